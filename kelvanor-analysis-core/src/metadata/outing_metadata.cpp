@@ -5,6 +5,7 @@
 #include "telemetry-lib/scripting/channels/channel.hpp"
 #include "telemetry-lib/scripting/channels/outing_view.hpp"
 #include "telemetry-lib/scripting/session/predefined_names.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
 #include "telemetry-lib/units/unit_json.hpp"
 
@@ -91,7 +92,9 @@ Json channel_configuration(const telemetry::TelemetryFile& source, const Metadat
     }
     const auto time_unit = source.source_time_unit();
     Json configuration = Json::object();
-    configuration["revision"] = std::to_string(header.revision);
+    // The content of the configuration, not the recording's revision: a source configuration
+    // change is made against it and refused once the outing was configured otherwise.
+    configuration["revision"] = telemetry::Configuration::of_file(source).fingerprint();
     configuration["assignments"] = std::move(assignments);
     configuration["requires_import_units"] =
         header.configuration && header.configuration->requires_import_units;

@@ -2,20 +2,50 @@
 
 namespace kelvanor::application {
 
+namespace {
+
+// A live source goes as its descriptor and the archived inputs up to the
+// captured boundary.
+std::shared_ptr<const SourceSnapshot> live_source_of(const CatalogSnapshot& snapshot) {
+    auto source = std::make_shared<SourceSnapshot>();
+    source->id = snapshot.boundary->source_id;
+    source->header = snapshot.metadata ? *snapshot.metadata : Json::object();
+    source->through = snapshot.boundary->last_ordinal;
+    source->native_revision = snapshot.boundary->native_revision;
+    source->newest_segment = snapshot.boundary->newest_segment;
+    if (snapshot.context) {
+        source->context_revision = snapshot.context->generation;
+    }
+    return source;
+}
+
+}  // namespace
+
 std::expected<std::shared_ptr<const SourceSnapshot>, ApplicationError> source_of(
     const CatalogSnapshot& snapshot) {
-    if (!snapshot.recording || !snapshot.boundary) {
+    if (!snapshot.boundary) {
         return std::unexpected(ApplicationError::make(
-            ErrorCode::unavailable,
-            "Only completed recordings can be sent to the analysis worker."));
+            ErrorCode::unavailable, "No accepted telemetry boundary has been published yet."));
     }
-    auto source =
+    if (!snapshot.recording) {
+        return live_source_of(snapshot);
+    }
+    auto captured =
         capture_source_snapshot(snapshot.boundary->source_id, snapshot.recording->file.storage());
-    if (source && snapshot.context) {
-        // The revision the query's analysis context names (the context's generation).
-        auto with_context = std::make_shared<SourceSnapshot>(**source);
-        with_context->context_revision = snapshot.context->generation;
-        return with_context;
+    if (!captured) {
+        return captured;
+    }
+    auto source = std::make_shared<SourceSnapshot>(**captured);
+    // The revision the query's analysis context names (the context's generation).
+    if (snapshot.context) {
+        source->context_revision = snapshot.context->generation;
+    }
+    // A downloaded outing's origin goes with its header, so the worker's answers name it.
+    if (snapshot.metadata && snapshot.metadata->is_object()) {
+        const auto download = snapshot.metadata->find("download");
+        if (download != snapshot.metadata->end() && !download->is_null()) {
+            source->header["download"] = *download;
+        }
     }
     return source;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "call_revision.hpp"
+#include "kelvanor-application/features/live_connect.hpp"
 #include "kelvanor-application/records/live_controls/live_control_records.hpp"
 #include "kelvanor-application/records/operation_schema_roots.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
@@ -61,6 +62,9 @@ std::expected<ControlCall, ApplicationError> decode_call(const MutationRequest& 
 
 ChangeOutcome prepare_live_control(const Json& live_state, const MutationRequest& request,
                                    const Uuid& client) {
+    if (request.operation == "connect") {
+        return prepare_live_connect(live_state, request, client);
+    }
     if (request.operation != "disconnect" && request.operation != "set_following") {
         return std::unexpected(
             ApplicationError::make(ErrorCode::not_found, "Unknown live control."));

@@ -193,7 +193,15 @@ std::expected<std::string, ApplicationError> ScriptsFeature::confirmation_prompt
         !resolved) {
         return std::unexpected(resolved.error());
     }
-    return "Delete the script " + remove->path + " from the script library?";
+    if (!shared_->context.usages) {
+        return "Delete the script " + remove->path + " from the script library?";
+    }
+    // The prompt has no snapshot to name the workspace revision; the newest walk's is the
+    // nearest this side knows, and the delete itself stays bound to the file's revision.
+    const ScriptUsageCell& usages = *shared_->context.usages;
+    const auto newest = usages.load();
+    return script_delete_confirmation_text(newest ? newest->workspace_revision : 0, usages,
+                                           remove->path, remove->expected_revision);
 }
 
 Task<Outcome> ScriptsFeature::run_background(std::string operation, Json arguments, Uuid client,

@@ -58,6 +58,17 @@ RecoveryEntry recorded_entry(const ForwardCommand& command, const StagedChange& 
                          .undoable = true};
 }
 
+// A change that makes its own object (a new live connection) names it in its summary.
+std::optional<Uuid> prepared_target(const StagedChange& prepared) {
+    const Json& summary = prepared.summary;
+    const auto target = summary.is_object() ? summary.find("target") : summary.end();
+    if (!summary.is_object() || target == summary.end() || !target->is_string()) {
+        return std::nullopt;
+    }
+    auto id = parse_uuid(target->get_ref<const std::string&>());
+    return id ? std::optional<Uuid>(*id) : std::nullopt;
+}
+
 }  // namespace
 
 std::expected<void, ApplicationError> check_commit_allowed(const ApplicationServiceContext& service,
@@ -145,7 +156,8 @@ Task<Outcome> run_assistant_mutation(ApplicationServiceContext& service, const C
         !finished) {
         co_return std::unexpected(finished.error());
     }
-    co_return committed_change_result(*receipt, command.target);
+    co_return committed_change_result(*receipt,
+                                      command.target ? command.target : prepared_target(*prepared));
 }
 
 }  // namespace kelvanor::application

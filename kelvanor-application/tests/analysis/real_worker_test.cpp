@@ -151,6 +151,9 @@ TEST(AnalysisServiceWithTheWorker, TelemetrySubmissionsOfCatalogSnapshotsRunAsJo
     auto snapshot = std::make_shared<CatalogSnapshot>();
     snapshot->boundary = boundary;
     snapshot->recording = std::make_shared<CompletedRecording>(CompletedRecording{*file, 0});
+    // A downloaded outing: its origin travels with the header and comes back with the answer.
+    const Json download = {{"download_id", "d1"}, {"bytes", 1234}};
+    snapshot->metadata = std::make_shared<const Json>(Json{{"download", download}});
     auto source = source_of(*snapshot);
     ASSERT_TRUE(source) << source.error().message;
     const AnalysisServiceSubmitter submitter(fixture.service);
@@ -167,10 +170,7 @@ TEST(AnalysisServiceWithTheWorker, TelemetrySubmissionsOfCatalogSnapshotsRunAsJo
     ASSERT_TRUE(id) << id.error().message;
     const Json record = fixture.finished(*id);
     EXPECT_EQ(state_of(record), "completed") << record.dump().substr(0, 1000);
-
-    auto live = std::make_shared<CatalogSnapshot>();
-    live->boundary = boundary;
-    EXPECT_FALSE(source_of(*live));
+    EXPECT_EQ(record["result"]["value"]["download"], download) << record.dump().substr(0, 1000);
 }
 
 // Before each job the service tells the worker which outing and context the job reads. A worker

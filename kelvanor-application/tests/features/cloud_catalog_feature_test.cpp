@@ -1,4 +1,5 @@
 #include "kelvanor-application/features/cloud_catalog_feature.hpp"
+#include "kelvanor-application/features/cloud_session.hpp"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,41 @@ TEST(CloudCatalogFeature, StatusTellsWhetherANewJobCouldBeAuthorized) {
     EXPECT_EQ(status["available"], true);
     EXPECT_TRUE(status["next_step"].is_null());
     EXPECT_FALSE(f.feature->read(Json(), Json{{"x", 1}}).has_value());
+}
+
+// Signed out, the session's source makes status name the sign-in step and
+// refuses every catalog call before anything is queued.
+TEST(CloudCatalogFeature, ASignedOutSessionRefusesEveryCatalogCall) {
+    const CloudSession session;
+    asio::io_context io;
+    auto submitter = std::make_shared<RecordingSubmitter>();
+    const CloudCatalogFeature feature(submitter, std::make_shared<DownloadReceipts>(),
+                                      std::make_shared<asio::thread_pool>(1),
+                                      session.authorization_source());
+    const Json status = *feature.read(Json(), Json::object());
+    EXPECT_EQ(status["available"], false);
+    EXPECT_EQ(status["authorization_generation"], 0);
+    EXPECT_EQ(status["endpoint"], std::string(cloud_api_endpoint));
+    EXPECT_EQ(status["next_step"],
+              "Open Orsolt Cloud in Kelvanor and sign in or refresh the connection.");
+    const std::pair<const char*, Json> calls[] = {
+        {"organizations", Json::object()},
+        {"list", {{"resource", "laps"}}},
+        {"detail", {{"resource", "laps"}, {"id", "l1"}}},
+        {"download_artifact",
+         {{"resource", "laps"},
+          {"id", "l1"},
+          {"artifact_id", "a1"},
+          {"destination", "/tmp/l.kln"}}},
+    };
+    for (const auto& [operation, arguments] : calls) {
+        const Outcome refused = testing::run_task(
+            io, feature.run_background(operation, arguments, Uuid::random_v4(), nullptr));
+        ASSERT_FALSE(refused) << operation;
+        EXPECT_EQ(refused.error().code, ErrorCode::unavailable) << operation;
+        EXPECT_EQ(refused.error().message, unauthorized) << operation;
+    }
+    EXPECT_TRUE(submitter->taken().empty());
 }
 
 TEST(CloudCatalogFeature, RequestsAreCheckedBeforeTheAuthorizationIsLookedAt) {

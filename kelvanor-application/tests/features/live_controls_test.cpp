@@ -101,7 +101,7 @@ TEST(LiveControls, RefusalsNameTheirReason) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"an unknown control", live_view(one), "connect", follow(true), ErrorCode::not_found,
+        {"an unknown control", live_view(one), "reconnect", follow(true), ErrorCode::not_found,
          "Unknown live control."},
         {"a stale revision", live_view(one), "set_following", follow(true, 8), ErrorCode::conflict,
          "The object changed; inspect it before retrying."},

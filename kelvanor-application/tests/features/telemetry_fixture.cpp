@@ -66,8 +66,14 @@ SourceHandle SourcesFixture::publish_ready(const Uuid& id, const std::filesystem
         throw std::runtime_error(handle.error().message);
     }
     handle->state().mark_published();
-    if (!handle->publish_context(revision,
-                                 ready_context(Json{{"lap_catalog", {{"version", 1}}}}))) {
+    // The lap catalog the desktop publishes for an outing without a track.
+    const Json catalog = {{"version", 1},
+                          {"source", id.to_string()},
+                          {"native_revision", revision},
+                          {"track_definition", nullptr},
+                          {"laps", Json::array()}};
+    const Json context = {{"track", nullptr}, {"finished", true}, {"lap_catalog", catalog}};
+    if (!handle->publish_context(revision, ready_context(context))) {
         throw std::runtime_error("context queue full");
     }
     const bool stored =

@@ -141,6 +141,24 @@ TEST(ScriptsFeature, ListWaitsForPublicationAndValidateNeedsTheWorker) {
     auto prompt = f.feature.confirmation_prompt("edit", Json::object());
     ASSERT_FALSE(prompt);
     EXPECT_EQ(prompt.error().message, "Unsupported confirmation.");
+
+    // With the workspace's usage index the delete prompt says where the script is used.
+    auto usages = std::make_shared<ScriptUsageCell>();
+    ScriptsFeatureContext context = f.make_context();
+    context.usages = usages;
+    const ScriptsFeature with_usages(context);
+    const Json remove = {{"path", "a.luau"}, {"expected_revision", "abc"}};
+    auto preparing = with_usages.confirmation_prompt("delete", remove);
+    ASSERT_FALSE(preparing);
+    EXPECT_EQ(preparing.error().message, "Script usage metadata is being prepared.");
+    auto index = std::make_shared<ScriptUsageIndex>();
+    index->workspace_revision = 4;
+    usages->publish(index);
+    EXPECT_EQ(with_usages.confirmation_prompt("delete", remove).value_or(""),
+              "Delete a.luau?\nFile revision: abc\nOpen-workspace revision: 4\n"
+              "No usages in the open workspace.\nPlots, widgets and detector configurations are "
+              "retained. Saved layouts outside this workspace are not inspected. Session undo can "
+              "restore the file.");
     f.tracker->set_assistant_access(false);
     auto refused = f.run("read", {{"path", "a.luau"}});
     ASSERT_FALSE(refused);

@@ -24,6 +24,7 @@
 #include "kelvanor-desk/bridge/plot_commit.hpp"
 #include "kelvanor-desk/bridge/program_features.hpp"
 #include "kelvanor-desk/bridge/publication_scheduler.hpp"
+#include "kelvanor-desk/bridge/scripts_window_area.hpp"
 #include "kelvanor-desk/bridge/service_host.hpp"
 #include "kelvanor-desk/bridge/state_areas.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
@@ -32,7 +33,10 @@
 #include "kelvanor-desk/capture/responsiveness_hooks.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/files_panel/optimal_catalog.hpp"
+#include "kelvanor-desk/files_panel/track_command_features.hpp"
+#include "kelvanor-desk/files_panel/track_command_stage.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/page/script_reload/script_reload_driver.hpp"
 #include "kelvanor-desk/state/tracks_area.hpp"
 #include "kelvanor-desk/state/tracks_feature.hpp"
 #include "ui-framework/window.hpp"
@@ -126,8 +130,14 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     if (auto registered = register_optimal_catalog_operations(**registry, app); !registered) {
         return std::unexpected(registered.error());
     }
-    if (auto registered = register_or_explain(**registry, make_tracks_feature(app, publication),
-                                              "register the tracks area");
+    if (auto registered = register_or_explain(
+            **registry, make_desk_tracks_feature(app, publication), "register the tracks area");
+        !registered) {
+        return std::unexpected(registered.error());
+    }
+    if (auto registered =
+            register_or_explain(**registry, std::make_shared<SourceConfigurationFeature>(),
+                                "register the source configuration");
         !registered) {
         return std::unexpected(registered.error());
     }
@@ -141,6 +151,8 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     feature_links.history = context->mutations->history;
     feature_links.playback_latest = std::make_shared<application::LatestRevision>();
     feature_links.settings_navigation_latest = std::make_shared<application::LatestRevision>();
+    feature_links.scripts_window_latest = std::make_shared<application::LatestRevision>();
+    feature_links.script_usages = std::make_shared<application::ScriptUsageCell>();
     auto redraws = RedrawCoalescer::create(app.foreground(), [&app] { app.refresh_windows(); });
     feature_links.request_redraw = redraws->sender();
     if (auto registered = register_program_features(**registry, analysis, tracker, feature_links);
@@ -168,8 +180,10 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     add_lap_presentation_commit_adapter(app);
     add_playback_commit_adapter(app);
     add_settings_navigation_commit_adapter(app);
+    add_scripts_window_commit_adapter(app);
     add_object_settings_commit_adapters(app);
     add_load_file_adapter(app);
+    add_track_command_adapters(app);
     // The assistant's history reaches the changes through the service that records them.
     if (auto registered =
             register_or_explain(**registry, std::make_shared<application::HistoryFeature>(context),
@@ -227,13 +241,16 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     app.global_mut<ApplicationBridge>().capture = capture_runtime;
     install_capture_executor(*app.global_mut<ApplicationBridge>().capture);
     app.set_global(AssistantSetupUi{});
+    start_script_reload_lane(app);
+    request_script_reload_on_script_changes(app);
     publish_loaded_outings(app, analysis.sources);
     add_library_publication_recipe(app, *scheduler);
-    add_workspace_publication(app, *scheduler, main_window);
+    add_workspace_publication(app, *scheduler, main_window, feature_links.script_usages);
     add_layout_publication(app, *scheduler);
     add_playback_publication(app, *scheduler, feature_links.playback_latest);
     add_settings_navigation_publication(app, *scheduler, main_window,
                                         feature_links.settings_navigation_latest);
+    add_scripts_window_publication(app, *scheduler, feature_links.scripts_window_latest);
     add_windows_publication(app, *scheduler);
     install_tracks_area(app, *scheduler);
     schedule_first_state_publications(app, *scheduler);

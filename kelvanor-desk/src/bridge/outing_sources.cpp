@@ -20,8 +20,14 @@ using application::Task;
 struct PublishedOuting {
     SourceHandle handle;
     std::uint64_t native_revision = 0;
+    // Each publication of the outing counts one up; a later one replaces the earlier.
+    std::uint64_t generation = 0;
+    // The download the publication carries (null for local data).
+    Json download = nullptr;
     std::optional<std::uint64_t> track_generation{};
     std::vector<kui::EntityId> lap_ids{};
+    // The data published; an outing configured again holds other data and is published anew.
+    telemetry::FileHandle file{};
 };
 
 struct OutingSources {
@@ -87,7 +93,8 @@ void publish_context(PublishedOuting& published, const LoadedOuting& outing, con
 }
 
 std::optional<PublishedOuting> publish_outing(application::TelemetrySources& sources,
-                                              const LoadedOuting& outing) {
+                                              const LoadedOuting& outing,
+                                              std::uint64_t generation) {
     auto parts =
         application::describe_loaded_recording(outing.source, *outing.telemetry, outing.name);
     if (!parts) {
@@ -96,6 +103,10 @@ std::optional<PublishedOuting> publish_outing(application::TelemetrySources& sou
         return std::nullopt;
     }
     const std::uint64_t revision = parts->metadata["revision"].get<std::uint64_t>();
+    const Json download = outing.download.value_or(Json(nullptr));
+    parts->metadata["publication_generation"] = generation;
+    if (!download.is_null())
+        parts->metadata["download"] = download;
     auto handle = sources.publish_recorded_source(outing.source, std::move(parts->metadata),
                                                   std::move(parts->recording));
     if (!handle) {
@@ -104,7 +115,11 @@ std::optional<PublishedOuting> publish_outing(application::TelemetrySources& sou
         return std::nullopt;
     }
     handle->state().mark_published();
-    return PublishedOuting{.handle = std::move(*handle), .native_revision = revision};
+    return PublishedOuting{.handle = std::move(*handle),
+                           .native_revision = revision,
+                           .generation = generation,
+                           .download = download,
+                           .file = outing.telemetry};
 }
 
 }  // namespace
@@ -124,11 +139,22 @@ void sync_outing_sources(kui::App& app) {
         }
         auto found = published.find(entity.id());
         std::optional<PublishedOuting> current;
-        if (found != published.end()) {
+        if (found != published.end() && found->second.file == outing.telemetry) {
             current = std::move(found->second);
             published.erase(found);
         } else {
-            current = publish_outing(*state->sources, outing);
+            std::uint64_t generation = 0;
+            if (found != published.end()) {
+                generation = found->second.generation + 1;
+                published.erase(found);  // closes the source before it is published again
+            }
+            current = publish_outing(*state->sources, outing, generation);
+        }
+        // A download's origin learnt after the outing joined the panel: published anew with it.
+        if (current && current->download != outing.download.value_or(Json(nullptr))) {
+            auto renewed = publish_outing(*state->sources, outing, current->generation + 1);
+            if (renewed)
+                current = std::move(renewed);
         }
         if (current) {
             publish_context(*current, outing, app);

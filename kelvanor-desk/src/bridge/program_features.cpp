@@ -14,6 +14,7 @@
 #include "kelvanor-application/features/library_folders.hpp"
 #include "kelvanor-application/features/navigation_feature.hpp"
 #include "kelvanor-application/features/playback_feature.hpp"
+#include "kelvanor-application/features/scripts_window_feature.hpp"
 #include "kelvanor-application/features/settings_feature.hpp"
 #include "kelvanor-application/features/settings_navigation_feature.hpp"
 #include "kelvanor-application/features/telemetry_query_feature.hpp"
@@ -64,7 +65,8 @@ std::expected<void, std::string> register_program_features(
                                                .request_library_refresh = links.refresh_library,
                                                .request_redraw = links.request_redraw,
                                                .analysis = runtime.service,
-                                               .history = links.history}));
+                                               .history = links.history,
+                                               .usages = links.script_usages}));
     }
     auto submitter = std::make_shared<application::AnalysisServiceSubmitter>(runtime.service);
     handlers.push_back(std::make_shared<application::TelemetryQueryFeature>(
@@ -78,9 +80,9 @@ std::expected<void, std::string> register_program_features(
     auto downloads = std::make_shared<asio::thread_pool>(1);
     handlers.push_back(
         std::make_shared<application::DeviceFeature>(submitter, receipts, downloads));
-    // This program has no cloud session yet: status says so and every catalog call is refused.
-    handlers.push_back(std::make_shared<application::CloudCatalogFeature>(submitter, receipts,
-                                                                          downloads, nullptr));
+    // Until someone signs in, status says so and every catalog call is refused.
+    handlers.push_back(std::make_shared<application::CloudCatalogFeature>(
+        submitter, receipts, downloads, runtime.cloud->authorization_source()));
     handlers.push_back(std::make_shared<application::WorkspaceFeature>());
     handlers.push_back(std::make_shared<structural::PageCommandsFeature>());
     handlers.push_back(std::make_shared<structural::RowTransferFeature>());
@@ -98,6 +100,8 @@ std::expected<void, std::string> register_program_features(
     handlers.push_back(std::make_shared<application::NavigationFeature>());
     handlers.push_back(
         std::make_shared<application::SettingsNavigationFeature>(links.settings_navigation_latest));
+    handlers.push_back(
+        std::make_shared<application::ScriptsWindowFeature>(links.scripts_window_latest));
     for (auto& settings : application::make_settings_features()) {
         handlers.push_back(std::move(settings));
     }

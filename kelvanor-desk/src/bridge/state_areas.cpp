@@ -6,6 +6,7 @@
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/app_settings_feature.hpp"
+#include "kelvanor-desk/state/context_change_jobs.hpp"
 #include "kelvanor-desk/state/lap_selection_feature.hpp"
 #include "kelvanor-desk/state/script_settings_feature.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
@@ -25,6 +26,10 @@ std::shared_ptr<const Change> prepared_change(const application::UiCommitRequest
     return request.prepared ? request.prepared->attached.as<Change>() : nullptr;
 }
 
+application::Payload attached_of(const application::UiCommitRequest& request) {
+    return request.prepared ? request.prepared->attached : application::Payload{};
+}
+
 std::uint64_t app_settings_revision(const kui::App& app) {
     const auto* revision = app.try_global<AppSettingsRevision>();
     return revision ? revision->counter->load() : 0;
@@ -36,18 +41,6 @@ UiCommitStep commit_app_settings(const application::UiCommitRequest& request, ku
     if (!change)
         return UiCommitStep::failed(change_not_prepared());
     auto changed = commit_font_size_change(*change, app);
-    if (!changed)
-        return UiCommitStep::failed(std::move(changed.error()));
-    return UiCommitStep::committed(*changed, app_settings_revision);
-}
-
-UiCommitStep commit_units(const application::UiCommitRequest& request, kui::Window& window,
-                          kui::App& app) {
-    auto change = prepared_change<UnitChangePreparation>(request);
-    if (!change)
-        return UiCommitStep::failed(
-            ApplicationError::make(ErrorCode::conflict, missing_unit_preparation_message));
-    auto changed = commit_unit_change(*change, window, app);
     if (!changed)
         return UiCommitStep::failed(std::move(changed.error()));
     return UiCommitStep::committed(*changed, app_settings_revision);
@@ -170,15 +163,21 @@ void add_state_commit_adapters(kui::App& app) {
     if (app.has_global<AppSettingsRevision>())
         add_ui_feature_adapter(app, app_settings_area, {.native = commit_app_settings});
     if (app.has_global<AppSettingsRevision>()) {
+        // The traces are rebuilt in the new units before the unit set is written.
         add_ui_feature_adapter(app, settings_units::unit_system_feature_id,
-                               {.native = commit_units});
+                               {.staged = [&app](const application::UiCommitRequest& request) {
+                                   return start_unit_change(attached_of(request), app);
+                               }});
         add_ui_feature_adapter(app, vehicle_geometry_feature_id, {.native = commit_geometry});
     }
     if (app.has_global<ScriptSettingsRevision>())
         add_ui_feature_adapter(app, script_settings_area, {.native = commit_script_settings});
     if (app.has_global<SelectionRevision>()) {
         add_ui_feature_adapter(app, "lap_selection", {.native = commit_selection_plan});
-        add_ui_feature_adapter(app, "reference", {.native = commit_selection_plan});
+        add_ui_feature_adapter(app, "reference",
+                               {.staged = [&app](const application::UiCommitRequest& request) {
+                                   return start_reference_change(attached_of(request), app);
+                               }});
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "bridge/content_revision.hpp"
 #include "kelvanor-application/features/settings_document.hpp"
+#include "kelvanor-application/scripts/script_usage_walk.hpp"
 #include "kelvanor-desk/bridge/object_settings.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -18,6 +19,8 @@ using application::Json;
 // for, and one observer per live page.
 struct WorkspacePublication {
     kui::WindowHandle main_window{};
+    // Where each publication's walk leaves the index of the library scripts the pages use.
+    std::shared_ptr<application::ScriptUsageCell> script_usages;
     ContentRevision revision;
     std::shared_ptr<std::map<kui::EntityId, kui::Subscription>> pages =
         std::make_shared<std::map<kui::EntityId, kui::Subscription>>();
@@ -58,7 +61,12 @@ Json current_workspace(const kui::App& app) {
 
 PreparedPublication prepare_workspace(kui::App& app) {
     return {.feature = std::string(workspace_area),
-            .write = [document = current_workspace(app)]() mutable {
+            .write = [document = current_workspace(app),
+                      usages = app.global<WorkspacePublication>().script_usages]() mutable {
+                if (usages) {
+                    usages->publish(std::make_shared<const application::ScriptUsageIndex>(
+                        application::walk_script_usages(document)));
+                }
                 return std::expected<Json, std::string>(std::move(document));
             }};
 }
@@ -109,9 +117,11 @@ Json workspace_document_now(const kui::App& app) {
 }
 
 void add_workspace_publication(kui::App& app, PublicationScheduler& scheduler,
-                               kui::WindowHandle main_window) {
+                               kui::WindowHandle main_window,
+                               std::shared_ptr<application::ScriptUsageCell> script_usages) {
     WorkspacePublication publication;
     publication.main_window = main_window;
+    publication.script_usages = std::move(script_usages);
     app.set_global(std::move(publication));
     auto root = main_root(app);
     if (!root) {

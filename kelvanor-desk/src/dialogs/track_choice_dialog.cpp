@@ -12,6 +12,7 @@
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/track_editor/track_from_outing.hpp"
+#include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/text_element.hpp"
@@ -274,7 +275,12 @@ DialogForm basis_form(const SharedChoice& state) {
 
 DialogForm choice_form(const SharedChoice& state) {
     if (state->choosing_basis) {
-        return basis_form(state);
+        DialogForm form = basis_form(state);
+        form.footer = telemetry_import_footer(true, [state](kui::Window& window) {
+            state->choosing_basis = false;
+            window.refresh();
+        });
+        return form;
     }
     TrackChoiceContent content = track_choice_content(state->mismatch, state->files);
     DialogForm form;
@@ -295,10 +301,29 @@ DialogForm choice_form(const SharedChoice& state) {
         body.child(option_row(option, option_handler(state, option.id)));
     }
     form.children.push_back(kui::into_any(std::move(body)));
+    form.footer = telemetry_import_footer(false, {});
     return form;
 }
 
 }  // namespace
+
+std::vector<DialogButton> telemetry_import_footer(bool second_step,
+                                                  std::function<void(kui::Window&)> back) {
+    std::vector<DialogButton> footer;
+    if (second_step && back)
+        footer.push_back({.id = std::string(import_back_id),
+                          .label = "Back",
+                          .style = ButtonKind::secondary,
+                          .on_click = [back](const kui::ClickEvent&, kui::Window& window,
+                                             kui::App&) { back(window); }});
+    footer.push_back({.id = std::string(import_cancel_id),
+                      .label = "Cancel",
+                      .style = ButtonKind::secondary,
+                      .on_click = [](const kui::ClickEvent&, kui::Window& window, kui::App&) {
+                          (void)window.dispatch_action(orsolt::ui::dialog::CancelDialog{});
+                      }});
+    return footer;
+}
 
 std::string track_choice_file_label(const TrackChoiceFile& file, std::size_t index) {
     if (auto name = file.record.file.display_name()) {

@@ -53,7 +53,7 @@ Written write_data_only(const telemetry::FileHandle& file, const std::filesystem
     const auto temporary = temporary_beside(destination);
     if (auto written = telemetry::write_native_file(*file, temporary); !written) {
         remove_quietly(temporary);
-        return std::unexpected(fmt::format("Failed to export data: {}", written.error().text()));
+        return std::unexpected(written.error().text());
     }
     if (cancelled.load()) {
         remove_quietly(temporary);
@@ -63,15 +63,14 @@ Written write_data_only(const telemetry::FileHandle& file, const std::filesystem
     std::filesystem::rename(temporary, destination, error);
     if (error) {
         remove_quietly(temporary);
-        return std::unexpected(fmt::format("Failed to export data: {}", error.message()));
+        return std::unexpected(error.message());
     }
     return {};
 }
 
 // The telemetry an export writes: the outing's file, or the lap cut out into a file of its own.
-std::expected<telemetry::FileHandle, std::string> export_source(const kui::App& app,
-                                                                const ExportTarget& target,
-                                                                const std::string& name) {
+std::expected<telemetry::FileHandle, std::string> export_source(
+    const kui::App& app, const ExportTarget& target, const std::optional<std::string>& name) {
     if (const auto* outing = std::get_if<kui::Entity<LoadedOuting>>(&target)) {
         if (auto file = app.read(*outing).telemetry)
             return file;
@@ -80,7 +79,7 @@ std::expected<telemetry::FileHandle, std::string> export_source(const kui::App& 
     auto data = lap_data(app, std::get<LapHandle>(target));
     if (!data)
         return std::unexpected(std::string(export_failed_message));
-    return telemetry::clip_to_file(*data, name, data->attached_names(), std::nullopt);
+    return telemetry::clip_to_file(*data, name.value_or(""), data->attached_names(), std::nullopt);
 }
 
 void finish_job(kui::App& app, const kui::WeakEntity<ExportJob>& job, Written written,
@@ -200,26 +199,37 @@ std::optional<std::string> default_export_file_name(const kui::App& app,
     return outing + " - " + lap_label(app, lap);
 }
 
+void write_data_export(kui::App& app, const ExportTarget& target, std::filesystem::path path,
+                       std::optional<std::string> clip_name,
+                       std::shared_ptr<const std::atomic<bool>> cancelled, DataWritten done) {
+    auto source = export_source(app, target, clip_name);
+    if (!source)
+        return done(std::unexpected(source.error()), app);
+    app.background().run(
+        [&app, file = std::move(*source), path, cancelled, done = std::move(done)]() mutable {
+            auto written = std::make_shared<Written>(write_data_only(file, path, *cancelled));
+            file.reset();  // a clipped lap is freed here, not on the UI thread
+            app.foreground().post(
+                [&app, written, done = std::move(done)] { done(std::move(*written), app); });
+        });
+}
+
 void start_export(kui::App& app, ExportTarget target, ExportOptions option,
                   std::filesystem::path path, kui::Entity<ExportJob> job, ExportDone done) {
     const auto weak = job.downgrade();
     if (option != ExportOptions::DataOnly)
         return finish_job(app, weak, std::unexpected(std::string(export_video_unavailable_message)),
                           done);
-    auto source = export_source(app, target, path.stem().string());
-    if (!source)
-        return finish_job(app, weak, std::unexpected(source.error()), done);
-    auto cancelled = app.read(job).cancel_flag;
-    app.background().run(
-        [&app, weak, file = std::move(*source), path, cancelled, done = std::move(done)]() mutable {
-            auto written = std::make_shared<Written>(write_data_only(file, path, *cancelled));
-            file.reset();  // a clipped lap is freed here, not on the UI thread
-            app.foreground().post([&app, weak, path, written, done = std::move(done)] {
-                if (*written)
-                    remember_export_folder(app, path);
-                finish_job(app, weak, std::move(*written), done);
-            });
-        });
+    write_data_export(app, target, path, path.stem().string(), app.read(job).cancel_flag,
+                      [weak, path, done = std::move(done)](Written written, kui::App& app) {
+                          if (written)
+                              remember_export_folder(app, path);
+                          if (!written && written.error() != export_cancelled_status &&
+                              written.error() != export_failed_message)
+                              written =
+                                  std::unexpected("Failed to export data: " + written.error());
+                          finish_job(app, weak, std::move(written), done);
+                      });
 }
 
 std::string export_outcome_text(const ExportJob& job) {

@@ -6,6 +6,7 @@
 #include "files_panel/outing_row.hpp"
 #include "files_panel/panel_controls.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
+#include "kelvanor-desk/files_panel/files_toolbar.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/lap_details/lap_details_table.hpp"
@@ -147,7 +148,22 @@ kui::Div tools_section(kui::App& app) {
         .flex_col()
         .p(kui::rems(8.f / 14))
         .bg(kit::Theme::global(app).colors.values[kit::theme_entry::hover]);
-    tools.child(heading("Tools"));
+    for (auto& group : render_files_toolbar("expanded", app)) {
+        auto title = kui::div();
+        title.flex().flex_row().items_center().gap(kui::rems(8.f / 14));
+        auto name = kui::div();
+        design::apply_type_spec(std::move(name), design::TypeRole::H2);
+        name.child(kui::text(kui::SharedString(group.title)));
+        title.child(std::move(name));
+        if (group.header)
+            title.child(std::move(*group.header));
+        tools.child(std::move(title));
+        auto items = kui::div();
+        items.flex().flex_row().flex_wrap().gap(kui::rems(4.f / 14)).pb(kui::rems(8.f / 14));
+        for (auto& item : group.items)
+            items.child(std::move(item));
+        tools.child(std::move(items));
+    }
     return tools;
 }
 

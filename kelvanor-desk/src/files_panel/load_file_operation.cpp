@@ -8,9 +8,11 @@
 #include "kelvanor-application/registry/record_reader.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/files_panel/download_origin.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
 #include "kelvanor-desk/files_panel/native_import.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/state/tracks_area.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -23,51 +25,53 @@ ApplicationError invalid(std::string_view message) {
     return ApplicationError::make(ErrorCode::invalid_arguments, message);
 }
 
-constexpr std::array<std::string_view, 8> load_file_members = {"expected_revision",
-                                                               "path",
-                                                               "download_id",
-                                                               "file_revision",
-                                                               "mappings",
-                                                               "time_source_unit",
-                                                               "allow_distant_track",
-                                                               "allow_without_track"};
+constexpr std::array<std::string_view, 9> load_file_members = {
+    "expected_revision", "expected_track_revision", "path",
+    "download_id",       "file_revision",           "mappings",
+    "time_source_unit",  "allow_distant_track",     "allow_without_track"};
 constexpr std::array<std::string_view, 4> time_units = {"Microseconds", "Milliseconds", "Seconds",
                                                         "Minutes"};
 
 Json load_file_schema() {
     const Json flag = {{"type", "boolean"}, {"default", false}};
-    return {{"$schema", application::schema_dialect_uri},
-            {"title", "LoadFile"},
-            {"type", "object"},
-            {"additionalProperties", false},
-            {"required", {"expected_revision", "path"}},
-            {"properties",
-             {{"expected_revision", {{"type", "integer"}, {"format", "uint64"}, {"minimum", 0}}},
-              {"path",
-               {{"type", "string"}, {"description", "Absolute path of a local telemetry file."}}},
-              {"download_id",
-               {{"type", {"string", "null"}},
-                {"format", "uuid"},
-                {"description",
-                 "download_id of a completed device or cloud download of this file; keeps its "
-                 "origin. Requires file_revision."}}},
-              {"file_revision",
-               {{"type", "string"},
-                {"description",
-                 "The file_revision (SHA-256) inspect_file answered. Given, the analysis worker "
-                 "reads the file with the mappings below. Required with download_id."}}},
-              {"mappings",
-               {{"type", "array"},
-                {"default", Json::array()},
-                {"items", {{"type", "object"}}},
-                {"description",
-                 "Channel mappings {label, channel, source_unit}, at most one per "
-                 "predefined channel."}}},
-              {"time_source_unit",
-               {{"type", {"string", "null"}},
-                {"enum", {"Microseconds", "Milliseconds", "Seconds", "Minutes", nullptr}}}},
-              {"allow_distant_track", flag},
-              {"allow_without_track", flag}}}};
+    return {
+        {"$schema", application::schema_dialect_uri},
+        {"title", "LoadFile"},
+        {"type", "object"},
+        {"additionalProperties", false},
+        {"required", {"expected_revision", "path"}},
+        {"properties",
+         {{"expected_revision", {{"type", "integer"}, {"format", "uint64"}, {"minimum", 0}}},
+          {"expected_track_revision",
+           {{"type", "integer"},
+            {"format", "uint64"},
+            {"minimum", 0},
+            {"description", "Revision from tracks.inspect, including when no track is selected."}}},
+          {"path",
+           {{"type", "string"}, {"description", "Absolute path of a local telemetry file."}}},
+          {"download_id",
+           {{"type", {"string", "null"}},
+            {"format", "uuid"},
+            {"description",
+             "download_id of a completed device or cloud download of this file; keeps its "
+             "origin. Requires file_revision."}}},
+          {"file_revision",
+           {{"type", "string"},
+            {"description",
+             "The file_revision (SHA-256) inspect_file answered. Given, the analysis worker "
+             "reads the file with the mappings below. Required with download_id."}}},
+          {"mappings",
+           {{"type", "array"},
+            {"default", Json::array()},
+            {"items", {{"type", "object"}}},
+            {"description",
+             "Channel mappings {label, channel, source_unit}, at most one per "
+             "predefined channel."}}},
+          {"time_source_unit",
+           {{"type", {"string", "null"}},
+            {"enum", {"Microseconds", "Milliseconds", "Seconds", "Minutes", nullptr}}}},
+          {"allow_distant_track", flag},
+          {"allow_without_track", flag}}}};
 }
 
 // The completed download the call names, checked against the file; none when it names none.
@@ -216,11 +220,13 @@ class LoadFilePreparation : public UiPreparation {
         return {.ready = result_->has_value()};
     }
 
-    UiCommitStep commit(const application::UiCommitRequest&, kui::Window&, kui::App&) override {
+    UiCommitStep commit(const application::UiCommitRequest&, kui::Window&, kui::App& app) override {
         if (!*result_)
             return UiCommitStep::retry();
         if (!**result_)
             return UiCommitStep::failed((*result_)->error());
+        if (command_->download)
+            keep_download_origin(app, ***result_, *command_->download);
         return UiCommitStep::committed(true, workspace_revision_now);
     }
 
@@ -283,6 +289,21 @@ application::FeatureDescriptor DeskImportsFeature::descriptor() const {
     load.execution = application::ExecutionClass::bounded_ui_commit;
     feature.operations.push_back(std::move(load));
     return feature;
+}
+
+application::ChangeOutcome DeskImportsFeature::prepare_commit(
+    const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
+    // A file timed against a track the caller did not inspect would get other laps than asked.
+    const Json& arguments = request.arguments;
+    if (arguments.is_object() && arguments.contains("expected_track_revision")) {
+        auto expected = application::read_u64(arguments["expected_track_revision"]);
+        if (!expected)
+            return std::unexpected(
+                invalid("invalid type: expected_track_revision must be an unsigned integer"));
+        if (auto track = check_expected_track_revision(snapshot, *expected); !track)
+            return std::unexpected(std::move(track.error()));
+    }
+    return mutate(snapshot, std::move(request));
 }
 
 application::ChangeOutcome DeskImportsFeature::mutate_publication(

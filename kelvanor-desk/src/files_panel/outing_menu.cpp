@@ -2,7 +2,12 @@
 
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
 #include "kelvanor-desk/files_panel/export_job.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/state/workspace_changes.hpp"
+#include "kelvanor-desk/track_editor/track_from_outing.hpp"
+#include "telemetry-lib/telemetry_files/derived_files.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -48,22 +53,122 @@ void set_outing_menu_hooks(kui::App& app, OutingMenuHooks hooks) {
     app.set_global(std::move(hooks));
 }
 
+// The track the outing's own path draws, installed as the current track (the outings follow it).
+void create_track_from_outing(const kui::Entity<LoadedOuting>& outing, kui::App& app) {
+    const LoadedOuting& state = app.read(outing);
+    if (!state.telemetry)
+        return;
+    const std::string name = state.path.stem().string();
+    if (auto track = track_from_outing(*state.telemetry, name.empty() ? "Track" : name))
+        track_state::set_track(CurrentTrack{.track = std::move(track)}, false, false, app);
+}
+
+std::vector<kui::Entity<LoadedOuting>> extend_candidates(const kui::Entity<LoadedOuting>& outing,
+                                                         const FilesPanel& panel,
+                                                         const kui::App& app) {
+    std::vector<kui::Entity<LoadedOuting>> candidates;
+    const auto& first = app.read(outing).telemetry;
+    if (!first)
+        return candidates;
+    for (const auto& other : panel.outings) {
+        const auto& second = app.read(other).telemetry;
+        if (other.id() != outing.id() && second &&
+            telemetry::TelemetryFile::can_be_extended_by(*first, *second))
+            candidates.push_back(other);
+    }
+    return candidates;
+}
+
+void extend_outing(const kui::Entity<LoadedOuting>& outing,
+                   const kui::Entity<LoadedOuting>& candidate, kui::WindowHandle window,
+                   kui::App& app) {
+    auto first = app.read(outing).telemetry;
+    auto second = app.read(candidate).telemetry;
+    if (!first || !second)
+        return;
+    app.background().run([weak = outing.downgrade(), first, second, window, &app] {
+        auto appended = telemetry::extended_by(*first, *second);
+        auto extended = std::make_shared<std::expected<telemetry::TelemetryFile, std::string>>(
+            appended ? std::expected<telemetry::TelemetryFile, std::string>(std::move(*appended))
+                     : std::unexpected(appended.error().text()));
+        app.foreground().post([weak, first, extended, window, &app]() mutable {
+            if (!*extended)
+                return root::show_error_notification(window, app,
+                                                     "Couldn't extend file: " + extended->error());
+            auto strong = weak.upgrade();
+            if (!strong || app.read(*strong).telemetry != first) {
+                // The outing changed meanwhile: the result is freed off the UI thread.
+                app.background().run([held = std::move(extended)]() mutable { held.reset(); });
+                return;
+            }
+            auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(**extended));
+            app.update(*strong, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+                state.telemetry = std::move(file);
+                cx.notify();
+            });
+            refresh_outing_laps(app, *strong);
+            record_workspace_change(app);
+        });
+    });
+}
+
+namespace {
+
+orsolt::ui::PopupMenu extend_entry(orsolt::ui::PopupMenu menu,
+                                   const kui::WeakEntity<LoadedOuting>& weak,
+                                   const kui::WeakEntity<FilesPanel>& panel, kui::App& app) {
+    auto outing = weak.upgrade();
+    auto files = panel.upgrade();
+    const auto candidates = outing && files ? extend_candidates(*outing, app.read(*files), app)
+                                            : std::vector<kui::Entity<LoadedOuting>>{};
+    if (candidates.empty())
+        return std::move(menu).item(outing_menu_extend, false, true);
+    return std::move(menu).submenu(
+        outing_menu_extend,
+        [weak, candidates](orsolt::ui::PopupMenu sub, kui::Window&, kui::App& a) {
+            for (const auto& candidate : candidates) {
+                const std::string& name = a.read(candidate).name;
+                sub = std::move(sub).item(
+                    kui::SharedString(name.empty() ? std::string("-") : name), false, false,
+                    [weak, other = candidate.downgrade()](const kui::ClickEvent&, kui::Window& w,
+                                                          kui::App& app) {
+                        auto strong = weak.upgrade();
+                        auto chosen = other.upgrade();
+                        if (strong && chosen)
+                            extend_outing(*strong, *chosen, w.handle(), app);
+                    });
+            }
+            return sub;
+        });
+}
+
+}  // namespace
+
 orsolt::ui::PopupMenu outing_menu(orsolt::ui::PopupMenu menu, kui::Entity<LoadedOuting> outing,
                                   kui::WeakEntity<FilesPanel> panel, kui::Window&, kui::App& app) {
     const bool has_file = app.read(outing).telemetry != nullptr;
     auto weak = outing.downgrade();
-    return std::move(menu)
-        .item(outing_menu_configure, false, !has_file,
-              [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                  if (auto strong = weak.upgrade())
-                      open_configure_channels(a.read(*strong).telemetry, *strong, false,
-                                              std::nullopt, w, a);
-              })
-        .item(outing_menu_export, false, !has_file,
-              [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                  if (auto strong = weak.upgrade())
-                      export_outing(*strong, w.handle(), a);
-              })
+    // No cloud session is signed in here, so an upload can never start: the entry stays disabled.
+    menu = std::move(menu)
+               .item(outing_menu_export, false, !has_file,
+                     [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                         if (auto strong = weak.upgrade())
+                             export_outing(*strong, w.handle(), a);
+                     })
+               .item(outing_menu_upload, false, true)
+               .item(outing_menu_configure, false, !has_file,
+                     [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                         if (auto strong = weak.upgrade())
+                             open_configure_channels(a.read(*strong).telemetry, *strong, false,
+                                                     std::nullopt, w, a);
+                     })
+               .item(outing_menu_create_track, false, !has_file,
+                     [weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                         if (auto strong = weak.upgrade())
+                             create_track_from_outing(*strong, a);
+                     })
+               .separator();
+    return extend_entry(std::move(menu), weak, panel, app)
         .separator()
         .item(outing_menu_close, false, false,
               [weak, panel](const kui::ClickEvent&, kui::Window&, kui::App& a) {

@@ -1,6 +1,6 @@
 #pragma once
-// The menu of a loaded outing (a right-click on its header): configure its channels, export it,
-// close it.
+// The menu of a loaded outing (a right-click on its header): export it, upload it, configure its
+// channels, create a track from it, extend it by a later recording of the same outing, close it.
 
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "orsolt-ui/menu/popup_menu.hpp"
@@ -9,7 +9,22 @@ namespace kelvanor::desk {
 
 inline constexpr const char* outing_menu_configure = "Configure Channels";
 inline constexpr const char* outing_menu_export = "Export";
+inline constexpr const char* outing_menu_upload = "Upload Outing";
+inline constexpr const char* outing_menu_create_track = "Create Track from File";
+inline constexpr const char* outing_menu_extend = "Extend by";
 inline constexpr const char* outing_menu_close = "Close";
+
+// The other outings this one can be extended by, in panel order: recordings of the same outing
+// that start no earlier than its end, with the same channels.
+std::vector<kui::Entity<LoadedOuting>> extend_candidates(const kui::Entity<LoadedOuting>& outing,
+                                                         const FilesPanel& panel,
+                                                         const kui::App& app);
+// Appends the candidate's data on the background executor; the outing takes the result only
+// while its data is still what was extended, then its laps are detected again. A failure is an
+// error notification "Couldn't extend file: ...".
+void extend_outing(const kui::Entity<LoadedOuting>& outing,
+                   const kui::Entity<LoadedOuting>& candidate, kui::WindowHandle window,
+                   kui::App& app);
 
 // Export asks for a destination through `choose_export_path` (the save dialog), which answers
 // later on the UI thread; none (dismissed, or no save dialog installed) ends the export.

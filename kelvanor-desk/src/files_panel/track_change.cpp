@@ -27,6 +27,8 @@ struct TrackChangeStage {
     SelectionPlan plan;
     telemetry::TrackHandle track;  // the laps are detected against this one
     std::vector<StagedOuting> outings;
+    // The outing a configuration change rebuilt, which replaces its source's data at the commit.
+    std::optional<std::pair<application::Uuid, telemetry::FileHandle>> reconfigured{};
     std::uint64_t catalog_revision = 0;
     std::uint64_t track_generation = 0;
     std::size_t next = 0;
@@ -78,9 +80,11 @@ ReplacementOuting unchanged_outing(const kui::Entity<LoadedOuting>& outing, cons
 }
 
 void install(const std::vector<ReplacementOuting>& replacements, CarriedSelection carried,
-             kui::App& app) {
+             const TrackChangeStage& stage, kui::App& app) {
     for (const auto& replacement : replacements)
         app.update(replacement.outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+            if (stage.reconfigured && stage.reconfigured->first == state.source)
+                state.telemetry = stage.reconfigured->second;
             state.laps = replacement.laps;
             state.optimal = replacement.optimal;
             state.laps_track_generation = current_track_generation(app);
@@ -114,7 +118,7 @@ void commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
     if (stage->request.install_track)
         track_state::set_track(std::move(stage->request.track), stage->request.picked_from_list,
                                false, app);
-    install(replacements, std::move(*carried), app);
+    install(replacements, std::move(*carried), *stage, app);
     app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
         state.seen_track_generation = current_track_generation(app);
         mark_changed(state, cx);
@@ -179,7 +183,8 @@ std::shared_ptr<TrackChangeStage> capture_stage(kui::App& app, TrackChangeReques
     for (const auto& outing : app.read(*panel).outings) {
         const LoadedOuting& state = app.read(outing);
         // Following the current track skips outings whose laps were detected for it already.
-        if (!stage->request.install_track && state.laps_track_generation == stage->track_generation)
+        if (!stage->request.install_track && !stage->request.every_outing &&
+            state.laps_track_generation == stage->track_generation)
             continue;
         stage->outings.push_back({.outing = outing, .file = state.telemetry});
     }
@@ -193,9 +198,13 @@ TrackChangeInputs worker_inputs(const TrackChangeStage& stage, WorkerTrackChange
                              .selection = {{"kind", "none"}},
                              .allow_distant_track = options.allow_distant_track,
                              .allow_without_track = options.allow_without_track};
-    if (stage.track)
+    if (options.file_choice)
+        inputs.selection = *options.file_choice;
+    else if (stage.track)
         inputs.selection = {{"kind", "definition"},
                             {"track", telemetry::track_to_json_value(*stage.track)}};
+    if (options.configuration)
+        inputs.configuration = *options.configuration;
     for (const StagedOuting& staged : stage.outings) {
         const LoadedOuting& state = app.read(staged.outing);
         TrackChangeSource source{
@@ -207,19 +216,46 @@ TrackChangeInputs worker_inputs(const TrackChangeStage& stage, WorkerTrackChange
     return inputs;
 }
 
-void worker_prepared(const std::shared_ptr<TrackChangeStage>& stage,
-                     std::expected<PreparedTrackChange, ApplicationError> prepared, kui::App& app) {
-    if (!prepared)
-        return finish(*stage, std::unexpected(std::move(prepared.error())));
+// Runs on the UI thread without yielding: nothing moved, the caller agrees, then one commit.
+void commit_prepared(const std::shared_ptr<TrackChangeStage>& stage,
+                     const WorkerTrackChange& options, PreparedTrackChange& prepared,
+                     kui::App& app) {
+    if (auto unchanged = check_unchanged(*stage, app); !unchanged)
+        return finish(*stage, std::move(unchanged));
+    if (options.before_commit)
+        if (auto allowed = options.before_commit(prepared, stage->plan); !allowed)
+            return finish(*stage, std::unexpected(std::move(allowed.error())));
+    if (options.target)
+        stage->plan = *options.target;
+    if (options.file_choice && stage->request.install_track) {
+        stage->request.track.reset();
+        if (prepared.track)
+            stage->request.track = CurrentTrack{.track = prepared.track};
+        if (prepared.track && prepared.track_path)
+            stage->request.track->source_path = std::filesystem::path(*prepared.track_path);
+    }
+    if (prepared.reconfigured && options.configuration)
+        stage->reconfigured = std::pair(options.configuration->source, *prepared.reconfigured);
     for (std::size_t i = 0; i < stage->outings.size(); ++i) {
-        telemetry::DerivedTrackSource& source = prepared->outings[i];
+        telemetry::DerivedTrackSource& source = prepared.outings[i];
         DetectedLaps detected{.laps = std::move(source.laps), .optimal = {}, .track_generation = 0};
         if (source.optimal)
             detected.optimal =
                 std::make_shared<const telemetry::OptimalLap>(std::move(*source.optimal));
         stage->outings[i].detected = std::move(detected);
     }
-    commit(stage, app);  // checks first that nothing moved meanwhile
+    commit(stage, app);  // checks again that nothing moved meanwhile
+}
+
+void worker_prepared(const std::shared_ptr<TrackChangeStage>& stage,
+                     const WorkerTrackChange& options,
+                     std::expected<PreparedTrackChange, ApplicationError> prepared, kui::App& app) {
+    if (!prepared)
+        return finish(*stage, std::unexpected(std::move(prepared.error())));
+    auto held = std::make_shared<PreparedTrackChange>(std::move(*prepared));
+    if (!options.on_ready)
+        return commit_prepared(stage, options, *held, app);
+    options.on_ready([stage, options, held, &app] { commit_prepared(stage, options, *held, app); });
 }
 
 }  // namespace
@@ -229,17 +265,18 @@ void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerT
     auto stage = capture_stage(app, std::move(request), std::move(done));
     if (!stage)
         return;
-    if (stage->outings.empty())
+    if (stage->outings.empty() && !options.before_commit)
         return commit(stage, app);
     using Outcome = std::expected<PreparedTrackChange, ApplicationError>;
     const bool started = run_with_analysis_service(
         app,
-        [&app, stage, inputs = worker_inputs(*stage, options, app)](
+        [&app, stage, options, inputs = worker_inputs(*stage, options, app)](
             application::AnalysisService service) -> application::Task<void> {
             auto prepared = std::make_shared<Outcome>(co_await prepare_track_change_with_worker(
                 service, application::Uuid::nil(), inputs));
-            app.foreground().post(
-                [stage, prepared, &app] { worker_prepared(stage, std::move(*prepared), app); });
+            app.foreground().post([stage, options, prepared, &app] {
+                worker_prepared(stage, options, std::move(*prepared), app);
+            });
         });
     if (!started)
         finish(*stage, std::unexpected(ApplicationError::make(ErrorCode::unavailable,

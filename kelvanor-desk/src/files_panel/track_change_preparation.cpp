@@ -9,6 +9,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/units/unit_records.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
+#include "kelvanor-desk/files_panel/publication_wait.hpp"
 #include "telemetry-lib/native_import/configured_source_receiver.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
@@ -36,15 +37,12 @@ Json member(const Json& object, const char* key) {
 Json source_input(const TrackChangeSource& source, const application::SourceSnapshot& snapshot,
                   const telemetry::TrackHandle& track) {
     const Json track_json = track ? Json(telemetry::track_to_json_value(*track)) : Json(nullptr);
-    Json boundary = {{"query", "prepare"},
-                     {"source", source.source.to_string()},
-                     {"through", snapshot.through},
-                     {"native_revision",
-                      snapshot.native_revision ? Json(*snapshot.native_revision) : Json(nullptr)},
-                     {"analysis_context",
-                      {{"revision", 1},
-                       {"native_revision", snapshot.native_revision.value_or(0)},
-                       {"value", {{"track", track_json}}}}}};
+    // A snapshot captured for this preparation alone, under its own identity.
+    Json boundary = boundary_reference(
+        source.source, Uuid::random_v4(), snapshot.through, snapshot.native_revision,
+        SourceContext{.revision = 1,
+                      .native_revision = snapshot.native_revision.value_or(0),
+                      .value = {{"track", track_json}}});
     Json laps = Json::array();
     for (const telemetry::LapPtr& lap : source.laps)
         laps.push_back(catalog_lap_identity(source.source, *source.file, track, *lap).to_string());

@@ -16,6 +16,7 @@
 #include "kelvanor-desk/state/app_globals.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/workspace_store.hpp"
+#include "kelvanor-desk/util/ui_http_clients.hpp"
 #include "orsolt-ui/init.hpp"
 
 namespace kelvanor::desk {
@@ -27,6 +28,7 @@ std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
     install_math_channel_registry(app);
     install_plot_rows(app);
     app.set_asset_source(std::make_shared<DesktopAssetSource>());
+    install_ui_http_clients(app, "Kelvanor");
     orsolt::ui::init_widget_kit(app);
     register_shortcut_bindings(app);
     load_shortcut_overrides(app);

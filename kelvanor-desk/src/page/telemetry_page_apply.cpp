@@ -9,6 +9,7 @@
 #include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/page/relative_sizes.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/state/widget_targets.hpp"
 
 namespace kelvanor::desk {
 
@@ -73,12 +74,14 @@ struct ReusePool {
             auto found = widgets.find(incoming.id());
             if (found == widgets.end()) {
                 built.widgets.push_back(app.new_entity_with(incoming));
+                register_widget_target(built.widgets.back(), app);
                 continue;
             }
             app.update(found->second, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& wcx) {
                 w.saved = widget;
                 wcx.notify();
             });
+            register_widget_target(found->second, app);
             built.widgets.push_back(found->second);
             widgets.erase(found);
         }

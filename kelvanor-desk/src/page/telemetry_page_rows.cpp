@@ -8,6 +8,7 @@
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/relative_sizes.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/state/widget_targets.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/window.hpp"
 
@@ -29,6 +30,7 @@ PageRow new_widget_row(saved::PersistedTelemetryWidget widget, kui::App& app) {
         built.set_width(1.0F);
     TelemetryWidgetRow row;
     row.widgets.push_back(app.new_entity_with(std::move(built)));
+    register_widget_target(row.widgets.back(), app);
     return PageRow{.kind = RowKind::Widgets,
                    .id = Uuid::random_v4(),
                    .height = new_widget_row_height,
@@ -51,6 +53,7 @@ void append_widget(const kui::Entity<TelemetryWidgetRow>& row,
         TelemetryWidget added{std::move(widget)};
         added.set_width(widths.back());
         widgets.widgets.push_back(app.new_entity_with(std::move(added)));
+        register_widget_target(widgets.widgets.back(), app);
         cx.notify();
     });
 }

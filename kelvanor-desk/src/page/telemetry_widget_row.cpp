@@ -5,6 +5,7 @@
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/widget_targets.hpp"
 #include "kelvanor-desk/widgets/responsive_widget_header.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
@@ -131,8 +132,10 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
 TelemetryWidgetRow TelemetryWidgetRow::from_persisted(const saved::PersistedTelemetryWidgetRow& row,
                                                       kui::App& app) {
     TelemetryWidgetRow built;
-    for (const auto& widget : row.widgets)
+    for (const auto& widget : row.widgets) {
         built.widgets.push_back(app.new_entity_with(TelemetryWidget{widget}));
+        register_widget_target(built.widgets.back(), app);
+    }
     return built;
 }
 

@@ -51,7 +51,11 @@ std::size_t Root::add_page(Json record, kui::Window& window, kui::Context<Root>&
     }
     kui::AnyView view =
         pages_link_.build ? pages_link_.build(record, window, cx.app()) : kui::AnyView();
-    pages_.push_back({.id = id, .view = std::move(view), .sequence = next_page_sequence_++});
+    PageToken token = PageTokens::register_page(view.entity_id(), cx.app());
+    pages_.push_back({.id = id,
+                      .view = std::move(view),
+                      .sequence = next_page_sequence_++,
+                      .token = std::move(token)});
     return pages_.size() - 1;
 }
 

@@ -5,6 +5,7 @@
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/scripts_window/script_library_writes.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/div.hpp"
@@ -26,9 +27,38 @@ std::filesystem::path library_root(const kui::App& app) {
 }
 
 kui::AnyElement toolbar_button(std::string id, std::string label, ButtonKind style,
-                               kui::ClickHandler on_click) {
-    return render_dialog_button(DialogButton{
-        .id = std::move(id), .label = std::move(label), .style = style, .on_click = on_click});
+                               kui::ClickHandler on_click,
+                               std::optional<std::string> tooltip = std::nullopt) {
+    return render_dialog_button(DialogButton{.id = std::move(id),
+                                             .label = std::move(label),
+                                             .style = style,
+                                             .on_click = on_click,
+                                             .tooltip = std::move(tooltip)});
+}
+
+std::string tooltip_of(std::string_view text, ShortcutId id) {
+    return label_with_shortcut(text, id, ShortcutPlatform::other);
+}
+
+// The registry's entry of the open script, when the library lists it.
+std::shared_ptr<const LibraryScript> library_entry(const std::string& path, const kui::App& app) {
+    const auto* registry = app.try_global<MathChannelRegistryEntity>();
+    if (registry == nullptr)
+        return nullptr;
+    for (const auto& script : *registry->entity.read(app).scripts) {
+        if (script->file_name == path)
+            return script;
+    }
+    return nullptr;
+}
+
+// Runs `f` on the editor the handler holds weakly; a closed editor drops the action quietly.
+template <class F>
+kui::ClickHandler editor_click(kui::WeakEntity<MathChannelEditor> weak, F f) {
+    return [weak, f](const kui::ClickEvent&, kui::Window&, kui::App& app) {
+        (void)app.update(
+            weak, [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) { f(e, c); });
+    };
 }
 
 kui::Div muted_text(std::string text) {
@@ -37,6 +67,17 @@ kui::Div muted_text(std::string text) {
     line.text_color(design::design_color("muted"))
         .child(kui::text(kui::SharedString(std::move(text))));
     return line;
+}
+
+// The pane under the script: the preview's message. The pane's content beyond it is drawn by
+// the preview's runtime.
+kui::AnyElement preview_pane(const ScriptPreview& preview) {
+    auto pane = kui::div();
+    pane.id("script-preview").flex().flex_col().gap(kui::rems(4.f / 14)).p(kui::rems(8.f / 14));
+    pane.border_t(kui::px(1)).border_color(design::design_color("border"));
+    if (!preview.message.empty())
+        pane.child(muted_text(preview.message));
+    return kui::into_any(std::move(pane));
 }
 
 }  // namespace
@@ -49,7 +90,9 @@ kui::Entity<MathChannelEditor> MathChannelEditor::for_text(std::string path, std
     return app.new_entity<MathChannelEditor>([&](kui::Context<MathChannelEditor>& cx) {
         MathChannelEditor editor{.path = std::move(path),
                                  .input = input,
-                                 .base_text = std::make_shared<const std::string>(std::move(text))};
+                                 .base_text = std::make_shared<const std::string>(std::move(text)),
+                                 .preview = cx.app().template new_entity<ScriptPreview>(
+                                     [](kui::Context<ScriptPreview>&) { return ScriptPreview{}; })};
         editor.input_changes = cx.template subscribe<kit::InputEvent>(
             input, [](MathChannelEditor& self, const kui::Entity<kit::InputState>&,
                       const kit::InputEvent& event, kui::Context<MathChannelEditor>& c) {
@@ -59,6 +102,9 @@ kui::Entity<MathChannelEditor> MathChannelEditor::for_text(std::string path, std
                 self.dirty = true;
                 c.notify();
             });
+        editor.preview_changes =
+            cx.observe(editor.preview, [](MathChannelEditor&, const kui::Entity<ScriptPreview>&,
+                                          kui::Context<MathChannelEditor>& c) { c.notify(); });
         return editor;
     });
 }
@@ -108,6 +154,48 @@ void MathChannelEditor::request_leave(kui::Context<MathChannelEditor>& cx) {
     cx.emit(LeaveEditor{});
 }
 
+void MathChannelEditor::run_preview(kui::Context<MathChannelEditor>& cx) {
+    kui::App& app = cx.app();
+    const auto entry = library_entry(path, app);
+    if (entry ? entry->module : is_module_file_name(path))
+        return;
+    const bool aggregation = entry && entry->kind == ScriptKind::Aggregation;
+    const bool show_pane = !preview_visible;
+    if (show_pane) {
+        preview_visible = true;
+        cx.notify();
+    }
+    app.update(preview, [&](ScriptPreview& p, kui::Context<ScriptPreview>& pc) {
+        p.aggregation = aggregation;
+        if (show_pane)
+            p.schedule_refresh(pc);
+        if (p.busy())
+            return;
+        if (p.aggregation) {
+            p.run_aggregation_preview(pc);
+            return;
+        }
+        p.run_requested = true;
+        p.schedule_refresh(pc);
+    });
+}
+
+void MathChannelEditor::cancel_preview(kui::Context<MathChannelEditor>& cx) {
+    cx.app().update(preview, [](ScriptPreview& p, kui::Context<ScriptPreview>& pc) {
+        p.run_requested = false;
+        p.cancel_run(pc);
+    });
+}
+
+void MathChannelEditor::toggle_preview(kui::Context<MathChannelEditor>& cx) {
+    preview_visible = !preview_visible;
+    if (preview_visible)
+        cx.app().update(preview, [](ScriptPreview& p, kui::Context<ScriptPreview>& pc) {
+            p.schedule_refresh(pc);
+        });
+    cx.notify();
+}
+
 std::string MathChannelEditor::save_status() const {
     if (saving)
         return "Saving\u2026";
@@ -117,24 +205,41 @@ std::string MathChannelEditor::save_status() const {
 kui::AnyElement MathChannelEditor::render(kui::Window& window,
                                           kui::Context<MathChannelEditor>& cx) {
     auto weak = cx.weak_entity();
-    auto back = [weak](const kui::ClickEvent&, kui::Window&, kui::App& app) {
-        (void)app.update(weak, [](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
-            e.request_leave(c);
-        });
-    };
-    auto save_click = [weak](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
-        (void)app.update(
-            weak, [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) { e.save(w, c); });
-    };
+    const ScriptPreview& shown = cx.app().read(preview);
     auto toolbar = kui::div();
     toolbar.flex().flex_row().items_center().gap(kui::rems(4.f / 14)).p(kui::rems(8.f / 14));
-    toolbar.child(toolbar_button("back-to-library", "Scripts", ButtonKind::secondary, back));
+    toolbar.child(toolbar_button(
+        "back-to-library", "Scripts", ButtonKind::secondary,
+        editor_click(weak, [](MathChannelEditor& e, auto& c) { e.request_leave(c); })));
     toolbar.child(muted_text("/"));
     toolbar.child(kui::text(kui::SharedString(path)));
     auto spacer = kui::div();
     spacer.flex_grow();
     toolbar.child(std::move(spacer));
-    toolbar.child(toolbar_button("save-script", "Save", ButtonKind::primary, save_click));
+    toolbar.child(toolbar_button(
+        "open-preview", "Preview", preview_visible ? ButtonKind::primary : ButtonKind::secondary,
+        editor_click(weak, [](MathChannelEditor& e, auto& c) { e.toggle_preview(c); }),
+        preview_visible ? "Hide the preview" : "Show the preview"));
+    if (shown.running) {
+        toolbar.child(toolbar_button(
+            "run-preview", "Cancel", ButtonKind::secondary,
+            editor_click(weak, [](MathChannelEditor& e, auto& c) { e.cancel_preview(c); }),
+            tooltip_of("Cancel the preview", ShortcutId::MathEditorCancelPreview)));
+    } else {
+        toolbar.child(toolbar_button(
+            "run-preview", shown.retry ? "Retry preview" : "Run preview", ButtonKind::secondary,
+            editor_click(weak, [](MathChannelEditor& e, auto& c) { e.run_preview(c); }),
+            tooltip_of("Replay the script on the selected outing",
+                       ShortcutId::MathEditorRunPreview)));
+    }
+    toolbar.child(toolbar_button(
+        "save-script", "Save", ButtonKind::primary,
+        [weak](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+            (void)app.update(weak, [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
+                e.save(w, c);
+            });
+        },
+        tooltip_of("Save", ShortcutId::MathEditorSave)));
 
     auto text_pane = kui::div();
     text_pane.flex().flex_col().flex_grow().min_h(kui::px(0)).px(kui::rems(8.f / 14));
@@ -159,10 +264,26 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
                 (void)app.update(weak, [&](MathChannelEditor& e,
                                            kui::Context<MathChannelEditor>& c) { e.save(w, c); });
             })
+        .on_action<math_channel_editor::RunPreview>([weak](const math_channel_editor::RunPreview&,
+                                                           kui::Window&, kui::App& app) {
+            (void)app.update(weak, [](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
+                e.run_preview(c);
+            });
+        })
+        .on_action<math_channel_editor::CancelPreview>(
+            [weak](const math_channel_editor::CancelPreview&, kui::Window&, kui::App& app) {
+                (void)app.update(weak,
+                                 [](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
+                                     e.cancel_preview(c);
+                                 });
+            })
         .flex()
         .flex_col()
         .size_full();
-    root.child(std::move(toolbar)).child(std::move(text_pane)).child(std::move(status));
+    root.child(std::move(toolbar)).child(std::move(text_pane));
+    if (preview_visible)
+        root.child(preview_pane(shown));
+    root.child(std::move(status));
     return kui::into_any(std::move(root));
 }
 

@@ -8,6 +8,7 @@
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/scripts_window/new_script_dialog.hpp"
+#include "kelvanor-desk/state/publication_requests.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/div.hpp"
@@ -106,6 +107,13 @@ kui::Div empty_state() {
 
 }  // namespace
 
+std::size_t library_scripts_on_tab(LibraryTab tab, const kui::App& app) {
+    std::size_t count = 0;
+    for (const auto& script : *registry(app).scripts)
+        count += on_tab(*script, tab) ? 1 : 0;
+    return count;
+}
+
 MathChannelManager MathChannelManager::make(kui::Context<MathChannelManager>& cx) {
     MathChannelManager manager;
     manager.registry_observation =
@@ -123,6 +131,12 @@ void MathChannelManager::show_editor(std::string path, kui::Entity<MathChannelEd
                    const LeaveEditor&, kui::Context<MathChannelManager>& c) {
             self.editor.reset();
             c.notify();
+        });
+    // The editor's unsaved and saving states are part of what the window publishes.
+    editor_changes =
+        cx.template observe(opened, [](MathChannelManager&, const kui::Entity<MathChannelEditor>&,
+                                       kui::Context<MathChannelManager>& c) {
+            request_area_publication(c.app(), scripts_window_area);
         });
     editor = std::move(opened);
     cx.notify();
@@ -219,9 +233,17 @@ std::optional<kui::WindowHandle> show_scripts_window(kui::App& app) {
     }
     app.set_global(MathChannelManagerWindow{.window = *opened, .manager = made});
     (void)app.update_window(*opened, [](kui::Window& window, kui::App&) {
-        window.on_close(
-            [](kui::Window&, kui::App& a) { a.set_global(MathChannelManagerWindow{}); });
+        window.on_close([](kui::Window&, kui::App& a) {
+            a.set_global(MathChannelManagerWindow{});
+            request_area_publication(a, scripts_window_area);
+        });
     });  // just opened: it exists
+    if (auto manager = made ? made->upgrade() : std::nullopt) {
+        app.observe(*manager, [](const kui::Entity<MathChannelManager>&,
+                                 kui::App& a) { request_area_publication(a, scripts_window_area); })
+            .detach();
+    }
+    request_area_publication(app, scripts_window_area);
     // The assistant side sees the window among the program's windows.
     register_window_metadata(app, scripts_window_role, scripts_window_title, *opened);
     return *opened;

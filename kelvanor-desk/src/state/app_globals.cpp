@@ -1,5 +1,6 @@
 #include "kelvanor-desk/state/app_globals.hpp"
 
+#include "kelvanor-desk/components/channel_select/channel_picker_sections.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/lap_details/lap_details_preferences.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
@@ -54,6 +55,8 @@ void register_state_areas(kui::App& app) {
     register_app_settings_revision(app);
     register_selection_publication(app);
     install_lap_identities(app);
+    // Filled as outings arrive with channels beyond the built-in ones.
+    app.set_global(AvailableExtraChannels{});
 }
 
 }  // namespace kelvanor::desk

@@ -2,11 +2,13 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/state/app_settings_feature.hpp"
 #include "kelvanor-desk/state/context_change.hpp"
+#include "kelvanor-desk/state/widget_targets.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -33,26 +35,12 @@ std::optional<std::uint64_t> layout_revision_now(kui::Window& window, kui::App& 
     const auto root = root::root_of_window(window, app);
     if (!root)
         return std::nullopt;
+    // A change was prepared against the published workspace's revision, which counts every
+    // change of its content (rows as well as pages); the page list's own count is only what a
+    // workspace that is not published carries.
+    if (const std::uint64_t published = workspace_revision_now(app); published != 0)
+        return published;
     return root->read(app).layout_revision();
-}
-
-// The track maps of every page, main rows and side column alike: each redraws the car's outline.
-std::size_t track_map_widget_count(kui::Window& window, kui::App& app) {
-    const auto root = root::root_of_window(window, app);
-    if (!root)
-        return 0;
-    std::size_t count = 0;
-    for (const root::PageEntry& entry : root->read(app).pages()) {
-        const auto page = entry.view.downcast<TelemetryPage>();
-        if (!page)
-            continue;
-        for (const auto* rows : {&page->read(app).rows, &page->read(app).column_rows})
-            for (const PageRow& row : *rows)
-                if (row.widgets)
-                    for (const auto& widget : row.widgets->read(app).widgets)
-                        count += widget.read(app).kind() == WidgetKind::TrackMap;
-    }
-    return count;
 }
 
 // Every lap the new outline is drawn on must be ready for it: the selected laps in selection
@@ -272,7 +260,8 @@ std::expected<std::pair<std::uint64_t, bool>, ApplicationError> commit_geometry_
     if (assistant_context_blocked(app))
         return std::unexpected(ApplicationError::retry_later(
             ErrorCode::busy, geometry_blocked_message, retry_after_ms));
-    if (track_map_widget_count(window, app) > geometry_map_widget_limit)
+    // Every open track map redraws the car's outline; they are counted by identity.
+    if (widget_target_count(WidgetKind::TrackMap, app) > geometry_map_widget_limit)
         return std::unexpected(
             ApplicationError::make(ErrorCode::limit_exceeded, geometry_map_limit_message));
     if (const auto* selection = app.try_global<SelectedLapsEntity>()) {

@@ -43,6 +43,7 @@ std::shared_ptr<const TracksPublication> capture_tracks_publication(const kui::A
     publication->revision = track_generation(app);
     if (const auto* state = app.try_global<GlobalTrack>(); state && state->track) {
         publication->track = state->track->track;
+        publication->origin = state->from_cloud ? "cloud" : "local";
         if (state->track->source_path)
             publication->source = TrackSource{.text = state->track->source_path->string(),
                                               .flag = state->picked_from_list};

@@ -45,8 +45,8 @@ void open_view_settings_dialog(SettingsTarget target, ViewSettingsArguments argu
     app.notify(target.entity_id());
 
     float ratio = settings_aspect_ratio(target, app);
-    ViewSettingsDialogCapture capture{
-        app.new_entity_with(ViewSettings(std::move(target), std::move(arguments), ratio))};
+    ViewSettingsDialogCapture capture{app.new_entity_with(
+        ViewSettings(std::move(target), std::move(arguments), ratio, initial_split_sizes(app)))};
     open_form_dialog(
         [capture](kui::Window& w, kui::App& a) { return view_settings_dialog_form(capture, w, a); },
         window, app);

@@ -1,5 +1,6 @@
 // Construction of a channel trace, its lap list, and the versioned refresh of its lap caches.
 #include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk/traces/page_gate_mark.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +59,8 @@ ChannelTrace::ChannelTrace(const PersistedTelemetryPlotChannel& record, bool loa
       reference_lap_(environment.reference_lap()),
       x_axis_(environment.x_axis()),
       unit_system_(environment.unit_system()),
-      suspended_(!load_now) {
+      suspended_(!load_now),
+      page_gate_(current_page_gate_mark()) {
     if (load_now)
         refresh_series(drawn_laps(), true);
     else
@@ -101,12 +103,16 @@ bool ChannelTrace::sync_extra_laps() {
     return true;
 }
 
+Channel ChannelTrace::drawn_channel(Channel channel) const {
+    if (smoothness_ > kSmoothingThreshold)
+        return MathChannel::smoothed(std::move(channel), std::clamp(smoothness_, 0.0, 1.0));
+    return channel;
+}
+
 std::optional<Channel> ChannelTrace::effective_channel() const {
     if (!channel_)
         return std::nullopt;
-    if (smoothness_ > kSmoothingThreshold)
-        return MathChannel::smoothed(*channel_, std::clamp(smoothness_, 0.0, 1.0));
-    return channel_;
+    return drawn_channel(*channel_);
 }
 
 void ChannelTrace::clear_caches() {
@@ -167,6 +173,11 @@ bool ChannelTrace::extends_in_place(const TraceLap& lap, const ChannelCacheVersi
 
 void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune,
                                   const PreparedChannelContext& prepared) {
+    // The frame's time for refreshes is up: a later frame refreshes again.
+    if (page_gate_expired(page_gate_, environment_->now_ms()))
+        return;
+    // Only a trace built ahead of being shown times its steps.
+    UiStepTimer timer(readiness_.gate() ? app_ : nullptr);
     std::unordered_set<TraceLap, TraceLapHash> stale;
     if (prune) {
         for (const auto& [lap, cache] : lap_caches_)
@@ -204,7 +215,8 @@ void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune,
         if (staged_ && pending_cache_)
             continue;  // a staged trace hands over one lap's cache at a time
         cache_versions_[lap] = version;
-        start_computation(lap, version, std::move(data), *channel, reference);
+        timer.record(UiTimingCategory::channel_context);
+        start_computation(lap, version, std::move(data), *channel, reference, timer);
     }
     bool removed = false;
     for (const TraceLap& lap : stale) {
@@ -217,7 +229,7 @@ void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune,
 
 void ChannelTrace::start_computation(const TraceLap& lap, const ChannelCacheVersion& version,
                                      std::optional<LapData> data, const Channel& channel,
-                                     const std::optional<LapData>& reference) {
+                                     const std::optional<LapData>& reference, UiStepTimer& timer) {
     LapCacheRequest request{
         .version = version,
         .lap = data ? data->view : nullptr,
@@ -230,6 +242,7 @@ void ChannelTrace::start_computation(const TraceLap& lap, const ChannelCacheVers
         .collect_readouts = collect_readouts_,
         .collect_statistics = collect_statistics_,
     };
+    timer.record(UiTimingCategory::channel_capture);
     auto cache = std::make_shared<LapCacheState>();
     std::weak_ptr<LapCacheState> weak = cache;
     std::shared_ptr<TraceSharedCells> shared = shared_;
@@ -259,6 +272,7 @@ void ChannelTrace::start_computation(const TraceLap& lap, const ChannelCacheVers
             environment->request_redraw();
         }
     });
+    timer.record(UiTimingCategory::channel_spawn);
     if (staged_)
         pending_cache_ = LapCacheSlot{lap, std::move(cache)};
     else

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk/traces/page_gate_mark.hpp"
 
 namespace kelvanor::desk::traces {
 
@@ -77,6 +78,16 @@ std::string ChannelTrace::display_unit_label() const {
     return std::string(
         resolve_display_unit(*quantity, display_unit_override_, environment_->unit_system())
             .symbol());
+}
+
+void ChannelTrace::set_page_gate(std::shared_ptr<RefreshDeadline> gate) {
+    if (gate == page_gate_)
+        return;
+    const std::uint64_t now = environment_->now_ms();
+    const bool was_held = page_gate_expired(page_gate_, now);
+    page_gate_ = std::move(gate);
+    if (was_held && !page_gate_expired(page_gate_, now))
+        refresh_unless_gated();
 }
 
 void ChannelTrace::refresh_unless_gated() {

@@ -52,4 +52,12 @@ void record_ui_timing(kui::App& app, UiTimingCategory category, UiDuration first
         record_ui_timing(app.global_mut<UiTimingRing>(), category, first, second);
 }
 
+void UiStepTimer::record(UiTimingCategory category) {
+    if (!app_)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    record_ui_timing(*app_, category, now - mark_);
+    mark_ = now;
+}
+
 }  // namespace kelvanor::desk::traces

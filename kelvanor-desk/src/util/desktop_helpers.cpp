@@ -3,12 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "telemetry-lib/util/utf8.hpp"
+#include "kelvanor-desk/util/name_rules.hpp"
 
 namespace kelvanor::desk {
 namespace {
-
-constexpr std::string_view forbidden_characters = "<>:\"/\\|?*";
 
 struct CodePoint {
     char32_t value = 0;
@@ -35,10 +33,6 @@ CodePoint decode_at(std::string_view text, std::size_t at) {
             4};
 }
 
-bool is_control(char32_t c) {
-    return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
-}
-
 // Unicode's White_Space property.
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -53,23 +47,10 @@ bool is_trimmed(char32_t c) {
 }  // namespace
 
 std::optional<std::string> sanitize_file_name(std::string_view text) {
-    const std::string valid = telemetry::utf8::to_valid_lossy(text);
+    const std::string replaced = file_name_chars(text);
     std::vector<CodePoint> points;
-    std::string replaced;
-    for (std::size_t at = 0; at < valid.size();) {
-        CodePoint point = decode_at(valid, at);
-        const bool forbidden =
-            point.value < 0x80 &&
-            forbidden_characters.find(static_cast<char>(point.value)) != std::string_view::npos;
-        if (is_control(point.value) || forbidden) {
-            replaced += '_';
-            points.push_back({U'_', 1});
-        } else {
-            replaced.append(valid, at, point.length);
-            points.push_back(point);
-        }
-        at += point.length;
-    }
+    for (std::size_t at = 0; at < replaced.size(); at += points.back().length)
+        points.push_back(decode_at(replaced, at));
     std::size_t first = 0;
     std::size_t begin_byte = 0;
     while (first < points.size() && is_trimmed(points[first].value)) {

@@ -94,6 +94,16 @@ void ScatterView::set_saved(const SavedScatterWidget& saved) {
         traces_built_ = false;
 }
 
+void ScatterView::set_slot_channel(std::size_t slot,
+                                   const std::optional<PersistedTelemetryPlotChannel>& record,
+                                   kui::Context<ScatterView>& cx) {
+    SavedScatterWidget saved = saved_;
+    if (!set_scatter_slot_channel(saved, slot, record))
+        return;
+    set_saved(saved);
+    cx.notify();
+}
+
 void ScatterView::rebuild_traces(kui::App& app) {
     x_trace_ = trace_of(saved_.x_channel ? &*saved_.x_channel : nullptr, app, *environment_);
     y_trace_ = trace_of(y_channel_of(saved_), app, *environment_);

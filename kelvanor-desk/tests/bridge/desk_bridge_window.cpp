@@ -8,6 +8,7 @@
 #include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk/bridge/object_settings.hpp"
 #include "kelvanor-desk/bridge/playback_area.hpp"
+#include "kelvanor-desk/bridge/scripts_window_area.hpp"
 #include "kelvanor-desk/bridge/settings_navigation_area.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
@@ -42,13 +43,15 @@ DeskBridgeWindow::DeskBridgeWindow() {
     add_lap_presentation_commit_adapter(app);
     add_playback_commit_adapter(app);
     add_settings_navigation_commit_adapter(app);
+    add_scripts_window_commit_adapter(app);
     add_object_settings_commit_adapters(app);
     scheduler = PublicationScheduler::create(app, jobs, tracker, handle);
     scheduler->install_as_publication_requests(app);
-    add_workspace_publication(app, *scheduler, handle);
+    add_workspace_publication(app, *scheduler, handle, script_usages);
     add_layout_publication(app, *scheduler);
     add_playback_publication(app, *scheduler);
     add_settings_navigation_publication(app, *scheduler, handle);
+    add_scripts_window_publication(app, *scheduler);
     loop = ForegroundCommitLoop::create(app, requests, tracker, handle);
     settle();
 }
@@ -77,6 +80,8 @@ Json DeskBridgeWindow::document(std::string_view area) {
         return playback_document_now(app);
     if (area == "settings_navigation")
         return settings_navigation_document_now(app);
+    if (area == "scripts_window")
+        return scripts_window_document_now(app);
     if (area == "selection")
         return write_selection_snapshot(capture_selection_snapshot(app));
     return workspace_document_now(app);
@@ -84,7 +89,8 @@ Json DeskBridgeWindow::document(std::string_view area) {
 
 application::PublishedSnapshot DeskBridgeWindow::published() {
     application::PublishedSnapshot snapshot;
-    for (const char* area : {"workspace", "layout", "playback", "selection", "settings_navigation"})
+    for (const char* area :
+         {"workspace", "layout", "playback", "selection", "settings_navigation", "scripts_window"})
         snapshot.documents[area] = std::make_shared<const Json>(document(area));
     if (library)
         snapshot.payloads["scripts"] = application::Payload::of(library);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "kelvanor-application/registry/feature_handler.hpp"
+#include "kelvanor-application/scripts/script_usages.hpp"
 #include "kelvanor-desk/bridge/foreground_loop.hpp"
 #include "kelvanor-desk/bridge/publication_scheduler.hpp"
 #include "kelvanor-desk/math_channels/library_script.hpp"
@@ -43,6 +44,9 @@ struct DeskBridgeWindow {
     std::shared_ptr<ForegroundCommitLoop> loop;
     // The script library published beside the areas; none while it is null.
     LibraryScripts library;
+    // Where each workspace publication leaves its walk of the pages' library scripts.
+    std::shared_ptr<application::ScriptUsageCell> script_usages =
+        std::make_shared<application::ScriptUsageCell>();
 
     const root::Root& root() { return root::root_of_window(handle, app)->read(app); }
     kui::Entity<TelemetryPage> page(std::size_t index);

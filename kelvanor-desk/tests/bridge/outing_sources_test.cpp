@@ -4,6 +4,7 @@
 
 #include <asio/io_context.hpp>
 
+#include "kelvanor-desk/files_panel/download_origin.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
@@ -90,6 +91,63 @@ TEST(OutingSources, LoadedOutingsArePublishedWithTheirLapsAndClosedWhenTheyLeave
     EXPECT_EQ(left[0]["name"], "25IR05_RdAm_FP1_Run05_TL");
     EXPECT_EQ(left[0]["id"], vbo.read(published.app).source.to_string());
     EXPECT_FALSE(published.sources->read_channel_catalog(source, std::nullopt));
+}
+
+TEST(OutingSources, AnOutingGivenOtherDataIsPublishedAgainUnderItsSource) {
+    PublishedPanel published;
+    auto outing = published.load("ibt/amg.ibt");
+    auto other = published.load("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_EQ(published.listed().size(), 2u);
+    const application::Uuid source = outing.read(published.app).source;
+    const std::uint64_t other_samples = other.read(published.app).telemetry->sample_count();
+    // A configuration change rebuilds the outing's data; the assistant must see the new data.
+    published.app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+        state.telemetry = other.read(published.app).telemetry;
+    });
+    published.app.update(published.panel, [](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        mark_changed(state, cx);
+    });
+    published.test_app.run_until_parked();
+    ASSERT_EQ(published.listed().size(), 2u);
+    auto catalog = published.sources->read_channel_catalog(source, std::nullopt);
+    ASSERT_TRUE(catalog) << catalog.error().message;
+    EXPECT_EQ((*catalog)["samples"], other_samples);
+}
+
+// An outing imported from a download is published again with the receipt's origin: the listing
+// and every read of its snapshot name where it came from.
+TEST(OutingSources, ADownloadedOutingIsPublishedWithItsOrigin) {
+    PublishedPanel published;
+    auto outing = published.load("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_EQ(published.listed().size(), 1u);
+    EXPECT_TRUE(published.listed()[0]["download"].is_null());
+
+    const application::Uuid id = application::Uuid::random_v4();
+    application::records::downloads::DeviceOrigin device{.url = "http://192.168.1.20:8080/",
+                                                         .outing = "o-7",
+                                                         .recording = std::nullopt,
+                                                         .format = "kln"};
+    const application::DownloadReceipt receipt{
+        .receipt = {.download_id = id,
+                    .destination = outing.read(published.app).path,
+                    .sha256 = std::string(64, 'a'),
+                    .bytes = 1234,
+                    .origin = {.value = device}},
+        .created = application::ReceiptClock::now()};
+    keep_download_origin(published.app, outing, receipt);
+    published.test_app.run_until_parked();
+
+    const Json listed = published.listed();
+    ASSERT_EQ(listed.size(), 1u) << listed.dump();
+    const Json& download = listed[0]["download"];
+    EXPECT_EQ(download["download_id"], id.to_string()) << listed.dump();
+    EXPECT_EQ(download["bytes"], 1234);
+    EXPECT_EQ(download["origin"]["kind"], "orsolt_device");
+    EXPECT_EQ(download["origin"]["outing"], "o-7");
+    const application::Uuid source = outing.read(published.app).source;
+    auto catalog = published.sources->read_channel_catalog(source, std::nullopt);
+    ASSERT_TRUE(catalog) << catalog.error().message;
+    EXPECT_EQ((*catalog)["download"], download);
 }
 
 }  // namespace

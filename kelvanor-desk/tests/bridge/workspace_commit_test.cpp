@@ -38,6 +38,29 @@ struct ThreePages : DeskBridgeWindow {
     std::string active_name() { return page_names().at(root().active_page()); }
 };
 
+// Writing a workspace publication also publishes the walk of its pages' library scripts under
+// the same workspace revision, so a usage query or delete prompt is answered for it.
+TEST(WorkspacePublication, EachWrittenPublicationPublishesItsScriptUsages) {
+    ThreePages w;
+    std::optional<std::uint64_t> written;
+    while (auto job = w.jobs->try_pop()) {
+        if (job->feature != workspace_area)
+            continue;
+        auto document = job->write();
+        ASSERT_TRUE(document) << document.error();
+        written = (*document)["revision"].get<std::uint64_t>();
+    }
+    ASSERT_TRUE(written) << "a workspace publication was scheduled";
+    const auto index = w.script_usages->load();
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->workspace_revision, *written);
+    EXPECT_TRUE(index->complete);
+    const auto answer =
+        application::script_usage_query_result(*written, *w.script_usages, "math/missing.luau");
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ((*answer)["count"], 0);
+}
+
 // Every page command lands in the window, and the assistant's undo and redo (the recorded
 // inverse and forward, prepared again from what is published then) bring back exactly what
 // the window showed before and after.

@@ -212,8 +212,18 @@ TEST(SelectItems, TheGalleryPanelShowsEveryKind) {
     test_app.draw(handle);
     kui::Window& window = test_app.window(handle);
     const SelectKindsGallery& g = app.read(*panel);
-    EXPECT_EQ(g.selects().size(), 29u);
-    EXPECT_EQ(g.comboboxes().size(), 3u);
+    // Every collection but the upload options, which the upload selector shows, and the
+    // aggregations in sections.
+    EXPECT_EQ(g.selects().size(), program_select_collections().size());
+    EXPECT_EQ(app.read(g.upload_selector()).shown().size(), 2u);
+    EXPECT_TRUE(app.read(app.read(g.upload_selector()).select()).searchable);
+    std::vector<std::string> combo_captions;
+    for (const auto& c : g.comboboxes())
+        combo_captions.push_back(c.caption);
+    EXPECT_EQ(combo_captions,
+              (std::vector<std::string>{"combobox, several (chips)", "combobox, one",
+                                        "combobox, disabled", "event types", "event script",
+                                        "cloud drivers", "cloud tags"}));
     auto chips = g.comboboxes().front().state;
     app.update(chips, [&](orsolt::ui::ComboboxState& s, orsolt::ui::ComboboxState::Cx& cx) {
         (void)s.toggle_menu(window, cx);
@@ -225,7 +235,7 @@ TEST(SelectItems, TheGalleryPanelShowsEveryKind) {
     EXPECT_TRUE(app.read(chips).open);
     EXPECT_TRUE(testing::save_screenshot(window, app, "select_kinds_gallery.png"));
     // The aggregation select in sections, open: its scripts under their header.
-    auto sectioned = g.selects()[28].state;
+    auto sectioned = g.selects().back().state;
     app.update(sectioned,
                [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& cx) {
                    (void)s.toggle_open(window, cx);

@@ -237,12 +237,12 @@ TEST(FilesPanel, TheOutingMenuClosesTheOutingWithQtEvents) {
     QPoint header = centre(box->bounds) + QPoint(60, 0);
     QTest::mouseClick(qwindow, Qt::RightButton, {}, header);
     w.settle();
-    // The kit's menu rows carry no label: "Close" is the last of the three.
+    // The kit's menu rows carry no label: "Close" is the last of the six.
     std::vector<const kui::Window::AccessNode*> items;
     for (const auto& node : w.window.access_nodes())
         if (node.info.role == kui::AccessRole::menu_item)
             items.push_back(&node);
-    ASSERT_EQ(items.size(), 3u);
+    ASSERT_EQ(items.size(), 6u);
     const auto* close = items.back();
     QTest::mouseClick(qwindow, Qt::LeftButton, {}, centre(close->bounds));
     w.settle();

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/state/tracks_area.hpp"
 #include "telemetry-lib/util/sha256.hpp"
+#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -119,6 +122,37 @@ TEST(LoadFileOperation, RefusesBadPathsAndStaleRevisions) {
         EXPECT_EQ(staged.error().message, c.message) << c.arguments.dump();
     }
     EXPECT_EQ(load({{"expected_revision", 3}}, "inspect_file").error().code, ErrorCode::not_found);
+}
+
+TEST(LoadFileOperation, AGivenTrackRevisionMustStillBeTheTracksOne) {
+    kui::TestApp test_app;
+    install_track_state(test_app.app());
+    application::PublishedSnapshot snapshot;
+    snapshot.payloads["tracks"] =
+        application::Payload::of(capture_tracks_publication(test_app.app()));
+    snapshot.documents["workspace"] =
+        std::make_shared<const Json>(Json{{"revision", 3}, {"pages", Json::array()}});
+    DeskImportsFeature feature{nullptr, nullptr};
+    auto call = [&](Json arguments) {
+        return feature.prepare_commit(snapshot, MutationRequest{.feature = "imports",
+                                                                .operation = "load_file",
+                                                                .arguments = std::move(arguments),
+                                                                .expected_revision = std::nullopt});
+    };
+    const Json base = {{"expected_revision", 3}, {"path", "/data/outings/amg.ibt"}};
+    EXPECT_TRUE(call(base)) << "the older form without it";
+    Json current = base;
+    current["expected_track_revision"] = 0;
+    EXPECT_TRUE(call(current));
+    Json stale = base;
+    stale["expected_track_revision"] = 4;
+    auto refused = call(stale);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::conflict);
+    EXPECT_EQ(refused.error().details.at("expected_revision"), 4);
+    Json wrong = base;
+    wrong["expected_track_revision"] = "0";
+    EXPECT_EQ(call(wrong).error().code, ErrorCode::invalid_arguments);
 }
 
 TEST(LoadFileOperation, JoinsTheImportsDescriptor) {

@@ -20,12 +20,12 @@ TEST(DesignGallery, OpensTheKitsGalleryWithItsIcons) {
     kui::Window& w = test_app.window(*window);
     EXPECT_EQ(w.title(), kui::SharedString(orsolt::ui::gallery_window_title));
     EXPECT_TRUE(testing::save_screenshot(w, test_app.app(), "design_gallery.png"));
-    // The select's chevrons come from the embedded icons: some light pixels right of "Speed",
-    // in the "Fields" section under the "Buttons" one.
+    // The select's chevrons come from the embedded icons: some light pixels at the right end of
+    // the "Speed" select, in the "Fields" section under the "Buttons" one.
     kui::FrameImage frame = w.capture_frame(test_app.app());
     int lit = 0;
-    for (int y = 288; y < 304; ++y)
-        for (int x = 68; x < 84; ++x)
+    for (int y = 485; y < 502; ++y)
+        for (int x = 214; x < 232; ++x)
             lit += frame.pixel(x, y).r > 0.5 ? 1 : 0;
     EXPECT_GT(lit, 3);
 }

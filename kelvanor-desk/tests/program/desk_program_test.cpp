@@ -178,6 +178,27 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
                          {{"expected_revision", revision}, {"font_size", "Small"}});
     ASSERT_FALSE(stale.has_value());
     EXPECT_EQ(stale.error().code, application::ErrorCode::conflict);
+    // A unit change is staged: its traces are rebuilt before the unit set is written. The
+    // font change may still have a newer workspace awaiting publication: inspect and retry.
+    application::Outcome units;
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+            auto published = execute("app_settings", "inspect");
+            if (!published)
+                return false;
+            units = execute(
+                "unit_system", "set",
+                {{"expected_revision", published->at("revision")}, {"unit_set", "Imperial"}});
+            return units.has_value();
+        },
+        5s));
+    ASSERT_TRUE(units.has_value()) << units.error().message;
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+            auto now = execute("app_settings", "inspect");
+            return now && now->at("settings").at("unit_set") == "Imperial";
+        },
+        5s));
 
     auto selection = execute("selection", "inspect");
     ASSERT_TRUE(selection.has_value()) << selection.error().message;

@@ -133,6 +133,8 @@ TEST_F(StorageTest, AnIsolatedInstanceStartsFromTheInstalledValuesAndNeverWrites
     EXPECT_EQ(read_text(installed / "broken.json"), "{");
     // A value written during the run is not seen by reads of the same run.
     EXPECT_EQ(storage.read_value<Sample>("math-channels")->count, 1u);
+    EXPECT_EQ(storage.launch_keys(), (std::vector<std::string>{"math-channels", "shared"}))
+        << "the damaged file is no launch value";
 }
 
 TEST_F(StorageTest, ABurstWritesOnlyTheLastValueOfEachKeyInOrder) {
@@ -235,6 +237,7 @@ TEST_F(StorageTest, AnEntityStartsFromItsStoredValueAndIsSavedOnEveryNotificatio
     auto storage = load();
     auto counter = storage.register_entity<Counter>("counter", app);
     EXPECT_EQ(counter.read(app).count, 4u);
+    EXPECT_EQ(storage.registered_keys().count("counter"), 1U);
     // Registration writes nothing.
     ASSERT_TRUE(storage.flush_with_deadline(flush_wait));
     EXPECT_EQ(read_text(own / "counter.json"), R"({"count":4})");

@@ -294,5 +294,42 @@ TEST(TracksArea, AnUnavailableTrackIsPublishedWithItsReasonAndTheCommandsCheckTh
     EXPECT_FALSE(source->from_cloud);
 }
 
+TEST(TracksArea, ATrackCommandInstallsItsTrackWithItsOriginOnlyAtTheRevisionItRead) {
+    TracksRig rig;
+    const std::uint64_t start = rig.app.global<GlobalTrack>().generation;
+    const track_state::ActiveTrackOrigin cloud{
+        .source_text = "cloud/ring.ktrck", .flag = false, .from_cloud = true};
+
+    const auto stale = track_state::set_active_track(start + 1, circle_track(50), cloud, rig.app);
+    ASSERT_FALSE(stale);
+    EXPECT_EQ(stale.error().code, ErrorCode::conflict);
+    EXPECT_EQ(rig.app.global<GlobalTrack>().generation, start);
+
+    const auto installed = track_state::set_active_track(start, circle_track(50), cloud, rig.app);
+    ASSERT_TRUE(installed) << installed.error().message;
+    EXPECT_EQ(*installed, start + 1);
+    EXPECT_TRUE(track_state::is_prepared(rig.app));
+    EXPECT_EQ(track_state::active_track_origin(rig.app).source_text, "cloud/ring.ktrck");
+    rig.publish();
+    const auto current = rig.service.publication->load_current()->current;
+    EXPECT_EQ(current->document(tracks_area)["active_track"]["origin"], "cloud");
+    const auto origin = read_active_track_origin(*current);
+    ASSERT_TRUE(origin);
+    EXPECT_TRUE(origin->from_cloud);
+    EXPECT_EQ(origin->source->text, "cloud/ring.ktrck");
+    EXPECT_TRUE(check_expected_track_revision(*current, *installed));
+
+    // Clearing leaves no cloud mark behind; a later local track is local again.
+    const auto cleared = track_state::set_active_track(*installed, nullptr, cloud, rig.app);
+    ASSERT_TRUE(cleared);
+    EXPECT_FALSE(rig.app.global<GlobalTrack>().from_cloud);
+    rig.set_track(circle_track(20));
+    EXPECT_FALSE(track_state::active_track_origin(rig.app).from_cloud);
+    rig.publish();
+    EXPECT_EQ(rig.service.publication->load_current()->current->document(
+                  tracks_area)["active_track"]["origin"],
+              "local");
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -29,21 +29,29 @@ TEST(UiTimingRing, KeepsTheLast256SamplesInWholeMillisecondsAndTheLargest) {
     EXPECT_EQ(ring.largest_by_category[16]->tag, 7u);
 }
 
-// Installing a staged lap's cache is timed under "channel_cache".
-TEST(UiTimingRing, AStagedTraceRecordsEachInstalledCache) {
+// A staged trace times the request of a lap's computation in three steps ("channel_context",
+// "channel_capture", "channel_spawn") and the install of its cache under "channel_cache"; a
+// trace that is shown at once times nothing.
+TEST(UiTimingRing, AStagedTraceRecordsItsRequestStepsAndEachInstalledCache) {
     kui::TestApp app;
     app.app().set_global(UiTimingRing{});
     test::FakeEnvironment environment;
     PersistedTelemetryPlotChannel record;
     record.channel = telemetry::scripting::BaseChannel::Speed;
+    ChannelTrace shown(record, true, app.app(), environment);
+    EXPECT_EQ(app.app().global<UiTimingRing>().counter.load(), 0u);
+
     ChannelTrace trace(record, false, app.app(), environment);
     trace.stage(nullptr);
     EXPECT_FALSE(trace.advance_staged_refresh(environment.all[0]));
-    EXPECT_EQ(app.app().global<UiTimingRing>().counter.load(), 0u);
-    EXPECT_TRUE(trace.advance_staged_refresh(environment.all[0]));
     const UiTimingRing& ring = app.app().global<UiTimingRing>();
-    EXPECT_EQ(ring.counter.load(), 1u);
-    EXPECT_EQ(ring.samples[0].category, 16u);
+    ASSERT_EQ(ring.counter.load(), 3u);
+    EXPECT_EQ(ring.samples[0].category, 13u);
+    EXPECT_EQ(ring.samples[1].category, 14u);
+    EXPECT_EQ(ring.samples[2].category, 15u);
+    EXPECT_TRUE(trace.advance_staged_refresh(environment.all[0]));
+    EXPECT_EQ(ring.counter.load(), 4u);
+    EXPECT_EQ(ring.samples[3].category, 16u);
     app.run_until_parked();
 }
 

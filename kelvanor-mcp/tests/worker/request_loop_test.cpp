@@ -59,6 +59,21 @@ TEST(RequestLoop, EveryOperationNameIsRoutedAndNearMissesAreUnknown) {
     }
 }
 
+// The device and cloud families have no handler in this worker: each says so rather than
+// pretending to have run, and the worker goes on serving.
+TEST(RequestLoop, TheDeviceAndCloudFamiliesAnswerThatTheyAreNotAvailable) {
+    WorkerProcess worker;
+    for (std::string_view name : {"cloud_catalog", "device_catalog", "device_download"}) {
+        const Json reply = worker.request(name, {{"operation", "list"}});
+        EXPECT_EQ(reply["error"]["code"], "unavailable") << name;
+        EXPECT_EQ(reply["error"]["message"], "The analysis operation " + std::string(name) +
+                                                 " is not available in this worker.");
+        EXPECT_EQ(reply["preparation_ms"], 0) << name;
+        EXPECT_EQ(reply["deferred_ms"], 0) << name;
+    }
+    EXPECT_EQ(worker.request("no_such_operation", nullptr)["error"]["code"], "not_found");
+}
+
 TEST(RequestLoop, WithoutPersistentOneRequestIsServedEvenWhenMoreWait) {
     for (const auto& arguments : std::vector<std::vector<std::string>>{
              {}, {"--persistent=1"}, {"--PERSISTENT"}, {"x", "--persistentx"}}) {

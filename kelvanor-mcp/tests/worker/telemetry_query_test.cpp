@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
 #include "worker_process.hpp"
@@ -379,6 +380,9 @@ TEST(TelemetryQuery, InspectDescribesEveryChannelAndThePredefinedOnes) {
     EXPECT_EQ(predefined[18]["unit"], Json({{"Time", "Seconds"}}));
     EXPECT_EQ(predefined[17]["reason"], "Track geometry is required");
     EXPECT_EQ(inspection["channel_configuration"]["sample_time_unit"], "s");
+    // What a source configuration change names as the configuration it was made against.
+    EXPECT_EQ(inspection["channel_configuration"]["revision"],
+              telemetry::Configuration::of_file(file).fingerprint());
     EXPECT_EQ(inspection["logical_session"].size(), 16u);
 
     // The 15 predefined channels as the file's configuration assigns them.

@@ -1,5 +1,6 @@
 // The gallery's sections: each a titled panel of samples, built afresh at every render from the
 // gallery's state and from the samples other modules added.
+#include "gallery/font_scale_row.hpp"
 #include "gallery/gallery_parts.hpp"
 #include "gallery/state_samples.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -101,9 +102,14 @@ kui::AnyElement Gallery::section(GallerySection which, kui::Window& window,
 
     kui::Div panel = render_section(gallery_section_title(which));
     switch (which) {
-        case GallerySection::header:
-            return kui::into_any(
+        case GallerySection::header: {
+            auto header = kui::div();
+            header.flex().flex_col().gap(kui::rems(8.f / 14));
+            header.child(
                 gallery_role_text(kui::SharedString(gallery_section_title(which)), TypeRole::H1));
+            header.child(font_scale_row(window, cx.app()));
+            return kui::into_any(std::move(header));
+        }
         case GallerySection::fields: {
             panel.child(text_field_samples(*this, window, cx.app()));
             auto selects = gallery_row();

@@ -27,7 +27,7 @@ using design::TypeRole;
 constexpr float icon_button_px = 32;
 constexpr float look_padding_px = 12;
 constexpr float popover_padding_px = 12;
-constexpr float popover_width_px = 180;
+constexpr float popover_width_px = 220;
 constexpr float popover_height_px = 96;
 
 struct ButtonLook {
@@ -155,12 +155,12 @@ GallerySampleRenderer progress_sample(kui::Window&, kui::App&) {
     };
 }
 
-// The popover's content: a lap's summary. It takes the keyboard while the popover is open, and
+// The popover's content: a small titled panel. It takes the keyboard while the popover is open, and
 // Escape closes the popover, handing focus back to the trigger.
-struct LapSummary {
+struct PopoverNote {
     kui::Entity<PopoverState> popover;
     kui::FocusHandle focus;
-    kui::AnyElement render(kui::Window&, kui::Context<LapSummary>&) {
+    kui::AnyElement render(kui::Window&, kui::Context<PopoverNote>&) {
         kui::Div body = kui::div();
         body.track_focus(focus)
             .flex()
@@ -176,11 +176,9 @@ struct LapSummary {
                     });
                     w.stop_propagation();
                 })
-            .child(gallery_role_text("Lap 12", TypeRole::L1))
-            .child(gallery_role_text("1:32.418", TypeRole::Number))
-            .child(kui::div()
-                       .text_color(design::design_color("muted"))
-                       .child(gallery_role_text("Best sector 2", TypeRole::Caption)));
+            .child(gallery_role_text("Popover", TypeRole::L1))
+            .child(
+                gallery_role_text("Outside click and Escape dismiss this surface.", TypeRole::T2));
         return kui::into_any(std::move(body));
     }
 };
@@ -197,7 +195,7 @@ Sheet gallery_lap_notes_sheet(Sheet sheet) {
         .child(std::move(body));
 }
 
-// The surface's own size: it does not grow to the lap summary inside it.
+// The surface's own size: it does not grow to the note inside it.
 kui::StyleRefinement popover_surface_size() {
     kui::Div sized = kui::div();
     sized.w(kui::px(popover_width_px)).h(kui::px(popover_height_px));
@@ -212,8 +210,8 @@ struct KeyedPopover {
     kui::AnyElement render(kui::Window& window, kui::App& app) && {
         const kui::SharedString id("gallery-popover");
         kui::Entity<PopoverState> state = Popover::state(id, window, app);
-        kui::Div trigger = gallery_trigger("gallery-popover-trigger", "Lap summary", nullptr, focus,
-                                           &window, &app);
+        kui::Div trigger = gallery_trigger("gallery-popover-trigger", "Show popover", nullptr,
+                                           focus, &window, &app);
         trigger.on_key_down([state](const kui::KeyDownEvent& e, kui::Window& w, kui::App& a) {
             if (e.keystroke.modifiers.any() ||
                 (e.keystroke.key != "enter" && e.keystroke.key != "space"))
@@ -229,7 +227,7 @@ struct KeyedPopover {
                              .content([state](kui::Window&, kui::App& a) {
                                  kui::FocusHandle focus;
                                  return PopoverContent{
-                                     kui::to_any_view(a.new_entity_with(LapSummary{state, focus})),
+                                     kui::to_any_view(a.new_entity_with(PopoverNote{state, focus})),
                                      focus};
                              }))
             .render(window, app);

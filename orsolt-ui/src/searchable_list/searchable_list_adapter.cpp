@@ -3,6 +3,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/list/searchable_list_item.hpp"
 
+#include "ui-framework/app.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
 
@@ -140,7 +141,14 @@ std::optional<IndexPath> SearchableListAdapter::list_position(std::size_t item) 
     return std::nullopt;
 }
 
-kui::Task<> SearchableListAdapter::perform_search(std::string query, kui::Window&, kui::App&) {
+kui::Task<> SearchableListAdapter::perform_search(std::string query, kui::Window&, kui::App& app) {
+    if (owner_search) {
+        matches_.reset();
+        app.defer([search = owner_search, query = std::move(query)](kui::App& a) {
+            (*search)(query, a);
+        });
+        return search_done();
+    }
     if (query.empty()) {
         matches_.reset();
         return search_done();

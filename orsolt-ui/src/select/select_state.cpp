@@ -115,6 +115,14 @@ void SelectState::show_value(std::optional<std::size_t> row, kui::Context<Select
     cx.notify();
 }
 
+void SelectState::set_owner_search(OwnerSearch search, kui::Context<SelectState>& cx) {
+    auto shared = std::make_shared<const OwnerSearch>(std::move(search));
+    cx.app().update(list,
+                    [&](SelectList& l, SelectList::Cx&) { l.delegate.owner_search = shared; });
+    searchable = true;
+    cx.notify();
+}
+
 void SelectState::set_sections(std::vector<ItemSection> sections, kui::Context<SelectState>& cx) {
     cx.app().update(list, [&](SelectList& l, SelectList::Cx& lcx) {
         l.delegate.set_sections(std::move(sections));

@@ -144,6 +144,30 @@ TEST(SearchableListAdapter, SectionsAddressTheirRowsAndASearchKeepsEachSectionsM
     EXPECT_EQ(adapter.items_count(0, app), 5u);
 }
 
+// An owner that narrows the items itself gets every query, after the update that typed it,
+// and the list shows all the items it is given.
+TEST(SearchableListAdapter, AnOwnerSearchHandsTheQueryOnAndNarrowsNothingItself) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    init(app);
+    auto handle = test_app.open_window<Blank>(
+        {200, 100}, [](kui::Window&, kui::Context<Blank>&) { return Blank{}; });
+    kui::Window& window = test_app.window(handle);
+    SearchableListAdapter adapter = adapter_over({"Spa", "Monza", "Imola"});
+    auto queries = std::make_shared<std::vector<std::string>>();
+    adapter.owner_search = std::make_shared<const OwnerSearch>(
+        [queries](const std::string& query, kui::App&) { queries->push_back(query); });
+    (void)adapter.perform_search("Mon", window, app);
+    test_app.run_until_parked();
+    EXPECT_EQ(*queries, std::vector<std::string>{"Mon"}) << "the query as typed";
+    EXPECT_EQ(adapter.items_count(0, app), 3u);
+    adapter.set_items({"Monza"});  // what the owner then hands over
+    (void)adapter.perform_search("", window, app);
+    test_app.run_until_parked();
+    EXPECT_EQ(queries->size(), 2u) << "clearing the field is a search too";
+    EXPECT_EQ(adapter.items_count(0, app), 1u);
+}
+
 TEST(SearchableListAdapter, TheDefaultEmptyStateIsTheInboxIconInFadedMutedText) {
     kui::TestApp test_app;
     init(test_app.app());

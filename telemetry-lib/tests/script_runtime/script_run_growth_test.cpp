@@ -197,3 +197,57 @@ TEST(ScriptRunPreview, DeadlineAndInputAllowance) {
 
 }  // namespace
 }  // namespace kelvanor::telemetry::scripting
+
+namespace kelvanor::telemetry::scripting {
+namespace {
+
+// The output allowance pays 9 bytes a row for the output slots and must leave a 512-byte margin;
+// what the slots leave holds the emissions waiting to be placed in them.
+TEST(ScriptRunPreview, OutputAllowance) {
+    TelemetryFile file = telemetry::testing::build(telemetry::testing::samples_with({0, 1, 2}));
+    FileOutingView view(file);
+    const auto in_future = std::chrono::steady_clock::now() + std::chrono::hours(1);
+    constexpr const char* silent =
+        "return { name = 'quiet', on_sample = function(state, sample, emit) end }";
+    constexpr const char* exceeded = "script exceeded the native output storage limit";
+    struct Case {
+        const char* source;
+        std::optional<std::uint64_t> allowance;
+        const char* error;  // empty: the pass succeeds
+    };
+    const std::vector<Case> cases = {
+        {silent, 3 * 9 + 511, exceeded},
+        {silent, 3 * 9 + 512, ""},
+        {kCounting, 3 * 9 + 511, exceeded},
+        {kCounting, 3 * 9 + 3 * 512, ""},
+        {kCounting, 1000, ""},
+        {kCounting, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        ScriptRun run = prepared(c.source);
+        auto result = run.execute(view, true, std::nullopt,
+                                  {.deadline = in_future,
+                                   .input_storage_bytes = 1 << 20,
+                                   .output_storage_bytes = c.allowance});
+        if (*c.error) {
+            ASSERT_FALSE(result) << c.allowance.value_or(0);
+            EXPECT_EQ(result.error().fmt(), c.error);
+        } else {
+            EXPECT_TRUE(result) << result.error().fmt();
+        }
+    }
+    // Without samples the margin alone must fit.
+    TelemetryFile empty = telemetry::testing::build(telemetry::testing::samples_with({}));
+    FileOutingView none(empty);
+    for (const std::uint64_t allowance : {511, 512}) {
+        ScriptRun run = prepared(silent);
+        auto result = run.execute(none, true, std::nullopt,
+                                  {.deadline = in_future,
+                                   .input_storage_bytes = 1 << 20,
+                                   .output_storage_bytes = allowance});
+        EXPECT_EQ(result.has_value(), allowance == 512) << allowance;
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry::scripting

@@ -46,12 +46,19 @@ struct MouseUpEvent {
     int click_count = 1;
 };
 
+// Where a move is dispatched when the pointer leaves the window: far from every element.
+inline constexpr Point pointer_outside_window{-1e6f, -1e6f};
+
 struct MouseMoveEvent {
     Point position;
     // The button held while moving, if any.
     std::optional<MouseButton> pressed_button;
     Modifiers modifiers;
     bool dragging() const { return pressed_button == MouseButton::left; }
+    // The move that tells every listener the pointer has left the window.
+    bool left_window() const {
+        return position.x == pointer_outside_window.x && position.y == pointer_outside_window.y;
+    }
 };
 
 // A wheel turn in lines (a mouse wheel) or in pixels (a touchpad).

@@ -199,7 +199,7 @@ bool PlatformWindow::dispatch_input(QEvent* e) {
         case QEvent::MouseButtonDblClick:
             return true;  // counted from the presses themselves
         case QEvent::Leave:
-            w.dispatch_mouse_move(MouseMoveEvent{{-1e6f, -1e6f}, std::nullopt, {}});
+            w.dispatch_mouse_move(MouseMoveEvent{pointer_outside_window, std::nullopt, {}});
             return true;
         case QEvent::Wheel: {
             auto* wheel = static_cast<QWheelEvent*>(e);

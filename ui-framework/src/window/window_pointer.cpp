@@ -213,7 +213,7 @@ void Window::dispatch_file_drop(Point position) {
 
 void Window::dispatch_file_drag_leave() {
     cancel_drag();
-    dispatch_mouse_move(MouseMoveEvent{{-1e6f, -1e6f}, std::nullopt, {}});
+    dispatch_mouse_move(MouseMoveEvent{pointer_outside_window, std::nullopt, {}});
 }
 
 // ---- title-bar control areas ----

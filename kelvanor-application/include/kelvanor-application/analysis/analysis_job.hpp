@@ -13,7 +13,9 @@
 #include "kelvanor-application/jobs/job_token.hpp"
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/responsiveness/responsiveness.hpp"
+#include "kelvanor-application/sealed_input/sealed_input.hpp"
 #include "kelvanor-application/uuid.hpp"
+#include "telemetry-lib/telemetry_files/channel_name.hpp"
 #include "telemetry-lib/telemetry_files/storage.hpp"
 
 // The records of one analysis job: what the worker is asked, the sources a
@@ -50,8 +52,8 @@ std::expected<AnalysisResult, ApplicationError> read_analysis_result(Json reply)
 
 // An immutable picture of one published source as a job captured it: its
 // identity, the descriptor sent as its "header", the boundary the job reads up
-// to (the number of records), and the sealed recording its inputs are
-// streamed from.
+// to (the number of records), and where its inputs are streamed from: the
+// sealed recording of a completed source, or the archive of a live one.
 struct SourceSnapshot {
     Uuid id;
     Json header;
@@ -61,6 +63,11 @@ struct SourceSnapshot {
     // under this context keeps it instead of being sent it again.
     std::optional<std::uint64_t> context_revision;
     std::optional<telemetry::StorageHandle> completed;
+    // Of a completed source: only these channels (and the mandatory ones) are
+    // sent, as the recording's projection.
+    std::optional<std::vector<telemetry::ChannelName>> projection;
+    // Of a live source: its newest archive segment, which links to the older ones.
+    std::shared_ptr<const ArchiveSegment> newest_segment;
 };
 
 // The snapshot of a sealed recording published under `id`; the recording's

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "input_exchange.hpp"
 #include "kelvanor-application/analysis/job_execution.hpp"
 #include "kelvanor-application/records/worker/binary_fragments.hpp"
 #include "kelvanor-application/records/worker/column_blocks.hpp"
@@ -8,10 +9,17 @@
 namespace kelvanor::application {
 namespace {
 
-constexpr std::size_t fragment_bytes = 65'536;
+using input_exchange::bytes_of;
+using input_exchange::exchange;
+using input_exchange::fragment_bytes;
 
 ApplicationError unavailable(std::string_view message) {
     return ApplicationError::make(ErrorCode::unavailable, message);
+}
+
+ApplicationError different_boundary() {
+    return ApplicationError::make(ErrorCode::worker_failed,
+                                  "Recorded transfer acknowledged a different boundary.");
 }
 
 Json begin_message(const SourceSnapshot& source) {
@@ -45,42 +53,17 @@ std::string fragment_frame(const SourceSnapshot& source, std::uint64_t ordinal,
     return body;
 }
 
-std::span<const std::uint8_t> bytes_of(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-std::expected<std::uint64_t, ApplicationError> acknowledged_through(const Json& ack) {
-    const auto through = ack.is_object() ? ack.find("through") : ack.end();
-    if (!ack.is_object() || through == ack.end() || !through->is_number_unsigned()) {
-        return std::unexpected(
-            ApplicationError::make(ErrorCode::worker_failed,
-                                   "The analysis worker sent an invalid input acknowledgement."));
+// The recording as the snapshot fixed it, or only its projected channels.
+std::expected<telemetry::RecordedSnapshot, ApplicationError> open_completed(
+    const SourceSnapshot& source) {
+    auto snapshot = source.projection
+                        ? telemetry::RecordedSnapshot::project(*source.completed, source.id.bytes,
+                                                               *source.projection)
+                        : telemetry::RecordedSnapshot::capture(*source.completed, source.id.bytes);
+    if (!snapshot) {
+        return std::unexpected(unavailable(snapshot.error()));
     }
-    return through->get<std::uint64_t>();
-}
-
-bool names_source(const Json& ack, const SourceSnapshot& source) {
-    const auto named = ack.is_object() ? ack.find("source") : ack.end();
-    return named != ack.end() && named->is_string() &&
-           parse_uuid(named->get_ref<const std::string&>()) == source.id;
-}
-
-// One `__input` exchange, the message sent as JSON or, when `binary_body` is
-// set, those bytes in its place; an error reply is a failure.
-Task<std::expected<Json, ApplicationError>> input_round_trip(
-    const JobHandles& job, WorkerProcess& worker, Json message,
-    std::vector<std::span<const std::uint8_t>> binary_body) {
-    // Built apart: g++ 12 mishandles a braced initializer inside a co_await.
-    AnalysisRequest request{.operation = "__input", .source = "", .context = std::move(message)};
-    auto reply =
-        co_await worker_round_trip(job, worker, std::move(request), std::move(binary_body));
-    if (!reply) {
-        co_return std::unexpected(std::move(reply.error()));
-    }
-    if (reply->error) {
-        co_return std::unexpected(std::move(*reply->error));
-    }
-    co_return reply->value.value_or(Json(nullptr));
+    return std::move(*snapshot);
 }
 
 // The rows of a source the worker holds nothing of, as column blocks read
@@ -100,63 +83,39 @@ Task<std::expected<std::uint64_t, ApplicationError>> transfer_columns(
     for (const auto& block : blocks) {
         const auto head = records::worker::write_column_block_head(block.head);
         std::vector<std::span<const std::uint8_t>> body = {std::span(head), block.bytes};
-        auto ack = co_await input_round_trip(job, worker, nullptr, std::move(body));
+        auto ack = co_await exchange(job, worker, nullptr, std::move(body));
         if (!ack) {
             co_return std::unexpected(std::move(ack.error()));
         }
-        auto held = acknowledged_through(*ack);
-        if (!held) {
-            co_return std::unexpected(std::move(held.error()));
-        }
-        through = *held;
+        through = ack->through;
     }
     co_return through;
 }
 
-}  // namespace
-
-Task<std::expected<Json, ApplicationError>> send_input(const JobHandles& job, WorkerProcess& worker,
-                                                       Json message) {
-    co_return co_await input_round_trip(job, worker, std::move(message), {});
-}
-
-Task<std::expected<std::uint64_t, ApplicationError>> transfer_recorded_input(
-    const JobHandles& job, WorkerProcess& worker, const SourceSnapshot& source) {
-    auto begun = co_await send_input(job, worker, begin_message(source));
-    if (!begun) {
-        co_return std::unexpected(std::move(begun.error()));
-    }
-    auto held = acknowledged_through(*begun);
-    if (!held) {
-        co_return std::unexpected(std::move(held.error()));
-    }
-    if (!names_source(*begun, source) || *held > source.through) {
-        co_return std::unexpected(ApplicationError::make(
-            ErrorCode::conflict,
-            "The worker holds a newer telemetry snapshot; retry with a fresh snapshot."));
-    }
-    if (*held == source.through) {
-        co_return 0;
-    }
-    if (!source.completed) {
-        co_return std::unexpected(unavailable("The captured source has no recorded input."));
-    }
-    auto snapshot = telemetry::RecordedSnapshot::capture(*source.completed, source.id.bytes);
+// The completed road: every record after the worker's boundary `held`.
+Task<std::expected<std::uint64_t, ApplicationError>> transfer_completed_input(
+    const JobHandles& job, WorkerProcess& worker, const SourceSnapshot& source,
+    std::uint64_t held) {
+    auto snapshot = open_completed(source);
     if (!snapshot) {
-        co_return std::unexpected(unavailable(snapshot.error()));
+        co_return std::unexpected(std::move(snapshot.error()));
+    }
+    if (source.newest_segment || snapshot->record_count() != source.through) {
+        co_return std::unexpected(ApplicationError::make(
+            ErrorCode::internal, "Completed input boundary disagrees with its encoder."));
     }
     std::uint64_t sent_records = 0;
-    if (*held == 0) {
+    if (held == 0) {
         auto columns = co_await transfer_columns(job, worker, source, *snapshot);
         if (!columns) {
             co_return std::unexpected(std::move(columns.error()));
         }
-        sent_records = *held = *columns;
+        sent_records = held = *columns;
     }
-    if (auto sought = snapshot->seek(*held); !sought) {
+    if (auto sought = snapshot->seek(held); !sought) {
         co_return std::unexpected(unavailable(sought.error()));
     }
-    for (std::uint64_t ordinal = *held + 1; ordinal <= source.through; ++ordinal) {
+    for (std::uint64_t ordinal = held + 1; ordinal <= source.through; ++ordinal) {
         auto chunk = snapshot->next_chunk();
         if (!chunk) {
             co_return std::unexpected(unavailable(chunk.error()));
@@ -165,24 +124,60 @@ Task<std::expected<std::uint64_t, ApplicationError>> transfer_recorded_input(
             co_return std::unexpected(
                 unavailable("Completed input ended before its published boundary."));
         }
+        if ((*chunk)->empty() || (*chunk)->size() > input_exchange::slice_limit_bytes) {
+            co_return std::unexpected(ApplicationError::make(
+                ErrorCode::limit_exceeded, "Recorded transfer exceeds one MiB per slice."));
+        }
         ++sent_records;
         const std::string frame = fragment_frame(source, ordinal, **chunk);
         std::vector<std::span<const std::uint8_t>> body = {bytes_of(frame)};
-        auto sent = co_await input_round_trip(job, worker, nullptr, std::move(body));
-        if (!sent) {
-            co_return std::unexpected(std::move(sent.error()));
+        auto ack = co_await exchange(job, worker, nullptr, std::move(body));
+        if (!ack) {
+            co_return std::unexpected(std::move(ack.error()));
         }
         // The record's fragments go in one frame, so its acknowledgement is
         // the one after its last fragment.
-        if (!names_source(*sent, source) || acknowledged_through(*sent) != ordinal) {
-            co_return std::unexpected(ApplicationError::make(
-                ErrorCode::worker_failed, "Recorded transfer acknowledged a different boundary."));
+        if (ack->source != source.id || ack->through != ordinal ||
+            ack->native_revision != source.native_revision) {
+            co_return std::unexpected(different_boundary());
         }
     }
     if (auto alive = ensure_job_not_cancelled(job.token); !alive) {
         co_return std::unexpected(std::move(alive.error()));
     }
+    auto after = snapshot->next_chunk();
+    if (!after) {
+        co_return std::unexpected(unavailable(after.error()));
+    }
+    if (*after) {
+        co_return std::unexpected(unavailable("Completed input exceeded its published boundary."));
+    }
     co_return sent_records;
+}
+
+}  // namespace
+
+Task<std::expected<InputAck, ApplicationError>> send_input(const JobHandles& job,
+                                                           WorkerProcess& worker, Json message) {
+    co_return co_await exchange(job, worker, std::move(message));
+}
+
+Task<std::expected<std::uint64_t, ApplicationError>> transfer_recorded_input(
+    const JobHandles& job, WorkerProcess& worker, const SourceSnapshot& source) {
+    auto begun = co_await exchange(job, worker, begin_message(source));
+    if (!begun) {
+        co_return std::unexpected(std::move(begun.error()));
+    }
+    if (begun->source != source.id || begun->through > source.through) {
+        co_return std::unexpected(ApplicationError::make(
+            ErrorCode::conflict,
+            "The worker holds a newer telemetry snapshot; retry with a fresh snapshot."));
+    }
+    if (!source.completed) {
+        co_return co_await transfer_archived_input(job, worker, source, begun->through,
+                                                   begun->native_revision);
+    }
+    co_return co_await transfer_completed_input(job, worker, source, begun->through);
 }
 
 std::expected<std::shared_ptr<const SourceSnapshot>, ApplicationError> capture_source_snapshot(

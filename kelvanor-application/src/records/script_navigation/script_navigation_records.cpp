@@ -85,7 +85,9 @@ const RecordSpec<OpenEditor>& OpenEditor::spec() {
 
 const RecordSpec<Inspect>& Inspect::spec() {
     static const auto spec = declare_record<Inspect>(
-        {.name = "Inspect", .identity = "kelvanor_application::script_navigation::Inspect"}, {});
+        {.name = "Inspect", .identity = "kelvanor_application::script_navigation::Inspect"},
+        {application::field<&Inspect::allow_older, kinds::Bool>("allow_older",
+                                                                {.defaulted = true})});
     return spec;
 }
 

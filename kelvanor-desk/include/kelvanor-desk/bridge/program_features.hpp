@@ -14,8 +14,10 @@
 #include <asio/any_io_executor.hpp>
 
 #include "kelvanor-application/analysis/analysis_service.hpp"
+#include "kelvanor-application/features/cloud_session.hpp"
 #include "kelvanor-application/publication/latest_revision.hpp"
 #include "kelvanor-application/registry/operation_registry.hpp"
+#include "kelvanor-application/scripts/script_usages.hpp"
 #include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
 
 namespace kelvanor::application {
@@ -28,6 +30,9 @@ namespace kelvanor::desk {
 struct AnalysisRuntime {
     application::AnalysisService service;
     std::shared_ptr<application::TelemetrySources> sources;
+    // Signed out: this program has no sign-in flow.
+    std::shared_ptr<application::CloudSession> cloud =
+        std::make_shared<application::CloudSession>();
 };
 
 // Starts the job service (its worker found beside the program) and the telemetry sources on the
@@ -48,6 +53,9 @@ struct ProgramFeatureLinks {
     // The newest native playback and Settings dialog revisions, raised by their publications.
     application::SharedLatestRevision playback_latest{};
     application::SharedLatestRevision settings_navigation_latest{};
+    application::SharedLatestRevision scripts_window_latest{};
+    // The index of the library scripts the open workspace uses, which its publication walks.
+    std::shared_ptr<application::ScriptUsageCell> script_usages{};
 };
 
 // Registers the analysis, scripts, telemetry, imports, track library, workspace, pages, context

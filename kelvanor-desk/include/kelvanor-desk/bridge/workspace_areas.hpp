@@ -5,6 +5,7 @@
 // published at start and after every change of the page list or of a page.
 
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-application/scripts/script_usages.hpp"
 #include "kelvanor-desk/bridge/publication_scheduler.hpp"
 #include "ui-framework/app.hpp"
 
@@ -15,9 +16,11 @@ inline constexpr std::string_view workspace_area = "workspace";
 inline constexpr std::string_view layout_area = "layout";
 
 // The recipe, the observers that schedule it and its first publication; nothing without a root
-// view in the main window.
+// view in the main window. Each publication also walks the pages for the library scripts they
+// use and publishes that index into `script_usages` (when given).
 void add_workspace_publication(kui::App& app, PublicationScheduler& scheduler,
-                               kui::WindowHandle main_window);
+                               kui::WindowHandle main_window,
+                               std::shared_ptr<application::ScriptUsageCell> script_usages = {});
 
 // The workspace revision after a change just committed: the one its next publication carries
 // (the observers of the root view and its pages ask for that publication).

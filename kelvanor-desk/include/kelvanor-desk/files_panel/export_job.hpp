@@ -70,6 +70,14 @@ std::optional<std::string> default_export_file_name(const kui::App& app,
 // Runs once on the UI thread with the job as it ended (saved, failed or cancelled).
 using ExportDone = std::function<void(const ExportJob&, kui::App&)>;
 
+// Writes the target's data (a native file; a lap clipped under `clip_name`) to a temporary file
+// beside `path` on the background executor and moves it into place unless `cancelled` was set;
+// `done` runs on the UI thread with the writer's own failure text, or export_cancelled_status.
+using DataWritten = std::function<void(std::expected<void, std::string>, kui::App&)>;
+void write_data_export(kui::App& app, const ExportTarget& target, std::filesystem::path path,
+                       std::optional<std::string> clip_name,
+                       std::shared_ptr<const std::atomic<bool>> cancelled, DataWritten done);
+
 // Starts writing the target to `path` as `option`; the job entity follows the outcome.
 void start_export(kui::App& app, ExportTarget target, ExportOptions option,
                   std::filesystem::path path, kui::Entity<ExportJob> job, ExportDone done = {});

@@ -44,6 +44,9 @@ class DeskImportsFeature : public application::ImportsFeature {
         : ImportsFeature(std::move(submitter)), receipts_(std::move(receipts)) {}
     application::FeatureDescriptor descriptor() const override;
     std::optional<std::string> publication_key() const override { return "workspace"; }
+    // With expected_track_revision, the tracks publication must still carry it.
+    application::ChangeOutcome prepare_commit(const application::PublishedSnapshot& snapshot,
+                                              application::MutationRequest request) const override;
     application::ChangeOutcome mutate_publication(
         const application::Json& document, application::MutationRequest request) const override;
 

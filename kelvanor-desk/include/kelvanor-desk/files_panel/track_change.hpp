@@ -9,9 +9,11 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/json.hpp"
 #include "kelvanor-desk/files_panel/track_selection_carry.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 
@@ -27,6 +29,9 @@ struct TrackChangeRequest {
     bool picked_from_list = false;
     // False when the track is already current (installed elsewhere): only the laps follow it.
     bool install_track = true;
+    // Without a new track, outings already timed against the current one are left out unless
+    // this is set (a source configured again is timed anew).
+    bool every_outing = false;
 };
 
 using TrackChangeDone = std::function<void(std::expected<void, application::ApplicationError>)>;
@@ -36,9 +41,28 @@ void change_track(kui::App& app, TrackChangeRequest request, TrackChangeDone don
 // The same change with the laps prepared by the analysis worker (at most four outings and 128
 // laps); the worker's refusals (a track far from an outing, clearing the track of an outing
 // without a recorded finish line) end the change with the workspace as it was.
+struct PreparedTrackChange;
+struct SourceConfigurationChange;
 struct WorkerTrackChange {
     bool allow_distant_track = false;
     bool allow_without_track = false;
+    // A track file for the worker to read ({"kind":"file", path, file_revision}) in place of the
+    // request's track; the track it read is installed.
+    std::optional<application::Json> file_choice{};
+    // One outing's channel configuration changed with it: the reconfigured outing replaces the
+    // loaded one at the commit.
+    std::shared_ptr<const SourceConfigurationChange> configuration{};
+    // The selection to leave behind in place of the one captured (an undo or redo).
+    std::optional<SelectionPlan> target{};
+    // Runs on the UI thread with the worker's result and the selection captured at the start,
+    // just before the commit; an error ends the change with the workspace as it was.
+    std::function<std::expected<void, application::ApplicationError>(const PreparedTrackChange&,
+                                                                     const SelectionPlan&)>
+        before_commit{};
+    // Given, the change stops once the worker's result is read back and hands over the commit
+    // to run when the caller may commit (its outcome still reaches `done`); dropped, nothing
+    // changes.
+    std::function<void(std::function<void()> commit)> on_ready{};
 };
 void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerTrackChange options,
                               TrackChangeDone done = {});

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-application/json.hpp"
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-desk/lap_data/lap_handle.hpp"
 #include "ui-framework/clock.hpp"
@@ -27,6 +28,10 @@ struct LoadedOuting {
 
     // The outing's data; laps are detected from it.
     telemetry::FileHandle telemetry{};
+    // The completed download the file was imported from, as its receipt reads
+    // ({download_id, destination, sha256, bytes, origin}); none for local data. The assistant
+    // side publishes it with the outing, so the outing keeps its origin.
+    std::optional<application::Json> download{};
     // Takes part in the views (plots, bests, the optimal lap).
     bool enabled = true;
     // The lap table is shown in the files panel.

@@ -13,5 +13,7 @@ void show_error_notification(kui::Window& window, kui::App& app, std::string tex
 void show_error_notification(kui::WindowHandle window, kui::App& app, std::string text);
 // A success notification ("Saved"); a window that has gone takes none.
 void show_success_notification(kui::WindowHandle window, kui::App& app, std::string text);
+// A warning notification; a window that has gone takes none.
+void show_warning_notification(kui::WindowHandle window, kui::App& app, std::string text);
 
 }  // namespace kelvanor::desk::root

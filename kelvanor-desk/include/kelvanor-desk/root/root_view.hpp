@@ -23,6 +23,7 @@
 #include "kelvanor-desk/root/file_origin.hpp"
 #include "kelvanor-desk/root/layout_state.hpp"
 #include "kelvanor-desk/root/root_neighbours.hpp"
+#include "kelvanor-desk/state/page_tokens.hpp"
 #include "ui-framework/clock.hpp"
 #include "ui-framework/context.hpp"
 #include "ui-framework/div.hpp"
@@ -44,6 +45,8 @@ struct PageEntry {
     application::Uuid id;
     kui::AnyView view;
     std::uint64_t sequence = 0;
+    // Held while the page is listed: lookups by identity accept the page's objects only then.
+    PageToken token{};
 };
 
 // One structural edit of the page list, undone by applying `before` and redone by `after`.

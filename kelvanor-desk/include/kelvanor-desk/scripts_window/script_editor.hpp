@@ -2,12 +2,14 @@
 // The editor of one script of the user's library in the scripts window: the script's text in the
 // kit's code editor (Luau highlighting), the text last read from or written to the file (the base
 // text), and whether the two differ. Save writes through the library's revision check; the
-// toolbar leads back to the library.
+// toolbar leads back to the library. The editor owns the preview of its script: "Run preview"
+// (F5) shows the preview pane and asks for a run, "Cancel" (Shift+F5) cancels it.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "kelvanor-desk/scripts_window/script_preview.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
@@ -26,13 +28,26 @@ struct MathChannelEditor {
     std::uint64_t content_generation = 0;
     bool dirty = false;
     bool saving = false;
+    bool preview_visible = false;
+    kui::Entity<ScriptPreview> preview;
+    // Set while the script is read again from the library.
+    bool reload_pending = false;
+    // Moves whenever the base text is replaced by a reload.
+    std::uint64_t source_revision = 0;
     kui::Subscription input_changes{};
+    kui::Subscription preview_changes{};
 
     static kui::Entity<MathChannelEditor> for_text(std::string path, std::string text,
                                                    kui::Window& window, kui::App& app);
     // Starts a save unless one runs; the outcome is a "Saved" notification or the refusal's.
     void save(kui::Window& window, kui::Context<MathChannelEditor>& cx);
     void request_leave(kui::Context<MathChannelEditor>& cx);
+    // Nothing for a module. Shows a hidden preview pane (refreshing it), then, unless the preview
+    // is busy, starts an aggregation script's run at once or asks the preview for a run.
+    void run_preview(kui::Context<MathChannelEditor>& cx);
+    // Withdraws a requested run and cancels the run in flight.
+    void cancel_preview(kui::Context<MathChannelEditor>& cx);
+    void toggle_preview(kui::Context<MathChannelEditor>& cx);
     // "Saving…", "Unsaved changes" or "Saved".
     std::string save_status() const;
 

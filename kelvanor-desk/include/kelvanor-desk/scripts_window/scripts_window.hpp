@@ -22,12 +22,16 @@ enum class LibraryTab : std::uint8_t {
     Modules = 3
 };
 
+// The state the window publishes to the assistant side, asked for whenever it may have changed.
+inline constexpr std::string_view scripts_window_area = "scripts_window";
+
 struct MathChannelManager {
     LibraryTab tab = LibraryTab::MathChannels;
     std::optional<kui::Entity<MathChannelEditor>> editor;
     std::optional<std::string> editor_path;  // kept when the editor closes
     kui::Subscription registry_observation;
     kui::Subscription editor_leave;
+    kui::Subscription editor_changes;
 
     static MathChannelManager make(kui::Context<MathChannelManager>& cx);
     void show_editor(std::string path, kui::Entity<MathChannelEditor> editor,
@@ -40,6 +44,9 @@ struct MathChannelManagerWindow {
     std::optional<kui::WindowHandle> window;
     std::optional<kui::WeakEntity<MathChannelManager>> manager;
 };
+
+// The library scripts the tab lists.
+std::size_t library_scripts_on_tab(LibraryTab tab, const kui::App& app);
 
 // Focuses the open scripts window, else opens one; its handle, or none when it cannot open.
 std::optional<kui::WindowHandle> show_scripts_window(kui::App& app);

@@ -48,6 +48,13 @@ inline constexpr std::size_t context_lap_source_limit = 16;
 std::expected<void, application::ApplicationError> prepare_context_lap(const LapHandle& lap,
                                                                        const kui::App& app);
 
+// The answer to a request whose receiving channel owner has gone.
+inline constexpr const char* channel_owner_closed_message = "A channel owner closed.";
+inline application::ApplicationError channel_owner_closed() {
+    return application::ApplicationError::make(application::ErrorCode::conflict,
+                                               channel_owner_closed_message);
+}
+
 enum class PreparationKind { selection, reference, unit, axis };
 std::string_view channel_changed_message(PreparationKind kind);
 std::string_view channel_not_ready_message(PreparationKind kind);

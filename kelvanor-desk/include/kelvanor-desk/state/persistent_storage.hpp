@@ -20,8 +20,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kelvanor-desk/state/persisted_form.hpp"
+#include "kelvanor-desk/state/persistence_folders.hpp"
 #include "kelvanor-desk/state/preferences_writer.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -42,8 +44,19 @@ class PersistentStorage {
     static PersistentStorage load_from(const PersistenceFolders& folders,
                                        PreferencesWriter& writer);
 
+    // Chooses the persistence folder for this executable and instance, once, before the UI
+    // starts (configure_persistence_root); later calls change nothing.
+    static void configure_root(const std::filesystem::path& executable,
+                               std::string_view instance_identity) {
+        configure_persistence_root(executable, instance_identity);
+    }
+
     // The JSON value of the key as read at launch; writes during the run never change it.
     const Json* launch_value(std::string_view key) const;
+    // Every key read at launch, in key order.
+    std::vector<std::string> launch_keys() const;
+    // The keys of the entities registered in this run.
+    const std::set<std::string, std::less<>>& registered_keys() const { return registered_keys_; }
 
     // The launch value decoded as T; nothing when absent (silently) or undecodable (logged and
     // set aside).

@@ -94,5 +94,10 @@ struct PublishedTrackSource {
 };
 std::expected<PublishedTrackSource, application::ApplicationError> published_track_source(
     const application::PublishedSnapshot& snapshot);
+// The active track's origin facts, under the name the track commands read them by.
+inline std::expected<PublishedTrackSource, application::ApplicationError> read_active_track_origin(
+    const application::PublishedSnapshot& snapshot) {
+    return published_track_source(snapshot);
+}
 
 }  // namespace kelvanor::desk

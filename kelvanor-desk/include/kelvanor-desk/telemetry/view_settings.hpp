@@ -1,9 +1,11 @@
 #pragma once
 // The settings of one plot or widget while they are open: the target, the values its opener
 // passed through, and the preview's aspect ratio. Closing runs once: it clears the open-settings
-// mark when it still names this target and tells the target that its settings closed.
+// mark when it still names this target, hands a split the user dragged on to the next panel
+// (and keeps it under "view-settings-split"), and tells the target that its settings closed.
 
 #include "kelvanor-desk/telemetry/settings_target.hpp"
+#include "kelvanor-desk/telemetry/view_settings_split.hpp"
 
 #include "ui-framework/context.hpp"
 #include "ui-framework/element.hpp"
@@ -11,6 +13,7 @@
 #include <any>
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace kelvanor::desk {
 
@@ -20,12 +23,18 @@ using ViewSettingsArguments = std::array<std::any, 4>;
 
 class ViewSettings {
   public:
-    ViewSettings(SettingsTarget target, ViewSettingsArguments arguments, float aspect_ratio);
+    ViewSettings(SettingsTarget target, ViewSettingsArguments arguments, float aspect_ratio,
+                 SplitSizes split_sizes = {});
 
     const SettingsTarget& target() const { return target_; }
     const ViewSettingsArguments& arguments() const { return arguments_; }
     float aspect_ratio() const { return aspect_ratio_; }
     bool closing() const { return closing_; }
+    const SplitSizes& split_sizes() const { return split_sizes_; }
+    bool split_dragged() const { return split_dragged_; }
+    // A drag move of the split line over the body (window px); the panel renders again.
+    void on_split_drag(kui::Size viewport, float unit, kui::Bounds body, kui::Point pointer,
+                       kui::Context<ViewSettings>& cx);
     // Runs when the dialog closes the settings.
     void set_dialog_close_continuation(std::function<void(kui::Window&, kui::App&)> next) {
         dialog_close_continuation_ = std::move(next);
@@ -41,7 +50,15 @@ class ViewSettings {
     ViewSettingsArguments arguments_;
     float aspect_ratio_ = default_settings_aspect_ratio;
     bool closing_ = false;
+    SplitSizes split_sizes_;
+    bool split_dragged_ = false;
+    // Where the body was last laid out, for the drags of its split line.
+    std::shared_ptr<kui::Bounds> body_bounds_ = std::make_shared<kui::Bounds>();
     std::function<void(kui::Window&, kui::App&)> dialog_close_continuation_;
 };
+
+// What a new panel starts from: the split dragged last in this run, else the one kept from an
+// earlier run, else the defaults.
+SplitSizes initial_split_sizes(const kui::App& app);
 
 }  // namespace kelvanor::desk

@@ -21,6 +21,7 @@
 #include "kelvanor-desk/traces/readiness_gate.hpp"
 #include "kelvanor-desk/traces/trace_environment.hpp"
 #include "kelvanor-desk/traces/trace_style.hpp"
+#include "kelvanor-desk/traces/ui_timing_ring.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/task.hpp"
 
@@ -140,6 +141,18 @@ class ChannelTrace {
     // One step of releasing a dropped trace; true once nothing is left.
     bool retire_step();
 
+    // What recomputing the trace with `channel` in place of its own needs: one request per
+    // drawn lap that has data, each versioned for the generation adopting it will start. Pure
+    // inputs, so the laps can be computed away from the UI thread.
+    std::vector<std::pair<TraceLap, LapCacheRequest>> reload_requests(
+        const telemetry::scripting::Channel& channel) const;
+    // Takes `channel` with a new generation and installs the laps computed for it; a lap whose
+    // data or reference moved on since is left out and computed again by the next refresh.
+    // Returns how many laps were installed.
+    std::size_t adopt_reloaded_channel(
+        telemetry::scripting::Channel channel,
+        std::vector<std::pair<TraceLap, VersionedChannelCache>> computed);
+
     // Reads of one lap for widgets; nothing while the lap has no computed series.
     std::optional<double> lap_aggregate(const TraceLap& lap, Aggregation kind) const;
     // The drawn value at an x of the plot: shifted back by the lap's offset on that axis.
@@ -181,7 +194,9 @@ class ChannelTrace {
     const std::optional<TraceLap>& reference_lap() const { return reference_lap_; }
     const std::optional<std::vector<TraceLap>>& fixed_laps() const { return fixed_laps_; }
     bool suspended() const { return suspended_; }
-    void set_page_gate(std::shared_ptr<RefreshDeadline> gate) { page_gate_ = std::move(gate); }
+    // Takes a new page-gate mark. When the old mark held refreshes back and the new one does
+    // not, the refresh it held back runs now; the same mark again changes nothing.
+    void set_page_gate(std::shared_ptr<RefreshDeadline> gate);
     const std::shared_ptr<RefreshDeadline>& page_gate() const { return page_gate_; }
 
     std::uint64_t version() const { return shared_->version.load(); }
@@ -236,6 +251,8 @@ class ChannelTrace {
     TraceEnvironment& environment() const { return *environment_; }
 
   private:
+    // The channel as drawn: smoothed by the trace's smoothness.
+    telemetry::scripting::Channel drawn_channel(telemetry::scripting::Channel channel) const;
     std::optional<LapData> read_lap(const TraceLap& lap,
                                     const PreparedChannelContext& prepared) const;
     std::optional<LapCacheUpdate> live_update(const TraceLap& lap, const LapChange& change) const;
@@ -255,7 +272,7 @@ class ChannelTrace {
     void start_computation(const TraceLap& lap, const ChannelCacheVersion& version,
                            std::optional<LapData> data,
                            const telemetry::scripting::Channel& channel,
-                           const std::optional<LapData>& reference);
+                           const std::optional<LapData>& reference, UiStepTimer& timer);
     void install_lap_cache(const TraceLap& lap, LapCacheHandle cache);
 
     kui::App* app_;

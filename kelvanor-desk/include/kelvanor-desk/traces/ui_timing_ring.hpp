@@ -51,4 +51,16 @@ void record_ui_timing(UiTimingRing& ring, UiTimingCategory category, UiDuration 
 void record_ui_timing(kui::App& app, UiTimingCategory category, UiDuration first,
                       UiDuration second = {});
 
+// Times the steps of one refresh: each record is the time since the previous mark, and the
+// mark then moves to now. One made without an app records nothing.
+class UiStepTimer {
+  public:
+    explicit UiStepTimer(kui::App* app) : app_(app), mark_(std::chrono::steady_clock::now()) {}
+    void record(UiTimingCategory category);
+
+  private:
+    kui::App* app_;
+    std::chrono::steady_clock::time_point mark_;
+};
+
 }  // namespace kelvanor::desk::traces

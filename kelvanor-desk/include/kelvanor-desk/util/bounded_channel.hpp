@@ -51,6 +51,18 @@ class BoundedChannel {
             shared_->changed.notify_all();
             return true;
         }
+        // Puts the value in without waiting; false (the value left with the caller) when the
+        // channel is full or the receiver has gone.
+        bool try_send(T& value) {
+            if (!shared_)
+                return false;
+            std::lock_guard lock(shared_->mutex);
+            if (!shared_->receiving || shared_->items.size() >= shared_->capacity)
+                return false;
+            shared_->items.push_back(std::move(value));
+            shared_->changed.notify_all();
+            return true;
+        }
         bool receiver_gone() const {
             if (!shared_)
                 return true;

@@ -11,6 +11,7 @@
 
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
 #include "kelvanor-desk/scatter/scatter_projection.hpp"
+#include "kelvanor-desk/scatter/scatter_slot_channel.hpp"
 #include "kelvanor-desk/traces/app_trace_environment.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
 #include "ui-framework/app.hpp"
@@ -45,6 +46,11 @@ class ScatterView {
   public:
     static kui::Entity<ScatterView> create(kui::App& app, const SavedScatterWidget& saved);
     void set_saved(const SavedScatterWidget& saved);
+    // Sets the channel of one slot (0 the X channel, n the n-th Y axis); the widget recomputes
+    // and redraws only when the slot then names another channel.
+    void set_slot_channel(std::size_t slot,
+                          const std::optional<PersistedTelemetryPlotChannel>& record,
+                          kui::Context<ScatterView>& cx);
     const ScatterFrame& frame() const { return *frame_; }
     kui::AnyElement render(kui::Window& window, kui::Context<ScatterView>& cx);
 

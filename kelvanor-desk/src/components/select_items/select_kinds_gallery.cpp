@@ -1,8 +1,10 @@
 #include "kelvanor-desk/components/select_items/select_kinds_gallery.hpp"
 
 #include "kelvanor-desk/components/select_items/select_item_titles.hpp"
+#include "kelvanor-desk/events/detector_script_combobox.hpp"
+#include "kelvanor-desk/events/event_type_combobox.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_filter_combobox.hpp"
 
-#include "orsolt-ui/combobox/combobox.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/gallery/gallery.hpp"
 #include "orsolt-ui/select/select_element.hpp"
@@ -41,6 +43,52 @@ kui::Entity<ComboboxState> combobox_over(std::vector<IndexPath> chosen, bool mul
     });
 }
 
+// The kit's own combobox look, over channel names.
+std::function<orsolt::ui::Combobox(kui::Entity<ComboboxState>)> channel_look(bool cleanable,
+                                                                             bool disabled) {
+    return [cleanable, disabled](kui::Entity<ComboboxState> state) {
+        return orsolt::ui::Combobox{state,
+                                    std::nullopt,
+                                    {.placeholder = kui::SharedString("All channels"),
+                                     .search_placeholder = kui::SharedString("Search channels"),
+                                     .cleanable = cleanable,
+                                     .disabled = disabled}};
+    };
+}
+
+std::vector<CloudSelectOption> cloud_options(std::initializer_list<const char*> labels) {
+    std::vector<CloudSelectOption> options;
+    for (const char* label : labels)
+        options.push_back({.value = std::string("id-") + label, .label = label});
+    return options;
+}
+
+// The program's comboboxes, each with its own choices and look.
+void add_program_comboboxes(std::vector<SelectKindsGallery::ComboSample>& samples,
+                            kui::Window& window, kui::App& app) {
+    const EventTypeChoices types =
+        event_type_choices({"Braking zone", "Lock-up", "Overtake"}, {"Lock-up"});
+    samples.push_back(
+        {"event types", make_event_type_combobox(types, window, app), &event_type_combobox});
+    DetectorScriptCombobox scripts = make_detector_script_combobox(
+        detector_script_choices({{"lockups.luau", "Wheel lock-ups"}, {"pits.luau", "Pit stops"}},
+                                DetectorScript{"pits.luau", std::nullopt}),
+        [](const ScriptChoice&, kui::App&) {}, window, app);
+    samples.push_back({"event script", scripts.state, &detector_script_combobox});
+    samples.push_back({"cloud drivers",
+                       make_cloud_filter_combobox(cloud_options({"A. Driver", "B. Driver"}), true,
+                                                  {}, window, app),
+                       [](kui::Entity<ComboboxState> state) {
+                           return cloud_filter_combobox(std::move(state), drivers_filter_look);
+                       }});
+    samples.push_back({"cloud tags",
+                       make_cloud_filter_combobox(cloud_options({"wet", "qualifying"}), true,
+                                                  {"id-wet"}, window, app),
+                       [](kui::Entity<ComboboxState> state) {
+                           return cloud_filter_combobox(std::move(state), tags_filter_look);
+                       }});
+}
+
 kui::Div captioned(const std::string& caption, kui::AnyElement field) {
     auto cell = kui::div();
     cell.flex()
@@ -58,9 +106,23 @@ kui::Div captioned(const std::string& caption, kui::AnyElement field) {
 
 kui::Entity<SelectKindsGallery> SelectKindsGallery::make(kui::Window& window, kui::App& app) {
     SelectKindsGallery gallery;
-    for (SelectItemCollection& c : program_select_collections())
+    for (SelectItemCollection& c : program_select_collections()) {
+        if (c.kind == "upload option") {
+            // Its owner narrows the options itself as the person types.
+            gallery.upload_selector_ = UploadSearchSelect::create("Search events", window, app);
+            app.update(*gallery.upload_selector_,
+                       [&](UploadSearchSelect& u, kui::Context<UploadSearchSelect>& cx) {
+                           std::vector<CloudSelectOption> options;
+                           for (const kui::SharedString& title : c.titles)
+                               options.push_back({.value = std::string(title.view()),
+                                                  .label = std::string(title.view())});
+                           u.set_options(std::move(options), cx);
+                       });
+            continue;
+        }
         gallery.selects_.push_back(
             {std::string(c.kind), select_over(std::move(c.titles), IndexPath{}, window, app)});
+    }
     // The aggregation select shows its scripts under their own header.
     std::vector<kui::SharedString> aggregations;
     for (SelectItemCollection& c : program_select_collections())
@@ -75,32 +137,33 @@ kui::Entity<SelectKindsGallery> SelectKindsGallery::make(kui::Window& window, ku
     gallery.selects_.push_back({"aggregation, in sections", sectioned});
     gallery.comboboxes_.push_back(
         {"combobox, several (chips)",
-         combobox_over({IndexPath{.row = 0}, IndexPath{.row = 2}}, true, window, app), false,
-         true});
-    gallery.comboboxes_.push_back(
-        {"combobox, one", combobox_over({IndexPath{.row = 1}}, false, window, app), false, false});
+         combobox_over({IndexPath{.row = 0}, IndexPath{.row = 2}}, true, window, app),
+         channel_look(true, false)});
+    gallery.comboboxes_.push_back({"combobox, one",
+                                   combobox_over({IndexPath{.row = 1}}, false, window, app),
+                                   channel_look(false, false)});
     gallery.comboboxes_.push_back({"combobox, disabled",
-                                   combobox_over({IndexPath{.row = 3}}, true, window, app), true,
-                                   false});
+                                   combobox_over({IndexPath{.row = 3}}, true, window, app),
+                                   channel_look(false, true)});
+    add_program_comboboxes(gallery.comboboxes_, window, app);
     return app.new_entity_with(std::move(gallery));
 }
 
-kui::AnyElement SelectKindsGallery::render(kui::Window&, kui::Context<SelectKindsGallery>&) {
+kui::AnyElement SelectKindsGallery::render(kui::Window& window,
+                                           kui::Context<SelectKindsGallery>& cx) {
     auto grid = kui::div();
     grid.flex().flex_row().flex_wrap().gap(kui::px(gap_px)).w_full();
-    for (const Sample& s : selects_)
-        grid.child(captioned(
-            s.caption, kui::into_any(orsolt::ui::SelectElement{
-                           s.state, kui::ElementId(kui::SharedString("kind-" + s.caption))})));
+    for (const Sample& s : selects_) {
+        orsolt::ui::SelectElement field{
+            .state = s.state,
+            .id = kui::ElementId(kui::SharedString("kind-" + s.caption)),
+            .placeholder = std::nullopt};
+        grid.child(captioned(s.caption, std::move(field).render(window, cx.app())));
+    }
+    if (upload_selector_)
+        grid.child(captioned("upload selector", kui::into_any(*upload_selector_)));
     for (const ComboSample& c : comboboxes_)
-        grid.child(
-            captioned(c.caption, kui::into_any(orsolt::ui::Combobox{
-                                     c.state,
-                                     std::nullopt,
-                                     {.placeholder = kui::SharedString("All channels"),
-                                      .search_placeholder = kui::SharedString("Search channels"),
-                                      .cleanable = c.cleanable,
-                                      .disabled = c.disabled}})));
+        grid.child(captioned(c.caption, kui::into_any(c.field(c.state))));
     return kui::into_any(std::move(grid));
 }
 

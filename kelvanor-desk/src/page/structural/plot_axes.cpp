@@ -118,10 +118,7 @@ std::expected<void, ApplicationError> reorder_axes(const Json& arguments, Json& 
         return std::unexpected(reorder.error());
     if (!is_permutation_of(reorder->order, edit.order_before))
         return std::unexpected(invalid("Provide each current axis identity exactly once."));
-    Json reordered = Json::array();
-    for (const Uuid& id : reorder->order)
-        reordered.push_back(axes[*position_of(edit.order_before, id)]);
-    axes = std::move(reordered);
+    axes = reorder_values_by_ids(reorder->order, edit.order_before, axes);
     edit.reorder = true;
     return {};
 }

@@ -135,10 +135,7 @@ std::expected<void, ApplicationError> reorder_traces(const Json& arguments, cons
     if (!is_permutation_of(reorder->order, edit.order_before))
         return std::unexpected(
             ApplicationError::invalid_arguments("List each current trace identity exactly once."));
-    Json reordered = Json::array();
-    for (const Uuid& id : reorder->order)
-        reordered.push_back(channels[*position_of(edit.order_before, id)]);
-    channels = std::move(reordered);
+    channels = reorder_values_by_ids(reorder->order, edit.order_before, channels);
     edit.reorder = true;
     return {};
 }

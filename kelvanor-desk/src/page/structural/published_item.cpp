@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "page/structural/json_member.hpp"
+#include "telemetry-lib/telemetry_files/internal_failure.hpp"
 
 namespace kelvanor::desk::structural {
 namespace {
@@ -78,6 +79,18 @@ bool is_permutation_of(std::vector<Uuid> wanted, std::vector<Uuid> current) {
     std::sort(wanted.begin(), wanted.end());
     std::sort(current.begin(), current.end());
     return wanted == current && std::adjacent_find(wanted.begin(), wanted.end()) == wanted.end();
+}
+
+Json reorder_values_by_ids(const std::vector<Uuid>& requested, const std::vector<Uuid>& current,
+                           const Json& values) {
+    Json reordered = Json::array();
+    for (const Uuid& id : requested) {
+        const auto position = position_of(current, id);
+        if (!position || *position >= values.size())
+            telemetry::fail_invariant("a reorder names only current items");
+        reordered.push_back(values[*position]);
+    }
+    return reordered;
 }
 
 std::vector<Json*> mutable_page_rows(Json& model) {

@@ -28,6 +28,12 @@ std::optional<std::size_t> position_of(const std::vector<Uuid>& order, const Uui
 // Whether `wanted` names each identity of `current` exactly once.
 bool is_permutation_of(std::vector<Uuid> wanted, std::vector<Uuid> current);
 
+// Copies of `values` (aligned with `current`) in the order `requested` names them. The caller
+// has checked `is_permutation_of(requested, current)`; an identity missing from `current`, or
+// values shorter than it, is a broken invariant.
+Json reorder_values_by_ids(const std::vector<Uuid>& requested, const std::vector<Uuid>& current,
+                           const Json& values);
+
 // The plot row whose identity, or one of whose axes' identity, is `member` keeps at most 4 axes
 // and 8 traces ("This plot exceeds the staged recovery limit of 4 axes and 8 traces.").
 std::expected<void, ApplicationError> check_staged_plot_limit(const Json& model,

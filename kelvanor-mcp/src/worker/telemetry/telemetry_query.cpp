@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kelvanor-analysis-core/identity_digest.hpp"
+#include "kelvanor-mcp/worker/telemetry/live_replay.hpp"
 #include "query_support.hpp"
 #include "request_math.hpp"
 #include "telemetry-lib/track/track_json.hpp"
@@ -125,13 +126,12 @@ std::expected<void, ApplicationError> redetect_laps(AdmittedSource& source,
         source.recorded_laps_detected = true;
         return {};
     }
-    const telemetry::TelemetryFile file =
-        telemetry::TelemetryFile::from_storage(source.live_outing.storage());
-    if (file.sample_count() > 0 && execution_now() >= deadline) {
+    LiveReplay replay = LiveReplay::over(source.live_outing, track);
+    const auto received = telemetry::TelemetryFile::from_storage(source.live_outing.storage());
+    if (!replay.advance_within(received.sample_count(), deadline)) {
         return std::unexpected(slice_exceeded());
     }
-    telemetry::LiveLapState state = source.live_outing.prepare_lap_state(track);
-    source.live_outing.install_lap_state(std::move(state));
+    (void)std::move(replay).install_into(source.live_outing);  // its outcome is for views
     if (finished) {
         (void)
             source.live_outing.finish();  // its outcome is for views, which the worker has none of

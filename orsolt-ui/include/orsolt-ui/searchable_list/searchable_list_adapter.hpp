@@ -49,6 +49,8 @@ using ListConfirmCallback =
     std::function<void(const kui::SharedString& item, kui::Window&, kui::App&)>;
 using ListCancelCallback = std::function<void(kui::Window&, kui::App&)>;
 using ListEmptyRenderer = std::function<kui::AnyElement(kui::Window&, kui::App&)>;
+// A search the list's owner runs itself: it narrows the items it hands the list.
+using OwnerSearch = std::function<void(const std::string& query, kui::App&)>;
 
 struct SearchableListAdapter : UnsectionedRows {
     std::vector<kui::SharedString> items;
@@ -62,6 +64,9 @@ struct SearchableListAdapter : UnsectionedRows {
     std::shared_ptr<const Icon> check_icon;
     // The list draws what this gives when it has no row to show.
     std::shared_ptr<const ListEmptyRenderer> render_empty_callback;
+    // When set, a search goes to the owner (after the current update) and the list shows every
+    // item it holds.
+    std::shared_ptr<const OwnerSearch> owner_search;
 
     // An adapter with no selected entries.
     static SearchableListAdapter make(std::vector<kui::SharedString> items,
@@ -91,6 +96,7 @@ struct SearchableListAdapter : UnsectionedRows {
 
     void set_selected_index(std::optional<IndexPath> index) { highlighted_ = index; }
     // Keeps the items that hold `query`, ignoring ASCII case; an empty query shows them all.
+    // With an owner search the query goes to the owner instead.
     kui::Task<> perform_search(std::string query, kui::Window&, kui::App&);
     void confirm(bool secondary, kui::Window& window, kui::App& app);
     void cancel(kui::Window& window, kui::App& app);

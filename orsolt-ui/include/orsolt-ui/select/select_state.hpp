@@ -91,6 +91,9 @@ class SelectState {
     // Shows the owner's current value as the choice made, without telling the owner: the item
     // at `row`, or none.
     void show_value(std::optional<std::size_t> row, kui::Context<SelectState>& cx);
+    // Makes the select searchable with a search its owner runs: each query is handed to
+    // `search` after the current update, and the owner narrows the items it sets.
+    void set_owner_search(OwnerSearch search, kui::Context<SelectState>& cx);
     // Shows the items in sections under their headers; positions stay the items' places.
     void set_sections(std::vector<ItemSection> sections, kui::Context<SelectState>& cx);
     // Focus left the trigger, the list or its search field.

@@ -12,6 +12,8 @@ std::string_view run_limit_name(RunLimit limit) {
             return "nested script input storage";
         case RunLimit::NativeCalculatedInputStorage:
             return "native calculated input storage";
+        case RunLimit::NativeOutputStorage:
+            return "native output storage";
     }
     return "preview execution";
 }

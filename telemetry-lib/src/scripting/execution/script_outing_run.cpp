@@ -127,6 +127,8 @@ struct ScriptRun::State {
     OutingRunOutput output;
     std::size_t delivered = 0;
     std::size_t merged = 0;
+    // Rows whose output slots the allowance has paid; none before the first pass.
+    std::optional<std::size_t> output_slots_charged;
     bool done = false;
     std::shared_ptr<const OutingRunOutput> final_output;  // once done
     ScriptSample sample;
@@ -560,6 +562,26 @@ std::expected<CalculatedInputCache::Budget, ScriptError> charge_preview_inputs(
     return std::make_shared<std::uint64_t>(left);
 }
 
+// Charges the output slots of the rows up to `rows` to the run's output allowance: 9 bytes a row,
+// with a 512-byte margin that must be left but is not taken. The first charge sets the
+// session's output budget to the allowance; what the slots leave pays for the emissions.
+std::expected<void, ScriptError> charge_output_slots(const PreviewLimits& preview,
+                                                     std::optional<std::size_t>& charged,
+                                                     std::size_t rows, ScriptSession& session) {
+    if (!preview.output_storage_bytes || (charged && rows <= *charged))
+        return {};
+    if (!charged)
+        session.limit_native_output(*preview.output_storage_bytes);
+    const std::uint64_t added = rows - charged.value_or(0);
+    const std::uint64_t budget = session.native_output_budget();
+    if (added > (UINT64_MAX - kOutputStorageMarginBytes) / kOutputSlotBytes ||
+        budget < added * kOutputSlotBytes + kOutputStorageMarginBytes)
+        return std::unexpected(run_limit_error(RunLimit::NativeOutputStorage));
+    session.limit_native_output(budget - added * kOutputSlotBytes);
+    charged = rows;
+    return {};
+}
+
 }  // namespace
 
 std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::execute(
@@ -602,6 +624,8 @@ std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::ex
     s.predefined_values.set_budget(*budget);
     if (auto opened = s.open_window(part, end, laps); !opened)
         return std::unexpected(opened.error());
+    if (auto slots = charge_output_slots(preview, s.output_slots_charged, end, *s.session); !slots)
+        return std::unexpected(slots.error());
     if (auto reserved = s.reserve_rows(end); !reserved)
         return std::unexpected(reserved.error());
     if (auto read = s.read_inputs(part, end, laps); !read)

@@ -48,6 +48,7 @@ struct OpenEditor {
 };
 
 struct Inspect {
+    bool allow_older = false;
     static const RecordSpec<Inspect>& spec();
 };
 

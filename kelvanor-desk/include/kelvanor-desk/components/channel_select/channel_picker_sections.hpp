@@ -4,8 +4,11 @@
 // that is no longer offered stays listed, first in its section, so it remains visible.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -66,6 +69,12 @@ ChannelPickerState build_channel_picker_sections(const std::optional<ChannelPick
 // The recorded channels beyond the built-in ones, in the order the select lists them.
 struct AvailableExtraChannels {
     std::vector<RecordedChannelItem> channels;
+    // The same (system, channel) pairs as a set, shared copy-on-write with earlier holders, and
+    // the counts of pairs and of additions (add_available_channels).
+    std::shared_ptr<const std::set<std::pair<std::string, std::string>>> members =
+        std::make_shared<const std::set<std::pair<std::string, std::string>>>();
+    std::uint64_t size = 0;
+    std::uint64_t changes = 0;
 };
 
 }  // namespace kelvanor::desk

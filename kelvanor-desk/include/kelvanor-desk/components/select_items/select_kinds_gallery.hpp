@@ -1,8 +1,12 @@
 #pragma once
 // The design gallery's panel of the program's pickers: one select per item collection with its
-// titles, a select with sections, and the combobox kinds (several choices as chips, one
-// searchable choice, disabled).
+// titles, a select with sections, the upload selector that runs its own search, the kit's
+// combobox kinds (several choices as chips, one searchable choice, disabled) and the program's
+// comboboxes (event types, event scripts, cloud drivers and tags).
 
+#include "kelvanor-desk/orsolt_cloud/upload_search_select.hpp"
+
+#include "orsolt-ui/combobox/combobox.hpp"
 #include "orsolt-ui/combobox/combobox_state.hpp"
 #include "orsolt-ui/select/select_state.hpp"
 
@@ -10,6 +14,8 @@
 #include "ui-framework/context.hpp"
 #include "ui-framework/entity.hpp"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +30,8 @@ class SelectKindsGallery {
     struct ComboSample {
         std::string caption;
         kui::Entity<orsolt::ui::ComboboxState> state;
-        bool disabled = false;
-        bool cleanable = false;
+        // The field as its owner draws it every frame.
+        std::function<orsolt::ui::Combobox(kui::Entity<orsolt::ui::ComboboxState>)> field;
     };
 
     static kui::Entity<SelectKindsGallery> make(kui::Window& window, kui::App& app);
@@ -33,9 +39,11 @@ class SelectKindsGallery {
 
     const std::vector<Sample>& selects() const { return selects_; }
     const std::vector<ComboSample>& comboboxes() const { return comboboxes_; }
+    const kui::Entity<UploadSearchSelect>& upload_selector() const { return *upload_selector_; }
 
   private:
     std::vector<Sample> selects_;
+    std::optional<kui::Entity<UploadSearchSelect>> upload_selector_;
     std::vector<ComboSample> comboboxes_;
 };
 

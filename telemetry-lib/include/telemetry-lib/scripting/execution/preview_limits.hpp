@@ -14,7 +14,13 @@ namespace kelvanor::telemetry::scripting {
 struct PreviewLimits {
     std::optional<std::chrono::steady_clock::time_point> deadline;
     std::uint64_t input_storage_bytes = 0;
+    // The allowance of the run's output: a slot of 9 bytes per input row and a 512-byte margin
+    // must fit, and every emission is charged to what the slots leave. None: unlimited.
+    std::optional<std::uint64_t> output_storage_bytes = std::nullopt;
 };
+
+inline constexpr std::uint64_t kOutputSlotBytes = 9;
+inline constexpr std::uint64_t kOutputStorageMarginBytes = 512;
 
 // Bytes a bounded pass needs before it reads inputs: a fixed part and a part
 // per channel input; nested script inputs cost a value slot per outing row.
@@ -30,6 +36,7 @@ enum class RunLimit : std::uint8_t {
     NativeInputStorage,
     NestedScriptInputStorage,
     NativeCalculatedInputStorage,
+    NativeOutputStorage,
 };
 
 std::string_view run_limit_name(RunLimit limit);

@@ -1,0 +1,20 @@
+#pragma once
+// The reference lines of an axis in its settings: "Add line" (up to sixteen lines) and one row
+// per line with its value, its label and its removal, each edit applied to the axis at once.
+// The rows' inputs are keyed by the line count too, so after a line is added or removed every
+// row starts afresh from the lines as they are, and no typed text stays in a row that moved.
+
+#include <optional>
+
+#include "kelvanor-desk/axis/telemetry_plot_axis.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk::axis {
+
+// `display_unit` is the unit the axis shows: typed values are taken in it.
+kui::Div render_reference_lines(const kui::Entity<TelemetryPlotAxis>& axis,
+                                std::optional<telemetry::ConcreteUnit> display_unit,
+                                kui::Window& window, kui::App& app);
+
+}  // namespace kelvanor::desk::axis

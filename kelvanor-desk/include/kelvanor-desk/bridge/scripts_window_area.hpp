@@ -1,0 +1,23 @@
+#pragma once
+// The Scripts window as the assistant side sees and steers it: the "scripts_window" area (whether
+// the window is open, its library tab, whether the library or an editor shows, how many scripts
+// the tab lists and the editor's unsaved and saving states) under a revision that rises only when
+// that changes, and the commits that switch the tab or open a library script in the editor.
+
+#include "kelvanor-application/json.hpp"
+#include "kelvanor-application/publication/latest_revision.hpp"
+#include "kelvanor-desk/bridge/publication_scheduler.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+// The recipe and the first publication; the window asks for the next ones itself. `latest` (one
+// of its own when none is given) is raised to the window's revision whenever it changes.
+void add_scripts_window_publication(kui::App& app, PublicationScheduler& scheduler,
+                                    application::SharedLatestRevision latest = nullptr);
+// The area's record as it would be published now; null before the publication was added.
+application::Json scripts_window_document_now(kui::App& app);
+// Registers the feature's commit.
+void add_scripts_window_commit_adapter(kui::App& app);
+
+}  // namespace kelvanor::desk

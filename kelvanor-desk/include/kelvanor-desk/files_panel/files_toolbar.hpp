@@ -1,0 +1,43 @@
+#pragma once
+// The program's tool buttons, in four titled groups that the expanded files panel draws as
+// sections: "Tools" (the cloud browser, the scripts, the settings), "X-axis" (what the cursor
+// follows), "Track" (its name, editing, loading and uploading it) and "Workspace" (its name and
+// its manager, export and import). Every element id is "{prefix}-toolbox-{item}", so two copies
+// of the toolbar never share an id.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelvanor-desk/state/cursor.hpp"
+#include "ui-framework/element.hpp"
+
+namespace kelvanor::desk {
+
+inline constexpr const char* no_track_loaded_text = "No track loaded";
+
+struct FilesToolbarGroup {
+    std::string title;
+    std::optional<kui::AnyElement> header{};
+    std::vector<kui::AnyElement> items{};
+};
+
+// What the toolbar shows, read from the cursor, the track and the workspace.
+struct FilesToolbarState {
+    CursorAxis axis = CursorAxis::track_distance;
+    std::string track_header;  // the track's name, or "No track loaded"
+    std::string edit_label;    // "Edit track: {name}", or "No track loaded"
+    bool edit_enabled = false;
+    // A named local track with a source and a cloud session ready for uploads; never here, as
+    // no cloud session is signed in.
+    bool upload_enabled = false;
+    std::string workspace_name;
+};
+FilesToolbarState files_toolbar_state(const kui::App& app);
+
+std::string toolbar_id(std::string_view prefix, std::string_view item);
+
+std::vector<FilesToolbarGroup> render_files_toolbar(std::string_view prefix, kui::App& app);
+
+}  // namespace kelvanor::desk

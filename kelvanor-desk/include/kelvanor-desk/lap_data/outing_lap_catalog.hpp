@@ -1,0 +1,74 @@
+#pragma once
+// The lap catalog of the loaded outings (per outing its name and one row per lap: label, start
+// and end time, and the selection colour when the lap is selected), which the event views read
+// to place laps, and the fastest regular lap among the included outings.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/uuid.hpp"
+#include "telemetry-lib/laps/lap_type.hpp"
+#include "ui-framework/color.hpp"
+#include "ui-framework/entity.hpp"
+
+namespace kelvanor::desk {
+
+// One lap of a loaded outing, as the catalog reads it from the lap's live state.
+struct CatalogLap {
+    kui::EntityId key{};  // the lap's key, as the selection holds it
+    telemetry::LapType type{};
+    double start_time = 0.0;  // the outing's time at the lap's start and end index
+    double end_time = 0.0;
+};
+
+struct CatalogOuting {
+    application::Uuid identity{};
+    std::optional<std::string> display_name{};
+    bool included = true;
+    std::vector<CatalogLap> laps{};
+};
+
+// A selected lap: its key and its colour index among the lap colours.
+struct CatalogSelectedLap {
+    kui::EntityId key{};
+    std::uint64_t color_index = 0;
+};
+
+struct LapCatalogRow {
+    std::string label;
+    double start_time = 0.0;
+    double end_time = 0.0;
+    bool selected = false;
+    kui::Hsla color{};  // meaningful when selected
+};
+
+struct OutingLapCatalog {
+    std::string name;
+    std::vector<LapCatalogRow> rows;  // by start time
+};
+
+// "Partial lap", "Lap {n}", "Discontinuous", "LIVE" or "OPT".
+std::string lap_catalog_label(telemetry::LapType type);
+
+LapCatalogRow lap_catalog_row(const CatalogLap& lap, std::span<const CatalogSelectedLap> selected);
+
+// Per outing identity (a later outing of the same identity replaces an earlier one), the outing's
+// name ("Unnamed outing" without one) and its rows sorted stably by start time, NaN last.
+std::map<application::Uuid, OutingLapCatalog> outing_lap_catalog(
+    std::span<const CatalogOuting> outings, std::span<const CatalogSelectedLap> selected);
+
+struct FastestLap {
+    std::size_t outing = 0;  // positions in the given outings and in that outing's laps
+    std::size_t lap = 0;
+    friend bool operator==(const FastestLap&, const FastestLap&) = default;
+};
+
+// The regular lap of shortest duration among the included outings; the earlier lap on equal
+// durations; a NaN duration never replaces a number but is replaced by the next one.
+std::optional<FastestLap> fastest_regular_lap(std::span<const CatalogOuting> outings);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,46 @@
+#pragma once
+// The file side of the script library's edits from the views: create a new script, import a
+// script file from elsewhere, save the editor's text over a script. Each goes through the
+// library's one write entry (checked against the version the caller last read, so a file changed
+// on disk since is refused) under one process-wide edit lock, so edits of several windows and of
+// the assistant never overlap. They run on the background executor; the views show the outcome
+// and rescan the registry in every case. The registry's entries are never edited here.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/scripts/library_writes.hpp"
+
+namespace kelvanor::desk {
+
+inline constexpr const char* default_script_name = "math-channel";
+
+struct LibraryEditRequest {
+    std::filesystem::path root;
+    std::string file_name;  // relative to the root
+    // The SHA-256 (lower-case hex) of the text the caller last read; none for a new file.
+    std::optional<std::string> expected_version{};
+    // None deletes the file.
+    std::optional<std::string> content{};
+    // How the edit is listed in the undo history: "Create {}", "Edit {}" or "Delete {}".
+    std::string history_label;
+};
+
+// Runs one edit under the process-wide library edit lock; the write entry's result unchanged.
+std::expected<application::ScriptWriteOutcome, application::ApplicationError> apply_library_edit(
+    const LibraryEditRequest& request);
+
+// Background parts; each answers the new or saved file name, or the text to show.
+std::expected<std::string, std::string> create_library_script_file(
+    const std::filesystem::path& root, std::string name, const std::string& content);
+std::expected<std::string, std::string> import_library_script_file(
+    const std::filesystem::path& root, const std::filesystem::path& source);
+std::expected<std::string, std::string> save_library_script_file(const std::filesystem::path& root,
+                                                                 const std::string& file_name,
+                                                                 const std::string& base_text,
+                                                                 const std::string& editor_text);
+
+}  // namespace kelvanor::desk

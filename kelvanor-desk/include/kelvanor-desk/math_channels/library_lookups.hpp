@@ -1,0 +1,33 @@
+#pragma once
+// How a plot's or widget's own copy of a scripted definition finds its library script again,
+// and how a script aggregation is brought up to date with the library: a definition with a file
+// name finds exactly that file; one without finds the first declared entry (in file-name order)
+// of exactly the same source. A refresh returns a replacement only when something changed; the
+// caller decides whether to swap it in. The channel trees of plots are rebuilt by the trace
+// records' own resolve_channel / normalize_channel.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "telemetry-lib/scripting/aggregation/aggregation_choice.hpp"
+
+namespace kelvanor::desk {
+
+using ScriptList = std::vector<std::shared_ptr<const LibraryScript>>;
+
+// Exact file-name match; none for no file name or an empty list.
+std::shared_ptr<const LibraryScript> find_script_by_file_name(
+    const ScriptList& scripts, const std::optional<std::string>& file_name);
+std::shared_ptr<const LibraryScript> find_script(const ScriptList& scripts,
+                                                 const std::optional<std::string>& file_name,
+                                                 const std::string& source);
+
+// The library's current version of a script aggregation, keeping the definition's settings;
+// nothing for a built-in, for a script no longer found or declared, or when nothing changed.
+std::optional<telemetry::scripting::AggregationChoice> refresh_aggregation(
+    const MathChannelRegistry& registry, const telemetry::scripting::AggregationChoice& choice);
+
+}  // namespace kelvanor::desk

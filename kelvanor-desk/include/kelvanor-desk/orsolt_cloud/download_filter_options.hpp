@@ -1,0 +1,71 @@
+#pragma once
+// Per-item steps of the cloud browser over its listings and the downloaded content: the key text
+// of each download (sorted and joined into a signature of the downloaded list), the downloads
+// whose file is present, the options of the user and team filters and the downloads filter's
+// choices, the title and stripe of a collection row, and the items an import adds per lap.
+
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
+#include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
+
+namespace kelvanor::desk {
+
+// "kind:userId:userName:teamId:teamName:name:trackName" with the kind "trackDefinition", "lap" or
+// "outing" and an empty track name when there is none.
+std::vector<std::string> download_signature_keys(std::span<const ManagedDownload> downloads);
+
+// The keys of the downloads whose local path names an existing regular file.
+std::set<ManagedResourceKey> present_download_keys(const ManagedDownloads& downloads);
+
+// The downloader as value, its name (or "Unknown user") as label.
+std::vector<CloudSelectOption> user_filter_options(std::span<const ManagedDownload> downloads);
+// The uploading user of each listed entry: id, display name and avatar.
+std::vector<CloudSelectOption> user_filter_options_from_entries(
+    std::span<const UserSummary> uploaders);
+// The team as value, its name (or "Unknown team") as label, no avatar.
+std::vector<CloudSelectOption> team_filter_options(std::span<const OrganizationRef> teams);
+
+struct FilterChoice {
+    std::string id;
+    std::string label;
+    std::optional<std::string> extra{};
+    friend bool operator==(const FilterChoice&, const FilterChoice&) = default;
+};
+struct FilterChoiceEntry {
+    std::string id;
+    std::string label;
+    std::optional<std::string> extra{};
+};
+std::vector<FilterChoice> filter_choices_from_entries(std::span<const FilterChoiceEntry> entries);
+// The selected choice stays only while its identifier is among the choices.
+std::optional<std::string> kept_filter_selection(const std::optional<std::string>& selected,
+                                                 std::span<const FilterChoice> choices);
+
+// The collection row's title: the outing's name, "Unnamed outing" without one.
+std::string collection_row_title(const std::optional<std::string>& name);
+// The background token of the row at index i of the whole collection: "table_stripe" for even
+// indices, "panel" for odd ones.
+const char* collection_row_background(std::size_t row_index);
+
+// One item an import job adds per lap after its outing's own.
+struct LapImportItem {
+    std::string name;
+    std::uint64_t companion = 0;
+    std::size_t lap_record = 0;  // position of the lap record in the job's records
+    std::string client_id;       // a fresh random UUID
+    std::optional<std::string> reference{};
+};
+struct LapImportName {
+    std::string name;
+    std::uint64_t companion = 0;
+};
+// Pairs names and lap records in order, as many as the shorter list.
+void import_items_for_laps(std::span<const LapImportName> names, std::size_t lap_records,
+                           std::vector<LapImportItem>& items);
+
+}  // namespace kelvanor::desk

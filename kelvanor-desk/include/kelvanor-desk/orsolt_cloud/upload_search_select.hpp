@@ -1,0 +1,51 @@
+#pragma once
+// The select of the cloud upload dialogs that picks what an upload joins (an event or a track
+// definition). Its options come from the cloud service; as the person types in its search field
+// it narrows them itself and hands the select only the options that match.
+
+#include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
+
+#include "orsolt-ui/select/select_state.hpp"
+
+#include "ui-framework/context.hpp"
+#include "ui-framework/element.hpp"
+#include "ui-framework/entity.hpp"
+#include "ui-framework/subscription.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvanor::desk {
+
+class UploadSearchSelect {
+  public:
+    static kui::Entity<UploadSearchSelect> create(std::string search_placeholder, kui::Window& window,
+                                              kui::App& app);
+
+    // The options as the cloud service filled them, in its order; the search applies to them.
+    void set_options(std::vector<CloudSelectOption> options, kui::Context<UploadSearchSelect>& cx);
+    // Keeps the options whose label holds `query` (see CloudSelectOption::matches).
+    void search(std::string query, kui::Context<UploadSearchSelect>& cx);
+
+    const std::vector<CloudSelectOption>& shown() const { return shown_; }
+    const std::optional<CloudSelectOption>& chosen() const { return chosen_; }
+    const kui::Entity<orsolt::ui::SelectState>& select() const { return select_; }
+
+    kui::AnyElement render(kui::Window& window, kui::Context<UploadSearchSelect>& cx);
+
+  private:
+    UploadSearchSelect(std::string search_placeholder, kui::Entity<orsolt::ui::SelectState> select)
+        : search_placeholder_(std::move(search_placeholder)), select_(std::move(select)) {}
+    void narrow(kui::Context<UploadSearchSelect>& cx);
+
+    std::string search_placeholder_;
+    std::vector<CloudSelectOption> options_;
+    std::vector<CloudSelectOption> shown_;
+    std::string query_;
+    std::optional<CloudSelectOption> chosen_;
+    kui::Entity<orsolt::ui::SelectState> select_;
+    std::vector<kui::Subscription> subscriptions_;
+};
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,113 @@
+#pragma once
+// One bounded step of the script reload lane on the UI thread, and the messages that pass
+// between it and the lane thread. A step asks one trace for its request (its script channel
+// rebuilt from the library's current definitions and its page's script settings, with one lap
+// request per drawn lap), applies one piece of a computed result, dispatches one background
+// upgrade or releases one finished slot. Every step first checks that the request's generation
+// and context fingerprint still hold; work that no longer fits is dropped and asked for again.
+
+#include <any>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "kelvanor-desk/bridge/script_reload_lane.hpp"
+#include "kelvanor-desk/page/script_reload/script_reloads.hpp"
+#include "kelvanor-desk/traces/reload/channel_owner.hpp"
+#include "kelvanor-desk/traces/reload/trace_record_rebase.hpp"
+
+namespace kelvanor::desk {
+
+using ComputedLaps = std::vector<std::pair<traces::TraceLap, traces::VersionedChannelCache>>;
+
+// What a trace hands the lane: the parts a result is compared against later, the new channel
+// and what computing its drawn laps needs.
+struct ScriptReloadRequest {
+    std::array<std::uint8_t, 16> trace_id{};
+    std::uint64_t trace_generation = 0;
+    std::shared_ptr<traces::TraceSharedCells> cells;  // compared by identity
+    telemetry::scripting::Channel source;             // the trace's channel when it was asked
+    telemetry::scripting::Channel channel;            // the channel it is recomputed with
+    std::vector<std::pair<traces::TraceLap, traces::LapCacheRequest>> laps;
+
+    // The trace is still the one asked: not suspended, same id, generation, cells and channel.
+    bool matches(const traces::ChannelTrace& trace) const;
+};
+
+// The lane's answer to a request: the compared parts and the computed laps.
+struct ScriptReloadResult {
+    ScriptReloadRequest request;  // its lap requests already given up
+    ComputedLaps laps;
+};
+using SharedReloadResult = std::shared_ptr<ScriptReloadResult>;
+
+// The lane thread's evaluation: every lap computed with the new channel; a lap the channel
+// cannot be evaluated on is left out (the trace then computes it itself).
+SharedReloadResult evaluate_script_reload(ScriptReloadRequest request);
+
+// The trace's request; nothing for a suspended trace, a channel without script, or a channel
+// that the definitions and settings leave as it is.
+std::optional<ScriptReloadRequest> collect_reload_request(
+    const traces::ChannelTrace& trace, const traces::MathChannelDefinitions& definitions,
+    const telemetry::scripting::ScriptSettings& settings);
+
+// Work for the lane thread once a result is applied, with the checks and the install that run
+// on the UI thread afterwards.
+struct BackgroundUpgrade {
+    std::function<std::any()> work;
+    std::function<bool(const std::any&, kui::App&)> still_valid;
+    std::function<void(std::any, kui::App&)> install;
+
+    // The upgrade of the owner's page: valid while the page is still registered with the same
+    // gate; its install makes the page draw and publish again. Nothing for a page not shown.
+    static std::optional<BackgroundUpgrade> for_page(kui::EntityId page);
+};
+
+// The result being put into place: pieces moved over one per step, adopted by the trace at
+// the end in one go.
+struct ReloadApplyState {
+    telemetry::scripting::Channel channel;
+    ComputedLaps ready;
+};
+
+struct ReloadSlot {
+    bool running = false;
+    std::optional<ReloadApplyState> apply_state;
+    ContextFingerprint fingerprint;
+    traces::ChannelOwnerHandle owner;
+    std::uint64_t step = 0;
+    std::uint64_t generation = 0;
+    SharedReloadResult result;
+    std::size_t chunk_counter = 0;
+    std::function<bool(const std::any&, kui::App&)> still_valid;
+    std::function<void(std::any, kui::App&)> install;
+    std::optional<std::any> upgrade_result;
+    bool needs_upgrade = false;
+    bool upgrade_done = false;
+    bool finished = false;
+    // The last job of this slot failed (for the driver's step costs).
+    bool failed = false;
+};
+
+// Job descriptors double as the step kinds.
+enum class ReloadStepKind : std::uint8_t { Dispatch = 0, Idle = 2, Stepped = 3, Upgrade = 5 };
+
+struct ReloadStep {
+    ReloadStepKind kind = ReloadStepKind::Idle;
+    std::optional<ScriptReloadJob> job;
+};
+
+ReloadStep script_reload_step(ReloadSlot& slot, kui::App& app);
+
+// Frees a slot's results on a turn of the UI thread of their own, so no step pays for it.
+void drop_later(ReloadSlot slot, kui::App& app);
+
+// The lane's reply to the slot's job, stored for the next step. A job that failed (or an
+// upgrade without result) finishes the slot and skips its trace while the generation holds.
+void receive_reload_reply(ReloadSlot& slot, ScriptReloadReply reply, kui::App& app);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,75 @@
+#pragma once
+// The app-wide state of the script reload lane on the UI thread: a request bumps a generation
+// and restarts a scan over every channel owner (plots and the page's widgets, from the channel
+// owner registry, in entity id order) and, within each owner, over its traces in index order.
+// The scan is walked one trace per step by script_reload_step; the fingerprint of the context a
+// step captured tells later steps whether its results still fit.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "kelvanor-application/responsiveness/responsiveness.hpp"
+#include "kelvanor-desk/page/page_gate.hpp"
+#include "kelvanor-desk/page/script_reload/reload_signal.hpp"
+#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+// What stale work is detected by: the lap selection's generation, the track revision, the
+// cursor's x-axis mode and the unit system.
+struct ContextFingerprint {
+    std::uint64_t selection_generation = 0;
+    std::uint64_t track_revision = 0;
+    std::uint8_t x_axis = 0;
+    std::uint8_t unit_system = 2;  // 2: never captured
+
+    static ContextFingerprint capture(const kui::App& app);
+    // False for a fingerprint never captured, else whether any part differs from a fresh one.
+    static bool changed(const ContextFingerprint& stored, const kui::App& app);
+    friend bool operator==(const ContextFingerprint&, const ContextFingerprint&) = default;
+};
+
+// Where the scan resumes: at the first owner (none), at an owner, or past it.
+struct ReloadCursor {
+    std::optional<kui::EntityId> owner;
+    bool inclusive = true;
+};
+
+struct ScriptReloads {
+    std::uint64_t generation = 0;
+    std::uint64_t selection_generation = 0;
+    bool pending = false;
+    ReloadCursor cursor{};
+    std::optional<kui::EntityId> current;
+    std::uint64_t step = 0;
+    std::optional<ReloadSignal::Sender> wake;
+    // The published counters of the lane; absent before the application bridge exists.
+    std::shared_ptr<application::Responsiveness> diagnostics;
+    // Which page shows an owner's view (owner_page below; views outside the pages may differ).
+    std::function<std::optional<kui::EntityId>(kui::EntityId, const kui::App&)> find_page;
+};
+
+// The state, created empty on first use.
+ScriptReloads& script_reloads(kui::App& app);
+
+// Asks for a full rescan: never blocks, and wakes the driver unless a wake is pending.
+void request_script_reload(kui::App& app);
+// To the next trace of the current owner (done false) or past the current owner (done true).
+void advance_reload_cursor(kui::App& app, bool done);
+
+// Calls `action(page, trace, page gate, app)` for every trace of every registered owner, or
+// only of the owner `filter`; owners in entity id order.
+using ReloadVisit = std::function<void(std::optional<kui::EntityId>, traces::ChannelTrace&,
+                                       const PageGateHandle&, kui::App&)>;
+void visit_channel_owners(std::optional<kui::EntityId> filter, kui::App& app,
+                          const ReloadVisit& action);
+
+// The page whose rows (or side column) hold the owner's view; none for a view on no page.
+std::optional<kui::EntityId> owner_page(kui::EntityId owner, const kui::App& app);
+// The page of an owner as the state finds it.
+std::optional<kui::EntityId> reload_owner_page(kui::EntityId owner, kui::App& app);
+
+}  // namespace kelvanor::desk

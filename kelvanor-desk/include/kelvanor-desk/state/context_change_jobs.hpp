@@ -1,0 +1,77 @@
+#pragma once
+// The preparation jobs of the assistant's unit and reference changes. A job rebuilds every trace
+// the change touches in the background of the staged command: the foreground loop advances it
+// one trace per turn, the change's own checks run before every step and again before the commit,
+// and the commit installs every replacement in one update before the change itself is written.
+// The old trace states are then released a piece per follow-up step. A job that fails, or is
+// dropped before its commit, leaves the traces as they were.
+//
+// `start_unit_change` and `start_reference_change` take the prepared value the service side
+// attached to the command; a value of another kind is the adapter's missing-preparation conflict.
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/traces/reload/reload_batch.hpp"
+
+namespace kelvanor::desk {
+
+inline constexpr const char* unit_change_limit_message =
+    "A unit change supports at most 16 channels and 256 prepared lap caches.";
+inline constexpr const char* reference_change_limit_message =
+    "A reference change supports at most 16 affected channels and 256 prepared lap caches.";
+inline constexpr const char* unit_channel_changed_message =
+    "A channel changed before the unit commit.";
+inline constexpr const char* reference_channel_changed_message =
+    "A channel changed before the reference commit.";
+inline constexpr const char* missing_reference_preparation_message =
+    "Missing reference preparation.";
+inline constexpr std::size_t context_change_channel_limit = 16;
+
+application::ApplicationError unit_change_limit_error();
+
+// What one kind of change brings to the job.
+struct TraceReloadChange {
+    traces::JobBuilder builder;
+    // Before every step and before the commit.
+    std::function<std::expected<void, application::ApplicationError>(kui::Window&, kui::App&)>
+        check;
+    // After the replacements are installed: writes the change itself.
+    std::function<UiCommitStep(const application::UiCommitRequest&, kui::Window&, kui::App&)> write;
+    const char* limit_message = unit_change_limit_message;
+    const char* channel_changed_message = unit_channel_changed_message;
+};
+
+class TraceReloadJob final : public UiPreparation {
+  public:
+    TraceReloadJob(std::vector<traces::ChannelOwnerHandle> owners, TraceReloadChange change);
+
+    Advance advance(kui::Window& window, kui::App& app) override;
+    UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
+                        kui::App& app) override;
+    bool has_steps() const override { return committed_ && !batch_.released(); }
+    void run_step(kui::App& app) override { batch_.release_step(app); }
+
+    const traces::ReloadBatch& batch() const { return batch_; }
+
+  private:
+    // One trace visited; true once every owner's traces are collected.
+    std::expected<bool, application::ApplicationError> collect_next(kui::App& app);
+
+    traces::ReloadBatch batch_;
+    TraceReloadChange change_;
+    bool collected_ = false;
+    bool committed_ = false;
+};
+
+using PreparationJob = std::expected<std::unique_ptr<UiPreparation>, application::ApplicationError>;
+
+// The jobs over the live channel owners (64 at most; more is refused as a limit).
+PreparationJob start_unit_change(const application::Payload& prepared, kui::App& app);
+PreparationJob start_reference_change(const application::Payload& prepared, kui::App& app);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,25 @@
+#pragma once
+// The body of the view settings panel: the settings area and the preview area, below or beside
+// each other as the window allows, parted by a split line the user drags. The drag moves reach
+// the panel's on_split_drag with the body's place in the window as it was last laid out.
+
+#include "kelvanor-desk/telemetry/view_settings_split.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+
+// The payload of a drag of the split line; it carries nothing.
+struct SplitDrag {};
+
+#include <memory>
+
+// The split line of the layout: a 9 px handle straddling the preview area's edge.
+kui::Div render_split_line(SettingsLayout layout);
+
+// The body with `settings` in its settings area and an empty preview box of the layout's size;
+// `placed` takes the body's bounds in window px at every layout.
+kui::Div render_view_settings_body(const ViewSettingsGeometry& geometry, float unit,
+                                   kui::AnyElement settings, std::shared_ptr<kui::Bounds> placed);
+
+}  // namespace kelvanor::desk

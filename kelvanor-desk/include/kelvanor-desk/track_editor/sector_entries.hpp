@@ -1,0 +1,91 @@
+#pragma once
+// The track editor's sectors as lists of entries: the entries built from a track's sectors (one
+// name input and the nearest outline sample each), the entries collected when the track is saved,
+// the sector records of the saved track, the position text each sector row shows ("120 m before
+// braking") and the id of a sector's row.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "telemetry-lib/track/point.hpp"
+#include "telemetry-lib/units/concrete_unit.hpp"
+#include "ui-framework/entity.hpp"
+
+namespace kui {
+class App;
+class Window;
+}  // namespace kui
+
+namespace orsolt::ui {
+class InputState;
+}
+
+namespace kelvanor::desk {
+
+inline constexpr const char* invalid_track_geometry = "Invalid track geometry.";
+
+// One sector as the editor holds it: its name input and the outline sample where it starts.
+struct EditorSectorEntry {
+    kui::Entity<orsolt::ui::InputState> name_input;
+    std::uint64_t start_sample = 0;
+};
+
+// A sector as it is saved: the name text as typed and its start sample.
+struct SectorSaveEntry {
+    std::string name;
+    std::uint64_t start_sample = 0;
+    friend bool operator==(const SectorSaveEntry&, const SectorSaveEntry&) = default;
+};
+
+// A braking (kind 0) or lift (any other kind) point, metres along the lap.
+struct TrackCuePoint {
+    double distance_m = 0.0;
+    std::uint8_t kind = 0;
+};
+
+// What a sector's position text is measured against.
+struct SectorPositionContext {
+    std::span<const double> outline_distances_m;  // per outline sample
+    std::span<const TrackCuePoint> cue_points;    // sorted by distance
+    bool closed = false;
+    double lap_length_m = 0.0;
+    telemetry::ConcreteUnit distance_unit = telemetry::DistanceUnit::Meters;
+};
+
+// The distance from the sector's start to the next cue point ahead ("{} {} before {}"), wrapping
+// to the next lap's first cue point on a closed track; none without a cue point ahead or when the
+// start sample lies beyond the outline.
+std::optional<std::string> describe_sector_position(const SectorPositionContext& context,
+                                                    std::uint64_t start_sample);
+
+// The sector's identity (the name input's entity id) as one number: first half in the upper bits.
+std::uint64_t sector_row_id(std::uint32_t first, std::uint32_t second);
+
+// The label of the sector at list position p: its name, or "S{p + 1}".
+std::string sector_label(const std::optional<std::string>& name, std::size_t position);
+
+// The outline sample nearest (straight line in the projected plane) to a point; the outline must
+// not be empty.
+std::uint64_t nearest_outline_sample(std::span<const telemetry::LocalPoint> outline,
+                                     telemetry::LocalPoint point);
+
+// One entry per sector: a name input holding the sector's label and the outline sample nearest
+// to its boundary, projected around the editor's origin.
+std::vector<EditorSectorEntry> track_editor_sector_entries(
+    std::span<const telemetry::Sector> sectors, telemetry::Point origin,
+    std::span<const telemetry::LocalPoint> outline, kui::Window& window, kui::App& app);
+
+// The current name text of every sector (untrimmed) with its start sample, in list order.
+std::vector<SectorSaveEntry> sector_save_entries(std::span<const EditorSectorEntry> sectors,
+                                                 const kui::App& app);
+
+// The saved sector records: each entry's name and the outline point at its start sample. A start
+// sample beyond the outline refuses the whole save with "Invalid track geometry.".
+std::expected<std::vector<telemetry::Sector>, std::string> saved_track_sectors(
+    std::span<const SectorSaveEntry> entries, std::span<const telemetry::Point> outline);
+
+}  // namespace kelvanor::desk

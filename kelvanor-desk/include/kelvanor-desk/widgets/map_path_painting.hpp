@@ -1,0 +1,31 @@
+#pragma once
+// The track map's stroked paths: each lap trace through its points, and each best-sector piece in
+// its sector's colour. A path is painted only when it has two points or more and reaches the
+// visible bounds; the results say which were painted, in input order.
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "ui-framework/color.hpp"
+#include "ui-framework/geometry.hpp"
+
+namespace kui {
+class Window;
+}
+
+namespace kelvanor::desk {
+
+using MapPolyline = std::vector<kui::Point>;
+
+// Per trace: painted in `colour` with the line width, nothing at all without a line setting.
+std::vector<bool> stroke_lap_traces(std::span<const MapPolyline> traces,
+                                    std::optional<float> line_width, kui::Bounds visible,
+                                    kui::Hsla colour, kui::Window& window);
+
+// Per pair of piece and sector colour, up to the shorter list.
+std::vector<bool> paint_best_sector_paths(std::span<const MapPolyline> pieces,
+                                          std::span<const kui::Hsla> colours, float width,
+                                          kui::Bounds visible, kui::Window& window);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,37 @@
+#pragma once
+// The lap table widget's channel columns: the aggregation list of a column cleaned of repeats
+// (two built-in entries of one kind, or two scripts with the same definition), and the column
+// objects of the table's published configuration ({"channel", "name", "aggregations",
+// "better"}).
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/json.hpp"
+#include "kelvanor-application/records/plot/axis_records.hpp"
+#include "kelvanor-application/records/script_settings/script_choice_records.hpp"
+#include "kelvanor-application/records/widgets/widget_enums.hpp"
+
+namespace kelvanor::desk {
+
+// The first occurrence of each aggregation, in order; a built-in and a script never repeat each
+// other.
+std::vector<application::records::script_settings::SavedAggregation> deduplicated_aggregations(
+    const std::vector<application::records::script_settings::SavedAggregation>& aggregations);
+
+struct TableColumnSettings {
+    std::optional<std::string> name{};
+    std::optional<application::records::widgets::PerformanceDirection> better{};
+};
+
+// One object per position of the three lists, as many as the shortest; a missing name or
+// direction is written as null.
+std::vector<application::Json> table_column_objects(
+    std::span<const application::records::plot::PersistedTelemetryPlotChannel> channels,
+    std::span<const TableColumnSettings> settings,
+    std::span<const std::vector<application::records::script_settings::SavedAggregation>>
+        aggregations);
+
+}  // namespace kelvanor::desk

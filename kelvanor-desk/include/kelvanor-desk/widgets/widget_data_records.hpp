@@ -1,0 +1,46 @@
+#pragma once
+// The lists of the widget data read that the assistant sees: a table widget's columns with the
+// sort marker on its sort column, a histogram's laps with their ranges, edges, bins and total,
+// and a value widget's lap entries. Numbers that are not finite are written as null.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/json.hpp"
+
+namespace kelvanor::desk {
+
+application::Json number_or_null(double value);
+
+// The table's column objects as the column writer made them; the column at `sort_column` gets
+// "sorted": the direction ("ascending" or "descending") when the table is sorted with one.
+std::vector<application::Json> table_column_records(std::vector<application::Json> columns,
+                                                    std::optional<std::size_t> sort_column,
+                                                    const std::optional<std::string>& direction);
+
+struct HistogramLapSeries {
+    application::Json lap;  // the lap descriptor object
+    double range_low = 0.0;
+    double range_high = 0.0;
+    std::vector<double> edges;
+    std::vector<double> bins;
+};
+
+// {"lap", "range", "edges", "bins", "total"}: the total adds the finite bins in order from -0.
+std::vector<application::Json> histogram_lap_records(std::span<const HistogramLapSeries> series);
+
+struct ValueWidgetLapEntry {
+    application::Json lap;  // the lap's public identity
+    bool primary = false;
+    std::optional<double> value;
+    std::string text;
+    std::optional<double> offset;
+};
+
+// {"lap", "primary", "value", "text"} and "offset" only for an entry that has one.
+std::vector<application::Json> value_widget_lap_entries(
+    std::span<const ValueWidgetLapEntry> entries);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,173 @@
+#include "kelvanor-desk/axis/axis_settings_section.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kelvanor-desk/axis/axis_settings_fields.hpp"
+#include "kelvanor-desk/axis/reference_line_rows.hpp"
+#include "kelvanor-desk/settings/axis_grid_step.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/input_element.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/switch/switch.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/text_element.hpp"
+
+namespace kelvanor::desk::axis {
+namespace {
+
+namespace kit = orsolt::ui;
+using AxisEntity = kui::Entity<TelemetryPlotAxis>;
+
+enum class TextField { name, min, max, step };
+
+// The text fields of one axis, made with the axis's values when the section first draws it.
+struct AxisFieldStates {
+    kui::Entity<kit::InputState> name;
+    kui::Entity<kit::InputState> min;
+    kui::Entity<kit::InputState> max;
+    kui::Entity<kit::InputState> step;
+    std::vector<kui::Subscription> edits;
+};
+using SharedFieldStates = std::shared_ptr<AxisFieldStates>;
+
+// Applies `change` to the axis's settings; a refusal keeps the axis as it was.
+void apply_change(const kui::WeakEntity<TelemetryPlotAxis>& axis, kui::App& app,
+                  const std::function<std::optional<AxisSettings>(AxisSettings)>& change) {
+    (void)app.update(axis, [&](TelemetryPlotAxis& held, kui::Context<TelemetryPlotAxis>& cx) {
+        std::optional<AxisSettings> changed = change(held.settings());
+        if (changed && held.apply_settings(*changed, true))
+            cx.notify();
+    });
+}
+
+void apply_text(TextField field, const std::string& text,
+                const kui::WeakEntity<TelemetryPlotAxis>& axis, kui::App& app) {
+    apply_change(axis, app, [&](AxisSettings settings) -> std::optional<AxisSettings> {
+        switch (field) {
+            case TextField::name:
+                settings.name = text;  // as typed; the axis refuses what it cannot show
+                return settings;
+            case TextField::min:
+                return with_limit_text(std::move(settings), text, true);
+            case TextField::max:
+                return with_limit_text(std::move(settings), text, false);
+            case TextField::step: {
+                auto step = parse_grid_step(text);
+                if (!step)
+                    return std::nullopt;
+                settings.step = *step;
+                return settings;
+            }
+        }
+        return std::nullopt;
+    });
+}
+
+kui::Entity<kit::InputState> text_state(std::string text, bool automatic_placeholder,
+                                        kui::Window& window, kui::App& app) {
+    return app.new_entity<kit::InputState>([&](kui::Context<kit::InputState>& cx) {
+        auto state = kit::InputState::make(window, cx).default_value(std::move(text));
+        return automatic_placeholder ? std::move(state).placeholder("Auto") : std::move(state);
+    });
+}
+
+SharedFieldStates make_field_states(const AxisEntity& axis, kui::Window& window, kui::App& app) {
+    const AxisSettings now = axis.read(app).settings();
+    auto states = std::make_shared<AxisFieldStates>(AxisFieldStates{
+        .name = text_state(now.name, false, window, app),
+        .min = text_state(axis_limit_text(now.min, now.min_auto), true, window, app),
+        .max = text_state(axis_limit_text(now.max, now.max_auto), true, window, app),
+        .step = text_state(now.step ? format_axis_value(*now.step) : "", true, window, app),
+        .edits = {},
+    });
+    const auto watch = [&](const kui::Entity<kit::InputState>& input, TextField field) {
+        states->edits.push_back(app.subscribe<kit::InputEvent>(
+            input, [weak = axis.downgrade(), field](const kui::Entity<kit::InputState>& from,
+                                                    const kit::InputEvent& event, kui::App& a) {
+                if (event.kind == kit::InputEvent::Kind::change)
+                    apply_text(field, from.read(a).text(), weak, a);
+            }));
+    };
+    watch(states->name, TextField::name);
+    watch(states->min, TextField::min);
+    watch(states->max, TextField::max);
+    watch(states->step, TextField::step);
+    return states;
+}
+
+// Turning the scale logarithmic may repair the limits: the manual ones are shown as repaired.
+void toggle_logarithmic(const kui::WeakEntity<TelemetryPlotAxis>& axis,
+                        const SharedFieldStates& states, kui::Window& window, kui::App& app) {
+    apply_change(axis, app, [](AxisSettings settings) {
+        return std::optional(with_logarithmic_toggled(std::move(settings)));
+    });
+    const auto held = axis.upgrade();
+    if (!held)
+        return;
+    const AxisSettings now = held->read(app).settings();
+    if (!now.logarithmic)
+        return;
+    const auto rewrite = [&](const kui::Entity<kit::InputState>& input, double value) {
+        app.update(input, [&](kit::InputState& state, kui::Context<kit::InputState>& cx) {
+            state.set_value(axis_limit_text(value, false), window, cx);
+        });
+    };
+    if (!now.min_auto)
+        rewrite(states->min, now.min);
+    if (!now.max_auto)
+        rewrite(states->max, now.max);
+}
+
+kui::Div field_row(const char* label, kui::AnyElement control) {
+    auto row = kui::div();
+    row.flex().flex_row().items_center().gap(kui::rems(0.5F));
+    row.child(kui::div().w(kui::rems(7)).child(kui::text(kui::SharedString(label))));
+    row.child(kui::div().w(kui::rems(12)).child(std::move(control)));
+    return row;
+}
+
+kui::AnyElement text_control(const kui::Entity<kit::InputState>& state, bool valid,
+                             kui::Window& window, kui::App& app) {
+    auto input = kit::Input(state).render(window, app);
+    if (!valid)
+        input.text_color(kit::design::design_color("danger"));
+    return kui::into_any(std::move(input));
+}
+
+}  // namespace
+
+kui::Div render_axis_settings(const AxisEntity& axis,
+                              std::optional<telemetry::ConcreteUnit> display_unit,
+                              kui::Window& window, kui::App& app) {
+    const SharedFieldStates states = window.element_state<SharedFieldStates>(
+        kui::ElementId("axis-fields", axis.id()),
+        [&] { return make_field_states(axis, window, app); });
+    const AxisSettings now = axis.read(app).settings();
+    const AxisLimitMarks marks = axis_limit_marks(states->min.read(app).text(),
+                                                  states->max.read(app).text(), now.logarithmic);
+
+    auto section = kui::div();
+    section.flex().flex_col().gap(kui::rems(0.5F));
+    section.child(kui::text(kui::SharedString("Axis")));
+    section.child(field_row("Name", text_control(states->name, true, window, app)));
+    section.child(field_row("Logarithmic",
+                            kui::into_any(kit::Switch(kui::ElementId("axis-logarithmic", axis.id()))
+                                              .checked(now.logarithmic)
+                                              .on_click([weak = axis.downgrade(), states](
+                                                            bool, kui::Window& w, kui::App& a) {
+                                                  toggle_logarithmic(weak, states, w, a);
+                                              })
+                                              .render(window, app))));
+    section.child(field_row("Min", text_control(states->min, marks.min_valid, window, app)));
+    section.child(field_row("Max", text_control(states->max, marks.max_valid, window, app)));
+    if (now.show_grid == application::records::plot::ShowAxisGrid::ShowGrid) {
+        const bool step_valid = parse_grid_step(states->step.read(app).text()).has_value();
+        section.child(field_row("Grid step", text_control(states->step, step_valid, window, app)));
+    }
+    section.child(render_reference_lines(axis, display_unit, window, app));
+    return section;
+}
+
+}  // namespace kelvanor::desk::axis

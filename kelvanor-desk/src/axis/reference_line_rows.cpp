@@ -1,0 +1,149 @@
+#include "kelvanor-desk/axis/reference_line_rows.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kelvanor-desk/axis/axis_settings_fields.hpp"
+#include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/input_element.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/text_element.hpp"
+
+namespace kelvanor::desk::axis {
+namespace {
+
+namespace kit = orsolt::ui;
+using AxisRef = kui::WeakEntity<TelemetryPlotAxis>;
+
+inline constexpr std::size_t most_reference_lines = 16;
+
+struct RowStates {
+    kui::Entity<kit::InputState> value;
+    kui::Entity<kit::InputState> label;
+    std::vector<kui::Subscription> edits;
+};
+using SharedRowStates = std::shared_ptr<RowStates>;
+
+// Runs `edit` on the axis; a refusal (the line is gone, or the edit does not validate) is
+// dropped, as the marks already show what does not fit.
+void edit_axis(
+    const AxisRef& axis, kui::App& app,
+    const std::function<std::expected<void, ApplicationError>(TelemetryPlotAxis&)>& edit) {
+    (void)app.update(axis, [&](TelemetryPlotAxis& held, kui::Context<TelemetryPlotAxis>& cx) {
+        if (edit(held))
+            cx.notify();
+    });
+}
+
+kui::Entity<kit::InputState> input_state(std::string text, const char* placeholder,
+                                         kui::Window& window, kui::App& app) {
+    return app.new_entity<kit::InputState>([&](kui::Context<kit::InputState>& cx) {
+        auto state = kit::InputState::make(window, cx).default_value(std::move(text));
+        return placeholder ? std::move(state).placeholder(placeholder) : std::move(state);
+    });
+}
+
+SharedRowStates make_row_states(const kui::Entity<TelemetryPlotAxis>& axis, std::size_t index,
+                                std::optional<telemetry::ConcreteUnit> display_unit,
+                                kui::Window& window, kui::App& app) {
+    const AxisReferenceLine line = axis.read(app).settings().reference_lines.at(index);
+    auto states = std::make_shared<RowStates>(RowStates{
+        .value = input_state(format_axis_value(line.value), nullptr, window, app),
+        .label = input_state(line.label, "Label", window, app),
+        .edits = {},
+    });
+    states->edits.push_back(app.subscribe<kit::InputEvent>(
+        states->value,
+        [weak = axis.downgrade(), index, display_unit](const kui::Entity<kit::InputState>& from,
+                                                       const kit::InputEvent& event, kui::App& a) {
+            if (event.kind != kit::InputEvent::Kind::change)
+                return;
+            if (const auto value = parse_reference_value(from.read(a).text()))
+                edit_axis(weak, a, [&](TelemetryPlotAxis& held) {
+                    return held.set_reference_line_value(index, *value, display_unit);
+                });
+        }));
+    states->edits.push_back(app.subscribe<kit::InputEvent>(
+        states->label, [weak = axis.downgrade(), index](const kui::Entity<kit::InputState>& from,
+                                                        const kit::InputEvent& event, kui::App& a) {
+            if (event.kind != kit::InputEvent::Kind::change)
+                return;
+            const std::string text = from.read(a).text();
+            if (is_valid_reference_label(text))
+                edit_axis(weak, a, [&](TelemetryPlotAxis& held) {
+                    return held.set_reference_line_label(index, text);
+                });
+        }));
+    return states;
+}
+
+kui::AnyElement marked(kui::Div input, bool valid) {
+    if (!valid)
+        input.text_color(kit::design::design_color("danger"));
+    return kui::into_any(std::move(input));
+}
+
+kui::Div line_row(const kui::Entity<TelemetryPlotAxis>& axis, std::size_t index, std::size_t count,
+                  std::optional<telemetry::ConcreteUnit> display_unit, kui::Window& window,
+                  kui::App& app) {
+    const std::string prefix = std::to_string(axis.id()) + "-reference-" + std::to_string(count) +
+                               "-" + std::to_string(index);
+    const SharedRowStates states = window.element_state<SharedRowStates>(
+        kui::ElementId(kui::SharedString(prefix)),
+        [&] { return make_row_states(axis, index, display_unit, window, app); });
+    const bool value_valid = parse_reference_value(states->value.read(app).text()).has_value();
+    const bool label_valid = is_valid_reference_label(states->label.read(app).text());
+
+    auto row = kui::div();
+    row.flex().flex_row().items_center().w_full().gap(kui::rems(0.5714F));
+    row.child(kui::div()
+                  .w(kui::rems(8.5714F))
+                  .flex_none()
+                  .child(marked(kit::Input(states->value).render(window, app), value_valid)));
+    row.child(kui::div()
+                  .flex_1()
+                  .min_w(kui::px(0))
+                  .child(marked(kit::Input(states->label).render(window, app), label_valid)));
+    row.child(kit::Button(kui::ElementId(kui::SharedString(prefix + "-remove")))
+                  .label("Remove")
+                  .tooltip("Remove line")
+                  .on_click([weak = axis.downgrade(), index](const kui::ClickEvent&, kui::Window&,
+                                                             kui::App& a) {
+                      edit_axis(weak, a, [&](TelemetryPlotAxis& held) {
+                          return held.remove_reference_line(index);
+                      });
+                  })
+                  .render(window, app));
+    return row;
+}
+
+}  // namespace
+
+kui::Div render_reference_lines(const kui::Entity<TelemetryPlotAxis>& axis,
+                                std::optional<telemetry::ConcreteUnit> display_unit,
+                                kui::Window& window, kui::App& app) {
+    const std::size_t count = axis.read(app).settings().reference_lines.size();
+    auto group = kui::div();
+    group.flex().flex_col().gap(kui::rems(0.5F));
+    group.child(kui::text(kui::SharedString("Reference lines")));
+    group.child(kit::Button("add-reference-line", axis)
+                    .label("Add line")
+                    .disabled(count >= most_reference_lines)
+                    .on_click([weak = axis.downgrade(), display_unit](const kui::ClickEvent&,
+                                                                      kui::Window&, kui::App& a) {
+                        edit_axis(weak, a, [&](TelemetryPlotAxis& held) {
+                            auto added = held.add_reference_line(0.0, display_unit);
+                            return added ? std::expected<void, ApplicationError>{}
+                                         : std::unexpected(added.error());
+                        });
+                    })
+                    .render(window, app));
+    for (std::size_t index = 0; index < count; ++index)
+        group.child(line_row(axis, index, count, display_unit, window, app));
+    return group;
+}
+
+}  // namespace kelvanor::desk::axis

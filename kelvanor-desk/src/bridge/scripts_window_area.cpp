@@ -1,0 +1,184 @@
+#include "kelvanor-desk/bridge/scripts_window_area.hpp"
+
+#include "bridge/content_revision.hpp"
+#include "kelvanor-application/features/scripts_window_feature.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/capture/windows_catalog.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/scripts_window/scripts_window.hpp"
+#include "kelvanor-desk/state/publication_requests.hpp"
+#include "telemetry-lib/util/sha256.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Json;
+namespace sn = application::records::script_navigation;
+
+constexpr std::size_t editor_source_limit = 131'072;  // 128 KiB
+
+struct ScriptsWindowPublication {
+    ContentRevision revision;
+    application::SharedLatestRevision latest;
+    // Named once per program when the window catalog does not know the window.
+    application::Uuid fallback_window = application::Uuid::random_v4();
+};
+
+sn::Tab tab_of(LibraryTab tab) {
+    switch (tab) {
+        case LibraryTab::MathChannels:
+            return sn::Tab::math;
+        case LibraryTab::EventScripts:
+            return sn::Tab::events;
+        case LibraryTab::Aggregations:
+            return sn::Tab::aggregations;
+        case LibraryTab::Modules:
+            return sn::Tab::modules;
+    }
+    return sn::Tab::math;
+}
+
+LibraryTab library_tab_of(sn::Tab tab) {
+    switch (tab) {
+        case sn::Tab::math:
+            return LibraryTab::MathChannels;
+        case sn::Tab::events:
+            return LibraryTab::EventScripts;
+        case sn::Tab::aggregations:
+            return LibraryTab::Aggregations;
+        case sn::Tab::modules:
+            return LibraryTab::Modules;
+    }
+    return LibraryTab::MathChannels;
+}
+
+std::optional<kui::Entity<MathChannelManager>> open_manager(const kui::App& app) {
+    const auto* open = app.try_global<MathChannelManagerWindow>();
+    if (!open || !open->window || !open->manager)
+        return std::nullopt;
+    return open->manager->upgrade();
+}
+
+sn::View scripts_view(const kui::App& app) {
+    sn::View view{.tab = sn::Tab::math};
+    const auto manager = open_manager(app);
+    if (!manager)
+        return view;
+    const MathChannelManager& state = app.read(*manager);
+    const kui::WindowHandle window = *app.global<MathChannelManagerWindow>().window;
+    view.window = window_identity(app, window)
+                      .value_or(app.global<ScriptsWindowPublication>().fallback_window);
+    view.tab = tab_of(state.tab);
+    view.library_visible = !state.editor;
+    view.visible_results = library_scripts_on_tab(state.tab, app);
+    if (state.editor) {
+        const MathChannelEditor& editor = app.read(*state.editor);
+        view.editor = editor.path;
+        view.dirty = editor.dirty;
+        view.saving = editor.saving;
+    }
+    return view;
+}
+
+Json current_view(kui::App& app) {
+    sn::View view = scripts_view(app);
+    Json content = application::write_value<application::Record<sn::View>>(view);
+    content.erase("revision");
+    const auto& publication = app.global<ScriptsWindowPublication>();
+    view.revision = publication.revision.of(content);
+    publication.latest->raise_to(view.revision);
+    return application::write_value<application::Record<sn::View>>(view);
+}
+
+PreparedPublication prepare_view(kui::App& app) {
+    return {.feature = std::string(scripts_window_area),
+            .write = [document = current_view(app)]() mutable {
+                return std::expected<Json, std::string>(std::move(document));
+            }};
+}
+
+std::uint64_t view_revision_now(kui::App& app) {
+    return current_view(app)["revision"].get<std::uint64_t>();
+}
+
+// The library's script at the path, as long as its source is the revision the call names.
+std::expected<void, ApplicationError> check_published_script(const sn::OpenEditor& open,
+                                                             const kui::App& app) {
+    const auto& scripts = *app.global<MathChannelRegistryEntity>().entity.read(app).scripts;
+    for (const auto& script : scripts) {
+        if (script->file_name != open.path)
+            continue;
+        const std::string revision = telemetry::to_hex(telemetry::sha256(*script->source));
+        std::string named = open.script_revision;
+        std::transform(named.begin(), named.end(), named.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (revision != named)
+            return std::unexpected(ApplicationError::make(
+                ErrorCode::conflict, "The script changed; inspect it before retrying."));
+        if (script->source->size() > editor_source_limit)
+            return std::unexpected(ApplicationError::make(
+                ErrorCode::limit_exceeded, "The script exceeds the 128 KiB editor limit."));
+        return {};
+    }
+    return std::unexpected(
+        ApplicationError::make(ErrorCode::not_found, "The script is not in the library."));
+}
+
+UiCommitStep commit_navigation(const application::UiCommitRequest& request, kui::Window&,
+                               kui::App& app) {
+    auto command = request.prepared
+                       ? request.prepared->attached.as<application::ScriptsNavigationCommand>()
+                       : nullptr;
+    if (!command || !app.has_global<ScriptsWindowPublication>())
+        return UiCommitStep::failed(ApplicationError::make(
+            ErrorCode::invalid_arguments, "Missing Scripts navigation preparation."));
+    sn::View now = scripts_view(app);
+    now.revision = view_revision_now(app);
+    // Again on the UI thread: the user may have closed the window or opened an editor.
+    if (auto admitted = application::check_navigation_preconditions(now, request.expected_revision);
+        !admitted)
+        return UiCommitStep::failed(std::move(admitted.error()));
+    const auto manager = open_manager(app);
+    bool changed = false;
+    if (const auto* select = std::get_if<sn::SelectTab>(command.get())) {
+        changed = now.tab != select->tab;
+        app.update(*manager, [&](MathChannelManager& m, kui::Context<MathChannelManager>& cx) {
+            m.tab = library_tab_of(select->tab);
+            cx.notify();
+        });
+    } else {
+        const auto& open = std::get<sn::OpenEditor>(*command);
+        if (auto published = check_published_script(open, app); !published)
+            return UiCommitStep::failed(std::move(published.error()));
+        open_library_script(open.path, app);
+        changed = true;
+    }
+    request_area_publication(app, scripts_window_area);
+    return UiCommitStep::committed(
+        changed, [after = view_revision_now(app)](const kui::App&) { return after; });
+}
+
+}  // namespace
+
+void add_scripts_window_publication(kui::App& app, PublicationScheduler& scheduler,
+                                    application::SharedLatestRevision latest) {
+    ScriptsWindowPublication publication;
+    publication.latest =
+        latest ? std::move(latest) : std::make_shared<application::LatestRevision>();
+    app.set_global(std::move(publication));
+    scheduler.add_recipe(scripts_window_area, prepare_view);
+    scheduler.schedule(scripts_window_area);
+}
+
+Json scripts_window_document_now(kui::App& app) {
+    return app.has_global<ScriptsWindowPublication>() ? current_view(app) : Json();
+}
+
+void add_scripts_window_commit_adapter(kui::App& app) {
+    add_ui_feature_adapter(app, "scripts_window", {.native = commit_navigation});
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,122 @@
+#include "kelvanor-desk/files_panel/files_toolbar.hpp"
+
+#include <fmt/format.h>
+
+#include "files_panel/panel_controls.hpp"
+#include "kelvanor-desk/files_panel/files_panel_actions.hpp"
+#include "kelvanor-desk/root/root_actions.hpp"
+#include "kelvanor-desk/shell/application_actions.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/looks/state_looks.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace controls = files_panel_controls;
+namespace design = orsolt::ui::design;
+
+template <typename Action>
+controls::Press dispatch() {
+    return [](kui::Window& window, kui::App&) { (void)window.dispatch_action(Action{}); };
+}
+
+controls::Press nothing() {
+    return [](kui::Window&, kui::App&) {};
+}
+
+void set_cursor_axis(kui::App& app, CursorAxis axis) {
+    if (const auto* cursor = app.try_global<CursorEntity>())
+        app.update(cursor->entity,
+                   [axis](CursorState& state, CursorContext& cx) { set_axis(state, cx, axis); });
+}
+
+kui::AnyElement axis_button(std::string_view prefix, std::string_view item, const char* icon,
+                            const char* tooltip, CursorAxis axis, CursorAxis current,
+                            kui::App& app) {
+    auto button = controls::icon_button(
+        kui::SharedString(toolbar_id(prefix, item)), icon, tooltip, true,
+        [axis](kui::Window&, kui::App& a) { set_cursor_axis(a, axis); }, app);
+    const bool selected = axis == current;
+    button.aria_toggled(selected ? kui::Toggled::on : kui::Toggled::off);
+    if (selected)
+        button.bg(design::design_color("selected"));
+    return kui::into_any(std::move(button));
+}
+
+kui::AnyElement header_text(std::string_view prefix, std::string_view item, std::string text) {
+    auto header = kui::div();
+    header.id(kui::SharedString(toolbar_id(prefix, item)))
+        .tooltip(orsolt::ui::text_tooltip(kui::SharedString(text)));
+    design::apply_type_spec(std::move(header), design::TypeRole::L2);
+    header.child(kui::text(kui::SharedString(std::move(text))));
+    return kui::into_any(std::move(header));
+}
+
+kui::AnyElement button(std::string_view prefix, std::string_view item, std::string label,
+                       const char* icon, controls::Press press, kui::App& app) {
+    return kui::into_any(controls::text_button(kui::SharedString(toolbar_id(prefix, item)),
+                                               std::move(label), icon, std::move(press), app));
+}
+
+}  // namespace
+
+std::string toolbar_id(std::string_view prefix, std::string_view item) {
+    return fmt::format("{}-toolbox-{}", prefix, item);
+}
+
+FilesToolbarState files_toolbar_state(const kui::App& app) {
+    FilesToolbarState state;
+    if (const auto* cursor = app.try_global<CursorEntity>())
+        state.axis = app.read(cursor->entity).axis;
+    std::string name;
+    if (const auto* global = app.try_global<GlobalTrack>();
+        global && global->track && global->track->track)
+        name = global->track->track->name();
+    state.edit_enabled = !name.empty();
+    state.track_header = name.empty() ? no_track_loaded_text : name;
+    state.edit_label =
+        name.empty() ? std::string(no_track_loaded_text) : fmt::format("Edit track: {}", name);
+    state.workspace_name = "Default";  // no named workspaces are kept yet
+    return state;
+}
+
+std::vector<FilesToolbarGroup> render_files_toolbar(std::string_view prefix, kui::App& app) {
+    const FilesToolbarState state = files_toolbar_state(app);
+    std::vector<FilesToolbarGroup> groups(4);
+    groups[0].title = "Tools";
+    groups[0].items.push_back(button(prefix, "cloud", "Orsolt Cloud", "icons/figma-cloud.svg",
+                                     dispatch<ToggleOrsoltCloud>(), app));
+    groups[0].items.push_back(button(prefix, "math", "Scripts", "icons/figma-calculator.svg",
+                                     dispatch<ManageMathChannels>(), app));
+    groups[0].items.push_back(button(prefix, "settings", "Settings", "icons/figma-settings.svg",
+                                     dispatch<actions::OpenSettings>(), app));
+    groups[1].title = "X-axis";
+    groups[1].items.push_back(axis_button(prefix, "track-distance", "icons/figma-track.svg",
+                                          "Track Distance cursor", CursorAxis::track_distance,
+                                          state.axis, app));
+    groups[1].items.push_back(axis_button(prefix, "laptime", "icons/figma-timer.svg",
+                                          "Laptime cursor", CursorAxis::time, state.axis, app));
+    groups[1].items.push_back(axis_button(prefix, "distance",
+                                          "icons/figma-ruler-dimension-line.svg", "Distance cursor",
+                                          CursorAxis::distance, state.axis, app));
+    groups[2].title = "Track";
+    groups[2].header = header_text(prefix, "loaded-track-name", state.track_header);
+    // The track editor has no save road here yet, so editing opens nothing.
+    groups[2].items.push_back(kui::into_any(controls::icon_button(
+        kui::SharedString(toolbar_id(prefix, "edit-track")), "icons/figma-pencil.svg",
+        state.edit_label, state.edit_enabled, nothing(), app)));
+    groups[2].items.push_back(button(prefix, "load-track", "Load Track",
+                                     "icons/figma-import-diagonal.svg", dispatch<root::LoadTrack>(),
+                                     app));
+    groups[2].items.push_back(kui::into_any(controls::icon_button(
+        kui::SharedString(toolbar_id(prefix, "upload-track")), "icons/figma-cloud-upload.svg",
+        "Upload to cloud", state.upload_enabled, nothing(), app)));
+    groups[3].title = "Workspace";
+    groups[3].header = header_text(prefix, "workspace-name", state.workspace_name);
+    return groups;
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,330 @@
+#include "kelvanor-desk/files_panel/track_command_stage.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <utility>
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/track_change.hpp"
+#include "kelvanor-desk/files_panel/track_change_preparation.hpp"
+#include "kelvanor-desk/state/context_change.hpp"
+#include "telemetry-lib/track/track_json.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Json;
+namespace tracks = application::records::tracks;
+namespace commands = application::records::settings_commands;
+
+std::unexpected<ApplicationError> refuse(ErrorCode code, const char* message) {
+    return std::unexpected(ApplicationError::make(code, message));
+}
+
+bool same_number(double a, double b) {
+    return a == b;  // NaN is unequal to everything, itself included
+}
+
+bool same_plan_lap(const PlanLap& a, const PlanLap& b) {
+    return a.lap == b.lap && a.outing == b.outing && a.color == b.color &&
+           same_number(a.time_offset_seconds, b.time_offset_seconds) &&
+           same_number(a.distance_offset_meters, b.distance_offset_meters);
+}
+
+std::size_t selected_lap_count(const kui::App& app) {
+    const auto* selection = app.try_global<SelectedLapsEntity>();
+    return selection ? app.read(selection->entity).entries.size() : 0;
+}
+
+bool is_live(const kui::App& app, kui::EntityId outing) {
+    const auto* roles = app.try_global<LiveLapRoles>();
+    return roles && std::find(roles->live_outings.begin(), roles->live_outings.end(), outing) !=
+                        roles->live_outings.end();
+}
+
+std::expected<void, ApplicationError> check_stamps(const TrackCommandSnapshot& snapshot,
+                                                   const kui::App& app) {
+    auto panel = files_panel(app);
+    if (!panel)
+        return refuse(ErrorCode::unavailable, workspace_closed_message);
+    const FilesPanel& state = app.read(*panel);
+    if (state.settling || state.catalog_revision != snapshot.catalog_revision ||
+        state.outings.size() != snapshot.stamps.size())
+        return refuse(ErrorCode::conflict, loaded_outings_changed_message);
+    for (std::size_t i = 0; i < state.outings.size(); ++i) {
+        const OutingStamp& stamp = snapshot.stamps[i];
+        const LoadedOuting& outing = app.read(state.outings[i]);
+        if (state.outings[i].id() != stamp.outing ||
+            outing.refresh_generation->load() != stamp.refresh_generation ||
+            outing.enabled != stamp.enabled)
+            return refuse(ErrorCode::conflict, outing_changed_message);
+    }
+    return {};
+}
+
+// The selection the command leaves behind: an undo's or redo's recorded side, none when the
+// command clears it, else the selection as it is.
+SelectionPlan target_selection(const PreparedTrackCommand& command, const SelectionPlan& plan) {
+    if (command.target_selection)
+        return *command.target_selection;
+    if (command.arguments.selection == commands::Selection::clear)
+        return {};
+    return plan;
+}
+
+std::optional<TrackSource> current_track_source(const kui::App& app) {
+    const auto* global = app.try_global<GlobalTrack>();
+    if (!global || !global->track || !global->track->source_path)
+        return std::nullopt;
+    return TrackSource{.text = global->track->source_path->string(),
+                       .flag = global->picked_from_list};
+}
+
+// The configured outing's configuration before and after, as the worker reported them.
+std::optional<ConfiguredSourceState> configured_side(const PreparedTrackCommand& command,
+                                                     const PreparedTrackChange& prepared,
+                                                     const char* side) {
+    if (!command.configured_source || !prepared.configuration_change.is_object())
+        return std::nullopt;
+    return ConfiguredSourceState{
+        .source = *command.configured_source,
+        .configuration = prepared.configuration_change.value(side, Json())};
+}
+
+// Both sides of the action, recorded once for its undo and redo.
+std::expected<void, ApplicationError> record_recovery(const PreparedTrackCommand& command,
+                                                      const TrackCommandSnapshot& snapshot,
+                                                      const PreparedTrackChange& prepared,
+                                                      const kui::App& app) {
+    if (command.recovery->contents())
+        return {};  // an undo or redo replays the sides its action recorded
+    const telemetry::TrackHandle before_track = current_track_handle(app);
+    auto before = track_recovery_side(before_track.get(), snapshot.plan, current_track_source(app),
+                                      command.cloud_origin ? 1 : 0);
+    if (!before)
+        return std::unexpected(std::move(before.error()));
+    const bool installs = !command.configured_source;
+    std::optional<TrackSource> after_origin = current_track_source(app);
+    if (installs)
+        after_origin = prepared.track_path
+                           ? std::optional(TrackSource{.text = *prepared.track_path, .flag = false})
+                           : std::nullopt;
+    auto after = track_recovery_side(installs ? prepared.track.get() : before_track.get(),
+                                     target_selection(command, snapshot.plan),
+                                     std::move(after_origin), command.track_install_flag);
+    if (!after)
+        return std::unexpected(std::move(after.error()));
+    before->source = configured_side(command, prepared, "before");
+    after->source = configured_side(command, prepared, "after");
+    return command.recovery->fill(
+        {.before = std::move(*before), .after = std::move(*after), .outings = snapshot.outings});
+}
+
+std::optional<CurrentTrack> chosen_track(const PreparedTrackCommand& command) {
+    const auto* definition = std::get_if<tracks::DefinitionChoice>(&command.arguments.track.value);
+    if (!definition)
+        return std::nullopt;
+    auto track = telemetry::track_from_json_value(command.choice_json.value("track", Json()));
+    if (!track)
+        return std::nullopt;  // checked when the command was prepared
+    CurrentTrack current{.track = std::make_shared<const telemetry::Track>(std::move(*track))};
+    if (command.origin_from_command && command.origin_text && !command.origin_text->text.empty())
+        current.source_path = std::filesystem::path(command.origin_text->text);
+    return current;
+}
+
+std::shared_ptr<const SourceConfigurationChange> configuration_change(
+    const PreparedTrackCommand& command) {
+    const Json& change = command.source_configuration_change;
+    if (!change.is_object() || !command.configured_source)
+        return nullptr;
+    return std::make_shared<const SourceConfigurationChange>(SourceConfigurationChange{
+        .source = *command.configured_source,
+        .expected_configuration_revision =
+            change.value("expected_configuration_revision", std::string()),
+        .patch = change.value("patch", Json()),
+        .restore = change.value("restore", Json())});
+}
+
+TrackChangeRequest change_request(const PreparedTrackCommand& command) {
+    TrackChangeRequest request;
+    request.selection = command.arguments.selection == commands::Selection::clear
+                            ? TrackSelectionPolicy::clear
+                            : TrackSelectionPolicy::preserve_exact;
+    if (command.configured_source) {
+        request.install_track = false;  // the track stays; the outings are timed anew
+        request.every_outing = true;
+        return request;
+    }
+    request.track = chosen_track(command);
+    request.picked_from_list = command.origin_text && command.origin_text->flag;
+    return request;
+}
+
+using StageResult = std::expected<void, ApplicationError>;
+
+class TrackCommandPreparation : public UiPreparation {
+  public:
+    explicit TrackCommandPreparation(std::shared_ptr<const PreparedTrackCommand> command)
+        : command_(std::move(command)) {}
+
+    bool waiting() const override { return snapshot_ && !result_->has_value() && !*held_; }
+
+    Advance advance(kui::Window&, kui::App& app) override {
+        if (auto checked = check_track_command_context(*command_, snapshot_.get(), app); !checked)
+            return {.final = UiCommitStep::failed(std::move(checked.error()))};
+        if (!snapshot_) {
+            auto taken = take_track_command_snapshot(*command_, app);
+            if (!taken)
+                return {.final = UiCommitStep::failed(std::move(taken.error()))};
+            snapshot_ = std::make_shared<const TrackCommandSnapshot>(std::move(*taken));
+            start(app);
+        }
+        return {.ready = result_->has_value() || *held_};
+    }
+
+    // The prepared change commits here, once the loop may commit; it still refuses when
+    // anything it was prepared against moved.
+    UiCommitStep commit(const application::UiCommitRequest&, kui::Window&, kui::App&) override {
+        if (!result_->has_value() && *held_)
+            std::exchange(*held_, nullptr)();
+        if (!result_->has_value())
+            return UiCommitStep::retry();
+        if (!**result_)
+            return UiCommitStep::failed((*result_)->error());
+        if (command_->configured_source)
+            return UiCommitStep::committed(
+                {.revision = command_->arguments.expected_workspace_revision, .changed = true});
+        return UiCommitStep::committed(
+            true, [](const kui::App& app) { return current_track_generation(app); });
+    }
+
+  private:
+    void start(kui::App& app) {
+        WorkerTrackChange options{
+            .allow_distant_track = command_->arguments.allow_distant_track,
+            .allow_without_track = command_->arguments.allow_without_track,
+            .file_choice = std::nullopt,
+            .configuration = configuration_change(*command_),
+            .target = command_->target_selection,
+            .before_commit = [command = command_, snapshot = snapshot_, &app](
+                                 const PreparedTrackChange& prepared,
+                                 const SelectionPlan& captured) -> StageResult {
+                if (auto checked = check_track_command_context(*command, snapshot.get(), app);
+                    !checked)
+                    return checked;
+                if (!same_selection_plan(capture_selection_plan(app), captured))
+                    return refuse(ErrorCode::conflict, selection_presentation_changed_message);
+                return record_recovery(*command, *snapshot, prepared, app);
+            },
+            .on_ready = [held =
+                             held_](std::function<void()> commit) { *held = std::move(commit); }};
+        if (std::holds_alternative<tracks::FileChoice>(command_->arguments.track.value))
+            options.file_choice = command_->choice_json;
+        change_track_with_worker(
+            app, change_request(*command_), std::move(options),
+            [result = result_](StageResult done) { *result = std::move(done); });
+    }
+
+    std::shared_ptr<const PreparedTrackCommand> command_;
+    std::shared_ptr<const TrackCommandSnapshot> snapshot_;
+    std::shared_ptr<std::optional<StageResult>> result_ =
+        std::make_shared<std::optional<StageResult>>();
+    std::shared_ptr<std::function<void()>> held_ = std::make_shared<std::function<void()>>();
+};
+
+std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_track_command(
+    const application::UiCommitRequest& request) {
+    auto command =
+        request.prepared ? request.prepared->attached.as<PreparedTrackCommand>() : nullptr;
+    if (!command)
+        return refuse(ErrorCode::unavailable, missing_prepared_track_message);
+    return make_track_command_stage(std::move(command));
+}
+
+}  // namespace
+
+bool same_selection_plan(const SelectionPlan& a, const SelectionPlan& b) {
+    return a.reference == b.reference && a.laps.size() == b.laps.size() &&
+           std::equal(a.laps.begin(), a.laps.end(), b.laps.begin(), same_plan_lap);
+}
+
+std::expected<void, ApplicationError> check_track_command_context(
+    const PreparedTrackCommand& command, const TrackCommandSnapshot* snapshot,
+    const kui::App& app) {
+    if (assistant_context_blocked(app))
+        return refuse(ErrorCode::unavailable, track_preparation_blocked_message);
+    const std::uint64_t track_revision = current_track_generation(app);
+    if (track_revision != command.arguments.expected_revision)
+        return std::unexpected(ApplicationError::revision_conflict(
+            command.arguments.expected_revision, track_revision));
+    if (!files_panel(app))
+        return refuse(ErrorCode::unavailable, workspace_closed_message);
+    const std::uint64_t workspace = workspace_revision_now(app);
+    if (workspace != command.arguments.expected_workspace_revision)
+        return std::unexpected(ApplicationError::revision_conflict(
+            command.arguments.expected_workspace_revision, workspace));
+    if (playback_running(app) || selected_lap_count(app) > track_command_selected_lap_limit)
+        return refuse(ErrorCode::unavailable, track_playback_message);
+    return snapshot ? check_stamps(*snapshot, app) : StageResult{};
+}
+
+std::expected<TrackCommandSnapshot, ApplicationError> take_track_command_snapshot(
+    const PreparedTrackCommand& command, const kui::App& app) {
+    auto panel = files_panel(app);
+    if (!panel)
+        return refuse(ErrorCode::unavailable, workspace_closed_message);
+    const FilesPanel& state = app.read(*panel);
+    if (state.outings.size() > track_command_outing_limit || state.settling)
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, track_outings_busy_message, tracks_retry_after_ms));
+    std::size_t laps = 0;
+    for (const auto& outing : state.outings) {
+        if (is_live(app, outing.id()) || !app.read(outing).telemetry)
+            return refuse(ErrorCode::unavailable, track_outings_live_message);
+        laps += app.read(outing).laps.size();
+    }
+    if (laps > track_command_lap_limit)
+        return refuse(ErrorCode::unavailable, track_laps_limit_message);
+    TrackCommandSnapshot snapshot{.catalog_revision = state.catalog_revision};
+    for (const auto& entity : state.outings) {
+        const LoadedOuting& outing = app.read(entity);
+        if (std::any_of(outing.laps.begin(), outing.laps.end(),
+                        [&](const auto& lap) { return !lap_snapshot(app, lap); }))
+            return refuse(ErrorCode::unavailable, outing_still_prepared_message);
+        snapshot.stamps.push_back({.outing = entity.id(),
+                                   .refresh_generation = outing.refresh_generation->load(),
+                                   .enabled = outing.enabled});
+        snapshot.outings.push_back({.source = outing.source, .enabled = outing.enabled});
+    }
+    if (command.expected_outings && *command.expected_outings != snapshot.outings)
+        return refuse(ErrorCode::conflict, expected_outings_changed_message);
+    if (command.configured_source && std::none_of(snapshot.outings.begin(), snapshot.outings.end(),
+                                                  [&](const ExpectedOuting& o) {
+                                                      return o.source == *command.configured_source;
+                                                  }))
+        return refuse(ErrorCode::not_found, configured_outing_gone_message);
+    snapshot.plan = capture_selection_plan(app);
+    if (command.expected_selection &&
+        !same_selection_plan(*command.expected_selection, snapshot.plan))
+        return refuse(ErrorCode::conflict, expected_selection_changed_message);
+    return snapshot;
+}
+
+std::unique_ptr<UiPreparation> make_track_command_stage(
+    std::shared_ptr<const PreparedTrackCommand> command) {
+    return std::make_unique<TrackCommandPreparation>(std::move(command));
+}
+
+void add_track_command_adapters(kui::App& app) {
+    add_ui_feature_adapter(app, "tracks", {.staged = begin_track_command});
+    add_ui_feature_adapter(app, "source_configuration", {.staged = begin_track_command});
+}
+
+}  // namespace kelvanor::desk

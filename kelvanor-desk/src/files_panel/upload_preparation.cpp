@@ -1,0 +1,96 @@
+#include "kelvanor-desk/files_panel/upload_preparation.hpp"
+
+#include <fmt/format.h>
+
+#include "telemetry-lib/util/log.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool target_exists(const kui::App& app, const ExportTarget& target) {
+    if (const auto* outing = std::get_if<kui::Entity<LoadedOuting>>(&target))
+        return app.read(*outing).telemetry != nullptr;
+    return lap_data(app, std::get<LapHandle>(target)) != nullptr;
+}
+
+void remove_prepared(const std::filesystem::path& path) {
+    std::error_code ignored;  // nothing to remove is as good as removed
+    std::filesystem::remove(path, ignored);
+}
+
+}  // namespace
+
+std::filesystem::path prepared_upload_path(bool with_video) {
+    return std::filesystem::temp_directory_path() /
+           fmt::format("kelvanor-cloud-upload-{}.{}", application::Uuid::random_v4().to_string(),
+                       with_video ? "xkln" : "kln");
+}
+
+std::optional<std::string> upload_export_name(const kui::App& app, const ExportTarget& target) {
+    const auto* lap = std::get_if<LapHandle>(&target);
+    if (lap == nullptr)
+        return std::nullopt;
+    if (!lap->outing)
+        return "Global Optimal";
+    auto outing = lap->outing->upgrade();
+    if (!outing)
+        return std::nullopt;
+    std::string name = trimmed(app.read(*outing).name);
+    return name.empty() ? std::nullopt : std::optional(std::move(name));
+}
+
+void prepare_upload_file(kui::App& app, ExportTarget target, bool with_video,
+                         kui::Entity<ExportJob> job, UploadPrepared done) {
+    const auto path = prepared_upload_path(with_video);
+    app.update(job, [&](ExportJob& state, kui::Context<ExportJob>&) { state.path = path; });
+    const auto cancelled = app.read(job).cancel_flag;
+    if (cancelled->load())
+        return done(std::unexpected(std::string(upload_export_cancelled_message)));
+    const char* kind = std::holds_alternative<LapHandle>(target) ? "lap" : "outing";
+    if (!target_exists(app, target))
+        return done(std::unexpected(std::string(upload_target_gone_message)));
+    if (with_video) {
+        // No video writer here: the job fails as the writer would, and nothing is left behind.
+        app.update(job, [](ExportJob& state, kui::Context<ExportJob>& cx) {
+            state.fail(export_video_unavailable_message);
+            cx.notify();
+        });
+        remove_prepared(path);
+        return done(std::unexpected(std::string("Failed to prepare the .xkln file for upload.")));
+    }
+    write_data_export(app, target, path, upload_export_name(app, target), cancelled,
+                      [job = job.downgrade(), path, kind, cancelled, done = std::move(done)](
+                          std::expected<void, std::string> written, kui::App& app) {
+                          std::optional<std::string> message;
+                          (void)app.update(job, [&](ExportJob& state, kui::Context<ExportJob>& cx) {
+                              if (cancelled->load()) {
+                                  state.cancel();
+                                  message = upload_export_cancelled_message;
+                              } else if (!written) {
+                                  telemetry::module_logger("kelvanor_desk::files_panel::exports")
+                                      ->error("Failed to prepare {} data for cloud upload: {}",
+                                              kind, written.error());
+                                  message = fmt::format("Failed to prepare {} data: {}", kind,
+                                                        written.error());
+                                  state.fail(*message);
+                              } else {
+                                  state.set_progress(1000);
+                              }
+                              cx.notify();
+                          });
+                          if (message) {
+                              remove_prepared(path);
+                              return done(std::unexpected(*message));
+                          }
+                          done(path);
+                      });
+}
+
+}  // namespace kelvanor::desk

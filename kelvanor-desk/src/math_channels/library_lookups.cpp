@@ -1,0 +1,79 @@
+#include "kelvanor-desk/math_channels/library_lookups.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using telemetry::scripting::ScriptedAggregation;
+
+std::optional<std::string> file_name_of(const ScriptedAggregation& aggregation) {
+    if (!aggregation.file_name || !*aggregation.file_name)
+        return std::nullopt;
+    return **aggregation.file_name;
+}
+
+bool same_modules(const script_modules::ScriptModules& a, const script_modules::ScriptModules& b) {
+    if (a.sources().size() != b.sources().size())
+        return false;
+    for (auto left = a.sources().begin(), right = b.sources().begin(); left != a.sources().end();
+         ++left, ++right)
+        if (left->first != right->first || *left->second != *right->second)
+            return false;
+    return true;
+}
+
+// What a refresh may change: the script's text, modules, label and file.
+bool same_definition(const ScriptedAggregation& a, const ScriptedAggregation& b) {
+    return *a.source == *b.source && *a.name == *b.name && file_name_of(a) == file_name_of(b) &&
+           same_modules(a.modules, b.modules);
+}
+
+}  // namespace
+
+std::shared_ptr<const LibraryScript> find_script_by_file_name(
+    const ScriptList& scripts, const std::optional<std::string>& file_name) {
+    if (!file_name)
+        return nullptr;
+    for (const auto& script : scripts)
+        if (script->file_name == *file_name)
+            return script;
+    return nullptr;
+}
+
+std::shared_ptr<const LibraryScript> find_script(const ScriptList& scripts,
+                                                 const std::optional<std::string>& file_name,
+                                                 const std::string& source) {
+    if (file_name)
+        return find_script_by_file_name(scripts, file_name);
+    for (const auto& script : scripts)  // the registry keeps its entries in file-name order
+        if (script->meta && *script->source == source)
+            return script;
+    return nullptr;
+}
+
+std::optional<telemetry::scripting::AggregationChoice> refresh_aggregation(
+    const MathChannelRegistry& registry, const telemetry::scripting::AggregationChoice& choice) {
+    const auto* scripted =
+        std::get_if<telemetry::scripting::SharedScriptedAggregation>(&choice.value);
+    if (scripted == nullptr || !*scripted)
+        return std::nullopt;
+    const ScriptedAggregation& current = **scripted;
+    const auto script = find_script(*registry.scripts, file_name_of(current), *current.source);
+    if (!script || !script->meta)
+        return std::nullopt;
+    const AggregationChoice* offered = nullptr;
+    for (const AggregationChoice& aggregation : registry.aggregations)
+        if (aggregation.file_name == script->file_name)
+            offered = &aggregation;
+    if (offered == nullptr || !offered->aggregation)
+        return std::nullopt;
+    auto fresh = std::make_shared<ScriptedAggregation>(*offered->aggregation);
+    fresh->modules = script->modules;
+    fresh->settings = current.settings;  // the user's settings stay
+    fresh->prepared = std::make_shared<ScriptedAggregation::PreparedSlot>();
+    if (same_definition(*fresh, current))
+        return std::nullopt;
+    return telemetry::scripting::AggregationChoice{
+        .value = telemetry::scripting::SharedScriptedAggregation(std::move(fresh))};
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,86 @@
+#include "kelvanor-desk/orsolt_cloud/upload_search_select.hpp"
+
+#include "orsolt-ui/select/select_element.hpp"
+
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+kui::Entity<UploadSearchSelect> UploadSearchSelect::create(std::string search_placeholder,
+                                                   kui::Window& window, kui::App& app) {
+    auto select =
+        app.new_entity<orsolt::ui::SelectState>([&](kui::Context<orsolt::ui::SelectState>& cx) {
+            return orsolt::ui::SelectState::make({}, std::nullopt, window, cx);
+        });
+    return app.new_entity<UploadSearchSelect>([&](kui::Context<UploadSearchSelect>& cx) {
+        UploadSearchSelect selector(std::move(search_placeholder), select);
+        auto weak = cx.weak_entity();
+        app.update(select, [&](orsolt::ui::SelectState& s,
+                               kui::Context<orsolt::ui::SelectState>& scx) {
+            s.set_owner_search(
+                [weak](const std::string& query, kui::App& a) {
+                    (void)a.update(weak, [&](UploadSearchSelect& u, kui::Context<UploadSearchSelect>& c) {
+                        u.search(query, c);
+                    });
+                },
+                scx);
+        });
+        // The committed row names the option among those shown when it was chosen.
+        selector.subscriptions_.push_back(cx.subscribe<orsolt::ui::SelectEvent>(
+            select, [](UploadSearchSelect& u, const kui::Entity<orsolt::ui::SelectState>& from,
+                       const orsolt::ui::SelectEvent& event, kui::Context<UploadSearchSelect>& c) {
+                if (event.kind != orsolt::ui::SelectEvent::Kind::change)
+                    return;
+                const auto& committed = c.app().read(from).selected_values;
+                u.chosen_.reset();
+                if (!committed.empty() && committed.front().position.row < u.shown_.size())
+                    u.chosen_ = u.shown_[committed.front().position.row];
+                c.notify();
+            }));
+        auto redraw = [](UploadSearchSelect&, const auto&, kui::Context<UploadSearchSelect>& c) {
+            c.notify();
+        };
+        selector.subscriptions_.push_back(cx.observe(select, redraw));
+        selector.subscriptions_.push_back(cx.observe(select.read(app).list, redraw));
+        return selector;
+    });
+}
+
+void UploadSearchSelect::set_options(std::vector<CloudSelectOption> options,
+                                 kui::Context<UploadSearchSelect>& cx) {
+    options_ = std::move(options);
+    narrow(cx);
+}
+
+void UploadSearchSelect::search(std::string query, kui::Context<UploadSearchSelect>& cx) {
+    if (query == query_)
+        return;
+    query_ = std::move(query);
+    narrow(cx);
+}
+
+void UploadSearchSelect::narrow(kui::Context<UploadSearchSelect>& cx) {
+    shown_.clear();
+    std::vector<kui::SharedString> titles;
+    for (const CloudSelectOption& option : options_) {
+        if (!option.matches(query_))
+            continue;
+        shown_.push_back(option);
+        titles.emplace_back(option.label);
+    }
+    cx.app().update(select_,
+                    [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& scx) {
+                        s.set_items(std::move(titles), scx);
+                    });
+    cx.notify();
+}
+
+kui::AnyElement UploadSearchSelect::render(kui::Window& window, kui::Context<UploadSearchSelect>& cx) {
+    return orsolt::ui::SelectElement{
+        .state = select_,
+        .id = kui::ElementId(kui::SharedString("upload-selector"), select_.id()),
+        .search_placeholder = kui::SharedString(search_placeholder_)}
+        .render(window, cx.app());
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,163 @@
+#include "kelvanor-desk/page/add_table_dialog.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "kelvanor-desk/components/select_items/select_item_titles.hpp"
+#include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/input/input_element.hpp"
+#include "orsolt-ui/radio/radio.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/text_element.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace kit = orsolt::ui;
+using application::records::widgets::TableLapScope;
+using DialogRef = kui::WeakEntity<AddTableDialogState>;
+
+kui::Div label(std::string text) {
+    return kui::div().child(kui::text(kui::SharedString(text)));
+}
+
+// The built-in aggregations, in their order.
+std::vector<AggregationSection> aggregation_sections() {
+    AggregationSection built_in{.title = std::nullopt, .values = {}};
+    for (std::uint8_t kind = 0; kind <= static_cast<std::uint8_t>(telemetry::Aggregation::Change);
+         ++kind)
+        built_in.values.push_back(AggregationValue{static_cast<telemetry::Aggregation>(kind)});
+    return {built_in};
+}
+
+kui::Div lap_scope_group(const AddTableDialogState& state, const DialogRef& dialog,
+                         kui::Window& window, kui::App& app) {
+    auto group = kui::div();
+    group.id("add-table-lap-scope").flex().flex_row().gap(kui::rems(1));
+    for (TableLapScope scope : {TableLapScope::selected, TableLapScope::all}) {
+        group.child(kit::Radio("add-table-lap-scope", static_cast<std::uint64_t>(scope))
+                        .label(kui::SharedString(std::string(select_title(scope))))
+                        .checked(state.lap_scope == scope)
+                        .on_click([dialog, scope](bool, kui::Window& w, kui::App& a) {
+                            (void)a.update(dialog, [&](AddTableDialogState& s,
+                                                       kui::Context<AddTableDialogState>& cx) {
+                                s.lap_scope = scope;
+                                cx.notify();
+                                w.refresh();
+                            });
+                        })
+                        .render(window, app));
+    }
+    return group;
+}
+
+kui::Div metric_block(const TableMetricEntry& entry, std::size_t position, const DialogRef& dialog,
+                      kui::Window& window, kui::App& app) {
+    const std::string prefix = "add-table-metric-" + std::to_string(entry.key);
+    auto header = kui::div();
+    header.flex().flex_row().items_center().justify_between().w_full();
+    header.child(label("Metric " + std::to_string(position)));
+    header.child(kit::Button(kui::ElementId(kui::SharedString("add-table-remove-metric-" +
+                                                              std::to_string(entry.key))))
+                     .label("Remove Metric")
+                     .on_click([dialog, key = entry.key](const kui::ClickEvent&, kui::Window& w,
+                                                         kui::App& a) {
+                         (void)a.update(dialog, [&](AddTableDialogState& s,
+                                                    kui::Context<AddTableDialogState>& cx) {
+                             s.remove_metric(key, w, cx);
+                         });
+                     })
+                     .render(window, app));
+    auto block = kui::div();
+    block.id(kui::SharedString(prefix)).flex().flex_col().gap(kui::rems(0.5F));
+    block.child(std::move(header));
+    block.child(label("Aggregation"));
+    block.child(AggregationSelect{
+        .sections = aggregation_sections(),
+        .value = entry.aggregation,
+        .id = kui::ElementId(kui::SharedString(prefix + "-aggregation")),
+        .on_change =
+            [dialog, key = entry.key](const AggregationValue& value, kui::App& a) {
+                (void)a.update(dialog,
+                               [&](AddTableDialogState& s, kui::Context<AddTableDialogState>& cx) {
+                                   s.choose_aggregation(key, value, cx);
+                               });
+            },
+    }
+                    .render(window, app));
+    return block;
+}
+
+}  // namespace
+
+kui::Entity<AddTableDialogState> AddTableDialogState::make(kui::Window& window, kui::App& app) {
+    auto name = app.new_entity<kit::InputState>(
+        [&](kui::Context<kit::InputState>& cx) { return kit::InputState::make(window, cx); });
+    AddTableDialogState state{.name = std::move(name), .metrics = {}};
+    return app.new_entity_with(std::move(state));
+}
+
+void AddTableDialogState::add_metric(kui::Window& window, kui::Context<AddTableDialogState>& cx) {
+    metrics.push_back({.aggregation = AggregationValue{telemetry::Aggregation::Current},
+                       .channel = std::nullopt,
+                       .key = next_metric_key++});
+    cx.notify();
+    window.refresh();
+}
+
+void AddTableDialogState::remove_metric(std::uint64_t key, kui::Window& window,
+                                        kui::Context<AddTableDialogState>& cx) {
+    std::erase_if(metrics, [key](const TableMetricEntry& entry) { return entry.key == key; });
+    cx.notify();
+    window.refresh();
+}
+
+void AddTableDialogState::choose_channel(std::uint64_t key,
+                                         std::optional<telemetry::scripting::Channel> channel,
+                                         kui::Window& window,
+                                         kui::Context<AddTableDialogState>& cx) {
+    const auto entry = std::ranges::find(metrics, key, &TableMetricEntry::key);
+    if (entry == metrics.end() || entry->channel == channel)
+        return;
+    entry->channel = std::move(channel);
+    cx.notify();
+    window.refresh();
+}
+
+void AddTableDialogState::choose_aggregation(std::uint64_t key, AggregationValue aggregation,
+                                             kui::Context<AddTableDialogState>& cx) {
+    const auto entry = std::ranges::find(metrics, key, &TableMetricEntry::key);
+    if (entry == metrics.end() || same_aggregation(entry->aggregation, aggregation))
+        return;
+    entry->aggregation = std::move(aggregation);
+    cx.notify();
+}
+
+kui::AnyElement AddTableDialogState::render(kui::Window& window,
+                                            kui::Context<AddTableDialogState>& cx) {
+    const DialogRef dialog = cx.weak_entity();
+    kui::App& app = cx.app();
+    auto body = kui::div();
+    body.flex().flex_col().gap(kui::rems(1)).w_full();
+    body.child(label("Name"));
+    body.child(kit::Input(name).render(window, app));
+    body.child(label("Lap Scope"));
+    body.child(lap_scope_group(*this, dialog, window, app));
+    body.child(label("Metrics"));
+    for (std::size_t i = 0; i < metrics.size(); ++i)
+        body.child(metric_block(metrics[i], i + 1, dialog, window, app));
+    body.child(kit::Button("add-table-metric")
+                   .icon("icons/figma-plus.svg")
+                   .label("Add Metric")
+                   .on_click([dialog](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                       (void)a.update(dialog, [&](AddTableDialogState& s,
+                                                  kui::Context<AddTableDialogState>& c) {
+                           s.add_metric(w, c);
+                       });
+                   })
+                   .render(window, app));
+    return kui::into_any(std::move(body));
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,297 @@
+#include "kelvanor-desk/page/script_reload/script_reload_step.hpp"
+
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/page/script_reload/script_reload_log.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "ui-framework/fatal.hpp"
+
+namespace kelvanor::desk {
+
+using telemetry::scripting::Channel;
+using traces::ChannelTrace;
+
+bool ScriptReloadRequest::matches(const ChannelTrace& trace) const {
+    return !trace.suspended() && trace.style_snapshot().id == trace_id &&
+           trace.generation() == trace_generation && trace.shared_cells() == cells &&
+           trace.channel() && *trace.channel() == source;
+}
+
+SharedReloadResult evaluate_script_reload(ScriptReloadRequest request) {
+    auto result = std::make_shared<ScriptReloadResult>();
+    for (auto& [lap, lap_request] : request.laps)
+        if (auto computed = traces::compute_lap_cache(lap_request))
+            result->laps.emplace_back(lap, std::move(*computed));
+    request.laps.clear();
+    result->request = std::move(request);
+    return result;
+}
+
+namespace {
+
+bool runs_a_script(const Channel& channel) {
+    const auto* math = channel.unsmoothed().math();
+    return math && math->scripted_channel() != nullptr;
+}
+
+}  // namespace
+
+std::optional<ScriptReloadRequest> collect_reload_request(
+    const ChannelTrace& trace, const traces::MathChannelDefinitions& definitions,
+    const ScriptSettings& settings) {
+    if (trace.suspended() || !trace.channel() || !runs_a_script(*trace.channel()))
+        return std::nullopt;
+    const Channel& source = *trace.channel();
+    const std::optional<Channel> resolved = traces::resolve_channel(source, definitions);
+    const Channel& base = resolved ? *resolved : source;
+    std::optional<Channel> normalized = traces::normalize_channel(base, settings);
+    if (!resolved && !normalized)
+        return std::nullopt;  // the trace already draws what the scripts say
+    Channel channel = normalized ? std::move(*normalized) : base;
+    ScriptReloadRequest request{
+        .trace_id = trace.style_snapshot().id,
+        .trace_generation = trace.generation(),
+        .cells = trace.shared_cells(),
+        .source = source,
+        .channel = channel,
+        .laps = trace.reload_requests(channel),
+    };
+    return request;
+}
+
+std::optional<BackgroundUpgrade> BackgroundUpgrade::for_page(kui::EntityId page) {
+    const std::optional<PageGateLookup> entry = page_gate_lookup(page);
+    if (!entry)
+        return std::nullopt;
+    const PageGateHandle gate = entry->gate;
+    const PageRef page_ref = entry->page;
+    return BackgroundUpgrade{
+        .work = [page] { return std::any(page); },
+        .still_valid =
+            [page, gate](const std::any&, kui::App&) {
+                const auto now = page_gate_lookup(page);
+                return now && now->gate == gate;  // a released page drops its entry
+            },
+        .install =
+            [page_ref](std::any, kui::App& app) {
+                if (const auto live = page_ref.upgrade())
+                    app.update(*live, [](TelemetryPage&, kui::Context<TelemetryPage>& cx) {
+                        cx.notify();
+                    });
+            },
+    };
+}
+
+namespace {
+
+traces::MathChannelDefinitions library_definitions(const kui::App& app) {
+    traces::MathChannelDefinitions definitions;
+    if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
+        for (const MathChannelChoice& choice : registry->entity.read(app).math_channels)
+            definitions.push_back(choice.channel);
+    return definitions;
+}
+
+// The first live owner at or after the cursor.
+traces::ChannelOwnerHandle owner_at_cursor(const ReloadCursor& cursor, kui::App& app) {
+    auto* registry = app.try_global<traces::ChannelOwnerRegistry>();
+    if (!registry)
+        return nullptr;
+    auto& owners = app.global_mut<traces::ChannelOwnerRegistry>().owners;
+    auto at = owners.begin();
+    if (cursor.owner)
+        at = cursor.inclusive ? owners.lower_bound(*cursor.owner)
+                              : owners.upper_bound(*cursor.owner);
+    return at == owners.end() ? nullptr : at->second;
+}
+
+ScriptReloadJob evaluation_job(ScriptReloadRequest request) {
+    auto held = std::make_shared<ScriptReloadRequest>(std::move(request));
+    return {.descriptor = static_cast<std::uint8_t>(ReloadStepKind::Dispatch),
+            .generic = false,
+            .work = [held]() -> std::optional<std::any> {
+                return std::any(evaluate_script_reload(std::move(*held)));
+            }};
+}
+
+ReloadStep stepped() {
+    return {.kind = ReloadStepKind::Stepped, .job = std::nullopt};
+}
+
+ReloadStep idle_step(ReloadSlot& slot, kui::App& app) {
+    ScriptReloads& reloads = script_reloads(app);
+    if (!reloads.pending)
+        return {};
+    const traces::ChannelOwnerHandle owner = owner_at_cursor(reloads.cursor, app);
+    if (!owner) {
+        reloads.pending = false;
+        if (reloads.diagnostics)
+            reloads.diagnostics->set_script_reload_completed_generation(reloads.generation);
+        return {};
+    }
+    const kui::EntityId id = owner->entity();
+    if (reloads.current != id) {
+        reloads.current = id;
+        reloads.step = 0;
+    }
+    reloads.cursor = {.owner = id, .inclusive = true};
+    std::optional<ScriptReloadRequest> request;
+    const bool found = owner->visit_trace(
+        reloads.step,
+        [&](ChannelTrace& trace, kui::App& cx) {
+            const auto settings = effective_script_settings(cx, reload_owner_page(id, cx));
+            request = collect_reload_request(trace, library_definitions(cx), *settings);
+        },
+        app);
+    if (!request) {
+        advance_reload_cursor(app, !found);
+        return stepped();
+    }
+    slot = ReloadSlot{};
+    slot.running = true;
+    slot.fingerprint = ContextFingerprint::capture(app);
+    slot.owner = owner;
+    slot.step = reloads.step;
+    slot.generation = reloads.generation;
+    return {.kind = ReloadStepKind::Dispatch, .job = evaluation_job(std::move(*request))};
+}
+
+ReloadStep release_step(ReloadSlot& slot, kui::App& app) {
+    drop_later(std::move(slot), app);
+    slot = ReloadSlot{};
+    return stepped();
+}
+
+ReloadStep upgrade_step(ReloadSlot& slot, kui::App& app) {
+    std::optional<kui::EntityId> page = reload_owner_page(slot.owner->entity(), app);
+    std::optional<BackgroundUpgrade> upgrade =
+        page ? BackgroundUpgrade::for_page(*page) : std::nullopt;
+    if (!upgrade) {
+        slot.finished = true;
+        advance_reload_cursor(app, false);
+        return stepped();
+    }
+    if (!slot.apply_state)
+        kui::fatal("background upgrade input");
+    slot.still_valid = std::move(upgrade->still_valid);
+    slot.install = std::move(upgrade->install);
+    slot.upgrade_result.reset();
+    return {.kind = ReloadStepKind::Upgrade,
+            .job = ScriptReloadJob{.descriptor = static_cast<std::uint8_t>(ReloadStepKind::Upgrade),
+                                   .generic = true,
+                                   .work = [work = std::move(upgrade->work)]()
+                                       -> std::optional<std::any> { return work(); }}};
+}
+
+struct ApplyOutcome {
+    bool matched = false;
+    bool applied = false;
+};
+
+// One piece of the result on the trace: the first apply, one computed lap, or the adoption.
+ApplyOutcome apply_reload_result(ReloadSlot& slot, ChannelTrace& trace) {
+    ApplyOutcome outcome;
+    ScriptReloadResult& result = *slot.result;
+    if (!result.request.matches(trace))
+        return outcome;
+    outcome.matched = true;
+    if (!slot.apply_state) {
+        slot.apply_state = ReloadApplyState{.channel = result.request.channel, .ready = {}};
+    } else if (slot.needs_upgrade) {
+        trace.adopt_reloaded_channel(slot.apply_state->channel, std::move(slot.apply_state->ready));
+        (void)page_gate_request_refresh();
+        outcome.applied = true;
+    } else if (slot.chunk_counter < result.laps.size()) {
+        slot.apply_state->ready.push_back(std::move(result.laps[slot.chunk_counter]));
+        ++slot.chunk_counter;
+    } else {
+        slot.needs_upgrade = true;
+    }
+    return outcome;
+}
+
+ReloadStep apply_step(ReloadSlot& slot, kui::App& app) {
+    if (slot.still_valid && slot.upgrade_result && !slot.still_valid(*slot.upgrade_result, app)) {
+        slot.finished = true;
+        return stepped();
+    }
+    if (!slot.result)
+        kui::fatal("background upgrade completed");
+    ApplyOutcome outcome;
+    const bool found = slot.owner->visit_trace(
+        slot.step,
+        [&](ChannelTrace& trace, kui::App&) { outcome = apply_reload_result(slot, trace); }, app);
+    if (!outcome.applied && outcome.matched)
+        return stepped();
+    slot.finished = true;
+    if (!outcome.applied) {
+        if (!found)
+            advance_reload_cursor(app, true);
+        return stepped();  // a trace that changed is asked again at the same index
+    }
+    if (auto& diagnostics = script_reloads(app).diagnostics)
+        diagnostics->script_reload_channels_updated.fetch_add(1);
+    if (slot.install) {
+        if (!slot.upgrade_result)
+            kui::fatal("background upgrade completed");
+        slot.install(std::move(*slot.upgrade_result), app);
+        slot.upgrade_result.reset();
+    }
+    advance_reload_cursor(app, false);
+    return stepped();
+}
+
+}  // namespace
+
+void drop_later(ReloadSlot slot, kui::App& app) {
+    auto held = std::make_shared<ReloadSlot>(std::move(slot));
+    app.foreground().post([held] { (void)held; });
+}
+
+ReloadStep script_reload_step(ReloadSlot& slot, kui::App& app) {
+    if (!slot.running)
+        return idle_step(slot, app);
+    if (slot.finished)
+        return release_step(slot, app);
+    const ScriptReloads& reloads = script_reloads(app);
+    if (slot.generation != reloads.generation ||
+        ContextFingerprint::changed(slot.fingerprint, app)) {
+        slot.finished = true;  // superseded: nothing is applied
+        return stepped();
+    }
+    if (slot.needs_upgrade && !slot.upgrade_done)
+        return upgrade_step(slot, app);
+    return apply_step(slot, app);
+}
+
+void receive_reload_reply(ReloadSlot& slot, ScriptReloadReply reply, kui::App& app) {
+    if (!slot.running)
+        return;
+    const bool upgrade = reply.descriptor == static_cast<std::uint8_t>(ReloadStepKind::Upgrade);
+    if (reply.done) {
+        if (upgrade) {
+            slot.upgrade_result = std::move(reply.result);
+            slot.upgrade_done = true;
+            slot.failed = false;
+            return;
+        }
+        if (auto* result = std::any_cast<SharedReloadResult>(&reply.result); result && *result) {
+            slot.result = std::move(*result);
+            slot.failed = false;
+            return;
+        }
+    }
+    ScriptReloads& reloads = script_reloads(app);
+    if (!upgrade) {
+        script_reload_log().error(
+            "Script reload metadata preparation failed; preserving the visible channel");
+        if (reloads.diagnostics)
+            reloads.diagnostics->script_reload_failures.fetch_add(1);
+    }
+    slot.failed = true;
+    slot.finished = true;
+    if (slot.generation == reloads.generation)
+        advance_reload_cursor(app, false);
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,123 @@
+#include "kelvanor-desk/page/script_reload/script_reloads.hpp"
+
+#include <vector>
+
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/traces/reload/channel_owner.hpp"
+#include "ui-framework/fatal.hpp"
+
+namespace kelvanor::desk {
+
+ContextFingerprint ContextFingerprint::capture(const kui::App& app) {
+    ContextFingerprint fingerprint;
+    if (const auto* reloads = app.try_global<ScriptReloads>())
+        fingerprint.selection_generation = reloads->selection_generation;
+    if (const auto* track = app.try_global<GlobalTrack>())
+        fingerprint.track_revision = track->generation;
+    if (const auto* cursor = app.try_global<CursorEntity>())
+        fingerprint.x_axis = static_cast<std::uint8_t>(cursor->entity.read(app).axis);
+    fingerprint.unit_system = 0;
+    if (const auto* settings = app.try_global<AppSettingsEntity>())
+        fingerprint.unit_system = static_cast<std::uint8_t>(settings->entity.read(app).unit_set);
+    return fingerprint;
+}
+
+bool ContextFingerprint::changed(const ContextFingerprint& stored, const kui::App& app) {
+    if (stored.unit_system == 2)
+        return false;
+    return stored != capture(app);
+}
+
+ScriptReloads& script_reloads(kui::App& app) {
+    if (!app.has_global<ScriptReloads>())
+        app.set_global(ScriptReloads{});
+    return app.global_mut<ScriptReloads>();
+}
+
+void request_script_reload(kui::App& app) {
+    ScriptReloads& reloads = script_reloads(app);
+    ++reloads.generation;
+    reloads.pending = true;
+    reloads.cursor = {};
+    reloads.current.reset();
+    reloads.step = 0;
+    if (reloads.wake)
+        (void)reloads.wake->try_send();  // a full channel already holds a wake
+    if (reloads.diagnostics)
+        reloads.diagnostics->set_script_reload_requested_generation(reloads.generation);
+}
+
+void advance_reload_cursor(kui::App& app, bool done) {
+    ScriptReloads& reloads = script_reloads(app);
+    if (!done) {
+        ++reloads.step;
+        return;
+    }
+    if (!reloads.current)
+        kui::fatal("current reload owner");
+    reloads.cursor = {.owner = reloads.current, .inclusive = false};
+    reloads.current.reset();
+    reloads.step = 0;
+}
+
+namespace {
+
+bool page_holds(const TelemetryPage& page, kui::EntityId view, const kui::App& app) {
+    for (const auto* rows : {&page.rows, &page.column_rows}) {
+        for (const PageRow& row : *rows) {
+            if (row.view_id() == view)
+                return true;
+            for (kui::EntityId child : row.child_ids(app))
+                if (child == view)
+                    return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<kui::EntityId> owner_page(kui::EntityId owner, const kui::App& app) {
+    for (const PageGateLookup& entry : page_gate_pages()) {
+        const auto page = entry.page.upgrade();
+        if (page && page_holds(page->read(app), owner, app))
+            return page->id();
+    }
+    return std::nullopt;
+}
+
+std::optional<kui::EntityId> reload_owner_page(kui::EntityId owner, kui::App& app) {
+    const ScriptReloads& reloads = script_reloads(app);
+    return reloads.find_page ? reloads.find_page(owner, app) : owner_page(owner, app);
+}
+
+void visit_channel_owners(std::optional<kui::EntityId> filter, kui::App& app,
+                          const ReloadVisit& action) {
+    const auto* registry = app.try_global<traces::ChannelOwnerRegistry>();
+    if (!registry)
+        return;
+    std::vector<traces::ChannelOwnerHandle> owners;
+    for (const auto& [id, owner] : registry->owners)
+        if (!filter || id == *filter)
+            owners.push_back(owner);
+    for (const traces::ChannelOwnerHandle& owner : owners) {
+        const std::optional<kui::EntityId> page = reload_owner_page(owner->entity(), app);
+        PageGateHandle gate;
+        if (page)
+            if (auto found = page_gate_lookup(*page))
+                gate = found->gate;
+        for (std::size_t index = 0;; ++index) {
+            const bool found = owner->visit_trace(
+                index,
+                [&](traces::ChannelTrace& trace, kui::App& cx) { action(page, trace, gate, cx); },
+                app);
+            if (!found)
+                break;
+        }
+    }
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,86 @@
+#include "kelvanor-desk/scripts_window/math_channel_reload.hpp"
+
+#include <memory>
+
+#include "kelvanor-application/scripts/library_paths.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/root/error_notification.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+std::expected<std::string, std::string> read_script(const std::filesystem::path& root,
+                                                    const std::string& path) {
+    auto bytes = application::read_library_script_exact(root, path);
+    if (!bytes || !*bytes)
+        return std::unexpected("The script " + path + " could not be read from the library.");
+    return std::string((*bytes)->begin(), (*bytes)->end());
+}
+
+}  // namespace
+
+void apply_math_channel_reload(const kui::WeakEntity<MathChannelEditor>& editor,
+                               MathChannelReload reload, kui::WindowHandle window, kui::App& app) {
+    auto held = editor.upgrade();
+    if (!held)
+        return;
+    bool edited_meanwhile = false;
+    std::optional<kui::Entity<orsolt::ui::InputState>> input;
+    app.update(*held, [&](MathChannelEditor& state, kui::Context<MathChannelEditor>& cx) {
+        state.reload_pending = false;
+        edited_meanwhile = state.content_generation != reload.buffer_version;
+        input = state.input;
+        cx.notify();
+    });
+    if (edited_meanwhile)
+        return root::show_warning_notification(window, app, reload_kept_edits_message);
+    if (!reload.text)
+        return root::show_error_notification(window, app, reload.text.error());
+    auto text = std::make_shared<const std::string>(std::move(*reload.text));
+    // The new text is set first: its change event marks the editor edited, which the base text
+    // below then clears.
+    if (app.read(*input).text() != *text)
+        (void)app.update_window(window, [&](kui::Window& w, kui::App& a) {
+            a.update(*input,
+                     [&](orsolt::ui::InputState& state, kui::Context<orsolt::ui::InputState>& cx) {
+                         state.set_value(*text, w, cx);
+                     });
+        });
+    app.update(*held, [&](MathChannelEditor& state, kui::Context<MathChannelEditor>& cx) {
+        ++state.source_revision;
+        state.base_text = text;
+        state.dirty = false;
+        cx.notify();
+    });
+}
+
+void reload_math_channel(const kui::Entity<MathChannelEditor>& editor, kui::Window& window,
+                         kui::App& app) {
+    std::uint64_t version = 0;
+    std::string path;
+    bool start = false;
+    app.update(editor, [&](MathChannelEditor& state, kui::Context<MathChannelEditor>& cx) {
+        if (state.reload_pending)
+            return;
+        start = state.reload_pending = true;
+        version = state.content_generation;
+        path = state.path;
+        cx.notify();
+    });
+    if (!start)
+        return;
+    const auto root = app.global<MathChannelRegistryEntity>().entity.read(app).root;
+    app.background().run(
+        [weak = editor.downgrade(), version, root, path, handle = window.handle(), &app] {
+            auto text =
+                std::make_shared<std::expected<std::string, std::string>>(read_script(root, path));
+            app.foreground().post([weak, version, text, handle, &app] {
+                apply_math_channel_reload(
+                    weak, {.buffer_version = version, .text = std::move(*text)}, handle, app);
+            });
+        });
+}
+
+}  // namespace kelvanor::desk

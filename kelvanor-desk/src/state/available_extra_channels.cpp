@@ -1,0 +1,56 @@
+#include "kelvanor-desk/state/available_extra_channels.hpp"
+
+#include "kelvanor-desk/components/select_items/select_item_titles.hpp"
+#include "orsolt-ui/input/text_case.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+bool holds(std::string_view text, const std::string& lowered_query) {
+    return orsolt::ui::lower_text(text).find(lowered_query) != std::string::npos;
+}
+
+}  // namespace
+
+void add_available_channels(AvailableExtraChannels& channels,
+                            const std::vector<RecordedChannelItem>& pairs) {
+    using Members = std::set<std::pair<std::string, std::string>>;
+    for (const RecordedChannelItem& pair : pairs) {
+        const std::pair<std::string, std::string> key{pair.system, pair.channel};
+        if (channels.members->contains(key))
+            continue;
+        // Another holder of the set keeps its own copy unchanged.
+        if (channels.members.use_count() > 1)
+            channels.members = std::make_shared<const Members>(*channels.members);
+        std::const_pointer_cast<Members>(channels.members)->insert(key);
+        channels.channels.push_back(pair);
+        ++channels.size;
+        ++channels.changes;
+    }
+}
+
+std::vector<TextPair> filter_text_pairs(const std::vector<TextPair>& items,
+                                        std::string_view query) {
+    const std::string lowered = orsolt::ui::lower_text(query);
+    std::vector<TextPair> visible;
+    for (const TextPair& item : items)
+        if (holds(item.second, lowered) || holds(item.first, lowered))
+            visible.push_back(item);
+    return visible;
+}
+
+bool aggregation_choice_matches(const telemetry::scripting::AggregationChoice& choice,
+                                std::string_view query) {
+    const std::string lowered = orsolt::ui::lower_text(query);
+    if (holds(aggregation_title(choice), lowered))
+        return true;
+    const auto* script =
+        std::get_if<telemetry::scripting::SharedScriptedAggregation>(&choice.value);
+    if (script == nullptr || !*script)
+        return false;
+    return ((*script)->description && holds(*(*script)->description, lowered)) ||
+           ((*script)->file_name && *(*script)->file_name &&
+            holds(**(*script)->file_name, lowered));
+}
+
+}  // namespace kelvanor::desk

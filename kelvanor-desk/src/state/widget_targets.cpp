@@ -1,0 +1,59 @@
+#include "kelvanor-desk/state/widget_targets.hpp"
+
+#include <array>
+
+#include "kelvanor-desk/state/settings_targets.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+inline constexpr std::size_t widget_kind_count = 7;
+
+struct WidgetTargets {
+    std::array<Targets<TelemetryWidget>, widget_kind_count> by_kind;
+};
+
+std::size_t slot(WidgetKind kind) {
+    return static_cast<std::size_t>(kind);
+}
+
+}  // namespace
+
+void register_widget_target(const kui::Entity<TelemetryWidget>& widget, kui::App& app) {
+    if (!app.has_global<WidgetTargets>())
+        app.set_global(WidgetTargets{});
+    const TelemetryWidget& value = widget.read(app);
+    auto& registries = app.global_mut<WidgetTargets>().by_kind;
+    // A widget whose kind changed leaves the registry of its former kind.
+    for (auto& registry : registries)
+        registry.release(widget.id());
+    registries.at(slot(value.kind())).register_target(value.id(), widget.downgrade());
+}
+
+void release_widget_target(kui::EntityId widget, kui::App& app) {
+    if (!app.has_global<WidgetTargets>())
+        return;
+    for (auto& registry : app.global_mut<WidgetTargets>().by_kind)
+        registry.release(widget);
+}
+
+std::optional<kui::Entity<TelemetryWidget>> resolve_widget_target(WidgetKind kind,
+                                                                  const application::Uuid& identity,
+                                                                  const kui::App& app) {
+    const auto* global = app.try_global<WidgetTargets>();
+    if (global == nullptr)
+        return std::nullopt;
+    return global->by_kind.at(slot(kind))
+        .resolve(identity, [&](const kui::Entity<TelemetryWidget>& candidate) {
+            const TelemetryWidget& widget = candidate.read(app);
+            return widget.kind() == kind && widget.id() == identity;
+        });
+}
+
+std::size_t widget_target_count(WidgetKind kind, kui::App& app) {
+    if (!app.has_global<WidgetTargets>())
+        return 0;
+    return app.global_mut<WidgetTargets>().by_kind.at(slot(kind)).identity_count();
+}
+
+}  // namespace kelvanor::desk

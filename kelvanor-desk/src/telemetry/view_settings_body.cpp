@@ -1,0 +1,118 @@
+#include "kelvanor-desk/telemetry/view_settings_body.hpp"
+
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "ui-framework/canvas.hpp"
+#include "ui-framework/into_element.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+// The floating view of a split drag: nothing is drawn at the pointer.
+struct SplitDragView {
+    kui::AnyElement render(kui::Window&, kui::Context<SplitDragView>&) {
+        return kui::into_any(kui::div());
+    }
+};
+
+kui::Length design_px(float value, float unit) {
+    return kui::px(value * unit);
+}
+
+kui::Div preview_box(const ViewSettingsGeometry& geometry, float unit) {
+    auto box = kui::div();
+    box.id("view-settings-preview")
+        .relative_position()
+        .flex_none()
+        .w(design_px(geometry.preview_width, unit))
+        .h(design_px(geometry.preview_height, unit));
+    return box;
+}
+
+kui::Div settings_area(kui::AnyElement settings) {
+    auto area = kui::div();
+    area.relative_position().flex_1().min_w(kui::px(0)).min_h(kui::px(0)).overflow_hidden();
+    area.child(kui::div()
+                   .id("view-settings-page")
+                   .flex()
+                   .flex_col()
+                   .items_center()
+                   .size_full()
+                   .child(std::move(settings)));
+    return area;
+}
+
+}  // namespace
+
+kui::Div render_split_line(SettingsLayout layout) {
+    const kui::Hsla border = orsolt::ui::design::design_color("border");
+    const kui::Hsla hovered = orsolt::ui::design::design_color("primary");
+    auto line = kui::div();
+    line.id("view-settings-split-line").flex_none().bg(border);
+    line.group_hover("view-settings-split",
+                     [hovered](kui::StyleRefinement s) { return std::move(s.bg(hovered)); });
+    auto handle = kui::div();
+    handle.id("view-settings-split")
+        .group("view-settings-split")
+        .absolute()
+        .flex()
+        .items_center()
+        .justify_center();
+    if (layout == SettingsLayout::beside) {
+        line.w(kui::px(1)).h_full();
+        handle.cursor(kui::CursorStyle::resize_column)
+            .top(kui::px(0))
+            .bottom(kui::px(0))
+            .left(kui::px(-4))
+            .w(kui::px(9));
+    } else {
+        line.h(kui::px(1)).w_full();
+        handle.cursor(kui::CursorStyle::resize_row)
+            .flex_col()
+            .left(kui::px(0))
+            .right(kui::px(0))
+            .top(kui::px(-4))
+            .h(kui::px(9));
+    }
+    handle.on_drag(SplitDrag{}, [](const SplitDrag&, kui::Point, kui::Window&, kui::App& app) {
+        return kui::to_any_view(app.new_entity_with(SplitDragView{}));
+    });
+    handle.child(std::move(line));
+    return handle;
+}
+
+kui::Div render_view_settings_body(const ViewSettingsGeometry& geometry, float unit,
+                                   kui::AnyElement settings, std::shared_ptr<kui::Bounds> placed) {
+    auto body = kui::div();
+    body.id("view-settings-body").relative_position().flex().flex_1().min_h(kui::px(0)).w_full();
+    auto probe =
+        kui::canvas([placed](kui::Bounds bounds, kui::Window&, kui::App&) { *placed = bounds; },
+                    [](kui::Bounds, kui::Window&, kui::App&) {});
+    probe.absolute().left(kui::px(0)).top(kui::px(0)).size_full();
+    auto preview = kui::div();
+    preview.flex()
+        .relative_position()
+        .items_center()
+        .justify_center()
+        .py(kui::px(24 * unit))
+        .child(preview_box(geometry, unit))
+        .child(render_split_line(geometry.layout));
+    if (geometry.layout == SettingsLayout::below) {
+        body.flex_col();
+        body.child(settings_area(std::move(settings)));
+        body.child(
+            std::move(preview).flex_none().w_full().h(design_px(geometry.preview_area, unit)));
+    } else {
+        body.flex_row();
+        body.child(kui::div()
+                       .flex()
+                       .flex_none()
+                       .h_full()
+                       .w(design_px(geometry.settings_width, unit))
+                       .child(settings_area(std::move(settings))));
+        body.child(std::move(preview).flex_1().min_w(kui::px(0)).h_full());
+    }
+    body.child(std::move(probe));
+    return body;
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,116 @@
+#include "kelvanor-desk/track_editor/sector_entries.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "orsolt-ui/input/input_state.hpp"
+#include "telemetry-lib/track/track_geometry.hpp"
+#include "ui-framework/app.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+struct CueAhead {
+    double gap_m = 0.0;
+    std::uint8_t kind = 0;
+};
+
+// The first cue point not behind `position_m`; on a closed track past the last one, the next
+// lap's first.
+std::optional<CueAhead> next_cue_point(const SectorPositionContext& context, double position_m) {
+    const auto cues = context.cue_points;
+    const auto ahead = std::partition_point(cues.begin(), cues.end(), [&](const TrackCuePoint& c) {
+        return c.distance_m < position_m;
+    });
+    if (ahead != cues.end())
+        return CueAhead{ahead->distance_m - position_m, ahead->kind};
+    if (!cues.empty() && context.closed)
+        return CueAhead{context.lap_length_m - position_m + cues.front().distance_m,
+                        cues.front().kind};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> describe_sector_position(const SectorPositionContext& context,
+                                                    std::uint64_t start_sample) {
+    if (start_sample >= context.outline_distances_m.size())
+        return std::nullopt;
+    const auto cue = next_cue_point(
+        context, context.outline_distances_m[static_cast<std::size_t>(start_sample)]);
+    if (!cue)
+        return std::nullopt;
+    // std::round takes halves away from zero; adding 0.0 turns a rounded -0 into 0.
+    const double shown = std::round(context.distance_unit.from_canonical(cue->gap_m)) + 0.0;
+    return fmt::format("{:.0f} {} before {}", shown, context.distance_unit.symbol(),
+                       cue->kind == 0 ? "braking" : "lift");
+}
+
+std::uint64_t sector_row_id(std::uint32_t first, std::uint32_t second) {
+    return (static_cast<std::uint64_t>(first) << 32) | second;
+}
+
+std::string sector_label(const std::optional<std::string>& name, std::size_t position) {
+    return name ? *name : fmt::format("S{}", position + 1);
+}
+
+std::uint64_t nearest_outline_sample(std::span<const telemetry::LocalPoint> outline,
+                                     telemetry::LocalPoint point) {
+    std::uint64_t nearest = 0;
+    double nearest_d2 = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const double de = outline[i].east - point.east;
+        const double dn = outline[i].north - point.north;
+        const double d2 = de * de + dn * dn;
+        if (d2 < nearest_d2) {
+            nearest_d2 = d2;
+            nearest = i;
+        }
+    }
+    return nearest;
+}
+
+std::vector<EditorSectorEntry> track_editor_sector_entries(
+    std::span<const telemetry::Sector> sectors, telemetry::Point origin,
+    std::span<const telemetry::LocalPoint> outline, kui::Window& window, kui::App& app) {
+    std::vector<EditorSectorEntry> entries;
+    entries.reserve(sectors.size());
+    for (std::size_t p = 0; p < sectors.size(); ++p) {
+        const std::string label = sector_label(sectors[p].name, p);
+        auto input =
+            app.new_entity<orsolt::ui::InputState>([&](kui::Context<orsolt::ui::InputState>& cx) {
+                return orsolt::ui::InputState::make(window, cx).default_value(label);
+            });
+        const auto boundary =
+            telemetry::project_to_local_meters(sectors[p].start_point, origin.lat, origin.lon);
+        entries.push_back({std::move(input), nearest_outline_sample(outline, boundary)});
+    }
+    return entries;
+}
+
+std::vector<SectorSaveEntry> sector_save_entries(std::span<const EditorSectorEntry> sectors,
+                                                 const kui::App& app) {
+    std::vector<SectorSaveEntry> entries;
+    entries.reserve(sectors.size());
+    for (const EditorSectorEntry& sector : sectors)
+        entries.push_back({app.read(sector.name_input).text(), sector.start_sample});
+    return entries;
+}
+
+std::expected<std::vector<telemetry::Sector>, std::string> saved_track_sectors(
+    std::span<const SectorSaveEntry> entries, std::span<const telemetry::Point> outline) {
+    std::vector<telemetry::Sector> sectors;
+    sectors.reserve(entries.size());
+    for (const SectorSaveEntry& entry : entries) {
+        if (entry.start_sample >= outline.size())
+            return std::unexpected(std::string(invalid_track_geometry));
+        sectors.push_back({entry.name, outline[static_cast<std::size_t>(entry.start_sample)]});
+    }
+    return sectors;
+}
+
+}  // namespace kelvanor::desk

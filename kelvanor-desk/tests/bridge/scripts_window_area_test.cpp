@@ -1,0 +1,102 @@
+#include "kelvanor-desk/bridge/scripts_window_area.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "desk_bridge_window.hpp"
+#include "kelvanor-application/features/scripts_window_feature.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/scripts_window/scripts_window.hpp"
+#include "telemetry-lib/util/sha256.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+using testing::DeskBridgeWindow;
+
+// The assistant switches the tab of the open Scripts window; the window closed or an editor open
+// refuses with the human action it needs, and the area follows each step.
+TEST(ScriptsWindowCommit, SwitchesTheTabOfTheOpenLibraryOnly) {
+    DeskBridgeWindow w;
+    install_math_channel_registry(w.app, w.folder.path() / "library");
+    const application::ScriptsWindowFeature feature;
+    EXPECT_TRUE(w.document("scripts_window")["window"].is_null());
+    const auto closed = w.run(feature, "select_tab", {{"tab", "events"}});
+    ASSERT_FALSE(closed.ok());
+    EXPECT_EQ(closed.result.error().details.at("required_action"), "open_scripts_window");
+
+    ASSERT_TRUE(show_scripts_window(w.app));
+    w.settle();
+    const Json open = w.document("scripts_window");
+    EXPECT_FALSE(open["window"].is_null());
+    EXPECT_EQ(open["tab"], "math");
+    EXPECT_EQ(open["library_visible"], true);
+
+    const auto moved = w.run(feature, "select_tab", {{"tab", "modules"}});
+    ASSERT_TRUE(moved.ok()) << moved.message();
+    w.settle();
+    const Json after = w.document("scripts_window");
+    EXPECT_EQ(after["tab"], "modules");
+    EXPECT_EQ(moved.result->revision, after["revision"]);
+    EXPECT_NE(after["revision"], open["revision"]);
+
+    show_script_in_scripts_window("math/a.luau", "return 1\n", w.app);
+    w.settle();
+    const Json editing = w.document("scripts_window");
+    EXPECT_EQ(editing["library_visible"], false);
+    EXPECT_EQ(editing["editor"], "math/a.luau");
+    const auto refused = w.run(feature, "select_tab", {{"tab", "math"}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.result.error().code, application::ErrorCode::busy);
+    EXPECT_EQ(refused.result.error().details.at("unsaved_changes"), false);
+    EXPECT_EQ(w.document("scripts_window")["tab"], "modules");
+}
+
+// Waits (in test steps, at most 10 s of real time) until the condition holds.
+bool settle_until(DeskBridgeWindow& w, const std::function<bool()>& done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < give_up) {
+        w.settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+// A library script opens in the editor only under the revision its source has now.
+TEST(ScriptsWindowCommit, OpensALibraryScriptAtItsPublishedRevision) {
+    DeskBridgeWindow w;
+    const std::filesystem::path library = w.folder.path() / "library";
+    std::filesystem::create_directories(library / "math");
+    const std::string source = "return 2\n";
+    std::ofstream(library / "math" / "b.luau") << source;
+    install_math_channel_registry(w.app, library);
+    ASSERT_TRUE(settle_until(w, [&] {
+        return library_scripts_on_tab(LibraryTab::MathChannels, w.app) +
+                   library_scripts_on_tab(LibraryTab::Modules, w.app) >
+               0;
+    }));
+    ASSERT_TRUE(show_scripts_window(w.app));
+    w.settle();
+    const application::ScriptsWindowFeature feature;
+    const std::string revision = telemetry::to_hex(telemetry::sha256(source));
+    const auto stale = w.run(feature, "open_editor",
+                             {{"path", "math/b.luau"}, {"script_revision", std::string(64, 'a')}});
+    ASSERT_FALSE(stale.ok());
+    EXPECT_EQ(stale.result.error().code, application::ErrorCode::conflict);
+    const auto missing =
+        w.run(feature, "open_editor", {{"path", "math/c.luau"}, {"script_revision", revision}});
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.result.error().code, application::ErrorCode::not_found);
+
+    const auto opened =
+        w.run(feature, "open_editor", {{"path", "math/b.luau"}, {"script_revision", revision}});
+    ASSERT_TRUE(opened.ok()) << opened.message();
+    EXPECT_TRUE(
+        settle_until(w, [&] { return w.document("scripts_window")["editor"] == "math/b.luau"; }));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,50 @@
+#include "kelvanor-desk/files_panel/files_toolbar.hpp"
+
+#include <gtest/gtest.h>
+
+#include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "laps/circuit_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using testing::PanelWindow;
+
+TEST(FilesToolbar, TheTrackGroupFollowsTheCurrentTrack) {
+    PanelWindow w;
+    auto state = files_toolbar_state(w.app);
+    EXPECT_EQ(state.track_header, "No track loaded");
+    EXPECT_EQ(state.edit_label, "No track loaded");
+    EXPECT_FALSE(state.edit_enabled);
+    EXPECT_FALSE(state.upload_enabled);
+    EXPECT_EQ(state.workspace_name, "Default");
+    track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track({})}, false,
+                           false, w.app);
+    state = files_toolbar_state(w.app);
+    const std::string name = current_track_handle(w.app)->name();
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(state.track_header, name);
+    EXPECT_EQ(state.edit_label, "Edit track: " + name);
+    EXPECT_TRUE(state.edit_enabled);
+    EXPECT_FALSE(state.upload_enabled) << "no cloud session";
+    EXPECT_EQ(toolbar_id("expanded", "load-track"), "expanded-toolbox-load-track");
+}
+
+TEST(FilesToolbar, ThePanelDrawsTheToolsAndACursorButtonMovesTheAxis) {
+    PanelWindow w;
+    w.settle();
+    for (const char* label : {"Orsolt Cloud", "Scripts", "Settings", "Load Track",
+                              "Track Distance cursor", "Laptime cursor", "Distance cursor"})
+        EXPECT_NE(w.node(kui::AccessRole::button, label), nullptr) << label;
+    const auto* laptime = w.node(kui::AccessRole::button, "Laptime cursor");
+    ASSERT_NE(laptime, nullptr);
+    w.click(*laptime);
+    w.settle();
+    EXPECT_EQ(files_toolbar_state(w.app).axis, CursorAxis::time);
+    EXPECT_EQ(w.node(kui::AccessRole::button, "Laptime cursor")->info.state.toggled, kui::Toggled::on);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

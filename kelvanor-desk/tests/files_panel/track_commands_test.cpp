@@ -1,0 +1,498 @@
+#include "kelvanor-desk/files_panel/track_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "files_panel/panel_fixture.hpp"
+#include "files_panel/service_thread.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/track_command_stage.hpp"
+#include "kelvanor-desk/files_panel/worker_jobs.hpp"
+#include "kelvanor-desk/state/last_used_folders.hpp"
+#include "kelvanor-desk/state/persistent_storage.hpp"
+#include "kelvanor-desk/state/playback_controls.hpp"
+#include "kelvanor-desk/state/preferences_writer.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/state/tracks_area.hpp"
+#include "laps/circuit_fixture.hpp"
+#include "support/temporary_folder.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
+#include "telemetry-lib/track/track_file.hpp"
+#include "telemetry-lib/track/track_json.hpp"
+#include "telemetry-lib/util/sha256.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Json;
+using telemetry::testing::CircuitSpec;
+using telemetry::testing::OutingBuilder;
+using testing::PanelWindow;
+
+telemetry::FileHandle circuit_outing(int laps) {
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(5, 60);
+    for (int i = 0; i < laps; ++i)
+        builder.drive(60 + i, 60 + i);
+    builder.drive(5, 60);
+    return builder.build();
+}
+
+Json circuit_definition() {
+    return telemetry::track_to_json_value(*telemetry::testing::make_circuit_track({}));
+}
+
+// The published state a command is prepared against: the track state as it is now and a
+// workspace document.
+application::PublishedSnapshot published(const kui::App& app, Json workspace) {
+    application::PublishedSnapshot snapshot;
+    auto tracks = capture_tracks_publication(app);
+    snapshot.payloads["tracks"] = application::Payload::of(tracks);
+    snapshot.documents["tracks"] = std::make_shared<const Json>(tracks_document(*tracks));
+    snapshot.documents["workspace"] = std::make_shared<const Json>(std::move(workspace));
+    return snapshot;
+}
+
+Json workspace_of(std::uint64_t revision, std::size_t pages = 1, std::size_t items = 0) {
+    Json list = Json::array();
+    for (std::size_t i = 0; i < pages; ++i)
+        list.push_back({{"id", std::to_string(i)}, {"items", Json(std::vector<int>(items, 0))}});
+    return {{"revision", revision}, {"pages", std::move(list)}};
+}
+
+application::MutationRequest request(std::string operation, Json arguments) {
+    return {
+        .feature = "tracks", .operation = std::move(operation), .arguments = std::move(arguments)};
+}
+
+Json set_active_arguments(Json track, std::uint64_t revision = 0, std::uint64_t workspace = 0) {
+    return {{"expected_revision", revision},
+            {"expected_workspace_revision", workspace},
+            {"track", std::move(track)}};
+}
+
+const std::string hex64 = std::string(64, 'A');
+
+TEST(TrackCommands, SetActiveRefusesBeforeAnythingIsOpened) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    install_track_state(app);
+    const auto snapshot = published(app, workspace_of(7));
+    Json one_point = circuit_definition();
+    one_point["points"] = Json::array({one_point["points"][0]});
+    struct Case {
+        const char* name;
+        application::MutationRequest call;
+        ErrorCode code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"another operation", request("inspect", set_active_arguments({{"kind", "none"}}, 0, 7)),
+         ErrorCode::unavailable, "Unknown track command."},
+        {"stale track revision",
+         request("set_active", set_active_arguments({{"kind", "none"}}, 3, 7)), ErrorCode::conflict,
+         ApplicationError::revision_conflict(3, 0).message},
+        {"stale workspace revision",
+         request("set_active", set_active_arguments({{"kind", "none"}}, 0, 6)), ErrorCode::conflict,
+         ApplicationError::revision_conflict(6, 7).message},
+        {"relative track file",
+         request("set_active",
+                 set_active_arguments(
+                     {{"kind", "file"}, {"path", "a.ktrck"}, {"file_revision", hex64}}, 0, 7)),
+         ErrorCode::invalid_arguments, bad_track_file_message},
+        {"short revision",
+         request("set_active", set_active_arguments({{"kind", "file"},
+                                                     {"path", "/tracks/a.ktrck"},
+                                                     {"file_revision", std::string(63, 'a')}},
+                                                    0, 7)),
+         ErrorCode::invalid_arguments, bad_track_file_message},
+        {"not hexadecimal",
+         request("set_active", set_active_arguments({{"kind", "file"},
+                                                     {"path", "/tracks/a.ktrck"},
+                                                     {"file_revision", std::string(63, 'a') + "g"}},
+                                                    0, 7)),
+         ErrorCode::invalid_arguments, bad_track_file_message},
+        {"one-point definition",
+         request("set_active",
+                 set_active_arguments({{"kind", "definition"}, {"track", one_point}}, 0, 7)),
+         ErrorCode::invalid_arguments,
+         "Track analysis requires 2..4096 points, 1..64 sectors and names of at most 1024 bytes"},
+        {"file with a track member",
+         request("set_active", set_active_arguments({{"kind", "file"},
+                                                     {"path", "/a.ktrck"},
+                                                     {"file_revision", hex64},
+                                                     {"track", circuit_definition()}},
+                                                    0, 7)),
+         ErrorCode::invalid_arguments, ""},
+    };
+    for (const Case& c : cases) {
+        auto prepared = prepare_set_active(snapshot, c.call, application::Uuid::nil());
+        ASSERT_FALSE(prepared.has_value()) << c.name;
+        EXPECT_EQ(prepared.error().code, c.code) << c.name;
+        if (!c.message.empty()) {
+            EXPECT_EQ(prepared.error().message, c.message) << c.name;
+        }
+    }
+    application::PublishedSnapshot unpublished;
+    auto pending = prepare_set_active(
+        unpublished, request("set_active", set_active_arguments({{"kind", "none"}})),
+        application::Uuid::nil());
+    ASSERT_FALSE(pending.has_value());
+    EXPECT_EQ(pending.error().message, "Track publication is pending.");
+    EXPECT_EQ(pending.error().retry_after_ms, 250u);
+    auto no_workspace = prepare_set_active(
+        published(app, Json::object()),
+        request("set_active", set_active_arguments({{"kind", "none"}})), application::Uuid::nil());
+    ASSERT_FALSE(no_workspace.has_value());
+    EXPECT_EQ(no_workspace.error().message, "Workspace publication is pending.");
+}
+
+TEST(TrackCommands, SetActivePreparesFilesInLowerCaseAndDefinitionsAsChoices) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    install_track_state(app);
+    const auto snapshot = published(app, workspace_of(7));
+    auto file = prepare_set_active(
+        snapshot,
+        request(
+            "set_active",
+            set_active_arguments(
+                {{"kind", "file"}, {"path", "/tracks/a.ktrck"}, {"file_revision", hex64}}, 0, 7)),
+        application::Uuid::nil());
+    ASSERT_TRUE(file.has_value()) << file.error().message;
+    EXPECT_EQ((*file)->choice_json["file_revision"], std::string(64, 'a'));
+    EXPECT_FALSE((*file)->recovery->contents());
+    auto definition = prepare_set_active(
+        snapshot,
+        request("set_active", set_active_arguments(
+                                  {{"kind", "definition"}, {"track", circuit_definition()}}, 0, 7)),
+        application::Uuid::nil());
+    ASSERT_TRUE(definition.has_value()) << definition.error().message;
+    EXPECT_EQ((*definition)->choice_json["kind"], "definition");
+    EXPECT_EQ((*definition)->arguments.selection,
+              application::records::settings_commands::Selection::preserve_exact);
+}
+
+Json configure(std::uint64_t workspace, std::uint64_t track, std::string source,
+               std::string revision, Json mappings = Json::array()) {
+    return {{"expected_revision", workspace},
+            {"expected_track_revision", track},
+            {"source", std::move(source)},
+            {"expected_configuration_revision", std::move(revision)},
+            {"mappings", std::move(mappings)}};
+}
+
+TEST(TrackCommands, ConfigureChecksTheWorkspaceSourceAndMappingsBeforeTheTrack) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    install_track_state(app);
+    const std::string source = application::Uuid::random_v4().to_string();
+    const std::string nil = application::Uuid::nil().to_string();
+    const Json mapping = {{"label", "Gear"}, {"channel", {{"system", "s"}, {"name", "g"}}}};
+    const Json fifteen = Json(std::vector<Json>(15, mapping));
+    const Json sixteen = Json(std::vector<Json>(16, mapping));
+    struct Case {
+        const char* name;
+        Json workspace;
+        Json arguments;
+        ErrorCode code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"seventeen pages", workspace_of(7, 17), configure(7, 9, source, hex64),
+         ErrorCode::limit_exceeded, context_limits_message},
+        {"129 layout objects", workspace_of(7, 1, 129), configure(7, 0, source, hex64),
+         ErrorCode::limit_exceeded, context_limits_message},
+        {"a page without items",
+         {{"revision", 7}, {"pages", Json::array({Json{{"id", "p"}}})}},
+         configure(7, 0, source, hex64),
+         ErrorCode::busy,
+         layout_metadata_message},
+        {"stale workspace", workspace_of(7), configure(6, 0, source, hex64), ErrorCode::conflict,
+         ApplicationError::revision_conflict(6, 7).message},
+        {"nil source", workspace_of(7), configure(7, 0, nil, hex64), ErrorCode::invalid_arguments,
+         bad_configured_source_message},
+        {"short revision", workspace_of(7), configure(7, 0, source, "abc"),
+         ErrorCode::invalid_arguments, bad_configured_source_message},
+        {"sixteen mappings", workspace_of(7), configure(7, 0, source, hex64, sixteen),
+         ErrorCode::invalid_arguments, too_many_mappings_message},
+        {"stale track after all else", workspace_of(7), configure(7, 9, source, hex64, fifteen),
+         ErrorCode::conflict, ApplicationError::revision_conflict(9, 0).message},
+    };
+    for (const Case& c : cases) {
+        auto prepared =
+            prepare_configure(published(app, c.workspace), request("configure", c.arguments),
+                              application::Uuid::nil());
+        ASSERT_FALSE(prepared.has_value()) << c.name;
+        EXPECT_EQ(prepared.error().code, c.code) << c.name;
+        EXPECT_EQ(prepared.error().message, c.message) << c.name;
+    }
+    auto prepared = prepare_configure(published(app, workspace_of(7)),
+                                      request("configure", configure(7, 0, source, hex64, fifteen)),
+                                      application::Uuid::nil());
+    ASSERT_TRUE(prepared.has_value()) << prepared.error().message;
+    const PreparedTrackCommand& command = **prepared;
+    EXPECT_EQ(command.choice_json, Json({{"kind", "none"}}));
+    EXPECT_TRUE(command.arguments.allow_without_track);
+    EXPECT_EQ(command.arguments.expected_workspace_revision, 7u);
+    EXPECT_EQ(command.source_configuration_change["expected_configuration_revision"],
+              std::string(64, 'a'));
+    EXPECT_EQ(command.source_configuration_change["patch"]["mappings"].size(), 15u);
+    EXPECT_EQ(command.configured_source->to_string(), source);
+}
+
+TEST(TrackCommands, RecoveryNeedsAFilledRecordADirectionAndTheTrackItLeft) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    install_track_state(app);
+    PreparedTrackCommand recorded;
+    const auto snapshot = published(app, workspace_of(7));
+    auto incomplete = prepare_track_recovery(snapshot, recorded, {{"direction", "backward"}},
+                                             application::Uuid::nil());
+    ASSERT_FALSE(incomplete.has_value());
+    EXPECT_EQ(incomplete.error().message, track_recovery_incomplete_message);
+
+    auto circuit = telemetry::testing::make_circuit_track({});
+    auto none = track_recovery_side(nullptr, {}, std::nullopt, 0);
+    auto with_track = track_recovery_side(circuit.get(), {}, std::nullopt, 0);
+    ASSERT_TRUE(none && with_track);
+    ASSERT_TRUE(recorded.recovery->fill({.before = *none, .after = *with_track, .outings = {}}));
+    EXPECT_FALSE(recorded.recovery->fill({}).has_value());  // once only
+
+    auto bad = prepare_track_recovery(snapshot, recorded, {{"direction", "sideways"}},
+                                      application::Uuid::nil());
+    ASSERT_FALSE(bad.has_value());
+    EXPECT_EQ(bad.error().message, track_recovery_direction_message);
+    // Undo starts from the track the action installed; with no track active now it refuses.
+    auto edited = prepare_track_recovery(snapshot, recorded, {{"direction", "backward"}},
+                                         application::Uuid::nil());
+    ASSERT_FALSE(edited.has_value());
+    EXPECT_EQ(edited.error().message, active_track_edited_message);
+    auto redo = prepare_track_recovery(snapshot, recorded, {{"direction", "forward"}},
+                                       application::Uuid::nil());
+    ASSERT_TRUE(redo.has_value()) << redo.error().message;
+    EXPECT_EQ((*redo)->choice_json["kind"], "definition");
+    EXPECT_TRUE((*redo)->origin_from_command);
+    EXPECT_EQ((*redo)->recovery, recorded.recovery);
+
+    TrackRecoverySide other = *none;
+    other.source = ConfiguredSourceState{.source = application::Uuid::random_v4()};
+    ASSERT_TRUE(recorded.recovery);
+    PreparedTrackCommand mixed;
+    ASSERT_TRUE(mixed.recovery->fill({.before = *none, .after = other, .outings = {}}));
+    auto inconsistent = prepare_track_recovery(snapshot, mixed, {{"direction", "forward"}},
+                                               application::Uuid::nil());
+    ASSERT_FALSE(inconsistent.has_value());
+    EXPECT_EQ(inconsistent.error().message, source_recovery_inconsistent_message);
+}
+
+// A prepared command run through its stage as the foreground loop runs it.
+std::expected<application::UiCommitReceipt, ApplicationError> run_stage(
+    PanelWindow& w, std::shared_ptr<const PreparedTrackCommand> command,
+    const std::function<void()>& between_steps = {}) {
+    w.settle();  // a settle pass still running makes the first step answer busy
+    auto stage = make_track_command_stage(std::move(command));
+    application::UiCommitRequest call;
+    for (int step = 0; step < 2000; ++step) {
+        auto advanced = stage->advance(w.window, w.app);
+        if (advanced.final)
+            return std::unexpected(*advanced.final->error);
+        if (advanced.ready) {
+            auto committed = stage->commit(call, w.window, w.app);
+            if (committed.error)
+                return std::unexpected(*committed.error);
+            application::UiCommitReceipt receipt = committed.receipt;
+            if (committed.revision_after)
+                receipt.revision = committed.revision_after(w.app);
+            return receipt;
+        }
+        if (between_steps && step == 0)
+            between_steps();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        w.settle();
+    }
+    return std::unexpected(ApplicationError::make(ErrorCode::internal, "stage never ready"));
+}
+
+struct WorkerPanel {
+    PanelWindow w;
+    testing::ServiceThread service;
+    WorkerPanel() {
+        w.app.set_global(AnalysisLink{service.io.get_executor(), service.analysis});
+        install_playback_controls(w.app);
+    }
+    std::shared_ptr<const PreparedTrackCommand> set_active(Json track,
+                                                           Json extra = Json::object()) {
+        Json arguments = set_active_arguments(std::move(track), current_track_generation(w.app), 0);
+        arguments.update(extra);
+        auto prepared =
+            prepare_set_active(published(w.app, workspace_of(0)), request("set_active", arguments),
+                               application::Uuid::nil());
+        EXPECT_TRUE(prepared.has_value()) << prepared.error().message;
+        return prepared ? *prepared : nullptr;
+    }
+};
+
+TEST(TrackCommands, SetActiveTimesTheOutingsInTheWorkerAndUndoRestoresTheSelection) {
+    WorkerPanel p;
+    auto outing = p.w.add(circuit_outing(3), "outing");
+    const auto whole = p.w.app.read(outing).laps.at(0);
+    p.w.click(*p.w.lap_row(whole.id()));
+    const Json definition = {{"kind", "definition"}, {"track", circuit_definition()}};
+
+    // The selected lap spans the whole file; timed against a track its boundaries move.
+    auto kept = run_stage(p.w, p.set_active(definition));
+    ASSERT_FALSE(kept.has_value());
+    EXPECT_EQ(kept.error().message, selected_boundaries_changed_message);
+    EXPECT_EQ(p.w.app.read(outing).laps.at(0), whole);
+    EXPECT_EQ(current_track_handle(p.w.app), nullptr);
+
+    auto command = p.set_active(definition, {{"selection", "clear"}});
+    auto cleared = run_stage(p.w, command);
+    ASSERT_TRUE(cleared.has_value()) << cleared.error().message;
+    EXPECT_TRUE(cleared->changed);
+    EXPECT_EQ(cleared->revision, current_track_generation(p.w.app));
+    ASSERT_TRUE(current_track_handle(p.w.app));
+    const auto expected =
+        detect_outing_laps(p.w.app.read(outing).telemetry, current_track_handle(p.w.app));
+    EXPECT_EQ(p.w.app.read(outing).laps.size(), expected.laps.size());
+    EXPECT_TRUE(p.w.selection().entries.empty());
+    ASSERT_TRUE(command->recovery->contents());
+
+    // Undo goes back to no track and carries the whole-file lap back into the selection.
+    auto undo = prepare_track_recovery(published(p.w.app, workspace_of(0)), *command,
+                                       {{"direction", "backward"}}, application::Uuid::nil());
+    ASSERT_TRUE(undo.has_value()) << undo.error().message;
+    auto undone = run_stage(p.w, *undo);
+    ASSERT_TRUE(undone.has_value()) << undone.error().message;
+    EXPECT_EQ(current_track_handle(p.w.app), nullptr);
+    ASSERT_EQ(p.w.app.read(outing).laps.size(), 1u);
+    ASSERT_EQ(p.w.selection().entries.size(), 1u);
+    EXPECT_EQ(p.w.selection().entries[0].lap.id(), p.w.app.read(outing).laps[0].id());
+}
+
+TEST(TrackCommands, ATrackFileIsReadByTheWorkerAndInstalledWithItsPath) {
+    testing::TemporaryFolder folder;
+    // An installed track file's folder is remembered, in the program's storage.
+    PreferencesWriter writer([persistence = folder.path()] { return persistence; });
+    WorkerPanel p;
+    p.w.app.set_global(PersistentStorage::load_from({.own = folder.path()}, writer));
+    install_last_used_folders(p.w.app);
+    const auto path = folder.path() / "circuit.ktrck";
+    auto bytes = telemetry::encode_track_file(*telemetry::testing::make_circuit_track({}));
+    ASSERT_TRUE(bytes.has_value());
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes->data()),
+                  static_cast<std::streamsize>(bytes->size()));
+    }
+    const std::string revision = telemetry::to_hex(telemetry::sha256(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
+    auto outing = p.w.add(circuit_outing(3), "outing");
+    auto done = run_stage(
+        p.w,
+        p.set_active({{"kind", "file"}, {"path", path.string()}, {"file_revision", revision}}));
+    ASSERT_TRUE(done.has_value()) << done.error().message;
+    ASSERT_TRUE(current_track_handle(p.w.app));
+    EXPECT_EQ(p.w.app.global<GlobalTrack>().track->source_path, path);
+    EXPECT_GE(p.w.app.read(outing).laps.size(), 3u);
+
+    // The file changed after it was inspected: refused, the workspace as it was.
+    const auto laps = p.w.app.read(outing).laps;
+    auto stale = run_stage(p.w, p.set_active({{"kind", "file"},
+                                              {"path", path.string()},
+                                              {"file_revision", std::string(64, '0')}}));
+    ASSERT_FALSE(stale.has_value());
+    EXPECT_EQ(p.w.app.read(outing).laps, laps);
+    EXPECT_TRUE(writer.flush_with_deadline(std::chrono::seconds(10)));
+}
+
+TEST(TrackCommands, TheStageRefusesWhatItCannotChangeAndLeavesTheWorkspace) {
+    const Json none = {{"kind", "none"}};
+    struct Case {
+        const char* name;
+        std::function<void(WorkerPanel&)> arrange;
+        std::function<void(WorkerPanel&)> between_steps;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"playback running",
+         [](WorkerPanel& p) {
+             p.w.app.update(p.w.app.global<PlaybackControlsEntity>().entity,
+                            [](PlaybackControls& c, auto&) { c.playing = true; });
+         },
+         {},
+         track_playback_message},
+        {"five outings",
+         [](WorkerPanel& p) {
+             for (int i = 0; i < 4; ++i)
+                 p.w.add(circuit_outing(1), "more");
+         },
+         {},
+         track_outings_busy_message},
+        // Disabling an outing changes the panel's catalog too.
+        {"an outing disabled while the worker runs",
+         {},
+         [](WorkerPanel& p) { set_outing_enabled(p.w.app, p.w.state().outings[0], false); },
+         loaded_outings_changed_message},
+    };
+    for (const Case& c : cases) {
+        WorkerPanel p;
+        p.w.add(circuit_outing(2), "outing");
+        if (c.arrange)
+            c.arrange(p);
+        const auto laps = p.w.app.read(p.w.state().outings[0]).laps;
+        auto result =
+            run_stage(p.w, p.set_active(none, {{"allow_without_track", true}}),
+                      c.between_steps ? [&] { c.between_steps(p); } : std::function<void()>());
+        ASSERT_FALSE(result.has_value()) << c.name;
+        EXPECT_EQ(result.error().message, c.message) << c.name;
+        EXPECT_EQ(p.w.app.read(p.w.state().outings[0]).laps, laps) << c.name;
+    }
+}
+
+TEST(TrackCommands, ConfigureRebuildsTheOutingAndKeepsTheTrack) {
+    WorkerPanel p;
+    track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track({})}, false,
+                           false, p.w.app);
+    auto outing = p.w.add(circuit_outing(3), "outing");
+    const auto file = p.w.app.read(outing).telemetry;
+    const std::uint64_t track = current_track_generation(p.w.app);
+    const std::string revision = telemetry::Configuration::of_file(*file).fingerprint();
+    auto prepared = prepare_configure(
+        published(p.w.app, workspace_of(0)),
+        request("configure",
+                configure(0, track, p.w.app.read(outing).source.to_string(), revision)),
+        application::Uuid::nil());
+    ASSERT_TRUE(prepared.has_value()) << prepared.error().message;
+    auto configured = run_stage(p.w, *prepared);
+    ASSERT_TRUE(configured.has_value()) << configured.error().message;
+    EXPECT_TRUE(configured->changed);
+    EXPECT_EQ(configured->revision, 0u);  // the workspace revision it was made against
+    EXPECT_EQ(current_track_generation(p.w.app), track);
+    EXPECT_NE(p.w.app.read(outing).telemetry, file);
+    EXPECT_EQ(p.w.app.read(outing).laps.size(),
+              detect_outing_laps(file, current_track_handle(p.w.app)).laps.size());
+    const auto contents = (*prepared)->recovery->contents();
+    ASSERT_TRUE(contents && contents->before.source && contents->after.source);
+
+    auto gone = prepare_configure(
+        published(p.w.app, workspace_of(0)),
+        request("configure",
+                configure(0, track, application::Uuid::random_v4().to_string(), revision)),
+        application::Uuid::nil());
+    ASSERT_TRUE(gone.has_value());
+    auto refused = run_stage(p.w, *gone);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, ErrorCode::not_found);
+    EXPECT_EQ(refused.error().message, configured_outing_gone_message);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,121 @@
+#include "kelvanor-desk/files_panel/upload_preparation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk/files_panel/track_change.hpp"
+#include "laps/circuit_fixture.hpp"
+#include "support/temporary_folder.hpp"
+#include "telemetry-lib/telemetry_files/kln/native_file.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using testing::PanelWindow;
+
+telemetry::FileHandle circuit_outing() {
+    telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 10.0);
+    builder.drive(5, 60).drive(60, 60).drive(59, 59).drive(5, 60);
+    return builder.build();
+}
+
+// The panel with a timed outing, and the temporary folder the prepared files go to.
+struct UploadRun {
+    testing::TemporaryFolder temporary;
+    PanelWindow w;
+    kui::Entity<LoadedOuting> outing = w.add(circuit_outing(), "  ");
+
+    UploadRun() {
+        ::setenv("TMPDIR", temporary.path().c_str(), 1);
+        change_track(w.app,
+                     {.track = CurrentTrack{.track = telemetry::testing::make_circuit_track({})}});
+        w.settle();
+    }
+    ~UploadRun() { ::unsetenv("TMPDIR"); }
+
+    std::expected<std::filesystem::path, std::string> prepare(ExportTarget target,
+                                                              bool with_video = false,
+                                                              bool cancel_first = false,
+                                                              bool cancel_while_writing = false) {
+        auto job = w.app.new_entity_with(ExportJob::make({}));
+        if (cancel_first)
+            w.app.update(job, [](ExportJob& j, kui::Context<ExportJob>&) { j.request_cancel(); });
+        std::optional<std::expected<std::filesystem::path, std::string>> outcome;
+        prepare_upload_file(w.app, std::move(target), with_video, job,
+                            [&](auto result) { outcome = std::move(result); });
+        if (cancel_while_writing)
+            w.app.update(job, [](ExportJob& j, kui::Context<ExportJob>&) { j.request_cancel(); });
+        w.settle();
+        EXPECT_TRUE(outcome.has_value());
+        return outcome.value_or(std::unexpected(std::string("no outcome")));
+    }
+    std::size_t files() {
+        return static_cast<std::size_t>(
+            std::distance(std::filesystem::directory_iterator(temporary.path()),
+                          std::filesystem::directory_iterator()));
+    }
+};
+
+TEST(UploadPreparation, EachUploadWritesItsOwnNativeFileThatReadsBack) {
+    UploadRun r;
+    auto first = r.prepare(r.outing);
+    auto second = r.prepare(r.outing);
+    ASSERT_TRUE(first.has_value()) << first.error();
+    ASSERT_TRUE(second.has_value()) << second.error();
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(first->parent_path(), r.temporary.path());
+    EXPECT_TRUE(first->filename().string().starts_with("kelvanor-cloud-upload-"));
+    EXPECT_EQ(first->extension(), ".kln");
+    auto read = telemetry::read_native_file(*first);
+    ASSERT_TRUE(read.has_value()) << read.error().text();
+    EXPECT_EQ(read->sample_count(), r.w.app.read(r.outing).telemetry->sample_count());
+}
+
+TEST(UploadPreparation, CancelsGoneTargetsAndVideoLeaveNoFileBehind) {
+    UploadRun r;
+    struct Case {
+        const char* name;
+        std::function<ExportTarget()> target;
+        bool with_video, cancel_first, cancel_while_writing;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"cancelled first", [&] { return ExportTarget(r.outing); }, false, true, false,
+         upload_export_cancelled_message},
+        {"cancelled while writing", [&] { return ExportTarget(r.outing); }, false, false, true,
+         upload_export_cancelled_message},
+        {"with video", [&] { return ExportTarget(r.outing); }, true, false, false,
+         "Failed to prepare the .xkln file for upload."},
+        {"lap gone",
+         [&] {
+             auto lap = LapHandle::of_lap(r.w.app.read(r.outing).laps.at(0), r.outing);
+             r.w.app.update(r.outing, [](LoadedOuting& o, auto&) { o.laps.clear(); });
+             return ExportTarget(lap);
+         },
+         false, false, false, upload_target_gone_message},
+    };
+    for (const Case& c : cases) {
+        auto outcome = r.prepare(c.target(), c.with_video, c.cancel_first, c.cancel_while_writing);
+        ASSERT_FALSE(outcome.has_value()) << c.name;
+        EXPECT_EQ(outcome.error(), c.message) << c.name;
+        EXPECT_EQ(r.files(), 0u) << c.name;
+    }
+}
+
+TEST(UploadPreparation, TheClippedLapIsNamedAfterItsOutingOrTheGlobalOptimal) {
+    UploadRun r;
+    const auto lap = LapHandle::of_lap(r.w.app.read(r.outing).laps.at(1), r.outing);
+    r.w.app.update(r.outing, [](LoadedOuting& o, auto&) { o.name = " \t"; });
+    EXPECT_EQ(upload_export_name(r.w.app, lap), std::nullopt) << "a blank outing name";
+    r.w.app.update(r.outing, [](LoadedOuting& o, auto&) { o.name = "  Run 5 "; });
+    EXPECT_EQ(upload_export_name(r.w.app, lap), "Run 5");
+    EXPECT_EQ(upload_export_name(r.w.app, r.outing), std::nullopt);
+    LapHandle global = lap;
+    global.outing.reset();
+    EXPECT_EQ(upload_export_name(r.w.app, global), "Global Optimal");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

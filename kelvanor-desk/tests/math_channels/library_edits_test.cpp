@@ -1,0 +1,93 @@
+#include "kelvanor-desk/math_channels/library_edits.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include "kelvanor-application/scripts/library_paths.hpp"
+
+#include <fstream>
+#include <sstream>
+
+namespace kelvanor::desk {
+namespace {
+
+struct Folder {
+    std::filesystem::path path;
+    Folder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kelvanor-edits-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        path = pattern;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+std::string read(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+TEST(LibraryEdits, NewScriptsTakeTheFirstFreeName) {
+    Folder folder;
+    const auto root = folder.path / "math-channels";  // created on the first edit
+    const struct {
+        std::string name;
+        std::string file;
+    } cases[] = {{"Speed", "Speed.luau"},     {"Speed.LUA", "Speed.LUA"}, {"", "math-channel.luau"},
+                 {"", "math-channel-2.luau"}, {"a.b", "a.b.luau"},        {"a.b", "a.b-2.luau"},
+                 {"Speed", "Speed-2.luau"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto created = create_library_script_file(root, c.name, "return 1");
+        ASSERT_TRUE(created) << created.error();
+        EXPECT_EQ(*created, c.file);
+        EXPECT_EQ(read(root / c.file), "return 1");
+    }
+    const auto outside = create_library_script_file(root, "../escape", "x");
+    EXPECT_FALSE(outside) << "the library path rule refuses names outside the library";
+}
+
+TEST(LibraryEdits, ImportsBecomeLuauFilesAndSavesRefuseAFileChangedOnDisk) {
+    Folder folder;
+    const auto root = folder.path / "library";
+    const auto source = folder.path / "elsewhere" / "brake.lua";
+    std::filesystem::create_directories(source.parent_path());
+    std::ofstream(source) << "return 2";
+    EXPECT_EQ(import_library_script_file(root, source).value_or(""), "brake.luau");
+    EXPECT_EQ(import_library_script_file(root, source).value_or(""), "brake-2.luau");
+    const auto missing = import_library_script_file(root, folder.path / "gone.lua");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().rfind("cannot read ", 0), 0U) << missing.error();
+
+    const auto saved = save_library_script_file(root, "brake.luau", "return 2", "return 3");
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(read(root / "brake.luau"), "return 3");
+    std::ofstream(root / "brake.luau", std::ios::trunc) << "return 4";  // another editor
+    const auto stale = save_library_script_file(root, "brake.luau", "return 3", "return 5");
+    EXPECT_FALSE(stale);
+    EXPECT_EQ(read(root / "brake.luau"), "return 4") << "the other editor's text is kept";
+}
+
+TEST(LibraryEdits, AnEditWithoutContentDeletesTheVersionItRead) {
+    Folder folder;
+    const auto root = folder.path / "library";
+    ASSERT_TRUE(create_library_script_file(root, "gone", "return 1"));
+    const auto deleted =
+        apply_library_edit({.root = root,
+                            .file_name = "gone.luau",
+                            .expected_version = application::sha256_hex(
+                                std::vector<std::uint8_t>{'r', 'e', 't', 'u', 'r', 'n', ' ', '1'}),
+                            .content = std::nullopt,
+                            .history_label = "Delete gone.luau"});
+    ASSERT_TRUE(deleted) << deleted.error().message;
+    EXPECT_FALSE(std::filesystem::exists(root / "gone.luau"));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

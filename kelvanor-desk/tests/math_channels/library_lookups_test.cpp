@@ -1,0 +1,90 @@
+#include "kelvanor-desk/math_channels/library_lookups.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/temporary_folder.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace fs = std::filesystem;
+using telemetry::scripting::AggregationChoice;
+using telemetry::scripting::ScriptedAggregation;
+using telemetry::scripting::SharedScriptedAggregation;
+
+std::string mean_script(std::string_view name, std::string_view extra = "") {
+    return "return { kind = 'aggregation', name = '" + std::string(name) +
+           "', description = 'd', init = function() return { sum = 0, n = 0 } end, "
+           "on_sample = function(state, s) state.sum += s.value state.n += 1 end, "
+           "result = function(state) if state.n == 0 then return nil end return state.sum / "
+           "state.n end }" +
+           std::string(extra);
+}
+
+struct Library {
+    testing::TemporaryFolder folder;
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(folder.path() / name, std::ios::binary) << text;
+    }
+    MathChannelRegistry registry() {
+        auto scanned = scan_library(folder.path(), {});
+        EXPECT_TRUE(scanned) << scanned.error();
+        MathChannelRegistry made;
+        made.scripts = std::make_shared<const ScriptList>(scanned->scripts);
+        made.aggregations = scanned->aggregations;
+        return made;
+    }
+};
+
+SharedScriptedAggregation offered(const MathChannelRegistry& registry, std::string_view file) {
+    for (const auto& choice : registry.aggregations)
+        if (choice.file_name == file)
+            return choice.aggregation;
+    return nullptr;
+}
+
+TEST(LibraryLookups, AFileNameFindsItsFileAndInlineSourceFindsADeclaredTwin) {
+    Library library;
+    library.write("a.luau", mean_script("Mean A"));
+    library.write("b.luau", mean_script("Mean B"));
+    library.write("broken.luau", "return {");
+    const auto registry = library.registry();
+    const ScriptList& scripts = *registry.scripts;
+    EXPECT_EQ(find_script(scripts, "b.luau", "")->file_name, "b.luau");
+    EXPECT_EQ(find_script(scripts, "renamed.luau", mean_script("Mean A")), nullptr)
+        << "a file name that is gone finds nothing, even with the same source";
+    EXPECT_EQ(find_script(scripts, std::nullopt, mean_script("Mean B"))->file_name, "b.luau");
+    EXPECT_EQ(find_script(scripts, std::nullopt, "return {"), nullptr)
+        << "an entry without a declaration is never found by its source";
+    EXPECT_EQ(find_script_by_file_name(scripts, std::nullopt), nullptr);
+    EXPECT_EQ(find_script_by_file_name({}, "a.luau"), nullptr);
+}
+
+TEST(LibraryLookups, AnAggregationTakesTheLibrarysVersionAndKeepsItsSettings) {
+    Library library;
+    library.write("a.luau", mean_script("Mean"));
+    const auto before = library.registry();
+    auto saved = std::make_shared<ScriptedAggregation>(*offered(before, "a.luau"));
+    auto settings = std::make_shared<telemetry::scripting::ScriptSettings>();
+    saved->settings = settings;
+    const AggregationChoice in_use{.value = SharedScriptedAggregation(saved)};
+    EXPECT_FALSE(refresh_aggregation(before, in_use)) << "nothing changed";
+    EXPECT_FALSE(refresh_aggregation(before, AggregationChoice{.value = telemetry::Aggregation{}}))
+        << "built-ins never refresh";
+
+    library.write("a.luau", mean_script("Mean", " -- edited"));
+    const auto after = library.registry();
+    const auto refreshed = refresh_aggregation(after, in_use);
+    ASSERT_TRUE(refreshed);
+    const auto& fresh = *std::get<SharedScriptedAggregation>(refreshed->value);
+    EXPECT_EQ(*fresh.source, mean_script("Mean", " -- edited"));
+    EXPECT_EQ(fresh.settings, saved->settings) << "the user's settings stay";
+
+    library.write("a.luau", "return {");  // a compile error: no declaration
+    EXPECT_FALSE(refresh_aggregation(library.registry(), in_use));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,103 @@
+// The upload selector on a real window: typing in its search field narrows the options it holds,
+// through its own search, and the chosen row names the option it showed.
+
+#include "kelvanor-desk/orsolt_cloud/upload_search_select.hpp"
+
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/window.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelvanor::desk {
+namespace {
+
+CloudSelectOption option(std::string value, std::string label) {
+    return CloudSelectOption{.value = std::move(value), .label = std::move(label)};
+}
+
+struct UploadWindow : ::testing::Test {
+    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    kui::App& app = test_app.app();
+    kui::WindowHandle handle;
+    std::optional<kui::Entity<UploadSearchSelect>> selector;
+
+    void SetUp() override {
+        orsolt::ui::init(app);
+        kui::WindowOptions options;
+        options.size = {400, 360};
+        handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+            selector = UploadSearchSelect::create("Search events", w, a);
+            return kui::to_any_view(*selector);
+        });
+        app.update(*selector, [](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& cx) {
+            s.set_options({option("e1", "Spa 24 Hours"), option("e2", "Monza Sprint"),
+                           option("e3", "SPA Six Hours")},
+                          cx);
+        });
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 2; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+    const UploadSearchSelect& view() { return app.read(*selector); }
+    const orsolt::ui::SelectState& select() { return app.read(view().select()); }
+    std::vector<std::string> list_items() {
+        std::vector<std::string> texts;
+        for (const kui::SharedString& item : app.read(select().list).delegate.items)
+            texts.emplace_back(item.view());
+        return texts;
+    }
+    void open() {
+        const kui::Point at = select().bounds.center();
+        test_app.simulate_mouse_down(handle, at);
+        test_app.simulate_mouse_up(handle, at);
+        settle();
+    }
+    void type(std::string_view text) {
+        (void)app.update_window(handle, [&](kui::Window& w, kui::App& a) {
+            w.input_handler()->replace_text_in_range(std::nullopt, text, w, a);
+        });
+        settle();
+    }
+    void key(const char* keystroke) {
+        test_app.simulate_keystroke(handle, keystroke);
+        settle();
+    }
+};
+
+TEST_F(UploadWindow, TypingNarrowsTheOptionsTheSelectorHoldsAndTheChosenRowNamesItsOption) {
+    EXPECT_EQ(list_items(),
+              (std::vector<std::string>{"Spa 24 Hours", "Monza Sprint", "SPA Six Hours"}));
+    open();
+    ASSERT_TRUE(select().open);
+    ASSERT_TRUE(select().searchable) << "the selector's search makes the select searchable";
+    type("spa");
+    EXPECT_EQ(list_items(), (std::vector<std::string>{"Spa 24 Hours", "SPA Six Hours"}))
+        << "the selector narrowed its options itself, ignoring case";
+    EXPECT_EQ(app.read(select().list).delegate.items_count(0, app), 2U)
+        << "the list shows all it was given";
+
+    type(" six");
+    ASSERT_EQ(view().shown().size(), 1U);
+    key("down");
+    key("enter");
+    ASSERT_TRUE(view().chosen());
+    EXPECT_EQ(view().chosen()->value, "e3");
+
+    // New options from the service are narrowed by the query in force.
+    app.update(*selector, [](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& cx) {
+        s.set_options({option("e4", "Spa six hours (practice)"), option("e5", "Imola")}, cx);
+    });
+    settle();
+    EXPECT_EQ(list_items(), (std::vector<std::string>{"Spa six hours (practice)"}));
+    EXPECT_EQ(view().chosen()->value, "e3") << "a choice stays until another is made";
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

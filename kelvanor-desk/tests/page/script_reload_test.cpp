@@ -1,0 +1,286 @@
+// The script reload lane: a script or its settings change, and every trace that draws a script
+// channel is recomputed with the new script on the lane, one bounded step at a time, without
+// ever applying a result that no longer fits.
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/page/script_reload/script_reload_driver.hpp"
+#include "kelvanor-desk/page/script_reload/script_reload_step.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
+#include "traces/reload_owner_fixture.hpp"
+#include "traces/trace_environment_fixture.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using telemetry::scripting::BaseChannel;
+using telemetry::scripting::Channel;
+using telemetry::scripting::MathChannel;
+using telemetry::scripting::ScriptedMathChannel;
+using traces::ChannelTrace;
+using traces::PersistedTelemetryPlotChannel;
+
+std::string script(const std::string& factor) {
+    return "return { name = 'boost', inputs = { { name = 'v', kind = 'channel', default = { "
+           "predefined = 'speed' } } }, on_sample = function(s, sample, emit) emit({ timestamp = "
+           "sample.time, value = sample.channels.v * " +
+           factor + " }) end }";
+}
+
+ScriptedMathChannel definition(const std::string& factor) {
+    const std::string source = script(factor);
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    EXPECT_TRUE(meta) << (meta ? "" : meta.error().fmt());
+    return ScriptedMathChannel::from_declaration(**meta, source, "boost.luau");
+}
+
+const std::string& source_of(const ChannelTrace& trace) {
+    return *trace.channel()->math()->scripted_channel()->source;
+}
+
+struct ScriptReloadFixture : ::testing::Test {
+    kui::TestApp app;
+    traces::test::FakeEnvironment environment;
+    std::shared_ptr<application::Responsiveness> tracker = application::Responsiveness::create();
+    ScriptedMathChannel saved = definition("1");
+    ScriptedMathChannel edited = definition("2");
+    kui::Entity<MathChannelRegistry> registry = app.app().new_entity_with(MathChannelRegistry{});
+
+    // Every owner of a test is shown on one page.
+    static constexpr kui::EntityId page = 900'001;
+
+    ScriptReloadFixture() {
+        app.app().set_global(MathChannelRegistryEntity{.entity = registry});
+        script_reloads(app).diagnostics = tracker;
+        script_reloads(app).find_page = [](kui::EntityId, const kui::App&) {
+            return std::optional(page);
+        };
+        (void)page_gate_register(page, {});
+    }
+    ~ScriptReloadFixture() override { page_gate_unregister(page); }
+
+    ChannelTrace trace_of(Channel channel, std::uint8_t id = 1) {
+        PersistedTelemetryPlotChannel record;
+        record.id[0] = id;
+        record.channel = std::move(channel);
+        return ChannelTrace(record, true, app.app(), environment);
+    }
+
+    std::shared_ptr<traces::test::FakeOwner> owner(kui::EntityId id,
+                                                   std::vector<Channel> channels) {
+        auto made = std::make_shared<traces::test::FakeOwner>(id);
+        std::uint8_t k = 0;
+        for (Channel& channel : channels)
+            made->traces.push_back(trace_of(std::move(channel), ++k));
+        traces::register_channel_owner(app, made);
+        return made;
+    }
+
+    void publish_library(const ScriptedMathChannel& channel) {
+        app.app().update(
+            registry, [&](MathChannelRegistry& held, kui::Context<MathChannelRegistry>&) {
+                held.math_channels = {MathChannelChoice{.label = "boost", .channel = channel}};
+            });
+    }
+
+    // Runs the lane's steps in place of the driver, each job on this thread. Returns the number
+    // of steps until the lane is idle.
+    int drive(ReloadSlot& slot, int limit = 500) {
+        for (int steps = 1; steps <= limit; ++steps) {
+            ReloadStep step = script_reload_step(slot, app);
+            if (step.kind == ReloadStepKind::Idle)
+                return steps;
+            if (step.job)
+                receive_reload_reply(slot, answer(std::move(*step.job)), app);
+        }
+        return limit + 1;
+    }
+
+    static ScriptReloadReply answer(ScriptReloadJob job) {
+        std::optional<std::any> result = job.work();
+        return {.descriptor = job.descriptor,
+                .done = result.has_value(),
+                .generic = job.generic,
+                .result = result ? std::move(*result) : std::any()};
+    }
+
+    // The step that dispatches the first job, with everything before it run.
+    ReloadStep step_until_dispatch(ReloadSlot& slot) {
+        for (int k = 0; k < 50; ++k) {
+            ReloadStep step = script_reload_step(slot, app);
+            if (step.job || step.kind == ReloadStepKind::Idle)
+                return step;
+        }
+        return {};
+    }
+};
+
+TEST_F(ScriptReloadFixture, WithoutOwnersARequestEndsAtOnce) {
+    request_script_reload(app);
+    request_script_reload(app);
+    ReloadSlot slot;
+    EXPECT_EQ(script_reload_step(slot, app).kind, ReloadStepKind::Idle);
+    EXPECT_FALSE(script_reloads(app).pending);
+    EXPECT_EQ(tracker->script_reload_requested_generation.load(), 2u);
+    EXPECT_EQ(tracker->script_reload_completed_generation.load(), 2u);
+}
+
+// An edited script reaches the trace with its laps already computed: nothing is left for the
+// trace to compute itself, and only script traces are touched.
+TEST_F(ScriptReloadFixture, AnEditedScriptIsRecomputedOnTheLaneAndAdoptedWhole) {
+    auto plot = owner(5, {Channel(BaseChannel::Speed), MathChannel::scripted(saved)});
+    ChannelTrace& scripted = plot->traces[1];
+    const std::uint64_t generation = scripted.generation();
+    const std::uint64_t speed_generation = plot->traces[0].generation();
+    publish_library(edited);
+    const std::uint64_t computations = scripted.computations_started();
+
+    request_script_reload(app);
+    ReloadSlot slot;
+    EXPECT_LT(drive(slot), 500);
+
+    EXPECT_EQ(source_of(scripted), *edited.source);
+    EXPECT_EQ(scripted.generation(), generation + 1);
+    EXPECT_EQ(plot->traces[0].generation(), speed_generation) << "a recorded channel is left";
+    for (const traces::TraceLap& lap : scripted.drawn_laps())
+        EXPECT_NE(scripted.lap_series(lap), nullptr);
+    scripted.refresh_series(scripted.drawn_laps(), true);
+    EXPECT_EQ(scripted.computations_started(), computations) << "the adopted laps are current";
+    EXPECT_EQ(tracker->script_reload_channels_updated.load(), 1u);
+    EXPECT_FALSE(script_reloads(app).pending);
+
+    // Nothing changed since: a second scan asks no trace for anything.
+    request_script_reload(app);
+    ReloadSlot again;
+    EXPECT_EQ(drive(again), 4) << "one step per trace, one past the last, then idle";
+    EXPECT_EQ(tracker->script_reload_channels_updated.load(), 1u);
+}
+
+// Superseded work is never applied: a newer request, a context change, or a trace edited while
+// its job ran.
+TEST_F(ScriptReloadFixture, WorkThatNoLongerFitsIsDroppedAndAskedForAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(ScriptReloadFixture&, ChannelTrace&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a newer request",
+         [](ScriptReloadFixture& f, ChannelTrace&) { request_script_reload(f.app); }},
+        {"a lap selection change",
+         [](ScriptReloadFixture& f, ChannelTrace&) {
+             ++script_reloads(f.app).selection_generation;
+         }},
+        {"a trace edited while its job ran",
+         [](ScriptReloadFixture&, ChannelTrace& trace) {
+             trace.set_fixed_laps(trace.drawn_laps());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        publish_library(saved);
+        auto plot = owner(7, {MathChannel::scripted(saved)});
+        ChannelTrace& trace = plot->traces[0];
+        publish_library(edited);
+        request_script_reload(app);
+        ReloadSlot slot;
+        ReloadStep dispatched = step_until_dispatch(slot);
+        ASSERT_TRUE(dispatched.job);
+        ScriptReloadReply reply = answer(std::move(*dispatched.job));
+        c.change(*this, trace);
+        receive_reload_reply(slot, std::move(reply), app);
+        const std::uint64_t generation = trace.generation();
+        (void)script_reload_step(slot, app);  // sees the change
+        EXPECT_TRUE(slot.finished);
+        EXPECT_NE(source_of(trace), *edited.source) << "nothing was applied";
+        EXPECT_EQ(trace.generation(), generation);
+
+        // The scan goes on from where it stands and brings the trace up to date after all.
+        EXPECT_LT(drive(slot), 500);
+        EXPECT_EQ(source_of(trace), *edited.source);
+        traces::unregister_channel_owner(app, 7);
+    }
+}
+
+TEST_F(ScriptReloadFixture, AnOwnerGoneDuringTheScanIsSkipped) {
+    publish_library(saved);
+    auto first = owner(3, {MathChannel::scripted(saved)});
+    auto second = owner(9, {MathChannel::scripted(saved)});
+    publish_library(edited);
+    request_script_reload(app);
+    ReloadSlot slot;
+    ASSERT_TRUE(step_until_dispatch(slot).job);
+    first->is_gone = true;
+    slot = ReloadSlot{};  // its job answered nothing useful
+    EXPECT_LT(drive(slot), 500);
+    EXPECT_EQ(source_of(second->traces[0]), *edited.source);
+    EXPECT_NE(source_of(first->traces[0]), *edited.source);
+}
+
+TEST_F(ScriptReloadFixture, AFailedJobSkipsItsTraceAndIsCounted) {
+    publish_library(saved);
+    auto plot = owner(4, {MathChannel::scripted(saved), MathChannel::scripted(saved)});
+    publish_library(edited);
+    request_script_reload(app);
+    ReloadSlot slot;
+    ReloadStep dispatched = step_until_dispatch(slot);
+    ASSERT_TRUE(dispatched.job);
+    receive_reload_reply(slot, {.descriptor = 0, .done = false, .generic = false, .result = {}},
+                         app);
+    EXPECT_TRUE(slot.finished);
+    EXPECT_EQ(tracker->script_reload_failures.load(), 1u);
+    EXPECT_LT(drive(slot), 500);
+    EXPECT_NE(source_of(plot->traces[0]), *edited.source) << "the failing trace keeps its data";
+    EXPECT_EQ(source_of(plot->traces[1]), *edited.source);
+}
+
+TEST(ReloadSignal, RequestsBeforeTheDriverWakesCollapseIntoOne) {
+    kui::TestApp app;
+    auto [sender, receiver] = ReloadSignal::make(app.app().foreground());
+    EXPECT_TRUE(sender.try_send());
+    EXPECT_FALSE(sender.try_send()) << "a wake is already pending";
+    EXPECT_TRUE(receiver.try_receive());
+    EXPECT_FALSE(receiver.try_receive());
+    EXPECT_TRUE(sender.try_send());
+}
+
+// The driver paces the real lane thread; closing the last wake sender ends the driver, and
+// with it the lane's job queue.
+TEST_F(ScriptReloadFixture, TheDriverRunsAPassOnTheLaneAndEndsWithItsLastRequester) {
+    publish_library(saved);
+    auto plot = owner(2, {MathChannel::scripted(saved)});
+    publish_library(edited);
+
+    auto [wake, signals] = ReloadSignal::make(app.app().foreground());
+    auto [jobs, job_receiver] = ScriptReloadJobs::make(1);
+    auto [reply_sender, replies] = ScriptReloadReplies::make(1);
+    std::optional<ScriptReloadJobs::Receiver> lane_jobs(std::move(job_receiver));
+    std::thread lane([&lane_jobs, sender = std::move(reply_sender)]() mutable {
+        run_script_reload_lane(std::move(*lane_jobs), std::move(sender));
+    });
+    script_reloads(app).wake = wake;
+    run_script_reload_driver(
+        ScriptReloadDriver{
+            .signals = std::move(signals),
+            .jobs = std::move(jobs),
+            .replies = std::make_shared<ScriptReloadReplies::Receiver>(std::move(replies)),
+            .tracker = tracker},
+        app)
+        .detach();
+    request_script_reload(app);
+    for (int k = 0; k < 1000 && script_reloads(app).pending; ++k) {
+        app.run_until_parked();
+        app.advance_clock(script_reload_pause);
+    }
+    EXPECT_EQ(source_of(plot->traces[0]), *edited.source);
+    EXPECT_GT(tracker->preparation_count.load(), 0u) << "each step's cost is recorded";
+
+    script_reloads(app).wake->close();
+    wake.close();
+    app.run_until_parked();
+    lane.join();  // the lane ends once the driver let go of its queue
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

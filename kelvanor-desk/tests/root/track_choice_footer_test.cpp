@@ -1,0 +1,46 @@
+// The track choice's footer: "Back" only on the step that picks the basis of a new track,
+// "Cancel" on both, dismissing the dialog.
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
+#include "root/root_fixture.hpp"
+#include "support/root_window.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+std::vector<TrackChoiceFile> two_files() {
+    static const telemetry::TelemetryFile file =
+        *telemetry::open_telemetry_file(testing::testdata("ibt/amg.ibt"));
+    return {{.distance_m = std::nullopt, .record = {.file = file}},
+            {.distance_m = std::nullopt, .record = {.file = file}}};
+}
+
+TEST(TrackChoiceFooter, BackLeadsToTheFirstStepAndCancelDismissesTheDialogFromEither) {
+    for (bool from_second_step : {false, true}) {
+        testing::RootWindow w;
+        open_track_choice(false, two_files(), {}, w.window, w.app);
+        w.settle();
+        ASSERT_EQ(w.dialog_count(), 1U);
+        EXPECT_EQ(w.button("Back"), nullptr) << "the first step has no way back";
+        ASSERT_NE(w.button("Cancel"), nullptr);
+        ASSERT_TRUE(w.click("Create a new track"));
+        w.settle();
+        EXPECT_EQ(w.dialog_title(), "Create a new track");
+        ASSERT_NE(w.button("Back"), nullptr);
+        if (!from_second_step) {
+            ASSERT_TRUE(w.click("Back"));
+            w.settle();
+            EXPECT_EQ(w.dialog_title(), "No track loaded");
+            EXPECT_EQ(w.button("Back"), nullptr);
+        }
+        ASSERT_TRUE(w.click("Cancel"));
+        w.settle();
+        EXPECT_EQ(w.dialog_count(), 0U) << from_second_step;
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,40 @@
+#include "kelvanor-desk/state/cloud_error_status.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/state/context_change.hpp"
+#include "kelvanor-desk/state/fresh_identities.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+TEST(CloudErrorStatus, TheFourExplainedStatusesAreMarkedKnown) {
+    const struct {
+        std::optional<long> status;
+        bool known;
+    } cases[] = {{400, true},  {401, true},  {403, true},          {409, true},
+                 {404, false}, {500, false}, {std::nullopt, false}};
+    for (const auto& c : cases) {
+        const auto status = cloud_error_status({.text = "Denied", .http_status = c.status});
+        EXPECT_EQ(status.text, "Denied");
+        EXPECT_EQ(status.status, c.status);
+        EXPECT_EQ(status.known, c.known);
+    }
+}
+
+TEST(SmallStateHelpers, IdentitiesComeInOrderAndAClosedOwnerIsAConflict) {
+    const auto first = fresh_identities(3);
+    const auto second = fresh_identities(2);
+    ASSERT_EQ(first.size(), 3U);
+    EXPECT_EQ(first[1], first[0] + 1);
+    EXPECT_EQ(first[2], first[1] + 1);
+    EXPECT_GT(second[0], first[2]);
+    EXPECT_TRUE(fresh_identities(0).empty());
+
+    const auto closed = channel_owner_closed();
+    EXPECT_EQ(closed.code, application::ErrorCode::conflict);
+    EXPECT_EQ(closed.message, "A channel owner closed.");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,179 @@
+// The preparation jobs of context changes: one trace visited per step with the change's checks
+// before each, the limit of sixteen rebuilt channels, a trace edited before the commit refusing
+// it, and the commit installing every replacement before the change is written.
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/state/context_change_jobs.hpp"
+#include "kelvanor-desk/state/lap_selection_feature.hpp"
+#include "kelvanor-desk/state/settings_changes.hpp"
+#include "traces/reload_owner_fixture.hpp"
+#include "traces/trace_environment_fixture.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using telemetry::scripting::BaseChannel;
+using traces::ChannelTrace;
+using traces::LineStyle;
+using traces::PersistedTelemetryPlotChannel;
+
+struct Blank {
+    kui::AnyElement render(kui::Window&, kui::Context<Blank>&) { return kui::AnyElement(); }
+};
+
+struct JobRig {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    traces::test::FakeEnvironment environment;
+    kui::WindowHandle window =
+        test.open_window<Blank>({100, 100}, [](kui::Window&, auto&) { return Blank{}; });
+    std::optional<ApplicationError> refuse{};
+    int writes = 0;
+
+    std::shared_ptr<traces::test::FakeOwner> owner(std::size_t traces) {
+        auto made = std::make_shared<traces::test::FakeOwner>(1);
+        for (std::size_t k = 0; k < traces; ++k) {
+            PersistedTelemetryPlotChannel record;
+            record.id[0] = static_cast<std::uint8_t>(k);
+            record.channel = BaseChannel::Speed;
+            made->traces.emplace_back(record, true, app, environment);
+        }
+        return made;
+    }
+
+    TraceReloadChange change() {
+        return {.builder = traces::unit_job_builder(UnitSet::Imperial),
+                .check = [this](kui::Window&, kui::App&) -> std::expected<void, ApplicationError> {
+                    if (refuse)
+                        return std::unexpected(*refuse);
+                    return {};
+                },
+                .write =
+                    [this](const application::UiCommitRequest&, kui::Window&, kui::App&) {
+                        ++writes;
+                        return UiCommitStep::committed({.changed = true});
+                    }};
+    }
+
+    // Advances until the job is ready or gives a final answer; the number of steps it took.
+    std::pair<std::size_t, std::optional<UiCommitStep>> run(TraceReloadJob& job) {
+        for (std::size_t steps = 1; steps < 100; ++steps) {
+            auto advanced = *app.update_window(
+                window, [&](kui::Window& w, kui::App& a) { return job.advance(w, a); });
+            if (advanced.final)
+                return {steps, std::move(advanced.final)};
+            if (advanced.ready)
+                return {steps, std::nullopt};
+        }
+        return {100, std::nullopt};
+    }
+    UiCommitStep commit(TraceReloadJob& job) {
+        return *app.update_window(window, [&](kui::Window& w, kui::App& a) {
+            return job.commit(application::UiCommitRequest{}, w, a);
+        });
+    }
+};
+
+TEST(ContextChangeJobs, EveryTraceIsRebuiltInTheNewUnitsOnlyAtTheCommit) {
+    JobRig rig;
+    auto owner = rig.owner(3);
+    TraceReloadJob job({owner}, rig.change());
+    const auto [steps, final] = rig.run(job);
+    EXPECT_FALSE(final);
+    EXPECT_EQ(steps, 5U) << "three traces, the end of the owner, the end of the owners";
+    EXPECT_EQ(job.batch().jobs().size(), 3U);
+    EXPECT_EQ(owner->traces[0].unit_system(), UnitSet::Metric) << "nothing changes before";
+    EXPECT_EQ(rig.commit(job).kind, UiCommitStep::Kind::committed);
+    EXPECT_EQ(rig.writes, 1);
+    for (const auto& trace : owner->traces)
+        EXPECT_EQ(trace.unit_system(), UnitSet::Imperial);
+    EXPECT_TRUE(job.has_steps()) << "the old states are released after the reply";
+    for (int i = 0; i < 100 && job.has_steps(); ++i)
+        job.run_step(rig.app);
+    EXPECT_FALSE(job.has_steps());
+}
+
+TEST(ContextChangeJobs, RefusalsLeaveEveryTraceAsItWas) {
+    struct Case {
+        std::string name;
+        std::size_t traces;
+        bool refuse_midway;
+        bool edit_before_commit;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"sixteen channels fit, the seventeenth is over the limit", 17, false, false,
+         unit_change_limit_message},
+        {"the change's own check fails between steps", 4, true, false, "moved"},
+        {"a trace edited before the commit", 2, false, true, unit_channel_changed_message},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobRig rig;
+        auto owner = rig.owner(c.traces);
+        TraceReloadJob job({owner}, rig.change());
+        if (c.refuse_midway) {
+            rig.run(job);
+            rig.refuse = ApplicationError::make(ErrorCode::conflict, "moved");
+        }
+        auto [steps, final] = rig.run(job);
+        std::optional<UiCommitStep> answer = std::move(final);
+        if (!answer) {
+            if (c.edit_before_commit) {
+                PersistedTelemetryPlotChannel dashed = owner->traces[1].style_snapshot();
+                dashed.line_style = LineStyle::Dashed;
+                owner->traces[1] = ChannelTrace(dashed, true, rig.app, rig.environment);
+            }
+            answer = rig.commit(job);
+        }
+        ASSERT_EQ(answer->kind, UiCommitStep::Kind::failed);
+        EXPECT_EQ(answer->error->message, c.message);
+        EXPECT_EQ(rig.writes, 0);
+        for (const auto& trace : owner->traces)
+            EXPECT_EQ(trace.unit_system(), UnitSet::Metric);
+        EXPECT_FALSE(job.has_steps());
+    }
+}
+
+TEST(ContextChangeJobs, AJobStartsOnlyFromAPreparedChangeOfItsOwnKind) {
+    kui::TestApp test;
+    auto& app = test.app();
+    const auto unit = application::Payload::of(std::make_shared<const UnitChangePreparation>());
+    // A selection plan changes the selected laps; a reference plan keeps them.
+    SelectionPlan changes_laps;
+    changes_laps.after.entries.push_back({.id = application::Uuid::random_v4()});
+    const auto selection =
+        application::Payload::of(std::make_shared<const SelectionPlan>(changes_laps));
+    struct Case {
+        std::string name;
+        PreparationJob job;
+        std::string message;
+    };
+    Case cases[] = {
+        {"a reference job from a unit change", start_reference_change(unit, app),
+         missing_reference_preparation_message},
+        {"a reference job from a plan that changes the selected laps",
+         start_reference_change(selection, app), missing_reference_preparation_message},
+        {"a reference job from nothing", start_reference_change({}, app),
+         missing_reference_preparation_message},
+        {"a unit job from a selection plan", start_unit_change(selection, app),
+         missing_unit_preparation_message},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.job);
+        EXPECT_EQ(c.job.error().code, ErrorCode::conflict);
+        EXPECT_EQ(c.job.error().message, c.message);
+    }
+    EXPECT_TRUE(start_unit_change(unit, app)) << "no channel owners: nothing to rebuild";
+    EXPECT_TRUE(start_reference_change(
+        application::Payload::of(std::make_shared<const SelectionPlan>()), app))
+        << "the undo of a first reference leaves none";
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

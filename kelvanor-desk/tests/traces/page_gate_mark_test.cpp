@@ -1,0 +1,109 @@
+// Traces and the page refresh's mark: a trace takes the mark current when it is built, holds its
+// refreshes back while the mark has expired, and catches up once it is given a mark that lets it.
+
+#include "kelvanor-desk/traces/page_gate_mark.hpp"
+
+#include "kelvanor-desk/traces/reload/channel_owner.hpp"
+#include "traces/reload_owner_fixture.hpp"
+#include "traces/trace_environment_fixture.hpp"
+#include "ui-framework/test_app.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelvanor::desk::traces {
+namespace {
+
+using telemetry::scripting::BaseChannel;
+
+struct PageGateMarkTest : ::testing::Test {
+    kui::TestApp app;
+    test::FakeEnvironment environment;
+
+    ~PageGateMarkTest() override { install_page_gate_mark(nullptr); }
+
+    PageGateMark mark_due_in(std::int64_t ms) {
+        auto mark = std::make_shared<RefreshDeadline>();
+        mark->deadline_ms =
+            static_cast<std::uint64_t>(static_cast<std::int64_t>(environment.now) + ms);
+        return mark;
+    }
+    ChannelTrace speed_trace() {
+        PersistedTelemetryPlotChannel record;
+        record.channel = BaseChannel::Speed;
+        return ChannelTrace(record, true, app.app(), environment);
+    }
+};
+
+TEST_F(PageGateMarkTest, ATraceTakesTheCurrentMarkAndAnExpiredOneHoldsItsRefreshBack) {
+    const PageGateMark expired = mark_due_in(0);  // a deadline equal to now has passed
+    EXPECT_EQ(install_page_gate_mark(expired), nullptr);
+    ChannelTrace trace = speed_trace();
+    EXPECT_EQ(trace.page_gate(), expired);
+    EXPECT_EQ(trace.computations_started(), 0U) << "its first refresh waits for a later frame";
+
+    expired->released = true;  // a released mark lets every refresh run
+    trace.refresh_unless_gated();
+    EXPECT_EQ(trace.computations_started(), environment.selected.size());
+}
+
+TEST_F(PageGateMarkTest, ANewMarkRunsTheHeldBackRefreshOnlyWhenTheOldOneHeldItBack) {
+    struct Case {
+        const char* name;
+        std::optional<std::int64_t> old_due;  // none: no mark
+        std::optional<std::int64_t> new_due;
+        bool refreshes;
+    };
+    const Case cases[] = {
+        {"expired to ahead", 0, 50, true},          {"expired to none", -5, std::nullopt, true},
+        {"expired to expired", -5, 0, false},       {"ahead to ahead", 50, 80, false},
+        {"none to ahead", std::nullopt, 50, false},
+    };
+    for (const Case& c : cases) {
+        install_page_gate_mark(c.old_due ? mark_due_in(*c.old_due) : nullptr);
+        ChannelTrace trace = speed_trace();
+        const std::uint64_t before = trace.computations_started();
+        environment.selected.push_back(environment.all.back());  // a lap only a refresh computes
+        trace.set_page_gate(c.new_due ? mark_due_in(*c.new_due) : nullptr);
+        EXPECT_EQ(trace.computations_started() > before, c.refreshes) << c.name;
+        environment.selected.pop_back();
+    }
+}
+
+TEST_F(PageGateMarkTest, TheSameMarkAgainChangesNothing) {
+    const PageGateMark expired = mark_due_in(-1);
+    install_page_gate_mark(expired);
+    ChannelTrace trace = speed_trace();
+    trace.set_page_gate(expired);
+    EXPECT_EQ(trace.computations_started(), 0U);
+}
+
+TEST_F(PageGateMarkTest, ADeferredRefreshGivesEveryTraceOfTheOwnerTheCurrentMark) {
+    const PageGateMark first = mark_due_in(-1);
+    install_page_gate_mark(first);
+    auto owner = std::make_shared<test::FakeOwner>(kui::EntityId{41});
+    owner->traces.push_back(speed_trace());
+    owner->traces.push_back(speed_trace());
+    register_channel_owner(app.app(), owner);
+
+    const PageGateMark second = mark_due_in(100);
+    install_page_gate_mark(second);
+    defer_page_gate_refresh(app.app(), owner->id);
+    app.run_until_parked();
+    for (const ChannelTrace& trace : owner->traces) {
+        EXPECT_EQ(trace.page_gate(), second);
+        EXPECT_EQ(trace.computations_started(), environment.selected.size())
+            << "the refresh the expired mark held back has run";
+    }
+
+    // An owner that is gone is left alone.
+    install_page_gate_mark(first);
+    owner->is_gone = true;
+    defer_page_gate_refresh(app.app(), owner->id);
+    app.run_until_parked();
+    EXPECT_EQ(owner->traces[0].page_gate(), second);
+    defer_page_gate_refresh(app.app(), kui::EntityId{999});  // never registered
+    app.run_until_parked();
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::traces

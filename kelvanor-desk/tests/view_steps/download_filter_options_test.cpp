@@ -1,0 +1,94 @@
+#include "kelvanor-desk/orsolt_cloud/download_filter_options.hpp"
+
+#include "support/temporary_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace kelvanor::desk {
+namespace {
+
+ManagedDownload download(std::string user_name, std::optional<std::string> track_name,
+                         std::string relative_path = "") {
+    ManagedDownload d;
+    d.key = {.environment = "prod",
+             .user_id = "u1",
+             .team_id = "t1",
+             .kind = ManagedResourceKind::Lap,
+             .resource_id = "r1"};
+    d.user_name = std::move(user_name);
+    d.team_name = "Team";
+    d.name = "Fast lap";
+    d.track_name = std::move(track_name);
+    d.relative_path = std::move(relative_path);
+    return d;
+}
+
+TEST(DownloadFilterOptions, KeyTextsJoinSevenParts) {
+    const ManagedDownload downloads[] = {download("Ann", "Monza"), download("Ann", std::nullopt)};
+    EXPECT_EQ(download_signature_keys(downloads),
+              (std::vector<std::string>{"lap:u1:Ann:t1:Team:Fast lap:Monza",
+                                        "lap:u1:Ann:t1:Team:Fast lap:"}));
+}
+
+TEST(DownloadFilterOptions, OnlyDownloadsWithTheirFilePresentCount) {
+    const testing::TemporaryFolder folder;
+    std::ofstream(folder.path() / "present.kln") << "x";
+    ManagedDownloads downloads;
+    downloads.folder = folder.path();
+    downloads.downloads = {download("Ann", {}, "present.kln"), download("Ann", {}, "deleted.kln"),
+                           download("Ann", {}, "../present.kln")};
+    downloads.downloads[1].key.resource_id = "r2";
+    downloads.downloads[2].key.resource_id = "r3";
+    const auto present = present_download_keys(downloads);
+    ASSERT_EQ(present.size(), 1U);
+    EXPECT_EQ(present.begin()->resource_id, "r1");
+}
+
+TEST(DownloadFilterOptions, UserAndTeamOptionsNameTheUnknown) {
+    const ManagedDownload downloads[] = {download("", {}), download("Ann", {})};
+    const auto users = user_filter_options(downloads);
+    EXPECT_EQ(users[0], (CloudSelectOption{.value = "u1", .label = "Unknown user"}));
+    EXPECT_EQ(users[1].label, "Ann");
+    const UserSummary uploaders[] = {{"u2", "b@example.org", "Bea", "https://img/b.png"},
+                                     {"u1", "a@example.org", "Ann", std::nullopt}};
+    const auto listed = user_filter_options_from_entries(uploaders);
+    EXPECT_EQ(listed[0].avatar->image_url, "https://img/b.png");
+    // The same user downloaded and listed, without avatar, is one option once deduplicated.
+    EXPECT_EQ(listed[1], users[1]);
+    const OrganizationRef teams[] = {
+        {"t1", "", std::nullopt}, {"t2", "", std::nullopt}, {"t3", "Works", std::nullopt}};
+    const auto options = team_filter_options(teams);
+    EXPECT_EQ(options[0], (CloudSelectOption{.value = "t1", .label = "Unknown team"}));
+    EXPECT_EQ(options[1], (CloudSelectOption{.value = "t2", .label = "Unknown team"}));
+    EXPECT_EQ(options[2].label, "Works");
+    EXPECT_FALSE(options[2].avatar);
+    EXPECT_TRUE(team_filter_options({}).empty());
+}
+
+TEST(DownloadFilterOptions, ChoicesRowsAndImportItems) {
+    const FilterChoiceEntry entries[] = {{"a", "Alpha", "x"}, {"b", "Beta"}};
+    const auto choices = filter_choices_from_entries(entries);
+    EXPECT_EQ(choices, (std::vector<FilterChoice>{{"a", "Alpha", "x"}, {"b", "Beta"}}));
+    EXPECT_EQ(kept_filter_selection("b", choices), "b");
+    EXPECT_EQ(kept_filter_selection("gone", choices), std::nullopt);
+
+    EXPECT_EQ(collection_row_title(std::nullopt), "Unnamed outing");
+    EXPECT_EQ(collection_row_title(""), "");
+    EXPECT_STREQ(collection_row_background(0), "table_stripe");
+    EXPECT_STREQ(collection_row_background(1), "panel");
+
+    const LapImportName names[] = {{"Lap 1", 1}, {"Lap 2", 2}, {"Lap 3", 3}};
+    std::vector<LapImportItem> items(1);
+    import_items_for_laps(names, 2, items);
+    ASSERT_EQ(items.size(), 3U);
+    EXPECT_EQ(items[1].name, "Lap 1");
+    EXPECT_EQ(items[2].lap_record, 1U);
+    EXPECT_EQ(items[1].client_id.size(), 36U);
+    EXPECT_NE(items[1].client_id, items[2].client_id);
+    EXPECT_FALSE(items[2].reference);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

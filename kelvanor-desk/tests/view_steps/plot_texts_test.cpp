@@ -1,0 +1,146 @@
+#include "kelvanor-desk/bridge/connect_control.hpp"
+#include "kelvanor-desk/components/channel_select/section_filter.hpp"
+#include "kelvanor-desk/plot/range_change_texts.hpp"
+#include "kelvanor-desk/root/page_copies.hpp"
+#include "kelvanor-desk/widgets/discontinuity_flags.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <limits>
+#include <map>
+
+namespace kelvanor::desk {
+namespace {
+
+TEST(RangeChangeText, SignDecimalsAndUnitSpacing) {
+    struct Case {
+        RangeChangeInput input;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{1.0, 2.25, true, true, 2, "km/h"}, "+1.25 km/h"},
+        {{1.0, 0.6, true, true, 1, "bar"}, "-0.4 bar"},
+        {{3.0, 15.0, true, true, 1, "%"}, "+12.0%"},
+        {{2.0, 2.0, true, true, 2, ""}, "+0.00"},
+        {{std::nullopt, 2.0, true, true, 2, ""}, "-"},
+        {{1.0, 2.0, false, true, 2, ""}, "-"},
+        {{1.0, 2.0, true, false, 2, ""}, "-"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(range_change_text(c.input), c.text);
+}
+
+TEST(RangeChangeText, TheLongestLabelIsTheLastOfTheLongest) {
+    const auto format = [](double v) { return fmt::format("{:.1f}", v); };
+    const double same_length[] = {1.0, 2.0, 3.0};
+    EXPECT_EQ(longest_value_label({3, "0.0"}, same_length, format), (ValueLabel{3, "3.0"}));
+    const double longer[] = {-12.5, 1.0};
+    EXPECT_EQ(longest_value_label({3, "0.0"}, longer, format), (ValueLabel{5, "-12.5"}));
+    // A range entirely above 3 clamps both probes to its minimum.
+    EXPECT_EQ(value_label_candidates(5, 9), (std::vector<double>{9, 5, 5}));
+    EXPECT_EQ(value_label_candidates(-10, 10),
+              (std::vector<double>{10, -widest_label_probe, widest_label_probe}));
+}
+
+TEST(RangeChangeText, PaneColumnsReserveTheirWidestCellUprightOrItalic) {
+    const PaneTextMeasure measure = [](std::string_view text, float size, bool italic) {
+        return static_cast<float>(text.size()) * size + (italic ? 1.0F : 0.0F);
+    };
+    const ValuesPaneColumn columns[] = {{{{"12", 0}, {"1", 1}}, 10.0F}, {{{"123", 0}}, 0.0F}};
+    const ValuesPaneSizes sizes{.normal_size = 2, .marked_size = 5, .unit_gap = 3, .padding = 4};
+    // Column 0: row 1 is marked, so "1" at 5 (+1 italic) = 6 beats "12" at 2 (+1) = 5.
+    EXPECT_EQ(values_pane_column_widths(columns, 1, sizes, measure),
+              (std::vector<float>{10 + 6 + 3 + 8, 0 + 7 + 0 + 8}));
+}
+
+TEST(DiscontinuityFlags, GapsWithinAFileAndDiscontinuitiesAtThePoint) {
+    const int files[2] = {};
+    const void* a = &files[0];
+    const void* b = &files[1];
+    const std::map<std::size_t, PathPointSample> samples{
+        {0, {a, 10}},   {1, {a, 11}}, {2, {a, 15}},
+        {3, {a, 10.5}}, {4, {a, -1}}, {5, {a, std::numeric_limits<double>::infinity()}},
+        {6, {a, 12}},   {7, {b, 3}},  {8, {b, 4}}};
+    const PathPointLookup lookup = [&](std::size_t key) -> std::optional<PathPointSample> {
+        const auto found = samples.find(key);
+        return found == samples.end() ? std::nullopt : std::optional(found->second);
+    };
+    int asked = 0;
+    const FileDiscontinuities discontinuities = [&](const void* file) {
+        ++asked;
+        return file == a ? std::vector<std::uint64_t>{11, 12} : std::vector<std::uint64_t>{4};
+    };
+    DiscontinuityCache cache;
+    PathGapState gap;
+    const std::size_t keys[] = {0, 1, 2, 3, 4, 5, 99, 6, 7, 8};
+    EXPECT_EQ(
+        discontinuity_flags(keys, lookup, discontinuities, cache, gap),
+        (std::vector<bool>{false, true, true, false, false, false, false, true, false, true}));
+    EXPECT_EQ(asked, 2);  // once per file
+    EXPECT_EQ(gap.file, b);
+    EXPECT_EQ(gap.previous, 4U);
+}
+
+TEST(SectionFilter, SectionsWithoutMatchesDisappear) {
+    const std::vector<ChannelPickerSection> sections{
+        {"Math Channels", {MathChannelItem{"Grip"}}},
+        {std::nullopt,
+         {RecordedChannelItem{"GPS", "Speed"}, RecordedChannelItem{"GPS", "Heading"}}}};
+    const OptionTexts texts = [](const ChannelPickerItem& item) -> std::vector<std::string> {
+        if (const auto* math = std::get_if<MathChannelItem>(&item))
+            return {math->name};
+        const auto& recorded = std::get<RecordedChannelItem>(item);
+        return {recorded.channel, recorded.system};
+    };
+    const auto matched = filter_sections(sections, "SPE", texts);
+    ASSERT_EQ(matched.size(), 1U);
+    EXPECT_EQ(matched[0].title, std::nullopt);
+    EXPECT_EQ(matched[0].items,
+              (std::vector<ChannelPickerItem>{RecordedChannelItem{"GPS", "Speed"}}));
+    EXPECT_EQ(filter_sections(sections, "", texts), sections);
+    EXPECT_EQ(filter_sections(sections, "gps", texts)[0].items.size(), 2U);  // a further text
+}
+
+TEST(ConnectControl, PendingCommandsGoFirstThenTheConnectionOnce) {
+    ConnectControl control(application::Json{{"port", 1}});
+    control.set_pending_command(7);
+    EXPECT_TRUE(control.has_pending_dispatch());
+    EXPECT_EQ(std::get<ConnectCommand>(**control.take_dispatch()).number, 7U);
+    EXPECT_TRUE(control.has_pending_dispatch());
+    EXPECT_EQ(std::get<ConnectHandover>(**control.take_dispatch()).connection["port"], 1);
+    EXPECT_FALSE(control.has_pending_dispatch());
+    control.set_pending_command(2);
+    EXPECT_TRUE(control.has_pending_dispatch());  // after the handover too
+    EXPECT_TRUE(control.take_dispatch().has_value());
+    EXPECT_EQ(*control.take_dispatch(), std::nullopt);
+
+    ConnectControl unprepared(std::nullopt);
+    EXPECT_FALSE(unprepared.has_pending_dispatch());
+    EXPECT_EQ(unprepared.take_dispatch().error(), "Missing live control preparation.");
+}
+
+TEST(PageCopies, CopiesShareNoIdentityAndNoState) {
+    const std::string id = "6f1c2a3e-0000-4000-8000-000000000001";
+    auto page = std::make_shared<const application::Json>(application::Json{
+        {"id", id},
+        {"name", "Main"},
+        {"rows", application::Json::array({{{"id", id}, {"height", 0.5}, {"plot", {{"id", id}}}}})},
+        {"note", {{"id", "not a uuid"}}}});
+    const std::shared_ptr<const application::Json> pages[] = {page};
+    const auto copies = duplicate_pages(pages);
+    ASSERT_EQ(copies.size(), 1U);
+    auto& copy = *copies[0];
+    EXPECT_NE(copy["id"], id);
+    EXPECT_NE(copy["rows"][0]["id"], id);
+    EXPECT_NE(copy["rows"][0]["plot"]["id"], id);
+    EXPECT_NE(copy["id"], copy["rows"][0]["id"]);
+    EXPECT_EQ(copy["name"], "Main");
+    EXPECT_EQ(copy["note"]["id"], "not a uuid");
+    copy["name"] = "Changed";
+    EXPECT_EQ((*page)["name"], "Main");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,110 @@
+// Small list steps of several views, each a table of worked cases.
+#include "kelvanor-desk/bridge/desktop_app_packages.hpp"
+#include "kelvanor-desk/events/event_lap_shifts.hpp"
+#include "kelvanor-desk/lap_details/sector_column_bests.hpp"
+#include "kelvanor-desk/math_channels/script_aggregate_cache_eviction.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_rows.hpp"
+#include "kelvanor-desk/state/workspace_order.hpp"
+#include "kelvanor-desk/util/name_rules.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace kelvanor::desk {
+namespace {
+
+TEST(PackageLines, NonEmptyTrimmedLinesInOrder) {
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(package_lines("First_abc\r\n\r\nSecond_def\r\n"), (Names{"First_abc", "Second_def"}));
+    EXPECT_EQ(package_lines("  Only_one  "), (Names{"Only_one"}));
+    EXPECT_EQ(package_lines("\n \r\n\t\n"), Names{});
+    EXPECT_EQ(package_lines("\xC2\xA0name\xE3\x80\x80"), (Names{"name"}));
+}
+
+TEST(EventLapShifts, AlignEveryLapWithTheReference) {
+    const LapIdentity a{1, 1};
+    const LapIdentity b{1, 2};
+    const LapIdentity c{1, 3};
+    const EventSelectionRecord selection[] = {{a, 2.0, 100.0}, {b, 0.5, 30.0}};
+    const LapIdentity laps[] = {a, b, c};
+    using telemetry::LapAxis;
+    using Shifts = std::vector<double>;
+    EXPECT_EQ(event_lap_shifts(laps, a, LapAxis::Time, selection), (Shifts{0.0, 1.5, 2.0}));
+    EXPECT_EQ(event_lap_shifts(laps, a, LapAxis::Distance, selection), (Shifts{0.0, 70.0, 100.0}));
+    EXPECT_EQ(event_lap_shifts(laps, a, LapAxis::TrackDistance, selection), (Shifts{0, 0, 0}));
+    EXPECT_EQ(event_lap_shifts(laps, {0, 7}, LapAxis::Time, selection), (Shifts{0, 0, 0}));
+    EXPECT_EQ(event_lap_shifts(laps, a, LapAxis::Time, {}), (Shifts{0, 0, 0}));
+}
+
+TEST(SectorColumnBests, LeastValueOfTheRowsThatCount) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const SectorBestRow rows[] = {
+        {.excluded = false, .sector_values = {30.0, 62.1}},
+        {.excluded = true, .sector_values = {29.0, 61.9}},
+        {.excluded = false, .sector_values = {std::nullopt, 63.0}},
+        {.excluded = false, .sector_values = {0.0}},
+        {.excluded = false, .sector_values = {-0.0}},
+    };
+    const auto bests = sector_column_bests(rows, 3);
+    ASSERT_EQ(bests.size(), 3U);
+    EXPECT_TRUE(bests[0] == 0.0 && std::signbit(bests[0]));  // -0 is below +0
+    EXPECT_EQ(bests[1], 62.1);
+    EXPECT_EQ(bests[2], inf);
+    EXPECT_EQ(sector_column_bests({}, 2), (std::vector<double>{inf, inf}));
+}
+
+TEST(ScriptAggregateCache, EvictsTheSmallestStampFirstMet) {
+    EXPECT_FALSE(cache_needs_eviction(255));
+    EXPECT_TRUE(cache_needs_eviction(256));
+    std::vector<std::uint64_t> stamps(256);
+    for (std::size_t i = 0; i < stamps.size(); ++i)
+        stamps[i] = 1000 - i;
+    EXPECT_EQ(oldest_cache_entry(stamps), 255U);
+    const std::uint64_t ties[] = {5, 3, 9, 3};
+    EXPECT_EQ(oldest_cache_entry(ties), 1U);
+    EXPECT_EQ(oldest_cache_entry({}), std::nullopt);
+}
+
+TEST(ShortcutRows, OverridesDecideElseTheFirstDefault) {
+    std::vector<ShortcutDefinition> definitions;
+    for (ShortcutId id :
+         {ShortcutId::GeneralLoadData, ShortcutId::GeneralUndo, ShortcutId::PagesAdd})
+        definitions.push_back(shortcut_definition(id));
+    definitions[2].other_defaults.clear();
+    ShortcutOverrides overrides;
+    overrides.other["general.load_data"] = std::nullopt;  // explicitly unbound
+    const auto rows = shortcut_rows(definitions, overrides, ShortcutPlatform::other);
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[0], (ShortcutRow{"general.load_data", {}}));
+    EXPECT_EQ(rows[1].action_id, "general.undo");
+    EXPECT_EQ(rows[1].bindings, std::vector<std::string>{definitions[1].other_defaults.front()});
+    EXPECT_EQ(rows[2], (ShortcutRow{"pages.add", {}}));
+}
+
+TEST(WorkspaceOrder, ByNameWithoutCaseThenIdentity) {
+    using List = std::vector<WorkspaceListEntry>;
+    EXPECT_EQ(ordered_workspaces({{"2", "beta"}, {"1", "Alpha"}, {"3", "alpha"}}),
+              (List{{"1", "Alpha"}, {"3", "alpha"}, {"2", "beta"}}));
+    EXPECT_EQ(ordered_workspaces({{"2", "beta"}, {"4", "Alpha"}, {"3", "alpha"}}),
+              (List{{"3", "alpha"}, {"4", "Alpha"}, {"2", "beta"}}));
+    EXPECT_EQ(workspace_order_keys({{"x", "Éte"}})[0].lower_name, "éte");
+}
+
+TEST(NameRules, FileNamesDownloadComponentsAndHex) {
+    EXPECT_EQ(file_name_chars("Lap 1: fast / wet?"), "Lap 1_ fast _ wet_");
+    EXPECT_EQ(file_name_chars("a\tb\x7F"
+                              "c\xC2\x85"
+                              "d\xC2\xA0"
+                              "e"),
+              "a_b_c_d\xC2\xA0"
+              "e");
+    EXPECT_EQ(download_component_chars("ab/cd.ef"), "ab_cd.ef");
+    EXPECT_EQ(download_component_chars("caf\xC3\xA9"), "caf_");
+    const std::uint8_t bytes[] = {0x00, 0xAB, 0x10};
+    EXPECT_EQ(hex_lower(bytes), "00ab10");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,77 @@
+#include "kelvanor-desk/widgets/table_cursor_cells.hpp"
+#include "kelvanor-desk/lap_details/restored_metrics.hpp"
+#include "kelvanor-desk/root/pending_entries.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelvanor::desk {
+namespace {
+
+using application::records::widgets::AggregationKind;
+
+TEST(TableCursorCells, OnlyAggregationsOtherThanCurrentNeedLapSeries) {
+    EXPECT_FALSE(needs_per_lap_series({}));
+    EXPECT_FALSE(needs_per_lap_series({{AggregationKind::current}}));
+    EXPECT_TRUE(needs_per_lap_series({{AggregationKind::current}, {AggregationKind::max}}));
+}
+
+TEST(TableCursorCells, CurrentEntriesShowTheCursorValueAndOthersWait) {
+    const TableCursorChannel channels[] = {
+        {{{AggregationKind::max}, {AggregationKind::current}, {AggregationKind::current}},
+         12.5,
+         "12.50"},
+        {{{AggregationKind::current}}, std::nullopt, "-"},
+        {{{AggregationKind::mean}}, 3.0, "3.00"}};
+    EXPECT_EQ(table_cursor_cells(channels), (std::vector<TableCell>{{"-", std::nullopt},
+                                                                    {"12.50", 12.5},
+                                                                    {"12.50", 12.5},
+                                                                    {"-", std::nullopt},
+                                                                    {"-", std::nullopt}}));
+}
+
+TEST(TableCursorCells, ALaterLapWithTheSameKeyReplacesItsRow) {
+    const std::uint64_t keys[] = {7, 8, 7};
+    TableRowMap rows;
+    table_rows_by_lap(
+        keys,
+        [](std::size_t lap) {
+            return std::vector<TableCell>{{std::to_string(lap), static_cast<double>(lap)}};
+        },
+        rows);
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows.at(7).front().text, "2");
+    EXPECT_EQ(rows.at(8).front().text, "1");
+}
+
+TEST(PendingEntries, DrainingKeepsOnlyTheIdentitiesAndReleasesTheRest) {
+    auto shared = std::make_shared<int>(1);
+    const application::Uuid first = application::Uuid::random_v4();
+    const application::Uuid second = application::Uuid::random_v4();
+    std::vector<PendingRootEntry> entries{{shared, std::nullopt, shared, first},
+                                          {nullptr, std::nullopt, {}, second}};
+    const std::weak_ptr<int> watch = shared;
+    shared.reset();
+    EXPECT_EQ(drained_entry_ids(std::move(entries)),
+              (std::vector<application::Uuid>{first, second}));
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST(RestoredMetrics, CurrentBecomesMaxAndKnownScriptsTakeTheRegistryEntry) {
+    const RegistryAggregation registry =
+        [](const std::string& name) -> std::optional<ScriptAggregation> {
+        if (name == "Grip")
+            return ScriptAggregation{"grip.luau", "Grip", application::Json{{"k", 2}}};
+        return std::nullopt;
+    };
+    using A = BuiltinAggregation;
+    EXPECT_EQ(restored_metric_aggregation(A::current, registry), AggregationSetting(A::max));
+    EXPECT_EQ(restored_metric_aggregation(A::mean, registry), AggregationSetting(A::mean));
+    const ScriptAggregation stored{"old/grip.luau", "Grip", application::Json::object()};
+    EXPECT_EQ(std::get<ScriptAggregation>(restored_metric_aggregation(stored, registry)).script,
+              "grip.luau");
+    const ScriptAggregation gone{"gone.luau", "Gone", application::Json::object()};
+    EXPECT_EQ(restored_metric_aggregation(gone, registry), AggregationSetting(gone));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,95 @@
+#include "kelvanor-desk/widgets/widget_data_records.hpp"
+#include "kelvanor-desk/math_channels/aggregate_page_queries.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+TEST(WidgetDataRecords, OnlyTheSortColumnCarriesTheDirection) {
+    std::vector<Json> columns{Json::object(), Json::object(), Json::object()};
+    const auto sorted = table_column_records(columns, 2, "descending");
+    EXPECT_FALSE(sorted[0].contains("sorted"));
+    EXPECT_FALSE(sorted[1].contains("sorted"));
+    EXPECT_EQ(sorted[2]["sorted"], "descending");
+    const auto without_direction = table_column_records(columns, 2, std::nullopt);
+    EXPECT_FALSE(without_direction[2].contains("sorted"));
+}
+
+TEST(WidgetDataRecords, HistogramLapsWriteNullsForNumbersThatAreNotFinite) {
+    const HistogramLapSeries series[] = {
+        {.lap = Json{{"id", "a"}},
+         .range_low = 0,
+         .range_high = inf,
+         .edges = {0, 1, 2},
+         .bins = {1, nan, 2}},
+        {.lap = Json{{"id", "b"}}, .range_low = 0, .range_high = 1, .edges = {}, .bins = {}},
+        {.lap = Json{{"id", "c"}},
+         .range_low = 0,
+         .range_high = 1,
+         .edges = {},
+         .bins = {1e308, 1e308}},
+    };
+    const auto records = histogram_lap_records(series);
+    ASSERT_EQ(records.size(), 3U);
+    EXPECT_EQ(
+        records[0].dump(),
+        R"({"lap":{"id":"a"},"range":[0.0,null],"edges":[0.0,1.0,2.0],"bins":[1.0,null,2.0],"total":3.0})");
+    EXPECT_EQ(records[1]["bins"], Json::array());
+    EXPECT_TRUE(std::signbit(records[1]["total"].get<double>()));
+    EXPECT_TRUE(records[2]["total"].is_null());
+}
+
+TEST(WidgetDataRecords, ValueWidgetEntriesWriteTheOffsetOnlyWhenTheyHaveOne) {
+    const ValueWidgetLapEntry entries[] = {
+        {.lap = Json{{"id", "a"}},
+         .primary = true,
+         .value = inf,
+         .text = "-",
+         .offset = std::nullopt},
+        {.lap = Json{{"id", "b"}}, .primary = false, .value = 1.5, .text = "1.50", .offset = nan},
+        {.lap = Json{{"id", "c"}},
+         .primary = false,
+         .value = std::nullopt,
+         .text = "-",
+         .offset = 2.0},
+    };
+    const auto records = value_widget_lap_entries(entries);
+    EXPECT_EQ(records[0].dump(), R"({"lap":{"id":"a"},"primary":true,"value":null,"text":"-"})");
+    EXPECT_EQ(records[1].dump(),
+              R"({"lap":{"id":"b"},"primary":false,"value":1.5,"text":"1.50","offset":null})");
+    EXPECT_EQ(records[2]["offset"], 2.0);
+}
+
+TEST(AggregatePageQueries, OneAggregateQueryPerPageAfterTheContextMembers) {
+    Json context = Json::object();
+    context["query"] = "prepare";
+    context["source"] = "00000000-0000-0000-0000-000000000001";
+    context["snapshot"] = "00000000-0000-0000-0000-000000000002";
+    context["through"] = 7;
+    context["native_revision"] = nullptr;
+    context["analysis_context"] = Json::object();
+    const AggregatePage pages[] = {{0, 0, 16}, {1, 16, 0}};
+    const auto queries =
+        build_aggregate_page_queries(pages, context, {"math", "Grip"}, Json{{"path", "grip.luau"}});
+    ASSERT_EQ(queries.size(), 2U);
+    EXPECT_EQ(queries[1].dump(),
+              R"({"query":"aggregate","source":"00000000-0000-0000-0000-000000000001",)"
+              R"("snapshot":"00000000-0000-0000-0000-000000000002","through":7,)"
+              R"("native_revision":null,"analysis_context":{},"offset":16,"count":0,)"
+              R"("channels":{"system":"math","name":"Grip"},)"
+              R"("aggregations":{"script":{"path":"grip.luau"}}})");
+    EXPECT_EQ(queries[0]["offset"], 0U);
+    EXPECT_EQ(queries[0]["count"], 16U);
+    EXPECT_TRUE(build_aggregate_page_queries({}, context, {"math", "Grip"}, nullptr).empty());
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

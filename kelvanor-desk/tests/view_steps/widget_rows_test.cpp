@@ -1,0 +1,160 @@
+#include "kelvanor-desk/events/event_marker_groups.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/lap_details/aggregation_cells.hpp"
+#include "kelvanor-desk/lap_details/sector_comparison.hpp"
+#include "kelvanor-desk/widgets/stint_lap_rows.hpp"
+#include "kelvanor-desk/widgets/value_widget_rows.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+
+namespace kelvanor::desk {
+namespace {
+
+using telemetry::LapAxis;
+using telemetry::LapKind;
+using telemetry::LapType;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+TEST(AggregationCells, EveryResultStateShowsAText) {
+    const CellValueFormat two_decimals = [](double v) { return fmt::format("{:.2f}", v); };
+    struct Case {
+        const char* name;
+        std::optional<ScriptResultState> state;  // none: pending
+        bool channel_none;
+        AggregationCell cell;
+    };
+    const Case cases[] = {
+        {"pending", std::nullopt, false, {false, 0, "\u2026"}},
+        {"ready", ScriptResultReady{1.5}, false, {true, 1.5, "1.50"}},
+        {"ready, no channel", ScriptResultReady{1.5}, true, {true, 1.5, "-"}},
+        {"ready without value", ScriptResultReady{std::nullopt}, false, {false, 0, "-"}},
+        {"ready, not finite", ScriptResultReady{inf}, false, {false, 0, "-"}},
+        {"running keeps the value before", ScriptResultRunning{2.0}, false, {true, 2, "2.00"}},
+        {"running, no channel", ScriptResultRunning{2.0}, true, {true, 2, "\u2026"}},
+        {"running without value", ScriptResultRunning{std::nullopt}, false, {false, 0, "\u2026"}},
+        {"failed", ScriptResultFailed{}, false, {false, 0, "error"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            script_aggregation_cell(c.state ? &*c.state : nullptr, c.channel_none, two_decimals),
+            c.cell)
+            << c.name;
+    EXPECT_EQ(builtin_aggregation_cell(3.0, false, two_decimals),
+              (AggregationCell{true, 3, "3.00"}));
+    EXPECT_EQ(builtin_aggregation_cell(3.0, true, two_decimals), (AggregationCell{true, 3, "-"}));
+    EXPECT_EQ(builtin_aggregation_cell(nan, false, two_decimals), (AggregationCell{false, 0, "-"}));
+}
+
+TEST(ValueWidgetRows, ValidityOffsetsAndThePrimaryRow) {
+    const ValueWidgetRowInput inputs[] = {
+        {"1.00", 1.0, 2.0, 50.0}, {"-", 1.0, 0, 0}, {"inf", inf, 0, 0}, {"-", std::nullopt, 0, 0}};
+    const auto rows = value_widget_rows(inputs, 3, LapAxis::Distance, 4);
+    ASSERT_EQ(rows.size(), 4U);
+    EXPECT_TRUE(rows[0].valid);
+    EXPECT_EQ(rows[0].cursor_offset, 50.0);
+    EXPECT_FALSE(rows[1].valid);
+    EXPECT_TRUE(rows[1].primary);
+    EXPECT_FALSE(rows[2].valid);
+    EXPECT_FALSE(rows[3].valid);
+    EXPECT_EQ(value_widget_rows(inputs, 0, std::nullopt, 0)[0].cursor_offset, std::nullopt);
+    EXPECT_EQ(value_widget_rows(inputs, 0, LapAxis::TrackDistance, 0)[0].cursor_offset, 0.0);
+
+    const ScriptRowResult results[] = {{0, true, 4.0}, {1, false, 0}, {2, true, 1}, {3, true, 1}};
+    EXPECT_EQ(script_row_value(results, 0), 4.0);
+    for (std::size_t row : {1U, 2U, 3U, 4U})
+        EXPECT_EQ(script_row_value(results, row), std::nullopt) << row;
+}
+
+TEST(StintLapRows, LabelsStatesAndSelection) {
+    EXPECT_EQ(stint_lap_label(LapType::regular(7)), "7");
+    EXPECT_EQ(stint_lap_label(LapType::of(LapKind::InLap)), "\u2013");
+    EXPECT_EQ(stint_lap_label(LapType::of(LapKind::OutLap)), "\u2013");
+    EXPECT_EQ(stint_lap_label(LapType::of(LapKind::CurrentLap)), std::nullopt);
+    EXPECT_EQ(stint_lap_label(LapType::of(LapKind::OptimalLap)), std::nullopt);
+    EXPECT_EQ(stint_lap_label(std::nullopt), std::nullopt);
+    EXPECT_EQ(stint_lap_state(LapType::regular(7)), (StintLapState{true, 7, true}));
+    EXPECT_EQ(stint_lap_state(LapType::of(LapKind::OptimalLap)), (StintLapState{false, 0, true}));
+    EXPECT_EQ(stint_lap_state(std::nullopt), StintLapState{});
+
+    const std::vector<StintLap> stints[] = {
+        {{.key = 1, .type = LapType::regular(1), .lap_color = {}},
+         {.key = 2, .type = std::nullopt, .lap_color = {}}}};
+    const StintSelectedLap selected[] = {
+        {.key = 1, .color_index = 2, .time_offset_seconds = 1.5, .distance_offset_meters = 20}};
+    const auto rows = stint_lap_rows(stints, selected, LapAxis::Time);
+    ASSERT_EQ(rows[0].size(), 2U);
+    EXPECT_TRUE(rows[0][0].shown);
+    EXPECT_EQ(rows[0][0].axis_offset, 1.5);
+    EXPECT_EQ(rows[0][0].entry_color, lap_color(2));
+    EXPECT_FALSE(rows[0][1].shown);
+    EXPECT_EQ(rows[0][1].axis_offset, 0.0);
+    EXPECT_EQ(stint_lap_rows(stints, selected, LapAxis::TrackDistance)[0][0].axis_offset, 0.0);
+}
+
+TEST(SectorComparison, OnlySectorsBothLapsHaveWithAPositiveReferenceCompare) {
+    const std::optional<double> lap[] = {30.0, -1.0, 30.0, 30.0};
+    const std::optional<double> reference[] = {29.0, 29.0, 0.0, -2.0, 30.0};
+    const auto items = sector_comparison(lap, reference, 5);
+    ASSERT_EQ(items.size(), 5U);
+    EXPECT_TRUE(items[0].valid);
+    EXPECT_EQ(items[0].reference_seconds, 29.0);
+    EXPECT_TRUE(items[1].valid);  // a negative lap duration against a positive reference
+    EXPECT_FALSE(items[2].valid);
+    EXPECT_FALSE(items[3].valid);
+    EXPECT_FALSE(items[4].valid);  // the lap lacks the last sector
+}
+
+telemetry::EventHandle event(std::string id, double timestamp) {
+    return std::make_shared<telemetry::TelemetryEvent>(
+        telemetry::TelemetryEvent{.id = std::move(id),
+                                  .timestamp = timestamp,
+                                  .end_timestamp = {},
+                                  .event_type = "type",
+                                  .text = {},
+                                  .value = {}});
+}
+
+TEST(EventMarkerGroups, BucketsSortAndDropRepeatsOfOneEventFromOneSource) {
+    EXPECT_EQ(marker_bucket_index(25.0, 10.0), 2);
+    EXPECT_EQ(marker_bucket_index(-0.5, 10.0), -1);
+    EXPECT_EQ(marker_bucket_index(nan, 10.0), 0);
+    EXPECT_EQ(marker_bucket_index(1e300, 1.0), std::numeric_limits<std::int32_t>::max());
+
+    const int sources[2] = {};
+    const void* first = &sources[0];
+    const void* second = &sources[1];
+    const auto a = event("a", 5.0);
+    const auto b = event("b", 5.0);
+    const auto c = event("c", 1.0);
+    auto shared = std::make_shared<std::vector<MarkerEntry>>(std::vector<MarkerEntry>{
+        {b, first, 0}, {a, second, 0}, {a, first, 0}, {c, first, 0}, {a, first, 1}});
+    const MarkerEntries other_holder = shared;
+    std::map<MarkerBucketKey, MarkerEntries> buckets{{{first, 3}, shared}};
+    shared.reset();
+    const auto groups = order_marker_groups(std::move(buckets));
+    ASSERT_EQ(groups.size(), 1U);
+    const auto& entries = *groups[0].entries;
+    ASSERT_EQ(entries.size(), 4U);
+    EXPECT_EQ(entries[0].event, c);
+    // Equal timestamps order by source, then identity; the repeat of a from the first source
+    // is dropped, a from the second source stays.
+    const auto order = [&](const MarkerEntry& e) { return std::pair(e.source, e.event->id); };
+    using Entry = std::pair<const void*, std::string>;
+    const std::vector<Entry> expected =
+        std::less<const void*>()(first, second)
+            ? std::vector<Entry>{{first, "a"}, {first, "b"}, {second, "a"}}
+            : std::vector<Entry>{{second, "a"}, {first, "a"}, {first, "b"}};
+    EXPECT_EQ((std::vector<Entry>{order(entries[1]), order(entries[2]), order(entries[3])}),
+              expected);
+    EXPECT_EQ(other_holder->front().event, b);  // the other holder keeps its order
+    EXPECT_EQ(other_holder->size(), 5U);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

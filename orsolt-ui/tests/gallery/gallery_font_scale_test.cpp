@@ -1,0 +1,45 @@
+// The gallery's font-scale buttons on a window with the kit's Root: a click makes the button's
+// size the root size of the theme and the window.
+
+#include "gallery/gallery_fixture.hpp"
+
+#include "orsolt-ui/theme/theme.hpp"
+
+#include "ui-framework/scene.hpp"
+#include "ui-framework/window.hpp"
+
+namespace orsolt::ui::testing {
+namespace {
+
+using GalleryFontScale = GalleryFixture;
+
+std::optional<kui::Point> text_at(kui::Window& window, std::string_view text) {
+    for (const kui::TextPrimitive* line : window.scene().all<kui::TextPrimitive>())
+        if (line->line.text() == text)
+            return kui::Point{line->origin.x + 2, line->origin.y + line->line_height / 2};
+    return std::nullopt;
+}
+
+TEST_F(GalleryFontScale, AClickMakesTheButtonsSizeTheRootSize) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle = open_in_root(gallery, GallerySection::header);
+    kui::Window& window = test_app.window(handle);
+    ASSERT_TRUE(text_at(window,
+                        "Tab through controls. Test editing, keyboard selection, menus, "
+                        "and font scaling."));
+    struct Case {
+        const char* label;
+        float size;
+    };
+    for (const Case& c : {Case{"Large", 16}, Case{"XS", 10}, Case{"Medium", 14}}) {
+        const auto at = text_at(window, c.label);
+        ASSERT_TRUE(at) << c.label;
+        click(handle, *at);
+        test_app.draw(handle);
+        EXPECT_FLOAT_EQ(Theme::global(app).font_size, c.size) << c.label;
+        EXPECT_FLOAT_EQ(window.rem_size(), c.size) << c.label;
+    }
+}
+
+}  // namespace
+}  // namespace orsolt::ui::testing
