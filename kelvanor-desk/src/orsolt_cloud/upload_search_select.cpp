@@ -7,7 +7,7 @@
 namespace kelvanor::desk {
 
 kui::Entity<UploadSearchSelect> UploadSearchSelect::create(std::string search_placeholder,
-                                                   kui::Window& window, kui::App& app) {
+                                                           kui::Window& window, kui::App& app) {
     auto select =
         app.new_entity<orsolt::ui::SelectState>([&](kui::Context<orsolt::ui::SelectState>& cx) {
             return orsolt::ui::SelectState::make({}, std::nullopt, window, cx);
@@ -15,16 +15,17 @@ kui::Entity<UploadSearchSelect> UploadSearchSelect::create(std::string search_pl
     return app.new_entity<UploadSearchSelect>([&](kui::Context<UploadSearchSelect>& cx) {
         UploadSearchSelect selector(std::move(search_placeholder), select);
         auto weak = cx.weak_entity();
-        app.update(select, [&](orsolt::ui::SelectState& s,
-                               kui::Context<orsolt::ui::SelectState>& scx) {
-            s.set_owner_search(
-                [weak](const std::string& query, kui::App& a) {
-                    (void)a.update(weak, [&](UploadSearchSelect& u, kui::Context<UploadSearchSelect>& c) {
-                        u.search(query, c);
-                    });
-                },
-                scx);
-        });
+        app.update(
+            select, [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& scx) {
+                s.set_owner_search(
+                    [weak](const std::string& query, kui::App& a) {
+                        (void)a.update(
+                            weak, [&](UploadSearchSelect& u, kui::Context<UploadSearchSelect>& c) {
+                                u.search(query, c);
+                            });
+                    },
+                    scx);
+            });
         // The committed row names the option among those shown when it was chosen.
         selector.subscriptions_.push_back(cx.subscribe<orsolt::ui::SelectEvent>(
             select, [](UploadSearchSelect& u, const kui::Entity<orsolt::ui::SelectState>& from,
@@ -47,7 +48,7 @@ kui::Entity<UploadSearchSelect> UploadSearchSelect::create(std::string search_pl
 }
 
 void UploadSearchSelect::set_options(std::vector<CloudSelectOption> options,
-                                 kui::Context<UploadSearchSelect>& cx) {
+                                     kui::Context<UploadSearchSelect>& cx) {
     options_ = std::move(options);
     narrow(cx);
 }
@@ -75,7 +76,8 @@ void UploadSearchSelect::narrow(kui::Context<UploadSearchSelect>& cx) {
     cx.notify();
 }
 
-kui::AnyElement UploadSearchSelect::render(kui::Window& window, kui::Context<UploadSearchSelect>& cx) {
+kui::AnyElement UploadSearchSelect::render(kui::Window& window,
+                                           kui::Context<UploadSearchSelect>& cx) {
     return orsolt::ui::SelectElement{
         .state = select_,
         .id = kui::ElementId(kui::SharedString("upload-selector"), select_.id()),

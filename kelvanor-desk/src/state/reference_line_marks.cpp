@@ -27,8 +27,8 @@ std::optional<axis::ReferenceLineMark> reference_line_marks(
         return std::nullopt;
     const bool lap_colored = line.color_index && *line.color_index < lap_colors.size();
     return axis::ReferenceLineMark{.label = kui::SharedString(line.label),
-                             .value = *value,
-                             .color = lap_colored ? lap_colors[*line.color_index] : support};
+                                   .value = *value,
+                                   .color = lap_colored ? lap_colors[*line.color_index] : support};
 }
 
 }  // namespace kelvanor::desk

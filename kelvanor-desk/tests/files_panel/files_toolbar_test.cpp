@@ -43,7 +43,8 @@ TEST(FilesToolbar, ThePanelDrawsTheToolsAndACursorButtonMovesTheAxis) {
     w.click(*laptime);
     w.settle();
     EXPECT_EQ(files_toolbar_state(w.app).axis, CursorAxis::time);
-    EXPECT_EQ(w.node(kui::AccessRole::button, "Laptime cursor")->info.state.toggled, kui::Toggled::on);
+    EXPECT_EQ(w.node(kui::AccessRole::button, "Laptime cursor")->info.state.toggled,
+              kui::Toggled::on);
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ struct EditorWindow {
         const auto& list = orsolt::ui::Root::read(w.window, w.app).notification_list();
         for (const auto& note : list.read(w.app).notifications()) {
             const auto& shown = note.read(w.app);
-            out.emplace_back(shown.kind.value_or(orsolt::ui::NotificationKind::Info), shown.message ? std::string(shown.message->view()) : "");
+            out.emplace_back(shown.kind.value_or(orsolt::ui::NotificationKind::Info),
+                             shown.message ? std::string(shown.message->view()) : "");
         }
         return out;
     }

@@ -89,9 +89,12 @@ struct DesktopWindow {
         test_app.run_until_parked();
         test_app.draw(handle);
     }
+    // Clicks the topmost text that reads `wanted` (an open menu is drawn over the window).
     bool click_text(std::string_view wanted) {
         test_app.draw(handle);
-        for (const kui::TextPrimitive* text : window().scene().all<kui::TextPrimitive>()) {
+        const auto texts = window().scene().all<kui::TextPrimitive>();
+        for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
+            const kui::TextPrimitive* text = *it;
             if (text->line.text() == wanted) {
                 const kui::Point at{text->origin.x + 2, text->origin.y + text->line_height / 2};
                 test_app.simulate_mouse_down(handle, at);

@@ -20,8 +20,8 @@ namespace kelvanor::desk {
 
 class UploadSearchSelect {
   public:
-    static kui::Entity<UploadSearchSelect> create(std::string search_placeholder, kui::Window& window,
-                                              kui::App& app);
+    static kui::Entity<UploadSearchSelect> create(std::string search_placeholder,
+                                                  kui::Window& window, kui::App& app);
 
     // The options as the cloud service filled them, in its order; the search applies to them.
     void set_options(std::vector<CloudSelectOption> options, kui::Context<UploadSearchSelect>& cx);

@@ -39,8 +39,7 @@ class ChannelReplacement final : public UiPreparation {
         kui::Window& window, kui::App& app) const;
     std::expected<bool, application::ApplicationError> step(const TelemetryPlot& plot,
                                                             kui::App& app);
-    std::expected<void, application::ApplicationError> check_lap_unit(
-        const traces::TraceLap& lap);
+    std::expected<void, application::ApplicationError> check_lap_unit(const traces::TraceLap& lap);
     bool apply(TelemetryPlot& plot, kui::App& app);
 
     std::shared_ptr<const structural::TraceChannelEdit> change_;
