@@ -6,6 +6,7 @@
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/root/channel_construction_inputs.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/playback_controls.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
@@ -113,6 +114,12 @@ std::optional<ApplicationError> cursor_refusal(const application::UiCommitReques
                                              "Assistant cursor changes require paused playback "
                                              "and at most sixteen selected laps and video clips.",
                                              application::ipc_retry_after_ms);
+    // The laps the cursor is read against: at most eight, each with its data complete.
+    auto laps = root::capture_channel_construction_inputs(app);
+    if (!laps)
+        return std::move(laps.error());
+    if (auto completed = root::require_completed_sources(*laps, app); !completed)
+        return std::move(completed.error());
     return std::nullopt;
 }
 

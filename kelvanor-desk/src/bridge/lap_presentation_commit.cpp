@@ -9,6 +9,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/root/lap_alignment_guard.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
 
 namespace kelvanor::desk {
@@ -57,6 +58,8 @@ UiCommitStep commit_presentation(const application::UiCommitRequest& request, ku
     if (const auto current = selection_revision(app); current != command->selection_revision)
         return UiCommitStep::failed(
             ApplicationError::revision_conflict(command->selection_revision, current));
+    if (auto guard = root::check_lap_alignment_guard(edit->patch, app); !guard)
+        return UiCommitStep::failed(std::move(guard.error()));
     // The position and identity the selection was published with name the lap.
     const SelectionSnapshot published = capture_selection_snapshot(app);
     const auto& entries = laps->entity.read(app).entries;

@@ -45,21 +45,26 @@ bool same_inputs(const ChannelConstructionInputs& a, const ChannelConstructionIn
 }
 
 std::optional<std::uint64_t> active_track(const kui::App& app) {
-    const GlobalTrack& track = app.global<GlobalTrack>();
-    return track.track ? std::optional(track.generation) : std::nullopt;
+    const auto* track = app.try_global<GlobalTrack>();
+    return track && track->track ? std::optional(track->generation) : std::nullopt;
 }
 
-// The current inputs, without the lap limit: what a comparison needs.
+// The current inputs, without the lap limit: what a comparison needs. A part of the program
+// that is not installed counts as empty (no laps, no track) or as its default.
 ChannelConstructionInputs current_inputs(const kui::App& app) {
-    const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
     ChannelConstructionInputs inputs;
-    for (const LapHandle& lap : ordered_laps(selection))
-        inputs.laps.push_back(construction_lap(app, lap));
-    if (selection.reference)
-        inputs.reference = construction_lap(app, *selection.reference);
+    if (const auto* laps = app.try_global<SelectedLapsEntity>()) {
+        const SelectedLaps& selection = laps->entity.read(app);
+        for (const LapHandle& lap : ordered_laps(selection))
+            inputs.laps.push_back(construction_lap(app, lap));
+        if (selection.reference)
+            inputs.reference = construction_lap(app, *selection.reference);
+    }
     inputs.track = active_track(app);
-    inputs.x_axis = app.global<CursorEntity>().entity.read(app).axis;
-    inputs.unit_system = read_app_settings(app).unit_set;
+    if (const auto* cursor = app.try_global<CursorEntity>())
+        inputs.x_axis = cursor->entity.read(app).axis;
+    if (const auto* settings = app.try_global<AppSettingsEntity>())
+        inputs.unit_system = settings->entity.read(app).unit_set;
     return inputs;
 }
 

@@ -9,6 +9,8 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/page/structural/plot_axes.hpp"
+#include "kelvanor-desk/root/lap_alignment_guard.hpp"
+#include "kelvanor-desk/state/playback_controls.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -231,6 +233,32 @@ TEST(ChannelConstructionInputs, AMovedAxisOrUnitSystemMakesThemStale) {
     EXPECT_FALSE(root::verify_channel_construction_inputs(slot, w.app));
     // Nothing captured is nothing to compare.
     EXPECT_TRUE(root::verify_channel_construction_inputs(std::nullopt, w.app));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// Laps are realigned only while the player is paused; a colour change never waits for it.
+TEST(LapAlignmentGuard, RealigningWaitsForPausedPlaybackAndColoursNever) {
+    DeskBridgeWindow w;
+    namespace lp = application::records::lap_presentation;
+    const lp::Patch colour{.color_index = 2};
+    const lp::Patch shifted{.time_offset_seconds = 0.5};
+    EXPECT_TRUE(root::check_lap_alignment_guard(shifted, w.app));
+    w.app.update(w.app.global<PlaybackControlsEntity>().entity,
+                 [](PlaybackControls& controls, kui::Context<PlaybackControls>& cx) {
+                     controls.playing = true;
+                     cx.notify();
+                 });
+    EXPECT_TRUE(root::check_lap_alignment_guard(colour, w.app));
+    const auto refused = root::check_lap_alignment_guard(shifted, w.app);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::busy);
+    EXPECT_EQ(refused.error().retry_after_ms, 250U);
+    EXPECT_EQ(refused.error().message, "Pause playback before changing lap alignment.");
 }
 
 }  // namespace

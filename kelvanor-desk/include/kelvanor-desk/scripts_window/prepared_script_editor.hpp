@@ -1,0 +1,47 @@
+#pragma once
+// A script editor prepared away from the scripts window (for instance by the assistant's
+// script navigation) reaches the window through a one-shot hand-off: whoever takes the prepared
+// editor first opens it, and the slot stays empty for good, so a repeated or late request can
+// never open a second editor from the same preparation.
+
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-desk/scripts_window/scripts_window.hpp"
+
+namespace kelvanor::desk {
+
+// The editor's initial state: the text it opens with.
+struct PreparedScriptEditor {
+    std::string text;
+};
+
+class EditorHandOff {
+  public:
+    explicit EditorHandOff(PreparedScriptEditor editor) : editor_(std::move(editor)) {}
+    // Of two takers, at most one receives the editor.
+    std::optional<PreparedScriptEditor> take();
+
+  private:
+    std::mutex mutex_;
+    std::optional<PreparedScriptEditor> editor_;
+};
+
+struct OpenPreparedEditor {
+    std::string path;  // library-relative
+    std::shared_ptr<EditorHandOff> hand_off;
+    std::shared_ptr<const std::string> source;  // the library's text when it was prepared
+};
+
+// Inside an update of the manager: the prepared editor becomes the window's current editor of
+// the path (the previous one is released). An emptied hand-off is conflict "This prepared editor
+// was already consumed. Inspect Scripts and retry." and changes nothing.
+std::expected<void, application::ApplicationError> open_prepared_script_editor(
+    MathChannelManager& manager, const OpenPreparedEditor& request, kui::Window& window,
+    kui::Context<MathChannelManager>& cx);
+
+}  // namespace kelvanor::desk
