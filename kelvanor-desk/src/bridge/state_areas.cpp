@@ -173,7 +173,11 @@ void add_state_commit_adapters(kui::App& app) {
     if (app.has_global<ScriptSettingsRevision>())
         add_ui_feature_adapter(app, script_settings_area, {.native = commit_script_settings});
     if (app.has_global<SelectionRevision>()) {
-        add_ui_feature_adapter(app, "lap_selection", {.native = commit_selection_plan});
+        // The traces are rebuilt on the new laps before the selection moves.
+        add_ui_feature_adapter(app, "lap_selection",
+                               {.staged = [&app](const application::UiCommitRequest& request) {
+                                   return start_selection_change(attached_of(request), app);
+                               }});
         add_ui_feature_adapter(app, "reference",
                                {.staged = [&app](const application::UiCommitRequest& request) {
                                    return start_reference_change(attached_of(request), app);
