@@ -8,6 +8,7 @@
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/app_globals.hpp"
 #include "kelvanor-desk/state/comparison_axis_command.hpp"
+#include "kelvanor-desk/state/comparison_axis_feature.hpp"
 #include "kelvanor-desk/state/context_change.hpp"
 #include "kelvanor-desk/state/context_change_jobs.hpp"
 #include "kelvanor-desk/state/lap_identities.hpp"
@@ -168,6 +169,19 @@ TEST(ContextChangeStages, AnAxisChangeRebuildsEveryTraceOnTheNewAxisAtTheCommit)
     EXPECT_EQ(f.axis(), CursorAxis::distance);
     for (const auto& trace : f.owner->traces)
         EXPECT_EQ(trace.x_axis(), LapAxis::Distance);
+
+    // Undo replays the recorded inverse through the same preparation.
+    const auto edit = plan.as<AxisPreparation>();
+    auto undo = ComparisonAxisFeature{}.recover(
+        f.published(),
+        {.feature = comparison_axis_feature_id, .recorded = edit->inverse, .attached = {}});
+    ASSERT_TRUE(undo) << undo.error().message;
+    auto back = start_axis_change(undo->attached, f.app);
+    ASSERT_TRUE(back) << back.error().message;
+    ASSERT_EQ(f.run_and_commit(**back, undo->attached).kind, UiCommitStep::Kind::committed);
+    EXPECT_EQ(f.axis(), CursorAxis::time);
+    for (const auto& trace : f.owner->traces)
+        EXPECT_EQ(trace.x_axis(), LapAxis::Time);
 }
 
 TEST(ContextChangeStages, AChangeToTheCurrentValueIsDoneAtOnceAndCommitsNothing) {
