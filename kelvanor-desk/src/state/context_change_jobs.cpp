@@ -59,7 +59,8 @@ TraceReloadChange unit_change(std::shared_ptr<const UnitChangePreparation> prepa
         .unchanged = [preparation] { return preparation->before == preparation->after; },
         .revision = settings_revision,
         .limit_message = unit_change_limit_message,
-        .channel_changed_message = unit_channel_changed_message};
+        .channel_changed_message = unit_channel_changed_message,
+        .context_changed_message = unit_context_changed_message};
 }
 
 // A reference change is a plan that keeps the selected laps; its undo may leave no reference.
@@ -229,8 +230,21 @@ std::expected<traces::JobBuilder, ApplicationError> TraceReloadJob::builder_of(s
     return std::move(*builder);
 }
 
-UiPreparation::Advance TraceReloadJob::advance(kui::Window& window, kui::App& app) {
+// The change's own checks, then whether the context moved since the first step.
+std::expected<void, ApplicationError> TraceReloadJob::check(kui::Window& window, kui::App& app) {
     if (auto checked = change_.check(window, app); !checked)
+        return checked;
+    if (change_.context_changed_message == nullptr)
+        return {};
+    if (ContextFingerprint::changed(fingerprint_, app))
+        return std::unexpected(conflict(change_.context_changed_message));
+    if (fingerprint_.unit_system == ContextFingerprint{}.unit_system)
+        fingerprint_ = ContextFingerprint::capture(app);
+    return {};
+}
+
+UiPreparation::Advance TraceReloadJob::advance(kui::Window& window, kui::App& app) {
+    if (auto checked = check(window, app); !checked)
         return {.final = UiCommitStep::failed(std::move(checked.error()))};
     if (collected_ || change_.unchanged())
         return {.ready = true};
@@ -243,7 +257,7 @@ UiPreparation::Advance TraceReloadJob::advance(kui::Window& window, kui::App& ap
 
 UiCommitStep TraceReloadJob::commit(const application::UiCommitRequest& request,
                                     kui::Window& window, kui::App& app) {
-    if (auto checked = change_.check(window, app); !checked)
+    if (auto checked = check(window, app); !checked)
         return UiCommitStep::failed(std::move(checked.error()));
     if (change_.unchanged())
         return UiCommitStep::committed(false, change_.revision);

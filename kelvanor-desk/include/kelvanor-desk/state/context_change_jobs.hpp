@@ -19,6 +19,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/page/script_reload/script_reloads.hpp"
 #include "kelvanor-desk/traces/reload/reload_batch.hpp"
 
 namespace kelvanor::desk {
@@ -35,6 +36,8 @@ inline constexpr const char* axis_channel_changed_message =
     "A channel changed during axis preparation.";
 inline constexpr const char* selection_channel_changed_message =
     "A channel changed during selection preparation.";
+inline constexpr const char* unit_context_changed_message =
+    "The selection, track or comparison context changed during preparation.";
 inline constexpr const char* missing_reference_preparation_message =
     "Missing reference preparation.";
 inline constexpr const char* missing_axis_preparation_message = "Missing axis preparation.";
@@ -59,6 +62,9 @@ struct TraceReloadChange {
     };
     const char* limit_message = unit_change_limit_message;
     const char* channel_changed_message = unit_channel_changed_message;
+    // When set, the job takes the context's fingerprint at its first step and refuses with this
+    // text once the selection, track, comparison axis or units have moved since.
+    const char* context_changed_message = nullptr;
     // When set, the builder of each owner in place of `builder`; none when the owner's view is
     // gone, which refuses the change.
     std::function<std::optional<traces::JobBuilder>(traces::ChannelOwner&, kui::App&)>
@@ -81,11 +87,13 @@ class TraceReloadJob final : public UiPreparation {
     // One trace visited; true once every owner's traces are collected.
     std::expected<bool, application::ApplicationError> collect_next(kui::App& app);
 
+    std::expected<void, application::ApplicationError> check(kui::Window& window, kui::App& app);
     std::expected<traces::JobBuilder, application::ApplicationError> builder_of(std::size_t owner,
                                                                                 kui::App& app);
 
     traces::ReloadBatch batch_;
     TraceReloadChange change_;
+    ContextFingerprint fingerprint_;
     bool collected_ = false;
     bool committed_ = false;
 };
