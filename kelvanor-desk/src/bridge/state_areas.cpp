@@ -6,6 +6,7 @@
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/app_settings_feature.hpp"
+#include "kelvanor-desk/state/comparison_axis_feature.hpp"
 #include "kelvanor-desk/state/context_change_jobs.hpp"
 #include "kelvanor-desk/state/lap_selection_feature.hpp"
 #include "kelvanor-desk/state/script_settings_feature.hpp"
@@ -149,6 +150,7 @@ std::expected<void, std::string> register_state_features(application::OperationR
         handlers.push_back(std::make_shared<SelectionFeature>(revision->counter));
         handlers.push_back(std::make_shared<LapSelectionFeature>());
         handlers.push_back(std::make_shared<ReferenceFeature>());
+        handlers.push_back(std::make_shared<ComparisonAxisFeature>());
     }
     for (auto& handler : handlers) {
         const std::string id = handler->descriptor().id;
@@ -173,10 +175,18 @@ void add_state_commit_adapters(kui::App& app) {
     if (app.has_global<ScriptSettingsRevision>())
         add_ui_feature_adapter(app, script_settings_area, {.native = commit_script_settings});
     if (app.has_global<SelectionRevision>()) {
-        add_ui_feature_adapter(app, "lap_selection", {.native = commit_selection_plan});
+        // The traces are rebuilt on the new laps before the selection moves.
+        add_ui_feature_adapter(app, "lap_selection",
+                               {.staged = [&app](const application::UiCommitRequest& request) {
+                                   return start_selection_change(attached_of(request), app);
+                               }});
         add_ui_feature_adapter(app, "reference",
                                {.staged = [&app](const application::UiCommitRequest& request) {
                                    return start_reference_change(attached_of(request), app);
+                               }});
+        add_ui_feature_adapter(app, comparison_axis_feature_id,
+                               {.staged = [&app](const application::UiCommitRequest& request) {
+                                   return start_axis_change(attached_of(request), app);
                                }});
     }
 }

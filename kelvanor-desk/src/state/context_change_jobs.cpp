@@ -1,6 +1,7 @@
 #include "kelvanor-desk/state/context_change_jobs.hpp"
 
 #include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/comparison_axis_command.hpp"
 #include "kelvanor-desk/state/context_change.hpp"
 #include "kelvanor-desk/state/lap_identities.hpp"
 #include "kelvanor-desk/state/lap_selection_feature.hpp"
@@ -55,8 +56,11 @@ TraceReloadChange unit_change(std::shared_ptr<const UnitChangePreparation> prepa
                     return UiCommitStep::failed(std::move(changed.error()));
                 return UiCommitStep::committed(*changed, settings_revision);
             },
+        .unchanged = [preparation] { return preparation->before == preparation->after; },
+        .revision = settings_revision,
         .limit_message = unit_change_limit_message,
-        .channel_changed_message = unit_channel_changed_message};
+        .channel_changed_message = unit_channel_changed_message,
+        .context_changed_message = unit_context_changed_message};
 }
 
 // A reference change is a plan that keeps the selected laps; its undo may leave no reference.
@@ -64,50 +68,120 @@ bool is_reference_plan(const SelectionPlan& plan) {
     return plan.before.entries == plan.after.entries;
 }
 
-std::expected<std::optional<traces::TraceLap>, ApplicationError> planned_reference_lap(
-    const SelectionPlan& plan, const kui::App& app) {
-    if (!plan.after.reference)
-        return std::nullopt;
-    const PlannedLap* target = nullptr;
-    for (const PlannedLap& lap : plan.after.entries)
-        if (lap.id == *plan.after.reference)
-            target = &lap;
-    if (target == nullptr)
-        return std::unexpected(conflict("The target lap is no longer selected."));
+std::vector<kui::Entity<LoadedOuting>> live_outings(kui::App& app) {
     const auto* hooks = app.try_global<WorkspaceHooks>();
-    const auto outings = hooks && hooks->loaded_outings ? hooks->loaded_outings(app)
-                                                        : std::vector<kui::Entity<LoadedOuting>>{};
+    return hooks && hooks->loaded_outings ? hooks->loaded_outings(app)
+                                          : std::vector<kui::Entity<LoadedOuting>>{};
+}
+
+// The lap a planned entry names, ready to be read by the rebuilt traces; `missing` when it no
+// longer resolves.
+std::expected<traces::TraceLap, ApplicationError> planned_lap(
+    const PlannedLap& planned, const std::vector<kui::Entity<LoadedOuting>>& outings,
+    const char* missing, kui::App& app) {
     const auto lap =
-        find_lap_by_identity(app, outings, target->source, target->id, target->optimal);
+        find_lap_by_identity(app, outings, planned.source, planned.id, planned.optimal);
     if (!lap)
-        return std::unexpected(conflict("The target lap is no longer eligible as a reference."));
+        return std::unexpected(conflict(missing));
     if (auto ready = prepare_context_lap(*lap, app); !ready)
         return std::unexpected(std::move(ready.error()));
     return traces::TraceLap{.kind = traces::TraceLapKind::Recorded, .identity = lap->id()};
 }
 
+std::expected<std::optional<traces::TraceLap>, ApplicationError> planned_reference_lap(
+    const PlannedSelection& selection, const char* missing, kui::App& app) {
+    if (!selection.reference)
+        return std::nullopt;
+    const PlannedLap* target = nullptr;
+    for (const PlannedLap& lap : selection.entries)
+        if (lap.id == *selection.reference)
+            target = &lap;
+    if (target == nullptr)
+        return std::unexpected(conflict("The target lap is no longer selected."));
+    return planned_lap(*target, live_outings(app), missing, app);
+}
+
+std::expected<void, ApplicationError> check_selection_revision(const SelectionPlan& plan,
+                                                               const kui::App& app) {
+    const std::uint64_t now = selection_revision(app);
+    if (now != plan.revision)
+        return std::unexpected(ApplicationError::revision_conflict(plan.revision, now));
+    return {};
+}
+
 TraceReloadChange reference_change(std::shared_ptr<const SelectionPlan> plan,
                                    std::optional<traces::TraceLap> reference) {
-    return {
-        .builder = traces::reference_job_builder(reference),
-        .check = [plan](kui::Window&, kui::App& app) -> std::expected<void, ApplicationError> {
-            const std::uint64_t now = selection_revision(app);
-            if (now != plan->revision)
-                return std::unexpected(ApplicationError::revision_conflict(plan->revision, now));
-            if (playback_running(app))
-                return std::unexpected(ApplicationError::retry_later(
-                    ErrorCode::busy, reference_playback_message, busy_retry_ms));
-            if (plan->after.entries.size() > context_change_channel_limit)
-                return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded,
-                                                              reference_change_limit_message));
-            if (assistant_context_blocked(app))
-                return std::unexpected(ApplicationError::retry_later(
-                    ErrorCode::busy, reference_blocked_message, busy_retry_ms));
-            return {};
-        },
-        .write = commit_selection_plan,
-        .limit_message = reference_change_limit_message,
-        .channel_changed_message = reference_channel_changed_message};
+    return {.builder = traces::reference_job_builder(reference),
+            .check = [plan](kui::Window&, kui::App& app) -> std::expected<void, ApplicationError> {
+                if (auto same = check_selection_revision(*plan, app); !same)
+                    return same;
+                if (playback_running(app))
+                    return std::unexpected(ApplicationError::retry_later(
+                        ErrorCode::busy, reference_playback_message, busy_retry_ms));
+                if (plan->after.entries.size() > context_change_channel_limit)
+                    return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded,
+                                                                  reference_change_limit_message));
+                if (assistant_context_blocked(app))
+                    return std::unexpected(ApplicationError::retry_later(
+                        ErrorCode::busy, reference_blocked_message, busy_retry_ms));
+                return {};
+            },
+            .write = commit_selection_plan,
+            .unchanged = [plan] { return plan->before.reference == plan->after.reference; },
+            .revision = selection_revision,
+            .limit_message = reference_change_limit_message,
+            .channel_changed_message = reference_channel_changed_message};
+}
+
+TraceReloadChange axis_change(std::shared_ptr<const AxisPreparation> preparation) {
+    const auto axis = lap_axis_of(preparation->after.axis);
+    return {.builder = [axis](traces::ChannelTrace& trace) -> std::optional<traces::ReloadJob> {
+                return traces::plain_job(trace, traces::axis_replacement_setup(axis));
+            },
+            .check = [preparation](kui::Window&,
+                                   kui::App& app) -> std::expected<void, ApplicationError> {
+                return validate_axis_change(*preparation, app);
+            },
+            .write =
+                [preparation](const application::UiCommitRequest&, kui::Window&, kui::App& app) {
+                    auto changed = commit_axis_change(*preparation, app);
+                    if (!changed)
+                        return UiCommitStep::failed(std::move(changed.error()));
+                    return UiCommitStep::committed(*changed, selection_revision);
+                },
+            // Coordinates compare their doubles as numbers (NaN differs from itself) and an absent
+            // range equals only an absent range.
+            .unchanged = [preparation] { return preparation->before == preparation->after; },
+            .revision = selection_revision,
+            .limit_message = axis_limit_message,
+            .channel_changed_message = axis_channel_changed_message};
+}
+
+TraceReloadChange selection_change(std::shared_ptr<const SelectionPlan> plan,
+                                   std::optional<traces::TraceLap> reference,
+                                   std::shared_ptr<const std::vector<traces::TraceLap>> laps) {
+    const bool reference_changed = plan->before.reference != plan->after.reference;
+    return {.builder = {},
+            .check = [plan](kui::Window&, kui::App& app) -> std::expected<void, ApplicationError> {
+                if (auto same = check_selection_revision(*plan, app); !same)
+                    return same;
+                if (playback_running(app) || assistant_context_blocked(app))
+                    return std::unexpected(ApplicationError::retry_later(
+                        ErrorCode::busy, selection_blocked_message, busy_retry_ms));
+                return {};
+            },
+            .write = commit_selection_plan,
+            .unchanged = [plan] { return plan->before == plan->after; },
+            .revision = selection_revision,
+            .limit_message = selection_limit_message,
+            .channel_changed_message = selection_channel_changed_message,
+            .owner_builder = [=](traces::ChannelOwner& owner,
+                                 kui::App& app) -> std::optional<traces::JobBuilder> {
+                const auto follows = owner.follows_selection(app);
+                if (!follows)
+                    return std::nullopt;
+                return traces::selection_job_builder(reference, reference_changed, laps, *follows);
+            }};
 }
 
 }  // namespace
@@ -123,8 +197,10 @@ TraceReloadJob::TraceReloadJob(std::vector<traces::ChannelOwnerHandle> owners,
 std::expected<bool, ApplicationError> TraceReloadJob::collect_next(kui::App& app) {
     if (batch_.owner_cursor >= batch_.owners().size())
         return true;
-    auto collected =
-        batch_.collect_job(batch_.owner_cursor, batch_.trace_cursor, change_.builder, app);
+    auto builder = builder_of(batch_.owner_cursor, app);
+    if (!builder)
+        return std::unexpected(std::move(builder.error()));
+    auto collected = batch_.collect_job(batch_.owner_cursor, batch_.trace_cursor, *builder, app);
     if (collected.outcome == traces::CollectOutcome::NoSuchTrace) {
         ++batch_.owner_cursor;
         batch_.trace_cursor = 0;
@@ -142,10 +218,35 @@ std::expected<bool, ApplicationError> TraceReloadJob::collect_next(kui::App& app
     return false;
 }
 
-UiPreparation::Advance TraceReloadJob::advance(kui::Window& window, kui::App& app) {
+// An owner's builder is asked for before each of its traces, so that an owner closed while
+// the scan is on it refuses the change.
+std::expected<traces::JobBuilder, ApplicationError> TraceReloadJob::builder_of(std::size_t owner,
+                                                                               kui::App& app) {
+    if (!change_.owner_builder)
+        return change_.builder;
+    auto builder = change_.owner_builder(*batch_.owners()[owner], app);
+    if (!builder)
+        return std::unexpected(channel_owner_closed());
+    return std::move(*builder);
+}
+
+// The change's own checks, then whether the context moved since the first step.
+std::expected<void, ApplicationError> TraceReloadJob::check(kui::Window& window, kui::App& app) {
     if (auto checked = change_.check(window, app); !checked)
+        return checked;
+    if (change_.context_changed_message == nullptr)
+        return {};
+    if (ContextFingerprint::changed(fingerprint_, app))
+        return std::unexpected(conflict(change_.context_changed_message));
+    if (fingerprint_.unit_system == ContextFingerprint{}.unit_system)
+        fingerprint_ = ContextFingerprint::capture(app);
+    return {};
+}
+
+UiPreparation::Advance TraceReloadJob::advance(kui::Window& window, kui::App& app) {
+    if (auto checked = check(window, app); !checked)
         return {.final = UiCommitStep::failed(std::move(checked.error()))};
-    if (collected_)
+    if (collected_ || change_.unchanged())
         return {.ready = true};
     auto done = collect_next(app);
     if (!done)
@@ -156,8 +257,10 @@ UiPreparation::Advance TraceReloadJob::advance(kui::Window& window, kui::App& ap
 
 UiCommitStep TraceReloadJob::commit(const application::UiCommitRequest& request,
                                     kui::Window& window, kui::App& app) {
-    if (auto checked = change_.check(window, app); !checked)
+    if (auto checked = check(window, app); !checked)
         return UiCommitStep::failed(std::move(checked.error()));
+    if (change_.unchanged())
+        return UiCommitStep::committed(false, change_.revision);
     if (!batch_.validate(app))
         return UiCommitStep::failed(conflict(change_.channel_changed_message));
     batch_.commit(/*laps_changed=*/false, app);
@@ -179,7 +282,8 @@ PreparationJob start_reference_change(const application::Payload& prepared, kui:
     auto plan = prepared.as<SelectionPlan>();
     if (!plan || !is_reference_plan(*plan))
         return std::unexpected(conflict(missing_reference_preparation_message));
-    auto reference = planned_reference_lap(*plan, app);
+    auto reference = planned_reference_lap(
+        plan->after, "The target lap is no longer eligible as a reference.", app);
     if (!reference)
         return std::unexpected(std::move(reference.error()));
     auto live = owners(app);
@@ -187,6 +291,41 @@ PreparationJob start_reference_change(const application::Payload& prepared, kui:
         return std::unexpected(std::move(live.error()));
     return std::make_unique<TraceReloadJob>(std::move(*live),
                                             reference_change(std::move(plan), *reference));
+}
+
+PreparationJob start_axis_change(const application::Payload& prepared, kui::App& app) {
+    auto preparation = prepared.as<AxisPreparation>();
+    if (!preparation)
+        return std::unexpected(conflict(missing_axis_preparation_message));
+    auto live = owners(app);
+    if (!live)
+        return std::unexpected(std::move(live.error()));
+    return std::make_unique<TraceReloadJob>(std::move(*live), axis_change(std::move(preparation)));
+}
+
+PreparationJob start_selection_change(const application::Payload& prepared, kui::App& app) {
+    auto plan = prepared.as<SelectionPlan>();
+    if (!plan)
+        return std::unexpected(conflict(missing_selection_preparation_message));
+    if (plan->after.entries.size() > context_change_channel_limit)
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::limit_exceeded, selection_limit_message));
+    auto reference = planned_reference_lap(plan->after, selection_moved_message, app);
+    if (!reference)
+        return std::unexpected(std::move(reference.error()));
+    const auto outings = live_outings(app);
+    auto laps = std::make_shared<std::vector<traces::TraceLap>>();
+    for (const PlannedLap& planned : plan->after.entries) {
+        auto lap = planned_lap(planned, outings, selection_moved_message, app);
+        if (!lap)
+            return std::unexpected(std::move(lap.error()));
+        laps->push_back(*lap);
+    }
+    auto live = owners(app);
+    if (!live)
+        return std::unexpected(std::move(live.error()));
+    return std::make_unique<TraceReloadJob>(
+        std::move(*live), selection_change(std::move(plan), *reference, std::move(laps)));
 }
 
 }  // namespace kelvanor::desk

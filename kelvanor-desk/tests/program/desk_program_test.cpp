@@ -103,6 +103,7 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
                                                   "capture",
                                                   "cloud_catalog",
                                                   "commands",
+                                                  "comparison_axis",
                                                   "context_links",
                                                   "cursor",
                                                   "detector_events",

@@ -139,6 +139,33 @@ TEST(ContextChangeJobs, RefusalsLeaveEveryTraceAsItWas) {
     }
 }
 
+TEST(ContextChangeJobs, AContextThatMovesAfterTheFirstStepRefusesAUnitChange) {
+    for (const bool before_commit : {false, true}) {
+        SCOPED_TRACE(before_commit ? "before the commit" : "between steps");
+        JobRig rig;
+        auto owner = rig.owner(2);
+        TraceReloadChange change = rig.change();
+        change.context_changed_message = unit_context_changed_message;
+        TraceReloadJob job({owner}, std::move(change));
+        auto first = *rig.app.update_window(
+            rig.window, [&](kui::Window& w, kui::App& a) { return job.advance(w, a); });
+        ASSERT_FALSE(first.final);
+        if (before_commit) {
+            ASSERT_FALSE(rig.run(job).second);
+        }
+        ++script_reloads(rig.app).selection_generation;  // another lap selection
+        auto [steps, final] = rig.run(job);
+        std::optional<UiCommitStep> answer = std::move(final);
+        if (!answer)
+            answer = rig.commit(job);
+        ASSERT_EQ(answer->kind, UiCommitStep::Kind::failed);
+        EXPECT_EQ(answer->error->code, ErrorCode::conflict);
+        EXPECT_EQ(answer->error->message, unit_context_changed_message);
+        EXPECT_EQ(rig.writes, 0);
+        EXPECT_EQ(owner->traces[0].unit_system(), UnitSet::Metric);
+    }
+}
+
 TEST(ContextChangeJobs, AJobStartsOnlyFromAPreparedChangeOfItsOwnKind) {
     kui::TestApp test;
     auto& app = test.app();

@@ -6,8 +6,11 @@
 // The old trace states are then released a piece per follow-up step. A job that fails, or is
 // dropped before its commit, leaves the traces as they were.
 //
-// `start_unit_change` and `start_reference_change` take the prepared value the service side
-// attached to the command; a value of another kind is the adapter's missing-preparation conflict.
+// A change to the current value (the same units, reference, coordinates or selection) prepares
+// nothing: the first step is done and the commit reports the current revision, unchanged.
+//
+// The `start_*` functions take the prepared value the service side attached to the command; a
+// value of another kind is the adapter's missing-preparation conflict.
 
 #include <expected>
 #include <functional>
@@ -16,6 +19,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/page/script_reload/script_reloads.hpp"
 #include "kelvanor-desk/traces/reload/reload_batch.hpp"
 
 namespace kelvanor::desk {
@@ -25,11 +29,20 @@ inline constexpr const char* unit_change_limit_message =
 inline constexpr const char* reference_change_limit_message =
     "A reference change supports at most 16 affected channels and 256 prepared lap caches.";
 inline constexpr const char* unit_channel_changed_message =
-    "A channel changed before the unit commit.";
+    "A channel changed during unit preparation.";
 inline constexpr const char* reference_channel_changed_message =
-    "A channel changed before the reference commit.";
+    "A channel changed during reference preparation.";
+inline constexpr const char* axis_channel_changed_message =
+    "A channel changed during axis preparation.";
+inline constexpr const char* selection_channel_changed_message =
+    "A channel changed during selection preparation.";
+inline constexpr const char* unit_context_changed_message =
+    "The selection, track or comparison context changed during preparation.";
 inline constexpr const char* missing_reference_preparation_message =
     "Missing reference preparation.";
+inline constexpr const char* missing_axis_preparation_message = "Missing axis preparation.";
+inline constexpr const char* missing_selection_preparation_message =
+    "Missing selection preparation.";
 inline constexpr std::size_t context_change_channel_limit = 16;
 
 application::ApplicationError unit_change_limit_error();
@@ -42,8 +55,20 @@ struct TraceReloadChange {
         check;
     // After the replacements are installed: writes the change itself.
     std::function<UiCommitStep(const application::UiCommitRequest&, kui::Window&, kui::App&)> write;
+    // The change leaves everything as it is; and the revision its commit then reports.
+    std::function<bool()> unchanged = [] { return false; };
+    std::function<std::uint64_t(const kui::App&)> revision = [](const kui::App&) {
+        return std::uint64_t{0};
+    };
     const char* limit_message = unit_change_limit_message;
     const char* channel_changed_message = unit_channel_changed_message;
+    // When set, the job takes the context's fingerprint at its first step and refuses with this
+    // text once the selection, track, comparison axis or units have moved since.
+    const char* context_changed_message = nullptr;
+    // When set, the builder of each owner in place of `builder`; none when the owner's view is
+    // gone, which refuses the change.
+    std::function<std::optional<traces::JobBuilder>(traces::ChannelOwner&, kui::App&)>
+        owner_builder = {};
 };
 
 class TraceReloadJob final : public UiPreparation {
@@ -62,8 +87,13 @@ class TraceReloadJob final : public UiPreparation {
     // One trace visited; true once every owner's traces are collected.
     std::expected<bool, application::ApplicationError> collect_next(kui::App& app);
 
+    std::expected<void, application::ApplicationError> check(kui::Window& window, kui::App& app);
+    std::expected<traces::JobBuilder, application::ApplicationError> builder_of(std::size_t owner,
+                                                                                kui::App& app);
+
     traces::ReloadBatch batch_;
     TraceReloadChange change_;
+    ContextFingerprint fingerprint_;
     bool collected_ = false;
     bool committed_ = false;
 };
@@ -73,5 +103,11 @@ using PreparationJob = std::expected<std::unique_ptr<UiPreparation>, application
 // The jobs over the live channel owners (64 at most; more is refused as a limit).
 PreparationJob start_unit_change(const application::Payload& prepared, kui::App& app);
 PreparationJob start_reference_change(const application::Payload& prepared, kui::App& app);
+// The comparison axis: every trace is rebuilt on the new x axis before the coordinates move.
+PreparationJob start_axis_change(const application::Payload& prepared, kui::App& app);
+// The lap selection: an owner that follows the selection gets every trace rebuilt on the new
+// laps and reference; any other owner only its reference-measured traces, when the reference
+// moves. Every lap of the new selection must be ready when the job starts.
+PreparationJob start_selection_change(const application::Payload& prepared, kui::App& app);
 
 }  // namespace kelvanor::desk

@@ -1,0 +1,25 @@
+#pragma once
+// The assistant's "comparison_axis" feature: its one operation, "set", plans the change of the
+// shared comparison axis on the published selection; the UI side rebuilds the traces on the new
+// axis before the coordinates move (start_axis_change). Undo and redo replay the recorded edit.
+
+#include <optional>
+#include <string>
+
+#include "kelvanor-application/registry/feature_handler.hpp"
+
+namespace kelvanor::desk {
+
+inline constexpr const char* comparison_axis_feature_id = "comparison_axis";
+
+class ComparisonAxisFeature final : public application::FeatureHandler {
+  public:
+    application::FeatureDescriptor descriptor() const override;
+    std::optional<std::string> publication_key() const override { return "selection"; }
+    application::ChangeOutcome prepare_commit(const application::PublishedSnapshot& snapshot,
+                                              application::MutationRequest request) const override;
+    application::ChangeOutcome recover(const application::PublishedSnapshot& snapshot,
+                                       application::RecoveryRecord record) const override;
+};
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,54 @@
+#include "kelvanor-desk/state/comparison_axis_feature.hpp"
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/registry/typed_operation.hpp"
+#include "kelvanor-desk/state/comparison_axis_command.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::Json;
+
+application::ChangeOutcome staged(std::expected<AxisPreparation, ApplicationError> plan) {
+    if (!plan)
+        return std::unexpected(std::move(plan.error()));
+    Json summary{{"before", plan->edit["before"]},
+                 {"after", plan->edit["after"]},
+                 {"forward", plan->edit},
+                 {"inverse", plan->inverse}};
+    return application::StagedChange{
+        .summary = std::move(summary),
+        .attached =
+            application::Payload::of(std::make_shared<const AxisPreparation>(std::move(*plan)))};
+}
+
+}  // namespace
+
+application::FeatureDescriptor ComparisonAxisFeature::descriptor() const {
+    application::FeatureDescriptor feature;
+    feature.id = comparison_axis_feature_id;
+    feature.description = "Prepared native comparison coordinates";
+    feature.version = 1;
+    feature.operations.push_back(
+        application::register_typed_operation<application::Record<AxisArguments>>(
+            "set",
+            "Change the shared comparison axis to time, distance or track_distance using "
+            "selection.inspect's revision. The cursor and its visible, zoom and comparison ranges "
+            "are converted through the navigation lap. Pause playback first. Supports scoped "
+            "assistant undo/redo.",
+            application::ExecutionClass::bounded_ui_commit));
+    return feature;
+}
+
+application::ChangeOutcome ComparisonAxisFeature::prepare_commit(
+    const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
+    return staged(plan_axis_change(request.arguments, snapshot));
+}
+
+application::ChangeOutcome ComparisonAxisFeature::recover(
+    const application::PublishedSnapshot& snapshot, application::RecoveryRecord record) const {
+    return staged(replay_axis(record.recorded, snapshot));
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,354 @@
+// The comparison axis and lap selection changes prepared trace by trace: the traces are rebuilt
+// on the new axis or laps only at the commit, a change to the current value commits nothing, and
+// every refusal (a check that fails, a change made meanwhile, a trace edited, too many channels,
+// an owner gone) leaves the traces, the cursor and the selection as they were.
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/app_globals.hpp"
+#include "kelvanor-desk/state/comparison_axis_command.hpp"
+#include "kelvanor-desk/state/comparison_axis_feature.hpp"
+#include "kelvanor-desk/state/context_change.hpp"
+#include "kelvanor-desk/state/context_change_jobs.hpp"
+#include "kelvanor-desk/state/lap_identities.hpp"
+#include "kelvanor-desk/state/lap_selection_feature.hpp"
+#include "kelvanor-desk/state/playback_controls.hpp"
+#include "kelvanor-desk/state/selection_publication.hpp"
+#include "kelvanor-desk/state/settings_changes.hpp"
+#include "kelvanor-desk/state/workspace_document.hpp"
+#include "support/lap_fixture.hpp"
+#include "support/temporary_folder.hpp"
+#include "traces/reload_owner_fixture.hpp"
+#include "traces/trace_environment_fixture.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Json;
+using telemetry::LapAxis;
+using telemetry::scripting::BaseChannel;
+using traces::ChannelTrace;
+using traces::PersistedTelemetryPlotChannel;
+
+struct Blank {
+    kui::AnyElement render(kui::Window&, kui::Context<Blank>&) { return kui::into_any(kui::div()); }
+};
+
+// Two outings of one lap each, the first selected, a cursor on the time axis and one channel
+// owner that follows the selection.
+struct StageFixture {
+    testing::TemporaryFolder folder;
+    PreferencesWriter writer{[path = folder.path()] { return path; }};
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    bool state_ready = install_state();
+    std::vector<testing::FixtureOuting> fixtures{make("Spa", 1), make("Monza", 2)};
+    std::vector<kui::Entity<LoadedOuting>> outings{fixtures[0].outing, fixtures[1].outing};
+    kui::WindowHandle window =
+        test_app.open_window<Blank>({100, 100}, [](kui::Window&, auto&) { return Blank{}; });
+    traces::test::FakeEnvironment environment;
+    std::shared_ptr<traces::test::FakeOwner> owner =
+        std::make_shared<traces::test::FakeOwner>(kui::EntityId{1});
+
+    bool install_state() {
+        init_app_globals(app, PersistentStorage::load_from({.own = folder.path()}, writer));
+        register_state_areas(app);
+        return true;
+    }
+    testing::FixtureOuting make(std::string name, int n) {
+        auto fixture = testing::make_outing(app, std::move(name), {11});
+        app.update(fixture.outing, [n](LoadedOuting& o, auto&) {
+            o.source =
+                *application::parse_uuid("22222222-2222-4222-8222-22222222222" + std::to_string(n));
+        });
+        return fixture;
+    }
+    explicit StageFixture(std::size_t traces = 2) {
+        app.set_global(
+            WorkspaceHooks{.loaded_outings = [this](const kui::App&) { return outings; }});
+        set_playback_controls(app, PlaybackControls{});
+        app.update(app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& s, SelectionContext& cx) {
+                       select_lap(s, cx, fixtures[0].handle(0), 0);
+                   });
+        app.update(app.global<CursorEntity>().entity, [](CursorState& c, CursorContext& cx) {
+            set_axis(c, cx, CursorAxis::time);
+            set_value(c, cx, 5, 0);
+        });
+        for (std::size_t k = 0; k < traces; ++k) {
+            PersistedTelemetryPlotChannel record;
+            record.id[0] = static_cast<std::uint8_t>(k);
+            record.channel = BaseChannel::Speed;
+            owner->traces.emplace_back(record, true, app, environment);
+            owner->traces.back().set_x_axis(LapAxis::Time);  // as the cursor
+        }
+        traces::register_channel_owner(app, owner);
+        test_app.run_until_parked();
+    }
+
+    std::uint64_t revision() { return app.global<SelectionRevision>().counter->load(); }
+    const SelectedLaps& selected() { return app.global<SelectedLapsEntity>().entity.read(app); }
+    CursorAxis axis() { return app.global<CursorEntity>().entity.read(app).axis; }
+    application::PublishedSnapshot published() {
+        test_app.run_until_parked();
+        application::PublishedSnapshot snapshot;
+        application::apply_update(snapshot, selection_publication_update(app));
+        return snapshot;
+    }
+    application::Payload axis_plan(const char* to) {
+        auto snapshot = published();
+        auto plan =
+            plan_axis_change(Json{{"expected_revision", revision()}, {"axis", to}}, snapshot);
+        EXPECT_TRUE(plan) << plan.error().message;
+        return application::Payload::of(std::make_shared<const AxisPreparation>(*plan));
+    }
+    Json lap_choice(std::size_t outing) {
+        const auto identity = lap_identity(app, fixtures[outing].handle(0));
+        return Json{{"source", identity.source->to_string()}, {"id", identity.id->to_string()}};
+    }
+    application::Payload selection_plan(std::vector<std::size_t> chosen) {
+        Json laps = Json::array();
+        for (std::size_t outing : chosen)
+            laps.push_back(lap_choice(outing));
+        auto plan = plan_lap_selection(
+            published().document(selection_area),
+            Json{{"expected_revision", revision()}, {"laps", std::move(laps)}}, 9);
+        EXPECT_TRUE(plan) << plan.error().message;
+        return application::Payload::of(std::make_shared<const SelectionPlan>(*plan));
+    }
+    application::UiCommitRequest request(const application::Payload& attached) {
+        application::UiCommitRequest made;
+        made.feature = "lap_selection";
+        made.prepared = application::StagedChange{.summary = Json::object(), .attached = attached};
+        return made;
+    }
+
+    // Advances until the job is ready or gives a final answer; the number of steps it took.
+    std::pair<std::size_t, std::optional<UiCommitStep>> run(UiPreparation& job) {
+        for (std::size_t steps = 1; steps < 100; ++steps) {
+            auto advanced = *app.update_window(
+                window, [&](kui::Window& w, kui::App& a) { return job.advance(w, a); });
+            if (advanced.final)
+                return {steps, std::move(advanced.final)};
+            if (advanced.ready)
+                return {steps, std::nullopt};
+        }
+        return {100, std::nullopt};
+    }
+    UiCommitStep commit(UiPreparation& job, const application::Payload& attached) {
+        return *app.update_window(window, [&](kui::Window& w, kui::App& a) {
+            return job.commit(request(attached), w, a);
+        });
+    }
+    // Steps and commits; a refusal of either is the answer.
+    UiCommitStep run_and_commit(UiPreparation& job, const application::Payload& attached) {
+        auto [steps, final] = run(job);
+        if (final)
+            return std::move(*final);
+        return commit(job, attached);
+    }
+};
+
+TEST(ContextChangeStages, AnAxisChangeRebuildsEveryTraceOnTheNewAxisAtTheCommit) {
+    StageFixture f;
+    const auto plan = f.axis_plan("distance");
+    auto job = start_axis_change(plan, f.app);
+    ASSERT_TRUE(job) << job.error().message;
+    auto [steps, final] = f.run(**job);
+    ASSERT_FALSE(final) << final->error->message;
+    EXPECT_EQ(steps, 4U) << "two traces, the end of the owner, the end of the owners";
+    EXPECT_EQ(f.owner->traces[0].x_axis(), LapAxis::Time) << "nothing changes before the commit";
+    const auto committed = f.commit(**job, plan);
+    ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed) << committed.error->message;
+    EXPECT_TRUE(committed.receipt.changed);
+    EXPECT_EQ(f.axis(), CursorAxis::distance);
+    for (const auto& trace : f.owner->traces)
+        EXPECT_EQ(trace.x_axis(), LapAxis::Distance);
+
+    // Undo replays the recorded inverse through the same preparation.
+    const auto edit = plan.as<AxisPreparation>();
+    auto undo = ComparisonAxisFeature{}.recover(
+        f.published(),
+        {.feature = comparison_axis_feature_id, .recorded = edit->inverse, .attached = {}});
+    ASSERT_TRUE(undo) << undo.error().message;
+    auto back = start_axis_change(undo->attached, f.app);
+    ASSERT_TRUE(back) << back.error().message;
+    ASSERT_EQ(f.run_and_commit(**back, undo->attached).kind, UiCommitStep::Kind::committed);
+    EXPECT_EQ(f.axis(), CursorAxis::time);
+    for (const auto& trace : f.owner->traces)
+        EXPECT_EQ(trace.x_axis(), LapAxis::Time);
+}
+
+TEST(ContextChangeStages, AChangeToTheCurrentValueIsDoneAtOnceAndCommitsNothing) {
+    StageFixture f;
+    const std::uint64_t before = f.revision();
+    struct Case {
+        const char* name;
+        application::Payload plan;
+        PreparationJob (*start)(const application::Payload&, kui::App&);
+    };
+    const Case cases[] = {
+        {"the current comparison axis", f.axis_plan("time"), start_axis_change},
+        {"the current selection", f.selection_plan({0}), start_selection_change},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto job = c.start(c.plan, f.app);
+        ASSERT_TRUE(job) << job.error().message;
+        auto [steps, final] = f.run(**job);
+        EXPECT_FALSE(final);
+        EXPECT_EQ(steps, 1U);
+        auto committed = f.commit(**job, c.plan);
+        ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed);
+        EXPECT_FALSE(committed.receipt.changed);
+        ASSERT_TRUE(committed.revision_after);
+        EXPECT_EQ(committed.revision_after(f.app), before);
+        EXPECT_FALSE((*job)->has_steps()) << "nothing was installed, nothing to release";
+    }
+    EXPECT_EQ(f.axis(), CursorAxis::time);
+    EXPECT_EQ(f.owner->traces[0].x_axis(), LapAxis::Time);
+}
+
+TEST(ContextChangeStages, ASelectionChangeMovesEveryFollowingTraceToTheNewLaps) {
+    StageFixture f;
+    const auto plan = f.selection_plan({1});
+    auto job = start_selection_change(plan, f.app);
+    ASSERT_TRUE(job) << job.error().message;
+    auto [steps, final] = f.run(**job);
+    ASSERT_FALSE(final) << final->error->message;
+    EXPECT_FALSE(f.owner->traces[0].reference_lap() &&
+                 f.owner->traces[0].reference_lap()->identity == f.fixtures[1].laps[0].id())
+        << "nothing changes before the commit";
+    const auto committed = f.commit(**job, plan);
+    ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed) << committed.error->message;
+    EXPECT_TRUE(committed.receipt.changed);
+    ASSERT_EQ(f.selected().entries.size(), 1U);
+    EXPECT_EQ(f.selected().reference->id(), f.fixtures[1].laps[0].id());
+    for (const auto& trace : f.owner->traces) {
+        ASSERT_TRUE(trace.reference_lap());
+        EXPECT_EQ(trace.reference_lap()->identity, f.fixtures[1].laps[0].id());
+    }
+}
+
+TEST(ContextChangeStages, RefusalsCommitNothing) {
+    struct Case {
+        std::string name;
+        bool axis;  // else a selection change
+        std::size_t traces;
+        std::function<void(StageFixture&)> between;  // after the first step
+        std::function<void(StageFixture&)> before_commit;
+        ErrorCode code;
+        std::string message;
+    };
+    const auto play = [](StageFixture& f) {
+        set_playback_controls(f.app, PlaybackControls{.playing = true});
+    };
+    const auto move_cursor = [](StageFixture& f) {
+        f.app.update(f.app.global<CursorEntity>().entity,
+                     [](CursorState& c, CursorContext& cx) { set_value(c, cx, 7, 0); });
+    };
+    const auto reselect = [](StageFixture& f) {
+        f.app.update(f.app.global<SelectedLapsEntity>().entity,
+                     [&](SelectedLaps& s, SelectionContext& cx) {
+                         select_lap(s, cx, f.fixtures[1].handle(0), 0);
+                     });
+    };
+    const auto edit_trace = [](StageFixture& f) {
+        PersistedTelemetryPlotChannel dashed = f.owner->traces[1].style_snapshot();
+        dashed.line_style = traces::LineStyle::Dashed;
+        f.owner->traces[1] = ChannelTrace(dashed, true, f.app, f.environment);
+        f.owner->traces[1].set_x_axis(LapAxis::Time);
+    };
+    const auto close_owner = [](StageFixture& f) { f.owner->is_gone = true; };
+    const auto nothing = [](StageFixture&) {};
+    const std::vector<Case> cases = {
+        {"axis: playback started meanwhile", true, 2, play, nothing, ErrorCode::busy,
+         axis_playback_message},
+        {"axis: the cursor moved meanwhile", true, 2, move_cursor, nothing, ErrorCode::conflict,
+         ""},
+        {"axis: a trace edited before the commit", true, 2, nothing, edit_trace,
+         ErrorCode::conflict, axis_channel_changed_message},
+        {"axis: a seventeenth channel", true, 17, nothing, nothing, ErrorCode::limit_exceeded,
+         axis_limit_message},
+        {"selection: playback started meanwhile", false, 2, play, nothing, ErrorCode::busy,
+         selection_blocked_message},
+        {"selection: another selection made meanwhile", false, 2, reselect, nothing,
+         ErrorCode::conflict, ""},
+        {"selection: a trace edited before the commit", false, 2, nothing, edit_trace,
+         ErrorCode::conflict, selection_channel_changed_message},
+        {"selection: a seventeenth channel", false, 17, nothing, nothing, ErrorCode::limit_exceeded,
+         selection_limit_message},
+        {"selection: the owner closed while scanning", false, 2, close_owner, nothing,
+         ErrorCode::conflict, channel_owner_closed_message},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StageFixture f(c.traces);
+        const std::uint64_t revision = f.revision();
+        const auto plan = c.axis ? f.axis_plan("distance") : f.selection_plan({1});
+        auto job = c.axis ? start_axis_change(plan, f.app) : start_selection_change(plan, f.app);
+        ASSERT_TRUE(job) << job.error().message;
+        auto first = *f.app.update_window(
+            f.window, [&](kui::Window& w, kui::App& a) { return (*job)->advance(w, a); });
+        ASSERT_FALSE(first.final);
+        c.between(f);
+        auto [steps, final] = f.run(**job);
+        std::optional<UiCommitStep> answer = std::move(final);
+        if (!answer) {
+            c.before_commit(f);
+            answer = f.commit(**job, plan);
+        }
+        ASSERT_EQ(answer->kind, UiCommitStep::Kind::failed);
+        EXPECT_EQ(answer->error->code, c.code);
+        if (!c.message.empty()) {
+            EXPECT_EQ(answer->error->message, c.message);
+        }
+        EXPECT_FALSE((*job)->has_steps());
+        EXPECT_EQ(f.axis(), CursorAxis::time);
+        for (const auto& trace : f.owner->traces) {
+            EXPECT_EQ(trace.x_axis(), LapAxis::Time);
+            EXPECT_FALSE(trace.reference_lap() &&
+                         trace.reference_lap()->identity == f.fixtures[1].laps[0].id());
+        }
+        if (c.name.find("meanwhile") == std::string::npos) {
+            EXPECT_EQ(f.revision(), revision) << "the selection stays";
+        }
+    }
+}
+
+TEST(ContextChangeStages, AJobStartsOnlyFromAPreparedChangeOfItsOwnKind) {
+    StageFixture f;
+    const auto unit = application::Payload::of(std::make_shared<const UnitChangePreparation>());
+    struct Case {
+        std::string name;
+        PreparationJob job;
+        ErrorCode code;
+        std::string message;
+    };
+    Case cases[] = {
+        {"an axis job from a unit change", start_axis_change(unit, f.app), ErrorCode::conflict,
+         missing_axis_preparation_message},
+        {"a selection job from nothing", start_selection_change({}, f.app), ErrorCode::conflict,
+         missing_selection_preparation_message},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.job);
+        EXPECT_EQ(c.job.error().code, c.code);
+        EXPECT_EQ(c.job.error().message, c.message);
+    }
+    // A planned lap that is gone by the time the job starts.
+    const auto plan = f.selection_plan({1});
+    f.outings.pop_back();
+    auto gone = start_selection_change(plan, f.app);
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().code, ErrorCode::conflict);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
