@@ -105,7 +105,8 @@ std::expected<void, OsError> show_in_folder(const std::filesystem::path& file) {
         return std::unexpected(request.error());
     if (exited_cleanly(run_and_wait("gdbus", show_items_arguments(*request))))
         return {};
-    const std::filesystem::path folder = std::filesystem::absolute(file).parent_path();
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(file, error).parent_path();
     const auto opened = run_and_wait("xdg-open", {folder.string()});
     if (!opened)
         return std::unexpected(opened.error());

@@ -34,8 +34,9 @@ inline std::optional<ValuesPosition> values_position(std::optional<double> hover
 template <class Trace, class Entry>
 using TraceEntries = std::function<std::optional<std::vector<Entry>>(const Trace&)>;
 
+// `entries_of` gives one trace's per-lap legend entries, or nothing.
 template <class Trace, class Entry>
-std::optional<AxisSection<Entry>> gather_axis_section(
+std::optional<AxisSection<Entry>> axis_legend_section(
     const std::string& name, const std::vector<Trace>& traces,
     const std::function<bool(const Trace&)>& shown, const TraceEntries<Trace, Entry>& entries_of) {
     std::vector<Entry> gathered;
@@ -53,14 +54,6 @@ std::optional<AxisSection<Entry>> gather_axis_section(
     return AxisSection<Entry>{.entries = std::move(gathered), .name = name};
 }
 
-template <class Trace, class Entry>
-std::optional<AxisSection<Entry>> axis_legend_section(
-    const std::string& name, const std::vector<Trace>& traces,
-    const std::function<bool(const Trace&)>& shown,
-    const TraceEntries<Trace, Entry>& legend_entries) {
-    return gather_axis_section(name, traces, shown, legend_entries);
-}
-
 // `values_at` reads one trace's per-lap values at the position.
 template <class Trace, class Entry>
 std::optional<AxisSection<Entry>> axis_values_section(
@@ -71,7 +64,7 @@ std::optional<AxisSection<Entry>> axis_values_section(
     const TraceEntries<Trace, Entry> at_position = [&](const Trace& trace) {
         return values_at(trace, position);
     };
-    return gather_axis_section(name, traces, shown, at_position);
+    return axis_legend_section(name, traces, shown, at_position);
 }
 
 }  // namespace kelvanor::desk
