@@ -1,0 +1,52 @@
+#include "kelvanor-platform/show_in_folder.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <fstream>
+
+namespace kelvanor::platform {
+namespace {
+
+TEST(ShowInFolderTest, FileUrisEncodeEverythingThatCouldEndTheQuotedText) {
+    struct Case {
+        const char* path;
+        const char* uri;
+    };
+    const Case cases[] = {
+        {"/home/user/laps.csv", "file:///home/user/laps.csv"},
+        {"/tmp/a b/it's.csv", "file:///tmp/a%20b/it%27s.csv"},
+        {"/tmp/x\\y'],'z", "file:///tmp/x%5Cy%27%5D%2C%27z"},
+        {"/tmp/Ü.csv", "file:///tmp/%C3%9C.csv"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(file_uri(c.path), c.uri) << c.path;
+}
+
+TEST(ShowInFolderTest, AnExistingFileBuildsTheShowItemsCall) {
+    char folder[] = "/tmp/kelvanor-show-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::filesystem::path file = std::filesystem::path(folder) / "export one.csv";
+    std::ofstream(file) << "x";
+    const auto request = show_items_request(std::filesystem::path(folder) / "." / "export one.csv");
+    ASSERT_TRUE(request) << request.error().message;
+    ASSERT_EQ(request->uris.size(), 1U);
+    EXPECT_EQ(request->uris[0], file_uri(file));
+    const auto arguments = show_items_arguments(*request);
+    ASSERT_EQ(arguments.size(), 12U);
+    EXPECT_EQ(arguments[5], "org.freedesktop.FileManager1");
+    EXPECT_EQ(arguments[9], "org.freedesktop.FileManager1.ShowItems");
+    EXPECT_EQ(arguments[10], "['" + file_uri(file) + "']");
+    EXPECT_EQ(arguments[11], "''");
+
+    std::filesystem::remove(file);
+    const auto missing = show_items_request(file);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, ENOENT);
+    EXPECT_FALSE(show_in_folder(file)) << "a file deleted meanwhile asks nothing of the desktop";
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace kelvanor::platform
