@@ -1,12 +1,16 @@
 #include "files_panel/outing_menu.hpp"
 
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
 #include "kelvanor-desk/files_panel/export_job.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/state/exported_file_reveal.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
 #include "kelvanor-desk/track_editor/track_from_outing.hpp"
+#include "orsolt-ui/notification/notification.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "telemetry-lib/telemetry_files/derived_files.hpp"
 #include "ui-framework/window.hpp"
 
@@ -14,13 +18,35 @@ namespace kelvanor::desk {
 
 namespace {
 
+// A written export's notification offers to show the file in the desktop's file manager.
+orsolt::ui::Notification export_saved_notification(const ExportJob& job) {
+    return orsolt::ui::Notification::make()
+        .with_kind(orsolt::ui::NotificationKind::Success)
+        .with_message(kui::SharedString(export_outcome_text(job)))
+        .with_action([path = job.path](const orsolt::ui::Notification&, kui::Window&, kui::App&) {
+            return render_dialog_button(
+                {.id = std::string(show_export_button_id),
+                 .label = "Show",
+                 .style = ButtonKind::secondary,
+                 .on_click = [path](const kui::ClickEvent&, kui::Window&, kui::App& app) {
+                     reveal_exported_file(path, app);
+                 }});
+        });
+}
+
 // The job's end as a notification of the window the export was asked from.
 void notify_export_outcome(const ExportJob& job, kui::WindowHandle window, kui::App& app) {
-    const std::string text = export_outcome_text(job);
-    if (job.finished && !job.failed && !job.cancelled)
-        root::show_success_notification(window, app, text);
-    else
-        root::show_error_notification(window, app, text);
+    if (!job.finished || job.failed || job.cancelled) {
+        root::show_error_notification(window, app, export_outcome_text(job));
+        return;
+    }
+    (void)app.update_window(window, [&](kui::Window& w, kui::App& a) {
+        orsolt::ui::Root::update(
+            w, a,
+            [&](orsolt::ui::Root& kit_root, kui::Window& in, kui::Context<orsolt::ui::Root>& cx) {
+                kit_root.push_notification(export_saved_notification(job), in, cx);
+            });
+    });  // a closed window takes no notification
 }
 
 void export_outing(const kui::Entity<LoadedOuting>& outing, kui::WindowHandle window,

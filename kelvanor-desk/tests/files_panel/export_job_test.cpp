@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "orsolt-ui/notification/notification.hpp"
+#include "orsolt-ui/root/root.hpp"
+
 #include <algorithm>
 #include <fstream>
 
@@ -174,6 +177,14 @@ TEST(ExportJob, TheOutingMenusExportWritesWhereTheSaveDialogAnswered) {
     auto notes = r.w.notifications();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0], "saved.kln: " + std::string(export_saved_status));
+    const auto actions = [&r] {
+        std::vector<bool> offered;
+        const auto& list = orsolt::ui::Root::read(r.w.window, r.w.app).notification_list();
+        for (const auto& note : list.read(r.w.app).notifications())
+            offered.push_back(note.read(r.w.app).action_builder != nullptr);
+        return offered;
+    };
+    EXPECT_EQ(actions(), std::vector<bool>{true}) << "a saved export offers to show its file";
 
     // A folder that does not exist: nothing is written and the notification says why.
     path = r.folder.path() / "missing" / "lost.kln";
@@ -185,6 +196,7 @@ TEST(ExportJob, TheOutingMenusExportWritesWhereTheSaveDialogAnswered) {
     EXPECT_TRUE(notes[1].starts_with(std::string(export_failed_message) + " lost.kln: "))
         << notes[1];
     EXPECT_GT(notes[1].size(), std::string(export_failed_message).size() + 12);
+    EXPECT_EQ(actions(), (std::vector<bool>{true, false})) << "a failed export has nothing to show";
 }
 
 TEST(ExportJob, ProgressStaysInItsPhaseAndNeverGoesBack) {

@@ -30,6 +30,7 @@ inline constexpr const char* export_failed_message = "Failed to export";
 inline constexpr const char* export_cancelled_status = "Cancelled";
 inline constexpr const char* export_cancelling_status = "Cancelling...";
 inline constexpr const char* export_saved_status = "Saved successfully.";
+inline constexpr const char* show_export_button_id = "show-export";
 inline constexpr const char* export_video_unavailable_message =
     "Exports with video are not available here; choose Data Only (.kln).";
 inline constexpr const char* export_destination_extension_message =
