@@ -4,6 +4,7 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
+#include "kelvanor-desk/root/script_library_identity.hpp"
 #include "kelvanor-desk/traces/display_unit.hpp"
 
 namespace kelvanor::desk::root {
@@ -53,6 +54,8 @@ ChannelReplacement::ChannelReplacement(
 
 std::expected<std::optional<StagedPlot>, ApplicationError> ChannelReplacement::resolve(
     kui::Window& window, kui::App& app) const {
+    if (!kept_script_library_current(change_->library, app))
+        return std::unexpected(structural::page_configuration_changed_error());
     const Uuid axis = change_->axis;
     return resolve_staged_plot(
         revision_, change_->before.model,

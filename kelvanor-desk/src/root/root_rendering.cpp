@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
+#include "kelvanor-desk/root/cloud_browser_sheet.hpp"
 #include "kelvanor-desk/root/expanded_view.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -336,6 +337,8 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
             });  // a released root view answers nothing
         })
         .on_action<LoadTrack>(root_handler<LoadTrack>(cx, &Root::open_track_file_dialog))
+        .on_action<ToggleOrsoltCloud>([](const ToggleOrsoltCloud&, kui::Window& window,
+                                         kui::App& app) { toggle_cloud_browser(window, app); })
         .on_action<ManageMathChannels>([](const ManageMathChannels&, kui::Window&, kui::App& app) {
             (void)show_scripts_window(app);  // a window that cannot open is logged
         })

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kelvanor-desk/traces/lap_series.hpp"
+#include "kelvanor-desk/traces/value_runs.hpp"
 #include "traces/lttb_kernels.hpp"
 
 namespace kelvanor::desk::traces {
@@ -58,27 +59,6 @@ void lttb_indices(std::span<const SeriesPoint> run, std::uint64_t target,
         end = next_end;
     }
     out[target - 1] = n - 1;
-}
-
-// The index of the first point of a segment list at or after x, among [first, last).
-std::uint64_t lower_point(const std::vector<SeriesPoint>& points, std::uint64_t first,
-                          std::uint64_t last, double x) {
-    auto it = std::lower_bound(points.begin() + static_cast<std::ptrdiff_t>(first),
-                               points.begin() + static_cast<std::ptrdiff_t>(last), x,
-                               [](const SeriesPoint& p, double v) { return p.first < v; });
-    return static_cast<std::uint64_t>(it - points.begin());
-}
-
-std::uint64_t upper_point(const std::vector<SeriesPoint>& points, std::uint64_t first,
-                          std::uint64_t last, double x) {
-    auto it = std::upper_bound(points.begin() + static_cast<std::ptrdiff_t>(first),
-                               points.begin() + static_cast<std::ptrdiff_t>(last), x,
-                               [](double v, const SeriesPoint& p) { return v < p.first; });
-    return static_cast<std::uint64_t>(it - points.begin());
-}
-
-bool drawable(double y, bool logarithmic) {
-    return std::isfinite(y) && !(logarithmic && y <= 0.0);
 }
 
 }  // namespace
@@ -183,19 +163,16 @@ void LapSeries::visible_runs(double lo, double hi, bool logarithmic,
         segments_.begin(), segments_.end(), lo,
         [&](const PointSegment& s, double v) { return points_[s.end - 1].first < v; });
     for (auto it = first_visible; it != segments_.end() && points_[it->start].first <= hi; ++it) {
-        if (it->end <= it->start || points_[it->end - 1].first < lo)
-            continue;
-        const std::uint64_t from_lo = lower_point(points_, it->start, it->end, lo);
-        const std::uint64_t first = from_lo > it->start ? from_lo - 1 : it->start;
-        const std::uint64_t past_hi = upper_point(points_, it->start, it->end, hi);
-        const std::uint64_t end = std::min<std::uint64_t>(past_hi + 1, it->end);
+        const PointSegment window = segment_window(points_, *it, {lo, hi});
+        const std::uint64_t first = window.start;
+        const std::uint64_t end = window.end;
         std::uint64_t run_start = first;
         for (std::uint64_t i = first; i < end;) {
             if (block_drawable(i, end, logarithmic)) {
                 i = blocks_[i / kPointsPerBlock].end;
                 continue;
             }
-            if (!drawable(points_[i].second, logarithmic)) {
+            if (breaks_value_run(points_[i].second, logarithmic)) {
                 if (i > run_start)
                     runs.emplace_back(run_start, i);
                 run_start = i + 1;
@@ -238,11 +215,11 @@ std::span<const ScreenSegment> LapSeries::decimate_into(const AxisScale& x, cons
     scratch.segment_count = 0;
     if (points_.empty())
         return {};
-    const double start = std::isnan(x.domain_start) ? x.domain_end : x.domain_start;
+    const VisibleRange range = visible_range(x.domain_start, x.domain_end);
     const DecimationKey key{.series = this,
                             .series_changes = change_count_,
-                            .lo = std::min(start, x.domain_end),
-                            .hi = std::max(start, x.domain_end),
+                            .lo = range.lo,
+                            .hi = range.hi,
                             .logarithmic = y.logarithmic,
                             .budget = budget,
                             .even_only = even_only};

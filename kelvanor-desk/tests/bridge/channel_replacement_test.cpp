@@ -7,6 +7,7 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/structural/plot_channels.hpp"
 
 namespace kelvanor::desk {
@@ -130,6 +131,39 @@ TEST(ChannelReplacement, RefusesWhatMovedOrCannotBeShown) {
     EXPECT_EQ(refused.error->code, ErrorCode::conflict);
     EXPECT_EQ(w.traces().size(), 2U);
     EXPECT_EQ(w.trace_id(1), first);
+}
+
+// A change that resolved a library channel keeps that library: once the registry holds another
+// one (a reload, even to equal content), every step refuses and the plot keeps its traces.
+TEST(ChannelReplacement, AReloadedScriptLibraryEndsThePreparation) {
+    ReplacementWindow w;
+    install_math_channel_registry(w.app, w.folder.path() / "library");
+    auto request = w.request("configure", {{"target", w.trace_id(0)}, {"smoothness", 0.5}});
+    auto edit = *request.prepared->attached.as<structural::TraceChannelEdit>();
+    const auto keep = [&](LibraryScripts library) {
+        edit.library = std::move(library);
+        request.prepared->attached =
+            application::Payload::of(std::make_shared<const structural::TraceChannelEdit>(edit));
+    };
+    const auto& registry = w.app.global<MathChannelRegistryEntity>().entity;
+
+    keep(registry.read(w.app).scripts);
+    auto current = root::begin_channel_replacement(request);
+    ASSERT_TRUE(current);
+    EXPECT_FALSE(w.advance(**current).final);
+
+    keep(std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
+        *registry.read(w.app).scripts));
+    auto reloaded = root::begin_channel_replacement(request);
+    ASSERT_TRUE(reloaded);
+    const auto refused = w.advance(**reloaded);
+    ASSERT_TRUE(refused.final && refused.final->error);
+    EXPECT_EQ(refused.final->error->code, ErrorCode::conflict);
+    EXPECT_EQ(refused.final->error->message,
+              "The page configuration changed. Inspect it before retrying this structural action.");
+    const UiCommitStep at_commit = w.commit(**reloaded, request);
+    EXPECT_EQ(at_commit.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(w.traces().size(), 2U);
 }
 
 }  // namespace

@@ -164,6 +164,11 @@ class Root {
     const std::optional<kui::Entity<LayoutState>>& layout_state() const { return layout_state_; }
     kui::AnyElement render(kui::Window& window, kui::Context<Root>& cx);
 
+    // ---- the cloud browser ----
+    // Whether the cloud browser's sheet is shown; its lists live on while it is closed.
+    bool cloud_browser_open() const { return cloud_browser_open_; }
+    void set_cloud_browser_open(bool open, kui::Context<Root>& cx);
+
     // Keeps a task of this view alive until it ends or the view is released.
     void hold_task(kui::Task<void> task);
 
@@ -219,6 +224,7 @@ class Root {
     std::optional<std::vector<std::filesystem::path>> drag_hover_paths_;
     DropHighlights drop_highlights_;    // of the paths last dragged
     kui::Task<void> hover_clear_task_;  // replacing it cancels the pending clear
+    bool cloud_browser_open_ = false;
 };
 
 // An element over its whole parent, filled with the drop colour while `shown`; it takes no

@@ -100,6 +100,8 @@ std::expected<void, ApplicationError> add_trace(const Json& arguments,
     auto channel = resolve_channel_choice(add->channel, library);
     if (!channel)
         return std::unexpected(channel.error());
+    if (is_script_choice(add->channel))
+        edit.library = library;
     auto trace = plot_channel_binding(std::move(*channel), 0.0);
     if (!trace)
         return std::unexpected(trace.error());
@@ -159,6 +161,8 @@ std::expected<void, ApplicationError> configure_trace(const Json& arguments,
                                    library);
     if (!next)
         return std::unexpected(next.error());
+    if (configure->channel && is_script_choice(*configure->channel))
+        edit.library = library;
     edit.index = *index;
     edit.previous = trace_json(*previous);
     edit.next = trace_json(*next);

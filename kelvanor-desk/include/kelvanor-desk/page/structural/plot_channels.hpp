@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kelvanor-application/registry/feature_handler.hpp"
+#include "kelvanor-desk/math_channels/library_script.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 
 namespace kui {
@@ -29,6 +30,8 @@ struct TraceChannelEdit {
     std::vector<Uuid> order_after{};
     Version before{};  // the page
     Version after{};
+    // The script library a library channel of the change was resolved in; null without one.
+    LibraryScripts library{};
     friend bool operator==(const TraceChannelEdit&, const TraceChannelEdit&) = default;
 
     TraceChannelEdit inverse() const;
