@@ -36,6 +36,10 @@ Popover&& Popover::trigger(kui::AnyElement element) && {
     trigger_ = std::move(element);
     return std::move(*this);
 }
+Popover&& Popover::trigger(PopoverTriggerBuilder build) && {
+    trigger_builder_ = std::move(build);
+    return std::move(*this);
+}
 Popover&& Popover::content(PopoverContentBuilder builder) && {
     content_ = std::make_shared<const PopoverContentBuilder>(std::move(builder));
     return std::move(*this);
@@ -92,6 +96,8 @@ kui::AnyElement Popover::render(kui::Window& window, kui::App& app) && {
     // The surface hangs below the trigger, so the trigger's box is its containing block.
     auto anchor = kui::div();
     anchor.relative_position();
+    if (trigger_builder_)
+        trigger_ = (*trigger_builder_)(app.read(state).open);
     if (trigger_) {
         anchor.child(std::move(*trigger_))
             .on_click([state](const kui::ClickEvent&, kui::Window& w, kui::App& a) {

@@ -147,6 +147,38 @@ TEST(PopoverElement, TheTriggerOpensTheSurfaceAndTheContentIsMadeOnce) {
     EXPECT_EQ(made, 1);
 }
 
+TEST(PopoverElement, ATriggerBuiltEachFrameIsDrawnPressedWhileOpen) {
+    std::vector<bool> drawn_open;
+    auto content = [](kui::Window&, kui::App& app) {
+        return PopoverContent{kui::to_any_view(app.new_entity_with(Content{})), std::nullopt};
+    };
+    ChromeWindow w{{400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+                       view.child(kui::div()
+                                      .p(kui::px(20))
+                                      .child(Popover("laps")
+                                                 .trigger([&](bool open) {
+                                                     drawn_open.push_back(open);
+                                                     return kui::into_any(
+                                                         kui::div()
+                                                             .w(kui::px(60))
+                                                             .h(kui::px(24))
+                                                             .bg(design::design_color(
+                                                                 open ? "primary" : "border")));
+                                                 })
+                                                 .content(content)));
+                   }};
+    ASSERT_FALSE(drawn_open.empty());
+    EXPECT_FALSE(drawn_open.back());
+    EXPECT_TRUE(testing::pixel_is(w.shoot("popover-trigger-closed.png"), 40, 30,
+                                  testing::token_rgba("border")));
+    w.click({40, 30});
+    EXPECT_TRUE(drawn_open.back()) << "the open popover's trigger is drawn pressed";
+    EXPECT_TRUE(testing::pixel_is(w.shoot("popover-trigger-open.png"), 40, 30,
+                                  testing::token_rgba("primary")));
+    w.click({40, 30});
+    EXPECT_FALSE(drawn_open.back());
+}
+
 TEST(PopoverElement, EscapeClosesItAndNoOtherActionIsTaken) {
     bool open = false;
     auto content = [](kui::Window&, kui::App& app) {

@@ -29,6 +29,9 @@ struct PopoverContent {
 };
 using PopoverContentBuilder = std::function<PopoverContent(kui::Window&, kui::App&)>;
 using PopoverOpenChange = std::function<void(bool open, kui::Window&, kui::App&)>;
+// Draws the trigger each frame; `open` says whether the popover is shown, so the trigger can
+// look pressed (a button drawn selected) while its surface is up.
+using PopoverTriggerBuilder = std::function<kui::AnyElement(bool open)>;
 
 // Emitted on a popover's state to close it (by its content, or by "escape" on the surface).
 struct PopoverDismissRequested {};
@@ -58,6 +61,7 @@ class Popover {
     explicit Popover(kui::SharedString id);
 
     Popover&& trigger(kui::AnyElement element) &&;
+    Popover&& trigger(PopoverTriggerBuilder build) &&;
     Popover&& content(PopoverContentBuilder builder) &&;
     Popover&& track_focus(const kui::FocusHandle& handle) &&;
     Popover&& style(kui::StyleRefinement refinement) &&;
@@ -81,6 +85,7 @@ class Popover {
     kui::SharedString id_;
     kui::StyleRefinement base_style_;
     std::optional<kui::AnyElement> trigger_;
+    std::optional<PopoverTriggerBuilder> trigger_builder_;
     std::shared_ptr<const PopoverContentBuilder> content_;
     std::optional<kui::FocusHandle> focus_target_;
     std::optional<kui::StyleRefinement> style_;
