@@ -9,6 +9,7 @@
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/scripts_window/new_script_dialog.hpp"
 #include "kelvanor-desk/state/publication_requests.hpp"
+#include "kelvanor-platform/show_in_folder.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/div.hpp"
@@ -181,6 +182,13 @@ kui::AnyElement MathChannelManager::render(kui::Window& window,
     auto spacer = kui::div();
     spacer.flex_grow();
     toolbar.child(std::move(spacer));
+    toolbar.child(render_dialog_button(
+        DialogButton{.id = "open-script-folder",
+                     .label = "Open script folder",
+                     .style = ButtonKind::secondary,
+                     .on_click = [](const kui::ClickEvent&, kui::Window&, kui::App& app) {
+                         open_script_folder(registry(app).root, app);
+                     }}));
     toolbar.child(render_dialog_button(DialogButton{
         .id = "new-script",
         .label = "New",
@@ -272,6 +280,13 @@ void show_script_in_scripts_window(std::string path, std::string text, kui::App&
             m.show_editor(path, MathChannelEditor::for_text(path, std::move(text), window, a), cx);
         });
     });  // the window closed meanwhile: the request is dropped
+}
+
+void open_script_folder(std::filesystem::path folder, kui::App& app) {
+    app.background().run([folder = std::move(folder)] {
+        if (auto opened = platform::open_folder(folder); !opened)
+            log()->warn("Cannot open the script folder: {}", opened.error().message);
+    });
 }
 
 void open_library_script(std::string path, kui::App& app) {

@@ -7,9 +7,9 @@
 
 #include "kelvanor-platform/os_error.hpp"
 
-// Showing a file in the desktop's file manager with the file selected. Linux form: the
-// freedesktop file manager interface's ShowItems call on the session bus; where no file manager
-// answers it, the file's folder is opened with the desktop's opener (xdg-open), without the
+// Showing a file in the desktop's file manager with the file selected, and opening a folder. Linux
+// form: the freedesktop file manager interface's ShowItems call on the session bus; where no file
+// manager answers it, the file's folder is opened with the desktop's opener (xdg-open), without the
 // selection.
 namespace kelvanor::platform {
 
@@ -35,5 +35,9 @@ std::vector<std::string> show_items_arguments(const ShowItemsRequest& request);
 // Sends the request and waits for the answer (at most a few seconds); when it fails, opens the
 // file's folder instead. Blocks: run it away from the UI thread.
 std::expected<void, OsError> show_in_folder(const std::filesystem::path& file);
+
+// Opens an existing folder with the desktop's opener (xdg-open); a missing folder is refused
+// before anything is started. Blocks: run it away from the UI thread.
+std::expected<void, OsError> open_folder(const std::filesystem::path& folder);
 
 }  // namespace kelvanor::platform

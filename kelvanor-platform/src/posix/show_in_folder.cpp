@@ -106,7 +106,13 @@ std::expected<void, OsError> show_in_folder(const std::filesystem::path& file) {
     if (exited_cleanly(run_and_wait("gdbus", show_items_arguments(*request))))
         return {};
     std::error_code error;
-    const std::filesystem::path folder = std::filesystem::absolute(file, error).parent_path();
+    return open_folder(std::filesystem::absolute(file, error).parent_path());
+}
+
+std::expected<void, OsError> open_folder(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        return std::unexpected(os_error_text("No such folder: " + folder.string()));
     const auto opened = run_and_wait("xdg-open", {folder.string()});
     if (!opened)
         return std::unexpected(opened.error());

@@ -45,6 +45,9 @@ TEST(ShowInFolderTest, AnExistingFileBuildsTheShowItemsCall) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().code, ENOENT);
     EXPECT_FALSE(show_in_folder(file)) << "a file deleted meanwhile asks nothing of the desktop";
+    std::ofstream(file) << "x";
+    EXPECT_FALSE(open_folder(file)) << "a file is not a folder to open";
+    EXPECT_FALSE(open_folder(std::filesystem::path(folder) / "gone")) << "nor is a missing folder";
     std::filesystem::remove_all(folder);
 }
 

@@ -4,6 +4,7 @@
 // scripts of the active tab) or, while a script is open, its editor.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -54,5 +55,8 @@ std::optional<kui::WindowHandle> show_scripts_window(kui::App& app);
 void show_script_in_scripts_window(std::string path, std::string text, kui::App& app);
 // Reads the library script in the background, then shows it in the window.
 void open_library_script(std::string path, kui::App& app);
+// Opens the script library's folder with the desktop's opener, on the background pool; the
+// outcome is only logged (nothing to tell the user that the opener did not).
+void open_script_folder(std::filesystem::path folder, kui::App& app);
 
 }  // namespace kelvanor::desk
