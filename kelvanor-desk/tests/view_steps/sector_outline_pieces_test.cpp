@@ -1,4 +1,4 @@
-#include "kelvanor-desk/widgets/best_sector_pieces.hpp"
+#include "kelvanor-desk/widgets/sector_outline_pieces.hpp"
 #include "kelvanor-desk/widgets/widget_value_ranges.hpp"
 
 #include <gtest/gtest.h>
