@@ -25,10 +25,6 @@ using application::Outcome;
 namespace ts = telemetry::scripting;
 namespace channel_records = application::records::channels;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
@@ -60,14 +56,15 @@ std::expected<void, ApplicationError> check_query_limits(const DetectorQuery& qu
         query.limit <= limits.max_events && query.filters.size() <= limits.max_event_filters &&
         std::isfinite(query.start) && std::isfinite(query.end) && query.start <= query.end;
     if (!within) {
-        return std::unexpected(invalid(query_limits_message(limits)));
+        return std::unexpected(ApplicationError::invalid_arguments(query_limits_message(limits)));
     }
     return {};
 }
 
 std::expected<void, ApplicationError> check_provenance(const DetectorQuery& query) {
     if (telemetry::to_hex(telemetry::sha256(*query.script.source)) != query.script_revision) {
-        return std::unexpected(invalid("Detector source hash does not match its provenance."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Detector source hash does not match its provenance."));
     }
     return {};
 }
@@ -154,8 +151,9 @@ Outcome query_detector_events(const DetectorQuery& query, const SourceView& targ
     }
     if ((*declaration)->kind != ts::ScriptKind::Events ||
         (*declaration)->inputs.size() > limits.max_script_inputs) {
-        return std::unexpected(invalid("Choose an event callback script with at most " +
-                                       std::to_string(limits.max_script_inputs) + " inputs."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Choose an event callback script with at most " +
+            std::to_string(limits.max_script_inputs) + " inputs."));
     }
     if (auto admitted = admit_detector_projection(target, **declaration, *query.script.args);
         !admitted) {

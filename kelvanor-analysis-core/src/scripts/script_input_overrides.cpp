@@ -10,12 +10,9 @@ using application::ErrorCode;
 namespace ts = telemetry::scripting;
 namespace queries = application::records::script_queries;
 
-ApplicationError invalid(std::string message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 ApplicationError incompatible(const std::string& name) {
-    return invalid("Input '" + name + "' has an incompatible or out-of-range override.");
+    return ApplicationError::invalid_arguments("Input '" + name +
+                                               "' has an incompatible or out-of-range override.");
 }
 
 std::expected<ts::ScriptArgBinding, ApplicationError> number_binding(
@@ -38,8 +35,8 @@ std::expected<ts::ScriptArgBinding, ApplicationError> channel_binding(
         auto channel = ts::Channel::from_predefined_name(predefined->predefined,
                                                          outing.mandatory_channel_names());
         if (!channel) {
-            return std::unexpected(
-                invalid("Unknown predefined channel '" + predefined->predefined + "'."));
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "Unknown predefined channel '" + predefined->predefined + "'."));
         }
         return ts::ScriptArgBinding{std::move(*channel)};
     }
@@ -55,7 +52,8 @@ std::expected<ts::ScriptArgs, ApplicationError> apply_input_overrides(
     for (const auto& [name, binding] : overrides) {
         const ts::ScriptInputDecl* input = declaration.input(name);
         if (input == nullptr) {
-            return std::unexpected(invalid("Unknown input '" + name + "'."));
+            return std::unexpected(
+                ApplicationError::invalid_arguments("Unknown input '" + name + "'."));
         }
         auto bound = input->number() != nullptr ? number_binding(name, *input->number(), binding)
                                                 : channel_binding(name, binding, outing);

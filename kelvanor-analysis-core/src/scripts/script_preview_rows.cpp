@@ -22,10 +22,6 @@ constexpr std::uint64_t row_estimate_bytes = 40;
 constexpr std::uint64_t event_estimate_bytes = 16;
 constexpr std::uint64_t spare_bytes = 1'048'576;
 
-ApplicationError invalid(std::string message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 bool in_window(const std::optional<LapWindow>& window, double time) {
     return !window || window->contains(time);
 }
@@ -113,10 +109,11 @@ std::expected<Coverage, ApplicationError> cover_rows(const PreviewPresentation& 
 std::expected<void, ApplicationError> check_presentation(std::uint64_t rows, std::uint64_t events,
                                                          const AnalysisLimits& limits) {
     const auto refused = [&] {
-        return std::unexpected(invalid("Preview presentation exceeds " +
-                                       std::to_string(limits.presentation_bytes / 1'048'576) +
-                                       " MiB of working storage. Select a smaller lap or narrow "
-                                       "the script output."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Preview presentation exceeds " +
+            std::to_string(limits.presentation_bytes / 1'048'576) +
+            " MiB of working storage. Select a smaller lap or narrow "
+            "the script output."));
     };
     const auto row_bytes = checked_product(rows, row_estimate_bytes);
     const auto event_bytes = checked_product(events, event_estimate_bytes);
@@ -261,10 +258,10 @@ Outcome present_script_preview(Json object, const PreviewPresentation& p) {
     if (p.export_mode) {
         Json emissions = emissions_in(p);
         if (emissions.size() + kept.size() > p.limits.max_export_items) {
-            return std::unexpected(invalid("Script exports support at most " +
-                                           std::to_string(p.limits.max_export_items) +
-                                           " selected output values and events. Select a lap or "
-                                           "narrow the script output."));
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "Script exports support at most " + std::to_string(p.limits.max_export_items) +
+                " selected output values and events. Select a lap or "
+                "narrow the script output."));
         }
         object["source_kind"] = "script_export";
         object["emissions"] = std::move(emissions);

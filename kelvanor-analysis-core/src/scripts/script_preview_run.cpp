@@ -20,10 +20,6 @@ using application::Json;
 using application::Outcome;
 namespace ts = telemetry::scripting;
 
-ApplicationError invalid(std::string message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 std::expected<void, ApplicationError> check_run_limits(const ScriptPreviewRun& run,
                                                        const AnalysisLimits& limits) {
     const std::uint64_t module_bytes = run.modules.total_source_len();
@@ -35,7 +31,7 @@ std::expected<void, ApplicationError> check_run_limits(const ScriptPreviewRun& r
         (run.display_points < 2 || run.display_points > limits.max_display_points);
     if (bytes > limits.max_script_source_bytes || run.overrides.size() > limits.max_script_inputs ||
         points_outside) {
-        return std::unexpected(invalid(
+        return std::unexpected(ApplicationError::invalid_arguments(
             "Preview limits: " + std::to_string(limits.max_script_source_bytes / 1024) +
             " KiB source including required modules, " + std::to_string(limits.max_script_inputs) +
             " overrides and 2\u2013" + std::to_string(limits.max_display_points) +
@@ -47,14 +43,14 @@ std::expected<void, ApplicationError> check_run_limits(const ScriptPreviewRun& r
 std::expected<void, ApplicationError> check_declaration(const ts::ScriptMeta& declaration,
                                                         const AnalysisLimits& limits) {
     if (declaration.kind == ts::ScriptKind::Aggregation) {
-        return std::unexpected(
-            invalid("Aggregation scripts have no callbacks to replay. Evaluate them with "
-                    "telemetry aggregate, or choose them as a widget aggregation."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Aggregation scripts have no callbacks to replay. Evaluate them with "
+            "telemetry aggregate, or choose them as a widget aggregation."));
     }
     if (declaration.inputs.size() > limits.max_script_inputs) {
-        return std::unexpected(invalid("Preview supports at most " +
-                                       std::to_string(limits.max_script_inputs) +
-                                       " declared inputs."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Preview supports at most " + std::to_string(limits.max_script_inputs) +
+            " declared inputs."));
     }
     return {};
 }
@@ -67,7 +63,8 @@ std::expected<const telemetry::Lap*, ApplicationError> find_selected_lap(const S
             return &view.lap(i);
         }
     }
-    return std::unexpected(invalid("The selected lap is not in this snapshot."));
+    return std::unexpected(
+        ApplicationError::invalid_arguments("The selected lap is not in this snapshot."));
 }
 
 Json limits_json(const ScriptPreviewRun& run, const AnalysisLimits& limits) {

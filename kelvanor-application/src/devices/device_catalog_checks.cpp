@@ -15,10 +15,6 @@ constexpr std::uint64_t catalog_offset_limit = 4096;
 constexpr std::uint64_t catalog_page_limit = 50;
 constexpr std::size_t search_limit_bytes = 256;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 // 1 to 128 ASCII letters, digits, "_" or "-": what a device names its outings and itself by.
 bool is_device_identity(std::string_view text) {
     return !text.empty() && text.size() <= identity_limit &&
@@ -61,20 +57,21 @@ std::expected<AbsoluteUrl, std::string> parse_device_origin(std::string_view ori
 std::expected<void, ApplicationError> check_device_address(const dc::Address& device) {
     auto rpc = parse_device_origin(device.rpc_origin);
     if (!rpc) {
-        return std::unexpected(invalid(rpc.error()));
+        return std::unexpected(ApplicationError::invalid_arguments(rpc.error()));
     }
     if (device.export_origin) {
         auto exports = parse_device_origin(*device.export_origin);
         if (!exports) {
-            return std::unexpected(invalid(exports.error()));
+            return std::unexpected(ApplicationError::invalid_arguments(exports.error()));
         }
         if (!same_host(*rpc, *exports)) {
-            return std::unexpected(
-                invalid("Device RPC and export origins must refer to the same host."));
+            return std::unexpected(ApplicationError::invalid_arguments(
+                "Device RPC and export origins must refer to the same host."));
         }
     }
     if (device.expected_device_id && !is_device_identity(*device.expected_device_id)) {
-        return std::unexpected(invalid("Invalid expected device identity."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Invalid expected device identity."));
     }
     return {};
 }
@@ -84,7 +81,8 @@ std::expected<void, ApplicationError> check_device_catalog_call(const dc::Inspec
         return address;
     }
     if (!is_device_identity(call.outing)) {
-        return std::unexpected(invalid("Use an outing ID returned by device.list_outings."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Use an outing ID returned by device.list_outings."));
     }
     return {};
 }
@@ -101,9 +99,9 @@ std::expected<void, ApplicationError> check_device_catalog_call(const dc::List& 
         !call.expected_catalog_revision || is_hex_digest(*call.expected_catalog_revision);
     if (call.offset > catalog_offset_limit || call.limit < 1 || call.limit > catalog_page_limit ||
         !search_ok || !range_ok || !revision_ok) {
-        return std::unexpected(
-            invalid("Use 1\u201350 results, a valid search/time range and the "
-                    "prior catalog SHA-256 when paging."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Use 1\u201350 results, a valid search/time range and the "
+            "prior catalog SHA-256 when paging."));
     }
     return {};
 }

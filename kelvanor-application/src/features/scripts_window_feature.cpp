@@ -12,10 +12,6 @@ namespace sn = records::script_navigation;
 
 constexpr std::string_view feature_id = "scripts_window";
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 ApplicationError with_details(ApplicationError error, std::map<std::string, Json> details) {
     error.details = std::move(details);
     return error;
@@ -69,7 +65,8 @@ std::expected<void, ApplicationError> check_navigation_preconditions(
 
 ChangeOutcome prepare_scripts_navigation(const Json& document, const MutationRequest& request) {
     if (request.operation != "open_editor" && request.operation != "select_tab") {
-        return std::unexpected(invalid("Unknown Scripts navigation operation."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Unknown Scripts navigation operation."));
     }
     auto view = decode_operation_arguments<Record<sn::View>>(document);
     if (!view) {

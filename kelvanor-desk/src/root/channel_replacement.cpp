@@ -41,10 +41,6 @@ bool arrange_traces(std::vector<traces::ChannelTrace>& traces, const std::vector
     return true;
 }
 
-ApplicationError invalid(const char* message) {
-    return ApplicationError::invalid_arguments(message);
-}
-
 }  // namespace
 
 ChannelReplacement::ChannelReplacement(
@@ -101,9 +97,9 @@ std::expected<bool, ApplicationError> ChannelReplacement::step(const TelemetryPl
         return false;
     }
     if (next_->display_unit_override && next_->channel && !unit_matched_)
-        return std::unexpected(
-            invalid("Select a lap containing this channel before setting an explicit display "
-                    "unit."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Select a lap containing this channel before setting an explicit display "
+            "unit."));
     return true;
 }
 
@@ -119,9 +115,9 @@ std::expected<void, ApplicationError> ChannelReplacement::check_lap_unit(
     if (!quantity)
         return {};
     if (*quantity != next_->display_unit_override->kind())
-        return std::unexpected(
-            invalid("The requested display unit is incompatible with a selected outing's "
-                    "channel. Use automatic or choose a compatible unit."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "The requested display unit is incompatible with a selected outing's "
+            "channel. Use automatic or choose a compatible unit."));
     unit_matched_ = true;
     return {};
 }

@@ -34,10 +34,6 @@ std::expected<Record, ApplicationError> decode(const Json& arguments) {
     return application::decode_operation_arguments<application::Record<Record>>(arguments);
 }
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::invalid_arguments(std::string(message));
-}
-
 // The plot's saved axis list inside the page model, for change in place.
 std::expected<Json*, ApplicationError> find_plot_axes(Json& model, const Uuid& plot_id) {
     if (!model.is_object())
@@ -60,7 +56,7 @@ std::expected<Json, ApplicationError> saved_axis(const Json& value) {
     auto axis =
         application::read_value<application::Record<plot::PersistedTelemetryPlotAxis>>(value);
     if (!axis)
-        return std::unexpected(invalid(axis.error()));
+        return std::unexpected(ApplicationError::invalid_arguments(axis.error()));
     return application::write_value<application::Record<plot::PersistedTelemetryPlotAxis>>(*axis);
 }
 
@@ -73,8 +69,8 @@ std::expected<void, ApplicationError> add_axis(const Json& arguments, Json& axes
         return std::unexpected(add.error());
     const std::uint64_t position = add->index.value_or(axes.size());
     if (position > axes.size() || axes.size() >= max_plot_axes)
-        return std::unexpected(
-            invalid("Choose a valid insertion index in a plot with fewer than four axes."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Choose a valid insertion index in a plot with fewer than four axes."));
     plot::AxisSettings settings;
     settings.name = add->name;
     settings.color_index = position;
@@ -117,7 +113,8 @@ std::expected<void, ApplicationError> reorder_axes(const Json& arguments, Json& 
     if (!reorder)
         return std::unexpected(reorder.error());
     if (!is_permutation_of(reorder->order, edit.order_before))
-        return std::unexpected(invalid("Provide each current axis identity exactly once."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Provide each current axis identity exactly once."));
     axes = reorder_values_by_ids(reorder->order, edit.order_before, axes);
     edit.reorder = true;
     return {};
@@ -161,8 +158,8 @@ std::expected<Located, ApplicationError> locate(const Json& workspace, const Jso
     const bool removal = operation == "remove";
     const Json* kind = member(*found->item, "kind");
     if (kind == nullptr || *kind != (removal ? "axis" : "plot"))
-        return std::unexpected(
-            invalid("Use an axis identity for removal, or a plot identity for add/reorder."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Use an axis identity for removal, or a plot identity for add/reorder."));
     const Json* parent = member(*found->item, "parent");
     auto plot_id = removal ? decode_uuid(parent ? *parent : Json()) : id;
     if (!plot_id)
@@ -225,7 +222,7 @@ ChangeOutcome prepare(const Json& workspace, const MutationRequest& request) {
     edit.order_before = std::move(*order);
     const Branch branch = find_branch(request.operation);
     if (branch == nullptr)
-        return std::unexpected(invalid("Unknown axis operation."));
+        return std::unexpected(ApplicationError::invalid_arguments("Unknown axis operation."));
     if (auto changed = branch(request.arguments, **axes, edit); !changed)
         return std::unexpected(changed.error());
     auto after_order = identities_of(**axes);

@@ -16,10 +16,6 @@ namespace kinds = application::kinds;
 
 constexpr ExecutionDuration detector_slice = std::chrono::seconds(10);
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 struct ReferenceLapRequestSide {
     Json context;
     Uuid lap{};
@@ -63,11 +59,11 @@ struct DetectorRequest {
 std::expected<DetectorRequest, ApplicationError> read_request(const Json& arguments) {
     auto members = application::read_value<application::Record<DetectorRequestMembers>>(arguments);
     if (!members) {
-        return std::unexpected(invalid(members.error()));
+        return std::unexpected(ApplicationError::invalid_arguments(members.error()));
     }
     auto selection = read_detector_selection(members->selection);
     if (!selection) {
-        return std::unexpected(invalid(selection.error()));
+        return std::unexpected(ApplicationError::invalid_arguments(selection.error()));
     }
     return DetectorRequest{std::move(members->target), std::move(members->reference.context),
                            members->reference.lap, std::move(*selection)};
@@ -94,7 +90,8 @@ Outcome handle_telemetry_detector(WorkerTelemetryState& state, const Json& argum
         return std::unexpected(std::move(request.error()));
     }
     if (request->selection.reference != request->reference_lap) {
-        return std::unexpected(invalid("Detector selection and reference context disagree."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Detector selection and reference context disagree."));
     }
     if (auto same = check_same_outing_snapshot(*request); !same) {
         return std::unexpected(std::move(same.error()));

@@ -28,10 +28,6 @@ constexpr std::size_t max_preview_overrides = 32;
 constexpr std::size_t max_preview_inputs = 32;
 constexpr std::uint64_t declaration_memory_bytes = 64ull * 1024 * 1024;
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 struct PlanRequest {
     Json header;
     std::vector<Json> previews;
@@ -95,7 +91,8 @@ std::expected<Preview, ApplicationError> read_preview(const Json& value) {
     if (auto detector = application::read_value<application::Record<DetectorPreview>>(value)) {
         return std::move(*detector);
     }
-    return std::unexpected(invalid("data did not match any variant of untagged enum Preview"));
+    return std::unexpected(ApplicationError::invalid_arguments(
+        "data did not match any variant of untagged enum Preview"));
 }
 
 std::expected<ReadPlan, ApplicationError> read_plan(const Json& arguments) {
@@ -106,7 +103,7 @@ std::expected<ReadPlan, ApplicationError> read_plan(const Json& arguments) {
     }
     auto header = telemetry::recorded_header_from_json(request->header);
     if (!header) {
-        return std::unexpected(invalid(header.error().message));
+        return std::unexpected(ApplicationError::invalid_arguments(header.error().message));
     }
     ReadPlan plan{.header = std::move(*header), .previews = {}};
     for (const Json& entry : request->previews) {
@@ -152,7 +149,7 @@ std::expected<std::vector<telemetry::ChannelName>, ApplicationError> plan_previe
     if (script.source.size() > max_preview_source_bytes ||
         module_bytes > max_preview_source_bytes - script.source.size() ||
         script.overrides > max_preview_overrides) {
-        return std::unexpected(invalid(
+        return std::unexpected(ApplicationError::invalid_arguments(
             "Preview supports 128 KiB source including required modules and 32 overrides."));
     }
     const ExecutionTime now = execution_now();
@@ -163,7 +160,8 @@ std::expected<std::vector<telemetry::ChannelName>, ApplicationError> plan_previe
         return std::unexpected(analysis::declaration_refusal(declaration.error()));
     }
     if ((*declaration)->inputs.size() > max_preview_inputs) {
-        return std::unexpected(invalid("Preview supports at most 32 declared inputs."));
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Preview supports at most 32 declared inputs."));
     }
     if (const auto* callback = std::get_if<CallbackPreview>(&preview)) {
         return analysis::required_callback_channels(**declaration, callback->overrides, catalog);
@@ -183,9 +181,9 @@ Outcome plan(WorkerTelemetryState& state, const Json& arguments) {
     if (request->header.format != "kelvanor_recorded_v1" ||
         request->header.stream.channels.size() > max_planned_channels ||
         request->previews.empty() || request->previews.size() > max_previews) {
-        return std::unexpected(
-            invalid("Preview supports at most 512 recorded channels and 16 selections. Input "
-                    "transfer, execution and memory remain bounded."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Preview supports at most 512 recorded channels and 16 selections. Input "
+            "transfer, execution and memory remain bounded."));
     }
     std::vector<telemetry::ChannelName> catalog;
     for (const auto& channel : request->header.stream.channels) {

@@ -26,10 +26,6 @@ using Overrides =
 
 constexpr ExecutionDuration export_slice = std::chrono::seconds(10);
 
-ApplicationError invalid(std::string_view message) {
-    return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
 struct ReferenceSide {
     Json context;
     Uuid lap{};
@@ -148,11 +144,12 @@ Json take_member(Json& object, const char* key) {
 Outcome export_telemetry_script(WorkerTelemetryState& state, const Json& arguments) {
     auto request = application::read_value<application::Record<ExportRequest>>(arguments);
     if (!request) {
-        return std::unexpected(invalid(request.error()));
+        return std::unexpected(ApplicationError::invalid_arguments(request.error()));
     }
     if (!is_prepare(request->target) ||
         (request->reference && !is_prepare(request->reference->context))) {
-        return std::unexpected(invalid("Script exports require prepared source boundaries."));
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Script exports require prepared source boundaries."));
     }
     if (request->reference &&
         request->target.value("source", Json()) ==
