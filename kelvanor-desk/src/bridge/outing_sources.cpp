@@ -137,25 +137,20 @@ void sync_outing_sources(kui::App& app) {
         if (!outing.telemetry || outing.closing) {
             continue;
         }
-        auto found = published.find(entity.id());
+        // An outing whose data or download origin changed is published anew, one generation on;
+        // its old source closes first.
+        const Json download = outing.download.value_or(Json(nullptr));
         std::optional<PublishedOuting> current;
-        if (found != published.end() && found->second.file == outing.telemetry) {
-            current = std::move(found->second);
-            published.erase(found);
-        } else {
-            std::uint64_t generation = 0;
-            if (found != published.end()) {
+        std::uint64_t generation = 0;
+        if (auto found = published.find(entity.id()); found != published.end()) {
+            if (found->second.file == outing.telemetry && found->second.download == download)
+                current = std::move(found->second);
+            else
                 generation = found->second.generation + 1;
-                published.erase(found);  // closes the source before it is published again
-            }
+            published.erase(found);
+        }
+        if (!current)
             current = publish_outing(*state->sources, outing, generation);
-        }
-        // A download's origin learnt after the outing joined the panel: published anew with it.
-        if (current && current->download != outing.download.value_or(Json(nullptr))) {
-            auto renewed = publish_outing(*state->sources, outing, current->generation + 1);
-            if (renewed)
-                current = std::move(renewed);
-        }
         if (current) {
             publish_context(*current, outing, app);
             kept.emplace(entity.id(), std::move(*current));
