@@ -1,10 +1,12 @@
 #include "kelvanor-desk/files_panel/track_change.hpp"
 
+#include <chrono>
 #include <memory>
 
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/track_change_preparation.hpp"
+#include "kelvanor-desk/files_panel/track_change_traces.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
@@ -21,10 +23,14 @@ struct StagedOuting {
     std::optional<DetectedLaps> detected{};
 };
 
+// While waiting for the rebuilt traces' lap computations, the next step is this far off.
+constexpr kui::Duration trace_computation_poll = std::chrono::milliseconds(4);
+
 struct TrackChangeStage {
     TrackChangeRequest request;
     TrackChangeDone done;
-    SelectionPlan plan;
+    SelectionPlan captured;        // the selection as the change found it
+    SelectionPlan plan;            // the selection carried over (an undo's or redo's in its place)
     telemetry::TrackHandle track;  // the laps are detected against this one
     std::vector<StagedOuting> outings;
     // The outing a configuration change rebuilt, which replaces its source's data at the commit.
@@ -34,11 +40,26 @@ struct TrackChangeStage {
     std::size_t next = 0;
     std::size_t in_flight = 0;
     std::size_t finished = 0;
+    // Once every outing's laps are known: the new laps, the selection carried onto them and the
+    // traces rebuilt against them, all installed together by the commit.
+    std::vector<ReplacementOuting> replacements{};
+    std::optional<CarriedSelection> carried{};
+    std::optional<traces::ChannelContextPreparation> traces{};
+    std::function<std::expected<void, ApplicationError>()> before_commit{};
+    std::function<void(std::function<void()> commit)> on_ready{};
 };
 
 void finish(TrackChangeStage& stage, std::expected<void, ApplicationError> result) {
     if (stage.done)
         stage.done(std::move(result));
+}
+
+// Drops what the change prepared, so that a refused change holds no new laps or traces.
+void abandon(TrackChangeStage& stage, std::expected<void, ApplicationError> result) {
+    stage.traces.reset();
+    stage.carried.reset();
+    stage.replacements.clear();
+    finish(stage, std::move(result));
 }
 
 std::expected<void, ApplicationError> check_unchanged(const TrackChangeStage& stage,
@@ -48,6 +69,11 @@ std::expected<void, ApplicationError> check_unchanged(const TrackChangeStage& st
         current_track_generation(app) != stage.track_generation)
         return std::unexpected(ApplicationError::make(ErrorCode::conflict,
                                                       outings_changed_during_track_change_message));
+    // The carried selection was made from the selection as it was; a lap picked, dropped or
+    // recoloured meanwhile would be overwritten.
+    if (!same_selection_plan(capture_selection_plan(app), stage.captured))
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::conflict, selection_presentation_changed_message));
     return {};
 }
 
@@ -98,42 +124,107 @@ void install(const std::vector<ReplacementOuting>& replacements, CarriedSelectio
                });
 }
 
+void release_traces(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
+    traces::ReloadBatch& batch = stage->traces->batch();
+    if (batch.released()) {
+        stage->traces.reset();
+        return;
+    }
+    batch.release_step(app);
+    app.foreground().post([stage, &app] { release_traces(stage, app); });
+}
+
+void install_track(TrackChangeStage& stage, kui::App& app) {
+    if (stage.request.install_track && stage.request.origin) {
+        auto origin = *stage.request.origin;
+        telemetry::TrackHandle track = stage.request.track ? stage.request.track->track : nullptr;
+        if (stage.request.track && stage.request.track->source_path)
+            origin.source_text = stage.request.track->source_path->string();
+        // The track generation was checked just before, so the install cannot conflict.
+        (void)track_state::set_active_track(stage.track_generation, std::move(track),
+                                            std::move(origin), app);
+    } else if (stage.request.install_track) {
+        track_state::set_track(std::move(stage.request.track), stage.request.picked_from_list,
+                               false, app);
+    }
+}
+
+// Runs on the UI thread without yielding: nothing moved, the caller agrees, the rebuilt traces
+// are still valid; then the track, the new laps, the carried selection and the traces together.
 void commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
+    if (auto unchanged = check_unchanged(*stage, app); !unchanged)
+        return abandon(*stage, std::move(unchanged));
+    if (stage->before_commit)
+        if (auto allowed = stage->before_commit(); !allowed)
+            return abandon(*stage, std::unexpected(std::move(allowed.error())));
+    if (stage->traces)
+        if (auto valid = stage->traces->validate(app); !valid)
+            return abandon(*stage, std::unexpected(std::move(valid.error())));
+    auto panel = files_panel(app);
+    install_track(*stage, app);
+    install(stage->replacements, std::move(*stage->carried), *stage, app);
+    app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        state.seen_track_generation = current_track_generation(app);
+        mark_changed(state, cx);
+    });
+    if (stage->traces)
+        stage->traces->batch().commit(/*laps_changed=*/true, app);
+    app.refresh_windows();
+    finish(*stage, {});
+    if (stage->traces)
+        app.foreground().post([stage, &app] { release_traces(stage, app); });
+}
+
+void ready_to_commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
+    if (!stage->on_ready)
+        return commit(stage, app);
+    stage->on_ready([stage, &app] { commit(stage, app); });
+}
+
+// One step of rebuilding the traces per turn of the loop, each after checking that nothing
+// moved; while only lap computations are left, the steps are spaced out.
+void step_traces(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
+    if (auto unchanged = check_unchanged(*stage, app); !unchanged)
+        return abandon(*stage, std::move(unchanged));
+    auto done = stage->traces->step(app);
+    if (!done)
+        return abandon(*stage, std::unexpected(std::move(done.error())));
+    if (*done)
+        return ready_to_commit(stage, app);
+    if (stage->traces->computing())
+        app.foreground().post_after(trace_computation_poll,
+                                    [stage, &app] { step_traces(stage, app); });
+    else
+        app.foreground().post([stage, &app] { step_traces(stage, app); });
+}
+
+// Every outing's laps are known: the new lap entities, the selection carried onto them, and
+// the traces' rebuild against them are prepared; nothing is installed yet.
+void prepare_commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
     if (auto unchanged = check_unchanged(*stage, app); !unchanged)
         return finish(*stage, std::move(unchanged));
     auto panel = files_panel(app);
-    std::vector<ReplacementOuting> replacements;
     for (auto& staged : stage->outings)
-        replacements.push_back(build_replacement(staged, app));
-    std::vector<ReplacementOuting> every_outing = replacements;
+        stage->replacements.push_back(build_replacement(staged, app));
+    std::vector<ReplacementOuting> every_outing = stage->replacements;
     for (const auto& outing : app.read(*panel).outings)
-        if (std::none_of(replacements.begin(), replacements.end(),
+        if (std::none_of(stage->replacements.begin(), stage->replacements.end(),
                          [&](const auto& r) { return r.outing.id() == outing.id(); }))
             every_outing.push_back(unchanged_outing(outing, app));
     const auto global_optimal = std::optional(app.read(*panel).global_optimal_lap);
     auto carried =
         carry_selection(stage->plan, every_outing, global_optimal, stage->request.selection);
     if (!carried)
-        return finish(*stage, std::unexpected(carried.error()));
-    if (stage->request.install_track && stage->request.origin) {
-        auto origin = *stage->request.origin;
-        telemetry::TrackHandle track = stage->request.track ? stage->request.track->track : nullptr;
-        if (stage->request.track && stage->request.track->source_path)
-            origin.source_text = stage->request.track->source_path->string();
-        // The track generation was checked just above, so the install cannot conflict.
-        (void)track_state::set_active_track(stage->track_generation, std::move(track),
-                                            std::move(origin), app);
-    } else if (stage->request.install_track) {
-        track_state::set_track(std::move(stage->request.track), stage->request.picked_from_list,
-                               false, app);
-    }
-    install(replacements, std::move(*carried), *stage, app);
-    app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
-        state.seen_track_generation = current_track_generation(app);
-        mark_changed(state, cx);
-    });
-    app.refresh_windows();
-    finish(*stage, {});
+        return abandon(*stage, std::unexpected(carried.error()));
+    stage->carried = std::move(*carried);
+    if (stage->outings.empty())
+        return ready_to_commit(stage, app);  // no lap changes: the traces stay as they are
+    auto traces = begin_track_change_traces(
+        pending_trace_laps(every_outing, app.read(*panel).outings, *stage->carried, app), app);
+    if (!traces)
+        return abandon(*stage, std::unexpected(std::move(traces.error())));
+    stage->traces.emplace(std::move(*traces));
+    step_traces(stage, app);
 }
 
 void launch_more(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app);
@@ -151,7 +242,7 @@ void outing_detected(const std::shared_ptr<TrackChangeStage>& stage, std::size_t
         return;
     }
     if (stage->finished == stage->outings.size())
-        return commit(stage, app);
+        return prepare_commit(stage, app);
     launch_more(stage, app);
 }
 
@@ -186,7 +277,8 @@ std::shared_ptr<TrackChangeStage> capture_stage(kui::App& app, TrackChangeReques
                        ? (request.track ? request.track->track : telemetry::TrackHandle{})
                        : current_track_handle(app);
     stage->request = std::move(request);
-    stage->plan = capture_selection_plan(app);
+    stage->captured = capture_selection_plan(app);
+    stage->plan = stage->captured;
     stage->catalog_revision = app.read(*panel).catalog_revision;
     stage->track_generation = current_track_generation(app);
     for (const auto& outing : app.read(*panel).outings) {
@@ -225,35 +317,28 @@ TrackChangeInputs worker_inputs(const TrackChangeStage& stage, WorkerTrackChange
     return inputs;
 }
 
-// Runs on the UI thread without yielding: nothing moved, the caller agrees, then one commit.
-void commit_prepared(const std::shared_ptr<TrackChangeStage>& stage,
-                     const WorkerTrackChange& options, PreparedTrackChange& prepared,
-                     kui::App& app) {
-    if (auto unchanged = check_unchanged(*stage, app); !unchanged)
-        return finish(*stage, std::move(unchanged));
-    if (options.before_commit)
-        if (auto allowed = options.before_commit(prepared, stage->plan); !allowed)
-            return finish(*stage, std::unexpected(std::move(allowed.error())));
+// The worker's laps and track take the place of the staged outings' own.
+void take_worker_result(TrackChangeStage& stage, const WorkerTrackChange& options,
+                        PreparedTrackChange& prepared) {
     if (options.target)
-        stage->plan = *options.target;
-    if (options.file_choice && stage->request.install_track) {
-        stage->request.track.reset();
+        stage.plan = *options.target;
+    if (options.file_choice && stage.request.install_track) {
+        stage.request.track.reset();
         if (prepared.track)
-            stage->request.track = CurrentTrack{.track = prepared.track};
+            stage.request.track = CurrentTrack{.track = prepared.track};
         if (prepared.track && prepared.track_path)
-            stage->request.track->source_path = std::filesystem::path(*prepared.track_path);
+            stage.request.track->source_path = std::filesystem::path(*prepared.track_path);
     }
     if (prepared.reconfigured && options.configuration)
-        stage->reconfigured = std::pair(options.configuration->source, *prepared.reconfigured);
-    for (std::size_t i = 0; i < stage->outings.size(); ++i) {
+        stage.reconfigured = std::pair(options.configuration->source, *prepared.reconfigured);
+    for (std::size_t i = 0; i < stage.outings.size(); ++i) {
         telemetry::DerivedTrackSource& source = prepared.outings[i];
         DetectedLaps detected{.laps = std::move(source.laps), .optimal = {}, .track_generation = 0};
         if (source.optimal)
             detected.optimal =
                 std::make_shared<const telemetry::OptimalLap>(std::move(*source.optimal));
-        stage->outings[i].detected = std::move(detected);
+        stage.outings[i].detected = std::move(detected);
     }
-    commit(stage, app);  // checks again that nothing moved meanwhile
 }
 
 void worker_prepared(const std::shared_ptr<TrackChangeStage>& stage,
@@ -262,9 +347,13 @@ void worker_prepared(const std::shared_ptr<TrackChangeStage>& stage,
     if (!prepared)
         return finish(*stage, std::unexpected(std::move(prepared.error())));
     auto held = std::make_shared<PreparedTrackChange>(std::move(*prepared));
-    if (!options.on_ready)
-        return commit_prepared(stage, options, *held, app);
-    options.on_ready([stage, options, held, &app] { commit_prepared(stage, options, *held, app); });
+    if (options.before_commit)
+        stage->before_commit = [stage, options, held] {
+            return options.before_commit(*held, stage->captured);
+        };
+    stage->on_ready = options.on_ready;
+    take_worker_result(*stage, options, *held);
+    prepare_commit(stage, app);  // checks again that nothing moved meanwhile
 }
 
 }  // namespace
@@ -275,7 +364,7 @@ void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerT
     if (!stage)
         return;
     if (stage->outings.empty() && !options.before_commit)
-        return commit(stage, app);
+        return prepare_commit(stage, app);
     using Outcome = std::expected<PreparedTrackChange, ApplicationError>;
     const bool started = run_with_analysis_service(
         app,
@@ -299,7 +388,7 @@ void change_track(kui::App& app, TrackChangeRequest request, TrackChangeDone don
     if (stage->outings.empty()) {
         if (!stage->request.install_track)
             return finish(*stage, {});  // every outing already follows the current track
-        return commit(stage, app);
+        return prepare_commit(stage, app);
     }
     launch_more(stage, app);
 }

@@ -27,16 +27,6 @@ std::unexpected<ApplicationError> refuse(ErrorCode code, const char* message) {
     return std::unexpected(ApplicationError::make(code, message));
 }
 
-bool same_number(double a, double b) {
-    return a == b;  // NaN is unequal to everything, itself included
-}
-
-bool same_plan_lap(const PlanLap& a, const PlanLap& b) {
-    return a.lap == b.lap && a.outing == b.outing && a.color == b.color &&
-           same_number(a.time_offset_seconds, b.time_offset_seconds) &&
-           same_number(a.distance_offset_meters, b.distance_offset_meters);
-}
-
 std::size_t selected_lap_count(const kui::App& app) {
     const auto* selection = app.try_global<SelectedLapsEntity>();
     return selection ? app.read(selection->entity).entries.size() : 0;
@@ -252,11 +242,6 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_track_comm
 }
 
 }  // namespace
-
-bool same_selection_plan(const SelectionPlan& a, const SelectionPlan& b) {
-    return a.reference == b.reference && a.laps.size() == b.laps.size() &&
-           std::equal(a.laps.begin(), a.laps.end(), b.laps.begin(), same_plan_lap);
-}
 
 std::expected<void, ApplicationError> check_track_command_context(
     const PreparedTrackCommand& command, const TrackCommandSnapshot* snapshot,

@@ -72,7 +72,22 @@ std::expected<LapHandle, ApplicationError> carry_row(
     return LapHandle::of_optimal(*outing->optimal, outing->outing);
 }
 
+bool same_number(double a, double b) {
+    return a == b;  // NaN is unequal to everything, itself included
+}
+
+bool same_plan_lap(const PlanLap& a, const PlanLap& b) {
+    return a.lap == b.lap && a.outing == b.outing && a.color == b.color &&
+           same_number(a.time_offset_seconds, b.time_offset_seconds) &&
+           same_number(a.distance_offset_meters, b.distance_offset_meters);
+}
+
 }  // namespace
+
+bool same_selection_plan(const SelectionPlan& a, const SelectionPlan& b) {
+    return a.reference == b.reference && a.laps.size() == b.laps.size() &&
+           std::equal(a.laps.begin(), a.laps.end(), b.laps.begin(), same_plan_lap);
+}
 
 SelectionPlan capture_selection_plan(const kui::App& app) {
     SelectionPlan plan;

@@ -44,8 +44,6 @@ inline constexpr const char* track_playback_message =
 inline constexpr const char* loaded_outings_changed_message =
     "Loaded outings changed during track preparation.";
 inline constexpr const char* outing_changed_message = "An outing changed during track preparation.";
-inline constexpr const char* selection_presentation_changed_message =
-    "Selection presentation changed during track preparation.";
 
 // One loaded outing as the first step saw it.
 struct OutingStamp {
@@ -68,9 +66,6 @@ std::expected<void, application::ApplicationError> check_track_command_context(
 // The first step's checks and stamps.
 std::expected<TrackCommandSnapshot, application::ApplicationError> take_track_command_snapshot(
     const PreparedTrackCommand& command, const kui::App& app);
-
-// Two plans are equal lap by lap, with offsets compared as numbers (NaN equals nothing).
-bool same_selection_plan(const SelectionPlan& a, const SelectionPlan& b);
 
 // The foreground loop's preparation for a staged `set_active` or `configure`.
 std::unique_ptr<UiPreparation> make_track_command_stage(

@@ -25,6 +25,8 @@ inline constexpr const char* selected_outing_removed_message = "A selected outin
 inline constexpr const char* selected_boundaries_changed_message =
     "Changing this track changes a selected lap's boundaries. Retry with selection: clear or "
     "adjust the track; the workspace has not changed.";
+inline constexpr const char* selection_presentation_changed_message =
+    "Selection presentation changed during track preparation.";
 inline constexpr const char* no_equivalent_optimal_message =
     "The new track has no equivalent selected optimal lap. Retry with selection: clear; the "
     "workspace has not changed.";
@@ -49,6 +51,8 @@ struct SelectionPlan {
 };
 
 SelectionPlan capture_selection_plan(const kui::App& app);
+// Two plans are equal lap by lap, with offsets compared as numbers (NaN equals nothing).
+bool same_selection_plan(const SelectionPlan& a, const SelectionPlan& b);
 
 // One outing after the change: its entity, and the new laps (boundaries and entities, in lap
 // order) and optimal lap it will hold.

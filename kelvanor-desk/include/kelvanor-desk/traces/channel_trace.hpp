@@ -112,6 +112,10 @@ class ChannelTrace {
     // lap at a time by advance_staged_refresh, within the frames the deadline leaves.
     void stage(std::shared_ptr<RefreshDeadline> deadline);
     bool staged() const { return staged_; }
+    // Lets a trace built without loading compute its laps while it is still hidden, so that it
+    // shows their series from the moment it is swapped in. Dropped before that, its results
+    // are discarded.
+    void compute_ahead() { readiness_.open(); }
     // One step of loading a staged trace's lap: true when the lap needs nothing more from this
     // call (its cache was installed, it needed no new computation, or the frame's time is up);
     // false when its computation was queued and the caller must call again on a later frame.

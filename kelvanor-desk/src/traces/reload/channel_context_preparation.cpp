@@ -1,5 +1,6 @@
 #include "kelvanor-desk/traces/reload/channel_context_preparation.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
@@ -34,9 +35,9 @@ ChannelContextPreparation::ChannelContextPreparation(ReloadBatch batch,
 
 std::expected<ChannelContextPreparation, ApplicationError> ChannelContextPreparation::begin(
     std::optional<TraceLap> context_lap, SharedLaps selected_laps, SharedLaps available_laps,
-    ContextLapCheck check, kui::App& app) {
-    return start(context_lap, std::move(selected_laps), std::move(available_laps), nullptr, false,
-                 std::move(check), app);
+    ContextLapCheck check, kui::App& app, PreparedChannelContext prepared_context) {
+    return start(context_lap, std::move(selected_laps), std::move(available_laps),
+                 std::move(prepared_context), false, std::move(check), app);
 }
 
 std::expected<ChannelContextPreparation, ApplicationError>
@@ -112,7 +113,7 @@ std::expected<bool, ApplicationError> ChannelContextPreparation::advance_current
 
 std::expected<bool, ApplicationError> ChannelContextPreparation::collect_next_job(kui::App& app) {
     if (batch_.owner_cursor >= batch_.owners().size())
-        return true;
+        return !computing();
     const auto scope = batch_.owners()[batch_.owner_cursor]->lap_scope(app);
     if (!scope)
         return std::unexpected(context_conflict_error());
@@ -140,6 +141,14 @@ std::expected<bool, ApplicationError> ChannelContextPreparation::collect_next_jo
     if (!batch_.current->replacement)
         return std::unexpected(context_conflict_error());
     return false;
+}
+
+bool ChannelContextPreparation::computing() const {
+    if (pending_lap_ || batch_.current || batch_.owner_cursor < batch_.owners().size())
+        return false;
+    return std::any_of(batch_.jobs().begin(), batch_.jobs().end(), [](const ReloadJob& job) {
+        return job.replacement && job.replacement->loading();
+    });
 }
 
 std::expected<void, ApplicationError> ChannelContextPreparation::validate(kui::App& app) {

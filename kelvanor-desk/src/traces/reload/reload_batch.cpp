@@ -95,6 +95,9 @@ JobBuilder context_job_builder(std::optional<TraceLap> context_lap,
             if (replacement.fixed_laps())
                 replacement.replace_fixed_laps(*scope_laps);
             replacement.stage(replacement.page_gate());
+            // The new laps are computed while the old traces are still shown, so the commit
+            // swaps in finished series and no plot is blank in between.
+            replacement.compute_ahead();
         });
         job->owner_tag = static_cast<std::uint8_t>(scope);
         return job;

@@ -38,18 +38,23 @@ ApplicationError context_conflict_error();
 
 class ChannelContextPreparation {
   public:
-    // For a track command: every owner, no prepared data.
+    // For a track command: every owner. The laps the command has not installed yet are read
+    // from `prepared_context` (and not checked); the others through the traces' environment.
     static std::expected<ChannelContextPreparation, ApplicationError> begin(
         std::optional<TraceLap> context_lap, SharedLaps selected_laps, SharedLaps available_laps,
-        ContextLapCheck check, kui::App& app);
+        ContextLapCheck check, kui::App& app, PreparedChannelContext prepared_context = nullptr);
     // For live follow mode: owners of the selected laps only; laps found in the prepared
     // context are not checked and are read from it.
     static std::expected<ChannelContextPreparation, ApplicationError> begin_live_follow(
         SharedLaps selected_laps, std::optional<TraceLap> context_lap,
         PreparedChannelContext prepared_context, ContextLapCheck check, kui::App& app);
 
-    // One unit of work; true once preparation is complete.
+    // One unit of work; true once preparation is complete: every job collected and warmed,
+    // and every lap computation of the replacements finished.
     std::expected<bool, ApplicationError> step(kui::App& app);
+    // Every job is collected and warmed, and only lap computations are still running: the
+    // caller may wait before the next step instead of asking at once.
+    bool computing() const;
     // Once, after step said complete, right before the commit. Changes nothing.
     std::expected<void, ApplicationError> validate(kui::App& app);
 

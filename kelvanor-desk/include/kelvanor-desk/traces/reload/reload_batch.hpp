@@ -63,7 +63,7 @@ JobBuilder selection_job_builder(std::optional<TraceLap> reference, bool referen
                                  std::shared_ptr<const std::vector<TraceLap>> selected,
                                  bool follows_selection);
 // The context's reference lap and, with fixed laps, the scope's laps; the replacement is staged
-// so that its lap caches are warmed one lap per step.
+// so that its lap caches are warmed one lap per step, and computes them while still hidden.
 JobBuilder context_job_builder(std::optional<TraceLap> context_lap,
                                std::shared_ptr<const std::vector<TraceLap>> scope_laps,
                                OwnerLapScope scope);

@@ -1,0 +1,77 @@
+#include "kelvanor-desk/files_panel/track_change_traces.hpp"
+
+#include <algorithm>
+#include <memory>
+
+namespace kelvanor::desk {
+namespace {
+
+traces::TraceLap trace_lap_of(const LapHandle& lap) {
+    return {.kind = traces::TraceLapKind::Recorded, .identity = lap.id()};
+}
+
+void add_prepared(traces::PreparedLaps& prepared, const LapHandle& lap, const kui::App& app) {
+    auto view = lap_data(app, lap);
+    const auto revision = lap_version(app, lap);
+    if (view && revision)
+        prepared.insert_or_assign(lap.id(), traces::LapData{.view = std::move(view),
+                                                            .revision = *revision});
+}
+
+std::vector<traces::TraceLap> available_laps(
+    const std::vector<ReplacementOuting>& outings,
+    const std::vector<kui::Entity<LoadedOuting>>& panel_order, const kui::App& app) {
+    std::vector<traces::TraceLap> laps;
+    for (const auto& entity : panel_order) {
+        const LoadedOuting& outing = app.read(entity);
+        if (!outing.enabled || outing.closing)
+            continue;
+        const auto replacement =
+            std::find_if(outings.begin(), outings.end(),
+                         [&](const ReplacementOuting& r) { return r.outing.id() == entity.id(); });
+        if (replacement == outings.end())
+            continue;
+        for (const auto& lap : replacement->laps) {
+            if (laps.size() == traces::kMostContextAvailableLaps)
+                return laps;  // a trace drawing every lap draws no more than these
+            laps.push_back(trace_lap_of(LapHandle::of_lap(lap, entity)));
+        }
+    }
+    return laps;
+}
+
+}  // namespace
+
+PendingTraceLaps pending_trace_laps(const std::vector<ReplacementOuting>& outings,
+                                    const std::vector<kui::Entity<LoadedOuting>>& panel_order,
+                                    const CarriedSelection& carried, const kui::App& app) {
+    auto prepared = std::make_shared<traces::PreparedLaps>();
+    for (const ReplacementOuting& outing : outings) {
+        for (const auto& lap : outing.laps)
+            add_prepared(*prepared, LapHandle::of_lap(lap, outing.outing), app);
+        if (outing.optimal)
+            add_prepared(*prepared, LapHandle::of_optimal(*outing.optimal, outing.outing), app);
+    }
+    auto selected = std::make_shared<std::vector<traces::TraceLap>>();
+    for (const SelectedLapEntry& entry : carried.entries)
+        selected->push_back(trace_lap_of(entry.lap));
+    PendingTraceLaps pending{
+        .reference = std::nullopt,
+        .selected = std::move(selected),
+        .available = std::make_shared<const std::vector<traces::TraceLap>>(
+            available_laps(outings, panel_order, app)),
+        .data = std::move(prepared)};
+    if (carried.reference)
+        pending.reference = trace_lap_of(*carried.reference);
+    return pending;
+}
+
+std::expected<traces::ChannelContextPreparation, application::ApplicationError>
+begin_track_change_traces(const PendingTraceLaps& laps, kui::App& app) {
+    // Laps outside the prepared data are the selection's own, read as the traces read them now;
+    // the change has checked them before it started.
+    return traces::ChannelContextPreparation::begin(laps.reference, laps.selected, laps.available,
+                                                    nullptr, app, laps.data);
+}
+
+}  // namespace kelvanor::desk
