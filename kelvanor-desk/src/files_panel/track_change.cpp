@@ -23,7 +23,9 @@ struct StagedOuting {
     std::optional<DetectedLaps> detected{};
 };
 
-// While waiting for the rebuilt traces' lap computations, the next step is this far off.
+// The traces are rebuilt one step per turn of the event loop, each after this pause so that
+// input and frames run in between; while only lap computations are left, steps are further off.
+constexpr kui::Duration trace_step_pause = std::chrono::milliseconds(1);
 constexpr kui::Duration trace_computation_poll = std::chrono::milliseconds(4);
 
 struct TrackChangeStage {
@@ -54,11 +56,19 @@ void finish(TrackChangeStage& stage, std::expected<void, ApplicationError> resul
         stage.done(std::move(result));
 }
 
+// Lets go of the new laps and of the callbacks (which hold the stage), once the laps are
+// installed or the change is refused.
+void let_go(TrackChangeStage& stage) {
+    stage.carried.reset();
+    stage.replacements.clear();
+    stage.before_commit = nullptr;
+    stage.on_ready = nullptr;
+}
+
 // Drops what the change prepared, so that a refused change holds no new laps or traces.
 void abandon(TrackChangeStage& stage, std::expected<void, ApplicationError> result) {
     stage.traces.reset();
-    stage.carried.reset();
-    stage.replacements.clear();
+    let_go(stage);
     finish(stage, std::move(result));
 }
 
@@ -131,7 +141,7 @@ void release_traces(const std::shared_ptr<TrackChangeStage>& stage, kui::App& ap
         return;
     }
     batch.release_step(app);
-    app.foreground().post([stage, &app] { release_traces(stage, app); });
+    app.foreground().post_after(trace_step_pause, [stage, &app] { release_traces(stage, app); });
 }
 
 void install_track(TrackChangeStage& stage, kui::App& app) {
@@ -169,20 +179,24 @@ void commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
     });
     if (stage->traces)
         stage->traces->batch().commit(/*laps_changed=*/true, app);
+    let_go(*stage);
     app.refresh_windows();
     finish(*stage, {});
+    if (stage->traces && stage->traces->batch().released())
+        stage->traces.reset();  // no trace was rebuilt
     if (stage->traces)
-        app.foreground().post([stage, &app] { release_traces(stage, app); });
+        app.foreground().post_after(trace_step_pause,
+                                    [stage, &app] { release_traces(stage, app); });
 }
 
 void ready_to_commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
     if (!stage->on_ready)
         return commit(stage, app);
-    stage->on_ready([stage, &app] { commit(stage, app); });
+    // Handed over once: a commit the caller drops unrun changes nothing and frees the stage.
+    std::exchange(stage->on_ready, nullptr)([stage, &app] { commit(stage, app); });
 }
 
-// One step of rebuilding the traces per turn of the loop, each after checking that nothing
-// moved; while only lap computations are left, the steps are spaced out.
+// One step of rebuilding the traces at a time, each after checking that nothing moved.
 void step_traces(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
     if (auto unchanged = check_unchanged(*stage, app); !unchanged)
         return abandon(*stage, std::move(unchanged));
@@ -191,18 +205,16 @@ void step_traces(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) 
         return abandon(*stage, std::unexpected(std::move(done.error())));
     if (*done)
         return ready_to_commit(stage, app);
-    if (stage->traces->computing())
-        app.foreground().post_after(trace_computation_poll,
-                                    [stage, &app] { step_traces(stage, app); });
-    else
-        app.foreground().post([stage, &app] { step_traces(stage, app); });
+    const kui::Duration pause =
+        stage->traces->computing() ? trace_computation_poll : trace_step_pause;
+    app.foreground().post_after(pause, [stage, &app] { step_traces(stage, app); });
 }
 
 // Every outing's laps are known: the new lap entities, the selection carried onto them, and
 // the traces' rebuild against them are prepared; nothing is installed yet.
 void prepare_commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
     if (auto unchanged = check_unchanged(*stage, app); !unchanged)
-        return finish(*stage, std::move(unchanged));
+        return abandon(*stage, std::move(unchanged));
     auto panel = files_panel(app);
     for (auto& staged : stage->outings)
         stage->replacements.push_back(build_replacement(staged, app));
@@ -348,8 +360,8 @@ void worker_prepared(const std::shared_ptr<TrackChangeStage>& stage,
         return finish(*stage, std::unexpected(std::move(prepared.error())));
     auto held = std::make_shared<PreparedTrackChange>(std::move(*prepared));
     if (options.before_commit)
-        stage->before_commit = [stage, options, held] {
-            return options.before_commit(*held, stage->captured);
+        stage->before_commit = [captured = stage->captured, options, held] {
+            return options.before_commit(*held, captured);
         };
     stage->on_ready = options.on_ready;
     take_worker_result(*stage, options, *held);

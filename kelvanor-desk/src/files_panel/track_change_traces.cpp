@@ -14,8 +14,8 @@ void add_prepared(traces::PreparedLaps& prepared, const LapHandle& lap, const ku
     auto view = lap_data(app, lap);
     const auto revision = lap_version(app, lap);
     if (view && revision)
-        prepared.insert_or_assign(lap.id(), traces::LapData{.view = std::move(view),
-                                                            .revision = *revision});
+        prepared.insert_or_assign(lap.id(),
+                                  traces::LapData{.view = std::move(view), .revision = *revision});
 }
 
 std::vector<traces::TraceLap> available_laps(
@@ -55,12 +55,11 @@ PendingTraceLaps pending_trace_laps(const std::vector<ReplacementOuting>& outing
     auto selected = std::make_shared<std::vector<traces::TraceLap>>();
     for (const SelectedLapEntry& entry : carried.entries)
         selected->push_back(trace_lap_of(entry.lap));
-    PendingTraceLaps pending{
-        .reference = std::nullopt,
-        .selected = std::move(selected),
-        .available = std::make_shared<const std::vector<traces::TraceLap>>(
-            available_laps(outings, panel_order, app)),
-        .data = std::move(prepared)};
+    PendingTraceLaps pending{.reference = std::nullopt,
+                             .selected = std::move(selected),
+                             .available = std::make_shared<const std::vector<traces::TraceLap>>(
+                                 available_laps(outings, panel_order, app)),
+                             .data = std::move(prepared)};
     if (carried.reference)
         pending.reference = trace_lap_of(*carried.reference);
     return pending;

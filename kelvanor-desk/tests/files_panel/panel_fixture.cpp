@@ -29,21 +29,32 @@ kui::App& prepared(kui::TestApp& test_app) {
 // the main window draws them.
 struct PanelHost {
     kui::Entity<FilesPanel> panel;
+    std::optional<kui::AnyView> beside{};
     kui::AnyElement render(kui::Window& window, kui::Context<PanelHost>& cx) {
         auto view = kui::div();
-        view.relative_position().size_full().child(kui::to_any_view(panel));
+        view.relative_position().size_full();
+        if (!beside) {
+            view.child(kui::to_any_view(panel));
+        } else {
+            view.flex().flex_row();
+            view.child(kui::div().w(kui::px(420)).h_full().child(kui::to_any_view(panel)));
+            view.child(kui::div().flex_grow().h_full().child(*beside));
+        }
         orsolt::ui::Root::append_layers(view, window, cx.app());
         return kui::into_any(std::move(view));
     }
 };
 
 kui::WindowHandle open_panel_window(kui::App& app, const kui::Entity<FilesPanel>& panel,
-                                    kui::Size size) {
+                                    kui::Size size, const PanelWindow::BesideView& beside = {}) {
     kui::WindowOptions options;
     options.size = size;
-    return *app.open_window(options, [panel](kui::Window& w, kui::App& a) {
-        auto host = a.new_entity_with(PanelHost{.panel = panel});
-        return kui::to_any_view(orsolt::ui::Root::make(kui::to_any_view(host), w, a));
+    return *app.open_window(options, [panel, &beside](kui::Window& w, kui::App& a) {
+        PanelHost host{.panel = panel};
+        if (beside)
+            host.beside = beside(a);
+        auto entity = a.new_entity_with(std::move(host));
+        return kui::to_any_view(orsolt::ui::Root::make(kui::to_any_view(entity), w, a));
     });
 }
 
@@ -54,6 +65,14 @@ PanelWindow::PanelWindow(kui::Size size, bool platform_windows)
       app(prepared(test_app)),
       panel(create_files_panel(app)),
       handle(open_panel_window(app, panel, size)),
+      window(test_app.window(handle)) {
+    test_app.draw(handle);
+}
+
+PanelWindow::PanelWindow(kui::Size size, BesideView beside)
+    : app(prepared(test_app)),
+      panel(create_files_panel(app)),
+      handle(open_panel_window(app, panel, size, beside)),
       window(test_app.window(handle)) {
     test_app.draw(handle);
 }

@@ -4,6 +4,7 @@
 // find and click its drawn rows.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "kelvanor-desk/files_panel/files_panel.hpp"
@@ -19,6 +20,9 @@ struct PanelWindow {
     // With `platform_windows` the window is a real (offscreen) Qt window that Qt's own test
     // events drive.
     explicit PanelWindow(kui::Size size = {420, 900}, bool platform_windows = false);
+    // The panel with another view beside it, made once the app state is installed.
+    using BesideView = std::function<kui::AnyView(kui::App&)>;
+    PanelWindow(kui::Size size, BesideView beside);
 
     kui::TestApp test_app;
     kui::App& app;

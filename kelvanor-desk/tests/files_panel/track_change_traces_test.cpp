@@ -1,0 +1,323 @@
+// A track change seen from a plot beside the real files panel: the plot keeps drawing the old
+// laps while the new ones are detected and its traces rebuilt, shows the new laps' series from
+// the commit on, and is left as it was when the change is refused or undone.
+
+#include "kelvanor-desk/files_panel/track_change_traces.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "files_panel/panel_fixture.hpp"
+#include "files_panel/service_thread.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/track_change.hpp"
+#include "kelvanor-desk/files_panel/track_command_stage.hpp"
+#include "kelvanor-desk/files_panel/track_commands.hpp"
+#include "kelvanor-desk/files_panel/worker_jobs.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/playback_controls.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/state/tracks_area.hpp"
+#include "kelvanor-desk/traces/app_trace_environment.hpp"
+#include "laps/circuit_fixture.hpp"
+#include "telemetry-lib/track/track_json.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+using telemetry::testing::CircuitSpec;
+using telemetry::testing::OutingBuilder;
+using testing::PanelWindow;
+namespace saved_plot = application::records::plot;
+
+constexpr auto step_time = std::chrono::milliseconds(1);
+
+telemetry::FileHandle circuit_outing(int laps) {
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(5, 60);
+    for (int i = 0; i < laps; ++i)
+        builder.drive(60 + i, 60 + i);
+    builder.drive(5, 60);
+    return builder.build();
+}
+
+// The circle's track with its finish line `finish_degrees` on and its sectors from `sector_degrees`
+// on, a third of a lap apart.
+std::shared_ptr<const telemetry::Track> circuit_track_at(double finish_degrees,
+                                                         double sector_degrees, std::string name) {
+    const CircuitSpec spec;
+    std::vector<telemetry::Point> outline;
+    for (int k = 0; k <= spec.outline_points; ++k)
+        outline.push_back(telemetry::testing::circuit_point(
+            spec, finish_degrees + 360.0 * k / spec.outline_points));
+    std::vector<telemetry::Sector> sectors;
+    for (double angle : {sector_degrees, sector_degrees + 120.0, sector_degrees + 240.0})
+        sectors.push_back(
+            telemetry::Sector{std::nullopt, telemetry::testing::circuit_point(spec, angle)});
+    const auto finish = telemetry::testing::circuit_point(spec, finish_degrees);
+    return std::make_shared<const telemetry::Track>(finish.lat, finish.lon, std::move(outline),
+                                                    std::move(sectors), std::move(name));
+}
+
+PersistedTelemetryPlot speed_plot() {
+    saved_plot::PersistedTelemetryPlotAxis axis;
+    axis.name = "Speed";
+    axis.min_auto = axis.max_auto = true;
+    saved_plot::PersistedTelemetryPlotChannel trace;
+    trace.channel = telemetry::scripting::BaseChannel::Speed;
+    axis.channels.push_back(trace);
+    axis.channels.push_back(trace);  // two traces, rebuilt one after the other
+    PersistedTelemetryPlot saved;
+    saved.height = 260.0F;
+    saved.axes.push_back(std::move(axis));
+    return saved;
+}
+
+// One drawn lap of one trace: its identity and where its series ends on the time axis (none
+// while the lap has no series).
+struct DrawnLap {
+    std::uint64_t lap = 0;
+    std::optional<double> series_end{};
+    friend bool operator==(const DrawnLap&, const DrawnLap&) = default;
+};
+
+// The files panel with a speed plot beside it, over the outings' laps on the time axis.
+struct PlotBesidePanel {
+    std::optional<kui::Entity<TelemetryPlot>> plot;
+    PanelWindow w{{1200, 700}, [this](kui::App& app) {
+                      app.set_global(AppSettingsEntity{app.new_entity_with(AppSettings{})});
+                      app.update(app.global<CursorEntity>().entity,
+                                 [](CursorState& c, CursorContext& cx) {
+                                     set_axis(c, cx, CursorAxis::time);
+                                 });
+                      plot = TelemetryPlot::create(
+                          app, speed_plot(), std::make_shared<traces::AppTraceEnvironment>(app));
+                      return kui::to_any_view(*plot);
+                  }};
+
+    // What each trace draws now.
+    std::vector<std::vector<DrawnLap>> drawn() {
+        std::vector<std::vector<DrawnLap>> all;
+        w.app.update(*plot, [&](TelemetryPlot& p, kui::Context<TelemetryPlot>&) {
+            for (PlotAxisTraces& axis : p.axes())
+                for (traces::ChannelTrace& trace : axis.traces) {
+                    std::vector<DrawnLap> laps;
+                    for (const traces::TraceLap& lap : trace.drawn_laps()) {
+                        const traces::LapSeries* series = trace.lap_series(lap);
+                        laps.push_back({.lap = lap.identity});
+                        if (series && !series->points().empty())
+                            laps.back().series_end = series->points().back().first;
+                    }
+                    all.push_back(std::move(laps));
+                }
+        });
+        return all;
+    }
+    // Every trace draws exactly these laps, each with its series.
+    bool draws_series_of(const std::vector<kui::EntityId>& laps) {
+        for (const auto& trace : drawn()) {
+            if (trace.size() != laps.size())
+                return false;
+            for (const DrawnLap& lap : trace)
+                if (!lap.series_end || std::none_of(laps.begin(), laps.end(), [&](auto id) {
+                        return id == lap.lap;
+                    }))
+                    return false;
+        }
+        return true;
+    }
+    void wait_for_series(const std::vector<kui::EntityId>& laps) {
+        for (int i = 0; i < 500 && !(w.settle(), draws_series_of(laps)); ++i) {
+            w.test_app.advance_clock(step_time);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(draws_series_of(laps));
+    }
+    std::vector<kui::EntityId> selected_laps() {
+        std::vector<kui::EntityId> ids;
+        for (const auto& entry : w.selection().entries)
+            ids.push_back(entry.lap.id());
+        return ids;
+    }
+    // An outing timed against the circle's track with its two middle laps selected.
+    kui::Entity<LoadedOuting> outing_with_two_selected_laps() {
+        track_state::set_track(CurrentTrack{.track = circuit_track_at(0.0, 0.0, "Circle")}, false,
+                               false, w.app);
+        w.settle();
+        auto outing = w.add(circuit_outing(3), "outing");
+        const auto laps = w.app.read(outing).laps;
+        EXPECT_GE(laps.size(), 4u);
+        w.click(*w.lap_row(laps.at(1).id()));
+        w.click(*w.lap_row(laps.at(2).id()));
+        wait_for_series(selected_laps());
+        return outing;
+    }
+};
+
+using ChangeResult = std::optional<std::expected<void, application::ApplicationError>>;
+
+TEST(TrackChangeTraces, ThePlotDrawsTheOldLapsUntilTheCommitAndTheNewLapsFromIt) {
+    PlotBesidePanel f;
+    auto outing = f.outing_with_two_selected_laps();
+    const auto old_laps = f.selected_laps();
+
+    ChangeResult result;
+    std::vector<std::vector<DrawnLap>> at_commit;
+    std::vector<kui::EntityId> selected_at_commit;
+    change_track(f.w.app, {.track = CurrentTrack{.track = circuit_track_at(90.0, 90.0, "Shifted")}},
+                 [&](auto r) {
+                     result = r;
+                     at_commit = f.drawn();
+                     selected_at_commit = f.selected_laps();
+                 });
+    int samples = 0;
+    for (int i = 0; i < 2000 && !result; ++i) {
+        f.w.settle();
+        if (result)
+            break;
+        // Between two steps the plot still draws the old laps, each with its whole series.
+        ASSERT_TRUE(f.draws_series_of(old_laps)) << "after " << samples << " samples";
+        ++samples;
+        f.w.test_app.advance_clock(step_time);
+    }
+    ASSERT_TRUE(result.has_value());
+    ASSERT_TRUE(result->has_value()) << result->error().message;
+    EXPECT_GT(samples, 2) << "the traces are rebuilt over several steps";
+
+    // At the commit every trace already draws the carried laps with their new series.
+    ASSERT_EQ(selected_at_commit.size(), 2u);
+    for (auto id : selected_at_commit)
+        EXPECT_TRUE(std::none_of(old_laps.begin(), old_laps.end(), [&](auto o) { return o == id; }));
+    ASSERT_EQ(at_commit.size(), 2u);
+    for (const auto& trace : at_commit) {
+        ASSERT_EQ(trace.size(), 2u);
+        for (const DrawnLap& lap : trace) {
+            const auto& laps = f.w.app.read(outing).laps;
+            auto entity = std::find_if(laps.begin(), laps.end(),
+                                       [&](const auto& l) { return l.id() == lap.lap; });
+            ASSERT_NE(entity, laps.end()) << "a lap of the re-detected outing";
+            ASSERT_TRUE(lap.series_end.has_value());
+            const double duration = lap_snapshot(f.w.app, *entity)->duration();
+            EXPECT_NEAR(*lap.series_end, duration, 0.11) << "the new lap's own series";
+        }
+    }
+    f.w.settle();
+    EXPECT_EQ(f.drawn(), at_commit) << "nothing is computed again after the commit";
+}
+
+TEST(TrackChangeTraces, ASelectionChangeBetweenStepsRefusesAndLeavesLapsAndTraces) {
+    PlotBesidePanel f;
+    auto outing = f.outing_with_two_selected_laps();
+    const auto laps_before = f.w.app.read(outing).laps;
+    const auto generation = current_track_generation(f.w.app);
+
+    ChangeResult result;
+    change_track(f.w.app,
+                 {.track = CurrentTrack{.track = circuit_track_at(90.0, 90.0, "Shifted")},
+                  .install_track = true},
+                 [&](auto r) { result = r; });
+    f.w.settle();  // the laps are detected and the traces' rebuild has begun
+    ASSERT_FALSE(result.has_value()) << "still rebuilding the traces";
+    f.w.click(*f.w.lap_row(laps_before.at(3).id()));
+    const auto selected = f.selected_laps();
+    ASSERT_EQ(selected.size(), 3u);
+    for (int i = 0; i < 200 && !result; ++i) {
+        f.w.test_app.advance_clock(step_time);
+        f.w.settle();
+    }
+    ASSERT_TRUE(result.has_value());
+    ASSERT_FALSE(result->has_value());
+    EXPECT_EQ(result->error().message, selection_presentation_changed_message);
+    EXPECT_EQ(f.w.app.read(outing).laps, laps_before);
+    EXPECT_EQ(current_track_generation(f.w.app), generation);
+    EXPECT_EQ(f.selected_laps(), selected);
+    f.wait_for_series(selected);  // the plot follows the user's own selection, old laps only
+}
+
+// The published state a command is prepared against.
+application::PublishedSnapshot published(const kui::App& app) {
+    application::PublishedSnapshot snapshot;
+    auto tracks = capture_tracks_publication(app);
+    snapshot.payloads["tracks"] = application::Payload::of(tracks);
+    snapshot.documents["tracks"] = std::make_shared<const Json>(tracks_document(*tracks));
+    snapshot.documents["workspace"] = std::make_shared<const Json>(
+        Json{{"revision", 0}, {"pages", Json::array({{{"id", "0"}, {"items", Json::array()}}})}});
+    return snapshot;
+}
+
+// Runs a prepared command's stage as the foreground loop does, the clock moving on between
+// steps; after each step the plot must draw `laps` (the laps before the command).
+std::expected<application::UiCommitReceipt, application::ApplicationError> run_stage(
+    PlotBesidePanel& f, std::shared_ptr<const PreparedTrackCommand> command,
+    const std::vector<kui::EntityId>& laps) {
+    auto stage = make_track_command_stage(std::move(command));
+    application::UiCommitRequest call;
+    for (int step = 0; step < 4000; ++step) {
+        auto advanced = stage->advance(f.w.window, f.w.app);
+        if (advanced.final)
+            return std::unexpected(*advanced.final->error);
+        if (advanced.ready) {
+            auto committed = stage->commit(call, f.w.window, f.w.app);
+            if (committed.error)
+                return std::unexpected(*committed.error);
+            return committed.receipt;
+        }
+        EXPECT_TRUE(f.draws_series_of(laps));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        f.w.test_app.advance_clock(step_time);
+        f.w.settle();
+    }
+    return std::unexpected(
+        application::ApplicationError::make(application::ErrorCode::internal, "never ready"));
+}
+
+TEST(TrackChangeTraces, AnAssistantTrackChangeAndItsUndoRebuildTheTracesBothWays) {
+    PlotBesidePanel f;
+    testing::ServiceThread service;
+    f.w.app.set_global(AnalysisLink{service.io.get_executor(), service.analysis});
+    install_playback_controls(f.w.app);
+    auto outing = f.outing_with_two_selected_laps();
+    const auto laps_before = f.w.app.read(outing).laps;
+    const auto selected_before = f.selected_laps();
+
+    // The same finish line with other sectors: every lap keeps its boundaries.
+    const Json arguments = {
+        {"expected_revision", current_track_generation(f.w.app)},
+        {"expected_workspace_revision", 0},
+        {"track",
+         {{"kind", "definition"},
+          {"track", telemetry::track_to_json_value(*circuit_track_at(0.0, 60.0, "Sectors"))}}}};
+    auto command = prepare_set_active(
+        published(f.w.app), {.feature = "tracks", .operation = "set_active", .arguments = arguments},
+        application::Uuid::nil());
+    ASSERT_TRUE(command.has_value()) << command.error().message;
+    f.w.settle();
+    auto done = run_stage(f, *command, selected_before);
+    ASSERT_TRUE(done.has_value()) << done.error().message;
+    const auto selected_after = f.selected_laps();
+    ASSERT_EQ(selected_after.size(), 2u);
+    EXPECT_NE(selected_after, selected_before);
+    EXPECT_TRUE(f.draws_series_of(selected_after)) << "at the commit";
+
+    f.wait_for_series(selected_after);
+    auto undo = prepare_track_recovery(published(f.w.app), **command, {{"direction", "backward"}},
+                                       application::Uuid::nil());
+    ASSERT_TRUE(undo.has_value()) << undo.error().message;
+    auto undone = run_stage(f, *undo, selected_after);
+    ASSERT_TRUE(undone.has_value()) << undone.error().message;
+    const auto& laps = f.w.app.read(outing).laps;
+    ASSERT_EQ(laps.size(), laps_before.size());
+    const auto selected_undone = f.selected_laps();
+    ASSERT_EQ(selected_undone.size(), 2u);
+    EXPECT_EQ(selected_undone[0], laps[1].id());
+    EXPECT_EQ(selected_undone[1], laps[2].id());
+    EXPECT_TRUE(f.draws_series_of(selected_undone)) << "at the commit";
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
