@@ -47,6 +47,7 @@ struct TrackChangeStage {
     std::vector<ReplacementOuting> replacements{};
     std::optional<CarriedSelection> carried{};
     std::optional<traces::ChannelContextPreparation> traces{};
+    std::function<std::expected<void, ApplicationError>()> check{};
     std::function<std::expected<void, ApplicationError>()> before_commit{};
     std::function<void(std::function<void()> commit)> on_ready{};
 };
@@ -61,6 +62,7 @@ void finish(TrackChangeStage& stage, std::expected<void, ApplicationError> resul
 void let_go(TrackChangeStage& stage) {
     stage.carried.reset();
     stage.replacements.clear();
+    stage.check = nullptr;
     stage.before_commit = nullptr;
     stage.on_ready = nullptr;
 }
@@ -74,6 +76,9 @@ void abandon(TrackChangeStage& stage, std::expected<void, ApplicationError> resu
 
 std::expected<void, ApplicationError> check_unchanged(const TrackChangeStage& stage,
                                                       const kui::App& app) {
+    if (stage.check)
+        if (auto checked = stage.check(); !checked)
+            return checked;
     auto panel = files_panel(app);
     if (!panel || app.read(*panel).catalog_revision != stage.catalog_revision ||
         current_track_generation(app) != stage.track_generation)
@@ -364,6 +369,7 @@ void worker_prepared(const std::shared_ptr<TrackChangeStage>& stage,
             return options.before_commit(*held, captured);
         };
     stage->on_ready = options.on_ready;
+    stage->check = options.check;
     take_worker_result(*stage, options, *held);
     prepare_commit(stage, app);  // checks again that nothing moved meanwhile
 }

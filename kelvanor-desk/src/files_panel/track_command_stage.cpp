@@ -206,6 +206,10 @@ class TrackCommandPreparation : public UiPreparation {
             .file_choice = std::nullopt,
             .configuration = configuration_change(*command_),
             .target = command_->target_selection,
+            .check =
+                [command = command_, snapshot = snapshot_, &app]() {
+                    return check_track_command_context(*command, snapshot.get(), app);
+                },
             .before_commit = [command = command_, snapshot = snapshot_, &app](
                                  const PreparedTrackChange& prepared,
                                  const SelectionPlan& captured) -> StageResult {

@@ -124,9 +124,8 @@ struct PlotBesidePanel {
             if (trace.size() != laps.size())
                 return false;
             for (const DrawnLap& lap : trace)
-                if (!lap.series_end || std::none_of(laps.begin(), laps.end(), [&](auto id) {
-                        return id == lap.lap;
-                    }))
+                if (!lap.series_end ||
+                    std::none_of(laps.begin(), laps.end(), [&](auto id) { return id == lap.lap; }))
                     return false;
         }
         return true;
@@ -192,7 +191,8 @@ TEST(TrackChangeTraces, ThePlotDrawsTheOldLapsUntilTheCommitAndTheNewLapsFromIt)
     // At the commit every trace already draws the carried laps with their new series.
     ASSERT_EQ(selected_at_commit.size(), 2u);
     for (auto id : selected_at_commit)
-        EXPECT_TRUE(std::none_of(old_laps.begin(), old_laps.end(), [&](auto o) { return o == id; }));
+        EXPECT_TRUE(
+            std::none_of(old_laps.begin(), old_laps.end(), [&](auto o) { return o == id; }));
     ASSERT_EQ(at_commit.size(), 2u);
     for (const auto& trace : at_commit) {
         ASSERT_EQ(trace.size(), 2u);
@@ -292,9 +292,10 @@ TEST(TrackChangeTraces, AnAssistantTrackChangeAndItsUndoRebuildTheTracesBothWays
         {"track",
          {{"kind", "definition"},
           {"track", telemetry::track_to_json_value(*circuit_track_at(0.0, 60.0, "Sectors"))}}}};
-    auto command = prepare_set_active(
-        published(f.w.app), {.feature = "tracks", .operation = "set_active", .arguments = arguments},
-        application::Uuid::nil());
+    auto command =
+        prepare_set_active(published(f.w.app),
+                           {.feature = "tracks", .operation = "set_active", .arguments = arguments},
+                           application::Uuid::nil());
     ASSERT_TRUE(command.has_value()) << command.error().message;
     f.w.settle();
     auto done = run_stage(f, *command, selected_before);

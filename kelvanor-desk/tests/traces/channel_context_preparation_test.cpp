@@ -230,6 +230,34 @@ TEST_F(ContextFixture, TheSeventeenthJobAndThe257thCacheAreRefused) {
     }
 }
 
+// A track change's new laps are known to no trace yet: they are read from the prepared context,
+// not checked, and computed before the preparation is complete, so the commit shows them at once.
+TEST_F(ContextFixture, LapsNotYetInstalledAreReadFromThePreparedContextAndReadyAtTheCommit) {
+    auto plot = add_owner(1, OwnerLapScope::Selected, 2);
+    const SharedLaps pending = laps(2);  // identities the environment does not know
+    auto prepared = std::make_shared<PreparedLaps>();
+    for (std::size_t k = 0; k < pending->size(); ++k)
+        prepared->emplace((*pending)[k].identity, *environment.read_lap(environment.all[k]));
+    auto preparation = ChannelContextPreparation::begin((*pending)[0], pending, laps(0),
+                                                        recording_check(), app.app(), prepared);
+    ASSERT_TRUE(preparation);
+    for (int i = 0; i < 10'000; ++i) {
+        auto done = preparation->step(app.app());
+        ASSERT_TRUE(done) << done.error().message;
+        if (*done)
+            break;
+        app.run_until_parked();
+    }
+    EXPECT_TRUE(checked.empty()) << "prepared laps are not checked";
+    ASSERT_TRUE(preparation->validate(app.app()));
+    preparation->batch().commit(true, app.app());
+    for (const ChannelTrace& trace : plot->traces)
+        EXPECT_FALSE(trace.loading()) << "complete only once every series is computed";
+    for (const TraceLap& lap : *pending)
+        EXPECT_NE(plot->traces[1].lap_series(lap), nullptr) << lap.identity;
+    EXPECT_EQ(plot->traces[0].reference_lap(), (*pending)[0]);
+}
+
 // The driver steps the change to its commit, reports once, and releases the old states.
 TEST_F(ContextFixture, TheDriverCommitsTheChangeAndReleasesTheOldStates) {
     auto plot = add_owner(1, OwnerLapScope::Selected, 2);

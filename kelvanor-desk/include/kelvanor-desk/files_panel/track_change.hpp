@@ -57,6 +57,10 @@ struct WorkerTrackChange {
     std::shared_ptr<const SourceConfigurationChange> configuration{};
     // The selection to leave behind in place of the one captured (an undo or redo).
     std::optional<SelectionPlan> target{};
+    // Runs on the UI thread before every step after the worker's result is read back (the
+    // traces are rebuilt against the new laps in steps) and before the commit; an error ends
+    // the change with the workspace as it was.
+    std::function<std::expected<void, application::ApplicationError>()> check{};
     // Runs on the UI thread with the worker's result and the selection captured at the start,
     // just before the commit; an error ends the change with the workspace as it was.
     std::function<std::expected<void, application::ApplicationError>(const PreparedTrackChange&,
