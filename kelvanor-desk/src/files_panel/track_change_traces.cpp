@@ -10,12 +10,24 @@ traces::TraceLap trace_lap_of(const LapHandle& lap) {
     return {.kind = traces::TraceLapKind::Recorded, .identity = lap.id()};
 }
 
-void add_prepared(traces::PreparedLaps& prepared, const LapHandle& lap, const kui::App& app) {
+// A lap the carried selection holds sits at its offsets; any other at none, as the traces
+// will read it once the change is installed.
+traces::LapAlignment alignment_in(const CarriedSelection& carried, const LapHandle& lap) {
+    for (const SelectedLapEntry& entry : carried.entries)
+        if (entry.lap.same_lap(lap))
+            return {.time = entry.time_offset_seconds, .distance = entry.distance_offset_meters};
+    return {};
+}
+
+void add_prepared(traces::PreparedLaps& prepared, const LapHandle& lap,
+                  const CarriedSelection& carried, const kui::App& app) {
     auto view = lap_data(app, lap);
     const auto revision = lap_version(app, lap);
     if (view && revision)
         prepared.insert_or_assign(lap.id(),
-                                  traces::LapData{.view = std::move(view), .revision = *revision});
+                                  traces::LapData{.view = std::move(view),
+                                                  .revision = *revision,
+                                                  .alignment = alignment_in(carried, lap)});
 }
 
 std::vector<traces::TraceLap> available_laps(
@@ -48,9 +60,10 @@ PendingTraceLaps pending_trace_laps(const std::vector<ReplacementOuting>& outing
     auto prepared = std::make_shared<traces::PreparedLaps>();
     for (const ReplacementOuting& outing : outings) {
         for (const auto& lap : outing.laps)
-            add_prepared(*prepared, LapHandle::of_lap(lap, outing.outing), app);
+            add_prepared(*prepared, LapHandle::of_lap(lap, outing.outing), carried, app);
         if (outing.optimal)
-            add_prepared(*prepared, LapHandle::of_optimal(*outing.optimal, outing.outing), app);
+            add_prepared(*prepared, LapHandle::of_optimal(*outing.optimal, outing.outing), carried,
+                         app);
     }
     auto selected = std::make_shared<std::vector<traces::TraceLap>>();
     for (const SelectedLapEntry& entry : carried.entries)

@@ -125,15 +125,19 @@ void ChannelTrace::clear_caches() {
 
 ChannelCacheVersion ChannelTrace::version_for(
     const TraceLap& lap, const std::optional<LapData>& data, const Channel& channel,
-    std::optional<std::uint64_t> reference_revision) const {
+    std::optional<std::uint64_t> reference_revision,
+    std::optional<LapAlignment> reference_alignment) const {
     ChannelCacheVersion version;
     version.generation = generation_;
     version.lap_revision = data ? data->revision : 0;
     if (channel.uses_reference() && reference_lap_) {
         version.reference = reference_revision;
         version.reference_identity = reference_lap_->identity;
-        version.offset = environment_->alignment(*reference_lap_).on(x_axis_) -
-                         environment_->alignment(lap).on(x_axis_);
+        const LapAlignment own =
+            data && data->alignment ? *data->alignment : environment_->alignment(lap);
+        version.offset =
+            reference_alignment.value_or(environment_->alignment(*reference_lap_)).on(x_axis_) -
+            own.on(x_axis_);
     }
     if (is_scripted(channel) && data && data->view) {
         if (const auto first = data->view->locate(0.0); first && first->file)
@@ -200,7 +204,9 @@ void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune,
     for (const TraceLap& lap : laps) {
         stale.erase(lap);
         std::optional<LapData> data = read_lap(lap, prepared);
-        const ChannelCacheVersion version = version_for(lap, data, *channel, reference_revision);
+        const ChannelCacheVersion version =
+            version_for(lap, data, *channel, reference_revision,
+                        reference ? reference->alignment : std::nullopt);
         if (shared_->is_in_flight(lap.identity)) {
             retry_pending_ = true;
             continue;

@@ -72,9 +72,15 @@ PersistedTelemetryPlot speed_plot() {
     trace.channel = telemetry::scripting::BaseChannel::Speed;
     axis.channels.push_back(trace);
     axis.channels.push_back(trace);  // two traces, rebuilt one after the other
+    saved_plot::PersistedTelemetryPlotAxis delta;
+    delta.name = "Delta";
+    delta.min_auto = delta.max_auto = true;
+    trace.channel = telemetry::scripting::ComputedChannel::DeltaT;  // measured on the reference
+    delta.channels.push_back(trace);
     PersistedTelemetryPlot saved;
     saved.height = 260.0F;
     saved.axes.push_back(std::move(axis));
+    saved.axes.push_back(std::move(delta));
     return saved;
 }
 
@@ -164,6 +170,12 @@ TEST(TrackChangeTraces, ThePlotDrawsTheOldLapsUntilTheCommitAndTheNewLapsFromIt)
     PlotBesidePanel f;
     auto outing = f.outing_with_two_selected_laps();
     const auto old_laps = f.selected_laps();
+    // An offset lap: the delta trace measures it shifted against the reference.
+    f.w.app.update(f.w.app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& s, SelectionContext& cx) {
+                       set_presentation(s, cx, old_laps[1], s.entries[1].color_index, 1.5, 0);
+                   });
+    f.wait_for_series(old_laps);
 
     ChangeResult result;
     std::vector<std::vector<DrawnLap>> at_commit;
@@ -193,17 +205,20 @@ TEST(TrackChangeTraces, ThePlotDrawsTheOldLapsUntilTheCommitAndTheNewLapsFromIt)
     for (auto id : selected_at_commit)
         EXPECT_TRUE(
             std::none_of(old_laps.begin(), old_laps.end(), [&](auto o) { return o == id; }));
-    ASSERT_EQ(at_commit.size(), 2u);
-    for (const auto& trace : at_commit) {
-        ASSERT_EQ(trace.size(), 2u);
-        for (const DrawnLap& lap : trace) {
+    ASSERT_EQ(at_commit.size(), 3u);
+    for (std::size_t t = 0; t < at_commit.size(); ++t) {
+        const bool speed = t < 2;
+        ASSERT_EQ(at_commit[t].size(), 2u);
+        for (const DrawnLap& lap : at_commit[t]) {
             const auto& laps = f.w.app.read(outing).laps;
             auto entity = std::find_if(laps.begin(), laps.end(),
                                        [&](const auto& l) { return l.id() == lap.lap; });
             ASSERT_NE(entity, laps.end()) << "a lap of the re-detected outing";
             ASSERT_TRUE(lap.series_end.has_value());
             const double duration = lap_snapshot(f.w.app, *entity)->duration();
-            EXPECT_NEAR(*lap.series_end, duration, 0.11) << "the new lap's own series";
+            if (speed) {
+                EXPECT_NEAR(*lap.series_end, duration, 0.11) << "the new lap's own series";
+            }
         }
     }
     f.w.settle();

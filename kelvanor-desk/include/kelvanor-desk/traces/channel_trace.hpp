@@ -263,9 +263,11 @@ class ChannelTrace {
     bool commit_live_update(const TraceLap& lap, const LapChange& change, LapCacheUpdate update);
     void clear_caches();
     void run_due_retry();
-    ChannelCacheVersion version_for(const TraceLap& lap, const std::optional<LapData>& data,
-                                    const telemetry::scripting::Channel& channel,
-                                    std::optional<std::uint64_t> reference_revision) const;
+    ChannelCacheVersion version_for(
+        const TraceLap& lap, const std::optional<LapData>& data,
+        const telemetry::scripting::Channel& channel,
+        std::optional<std::uint64_t> reference_revision,
+        std::optional<LapAlignment> reference_alignment = std::nullopt) const;
     bool keeps_cache(const TraceLap& lap, const ChannelCacheVersion& version) const;
     bool extends_in_place(const TraceLap& lap, const ChannelCacheVersion& version);
     // A live lap of a scripted channel whose cache only lags its data: the script's new output

@@ -31,12 +31,6 @@ struct TraceLapHash {
     }
 };
 
-// A lap's data as read now; never kept by the trace.
-struct LapData {
-    std::shared_ptr<const telemetry::LapView> view;
-    std::uint64_t revision = 0;
-};
-
 // Where a lap sits against the others when laps are aligned: its lap-time and distance offsets.
 struct LapAlignment {
     double time = 0.0;
@@ -54,6 +48,15 @@ struct LapAlignment {
         }
         return 0.0;
     }
+};
+
+// A lap's data as read now; never kept by the trace.
+struct LapData {
+    std::shared_ptr<const telemetry::LapView> view;
+    std::uint64_t revision = 0;
+    // Where a lap not yet in the selection will sit once it is (prepared data of a staged
+    // change); the selection's own offsets otherwise.
+    std::optional<LapAlignment> alignment{};
 };
 
 // The notice that a live lap changed, as the lap data service merges its change log.
