@@ -1,6 +1,7 @@
-// The files panel's two figures: one frame of the panel listing 8 outings of 40 laps each (the
+// The files panel's figures: one frame of the panel listing 8 outings of 40 laps each (the
 // target is 2 ms), and a track change over four one-hour outings against the landed lap
-// detection's own time for the same four files (the target is at most 1.2 times that).
+// detection's own time for the same four files (the target is at most 1.2 times that), also
+// with a plot whose traces the change rebuilds.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,9 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
@@ -36,6 +40,18 @@ FileHandle outing_of(int laps, double rate_hz) {
         builder.drive(lap_seconds, lap_seconds + (i % 5) * 0.3);
     builder.drive(5, lap_seconds);
     return builder.build();
+}
+
+PersistedTelemetryPlot speed_plot() {
+    kelvanor::application::records::plot::PersistedTelemetryPlotAxis axis;
+    axis.name = "Speed";
+    axis.min_auto = axis.max_auto = true;
+    kelvanor::application::records::plot::PersistedTelemetryPlotChannel trace;
+    trace.channel = kelvanor::telemetry::scripting::BaseChannel::Speed;
+    axis.channels.push_back(trace);
+    PersistedTelemetryPlot saved;
+    saved.axes.push_back(std::move(axis));
+    return saved;
 }
 
 CurrentTrack circuit() {
@@ -124,6 +140,40 @@ void TrackChangeOverFourHourOutings(benchmark::State& state) {
     }
 }
 BENCHMARK(TrackChangeOverFourHourOutings)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same change with a speed plot drawing two selected laps: its traces are rebuilt against
+// the new laps, their series computed, before the change commits.
+void TrackChangeWithAPlotOverFourHourOutings(benchmark::State& state) {
+    Panel p;
+    p.app.set_global(AppSettingsEntity{p.app.new_entity_with(AppSettings{})});
+    install_cursor(p.app);
+    track_state::set_track(circuit(), false, false, p.app);
+    for (const auto& file : hour_outings())
+        p.add(file);
+    p.test_app.run_until_parked();
+    const auto outing = p.app.read(p.panel).outings.at(1);
+    for (std::size_t lap = 1; lap <= 2; ++lap)
+        p.app.update(p.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps,
+                                                                    SelectionContext& cx) {
+            select_lap(laps, cx, LapHandle::of_lap(p.app.read(outing).laps.at(lap), outing), 0);
+        });
+    auto plot = TelemetryPlot::create(p.app, speed_plot());
+    p.test_app.run_until_parked();
+    for (auto _ : state) {
+        bool done = false;
+        change_track(p.app, {.track = circuit()}, [&](auto result) { done = result.has_value(); });
+        // The rebuild steps wait on the UI clock, which only the test app moves.
+        for (int turn = 0; turn < 100'000 && !done; ++turn) {
+            p.test_app.run_until_parked();
+            if (!done)
+                p.test_app.advance_clock(std::chrono::milliseconds(1));
+        }
+        if (!done)
+            state.SkipWithError("the track change did not commit");
+    }
+    benchmark::DoNotOptimize(plot);
+}
+BENCHMARK(TrackChangeWithAPlotOverFourHourOutings)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
