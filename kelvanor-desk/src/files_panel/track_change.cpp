@@ -365,8 +365,8 @@ void worker_prepared(const std::shared_ptr<TrackChangeStage>& stage,
         return finish(*stage, std::unexpected(std::move(prepared.error())));
     auto held = std::make_shared<PreparedTrackChange>(std::move(*prepared));
     if (options.before_commit)
-        stage->before_commit = [captured = stage->captured, options, held] {
-            return options.before_commit(*held, captured);
+        stage->before_commit = [captured = stage->captured, before = options.before_commit, held] {
+            return before(*held, captured);
         };
     stage->on_ready = options.on_ready;
     stage->check = options.check;

@@ -2,10 +2,12 @@
 // Changing the track of every loaded outing at once. The laps of each outing are detected again
 // against the new track on the background executor, at most four outings at a time and one
 // outing per step, so no frame waits; the selection is captured first and carried over to the
-// new laps. Nothing changes until every outing is done: then one commit installs the track, the
-// outings' new laps and the carried selection together. An outing added or closed, or another
-// track installed, while the laps were detected ends the change with a conflict and leaves the
-// workspace as it was.
+// new laps. Every channel trace is then rebuilt against the new laps in bounded steps while the
+// old ones stay on screen. Nothing changes until all of that is done: then one commit installs
+// the track, the outings' new laps, the carried selection and the rebuilt traces together, so no
+// plot is blank in between. An outing added or closed, another track installed, or the selection
+// changed, while the laps were detected or the traces rebuilt, ends the change with a conflict
+// and leaves the workspace as it was.
 
 #include <expected>
 #include <functional>

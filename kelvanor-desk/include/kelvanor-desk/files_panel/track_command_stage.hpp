@@ -2,8 +2,9 @@
 // The UI side of a prepared track command. Its first step checks what the command needs of the
 // workspace (at most four completed recorded outings and 128 laps, a settled files panel, the
 // outings and the selection an undo or redo expects) and stamps every outing; the laps are
-// then prepared by the analysis worker, and the one commit installs them with the carried
-// selection, the new track (none for a source configuration) and the reconfigured outing.
+// then prepared by the analysis worker, the channel traces rebuilt against them, and the one
+// commit installs them with the carried selection, the rebuilt traces, the new track (none for a
+// source configuration) and the reconfigured outing.
 //
 // Every step and the commit first run the context check: the main window alone and no live
 // outing, the track and workspace revisions the command was prepared against, paused playback
