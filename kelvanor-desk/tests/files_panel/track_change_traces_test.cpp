@@ -254,6 +254,76 @@ TEST(TrackChangeTraces, ASelectionChangeBetweenStepsRefusesAndLeavesLapsAndTrace
     f.wait_for_series(selected);  // the plot follows the user's own selection, old laps only
 }
 
+// A change prepared by the worker, its check refusing from the `refuse_from`th call on (0: never)
+// and its commit held and then dropped when `drop_commit` is set.
+struct WorkerChange {
+    int checks = 0;
+    ChangeResult result;
+    std::function<void()> held_commit;
+};
+
+void run_worker_change(PlotBesidePanel& f, WorkerChange& change, int refuse_from, bool drop_commit,
+                       const std::vector<kui::EntityId>& shown) {
+    WorkerTrackChange options{
+        .check = [&change, refuse_from]() -> std::expected<void, application::ApplicationError> {
+            if (++change.checks >= refuse_from && refuse_from > 0)
+                return std::unexpected(application::ApplicationError::make(
+                    application::ErrorCode::unavailable, track_playback_message));
+            return {};
+        }};
+    if (drop_commit)
+        options.on_ready = [&change](std::function<void()> commit) {
+            change.held_commit = std::move(commit);
+        };
+    change_track_with_worker(
+        f.w.app, {.track = CurrentTrack{.track = circuit_track_at(90.0, 90.0, "Shifted")}},
+        std::move(options), [&change](auto r) { change.result = r; });
+    for (int i = 0; i < 4000 && !change.result && !change.held_commit; ++i) {
+        EXPECT_TRUE(f.draws_series_of(shown));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        f.w.test_app.advance_clock(step_time);
+        f.w.settle();
+    }
+}
+
+TEST(TrackChangeTraces, ARefusalBetweenTheTracesStepsOrADroppedCommitLeavesEverything) {
+    PlotBesidePanel f;
+    testing::ServiceThread service;
+    f.w.app.set_global(AnalysisLink{service.io.get_executor(), service.analysis});
+    auto outing = f.outing_with_two_selected_laps();
+    const auto laps_before = f.w.app.read(outing).laps;
+    const auto selected = f.selected_laps();
+    const auto generation = current_track_generation(f.w.app);
+    const auto unchanged = [&] {
+        EXPECT_EQ(f.w.app.read(outing).laps, laps_before);
+        EXPECT_EQ(f.selected_laps(), selected);
+        EXPECT_EQ(current_track_generation(f.w.app), generation);
+        f.w.settle();
+        EXPECT_TRUE(f.draws_series_of(selected));
+    };
+
+    {
+        SCOPED_TRACE("refused while the traces are rebuilt");
+        WorkerChange change;
+        run_worker_change(f, change, 3, false, selected);
+        ASSERT_TRUE(change.result.has_value());
+        ASSERT_FALSE(change.result->has_value());
+        EXPECT_EQ(change.result->error().message, track_playback_message);
+        EXPECT_GE(change.checks, 3) << "checked before every step";
+        unchanged();
+    }
+    {
+        SCOPED_TRACE("commit handed over and dropped");
+        WorkerChange change;
+        run_worker_change(f, change, 0, true, selected);
+        ASSERT_TRUE(change.held_commit);
+        change.held_commit = nullptr;
+        f.w.settle();
+        EXPECT_FALSE(change.result.has_value());
+        unchanged();
+    }
+}
+
 // The published state a command is prepared against.
 application::PublishedSnapshot published(const kui::App& app) {
     application::PublishedSnapshot snapshot;
