@@ -1,0 +1,218 @@
+#include "kelvanor-desk/bridge/page_construction.hpp"
+
+#include "bridge/page_list_edits.hpp"
+#include "bridge/page_lookup.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/page/page_gate.hpp"
+#include "kelvanor-desk/page/structural/page_model_edits.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::records::pages::PersistedTelemetryPage;
+
+std::vector<saved::PersistedTelemetryRow> planned_rows(const PersistedTelemetryPage& page) {
+    std::vector<saved::PersistedTelemetryRow> rows = page.rows;
+    if (rows.empty()) {
+        for (const auto& plot : page.plots)
+            rows.push_back(saved::PersistedTelemetryRow{plot});
+    }
+    rows.insert(rows.end(), page.column.rows.begin(), page.column.rows.end());
+    return rows;
+}
+
+// The page without any row: what the rows are built into.
+PersistedTelemetryPage page_shell(PersistedTelemetryPage page) {
+    page.rows.clear();
+    page.plots.clear();
+    page.column.rows.clear();
+    return page;
+}
+
+}  // namespace
+
+PageConstruction::PageConstruction(std::shared_ptr<const structural::Edit> edit,
+                                   std::uint64_t revision,
+                                   std::optional<PersistedTelemetryPage> page)
+    : edit_(std::move(edit)), revision_(revision), page_(std::move(page)) {
+    if (page_)
+        planned_ = planned_rows(*page_);
+    complete_ = !page_.has_value();
+}
+
+// The page configuration is still the one the edit was staged at, and the context the traces
+// are built for has not moved since the first step.
+std::expected<void, ApplicationError> PageConstruction::check_context(kui::Window& window,
+                                                                      kui::App& app) {
+    if (!root::root_of_window(window, app))
+        return std::unexpected(structural::page_configuration_unpublished_error());
+    if (workspace_revision_now(app) != revision_ || ContextFingerprint::changed(fingerprint_, app))
+        return std::unexpected(structural::page_configuration_changed_error());
+    if (fingerprint_.unit_system == ContextFingerprint{}.unit_system)
+        fingerprint_ = ContextFingerprint::capture(app);
+    return {};
+}
+
+UiPreparation::Advance PageConstruction::advance(kui::Window& window, kui::App& app) {
+    if (auto checked = check_context(window, app); !checked)
+        return {.final = UiCommitStep::failed(std::move(checked.error()))};
+    auto done = step(app);
+    if (!done)
+        return {.final = UiCommitStep::failed(std::move(done.error()))};
+    return {.ready = *done};
+}
+
+// One unit of work: the page shell, one piece of a plot row or of a widget row.
+std::expected<bool, ApplicationError> PageConstruction::step(kui::App& app) {
+    if (complete_)
+        return true;
+    if (!shell_) {
+        shell_ = TelemetryPage::from_persisted(page_shell(*page_), app);
+        return false;
+    }
+    if (rows_.size() >= planned_.size()) {
+        complete_ = true;
+        return true;
+    }
+    // Traces made for the rows take the new page's gate, as when the page is built at once.
+    PageGateScope gate(shell_->id(), shell_->downgrade());
+    const saved::PersistedTelemetryRow& row = planned_[rows_.size()];
+    if (const auto* plot = std::get_if<saved::PersistedTelemetryPlot>(&row.value))
+        build_plot_row(*plot, app);
+    else
+        build_widget_row(std::get<saved::PersistedTelemetryWidgetRow>(row.value), app);
+    return false;
+}
+
+void PageConstruction::build_plot_row(const saved::PersistedTelemetryPlot& plot, kui::App& app) {
+    if (!plot_) {
+        plot_.emplace(plot);
+        return;
+    }
+    if (!plot_->step(app))
+        return;
+    rows_.push_back(PageRow{.kind = RowKind::Plot,
+                            .id = plot.id,
+                            .height = plot.height,
+                            .plot = plot_row_of(*plot_->take_plot()),
+                            .widgets = std::nullopt});
+    plot_.reset();
+}
+
+void PageConstruction::build_widget_row(const saved::PersistedTelemetryWidgetRow& row,
+                                        kui::App& app) {
+    if (!widget_row_) {
+        widget_row_ = app.new_entity_with(TelemetryWidgetRow{});
+        return;
+    }
+    if (widgets_.size() < row.widgets.size()) {
+        widgets_.push_back(app.new_entity_with(TelemetryWidget{row.widgets[widgets_.size()]}));
+        return;
+    }
+    app.update(*widget_row_, [&](TelemetryWidgetRow& built, kui::Context<TelemetryWidgetRow>&) {
+        built.widgets = std::move(widgets_);
+    });
+    widgets_.clear();
+    rows_.push_back(PageRow{.kind = RowKind::Widgets,
+                            .id = row.id,
+                            .height = row.height,
+                            .plot = {},
+                            .widgets = std::move(widget_row_)});
+    widget_row_.reset();
+}
+
+UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::Window& window,
+                                      kui::App& app) {
+    if (auto checked = check_context(window, app); !checked)
+        return UiCommitStep::failed(std::move(checked.error()));
+    if (!complete_)
+        return UiCommitStep::failed(structural::page_configuration_unpublished_error());
+    auto root = root::root_of_window(window, app);
+    const auto id = record_id(edit_->page);
+    // A page the user is editing is left alone; the command is tried again after a pause.
+    if (auto edited = id ? find_telemetry_page(root->read(app), *id) : std::nullopt;
+        edited && edited->read(app).is_busy(app))
+        return UiCommitStep::retry();
+    auto next = edited_layout(root->read(app).record_layout(app), *edit_);
+    if (!next || !id)
+        return UiCommitStep::failed(structural::page_configuration_changed_error());
+    std::map<application::Uuid, kui::AnyView> prepared;
+    if (shell_) {
+        // The rows join the page as built: each is found again by its identity.
+        app.update(*shell_, [&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
+            page.apply_persisted_page(*page_, cx, std::move(rows_));
+        });
+        rows_.clear();
+        prepared.emplace(*id, kui::to_any_view(*shell_));
+        shell_.reset();
+    }
+    app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
+        view.apply_recorded_layout(*next, window, cx, prepared);
+    });
+    return UiCommitStep::committed(true, workspace_revision_now);
+}
+
+ConstructionProgress PageConstruction::progress() const {
+    ConstructionProgress progress{.rows_built = rows_.size(), .rows_planned = planned_.size()};
+    if (complete_)
+        progress.phase = ConstructionPhase::complete;
+    else if (!shell_)
+        progress.phase = ConstructionPhase::page_shell;
+    else if (rows_.size() < planned_.size() &&
+             std::holds_alternative<saved::PersistedTelemetryPlot>(planned_[rows_.size()].value))
+        progress.phase = ConstructionPhase::plot_row;
+    else
+        progress.phase = ConstructionPhase::widget_row;
+    return progress;
+}
+
+bool PageConstruction::holds_items() const {
+    return shell_ || plot_ || widget_row_ || !widgets_.empty() || !rows_.empty();
+}
+
+bool PageConstruction::discard_one() {
+    if (plot_) {
+        if (plot_->holds_parts())
+            plot_->release_step();
+        else
+            plot_.reset();
+        return true;
+    }
+    if (!widgets_.empty()) {
+        widgets_.pop_back();
+        return true;
+    }
+    if (widget_row_) {
+        widget_row_.reset();
+        return true;
+    }
+    if (!rows_.empty()) {
+        rows_.pop_back();
+        return true;
+    }
+    if (shell_) {
+        shell_.reset();
+        return true;
+    }
+    return false;
+}
+
+std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_page_construction(
+    const application::UiCommitRequest& request) {
+    auto edit = request.prepared ? request.prepared->attached.as<structural::Edit>() : nullptr;
+    if (!edit)
+        return std::unexpected(change_not_prepared());
+    std::optional<PersistedTelemetryPage> page;
+    if (edit->insert || edit->replacement) {
+        auto decoded = structural::decode_persisted_telemetry_page(edit->page);
+        if (!decoded)
+            return std::unexpected(structural::page_configuration_changed_error());
+        page = std::move(*decoded);
+    }
+    return std::make_unique<PageConstruction>(std::move(edit), request.expected_revision,
+                                              std::move(page));
+}
+
+}  // namespace kelvanor::desk
