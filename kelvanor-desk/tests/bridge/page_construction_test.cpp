@@ -137,8 +137,7 @@ TEST(PageConstruction, AChangeBetweenSlicesRefusesAndLeavesThePagesAsTheyWere) {
         Json edited = w.record(0);
         edited["name"] = "Edited";
         edited["rows"].erase(edited["rows"].begin());
-        const auto request =
-            w.prepare("replace", {{"target", w.id(0)}, {"configuration", edited}});
+        const auto request = w.prepare("replace", {{"target", w.id(0)}, {"configuration", edited}});
         PageConstruction& construction = w.begin(request);
         for (int i = 0; i < 4; ++i)
             ASSERT_FALSE(w.advance(construction).final) << c.name;
@@ -181,7 +180,8 @@ TEST(PageConstruction, UndoAndRedoRestoreTheVeryRecords) {
     Json edited = w.record(0);
     edited["name"] = "Edited";
     edited["rows"].erase(edited["rows"].begin());
-    const auto replaced = w.run(w.feature, "replace", {{"target", w.id(0)}, {"configuration", edited}});
+    const auto replaced =
+        w.run(w.feature, "replace", {{"target", w.id(0)}, {"configuration", edited}});
     ASSERT_TRUE(replaced.ok()) << replaced.message();
     const std::string after = w.record(0).dump();
     EXPECT_NE(after, before);

@@ -64,8 +64,9 @@ class PageConstruction final : public UiPreparation {
     std::expected<void, application::ApplicationError> check_context(kui::Window& window,
                                                                      kui::App& app);
     std::expected<bool, application::ApplicationError> step(kui::App& app);
-    void build_plot_row(const application::records::workspace_document::PersistedTelemetryPlot& plot,
-                        kui::App& app);
+    void build_plot_row(
+        const application::records::workspace_document::PersistedTelemetryPlot& plot,
+        kui::App& app);
     void build_widget_row(
         const application::records::workspace_document::PersistedTelemetryWidgetRow& row,
         kui::App& app);
