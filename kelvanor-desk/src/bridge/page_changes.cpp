@@ -123,28 +123,6 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_page_chang
     return std::make_unique<PageChangeCommit>();
 }
 
-// The page list with the moved pages in their after versions; none when any of them is no
-// longer as the move read it.
-std::optional<root::LayoutRecord> moved_layout(root::LayoutRecord layout,
-                                               const std::vector<structural::Version>& before,
-                                               const std::vector<structural::Version>& after) {
-    std::size_t replaced = 0;
-    for (Json& record : layout.pages) {
-        auto id = record_id(record);
-        for (std::size_t i = 0; id && i < before.size() && i < after.size(); ++i) {
-            if (record_id(before[i].model) != id) {
-                continue;
-            }
-            if (normal_record(record) != before[i].model) {
-                return std::nullopt;
-            }
-            record = after[i].model;
-            ++replaced;
-        }
-    }
-    return replaced == before.size() ? std::optional(std::move(layout)) : std::nullopt;
-}
-
 // Rows and widgets moved between pages land in one step, while no moved page is being edited
 // and every one is still as the move read it.
 UiCommitStep commit_moved_pages(const std::vector<structural::Version>& before,
@@ -217,8 +195,7 @@ void add_page_change_adapter(kui::App& app) {
                            {.native = commit_staged_versions<structural::RowTransfer>});
     add_ui_feature_adapter(app, "widget_transfer",
                            {.native = commit_staged_versions<structural::WidgetMove>});
-    add_ui_feature_adapter(app, "widgets",
-                           {.native = commit_staged_versions<structural::WidgetChange>});
+    add_ui_feature_adapter(app, "widgets", {.staged = begin_widget_change_construction});
     add_ui_feature_adapter(app, "setting_overrides", {.native = commit_setting_overrides});
     add_ui_feature_adapter(app, "page_events", {.native = commit_page_events});
     add_ui_feature_adapter(app, "plot_channels", {.staged = root::begin_channel_replacement});

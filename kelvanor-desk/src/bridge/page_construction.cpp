@@ -5,6 +5,7 @@
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
+#include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 
 namespace kelvanor::desk {
@@ -33,13 +34,11 @@ PersistedTelemetryPage page_shell(PersistedTelemetryPage page) {
 
 }  // namespace
 
-PageConstruction::PageConstruction(std::shared_ptr<const structural::Edit> edit,
-                                   std::uint64_t revision,
-                                   std::optional<PersistedTelemetryPage> page)
-    : edit_(std::move(edit)), revision_(revision), page_(std::move(page)) {
-    if (page_)
-        planned_ = planned_rows(*page_);
-    complete_ = !page_.has_value();
+PageConstruction::PageConstruction(PageConstructionPlan plan, std::uint64_t revision)
+    : plan_(std::move(plan)), revision_(revision) {
+    if (plan_.record)
+        planned_ = planned_rows(*plan_.record);
+    complete_ = !plan_.record.has_value();
 }
 
 // The page configuration is still the one the edit was staged at, and the context the traces
@@ -69,7 +68,7 @@ std::expected<bool, ApplicationError> PageConstruction::step(kui::App& app) {
     if (complete_)
         return true;
     if (!shell_) {
-        shell_ = TelemetryPage::from_persisted(page_shell(*page_), app);
+        shell_ = TelemetryPage::from_persisted(page_shell(*plan_.record), app);
         return false;
     }
     if (rows_.size() >= planned_.size()) {
@@ -130,22 +129,21 @@ UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::
     if (!complete_)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
     auto root = root::root_of_window(window, app);
-    const auto id = record_id(edit_->page);
     // A page the user is editing is left alone; the command is tried again after a pause.
-    if (auto edited = id ? find_telemetry_page(root->read(app), *id) : std::nullopt;
+    if (auto edited = find_telemetry_page(root->read(app), plan_.page);
         edited && edited->read(app).is_busy(app))
         return UiCommitStep::retry();
-    auto next = edited_layout(root->read(app).record_layout(app), *edit_);
-    if (!next || !id)
+    auto next = plan_.next_layout(root->read(app).record_layout(app));
+    if (!next)
         return UiCommitStep::failed(structural::page_configuration_changed_error());
     std::map<application::Uuid, kui::AnyView> prepared;
     if (shell_) {
         // The rows join the page as built: each is found again by its identity.
         app.update(*shell_, [&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
-            page.apply_persisted_page(*page_, cx, std::move(rows_));
+            page.apply_persisted_page(*plan_.record, cx, std::move(rows_));
         });
         rows_.clear();
-        prepared.emplace(*id, kui::to_any_view(*shell_));
+        prepared.emplace(plan_.page, kui::to_any_view(*shell_));
         shell_.reset();
     }
     app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
@@ -204,15 +202,39 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_page_const
     auto edit = request.prepared ? request.prepared->attached.as<structural::Edit>() : nullptr;
     if (!edit)
         return std::unexpected(change_not_prepared());
-    std::optional<PersistedTelemetryPage> page;
+    const auto page = record_id(edit->page);
+    if (!page)
+        return std::unexpected(structural::page_configuration_changed_error());
+    PageConstructionPlan plan{.page = *page,
+                              .record = std::nullopt,
+                              .next_layout = [edit](const root::LayoutRecord& current) {
+                                  return edited_layout(current, *edit);
+                              }};
     if (edit->insert || edit->replacement) {
         auto decoded = structural::decode_persisted_telemetry_page(edit->page);
         if (!decoded)
             return std::unexpected(structural::page_configuration_changed_error());
-        page = std::move(*decoded);
+        plan.record = std::move(*decoded);
     }
-    return std::make_unique<PageConstruction>(std::move(edit), request.expected_revision,
-                                              std::move(page));
+    return std::make_unique<PageConstruction>(std::move(plan), request.expected_revision);
+}
+
+std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_widget_change_construction(
+    const application::UiCommitRequest& request) {
+    auto change =
+        request.prepared ? request.prepared->attached.as<structural::WidgetChange>() : nullptr;
+    if (!change || change->before.size() != 1 || change->after.size() != 1)
+        return std::unexpected(change_not_prepared());
+    const auto page = record_id(change->after.front().model);
+    auto decoded = structural::decode_persisted_telemetry_page(change->after.front().model);
+    if (!page || !decoded)
+        return std::unexpected(structural::page_configuration_changed_error());
+    PageConstructionPlan plan{.page = *page,
+                              .record = std::move(*decoded),
+                              .next_layout = [change](const root::LayoutRecord& current) {
+                                  return moved_layout(current, change->before, change->after);
+                              }};
+    return std::make_unique<PageConstruction>(std::move(plan), request.expected_revision);
 }
 
 }  // namespace kelvanor::desk

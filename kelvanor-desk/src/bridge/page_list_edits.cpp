@@ -60,4 +60,24 @@ std::optional<root::LayoutRecord> edited_layout(const root::LayoutRecord& curren
     return next;
 }
 
+std::optional<root::LayoutRecord> moved_layout(root::LayoutRecord layout,
+                                               const std::vector<structural::Version>& before,
+                                               const std::vector<structural::Version>& after) {
+    std::size_t replaced = 0;
+    for (Json& record : layout.pages) {
+        auto id = record_id(record);
+        for (std::size_t i = 0; id && i < before.size() && i < after.size(); ++i) {
+            if (record_id(before[i].model) != id) {
+                continue;
+            }
+            if (normal_record(record) != before[i].model) {
+                return std::nullopt;
+            }
+            record = after[i].model;
+            ++replaced;
+        }
+    }
+    return replaced == before.size() ? std::optional(std::move(layout)) : std::nullopt;
+}
+
 }  // namespace kelvanor::desk

@@ -3,10 +3,12 @@
 // what the bridge's page commits compare and install.
 
 #include <optional>
+#include <vector>
 
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
+#include "kelvanor-desk/page/structural/page_versions.hpp"
 #include "kelvanor-desk/root/root_neighbours.hpp"
 
 namespace kelvanor::desk {
@@ -23,5 +25,11 @@ std::optional<application::Json> normal_record(const application::Json& record);
 // the edit was prepared against.
 std::optional<root::LayoutRecord> edited_layout(const root::LayoutRecord& current,
                                                 const structural::Edit& edit);
+
+// The page list with the changed pages in their after versions; none when any of them is no
+// longer as the change read it.
+std::optional<root::LayoutRecord> moved_layout(root::LayoutRecord layout,
+                                               const std::vector<structural::Version>& before,
+                                               const std::vector<structural::Version>& after);
 
 }  // namespace kelvanor::desk

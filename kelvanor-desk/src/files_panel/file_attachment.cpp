@@ -104,7 +104,8 @@ class FileAttachment final : public UiPreparation {
                 if (outing)
                     read->own = std::move(*outing);
                 else
-                    read->own = std::unexpected(ApplicationError::invalid_arguments(outing.error()));
+                    read->own =
+                        std::unexpected(ApplicationError::invalid_arguments(outing.error()));
             });
             return;
         }
@@ -119,9 +120,11 @@ class FileAttachment final : public UiPreparation {
                                     .track = current_track_handle(app),
                                     .allow_distant_track = worker.allow_distant_track,
                                     .allow_without_track = worker.allow_without_track};
-        start_native_import(app, std::move(request),
-                            [read = read_](std::expected<PreparedNativeImport, ApplicationError>
-                                               prepared) { read->worker = std::move(prepared); });
+        start_native_import(
+            app, std::move(request),
+            [read = read_](std::expected<PreparedNativeImport, ApplicationError> prepared) {
+                read->worker = std::move(prepared);
+            });
     }
 
     LoadOutcome join(kui::App& app) {

@@ -20,7 +20,9 @@ namespace {
 using application::Json;
 using testing::DeskBridgeWindow;
 
-std::filesystem::path amg() { return std::filesystem::path(KELVANOR_TESTDATA_DIR) / "ibt/amg.ibt"; }
+std::filesystem::path amg() {
+    return std::filesystem::path(KELVANOR_TESTDATA_DIR) / "ibt/amg.ibt";
+}
 
 struct AttachmentWindow : DeskBridgeWindow {
     AttachmentWindow() { add_load_file_adapter(app); }

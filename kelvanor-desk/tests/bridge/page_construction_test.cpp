@@ -11,6 +11,7 @@
 #include "kelvanor-desk/page/structural/page_commands.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/page/structural/published_page.hpp"
+#include "kelvanor-desk/page/structural/widget_commands.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -170,6 +171,50 @@ TEST(PageConstruction, TheCommitNeedsEverySliceAndTheSamePages) {
     EXPECT_EQ(unfinished.error->message,
               "A coherent page configuration has not been published yet.");
     EXPECT_EQ(w.root().pages().size(), 1U);
+}
+
+// A widget created by the assistant is built into its page slice by slice as well: the page the
+// window shows keeps its record until the commit, which shows the page with the new widget.
+TEST(PageConstruction, AWidgetChangeIsBuiltInSlicesBeforeThePageShowsIt) {
+    SlicedPagesWindow w;
+    structural::WidgetCommandsFeature widgets;
+    const Json before = w.record(0);
+    Json row_id;
+    for (const Json& row : before["rows"])
+        if (row["type"] == "widgets")
+            row_id = row["row"]["id"];
+    ASSERT_FALSE(row_id.is_null());
+    const Json revision = w.document("workspace")["revision"];
+    const Json arguments = {{"page", w.id(0)},
+                            {"kind", "value"},
+                            {"channels", Json::array({{{"predefined", "speed"}}})},
+                            {"row", row_id},
+                            {"expected_revision", revision}};
+    auto staged = widgets.prepare_commit(
+        w.published(), {.feature = "widgets", .operation = "create", .arguments = arguments});
+    ASSERT_TRUE(staged) << staged.error().message;
+    const application::UiCommitRequest request{.feature = "widgets",
+                                               .operation = "create",
+                                               .expected_revision = revision.get<std::uint64_t>(),
+                                               .prepared = std::move(*staged)};
+    auto begun = begin_widget_change_construction(request);
+    ASSERT_TRUE(begun);
+    auto& construction = dynamic_cast<PageConstruction&>(**begun);
+    int slices = 0;
+    for (; slices < 500; ++slices) {
+        const auto advanced = w.advance(construction);
+        ASSERT_FALSE(advanced.final) << advanced.final->error->message;
+        EXPECT_EQ(w.record(0), before);
+        if (advanced.ready)
+            break;
+    }
+    EXPECT_GT(slices, 2);
+    const UiCommitStep committed = w.commit(construction, request);
+    ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed)
+        << (committed.error ? committed.error->message : "");
+    const Json after = w.record(0);
+    EXPECT_EQ(after, request.prepared->attached.as<structural::WidgetChange>()->after[0].model);
+    EXPECT_NE(after, before);
 }
 
 // Undo and redo of a replacement run through the same slices and give back the records byte for

@@ -1,18 +1,19 @@
 #pragma once
 // The UI-thread side of a structural page edit (a page duplicated, loaded, composed, replaced or
-// removed, or such an edit undone). The page that the edit installs is built before anything
-// shows it, one unit of work per step of the foreground loop: first the page itself without
-// rows; then its rows in page order and then its side column's rows, a plot row trace by trace
-// and lap by lap, its axes and its plot view, a widget row as the row, then each widget, then
-// the widgets placed into the row. Every step and the commit first check that the workspace is
-// still at the revision the edit was staged at and that the selection, track, x-axis and units
-// have not moved since the first step. The commit then lands the built page, the new page order
-// and the active page in one update of the root view. What a refused or cancelled construction
-// built is released one item per follow-up step, newest first, the page itself last; the page
-// list never sees any of it.
+// removed, a widget created, removed or duplicated, or such an edit undone). The page that the edit
+// installs is built before anything shows it, one unit of work per step of the foreground loop:
+// first the page itself without rows; then its rows in page order and then its side column's rows,
+// a plot row trace by trace and lap by lap, its axes and its plot view, a widget row as the row,
+// then each widget, then the widgets placed into the row. Every step and the commit first check
+// that the workspace is still at the revision the edit was staged at and that the selection, track,
+// x-axis and units have not moved since the first step. The commit then lands the built page, the
+// new page order and the active page in one update of the root view. What a refused or cancelled
+// construction built is released one item per follow-up step, newest first, the page itself last;
+// the page list never sees any of it.
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "kelvanor-desk/page/structural/page_edit.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/plot_build.hpp"
+#include "kelvanor-desk/root/root_neighbours.hpp"
 
 namespace kelvanor::desk {
 
@@ -41,11 +43,19 @@ struct ConstructionProgress {
     std::size_t rows_planned = 0;
 };
 
+// What a construction builds and how its commit changes the page list.
+struct PageConstructionPlan {
+    application::Uuid page{};  // the page built, added or removed
+    // The saved record to build; none when the change builds nothing (a removal).
+    std::optional<application::records::pages::PersistedTelemetryPage> record{};
+    // The page list after the change, from the current one; none when that is no longer the
+    // list the change was prepared against.
+    std::function<std::optional<root::LayoutRecord>(const root::LayoutRecord&)> next_layout{};
+};
+
 class PageConstruction final : public UiPreparation {
   public:
-    // `page` is the saved record to build; none when the edit builds nothing (a removal).
-    PageConstruction(std::shared_ptr<const structural::Edit> edit, std::uint64_t revision,
-                     std::optional<application::records::pages::PersistedTelemetryPage> page);
+    PageConstruction(PageConstructionPlan plan, std::uint64_t revision);
 
     Advance advance(kui::Window& window, kui::App& app) override;
     UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
@@ -71,9 +81,8 @@ class PageConstruction final : public UiPreparation {
         const application::records::workspace_document::PersistedTelemetryWidgetRow& row,
         kui::App& app);
 
-    std::shared_ptr<const structural::Edit> edit_;
+    PageConstructionPlan plan_;
     std::uint64_t revision_ = 0;
-    std::optional<application::records::pages::PersistedTelemetryPage> page_;
     // The page's rows and then its side column's rows, in the order they are built.
     std::vector<application::records::workspace_document::PersistedTelemetryRow> planned_;
     ContextFingerprint fingerprint_{};
@@ -90,5 +99,9 @@ class PageConstruction final : public UiPreparation {
 // A page record that does not read is the page configuration conflict.
 std::expected<std::unique_ptr<UiPreparation>, application::ApplicationError>
 begin_page_construction(const application::UiCommitRequest& request);
+// The staged adapter of a widget created, removed or duplicated: the page in its after version
+// is built the same way and replaces the page it was prepared from.
+std::expected<std::unique_ptr<UiPreparation>, application::ApplicationError>
+begin_widget_change_construction(const application::UiCommitRequest& request);
 
 }  // namespace kelvanor::desk
