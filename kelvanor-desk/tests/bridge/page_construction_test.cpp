@@ -63,53 +63,82 @@ struct SlicedPagesWindow : DeskBridgeWindow {
     std::unique_ptr<UiPreparation> held;
 };
 
-// A duplicate takes one slice for the page, and per row one for each trace, lap, axis and plot
-// view, or for the row, each widget and their placing. The page list shows nothing of it until
-// the commit, and then a page exactly like the one built from the same record at once.
+// A page takes one slice for itself, and per row one for each trace, lap, axis and plot view, or
+// for the row, each widget and their placing. The page list shows nothing of it until the
+// commit, and then a page exactly like the one built from the same record at once.
 TEST(PageConstruction, ASlicedPageEqualsThePageBuiltAtOnce) {
-    SlicedPagesWindow w;
-    const Json before_workspace = w.document("workspace");
-    const auto request = w.prepare("duplicate", {{"target", w.id(0)}});
-    const auto& edit = *request.prepared->attached.as<structural::Edit>();
-    PageConstruction& construction = w.begin(request);
-    const std::size_t rows = construction.progress().rows_planned;
-    ASSERT_GE(rows, 2U);
+    struct Case {
+        const char* name;
+        std::string operation;
+        std::function<Json(SlicedPagesWindow&)> arguments;
+    };
+    // The first page's configuration with its last widget row moved into the side column.
+    auto with_column = [](SlicedPagesWindow& w) {
+        Json configuration = w.record(0);
+        Json& rows = configuration["rows"];
+        for (std::size_t i = rows.size(); i-- > 0;) {
+            if (rows[i]["type"] == "widgets") {
+                configuration["column"] = {{"video_height", 0.5}, {"rows", {rows[i]}}};
+                rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        }
+        EXPECT_TRUE(configuration.contains("column"));
+        return Json{{"configuration", configuration}, {"name", "Column"}, {"index", 1}};
+    };
+    const std::vector<Case> cases = {
+        {"a duplicate", "duplicate",
+         [](SlicedPagesWindow& w) {
+             return Json{{"target", w.id(0)}};
+         }},
+        {"a loaded page with a side column", "load", with_column},
+    };
+    for (const Case& c : cases) {
+        SlicedPagesWindow w;
+        const Json before_workspace = w.document("workspace");
+        const auto request = w.prepare(c.operation, c.arguments(w));
+        const auto& edit = *request.prepared->attached.as<structural::Edit>();
+        PageConstruction& construction = w.begin(request);
+        const std::size_t rows = construction.progress().rows_planned;
+        ASSERT_GE(rows, 2U) << c.name;
 
-    int slices = 0;
-    for (; slices < 500; ++slices) {
-        const auto advanced = w.advance(construction);
-        ASSERT_FALSE(advanced.final) << advanced.final->error->message;
-        EXPECT_EQ(w.root().pages().size(), 1U) << "nothing shows before the commit";
-        if (advanced.ready)
-            break;
+        int slices = 0;
+        for (; slices < 500; ++slices) {
+            const auto advanced = w.advance(construction);
+            ASSERT_FALSE(advanced.final) << c.name << ": " << advanced.final->error->message;
+            EXPECT_EQ(w.root().pages().size(), 1U) << c.name << ": nothing shows before the commit";
+            if (advanced.ready)
+                break;
+        }
+        EXPECT_GT(slices, static_cast<int>(rows) * 2) << c.name << ": more than one slice per row";
+        EXPECT_EQ(construction.progress().phase, ConstructionPhase::complete) << c.name;
+        EXPECT_EQ(w.document("workspace"), before_workspace) << c.name;
+
+        const UiCommitStep committed = w.commit(construction, request);
+        ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed)
+            << c.name << ": " << (committed.error ? committed.error->message : "");
+        EXPECT_FALSE(construction.holds_items()) << c.name << ": the page list holds it all";
+        ASSERT_EQ(w.root().pages().size(), 2U) << c.name;
+
+        auto saved = structural::decode_persisted_telemetry_page(edit.page);
+        ASSERT_TRUE(saved) << c.name;
+        const auto at_once = TelemetryPage::from_persisted(*saved, w.app);
+        const Json sliced_view = structural::published_page_element(w.page(1).read(w.app), w.app);
+        const Json at_once_view = structural::published_page_element(at_once.read(w.app), w.app);
+        EXPECT_EQ(sliced_view.dump(), at_once_view.dump()) << c.name;
+        EXPECT_EQ(w.record(1).dump(),
+                  application::write_value<application::Record<PersistedTelemetryPage>>(
+                      at_once.read(w.app).to_persisted(w.app))
+                      .dump())
+            << c.name;
+        Json published = w.document("workspace")["pages"][1];
+        // The workspace carries the saved record and the items' settings beside the view.
+        published.erase("configuration");
+        published.erase("configurations");
+        Json view = sliced_view;
+        view.erase("configurations");
+        EXPECT_EQ(published.dump(), view.dump()) << c.name;
     }
-    EXPECT_GT(slices, static_cast<int>(rows) * 2) << "more than one slice per row";
-    EXPECT_EQ(construction.progress().phase, ConstructionPhase::complete);
-    EXPECT_EQ(w.document("workspace"), before_workspace);
-
-    const UiCommitStep committed = w.commit(construction, request);
-    ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed)
-        << (committed.error ? committed.error->message : "");
-    EXPECT_FALSE(construction.holds_items()) << "the page list holds everything built";
-    ASSERT_EQ(w.root().pages().size(), 2U);
-
-    auto saved = structural::decode_persisted_telemetry_page(edit.page);
-    ASSERT_TRUE(saved);
-    const auto at_once = TelemetryPage::from_persisted(*saved, w.app);
-    const Json sliced_view = structural::published_page_element(w.page(1).read(w.app), w.app);
-    const Json at_once_view = structural::published_page_element(at_once.read(w.app), w.app);
-    EXPECT_EQ(sliced_view.dump(), at_once_view.dump());
-    EXPECT_EQ(w.record(1).dump(),
-              application::write_value<application::Record<PersistedTelemetryPage>>(
-                  at_once.read(w.app).to_persisted(w.app))
-                  .dump());
-    Json published = w.document("workspace")["pages"][1];
-    // The workspace carries the saved record and the items' settings beside the view.
-    published.erase("configuration");
-    published.erase("configurations");
-    Json view = sliced_view;
-    view.erase("configurations");
-    EXPECT_EQ(published.dump(), view.dump());
 }
 
 // Whatever moves between two slices (the pages, or the selection the traces are built for)
