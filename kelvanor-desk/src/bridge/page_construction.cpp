@@ -32,6 +32,24 @@ PersistedTelemetryPage page_shell(PersistedTelemetryPage page) {
     return page;
 }
 
+const application::Json* record_of(const root::LayoutRecord& layout,
+                                   const application::Uuid& page) {
+    for (const application::Json& record : layout.pages) {
+        if (record_id(record) == page)
+            return &record;
+    }
+    return nullptr;
+}
+
+// A page whose record the change leaves as it is keeps its views (the page list reuses it), so
+// the page built for it is given up without ever taking its rows.
+bool kept_as_it_is(const root::LayoutRecord& current, const root::LayoutRecord& next,
+                   const application::Uuid& page) {
+    const application::Json* before = record_of(current, page);
+    const application::Json* after = record_of(next, page);
+    return before && after && *before == *after;
+}
+
 }  // namespace
 
 PageConstruction::PageConstruction(PageConstructionPlan plan, std::uint64_t revision)
@@ -133,19 +151,20 @@ UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::
     if (auto edited = find_telemetry_page(root->read(app), plan_.page);
         edited && edited->read(app).is_busy(app))
         return UiCommitStep::retry();
-    auto next = plan_.next_layout(root->read(app).record_layout(app));
+    const root::LayoutRecord current = root->read(app).record_layout(app);
+    auto next = plan_.next_layout(current);
     if (!next)
         return UiCommitStep::failed(structural::page_configuration_changed_error());
     std::map<application::Uuid, kui::AnyView> prepared;
-    if (shell_) {
+    if (shell_ && !kept_as_it_is(current, *next, plan_.page)) {
         // The rows join the page as built: each is found again by its identity.
         app.update(*shell_, [&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
             page.apply_persisted_page(*plan_.record, cx, std::move(rows_));
         });
-        rows_.clear();
         prepared.emplace(plan_.page, kui::to_any_view(*shell_));
-        shell_.reset();
     }
+    shell_.reset();
+    rows_.clear();
     app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
         view.apply_recorded_layout(*next, window, cx, prepared);
     });

@@ -12,6 +12,7 @@
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
+#include "kelvanor-desk/state/widget_targets.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -244,6 +245,33 @@ TEST(PageConstruction, AWidgetChangeIsBuiltInSlicesBeforeThePageShowsIt) {
     const Json after = w.record(0);
     EXPECT_EQ(after, request.prepared->attached.as<structural::WidgetChange>()->after[0].model);
     EXPECT_NE(after, before);
+}
+
+// A replacement by the very configuration the page holds keeps the live page and its views; the
+// page built for it is given up.
+TEST(PageConstruction, AReplacementThatChangesNothingKeepsTheLivePage) {
+    SlicedPagesWindow w;
+    const kui::EntityId shown = w.page(0).id();
+    const Json before = w.record(0);
+    const auto replaced =
+        w.run(w.feature, "replace", {{"target", w.id(0)}, {"configuration", before}});
+    ASSERT_TRUE(replaced.ok()) << replaced.message();
+    EXPECT_EQ(w.page(0).id(), shown);
+    EXPECT_EQ(w.record(0), before);
+    // The assistant still reaches the live page's widgets by their identities.
+    std::size_t widgets = 0;
+    for (const PageRow& row : w.page(0).read(w.app).rows) {
+        if (row.kind != RowKind::Widgets)
+            continue;
+        for (const auto& widget : row.widgets->read(w.app).widgets) {
+            const TelemetryWidget& state = widget.read(w.app);
+            const auto target = resolve_widget_target(state.kind(), state.id(), w.app);
+            ASSERT_TRUE(target);
+            EXPECT_EQ(target->id(), widget.id());
+            ++widgets;
+        }
+    }
+    EXPECT_GT(widgets, 0U);
 }
 
 // Undo and redo of a replacement run through the same slices and give back the records byte for
