@@ -118,7 +118,7 @@ class PageChangeCommit final : public UiPreparation {
 // land at once.
 std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_page_change(
     const application::UiCommitRequest& request) {
-    if (request.prepared && request.prepared->attached.as<structural::Edit>())
+    if (request.prepared && request.prepared->attached.as<structural::StagedPageEdit>())
         return begin_page_construction(request);
     return std::make_unique<PageChangeCommit>();
 }

@@ -7,6 +7,7 @@
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/root/script_library_identity.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -65,7 +66,9 @@ std::expected<void, ApplicationError> PageConstruction::check_context(kui::Windo
                                                                       kui::App& app) {
     if (!root::root_of_window(window, app))
         return std::unexpected(structural::page_configuration_unpublished_error());
-    if (workspace_revision_now(app) != revision_ || ContextFingerprint::changed(fingerprint_, app))
+    if (workspace_revision_now(app) != revision_ ||
+        ContextFingerprint::changed(fingerprint_, app) ||
+        !root::kept_script_library_current(plan_.library, app))
         return std::unexpected(structural::page_configuration_changed_error());
     if (fingerprint_.unit_system == ContextFingerprint{}.unit_system)
         fingerprint_ = ContextFingerprint::capture(app);
@@ -218,17 +221,21 @@ bool PageConstruction::discard_one() {
 
 std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_page_construction(
     const application::UiCommitRequest& request) {
-    auto edit = request.prepared ? request.prepared->attached.as<structural::Edit>() : nullptr;
-    if (!edit)
+    auto staged =
+        request.prepared ? request.prepared->attached.as<structural::StagedPageEdit>() : nullptr;
+    if (!staged)
         return std::unexpected(change_not_prepared());
+    const structural::Edit* edit = &staged->edit;
     const auto page = record_id(edit->page);
     if (!page)
         return std::unexpected(structural::page_configuration_changed_error());
     PageConstructionPlan plan{.page = *page,
                               .record = std::nullopt,
-                              .next_layout = [edit](const root::LayoutRecord& current) {
-                                  return edited_layout(current, *edit);
-                              }};
+                              .next_layout =
+                                  [staged](const root::LayoutRecord& current) {
+                                      return edited_layout(current, staged->edit);
+                                  },
+                              .library = staged->library};
     if (edit->insert || edit->replacement) {
         auto decoded = structural::decode_persisted_telemetry_page(edit->page);
         if (!decoded)
@@ -250,9 +257,11 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_widget_cha
         return std::unexpected(structural::page_configuration_changed_error());
     PageConstructionPlan plan{.page = *page,
                               .record = std::move(*decoded),
-                              .next_layout = [change](const root::LayoutRecord& current) {
-                                  return moved_layout(current, change->before, change->after);
-                              }};
+                              .next_layout =
+                                  [change](const root::LayoutRecord& current) {
+                                      return moved_layout(current, change->before, change->after);
+                                  },
+                              .library = nullptr};
     return std::make_unique<PageConstruction>(std::move(plan), request.expected_revision);
 }
 

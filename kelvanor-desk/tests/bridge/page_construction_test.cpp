@@ -98,7 +98,7 @@ TEST(PageConstruction, ASlicedPageEqualsThePageBuiltAtOnce) {
         SlicedPagesWindow w;
         const Json before_workspace = w.document("workspace");
         const auto request = w.prepare(c.operation, c.arguments(w));
-        const auto& edit = *request.prepared->attached.as<structural::Edit>();
+        const auto& edit = request.prepared->attached.as<structural::StagedPageEdit>()->edit;
         PageConstruction& construction = w.begin(request);
         const std::size_t rows = construction.progress().rows_planned;
         ASSERT_GE(rows, 2U) << c.name;

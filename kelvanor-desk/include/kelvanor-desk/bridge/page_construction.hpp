@@ -51,6 +51,9 @@ struct PageConstructionPlan {
     // The page list after the change, from the current one; none when that is no longer the
     // list the change was prepared against.
     std::function<std::optional<root::LayoutRecord>(const root::LayoutRecord&)> next_layout{};
+    // The script library the page's scripts were resolved in; the registry must hold that very
+    // library at every step and at the commit. None when the page names no library script.
+    LibraryScripts library{};
 };
 
 class PageConstruction final : public UiPreparation {
