@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <map>
 
+#include "bridge/page_list_edits.hpp"
 #include "bridge/page_lookup.hpp"
 #include "kelvanor-application/records/pages/page_records.hpp"
 #include "kelvanor-application/records/pages/persisted_page_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/bridge/page_construction.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
@@ -51,15 +53,6 @@ Json empty_page_record(const pg::EmptyPage& page) {
     return application::write_value<application::Record<pg::PersistedTelemetryPage>>(record);
 }
 
-std::optional<Uuid> record_id(const Json& record) {
-    const auto found = record.is_object() ? record.find("id") : record.end();
-    if (found == record.end() || !found->is_string()) {
-        return std::nullopt;
-    }
-    auto id = application::parse_uuid(found->get<std::string>());
-    return id ? std::optional<Uuid>(*id) : std::nullopt;
-}
-
 // The page list after the change, from the current one: the pages in the change's new order,
 // the created page among them. None when the current list is not the one it was prepared from.
 std::optional<root::LayoutRecord> changed_layout(const root::LayoutRecord& current,
@@ -94,126 +87,40 @@ std::optional<root::LayoutRecord> changed_layout(const root::LayoutRecord& curre
     return next;
 }
 
-// A saved record in its normal written form, so records written at different times compare.
-std::optional<Json> normal_record(const Json& record) {
-    auto decoded = structural::decode_persisted_telemetry_page(record);
-    if (!decoded) {
-        return std::nullopt;
-    }
-    auto written = structural::persisted_page_to_json(*decoded);
-    return written ? std::optional<Json>(std::move(*written)) : std::nullopt;
-}
-
-// The page list after a structural page edit: the pages of the current list in the edit's new
-// order, the added page among them or the replaced one in its new configuration. None when
-// the list or the edited page is no longer as the edit was prepared against.
-std::optional<root::LayoutRecord> edited_layout(const root::LayoutRecord& current,
-                                                const structural::Edit& edit) {
-    std::map<Uuid, Json> records;
-    std::vector<Uuid> order;
-    for (const Json& record : current.pages) {
-        auto id = record_id(record);
-        if (!id) {
-            return std::nullopt;
-        }
-        order.push_back(*id);
-        records.emplace(*id, record);
-    }
-    auto page = record_id(edit.page);
-    if (order != edit.before_order || !page) {
-        return std::nullopt;
-    }
-    const Json& expected = edit.replacement ? edit.replacement->page : edit.page;
-    if (auto found = records.find(*page); found != records.end()) {
-        if (edit.insert && !edit.replacement) {
-            return std::nullopt;
-        }
-        if (normal_record(found->second) != expected) {
-            return std::nullopt;
-        }
-    }
-    if (edit.insert || edit.replacement) {
-        records.insert_or_assign(*page, edit.page);
-    }
-    root::LayoutRecord next;
-    for (const Uuid& id : edit.after_order) {
-        auto found = records.find(id);
-        if (found == records.end()) {
-            return std::nullopt;
-        }
-        if (edit.after_active == id) {
-            next.active = next.pages.size();
-        }
-        next.pages.push_back(found->second);
-    }
-    return next;
-}
-
-std::optional<root::LayoutRecord> next_layout(const root::LayoutRecord& current,
-                                              const application::Payload& attached) {
-    if (auto change = attached.as<pg::PageChange>()) {
-        return changed_layout(current, *change);
-    }
-    if (auto edit = attached.as<structural::Edit>()) {
-        return edited_layout(current, *edit);
-    }
-    return std::nullopt;
-}
-
-bool edited_page_busy(const root::Root& view, const structural::Edit& edit, const kui::App& app) {
-    auto id = record_id(edit.page);
-    if (!id) {
-        return false;
-    }
-    auto page = find_telemetry_page(view, *id);
-    return page && page->read(app).is_busy(app);
-}
-
+// A page created or removed by the workspace's own page commands: nothing to build, the list
+// changes in one step.
 UiCommitStep commit_page_change(const application::UiCommitRequest& request, kui::Window& window,
                                 kui::App& app) {
-    const bool prepared = request.prepared && (request.prepared->attached.as<pg::PageChange>() ||
-                                               request.prepared->attached.as<structural::Edit>());
+    auto change = request.prepared ? request.prepared->attached.as<pg::PageChange>() : nullptr;
     auto root = root::root_of_window(window, app);
-    if (!prepared)
+    if (!change)
         return UiCommitStep::failed(change_not_prepared());
     if (!root)
         return UiCommitStep::failed(workspace_closed());
-    const auto* edit = request.prepared->attached.as<structural::Edit>().get();
-    // A page the user is editing is left alone; the command is tried again after a pause.
-    if (edit && edited_page_busy(root->read(app), *edit, app)) {
-        return UiCommitStep::retry();
-    }
-    auto next = next_layout(root->read(app).record_layout(app), request.prepared->attached);
-    if (!next) {
-        return UiCommitStep::failed(edit ? structural::page_configuration_changed_error()
-                                         : page_list_changed());
-    }
+    auto next = changed_layout(root->read(app).record_layout(app), *change);
+    if (!next)
+        return UiCommitStep::failed(page_list_changed());
     app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
         view.apply_recorded_layout(*next, window, cx);
     });
     return UiCommitStep::committed(true, workspace_revision_now);
 }
 
-// The page list with the moved pages in their after versions; none when any of them is no
-// longer as the move read it.
-std::optional<root::LayoutRecord> moved_layout(root::LayoutRecord layout,
-                                               const std::vector<structural::Version>& before,
-                                               const std::vector<structural::Version>& after) {
-    std::size_t replaced = 0;
-    for (Json& record : layout.pages) {
-        auto id = record_id(record);
-        for (std::size_t i = 0; id && i < before.size() && i < after.size(); ++i) {
-            if (record_id(before[i].model) != id) {
-                continue;
-            }
-            if (normal_record(record) != before[i].model) {
-                return std::nullopt;
-            }
-            record = after[i].model;
-            ++replaced;
-        }
+class PageChangeCommit final : public UiPreparation {
+  public:
+    UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
+                        kui::App& app) override {
+        return commit_page_change(request, window, app);
     }
-    return replaced == before.size() ? std::optional(std::move(layout)) : std::nullopt;
+};
+
+// A structural page edit is built in slices before it lands; the workspace's own page changes
+// land at once.
+std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_page_change(
+    const application::UiCommitRequest& request) {
+    if (request.prepared && request.prepared->attached.as<structural::StagedPageEdit>())
+        return begin_page_construction(request);
+    return std::make_unique<PageChangeCommit>();
 }
 
 // Rows and widgets moved between pages land in one step, while no moved page is being edited
@@ -283,13 +190,12 @@ UiCommitStep commit_page_events(const application::UiCommitRequest& request, kui
 }  // namespace
 
 void add_page_change_adapter(kui::App& app) {
-    add_ui_feature_adapter(app, "pages", {.native = commit_page_change});
+    add_ui_feature_adapter(app, "pages", {.staged = begin_page_change});
     add_ui_feature_adapter(app, "layout_transfer",
                            {.native = commit_staged_versions<structural::RowTransfer>});
     add_ui_feature_adapter(app, "widget_transfer",
                            {.native = commit_staged_versions<structural::WidgetMove>});
-    add_ui_feature_adapter(app, "widgets",
-                           {.native = commit_staged_versions<structural::WidgetChange>});
+    add_ui_feature_adapter(app, "widgets", {.staged = begin_widget_change_construction});
     add_ui_feature_adapter(app, "setting_overrides", {.native = commit_setting_overrides});
     add_ui_feature_adapter(app, "page_events", {.native = commit_page_events});
     add_ui_feature_adapter(app, "plot_channels", {.staged = root::begin_channel_replacement});

@@ -32,43 +32,45 @@ ReadResult read_outing(const std::filesystem::path& path, const telemetry::Track
     return with_laps(std::make_shared<const telemetry::TelemetryFile>(std::move(*opened)), track);
 }
 
+ReadTelemetryResult as_read_outing(ReadResult read, std::uint64_t track_generation) {
+    if (!read)
+        return std::unexpected(std::move(read.error()));
+    return ReadTelemetryOuting{.file = std::move(read->file),
+                               .laps = std::move(read->laps.laps),
+                               .optimal = std::move(read->laps.optimal),
+                               .track_generation = track_generation};
+}
+
 void finish(kui::App& app, std::filesystem::path path, std::uint64_t track_generation,
             ReadResult read, const LoadFileDone& done) {
-    auto report = [&](LoadFileResult result) {
-        if (done)
-            done(std::move(result));
-    };
-    if (!read)
-        return report(std::unexpected(std::move(read.error())));
-    auto panel = files_panel(app);
-    if (!panel)
-        return report(std::unexpected(std::string(files_panel_missing_message)));
-    const bool track_moved = current_track_generation(app) != track_generation;
-    read->laps.track_generation = track_generation;
-    auto outing =
-        create_loaded_outing(app, std::move(read->file), std::move(path), std::move(read->laps));
-    app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
-        add_outing(state, cx, outing);
+    auto outing = as_read_outing(std::move(read), track_generation);
+    LoadFileResult result = outing ? add_read_outing(app, std::move(*outing), std::move(path))
+                                   : LoadFileResult(std::unexpected(std::move(outing.error())));
+    if (done)
+        done(std::move(result));
+}
+
+// Reads on the pool, then hands the result back on the UI thread.
+void run_read(kui::App& app, ReadStep read_step,
+              std::function<void(ReadResult, std::uint64_t track_generation)> done) {
+    const std::uint64_t track_generation = current_track_generation(app);
+    app.background().run([&app, read_step = std::move(read_step), track = current_track_handle(app),
+                          track_generation, done = std::move(done)]() mutable {
+        auto read = std::make_shared<ReadResult>(read_step(track));
+        track.reset();
+        app.foreground().post([track_generation, read, done = std::move(done)]() mutable {
+            done(std::move(*read), track_generation);
+        });
     });
-    // The track changed while the file was read: its laps are detected again for the new one.
-    if (track_moved)
-        refresh_outing_laps(app, outing);
-    report(outing);
 }
 
 // Reads on the pool, then joins the panel on the UI thread.
 void run_load(kui::App& app, std::filesystem::path path, ReadStep read_step, LoadFileDone done) {
-    const std::uint64_t track_generation = current_track_generation(app);
-    app.background().run([&app, path = std::move(path), read_step = std::move(read_step),
-                          track = current_track_handle(app), track_generation,
-                          done = std::move(done)]() mutable {
-        auto read = std::make_shared<ReadResult>(read_step(track));
-        track.reset();
-        app.foreground().post([&app, path = std::move(path), track_generation, read,
-                               done = std::move(done)]() mutable {
-            finish(app, std::move(path), track_generation, std::move(*read), done);
-        });
-    });
+    run_read(app, std::move(read_step),
+             [&app, path = std::move(path), done = std::move(done)](
+                 ReadResult read, std::uint64_t track_generation) mutable {
+                 finish(app, std::move(path), track_generation, std::move(read), done);
+             });
 }
 
 }  // namespace
@@ -110,6 +112,36 @@ LoadFileResult add_prepared_outing(kui::App& app, PreparedNativeImport prepared,
     if (current_track_generation(app) != track_generation)
         refresh_outing_laps(app, outing);
     return outing;
+}
+
+LoadFileResult add_read_outing(kui::App& app, ReadTelemetryOuting read,
+                               std::filesystem::path path) {
+    auto panel = files_panel(app);
+    if (!panel)
+        return std::unexpected(std::string(files_panel_missing_message));
+    const bool track_moved = current_track_generation(app) != read.track_generation;
+    DetectedLaps laps{.laps = std::move(read.laps),
+                      .optimal = std::move(read.optimal),
+                      .track_generation = read.track_generation};
+    auto outing = create_loaded_outing(app, std::move(read.file), std::move(path), std::move(laps));
+    app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        add_outing(state, cx, outing);
+    });
+    // The track changed while the file was read: its laps are detected again for the new one.
+    if (track_moved)
+        refresh_outing_laps(app, outing);
+    return outing;
+}
+
+void read_telemetry_file(kui::App& app, std::filesystem::path path,
+                         std::function<void(ReadTelemetryResult)> done) {
+    ReadStep step = [path = std::move(path)](const telemetry::TrackHandle& track) {
+        return read_outing(path, track);
+    };
+    run_read(app, std::move(step),
+             [done = std::move(done)](ReadResult read, std::uint64_t track_generation) {
+                 done(as_read_outing(std::move(read), track_generation));
+             });
 }
 
 void load_telemetry_file(kui::App& app, std::filesystem::path path, LoadFileDone done) {

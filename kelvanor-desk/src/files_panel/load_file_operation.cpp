@@ -7,11 +7,7 @@
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-application/registry/record_reader.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
-#include "kelvanor-desk/bridge/workspace_areas.hpp"
-#include "kelvanor-desk/files_panel/download_origin.hpp"
-#include "kelvanor-desk/files_panel/load_file.hpp"
-#include "kelvanor-desk/files_panel/native_import.hpp"
-#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/file_attachment.hpp"
 #include "kelvanor-desk/state/tracks_area.hpp"
 
 namespace kelvanor::desk {
@@ -184,91 +180,8 @@ application::ChangeOutcome prepare_load_file(const Json& document, const Json& a
         std::move(summary), application::Payload::of(std::make_shared<const LoadFileCommand>(
                                 LoadFileCommand{.path = std::filesystem::path(call.path),
                                                 .download = std::move(*download),
-                                                .worker = std::move(*worker)}))};
-}
-
-using LoadOutcome = std::expected<kui::Entity<LoadedOuting>, ApplicationError>;
-
-// The files panel's own failures are texts; the assistant gets them as invalid arguments, or
-// as a limit when the panel would list too many laps.
-LoadOutcome as_outcome(LoadFileResult loaded) {
-    if (!loaded && loaded.error() == visible_laps_exceeded_message)
-        return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded, loaded.error()));
-    if (!loaded)
-        return std::unexpected(invalid(loaded.error()));
-    return std::move(*loaded);
-}
-
-// The load runs as the files panel runs it; the commit answers with what it gave.
-class LoadFilePreparation : public UiPreparation {
-  public:
-    explicit LoadFilePreparation(std::shared_ptr<const LoadFileCommand> command)
-        : command_(std::move(command)) {}
-
-    bool waiting() const override { return started_ && !*result_; }
-
-    Advance advance(kui::Window&, kui::App& app) override {
-        if (!started_) {
-            started_ = true;
-            if (command_->worker)
-                start_worker_import(app);
-            else
-                load_telemetry_file(app, command_->path, [result = result_](LoadFileResult loaded) {
-                    *result = as_outcome(std::move(loaded));
-                });
-        }
-        return {.ready = result_->has_value()};
-    }
-
-    UiCommitStep commit(const application::UiCommitRequest&, kui::Window&, kui::App& app) override {
-        if (!*result_)
-            return UiCommitStep::retry();
-        if (!**result_)
-            return UiCommitStep::failed((*result_)->error());
-        if (command_->download)
-            keep_download_origin(app, ***result_, *command_->download);
-        return UiCommitStep::committed(true, workspace_revision_now);
-    }
-
-  private:
-    // The worker's refusals (a changed file, missing choices, a distant track) reach the
-    // assistant as the worker gave them.
-    void start_worker_import(kui::App& app) {
-        const WorkerImport& worker = *command_->worker;
-        const std::uint64_t generation = current_track_generation(app);
-        NativeImportRequest request{.path = command_->path,
-                                    .file_revision = worker.file_revision,
-                                    .mappings = worker.mappings,
-                                    .time_source_unit = worker.time_source_unit,
-                                    .track = current_track_handle(app),
-                                    .allow_distant_track = worker.allow_distant_track,
-                                    .allow_without_track = worker.allow_without_track};
-        start_native_import(
-            app, std::move(request),
-            [&app, result = result_, path = command_->path,
-             generation](std::expected<PreparedNativeImport, ApplicationError> prepared) {
-                if (!prepared) {
-                    *result = std::unexpected(std::move(prepared.error()));
-                    return;
-                }
-                *result =
-                    as_outcome(add_prepared_outing(app, std::move(*prepared), path, generation));
-            });
-    }
-
-    std::shared_ptr<const LoadFileCommand> command_;
-    bool started_ = false;
-    std::shared_ptr<std::optional<LoadOutcome>> result_ =
-        std::make_shared<std::optional<LoadOutcome>>();
-};
-
-std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_load_file(
-    const application::UiCommitRequest& request) {
-    auto command = request.prepared ? request.prepared->attached.as<LoadFileCommand>() : nullptr;
-    if (!command)
-        return std::unexpected(
-            ApplicationError::make(ErrorCode::internal, "The change was not prepared for commit."));
-    return std::make_unique<LoadFilePreparation>(std::move(command));
+                                                .worker = std::move(*worker),
+                                                .layout_revision = admitted}))};
 }
 
 }  // namespace
@@ -303,7 +216,18 @@ application::ChangeOutcome DeskImportsFeature::prepare_commit(
         if (auto track = check_expected_track_revision(snapshot, *expected); !track)
             return std::unexpected(std::move(track.error()));
     }
-    return mutate(snapshot, std::move(request));
+    auto staged = mutate(snapshot, std::move(request));
+    if (!staged)
+        return staged;
+    // The track the call was prepared against: what every step of the attachment holds to.
+    if (auto command = staged->attached.as<LoadFileCommand>()) {
+        LoadFileCommand prepared = *command;
+        if (auto tracks = published_tracks(snapshot))
+            prepared.track_revision = (*tracks)->revision;
+        staged->attached =
+            application::Payload::of(std::make_shared<const LoadFileCommand>(std::move(prepared)));
+    }
+    return staged;
 }
 
 application::ChangeOutcome DeskImportsFeature::mutate_publication(
@@ -322,7 +246,7 @@ application::ChangeOutcome DeskImportsFeature::mutate_publication(
 }
 
 void add_load_file_adapter(kui::App& app) {
-    add_ui_feature_adapter(app, "imports", {.staged = begin_load_file});
+    add_ui_feature_adapter(app, "imports", {.staged = prepare_file_attachment});
 }
 
 }  // namespace kelvanor::desk

@@ -239,7 +239,8 @@ void Root::replace_layout(LayoutRecord layout, kui::Window& window, kui::Context
 // ---- undo and redo ----
 
 void Root::apply_recorded_layout(const LayoutRecord& layout, kui::Window& window,
-                                 kui::Context<Root>& cx) {
+                                 kui::Context<Root>& cx,
+                                 const std::map<application::Uuid, kui::AnyView>& prepared) {
     std::vector<PageEntry> taken = std::move(pages_);
     pages_.clear();
     for (const Json& record : layout.pages) {
@@ -248,9 +249,16 @@ void Root::apply_recorded_layout(const LayoutRecord& layout, kui::Window& window
             return entry.id == id && !entry.view.empty() && pages_link_.record &&
                    pages_link_.record(entry.view, cx.app()) == record;
         });
+        const auto built = prepared.find(id);
         if (reused != taken.end()) {
             pages_.push_back(std::move(*reused));
             taken.erase(reused);
+        } else if (built != prepared.end()) {
+            PageToken token = PageTokens::register_page(built->second.entity_id(), cx.app());
+            pages_.push_back({.id = id,
+                              .view = built->second,
+                              .sequence = next_page_sequence_++,
+                              .token = std::move(token)});
         } else {
             add_page(record, window, cx);
         }

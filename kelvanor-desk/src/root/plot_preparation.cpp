@@ -4,20 +4,11 @@
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
-#include "kelvanor-desk/traces/app_trace_environment.hpp"
 
 namespace kelvanor::desk::root {
-namespace {
-
-traces::DrawnLaps drawn_laps(const SavedPlot& plot) {
-    return plot.laps == application::records::widgets::DrawnLaps::all ? traces::DrawnLaps::All
-                                                                      : traces::DrawnLaps::Selected;
-}
-
-}  // namespace
 
 PlotPreparation::PlotPreparation(std::shared_ptr<const PlotEdit> edit, std::uint64_t revision)
-    : edit_(std::move(edit)), revision_(revision) {}
+    : edit_(std::move(edit)), revision_(revision), build_(edit_->plot) {}
 
 std::expected<std::optional<kui::Entity<TelemetryPage>>, ApplicationError> PlotPreparation::resolve(
     kui::Window& window, kui::App& app) const {
@@ -50,56 +41,11 @@ UiPreparation::Advance PlotPreparation::advance(kui::Window& window, kui::App& a
 
 // One piece of work: a lap of the newest trace, a trace, an axis view or the plot view.
 std::expected<bool, ApplicationError> PlotPreparation::step(kui::App& app) {
-    if (!edit_->insert || plot_)
+    if (!edit_->insert || build_.built())
         return true;
     if (auto inputs = capture_or_verify_channel_construction_inputs(inputs_, app); !inputs)
         return std::unexpected(std::move(inputs.error()));
-    if (!environment_)
-        environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
-    if (!pending_.empty() && load_next_lap())
-        return false;
-    const auto& saved_axes = edit_->plot.axes;
-    if (axes_.size() < saved_axes.size()) {
-        const auto& axis = saved_axes[axes_.size()];
-        if (pending_.size() < axis.channels.size()) {
-            traces::ChannelTrace trace = TelemetryPlot::new_trace(
-                axis.channels[pending_.size()], false, drawn_laps(edit_->plot), app, *environment_);
-            trace.stage(nullptr);
-            pending_.push_back(std::move(trace));
-            lap_cursor_ = 0;
-            return false;
-        }
-        axes_.push_back({axis::TelemetryPlotAxis::from_persisted(axis), std::move(pending_)});
-        pending_.clear();
-        return false;
-    }
-    build_plot(app);
-    return true;
-}
-
-bool PlotPreparation::load_next_lap() {
-    traces::ChannelTrace& trace = pending_.back();
-    const std::vector<traces::TraceLap> laps = trace.drawn_laps();
-    if (lap_cursor_ >= laps.size())
-        return false;
-    if (trace.advance_staged_refresh(laps[lap_cursor_]))
-        ++lap_cursor_;
-    return true;
-}
-
-// The staged traces, laps loaded, become the plot's drawing traces.
-void PlotPreparation::build_plot(kui::App& app) {
-    const auto& saved_axes = edit_->plot.axes;
-    for (std::size_t a = 0; a < axes_.size(); ++a) {
-        for (std::size_t t = 0; t < axes_[a].traces.size(); ++t) {
-            traces::ChannelTrace live = TelemetryPlot::new_trace(
-                saved_axes[a].channels[t], false, drawn_laps(edit_->plot), app, *environment_);
-            (void)live.replace_state(std::move(axes_[a].traces[t]));
-            axes_[a].traces[t] = std::move(live);
-        }
-    }
-    plot_ = TelemetryPlot::create_with_axes(app, edit_->plot, environment_, std::move(axes_));
-    axes_.clear();
+    return build_.step(app);
 }
 
 UiCommitStep PlotPreparation::commit(const application::UiCommitRequest&, kui::Window& window,
@@ -111,19 +57,18 @@ UiCommitStep PlotPreparation::commit(const application::UiCommitRequest&, kui::W
         return UiCommitStep::retry();
     if (auto inputs = verify_channel_construction_inputs(inputs_, app); !inputs)
         return UiCommitStep::failed(std::move(inputs.error()));
-    if (edit_->insert && !plot_)
+    if (edit_->insert && !build_.built())
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
     auto after = apply_plot_edit((*page)->read(app).to_persisted(app), *edit_);
     if (!after)
         return UiCommitStep::failed(std::move(after.error()));
     std::vector<PageRow> prepared;
-    if (plot_) {
+    if (auto plot = build_.take_plot()) {
         prepared.push_back(PageRow{.kind = RowKind::Plot,
                                    .id = edit_->plot.id,
                                    .height = edit_->plot.height,
-                                   .plot = plot_row_of(*plot_),
+                                   .plot = plot_row_of(*plot),
                                    .widgets = std::nullopt});
-        plot_.reset();
     }
     app.update(**page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
         view.apply_persisted_page(*after, cx, std::move(prepared));
@@ -132,26 +77,11 @@ UiCommitStep PlotPreparation::commit(const application::UiCommitRequest&, kui::W
 }
 
 bool PlotPreparation::has_steps() const {
-    return !pending_.empty() || !axes_.empty() || plot_.has_value();
+    return build_.holds_parts();
 }
 
 void PlotPreparation::run_step(kui::App&) {
-    if (!pending_.empty()) {
-        if (pending_.back().retire_step())
-            pending_.pop_back();
-        return;
-    }
-    if (!axes_.empty()) {
-        auto& traces = axes_.back().traces;
-        if (traces.empty() || traces.back().retire_step()) {
-            if (!traces.empty())
-                traces.pop_back();
-            if (traces.empty())
-                axes_.pop_back();
-        }
-        return;
-    }
-    plot_.reset();
+    build_.release_step();
 }
 
 std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_plot_preparation(

@@ -3,6 +3,8 @@
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
+#include "kelvanor-desk/bridge/page_construction.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
 #include "script_library_fixture.hpp"
 
@@ -21,6 +23,28 @@ struct ComposeWindow : DeskBridgeWindow {
     Json record(std::size_t index) {
         return application::write_value<application::Record<PersistedTelemetryPage>>(
             page(index).read(app).to_persisted(app));
+    }
+    application::UiCommitRequest prepare_commit(const std::string& operation, Json arguments) {
+        const Json revision = document("workspace")["revision"];
+        arguments["expected_revision"] = revision;
+        auto staged = pages.prepare_commit(
+            published(), {.feature = "pages", .operation = operation, .arguments = arguments});
+        EXPECT_TRUE(staged) << staged.error().message;
+        return {.feature = "pages",
+                .operation = operation,
+                .expected_revision = revision.get<std::uint64_t>(),
+                .prepared = std::move(*staged)};
+    }
+    // The library the registry holds is the one published beside the workspace, as in the
+    // program.
+    kui::Entity<MathChannelRegistry> publish_library() {
+        library = testing::one_script_library("lockups.luau", std::string(event_source),
+                                              telemetry::scripting::ScriptKind::Events);
+        MathChannelRegistry registry;
+        registry.scripts = library;
+        auto entity = app.new_entity_with<MathChannelRegistry>(std::move(registry));
+        app.set_global(MathChannelRegistryEntity{.entity = entity});
+        return entity;
     }
 };
 
@@ -45,8 +69,7 @@ Json composition() {
 // detector; the assistant's undo takes the whole page away and redo brings it back as it was.
 TEST(PageComposition, AComposedPageArrivesWholeAndUndoTakesItAway) {
     ComposeWindow w;
-    w.library = testing::one_script_library("lockups.luau", std::string(event_source),
-                                            telemetry::scripting::ScriptKind::Events);
+    w.publish_library();
     const auto before = w.page_names();
     const auto composed = w.run(w.pages, "compose", composition());
     ASSERT_TRUE(composed.ok()) << composed.message();
@@ -95,6 +118,32 @@ TEST(PageComposition, RefusalsAddNoPage) {
     for (const Case& c : cases)
         EXPECT_EQ(w.run(w.pages, "compose", c.arguments).message(), c.message) << c.name;
     EXPECT_FALSE(w.run(w.pages, "compose", unknown_member).ok());
+    EXPECT_EQ(w.page_names(), before);
+}
+
+// A composed page that names library scripts is built only while the registry holds the library
+// they were resolved in: a reload between two slices refuses it, and no page is added.
+TEST(PageComposition, AReloadedLibraryBetweenSlicesRefusesTheComposedPage) {
+    ComposeWindow w;
+    auto registry = w.publish_library();
+    const auto before = w.page_names();
+    const auto composed = w.prepare_commit("compose", composition());
+    auto begun = begin_page_construction(composed);
+    ASSERT_TRUE(begun);
+    auto step = [&] {
+        return *w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+            return (*begun)->advance(window, a);
+        });
+    };
+    ASSERT_FALSE(step().final);
+    w.app.update(registry, [&](MathChannelRegistry& r, auto&) {
+        r.scripts =
+            std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(*w.library);
+    });
+    const auto refused = step();
+    ASSERT_TRUE(refused.final && refused.final->error);
+    EXPECT_EQ(refused.final->error->message,
+              "The page configuration changed. Inspect it before retrying this structural action.");
     EXPECT_EQ(w.page_names(), before);
 }
 

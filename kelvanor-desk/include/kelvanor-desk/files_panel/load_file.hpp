@@ -7,9 +7,13 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
 namespace kelvanor::desk {
@@ -28,6 +32,24 @@ void add_telemetry_outing(kui::App& app, telemetry::TelemetryFile file, std::fil
                           LoadFileDone done = {});
 void add_telemetry_outing(kui::App& app, telemetry::FileHandle file, std::filesystem::path path,
                           LoadFileDone done = {});
+
+// A file read and its laps detected, not yet in the panel: what an assistant's file attachment
+// holds until its commit.
+struct ReadTelemetryOuting {
+    telemetry::FileHandle file;
+    std::vector<telemetry::LapPtr> laps{};
+    std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal{};
+    std::uint64_t track_generation = 0;  // of the track the laps were detected against
+};
+using ReadTelemetryResult = std::expected<ReadTelemetryOuting, std::string>;
+
+// Reads the file and detects its laps on the background executor; `done` runs on the UI thread
+// with the read outing or the reader's error text. Nothing joins the panel.
+void read_telemetry_file(kui::App& app, std::filesystem::path path,
+                         std::function<void(ReadTelemetryResult)> done);
+// The read outing joins the panel (on the UI thread); when the track changed since it was read,
+// its laps are detected again for the new one.
+LoadFileResult add_read_outing(kui::App& app, ReadTelemetryOuting read, std::filesystem::path path);
 
 inline constexpr std::size_t attached_visible_laps_limit = 128;
 inline constexpr const char* visible_laps_exceeded_message =

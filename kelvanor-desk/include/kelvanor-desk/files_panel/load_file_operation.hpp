@@ -27,11 +27,17 @@ struct WorkerImport {
     bool allow_without_track = false;
 };
 
+// The prepared import an assistant's file attachment works from: the file, how it is read, and
+// the workspace and track revisions the call was prepared against.
 struct LoadFileCommand {
     std::filesystem::path path;
     // The completed download the file came from, when the call named one.
     std::shared_ptr<const application::DownloadReceipt> download{};
     std::optional<WorkerImport> worker{};
+    std::uint64_t layout_revision = 0;
+    // The call's expected_track_revision, else the published one; none when neither was known,
+    // and the attachment then holds the track to the one its first step sees.
+    std::optional<std::uint64_t> track_revision{};
 };
 
 // A call may name a completed download by its "download_id" with the file's "file_revision"

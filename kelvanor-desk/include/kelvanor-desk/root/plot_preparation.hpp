@@ -15,6 +15,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/root/channel_construction_inputs.hpp"
+#include "kelvanor-desk/root/plot_build.hpp"
 #include "kelvanor-desk/root/plot_edit.hpp"
 
 namespace kelvanor::desk::root {
@@ -29,26 +30,20 @@ class PlotPreparation final : public UiPreparation {
     bool has_steps() const override;
     void run_step(kui::App& app) override;
 
-    std::size_t pending_traces() const { return pending_.size(); }
-    std::size_t built_axes() const { return axes_.size(); }
-    bool holds_built_plot() const { return plot_.has_value(); }
+    std::size_t pending_traces() const { return build_.pending_traces(); }
+    std::size_t built_axes() const { return build_.built_axes(); }
+    bool holds_built_plot() const { return build_.built(); }
 
   private:
     // None while the user is editing the page.
     std::expected<std::optional<kui::Entity<TelemetryPage>>, application::ApplicationError> resolve(
         kui::Window& window, kui::App& app) const;
     std::expected<bool, application::ApplicationError> step(kui::App& app);
-    bool load_next_lap();
-    void build_plot(kui::App& app);
 
     std::shared_ptr<const PlotEdit> edit_;
     std::uint64_t revision_ = 0;
     std::optional<ChannelConstructionInputs> inputs_;
-    std::shared_ptr<traces::TraceEnvironment> environment_;
-    std::vector<traces::ChannelTrace> pending_;
-    std::size_t lap_cursor_ = 0;
-    std::vector<PlotAxisTraces> axes_;
-    std::optional<kui::Entity<TelemetryPlot>> plot_;
+    PlotBuild build_;
 };
 
 // The staged adapter of "plots".

@@ -15,6 +15,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,9 +102,12 @@ class Root {
                            kui::Window& window, kui::Context<Root>& cx);
     // Replaces every page with the layout's pages, their identities made unique.
     void replace_layout(LayoutRecord layout, kui::Window& window, kui::Context<Root>& cx);
-    // Restores a recorded page list: a listed page whose record is unchanged is kept as it is.
+    // Restores a recorded page list: a listed page whose record is unchanged is kept as it is;
+    // a page built beforehand for its identity joins the list as it is; any other is built from
+    // its record.
     void apply_recorded_layout(const LayoutRecord& layout, kui::Window& window,
-                               kui::Context<Root>& cx);
+                               kui::Context<Root>& cx,
+                               const std::map<application::Uuid, kui::AnyView>& prepared = {});
     bool undo(kui::Window& window, kui::Context<Root>& cx);
     bool redo(kui::Window& window, kui::Context<Root>& cx);
     std::size_t undo_depth() const { return undo_stack_.size(); }

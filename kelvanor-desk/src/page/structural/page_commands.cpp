@@ -47,7 +47,7 @@ std::optional<std::size_t> position_of(const std::vector<Uuid>& order, const Uui
     return static_cast<std::size_t>(found - order.begin());
 }
 
-ChangeOutcome stage(const Edit& edit, const Uuid& page) {
+ChangeOutcome stage(const Edit& edit, const Uuid& page, LibraryScripts library = nullptr) {
     if (auto fits = check_construction_limits(edit.page); !fits)
         return std::unexpected(fits.error());
     const Json* view_id = member(edit.view, "id");
@@ -56,8 +56,9 @@ ChangeOutcome stage(const Edit& edit, const Uuid& page) {
         return std::unexpected(page_configuration_changed_error());
     Json summary =
         staged_summary(edit_to_json(edit), edit_to_json(edit.inverse()), page.to_string());
-    return application::StagedChange{std::move(summary),
-                                     application::Payload::of(std::make_shared<const Edit>(edit))};
+    return application::StagedChange{
+        std::move(summary), application::Payload::of(std::make_shared<const StagedPageEdit>(
+                                StagedPageEdit{.edit = edit, .library = std::move(library)}))};
 }
 
 // ---- remove and duplicate ----
@@ -225,7 +226,8 @@ std::expected<WorkspacePages, ApplicationError> admit_new_page(const Json& works
 // A saved configuration inserted as a new page with fresh identities at `index` (none: last).
 ChangeOutcome stage_new_page(const WorkspacePages& pages, const Json& configuration,
                              const std::optional<std::string>& name,
-                             std::optional<std::uint64_t> index, bool activate) {
+                             std::optional<std::uint64_t> index, bool activate,
+                             LibraryScripts library = nullptr) {
     const std::size_t position = index.value_or(pages.order.size());
     if (position > pages.order.size())
         return std::unexpected(
@@ -244,7 +246,7 @@ ChangeOutcome stage_new_page(const WorkspacePages& pages, const Json& configurat
               .before_active = pages.active,
               .after_active = activate ? std::optional<Uuid>(*id) : pages.active};
     edit.after_order.insert(edit.after_order.begin() + static_cast<std::ptrdiff_t>(position), *id);
-    return stage(edit, *id);
+    return stage(edit, *id, std::move(library));
 }
 
 ChangeOutcome prepare_load(const Json& workspace, const MutationRequest& request) {
@@ -273,8 +275,10 @@ ChangeOutcome prepare_compose(const application::PublishedSnapshot& snapshot,
         root::compose_page_configuration(*arguments, published_script_library(snapshot));
     if (!composed)
         return std::unexpected(composed.error());
+    LibraryScripts library =
+        composed->uses_library_scripts ? published_script_library(snapshot) : nullptr;
     return stage_new_page(*pages, composed->document, std::nullopt, arguments->index,
-                          arguments->activate);
+                          arguments->activate, std::move(library));
 }
 
 // The replacement's view: the current one under the new name and row count, its expanded item

@@ -16,6 +16,7 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/uuid.hpp"
+#include "kelvanor-desk/math_channels/library_script.hpp"
 
 namespace kelvanor::desk::structural {
 
@@ -49,6 +50,14 @@ struct Edit {
     // Orders and active pages exchanged; an addition becomes a removal and back; a replacement
     // puts the previous configuration back.
     Edit inverse() const;
+};
+
+// What a page command hands to the UI side: the edit and, for a composed page whose channels or
+// detectors name library scripts, the script library they were resolved in (the page is built
+// only while the registry holds that very library).
+struct StagedPageEdit {
+    Edit edit;
+    LibraryScripts library{};
 };
 
 // {"page", "view", "insert", "before_order", "after_order", "before_active", "after_active"}

@@ -1,0 +1,268 @@
+#include "kelvanor-desk/bridge/page_construction.hpp"
+
+#include "bridge/page_list_edits.hpp"
+#include "bridge/page_lookup.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/page/page_gate.hpp"
+#include "kelvanor-desk/page/structural/page_model_edits.hpp"
+#include "kelvanor-desk/page/structural/widget_commands.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/root/script_library_identity.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::records::pages::PersistedTelemetryPage;
+
+std::vector<saved::PersistedTelemetryRow> planned_rows(const PersistedTelemetryPage& page) {
+    std::vector<saved::PersistedTelemetryRow> rows = page.rows;
+    if (rows.empty()) {
+        for (const auto& plot : page.plots)
+            rows.push_back(saved::PersistedTelemetryRow{plot});
+    }
+    rows.insert(rows.end(), page.column.rows.begin(), page.column.rows.end());
+    return rows;
+}
+
+// The page without any row: what the rows are built into.
+PersistedTelemetryPage page_shell(PersistedTelemetryPage page) {
+    page.rows.clear();
+    page.plots.clear();
+    page.column.rows.clear();
+    return page;
+}
+
+const application::Json* record_of(const root::LayoutRecord& layout,
+                                   const application::Uuid& page) {
+    for (const application::Json& record : layout.pages) {
+        if (record_id(record) == page)
+            return &record;
+    }
+    return nullptr;
+}
+
+// A page whose record the change leaves as it is keeps its views (the page list reuses it), so
+// the page built for it is given up without ever taking its rows.
+bool kept_as_it_is(const root::LayoutRecord& current, const root::LayoutRecord& next,
+                   const application::Uuid& page) {
+    const application::Json* before = record_of(current, page);
+    const application::Json* after = record_of(next, page);
+    return before && after && *before == *after;
+}
+
+}  // namespace
+
+PageConstruction::PageConstruction(PageConstructionPlan plan, std::uint64_t revision)
+    : plan_(std::move(plan)), revision_(revision) {
+    if (plan_.record)
+        planned_ = planned_rows(*plan_.record);
+    complete_ = !plan_.record.has_value();
+}
+
+// The page configuration is still the one the edit was staged at, and the context the traces
+// are built for has not moved since the first step.
+std::expected<void, ApplicationError> PageConstruction::check_context(kui::Window& window,
+                                                                      kui::App& app) {
+    if (!root::root_of_window(window, app))
+        return std::unexpected(structural::page_configuration_unpublished_error());
+    if (workspace_revision_now(app) != revision_ ||
+        ContextFingerprint::changed(fingerprint_, app) ||
+        !root::kept_script_library_current(plan_.library, app))
+        return std::unexpected(structural::page_configuration_changed_error());
+    if (fingerprint_.unit_system == ContextFingerprint{}.unit_system)
+        fingerprint_ = ContextFingerprint::capture(app);
+    return {};
+}
+
+UiPreparation::Advance PageConstruction::advance(kui::Window& window, kui::App& app) {
+    if (auto checked = check_context(window, app); !checked)
+        return {.final = UiCommitStep::failed(std::move(checked.error()))};
+    auto done = step(app);
+    if (!done)
+        return {.final = UiCommitStep::failed(std::move(done.error()))};
+    return {.ready = *done};
+}
+
+// One unit of work: the page shell, one piece of a plot row or of a widget row.
+std::expected<bool, ApplicationError> PageConstruction::step(kui::App& app) {
+    if (complete_)
+        return true;
+    if (!shell_) {
+        shell_ = TelemetryPage::from_persisted(page_shell(*plan_.record), app);
+        return false;
+    }
+    if (rows_.size() >= planned_.size()) {
+        complete_ = true;
+        return true;
+    }
+    // Traces made for the rows take the new page's gate, as when the page is built at once.
+    PageGateScope gate(shell_->id(), shell_->downgrade());
+    const saved::PersistedTelemetryRow& row = planned_[rows_.size()];
+    if (const auto* plot = std::get_if<saved::PersistedTelemetryPlot>(&row.value))
+        build_plot_row(*plot, app);
+    else
+        build_widget_row(std::get<saved::PersistedTelemetryWidgetRow>(row.value), app);
+    return false;
+}
+
+void PageConstruction::build_plot_row(const saved::PersistedTelemetryPlot& plot, kui::App& app) {
+    if (!plot_) {
+        plot_.emplace(plot);
+        return;
+    }
+    if (!plot_->step(app))
+        return;
+    rows_.push_back(PageRow{.kind = RowKind::Plot,
+                            .id = plot.id,
+                            .height = plot.height,
+                            .plot = plot_row_of(*plot_->take_plot()),
+                            .widgets = std::nullopt});
+    plot_.reset();
+}
+
+void PageConstruction::build_widget_row(const saved::PersistedTelemetryWidgetRow& row,
+                                        kui::App& app) {
+    if (!widget_row_) {
+        widget_row_ = app.new_entity_with(TelemetryWidgetRow{});
+        return;
+    }
+    if (widgets_.size() < row.widgets.size()) {
+        widgets_.push_back(app.new_entity_with(TelemetryWidget{row.widgets[widgets_.size()]}));
+        return;
+    }
+    app.update(*widget_row_, [&](TelemetryWidgetRow& built, kui::Context<TelemetryWidgetRow>&) {
+        built.widgets = std::move(widgets_);
+    });
+    widgets_.clear();
+    rows_.push_back(PageRow{.kind = RowKind::Widgets,
+                            .id = row.id,
+                            .height = row.height,
+                            .plot = {},
+                            .widgets = std::move(widget_row_)});
+    widget_row_.reset();
+}
+
+UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::Window& window,
+                                      kui::App& app) {
+    if (auto checked = check_context(window, app); !checked)
+        return UiCommitStep::failed(std::move(checked.error()));
+    if (!complete_)
+        return UiCommitStep::failed(structural::page_configuration_unpublished_error());
+    auto root = root::root_of_window(window, app);
+    // A page the user is editing is left alone; the command is tried again after a pause.
+    if (auto edited = find_telemetry_page(root->read(app), plan_.page);
+        edited && edited->read(app).is_busy(app))
+        return UiCommitStep::retry();
+    const root::LayoutRecord current = root->read(app).record_layout(app);
+    auto next = plan_.next_layout(current);
+    if (!next)
+        return UiCommitStep::failed(structural::page_configuration_changed_error());
+    std::map<application::Uuid, kui::AnyView> prepared;
+    if (shell_ && !kept_as_it_is(current, *next, plan_.page)) {
+        // The rows join the page as built: each is found again by its identity.
+        app.update(*shell_, [&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
+            page.apply_persisted_page(*plan_.record, cx, std::move(rows_));
+        });
+        prepared.emplace(plan_.page, kui::to_any_view(*shell_));
+    }
+    shell_.reset();
+    rows_.clear();
+    app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
+        view.apply_recorded_layout(*next, window, cx, prepared);
+    });
+    return UiCommitStep::committed(true, workspace_revision_now);
+}
+
+ConstructionProgress PageConstruction::progress() const {
+    ConstructionProgress progress{.rows_built = rows_.size(), .rows_planned = planned_.size()};
+    if (complete_)
+        progress.phase = ConstructionPhase::complete;
+    else if (!shell_)
+        progress.phase = ConstructionPhase::page_shell;
+    else if (rows_.size() < planned_.size() &&
+             std::holds_alternative<saved::PersistedTelemetryPlot>(planned_[rows_.size()].value))
+        progress.phase = ConstructionPhase::plot_row;
+    else
+        progress.phase = ConstructionPhase::widget_row;
+    return progress;
+}
+
+bool PageConstruction::holds_items() const {
+    return shell_ || plot_ || widget_row_ || !widgets_.empty() || !rows_.empty();
+}
+
+bool PageConstruction::discard_one() {
+    if (plot_) {
+        if (plot_->holds_parts())
+            plot_->release_step();
+        else
+            plot_.reset();
+        return true;
+    }
+    if (!widgets_.empty()) {
+        widgets_.pop_back();
+        return true;
+    }
+    if (widget_row_) {
+        widget_row_.reset();
+        return true;
+    }
+    if (!rows_.empty()) {
+        rows_.pop_back();
+        return true;
+    }
+    if (shell_) {
+        shell_.reset();
+        return true;
+    }
+    return false;
+}
+
+std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_page_construction(
+    const application::UiCommitRequest& request) {
+    auto staged =
+        request.prepared ? request.prepared->attached.as<structural::StagedPageEdit>() : nullptr;
+    if (!staged)
+        return std::unexpected(change_not_prepared());
+    const structural::Edit* edit = &staged->edit;
+    const auto page = record_id(edit->page);
+    if (!page)
+        return std::unexpected(structural::page_configuration_changed_error());
+    PageConstructionPlan plan{.page = *page,
+                              .record = std::nullopt,
+                              .next_layout =
+                                  [staged](const root::LayoutRecord& current) {
+                                      return edited_layout(current, staged->edit);
+                                  },
+                              .library = staged->library};
+    if (edit->insert || edit->replacement) {
+        auto decoded = structural::decode_persisted_telemetry_page(edit->page);
+        if (!decoded)
+            return std::unexpected(structural::page_configuration_changed_error());
+        plan.record = std::move(*decoded);
+    }
+    return std::make_unique<PageConstruction>(std::move(plan), request.expected_revision);
+}
+
+std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_widget_change_construction(
+    const application::UiCommitRequest& request) {
+    auto change =
+        request.prepared ? request.prepared->attached.as<structural::WidgetChange>() : nullptr;
+    if (!change || change->before.size() != 1 || change->after.size() != 1)
+        return std::unexpected(change_not_prepared());
+    const auto page = record_id(change->after.front().model);
+    auto decoded = structural::decode_persisted_telemetry_page(change->after.front().model);
+    if (!page || !decoded)
+        return std::unexpected(structural::page_configuration_changed_error());
+    PageConstructionPlan plan{.page = *page,
+                              .record = std::move(*decoded),
+                              .next_layout =
+                                  [change](const root::LayoutRecord& current) {
+                                      return moved_layout(current, change->before, change->after);
+                                  },
+                              .library = nullptr};
+    return std::make_unique<PageConstruction>(std::move(plan), request.expected_revision);
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,159 @@
+#include "kelvanor-desk/files_panel/file_attachment.hpp"
+
+#include <optional>
+
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/files_panel/download_origin.hpp"
+#include "kelvanor-desk/files_panel/load_file.hpp"
+#include "kelvanor-desk/files_panel/load_file_operation.hpp"
+#include "kelvanor-desk/files_panel/native_import.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/page/script_reload/file_attachment_check.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+
+using LoadOutcome = std::expected<kui::Entity<LoadedOuting>, ApplicationError>;
+
+// The files panel's own failures are texts; the assistant gets them as invalid arguments, or
+// as a limit when the panel would list too many laps.
+LoadOutcome as_outcome(LoadFileResult loaded) {
+    if (!loaded && loaded.error() == visible_laps_exceeded_message)
+        return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded, loaded.error()));
+    if (!loaded)
+        return std::unexpected(ApplicationError::invalid_arguments(loaded.error()));
+    return std::move(*loaded);
+}
+
+// What was read for the attachment and waits for the commit: the program's own read, or the
+// worker's prepared import, or the refusal of either.
+struct AttachmentRead {
+    std::optional<std::expected<ReadTelemetryOuting, ApplicationError>> own;
+    std::optional<std::expected<PreparedNativeImport, ApplicationError>> worker;
+    std::uint64_t worker_track_generation = 0;
+    bool done() const { return own.has_value() || worker.has_value(); }
+};
+
+class FileAttachment final : public UiPreparation {
+  public:
+    explicit FileAttachment(std::shared_ptr<const LoadFileCommand> command)
+        : command_(std::move(command)) {}
+
+    bool waiting() const override { return started_ && !read_->done(); }
+
+    Advance advance(kui::Window& window, kui::App& app) override {
+        if (!check_)
+            check_ = make_check(window, app);
+        if (auto checked = validate_file_attachment(*check_, app); !checked)
+            return {.final = UiCommitStep::failed(std::move(checked.error()))};
+        if (check_->fingerprint.unit_system == ContextFingerprint{}.unit_system)
+            check_->fingerprint = ContextFingerprint::capture(app);
+        if (!started_) {
+            started_ = true;
+            start_read(app);
+        }
+        return {.ready = read_->done()};
+    }
+
+    UiCommitStep commit(const application::UiCommitRequest&, kui::Window&, kui::App& app) override {
+        if (!read_->done())
+            return UiCommitStep::retry();
+        if (auto checked = validate_file_attachment(*check_, app); !checked)
+            return UiCommitStep::failed(std::move(checked.error()));
+        auto outing = join(app);
+        if (!outing)
+            return UiCommitStep::failed(std::move(outing.error()));
+        if (command_->download)
+            keep_download_origin(app, *outing, *command_->download);
+        return UiCommitStep::committed(true, workspace_revision_now);
+    }
+
+  private:
+    // Held to the workspace revision the call was admitted at and to the track it was prepared
+    // against (the one of the first step when the call knew none).
+    FileAttachmentCheck make_check(kui::Window& window, kui::App& app) const {
+        auto root = root::root_of_window(window, app);
+        std::optional<kui::WeakEntity<root::Root>> weak;
+        if (root)
+            weak = root->downgrade();
+        return FileAttachmentCheck{
+            .layout_revision = [weak](const kui::App& a) -> std::optional<std::uint64_t> {
+                if (!weak || !weak->upgrade())
+                    return std::nullopt;
+                return workspace_revision_now(a);
+            },
+            .prepared_layout_revision = command_->layout_revision,
+            .prepared_track_revision =
+                command_->track_revision.value_or(current_track_generation(app)),
+            .fingerprint = {},
+            // The file asks for no channels: nothing depends on the available ones.
+            .extra_channels_revision = std::nullopt,
+            .current_extra_channels_revision = nullptr,
+            .channel_requirement = nullptr,
+        };
+    }
+
+    void start_read(kui::App& app) {
+        if (!command_->worker) {
+            read_telemetry_file(app, command_->path, [read = read_](ReadTelemetryResult outing) {
+                if (outing)
+                    read->own = std::move(*outing);
+                else
+                    read->own =
+                        std::unexpected(ApplicationError::invalid_arguments(outing.error()));
+            });
+            return;
+        }
+        // The worker's refusals (a changed file, missing choices, a distant track) reach the
+        // assistant as the worker gave them.
+        const WorkerImport& worker = *command_->worker;
+        read_->worker_track_generation = current_track_generation(app);
+        NativeImportRequest request{.path = command_->path,
+                                    .file_revision = worker.file_revision,
+                                    .mappings = worker.mappings,
+                                    .time_source_unit = worker.time_source_unit,
+                                    .track = current_track_handle(app),
+                                    .allow_distant_track = worker.allow_distant_track,
+                                    .allow_without_track = worker.allow_without_track};
+        start_native_import(
+            app, std::move(request),
+            [read = read_](std::expected<PreparedNativeImport, ApplicationError> prepared) {
+                read->worker = std::move(prepared);
+            });
+    }
+
+    LoadOutcome join(kui::App& app) {
+        if (read_->own) {
+            if (!*read_->own)
+                return std::unexpected(read_->own->error());
+            return as_outcome(add_read_outing(app, std::move(**read_->own), command_->path));
+        }
+        if (!*read_->worker)
+            return std::unexpected(read_->worker->error());
+        return as_outcome(add_prepared_outing(app, std::move(**read_->worker), command_->path,
+                                              read_->worker_track_generation));
+    }
+
+    std::shared_ptr<const LoadFileCommand> command_;
+    std::optional<FileAttachmentCheck> check_;
+    bool started_ = false;
+    std::shared_ptr<AttachmentRead> read_ = std::make_shared<AttachmentRead>();
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<UiPreparation>, ApplicationError> prepare_file_attachment(
+    const application::UiCommitRequest& request) {
+    auto command = request.prepared ? request.prepared->attached.as<LoadFileCommand>() : nullptr;
+    if (!command)
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::unavailable, missing_import_preparation_message));
+    return std::make_unique<FileAttachment>(std::move(command));
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,91 @@
+#include "kelvanor-desk/root/plot_build.hpp"
+
+#include "kelvanor-desk/traces/app_trace_environment.hpp"
+
+namespace kelvanor::desk::root {
+namespace {
+
+traces::DrawnLaps drawn_laps(const PersistedTelemetryPlot& plot) {
+    return plot.laps == application::records::widgets::DrawnLaps::all ? traces::DrawnLaps::All
+                                                                      : traces::DrawnLaps::Selected;
+}
+
+}  // namespace
+
+bool PlotBuild::step(kui::App& app) {
+    if (plot_)
+        return true;
+    if (!environment_)
+        environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
+    if (!pending_.empty() && load_next_lap())
+        return false;
+    const auto& saved_axes = saved_.axes;
+    if (axes_.size() < saved_axes.size()) {
+        const auto& axis = saved_axes[axes_.size()];
+        if (pending_.size() < axis.channels.size()) {
+            traces::ChannelTrace trace = TelemetryPlot::new_trace(
+                axis.channels[pending_.size()], false, drawn_laps(saved_), app, *environment_);
+            trace.stage(nullptr);
+            pending_.push_back(std::move(trace));
+            lap_cursor_ = 0;
+            return false;
+        }
+        axes_.push_back({axis::TelemetryPlotAxis::from_persisted(axis), std::move(pending_)});
+        pending_.clear();
+        return false;
+    }
+    build_plot(app);
+    return true;
+}
+
+bool PlotBuild::load_next_lap() {
+    traces::ChannelTrace& trace = pending_.back();
+    const std::vector<traces::TraceLap> laps = trace.drawn_laps();
+    if (lap_cursor_ >= laps.size())
+        return false;
+    if (trace.advance_staged_refresh(laps[lap_cursor_]))
+        ++lap_cursor_;
+    return true;
+}
+
+// The staged traces, laps loaded, become the plot's drawing traces.
+void PlotBuild::build_plot(kui::App& app) {
+    const auto& saved_axes = saved_.axes;
+    for (std::size_t a = 0; a < axes_.size(); ++a) {
+        for (std::size_t t = 0; t < axes_[a].traces.size(); ++t) {
+            traces::ChannelTrace live = TelemetryPlot::new_trace(
+                saved_axes[a].channels[t], false, drawn_laps(saved_), app, *environment_);
+            (void)live.replace_state(std::move(axes_[a].traces[t]));
+            axes_[a].traces[t] = std::move(live);
+        }
+    }
+    plot_ = TelemetryPlot::create_with_axes(app, saved_, environment_, std::move(axes_));
+    axes_.clear();
+}
+
+std::optional<kui::Entity<TelemetryPlot>> PlotBuild::take_plot() {
+    auto plot = std::move(plot_);
+    plot_.reset();
+    return plot;
+}
+
+void PlotBuild::release_step() {
+    if (!pending_.empty()) {
+        if (pending_.back().retire_step())
+            pending_.pop_back();
+        return;
+    }
+    if (!axes_.empty()) {
+        auto& traces = axes_.back().traces;
+        if (traces.empty() || traces.back().retire_step()) {
+            if (!traces.empty())
+                traces.pop_back();
+            if (traces.empty())
+                axes_.pop_back();
+        }
+        return;
+    }
+    plot_.reset();
+}
+
+}  // namespace kelvanor::desk::root

@@ -1,0 +1,148 @@
+// An assistant's load_file as a staged file attachment: the prepared import is required, the
+// file joins the files panel only at the commit, and a workspace that moved while the file was
+// read refuses the attachment with nothing added.
+#include "kelvanor-desk/files_panel/file_attachment.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "desk_bridge_window.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/load_file_operation.hpp"
+#include "kelvanor-desk/page/script_reload/script_reloads.hpp"
+#include "kelvanor-desk/page/structural/page_edit.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+using testing::DeskBridgeWindow;
+
+std::filesystem::path amg() {
+    return std::filesystem::path(KELVANOR_TESTDATA_DIR) / "ibt/amg.ibt";
+}
+
+struct AttachmentWindow : DeskBridgeWindow {
+    AttachmentWindow() { add_load_file_adapter(app); }
+    DeskImportsFeature feature{nullptr};
+
+    std::size_t outings() { return app.read(*files_panel(app)).outings.size(); }
+    application::UiCommitRequest prepare(Json arguments) {
+        const Json revision = document("workspace")["revision"];
+        arguments["expected_revision"] = revision;
+        auto staged = feature.prepare_commit(
+            published(), {.feature = "imports", .operation = "load_file", .arguments = arguments});
+        EXPECT_TRUE(staged) << staged.error().message;
+        return {.feature = "imports",
+                .operation = "load_file",
+                .expected_revision = revision.get<std::uint64_t>(),
+                .prepared = std::move(*staged)};
+    }
+    UiPreparation::Advance advance(UiPreparation& preparation) {
+        return *app.update_window(handle, [&](kui::Window& window, kui::App& a) {
+            return preparation.advance(window, a);
+        });
+    }
+    // Runs the UI thread until the background read has come back.
+    void wait_for(const UiPreparation& preparation) {
+        for (int i = 0; i < 4000 && preparation.waiting(); ++i) {
+            test_app.run_until_parked();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    UiCommitStep commit(UiPreparation& preparation, const application::UiCommitRequest& request) {
+        return *app.update_window(handle, [&](kui::Window& window, kui::App& a) {
+            return preparation.commit(request, window, a);
+        });
+    }
+};
+
+TEST(FileAttachment, TheStagedInputMustBeThePreparedImport) {
+    const auto prepared_edit = application::StagedChange{
+        Json::object(), application::Payload::of(std::make_shared<const structural::Edit>())};
+    struct Case {
+        const char* name;
+        application::UiCommitRequest request;
+    };
+    const std::vector<Case> cases = {
+        {"no staged input", {.feature = "imports", .operation = "load_file"}},
+        {"another kind of input",
+         {.feature = "imports", .operation = "load_file", .prepared = prepared_edit}},
+    };
+    for (const Case& c : cases) {
+        auto refused = prepare_file_attachment(c.request);
+        ASSERT_FALSE(refused) << c.name;
+        EXPECT_EQ(refused.error().code, application::ErrorCode::unavailable) << c.name;
+        EXPECT_EQ(refused.error().message, "Missing import preparation.") << c.name;
+    }
+}
+
+// The path-only form the assistant sends: the outing is read while the loop waits and joins the
+// panel at the commit, under the workspace and track revisions the call was prepared at.
+TEST(FileAttachment, APathJoinsThePanelOnlyAtTheCommit) {
+    AttachmentWindow w;
+    const auto request = w.prepare({{"path", amg().string()}});
+    const auto command = request.prepared->attached.as<LoadFileCommand>();
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->layout_revision, request.expected_revision);
+    auto attachment = prepare_file_attachment(request);
+    ASSERT_TRUE(attachment);
+    EXPECT_FALSE(w.advance(**attachment).final);
+    w.wait_for(**attachment);
+    EXPECT_EQ(w.outings(), 0U) << "read, not yet attached";
+    const auto ready = w.advance(**attachment);
+    ASSERT_FALSE(ready.final);
+    EXPECT_TRUE(ready.ready);
+    const UiCommitStep committed = w.commit(**attachment, request);
+    ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed)
+        << (committed.error ? committed.error->message : "");
+    EXPECT_EQ(w.outings(), 1U);
+
+    // Through the foreground loop, as the service hands it over.
+    const auto loaded = w.run(w.feature, "load_file", {{"path", amg().string()}});
+    ASSERT_TRUE(loaded.ok()) << loaded.message();
+    EXPECT_EQ(w.outings(), 2U);
+}
+
+// A change of the pages or of the analysis context while the file is read refuses the
+// attachment at its commit, and the panel stays as it was.
+TEST(FileAttachment, AMovedWorkspaceOrContextRefusesAndAddsNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(AttachmentWindow&)> change;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a page renamed",
+         [](AttachmentWindow& w) {
+             w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+                 a.update(*root::root_of_window(window, a),
+                          [&](root::Root& view, kui::Context<root::Root>& cx) {
+                              view.rename_page(view.pages()[0].sequence, "Renamed", window, cx);
+                          });
+             });
+         },
+         "The object changed; inspect it before retrying."},
+        {"the selection moved",
+         [](AttachmentWindow& w) { ++script_reloads(w.app).selection_generation; },
+         "The analysis context changed during file preparation."},
+    };
+    for (const Case& c : cases) {
+        AttachmentWindow w;
+        const auto request = w.prepare({{"path", amg().string()}});
+        auto attachment = prepare_file_attachment(request);
+        ASSERT_TRUE(attachment) << c.name;
+        ASSERT_FALSE(w.advance(**attachment).final) << c.name;
+        w.wait_for(**attachment);
+        c.change(w);
+        const UiCommitStep refused = w.commit(**attachment, request);
+        ASSERT_TRUE(refused.error) << c.name;
+        EXPECT_EQ(refused.error->message, c.message) << c.name;
+        EXPECT_EQ(w.outings(), 0U) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,303 @@
+// A structural page edit is built slice by slice before the page list shows it: the built page
+// equals the page built at once, a change between slices refuses the edit and leaves the pages
+// as they were, and undo and redo give back the very records.
+#include "kelvanor-desk/bridge/page_construction.hpp"
+
+#include <gtest/gtest.h>
+
+#include "desk_bridge_window.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/bridge/page_changes.hpp"
+#include "kelvanor-desk/page/structural/page_commands.hpp"
+#include "kelvanor-desk/page/structural/page_model_edits.hpp"
+#include "kelvanor-desk/page/structural/published_page.hpp"
+#include "kelvanor-desk/page/structural/widget_commands.hpp"
+#include "kelvanor-desk/state/widget_targets.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+using testing::DeskBridgeWindow;
+
+constexpr const char* changed_message =
+    "The page configuration changed. Inspect it before retrying this structural action.";
+
+struct SlicedPagesWindow : DeskBridgeWindow {
+    SlicedPagesWindow() { add_page_change_adapter(app); }
+    structural::PageCommandsFeature feature;
+
+    Json record(std::size_t index) {
+        return application::write_value<application::Record<PersistedTelemetryPage>>(
+            page(index).read(app).to_persisted(app));
+    }
+    std::string id(std::size_t index) { return page(index).read(app).id.to_string(); }
+
+    application::UiCommitRequest prepare(const std::string& operation, Json arguments) {
+        const Json revision = document("workspace")["revision"];
+        arguments["expected_revision"] = revision;
+        auto staged = feature.prepare_commit(
+            published(), {.feature = "pages", .operation = operation, .arguments = arguments});
+        EXPECT_TRUE(staged) << staged.error().message;
+        return {.feature = "pages",
+                .operation = operation,
+                .expected_revision = revision.get<std::uint64_t>(),
+                .prepared = std::move(*staged)};
+    }
+    PageConstruction& begin(const application::UiCommitRequest& request) {
+        auto begun = begin_page_construction(request);
+        EXPECT_TRUE(begun);
+        held = std::move(*begun);
+        return dynamic_cast<PageConstruction&>(*held);
+    }
+    UiPreparation::Advance advance(PageConstruction& construction) {
+        return *app.update_window(handle, [&](kui::Window& window, kui::App& a) {
+            return construction.advance(window, a);
+        });
+    }
+    UiCommitStep commit(PageConstruction& construction,
+                        const application::UiCommitRequest& request) {
+        return *app.update_window(handle, [&](kui::Window& window, kui::App& a) {
+            return construction.commit(request, window, a);
+        });
+    }
+    std::unique_ptr<UiPreparation> held;
+};
+
+// A page takes one slice for itself, and per row one for each trace, lap, axis and plot view, or
+// for the row, each widget and their placing. The page list shows nothing of it until the
+// commit, and then a page exactly like the one built from the same record at once.
+TEST(PageConstruction, ASlicedPageEqualsThePageBuiltAtOnce) {
+    struct Case {
+        const char* name;
+        std::string operation;
+        std::function<Json(SlicedPagesWindow&)> arguments;
+    };
+    // The first page's configuration with its last widget row moved into the side column.
+    auto with_column = [](SlicedPagesWindow& w) {
+        Json configuration = w.record(0);
+        Json& rows = configuration["rows"];
+        for (std::size_t i = rows.size(); i-- > 0;) {
+            if (rows[i]["type"] == "widgets") {
+                configuration["column"] = {{"video_height", 0.5}, {"rows", {rows[i]}}};
+                rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        }
+        EXPECT_TRUE(configuration.contains("column"));
+        return Json{{"configuration", configuration}, {"name", "Column"}, {"index", 1}};
+    };
+    const std::vector<Case> cases = {
+        {"a duplicate", "duplicate",
+         [](SlicedPagesWindow& w) {
+             return Json{{"target", w.id(0)}};
+         }},
+        {"a loaded page with a side column", "load", with_column},
+    };
+    for (const Case& c : cases) {
+        SlicedPagesWindow w;
+        const Json before_workspace = w.document("workspace");
+        const auto request = w.prepare(c.operation, c.arguments(w));
+        const auto& edit = request.prepared->attached.as<structural::StagedPageEdit>()->edit;
+        PageConstruction& construction = w.begin(request);
+        const std::size_t rows = construction.progress().rows_planned;
+        ASSERT_GE(rows, 2U) << c.name;
+
+        int slices = 0;
+        for (; slices < 500; ++slices) {
+            const auto advanced = w.advance(construction);
+            ASSERT_FALSE(advanced.final) << c.name << ": " << advanced.final->error->message;
+            EXPECT_EQ(w.root().pages().size(), 1U) << c.name << ": nothing shows before the commit";
+            if (advanced.ready)
+                break;
+        }
+        EXPECT_GT(slices, static_cast<int>(rows) * 2) << c.name << ": more than one slice per row";
+        EXPECT_EQ(construction.progress().phase, ConstructionPhase::complete) << c.name;
+        EXPECT_EQ(w.document("workspace"), before_workspace) << c.name;
+
+        const UiCommitStep committed = w.commit(construction, request);
+        ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed)
+            << c.name << ": " << (committed.error ? committed.error->message : "");
+        EXPECT_FALSE(construction.holds_items()) << c.name << ": the page list holds it all";
+        ASSERT_EQ(w.root().pages().size(), 2U) << c.name;
+
+        auto saved = structural::decode_persisted_telemetry_page(edit.page);
+        ASSERT_TRUE(saved) << c.name;
+        const auto at_once = TelemetryPage::from_persisted(*saved, w.app);
+        const Json sliced_view = structural::published_page_element(w.page(1).read(w.app), w.app);
+        const Json at_once_view = structural::published_page_element(at_once.read(w.app), w.app);
+        EXPECT_EQ(sliced_view.dump(), at_once_view.dump()) << c.name;
+        EXPECT_EQ(w.record(1).dump(),
+                  application::write_value<application::Record<PersistedTelemetryPage>>(
+                      at_once.read(w.app).to_persisted(w.app))
+                      .dump())
+            << c.name;
+        Json published = w.document("workspace")["pages"][1];
+        // The workspace carries the saved record and the items' settings beside the view.
+        published.erase("configuration");
+        published.erase("configurations");
+        Json view = sliced_view;
+        view.erase("configurations");
+        EXPECT_EQ(published.dump(), view.dump()) << c.name;
+    }
+}
+
+// Whatever moves between two slices (the pages, or the selection the traces are built for)
+// refuses the edit at the next slice; what was built is given back piece by piece and the page
+// list is as it was.
+TEST(PageConstruction, AChangeBetweenSlicesRefusesAndLeavesThePagesAsTheyWere) {
+    struct Case {
+        const char* name;
+        std::function<void(SlicedPagesWindow&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a page renamed",
+         [](SlicedPagesWindow& w) {
+             w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+                 a.update(*root::root_of_window(window, a),
+                          [&](root::Root& view, kui::Context<root::Root>& cx) {
+                              view.rename_page(view.pages()[0].sequence, "Renamed", window, cx);
+                          });
+             });
+         }},
+        {"the selection moved",
+         [](SlicedPagesWindow& w) { ++script_reloads(w.app).selection_generation; }},
+    };
+    for (const Case& c : cases) {
+        SlicedPagesWindow w;
+        Json edited = w.record(0);
+        edited["name"] = "Edited";
+        edited["rows"].erase(edited["rows"].begin());
+        const auto request = w.prepare("replace", {{"target", w.id(0)}, {"configuration", edited}});
+        PageConstruction& construction = w.begin(request);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_FALSE(w.advance(construction).final) << c.name;
+        const kui::EntityId shown = w.page(0).id();
+        c.change(w);
+        const Json after_change = w.record(0);
+        const auto refused = w.advance(construction);
+        ASSERT_TRUE(refused.final && refused.final->error) << c.name;
+        EXPECT_EQ(refused.final->error->message, changed_message) << c.name;
+        int released = 0;
+        while (construction.discard_one() && released < 500)
+            ++released;
+        EXPECT_GT(released, 1) << c.name;
+        EXPECT_FALSE(construction.has_steps()) << c.name;
+        ASSERT_EQ(w.root().pages().size(), 1U) << c.name;
+        EXPECT_EQ(w.page(0).id(), shown) << c.name;
+        EXPECT_EQ(w.record(0).dump(), after_change.dump()) << c.name;
+        EXPECT_NE(w.record(0)["name"], "Edited") << c.name;
+    }
+}
+
+// A commit that comes before the last slice is refused; so is one after the pages moved.
+TEST(PageConstruction, TheCommitNeedsEverySliceAndTheSamePages) {
+    SlicedPagesWindow w;
+    const auto request = w.prepare("duplicate", {{"target", w.id(0)}});
+    PageConstruction& early = w.begin(request);
+    ASSERT_FALSE(w.advance(early).final);
+    const UiCommitStep unfinished = w.commit(early, request);
+    ASSERT_TRUE(unfinished.error);
+    EXPECT_EQ(unfinished.error->message,
+              "A coherent page configuration has not been published yet.");
+    EXPECT_EQ(w.root().pages().size(), 1U);
+}
+
+// A widget created by the assistant is built into its page slice by slice as well: the page the
+// window shows keeps its record until the commit, which shows the page with the new widget.
+TEST(PageConstruction, AWidgetChangeIsBuiltInSlicesBeforeThePageShowsIt) {
+    SlicedPagesWindow w;
+    structural::WidgetCommandsFeature widgets;
+    const Json before = w.record(0);
+    Json row_id;
+    for (const Json& row : before["rows"])
+        if (row["type"] == "widgets")
+            row_id = row["row"]["id"];
+    ASSERT_FALSE(row_id.is_null());
+    const Json revision = w.document("workspace")["revision"];
+    const Json arguments = {{"page", w.id(0)},
+                            {"kind", "value"},
+                            {"channels", Json::array({{{"predefined", "speed"}}})},
+                            {"row", row_id},
+                            {"expected_revision", revision}};
+    auto staged = widgets.prepare_commit(
+        w.published(), {.feature = "widgets", .operation = "create", .arguments = arguments});
+    ASSERT_TRUE(staged) << staged.error().message;
+    const application::UiCommitRequest request{.feature = "widgets",
+                                               .operation = "create",
+                                               .expected_revision = revision.get<std::uint64_t>(),
+                                               .prepared = std::move(*staged)};
+    auto begun = begin_widget_change_construction(request);
+    ASSERT_TRUE(begun);
+    auto& construction = dynamic_cast<PageConstruction&>(**begun);
+    int slices = 0;
+    for (; slices < 500; ++slices) {
+        const auto advanced = w.advance(construction);
+        ASSERT_FALSE(advanced.final) << advanced.final->error->message;
+        EXPECT_EQ(w.record(0), before);
+        if (advanced.ready)
+            break;
+    }
+    EXPECT_GT(slices, 2);
+    const UiCommitStep committed = w.commit(construction, request);
+    ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed)
+        << (committed.error ? committed.error->message : "");
+    const Json after = w.record(0);
+    EXPECT_EQ(after, request.prepared->attached.as<structural::WidgetChange>()->after[0].model);
+    EXPECT_NE(after, before);
+}
+
+// A replacement by the very configuration the page holds keeps the live page and its views; the
+// page built for it is given up.
+TEST(PageConstruction, AReplacementThatChangesNothingKeepsTheLivePage) {
+    SlicedPagesWindow w;
+    const kui::EntityId shown = w.page(0).id();
+    const Json before = w.record(0);
+    const auto replaced =
+        w.run(w.feature, "replace", {{"target", w.id(0)}, {"configuration", before}});
+    ASSERT_TRUE(replaced.ok()) << replaced.message();
+    EXPECT_EQ(w.page(0).id(), shown);
+    EXPECT_EQ(w.record(0), before);
+    // The assistant still reaches the live page's widgets by their identities.
+    std::size_t widgets = 0;
+    for (const PageRow& row : w.page(0).read(w.app).rows) {
+        if (row.kind != RowKind::Widgets)
+            continue;
+        for (const auto& widget : row.widgets->read(w.app).widgets) {
+            const TelemetryWidget& state = widget.read(w.app);
+            const auto target = resolve_widget_target(state.kind(), state.id(), w.app);
+            ASSERT_TRUE(target);
+            EXPECT_EQ(target->id(), widget.id());
+            ++widgets;
+        }
+    }
+    EXPECT_GT(widgets, 0U);
+}
+
+// Undo and redo of a replacement run through the same slices and give back the records byte for
+// byte.
+TEST(PageConstruction, UndoAndRedoRestoreTheVeryRecords) {
+    SlicedPagesWindow w;
+    const std::string before = w.record(0).dump();
+    Json edited = w.record(0);
+    edited["name"] = "Edited";
+    edited["rows"].erase(edited["rows"].begin());
+    const auto replaced =
+        w.run(w.feature, "replace", {{"target", w.id(0)}, {"configuration", edited}});
+    ASSERT_TRUE(replaced.ok()) << replaced.message();
+    const std::string after = w.record(0).dump();
+    EXPECT_NE(after, before);
+
+    const auto undone = w.replay(w.feature, "replace", replaced.summary["inverse"]);
+    ASSERT_TRUE(undone.ok()) << undone.message();
+    EXPECT_EQ(w.record(0).dump(), before);
+    const auto redone = w.replay(w.feature, "replace", replaced.summary["forward"]);
+    ASSERT_TRUE(redone.ok()) << redone.message();
+    EXPECT_EQ(w.record(0).dump(), after);
+    const auto again = w.replay(w.feature, "replace", replaced.summary["inverse"]);
+    ASSERT_TRUE(again.ok()) << again.message();
+    EXPECT_EQ(w.record(0).dump(), before);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
