@@ -7,8 +7,8 @@
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/root/channel_construction_inputs.hpp"
+#include "kelvanor-desk/state/context_change.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
-#include "kelvanor-desk/state/playback_controls.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
 
 namespace kelvanor::desk {
@@ -81,11 +81,6 @@ std::uint64_t selection_revision(const kui::App& app) {
 bool follows_live_outing(const kui::App& app) {
     const auto* live = app.try_global<LiveLapRoles>();
     return live != nullptr && !live->live_outings.empty();
-}
-
-bool playback_running(const kui::App& app) {
-    const auto* controls = app.try_global<PlaybackControlsEntity>();
-    return controls != nullptr && controls->entity.read(app).playing;
 }
 
 std::size_t selected_lap_count(const kui::App& app) {

@@ -50,39 +50,6 @@ Json trace_channel_edit_to_json(const TraceChannelEdit& edit) {
     return json;
 }
 
-std::expected<void, ApplicationError> check_explicit_display_unit(const Json& next, kui::App& app) {
-    if (next.is_null())
-        return {};
-    auto trace = decode_trace(next);
-    if (!trace)
-        return std::unexpected(trace.error());
-    if (!trace->display_unit_override || !trace->channel)
-        return {};
-    const telemetry::CanonicalUnit wanted = trace->display_unit_override->kind();
-    bool compatible = false;
-    if (app.has_global<SelectedLapsEntity>()) {
-        const traces::AppTraceEnvironment environment(app);
-        for (const traces::TraceLap& lap : environment.selected_laps()) {
-            const auto data = environment.read_lap(lap);
-            const auto quantity = data && data->view
-                                      ? traces::channel_quantity(*trace->channel, *data->view)
-                                      : std::nullopt;
-            if (!quantity)
-                continue;  // the lap's outing lacks the channel
-            if (*quantity != wanted)
-                return std::unexpected(ApplicationError::invalid_arguments(
-                    "The requested display unit is incompatible with a selected outing's "
-                    "channel. Use automatic or choose a compatible unit."));
-            compatible = true;
-        }
-    }
-    if (!compatible)
-        return std::unexpected(ApplicationError::invalid_arguments(
-            "Select a lap containing this channel before setting an explicit display "
-            "unit."));
-    return {};
-}
-
 std::expected<TraceChannelEdit, ApplicationError> decode_trace_channel_edit(const Json& value) {
     TraceChannelEdit edit;
     const Json* axis = member(value, "axis");
