@@ -28,7 +28,8 @@ ConstructionLapScope lap_scope_of(const saved_docs::PersistedTelemetryWidget& wi
 // The widget's slot still holds what the change replaces; gives the widget's saved form with the
 // slot's new configuration. A slot the widget no longer has is the slot's own refusal.
 std::expected<saved_docs::PersistedTelemetryWidget, ApplicationError> changed_widget(
-    const saved_docs::PersistedTelemetryWidget& current, const structural::WidgetChannelEdit& change) {
+    const saved_docs::PersistedTelemetryWidget& current,
+    const structural::WidgetChannelEdit& change) {
     const auto kinds = widget_kinds();
     const WidgetKindDescriptor* kind = find_widget_kind(kinds, change.kind);
     Json entry = application::write_value<WidgetRecord>(current);
@@ -140,9 +141,8 @@ UiCommitStep WidgetChannelReplacement::commit(const application::UiCommitRequest
 
 std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_widget_channel_replacement(
     const application::UiCommitRequest& request) {
-    auto change = request.prepared
-                      ? request.prepared->attached.as<structural::WidgetChannelEdit>()
-                      : nullptr;
+    auto change =
+        request.prepared ? request.prepared->attached.as<structural::WidgetChannelEdit>() : nullptr;
     if (!change)
         return std::unexpected(change_not_prepared());
     auto next =

@@ -23,10 +23,9 @@ namespace {
 
 // The view's own trace for the slot takes the prepared one; none when the view has no trace
 // for it.
-std::optional<traces::ChannelTrace> install_in_view(const kui::AnyView& content,
-                                                    const saved_docs::PersistedTelemetryWidget& saved,
-                                                    std::uint64_t slot,
-                                                    traces::ChannelTrace& prepared, kui::App& app) {
+std::optional<traces::ChannelTrace> install_in_view(
+    const kui::AnyView& content, const saved_docs::PersistedTelemetryWidget& saved,
+    std::uint64_t slot, traces::ChannelTrace& prepared, kui::App& app) {
     std::optional<traces::ChannelTrace> displaced;
     if (const auto* scatter = std::get_if<saved_docs::SavedScatterWidget>(&saved.value)) {
         if (auto view = content.downcast<ScatterView>())

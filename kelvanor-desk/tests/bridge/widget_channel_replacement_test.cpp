@@ -155,7 +155,7 @@ TEST(WidgetChannelReplacement, TheSlotLandsInPlaceOnTheWidgetOnly) {
     int steps = 0;
     const auto ready = w.prepare(replacement, steps);
     ASSERT_TRUE(ready.ready) << (ready.final && ready.final->error ? ready.final->error->message
-                                                                  : "not ready");
+                                                                   : "not ready");
     // One step builds the trace, then each selected lap takes at least one.
     EXPECT_GE(steps, 3);
     EXPECT_EQ(replacement.laps_prepared(), 2U);
@@ -209,8 +209,8 @@ TEST(WidgetChannelReplacement, EveryStepRefusesWhatMoved) {
          [](SlotWindow& w) {
              auto& registry = w.app.global<MathChannelRegistryEntity>().entity;
              w.app.update(registry, [](MathChannelRegistry& r, auto&) {
-                 r.scripts = std::make_shared<
-                     const std::vector<std::shared_ptr<const LibraryScript>>>();
+                 r.scripts =
+                     std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>();
              });
          },
          ErrorCode::conflict, page_changed},
@@ -292,9 +292,8 @@ TEST(WidgetChannelReplacement, PreparesTheLapsTheWidgetDraws) {
         auto& replacement = dynamic_cast<root::WidgetChannelReplacement&>(**preparation);
         int steps = 0;
         const auto ready = w.prepare(replacement, steps);
-        ASSERT_TRUE(ready.ready) << (ready.final && ready.final->error
-                                         ? ready.final->error->message
-                                         : "not ready");
+        ASSERT_TRUE(ready.ready) << (ready.final && ready.final->error ? ready.final->error->message
+                                                                       : "not ready");
         EXPECT_EQ(replacement.laps_prepared(), 3U);
         ASSERT_EQ(w.commit(replacement, request).kind, UiCommitStep::Kind::committed);
         EXPECT_EQ(w.record()["rows"].size(), before["rows"].size());

@@ -1,9 +1,6 @@
 #include "kelvanor-desk/page/structural/plot_channels.hpp"
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/page/structural/published_versions.hpp"
-#include "kelvanor-desk/traces/app_trace_environment.hpp"
-#include "kelvanor-desk/traces/display_unit.hpp"
 #include "page/structural/json_member.hpp"
 #include "page/structural/published_item.hpp"
 #include "page/structural/saved_trace.hpp"
