@@ -108,13 +108,19 @@ traces::ChannelTrace ScatterView::install_slot_trace(const SavedScatterWidget& s
                                                      std::uint64_t slot,
                                                      traces::ChannelTrace prepared,
                                                      kui::Context<ScatterView>& cx) {
-    const PersistedTelemetryPlotChannel* record =
-        slot == 0 ? (saved.x_channel ? &*saved.x_channel : nullptr)
-                  : (slot == 1 ? y_channel_of(saved) : nullptr);
     cx.notify();
+    if (slot > 1) {
+        // Only the X channel and the first Y channel are drawn.
+        saved_ = saved;
+        return prepared;
+    }
+    const PersistedTelemetryPlotChannel* record =
+        slot == 0 ? (saved.x_channel ? &*saved.x_channel : nullptr) : y_channel_of(saved);
     if (!traces_built_ || !record || !record->channel ||
         &prepared.environment() != environment_.get()) {
-        set_saved(saved);
+        // The traces are built again from the saved form, its smoothing and unit included.
+        saved_ = saved;
+        traces_built_ = false;
         return prepared;
     }
     saved_ = saved;

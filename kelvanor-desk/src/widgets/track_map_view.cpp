@@ -146,7 +146,9 @@ traces::ChannelTrace TrackMapView::install_channel_trace(const PersistedTrackMap
     const bool draws_channel = saved.color_mode == TrackMapColorMode::channel && saved.channel &&
                                saved.channel->channel && saved.color_mode == saved_.color_mode;
     if (!draws_channel || &prepared.environment() != environment_.get()) {
-        set_saved(saved);
+        // The channel trace is built again from the saved form at the next frame.
+        saved_ = saved;
+        channel_trace_.reset();
         return prepared;
     }
     saved_ = saved;

@@ -172,7 +172,10 @@ TEST(WidgetChannelReplacement, TheSlotLandsInPlaceOnTheWidgetOnly) {
     EXPECT_EQ(scatter.read(w.app).content->entity_id(), view->entity_id());
     EXPECT_EQ(plot_computations(w.page(0).read(w.app), w.app), plot_work);
     EXPECT_FALSE(replacement.holds_replacement());
+    // What waits for release is the view's former trace, not the prepared one given back.
     ASSERT_TRUE(replacement.holds_retired());
+    EXPECT_TRUE(replacement.retired()->suspended());
+    EXPECT_FALSE(replacement.retired()->staged());
     int releases = 0;
     while (replacement.has_steps() && releases < 100) {
         replacement.run_step(w.app);

@@ -32,6 +32,7 @@ class WidgetChannelReplacement final : public UiPreparation {
     std::size_t laps_prepared() const { return steps_.laps_prepared; }
     bool holds_replacement() const { return steps_.replacement.has_value(); }
     bool holds_retired() const { return steps_.retired.has_value(); }
+    const std::optional<traces::ChannelTrace>& retired() const { return steps_.retired; }
 
   private:
     struct Target {
