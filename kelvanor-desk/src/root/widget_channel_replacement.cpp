@@ -29,18 +29,16 @@ ConstructionLapScope lap_scope_of(const saved_docs::PersistedTelemetryWidget& wi
 // slot's new configuration. A slot the widget no longer has is the slot's own refusal.
 std::expected<saved_docs::PersistedTelemetryWidget, ApplicationError> changed_widget(
     const saved_docs::PersistedTelemetryWidget& current,
-    const structural::WidgetChannelEdit& change) {
-    const auto kinds = widget_kinds();
-    const WidgetKindDescriptor* kind = find_widget_kind(kinds, change.kind);
+    const structural::WidgetChannelEdit& change, const WidgetChannelSlots& slots) {
     Json entry = application::write_value<WidgetRecord>(current);
-    if (kind == nullptr || entry.value("type", Json()) != change.kind)
+    if (entry.value("type", Json()) != change.kind)
         return std::unexpected(structural::page_configuration_changed_error());
-    auto held = read_slot_channel(kind->slots, entry["widget"], change.slot);
+    auto held = read_slot_channel(slots, entry["widget"], change.slot);
     if (!held)
         return std::unexpected(std::move(held.error()));
     if (*held != change.previous)
         return std::unexpected(structural::page_configuration_changed_error());
-    auto settings = write_slot_channel(kind->slots, entry["widget"], change.slot, change.next);
+    auto settings = write_slot_channel(slots, entry["widget"], change.slot, change.next);
     if (!settings)
         return std::unexpected(std::move(settings.error()));
     entry["widget"] = std::move(*settings);
@@ -70,8 +68,8 @@ BuiltTrace widget_slot_trace(const saved_plot::PersistedTelemetryPlotChannel& ne
 
 WidgetChannelReplacement::WidgetChannelReplacement(
     std::shared_ptr<const structural::WidgetChannelEdit> change, std::uint64_t revision,
-    saved_plot::PersistedTelemetryPlotChannel next)
-    : change_(std::move(change)), revision_(revision), next_(std::move(next)) {}
+    saved_plot::PersistedTelemetryPlotChannel next, WidgetChannelSlots slots)
+    : change_(std::move(change)), revision_(revision), next_(std::move(next)), slots_(slots) {}
 
 // The checks of every step and of the commit: the script library the change was bound against,
 // the page as the change read it, and the widget with its slot as the change found it.
@@ -88,7 +86,7 @@ WidgetChannelReplacement::resolve(kui::Window& window, kui::App& app) const {
     if (!found)
         return std::unexpected(structural::page_configuration_unpublished_error());
     const saved_docs::PersistedTelemetryWidget& current = found->widget.read(app).saved;
-    auto changed = changed_widget(current, *change_);
+    auto changed = changed_widget(current, *change_, slots_);
     if (!changed)
         return std::unexpected(std::move(changed.error()));
     return Target{.page = **page,
@@ -148,10 +146,12 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_widget_cha
     auto next =
         application::read_value<application::Record<saved_plot::PersistedTelemetryPlotChannel>>(
             change->next);
-    if (!next)
+    const auto kinds = widget_kinds();
+    const WidgetKindDescriptor* kind = find_widget_kind(kinds, change->kind);
+    if (!next || kind == nullptr)
         return std::unexpected(structural::page_configuration_changed_error());
     return std::make_unique<WidgetChannelReplacement>(std::move(change), request.expected_revision,
-                                                      std::move(*next));
+                                                      std::move(*next), kind->slots);
 }
 
 }  // namespace kelvanor::desk::root

@@ -10,9 +10,11 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/structural/plot_axes.hpp"
 #include "kelvanor-desk/root/lap_alignment_guard.hpp"
 #include "kelvanor-desk/state/playback_controls.hpp"
+#include "support/lap_fixture.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -235,6 +237,59 @@ TEST(ChannelConstructionInputs, AMovedAxisOrUnitSystemMakesThemStale) {
     EXPECT_FALSE(root::verify_channel_construction_inputs(slot, w.app));
     // Nothing captured is nothing to compare.
     EXPECT_TRUE(root::verify_channel_construction_inputs(std::nullopt, w.app));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// A widget drawing every loaded outing captures all their laps, past the eight a selection may
+// hold, and whatever is selected; the selection's bound applies to the selected laps alone, and
+// another loaded outing makes the first capture stale.
+TEST(ChannelConstructionInputs, EveryLoadedOutingsLapsForAWidgetOfAllLaps) {
+    DeskBridgeWindow w;
+    using root::ConstructionLapScope;
+    const auto load = [&](std::size_t laps) {
+        auto outing = testing::make_outing(w.app, "Outing", std::vector<std::size_t>(laps, 11));
+        w.app.update(*files_panel(w.app), [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+            add_outing(state, cx, outing.outing);
+        });
+        w.settle();
+        return outing;
+    };
+    const testing::FixtureOuting outing = load(9);
+    const auto all =
+        root::capture_channel_construction_inputs(w.app, ConstructionLapScope::all_loaded_outings);
+    ASSERT_TRUE(all) << all.error().message;
+    EXPECT_EQ(all->laps.size(), 9U);
+    const auto selected = root::capture_channel_construction_inputs(w.app);
+    ASSERT_TRUE(selected);
+    EXPECT_TRUE(selected->laps.empty());
+
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& laps, SelectionContext& cx) {
+                     for (std::size_t lap = 0; lap < 9; ++lap)
+                         select_lap(laps, cx, outing.handle(lap), ChangeOrigin{0});
+                 });
+    const auto too_many = root::capture_channel_construction_inputs(w.app);
+    ASSERT_FALSE(too_many);
+    EXPECT_EQ(too_many.error().code, ErrorCode::busy);
+    EXPECT_EQ(too_many.error().message, "Select at most eight laps while adding a plot or widget.");
+    std::optional<root::ChannelConstructionInputs> slot;
+    ASSERT_TRUE(root::capture_or_verify_channel_construction_inputs(
+        slot, w.app, ConstructionLapScope::all_loaded_outings));
+    EXPECT_TRUE(root::channel_construction_inputs_current(
+        *slot, w.app, ConstructionLapScope::all_loaded_outings));
+
+    load(1);
+    EXPECT_FALSE(root::channel_construction_inputs_current(
+        *slot, w.app, ConstructionLapScope::all_loaded_outings));
+    const auto moved = root::capture_or_verify_channel_construction_inputs(
+        slot, w.app, ConstructionLapScope::all_loaded_outings);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().code, ErrorCode::conflict);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "kelvanor-desk/page/structural/widget_channel_commands.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/root/trace_replacement.hpp"
+#include "kelvanor-desk/widgets/widget_channel_slots.hpp"
 
 namespace kelvanor::desk::root {
 
@@ -21,7 +22,8 @@ class WidgetChannelReplacement final : public UiPreparation {
   public:
     WidgetChannelReplacement(std::shared_ptr<const structural::WidgetChannelEdit> change,
                              std::uint64_t revision,
-                             application::records::plot::PersistedTelemetryPlotChannel next);
+                             application::records::plot::PersistedTelemetryPlotChannel next,
+                             WidgetChannelSlots slots);
 
     Advance advance(kui::Window& window, kui::App& app) override;
     UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
@@ -49,6 +51,8 @@ class WidgetChannelReplacement final : public UiPreparation {
     std::shared_ptr<const structural::WidgetChannelEdit> change_;
     std::uint64_t revision_ = 0;
     application::records::plot::PersistedTelemetryPlotChannel next_;
+    // Where the widget's kind keeps the slot in its saved settings.
+    WidgetChannelSlots slots_;
     TraceReplacement steps_;
 };
 
