@@ -1,5 +1,7 @@
 #include "kelvanor-application/features/cursor_feature.hpp"
 
+#include "kelvanor-application/features/layout_feature.hpp"
+
 #include <cmath>
 
 #include "kelvanor-application/records/cursor/cursor_records.hpp"
@@ -196,6 +198,7 @@ ChangeOutcome stage_cursor_command(const PublishedSnapshot& snapshot, const rc::
     auto command = std::make_shared<CursorCommand>();
     command->edit = write_value<Record<rc::Edit>>(edit);
     command->workspace_revision = *workspace_revision;
+    command->layout_revision = published_layout_revision(snapshot);
     command->recovery = recovery;
     Json summary = Json::object();
     summary["forward"] = command->edit;

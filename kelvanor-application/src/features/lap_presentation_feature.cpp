@@ -1,5 +1,7 @@
 #include "kelvanor-application/features/lap_presentation_feature.hpp"
 
+#include "kelvanor-application/features/layout_feature.hpp"
+
 #include "kelvanor-application/records/lap_presentation/lap_presentation_records.hpp"
 #include "kelvanor-application/records/lap_presentation/patch_application.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
@@ -83,18 +85,13 @@ lp::Edit inverse_of(const lp::Edit& edit) {
     return lp::Edit{edit.lap, edit.source, edit.after, edit.before, patch};
 }
 
-// The revision of the published layout, against which a realignment is checked at its commit.
-std::uint64_t layout_revision(const PublishedSnapshot& snapshot) {
-    return read_u64(member(snapshot.document("layout"), "revision")).value_or(0);
-}
-
 StagedChange stage(const lp::Edit& edit, const SelectedLap& lap,
                    const PublishedSnapshot& snapshot) {
     auto command = std::make_shared<LapPresentationCommand>();
     command->edit = write_value<Record<lp::Edit>>(edit);
     command->position = lap.position;
     command->selection_revision = lap.revision;
-    command->layout_revision = layout_revision(snapshot);
+    command->layout_revision = published_layout_revision(snapshot);
     Json summary = Json::object();
     summary["forward"] = command->edit;
     summary["inverse"] = write_value<Record<lp::Edit>>(inverse_of(edit));

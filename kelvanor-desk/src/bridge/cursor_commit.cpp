@@ -3,6 +3,7 @@
 #include "kelvanor-application/features/cursor_feature.hpp"
 #include "kelvanor-application/records/cursor/cursor_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
@@ -88,14 +89,13 @@ std::size_t selected_lap_count(const kui::App& app) {
     return laps ? laps->entity.read(app).entries.size() : 0;
 }
 
-// The checks of a cursor command against the live program, in order: the selection and the
-// workspace it was prepared from, live outings, then what moving the cursor must seek.
-std::optional<ApplicationError> cursor_refusal(const application::UiCommitRequest& request,
-                                               const application::CursorCommand& command,
+// The checks of a cursor command against the live program, in order: the workspace and the
+// pages' layout it was prepared from, live outings, then what moving the cursor must seek.
+std::optional<ApplicationError> cursor_refusal(const application::CursorCommand& command,
                                                const kui::App& app) {
-    if (const std::uint64_t live = selection_revision(app); request.expected_revision != live)
-        return ApplicationError::revision_conflict(request.expected_revision, live);
-    if (workspace_revision_now(app) != command.workspace_revision)
+    if (const std::uint64_t live = workspace_revision_now(app); live != command.workspace_revision)
+        return ApplicationError::revision_conflict(command.workspace_revision, live);
+    if (layout_revision_now(app) != command.layout_revision)
         return ApplicationError::make(ErrorCode::conflict,
                                       "The workspace changed while preparing the cursor command.");
     if (follows_live_outing(app))
@@ -131,7 +131,7 @@ UiCommitStep commit_cursor(const application::UiCommitRequest& request, kui::Win
         return UiCommitStep::failed(
             ApplicationError::make(ErrorCode::unavailable, "The workspace closed."));
     }
-    if (auto refusal = cursor_refusal(request, *command, app)) {
+    if (auto refusal = cursor_refusal(*command, app)) {
         return UiCommitStep::failed(std::move(*refusal));
     }
     auto edit = application::read_value<application::Record<rc::Edit>>(command->edit);

@@ -38,14 +38,11 @@ struct CursorFixture {
         add_cursor_commit_adapter(app);
     }
 
-    UiCommitStep commit(std::optional<application::StagedChange> prepared,
-                        std::uint64_t expected_revision = 0) {
+    UiCommitStep commit(std::optional<application::StagedChange> prepared) {
         auto adapter = find_ui_feature_adapter(app, "cursor");
         EXPECT_TRUE(adapter && adapter->native);
-        UiCommitRequest request{.feature = "cursor",
-                                .operation = "seek",
-                                .expected_revision = expected_revision,
-                                .prepared = prepared};
+        UiCommitRequest request{
+            .feature = "cursor", .operation = "seek", .expected_revision = 0, .prepared = prepared};
         std::optional<UiCommitStep> step;
         (void)app.update_window(
             window, [&](kui::Window& w, kui::App& a) { step = adapter->native(request, w, a); });
@@ -58,8 +55,15 @@ struct CursorFixture {
         test_app.open_window<Blank>({200, 100}, [](kui::Window&, auto&) { return Blank{}; });
 };
 
+// The workspace and layout revisions the command was prepared against; the fixture publishes
+// neither, so both read 0 at the commit.
+struct Prepared {
+    std::uint64_t workspace = 0;
+    std::uint64_t layout = 0;
+};
+
 application::StagedChange seek_from(rc::Axis axis, double before, double after,
-                                    std::uint64_t workspace_revision = 0) {
+                                    Prepared prepared = {}) {
     rc::Edit edit;
     edit.before.axis = edit.after.axis = axis;
     edit.before.value = before;
@@ -67,7 +71,8 @@ application::StagedChange seek_from(rc::Axis axis, double before, double after,
     edit.field = rc::Field::value;
     auto command = std::make_shared<const application::CursorCommand>(application::CursorCommand{
         .edit = application::write_value<application::Record<rc::Edit>>(edit),
-        .workspace_revision = workspace_revision});
+        .workspace_revision = prepared.workspace,
+        .layout_revision = prepared.layout});
     return {.summary = application::Json::object(), .attached = application::Payload::of(command)};
 }
 
@@ -104,47 +109,62 @@ TEST(CursorCommit, AnEditPreparedFromAnotherCursorIsRefusedAndChangesNothing) {
     EXPECT_EQ(committed.kind, UiCommitStep::Kind::committed);
 }
 
-// The command is checked against the program as it is at commit: the selection and workspace it
-// was prepared from, no live outing, paused playback and a bounded selection.
+// The command is checked against the program as it is at commit, first failure first: the
+// workspace and the pages' layout it was prepared from, no live outing, paused playback.
 TEST(CursorCommit, ACommandIsRefusedWhenTheProgramMovedOnOrCannotSeekNow) {
     struct Case {
         const char* name;
-        std::uint64_t expected_revision;
-        std::uint64_t workspace_revision;
+        Prepared prepared;
         std::function<void(kui::App&)> arrange;
         ErrorCode code;
         const char* message;
     };
     const auto nothing = [](kui::App&) {};
+    const auto live_outing = [](kui::App& app) {
+        app.set_global(LiveLapRoles{.live_outings = {kui::EntityId{}}, .followed_lap = {}});
+    };
+    const auto playing = [](kui::App& app) {
+        install_playback_controls(app);
+        set_playback_controls(app, {.playing = true});
+    };
+    constexpr const char* workspace_moved = "The object changed; inspect it before retrying.";
+    constexpr const char* layout_moved =
+        "The workspace changed while preparing the cursor command.";
+    constexpr const char* seeking_busy =
+        "Assistant cursor changes require paused playback and at most sixteen selected laps and "
+        "video clips.";
     const Case cases[] = {
-        {"an older selection", 3, 0, nothing, ErrorCode::conflict,
-         "The object changed; inspect it before retrying."},
-        {"another workspace", 0, 7, nothing, ErrorCode::conflict,
-         "The workspace changed while preparing the cursor command."},
-        {"a live outing", 0, 0,
-         [](kui::App& app) {
-             app.set_global(LiveLapRoles{.live_outings = {kui::EntityId{}}, .followed_lap = {}});
-         },
+        {"another workspace", {.workspace = 7}, nothing, ErrorCode::conflict, workspace_moved},
+        {"workspace before layout",
+         {.workspace = 7, .layout = 5},
+         nothing,
+         ErrorCode::conflict,
+         workspace_moved},
+        {"another layout", {.layout = 5}, nothing, ErrorCode::conflict, layout_moved},
+        {"layout before a live outing",
+         {.layout = 5},
+         live_outing,
+         ErrorCode::conflict,
+         layout_moved},
+        {"a live outing",
+         {},
+         live_outing,
          ErrorCode::unavailable,
          "Assistant cursor changes with live outings require the pending live-control adapter."},
-        {"running playback", 0, 0,
-         [](kui::App& app) {
-             install_playback_controls(app);
-             set_playback_controls(app, {.playing = true});
-         },
-         ErrorCode::busy,
-         "Assistant cursor changes require paused playback and at most sixteen selected laps and "
-         "video clips."},
+        {"running playback", {}, playing, ErrorCode::busy, seeking_busy},
     };
     for (const Case& c : cases) {
         CursorFixture fixture;
         c.arrange(fixture.app);
         const UiCommitStep step =
-            fixture.commit(seek_from(rc::Axis::track_distance, 0.0, 400.0, c.workspace_revision),
-                           c.expected_revision);
+            fixture.commit(seek_from(rc::Axis::track_distance, 0.0, 400.0, c.prepared));
         ASSERT_EQ(step.kind, UiCommitStep::Kind::failed) << c.name;
         EXPECT_EQ(step.error->code, c.code) << c.name;
         EXPECT_EQ(step.error->message, c.message) << c.name;
+        if (c.message == workspace_moved) {
+            EXPECT_EQ(step.error->details.at("expected_revision"), c.prepared.workspace) << c.name;
+            EXPECT_EQ(step.error->details.at("actual_revision"), 0u) << c.name;
+        }
         if (c.code == ErrorCode::busy) {
             EXPECT_EQ(step.error->retry_after_ms, 250u) << c.name;
         }

@@ -10,11 +10,13 @@
 
 namespace kelvanor::application {
 
-// What the commit applies: the edit (JSON form), the workspace revision read
-// while staging, and whether it is a recovery.
+// What the commit applies: the edit (JSON form), the workspace and layout
+// revisions read while staging (the layout's is 0 when no layout was
+// published), and whether it is a recovery.
 struct CursorCommand {
     Json edit;
     std::uint64_t workspace_revision = 0;
+    std::uint64_t layout_revision = 0;
     bool recovery = false;
 };
 
