@@ -146,7 +146,7 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_widget_cha
     auto next =
         application::read_value<application::Record<saved_plot::PersistedTelemetryPlotChannel>>(
             change->next);
-    const auto kinds = widget_kinds();
+    const auto& kinds = widget_kinds();
     const WidgetKindDescriptor* kind = find_widget_kind(kinds, change->kind);
     if (!next || kind == nullptr)
         return std::unexpected(structural::page_configuration_changed_error());

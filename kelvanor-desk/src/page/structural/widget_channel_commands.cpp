@@ -58,7 +58,7 @@ const WidgetKindDescriptor* kind_of(const std::vector<WidgetKindDescriptor>& kin
 }
 
 ChangeOutcome stage(const Json& workspace, const WidgetChannelEdit& edit) {
-    const auto kinds = widget_kinds();
+    const auto& kinds = widget_kinds();
     if (find_widget_kind(kinds, edit.kind) == nullptr)
         return page_configuration_unpublished();
     auto summary =
@@ -130,7 +130,7 @@ ChangeOutcome configure(const Json& workspace, const LibraryScripts& published_l
     auto entry = find_widget_entry(model, call->target);
     if (!entry)
         return std::unexpected(entry.error());
-    const auto kinds = widget_kinds();
+    const auto& kinds = widget_kinds();
     const WidgetKindDescriptor* kind = kind_of(kinds, **entry);
     if (kind == nullptr)
         return page_configuration_unpublished();
