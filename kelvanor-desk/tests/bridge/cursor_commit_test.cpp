@@ -4,7 +4,9 @@
 
 #include <functional>
 
+#include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/cursor_feature.hpp"
+#include "kelvanor-application/features/layout_feature.hpp"
 #include "kelvanor-application/records/cursor/cursor_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
@@ -12,7 +14,9 @@
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/playback_controls.hpp"
+#include "kelvanor-desk/state/selection_publication.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
+#include "support/lap_fixture.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/test_app.hpp"
 
@@ -21,6 +25,7 @@ namespace {
 
 namespace rc = application::records::cursor;
 using application::ErrorCode;
+using application::Json;
 using application::UiCommitRequest;
 
 struct Blank {
@@ -169,6 +174,74 @@ TEST(CursorCommit, ACommandIsRefusedWhenTheProgramMovedOnOrCannotSeekNow) {
             EXPECT_EQ(step.error->retry_after_ms, 250u) << c.name;
         }
     }
+}
+
+// The program's main window with two selected laps, the cursor on time, and the cursor's commit.
+struct SelectedLapsWindow : testing::DeskBridgeWindow {
+    testing::FixtureOuting outing = testing::make_outing(app, "Outing", {11, 12});
+
+    SelectedLapsWindow() {
+        register_selection_publication(app);
+        add_cursor_commit_adapter(app);
+        app.set_global(LapIdentityResolver{.resolve = [](const kui::App&, const LapHandle&) {
+            return PublicIdentity{.id = application::Uuid::random_v4(), .source = std::nullopt};
+        }});
+        app.update(app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& laps, SelectionContext& cx) {
+                       select_lap(laps, cx, outing.handle(0), ChangeOrigin{0});
+                       select_lap(laps, cx, outing.handle(1), ChangeOrigin{0});
+                   });
+        // On time the laps' durations give the cursor its extent (the fixture has no track).
+        app.update(app.global<CursorEntity>().entity, [](CursorState& cursor, CursorContext& cx) {
+            set_axis(cursor, cx, CursorAxis::time);
+        });
+        settle();
+    }
+    double cursor_value() { return app.global<CursorEntity>().entity.read(app).value; }
+};
+
+// A seek prepared from what is published lands while the pages stand as they were; once a row
+// moved in between, the workspace it was prepared from is gone and the seek is refused with
+// both revisions, leaving the cursor where it was.
+TEST(CursorCommit, ASeekLandsUnlessThePagesMovedSinceItWasPrepared) {
+    SelectedLapsWindow w;
+    const Json selection = w.document("selection");
+    const Json available = selection["cursor"]["available_range"];
+    ASSERT_TRUE(available.is_array()) << selection.dump();
+    const double first = (available[0].get<double>() + available[1].get<double>()) / 2;
+    const application::CursorFeature feature;
+    const auto done = w.run(feature, "seek", {{"value", first}});
+    ASSERT_TRUE(done.ok()) << done.message();
+    EXPECT_TRUE(done.result->changed);
+    EXPECT_EQ(w.cursor_value(), first);
+
+    const Json moved = w.document("selection");
+    auto staged = feature.prepare_commit(
+        w.published(),
+        {.feature = "cursor",
+         .operation = "seek",
+         .arguments = {{"expected_revision", moved["revision"]}, {"value", first / 2}}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    const auto* command = staged->attached.as<application::CursorCommand>().get();
+    EXPECT_EQ(command->workspace_revision, w.document("workspace")["revision"]);
+    EXPECT_EQ(command->layout_revision, w.document("layout")["revision"]);
+    Json order = Json::array();
+    for (const PageRow& row : w.page(0).read(w.app).rows)
+        order.insert(order.begin(), row.id.to_string());
+    const auto reordered =
+        w.run(application::LayoutFeature{}, "reorder_rows",
+              {{"target", w.page(0).read(w.app).id.to_string()}, {"order", order}});
+    ASSERT_TRUE(reordered.ok()) << reordered.message();
+    const auto refused = w.commit({.feature = "cursor",
+                                   .operation = "seek",
+                                   .expected_revision = moved["revision"].get<std::uint64_t>(),
+                                   .prepared = *staged});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::conflict);
+    EXPECT_EQ(refused.error().message, "The object changed; inspect it before retrying.");
+    EXPECT_EQ(refused.error().details.at("expected_revision"), command->workspace_revision);
+    EXPECT_EQ(refused.error().details.at("actual_revision"), w.document("workspace")["revision"]);
+    EXPECT_EQ(w.cursor_value(), first);
 }
 
 }  // namespace
