@@ -143,20 +143,6 @@ rc::View with_member(rc::View view, const rc::View& source, rc::Field field) {
     return view;
 }
 
-std::expected<rc::View, ApplicationError> apply_cursor_edit(const rc::Edit& edit,
-                                                            const rc::View& current,
-                                                            const std::optional<Span>& available) {
-    if (current.axis != edit.before.axis || !same_member(current, edit.before, edit.field)) {
-        return std::unexpected(ApplicationError::make(
-            ErrorCode::conflict, "The affected cursor or range changed after this action."));
-    }
-    rc::View target = with_member(current, edit.after, edit.field);
-    if (auto valid = validate_cursor_view(target, edit.field, available); !valid) {
-        return std::unexpected(valid.error());
-    }
-    return target;
-}
-
 std::expected<std::uint64_t, ApplicationError> check_workspace_bounds(const Json& workspace) {
     const Json pages = member(workspace, "pages");
     if (!pages.is_array()) {
@@ -222,6 +208,19 @@ std::optional<rc::Field> field_of(std::string_view operation) {
 }
 
 }  // namespace
+
+std::expected<rc::View, ApplicationError> apply_prepared_cursor(
+    const rc::Edit& edit, const rc::View& current, const std::optional<Span>& available) {
+    if (current.axis != edit.before.axis || !same_member(current, edit.before, edit.field)) {
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::conflict, "The affected cursor or range changed after this action."));
+    }
+    rc::View target = with_member(current, edit.after, edit.field);
+    if (auto valid = validate_cursor_view(target, edit.field, available); !valid) {
+        return std::unexpected(valid.error());
+    }
+    return target;
+}
 
 FeatureDescriptor CursorFeature::descriptor() const {
     constexpr std::string_view limits = " Same native source/video limits as cursor.seek.";
@@ -330,7 +329,7 @@ ChangeOutcome CursorFeature::recover(const PublishedSnapshot& snapshot,
             ErrorCode::conflict,
             "Selected laps, reference or offsets changed; cursor recovery was not applied."));
     }
-    auto target = apply_cursor_edit(*edit, cursor->view, cursor->available);
+    auto target = apply_prepared_cursor(*edit, cursor->view, cursor->available);
     if (!target) {
         return std::unexpected(target.error());
     }

@@ -23,25 +23,12 @@ namespace rc = application::records::cursor;
 // lap's video on the UI thread.
 constexpr std::size_t cursor_lap_bound = 16;
 
-ApplicationError moved_on() {
-    return ApplicationError::make(ErrorCode::conflict,
-                                  "The affected cursor or range changed after this action.");
-}
-
-// The cursor still holds what the edit was prepared from: same axis and the edited field's value.
-bool holds_before(const CursorState& cursor, const rc::Edit& edit) {
-    if (cursor.axis != edit.before.axis) {
-        return false;
-    }
-    switch (edit.field) {
-        case rc::Field::value:
-            return cursor.value == edit.before.value;
-        case rc::Field::viewport:
-            return cursor.visible == edit.before.explicit_visible_range;
-        case rc::Field::comparison:
-            return cursor.comparison == edit.before.comparison_range;
-    }
-    return false;
+// The parts of the cursor an assistant edit reads and writes.
+rc::View edited_view(const CursorState& cursor) {
+    return {.axis = cursor.axis,
+            .value = cursor.value,
+            .explicit_visible_range = cursor.visible,
+            .comparison_range = cursor.comparison};
 }
 
 bool changes(const rc::Edit& edit) {
@@ -138,12 +125,21 @@ UiCommitStep commit_cursor(const application::UiCommitRequest& request, kui::Win
     if (!edit) {
         return UiCommitStep::failed(ApplicationError::make(ErrorCode::internal, edit.error()));
     }
-    if (!holds_before(cursor->entity.read(app), *edit)) {
-        return UiCommitStep::failed(moved_on());
+    // The cursor still holds what the edit was prepared from, and the new value lies inside the
+    // axis's extent as it stands now (the laps may have changed since).
+    const CursorState& current = cursor->entity.read(app);
+    if (auto target = application::apply_prepared_cursor(*edit, edited_view(current),
+                                                         cursor_extent(current, app));
+        !target) {
+        return UiCommitStep::failed(std::move(target.error()));
     }
-    app.update(cursor->entity,
-               [&](CursorState& state, CursorContext& cx) { apply_edit(state, cx, *edit); });
-    return UiCommitStep::committed(changes(*edit), selection_revision);
+    // An edit to the value the part already holds writes nothing: no event, no end of following.
+    const bool changed = changes(*edit);
+    if (changed) {
+        app.update(cursor->entity,
+                   [&](CursorState& state, CursorContext& cx) { apply_edit(state, cx, *edit); });
+    }
+    return UiCommitStep::committed(changed, selection_revision);
 }
 
 }  // namespace

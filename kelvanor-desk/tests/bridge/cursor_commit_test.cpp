@@ -108,10 +108,13 @@ TEST(CursorCommit, AnEditPreparedFromAnotherCursorIsRefusedAndChangesNothing) {
     EXPECT_EQ(unprepared.error->code, ErrorCode::invalid_arguments);
     EXPECT_EQ(unprepared.error->message, "Missing cursor preparation.");
 
-    // From where the cursor stands the edit commits (with no lap selected there is no extent to
-    // move within, so the cursor stays).
-    const UiCommitStep committed = fixture.commit(seek_from(rc::Axis::track_distance, 0.0, 400.0));
-    EXPECT_EQ(committed.kind, UiCommitStep::Kind::committed);
+    // From where the cursor stands the edit is checked against the axis's extent, and with no
+    // lap selected there is none to move within.
+    const UiCommitStep no_extent = fixture.commit(seek_from(rc::Axis::track_distance, 0.0, 400.0));
+    ASSERT_EQ(no_extent.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(no_extent.error->code, ErrorCode::unavailable);
+    EXPECT_EQ(no_extent.error->message, "No analysis coordinate range is available.");
+    EXPECT_EQ(cursor.value, 0.0);
 }
 
 // The command is checked against the program as it is at commit, first failure first: the
@@ -242,6 +245,48 @@ TEST(CursorCommit, ASeekLandsUnlessThePagesMovedSinceItWasPrepared) {
     EXPECT_EQ(refused.error().details.at("expected_revision"), command->workspace_revision);
     EXPECT_EQ(refused.error().details.at("actual_revision"), w.document("workspace")["revision"]);
     EXPECT_EQ(w.cursor_value(), first);
+}
+
+// The new value is checked against the laps selected at the commit: a seek to the end of the
+// longer lap is refused once that lap left the selection, and a seek to where the cursor already
+// stands commits without changing it.
+TEST(CursorCommit, ASeekIsCheckedAgainstTheLapsSelectedAtItsCommit) {
+    SelectedLapsWindow w;
+    const application::CursorFeature feature;
+    const Json selection = w.document("selection");
+    const Json available = selection["cursor"]["available_range"];
+    ASSERT_TRUE(available.is_array()) << selection.dump();
+
+    const auto still = w.run(feature, "seek", {{"value", w.cursor_value()}});
+    ASSERT_TRUE(still.ok()) << still.message();
+    EXPECT_FALSE(still.result->changed);
+
+    const double end = available[1].get<double>();
+    auto staged = feature.prepare_commit(
+        w.published(),
+        {.feature = "cursor",
+         .operation = "seek",
+         .arguments = {{"expected_revision", selection["revision"]}, {"value", end}}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& laps, SelectionContext& cx) {
+                     deselect_lap(laps, cx, w.outing.handle(1).id(), ChangeOrigin{0});
+                 });
+    w.settle();
+    const Json shorter = w.document("selection")["cursor"]["available_range"];
+    ASSERT_TRUE(shorter.is_array());
+    ASSERT_LT(shorter[1].get<double>(), end) << "the deselected lap is the longer one";
+    const double before = w.cursor_value();
+    const auto refused = w.commit({.feature = "cursor",
+                                   .operation = "seek",
+                                   .expected_revision = selection["revision"].get<std::uint64_t>(),
+                                   .prepared = *staged});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(refused.error().message,
+              "Use finite coordinates inside available_range, with the range end greater than its "
+              "start.");
+    EXPECT_EQ(w.cursor_value(), before);
 }
 
 }  // namespace
