@@ -1,5 +1,7 @@
 #include "kelvanor-application/features/cursor_feature.hpp"
 
+#include "kelvanor-application/features/layout_feature.hpp"
+
 #include <cmath>
 
 #include "kelvanor-application/records/cursor/cursor_records.hpp"
@@ -141,20 +143,6 @@ rc::View with_member(rc::View view, const rc::View& source, rc::Field field) {
     return view;
 }
 
-std::expected<rc::View, ApplicationError> apply_cursor_edit(const rc::Edit& edit,
-                                                            const rc::View& current,
-                                                            const std::optional<Span>& available) {
-    if (current.axis != edit.before.axis || !same_member(current, edit.before, edit.field)) {
-        return std::unexpected(ApplicationError::make(
-            ErrorCode::conflict, "The affected cursor or range changed after this action."));
-    }
-    rc::View target = with_member(current, edit.after, edit.field);
-    if (auto valid = validate_cursor_view(target, edit.field, available); !valid) {
-        return std::unexpected(valid.error());
-    }
-    return target;
-}
-
 std::expected<std::uint64_t, ApplicationError> check_workspace_bounds(const Json& workspace) {
     const Json pages = member(workspace, "pages");
     if (!pages.is_array()) {
@@ -196,6 +184,7 @@ ChangeOutcome stage_cursor_command(const PublishedSnapshot& snapshot, const rc::
     auto command = std::make_shared<CursorCommand>();
     command->edit = write_value<Record<rc::Edit>>(edit);
     command->workspace_revision = *workspace_revision;
+    command->layout_revision = published_layout_revision(snapshot);
     command->recovery = recovery;
     Json summary = Json::object();
     summary["forward"] = command->edit;
@@ -219,6 +208,19 @@ std::optional<rc::Field> field_of(std::string_view operation) {
 }
 
 }  // namespace
+
+std::expected<rc::View, ApplicationError> apply_prepared_cursor(
+    const rc::Edit& edit, const rc::View& current, const std::optional<Span>& available) {
+    if (current.axis != edit.before.axis || !same_member(current, edit.before, edit.field)) {
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::conflict, "The affected cursor or range changed after this action."));
+    }
+    rc::View target = with_member(current, edit.after, edit.field);
+    if (auto valid = validate_cursor_view(target, edit.field, available); !valid) {
+        return std::unexpected(valid.error());
+    }
+    return target;
+}
 
 FeatureDescriptor CursorFeature::descriptor() const {
     constexpr std::string_view limits = " Same native source/video limits as cursor.seek.";
@@ -327,7 +329,7 @@ ChangeOutcome CursorFeature::recover(const PublishedSnapshot& snapshot,
             ErrorCode::conflict,
             "Selected laps, reference or offsets changed; cursor recovery was not applied."));
     }
-    auto target = apply_cursor_edit(*edit, cursor->view, cursor->available);
+    auto target = apply_prepared_cursor(*edit, cursor->view, cursor->available);
     if (!target) {
         return std::unexpected(target.error());
     }

@@ -1,5 +1,7 @@
 #include "kelvanor-application/features/lap_presentation_feature.hpp"
 
+#include "kelvanor-application/features/layout_feature.hpp"
+
 #include "kelvanor-application/records/lap_presentation/lap_presentation_records.hpp"
 #include "kelvanor-application/records/lap_presentation/patch_application.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
@@ -83,11 +85,13 @@ lp::Edit inverse_of(const lp::Edit& edit) {
     return lp::Edit{edit.lap, edit.source, edit.after, edit.before, patch};
 }
 
-StagedChange stage(const lp::Edit& edit, const SelectedLap& lap) {
+StagedChange stage(const lp::Edit& edit, const SelectedLap& lap,
+                   const PublishedSnapshot& snapshot) {
     auto command = std::make_shared<LapPresentationCommand>();
     command->edit = write_value<Record<lp::Edit>>(edit);
     command->position = lap.position;
     command->selection_revision = lap.revision;
+    command->layout_revision = published_layout_revision(snapshot);
     Json summary = Json::object();
     summary["forward"] = command->edit;
     summary["inverse"] = write_value<Record<lp::Edit>>(inverse_of(edit));
@@ -164,7 +168,8 @@ ChangeOutcome LapPresentationFeature::prepare_commit(const PublishedSnapshot& sn
     if (call != lap->revision) {
         return std::unexpected(ApplicationError::revision_conflict(call, lap->revision));
     }
-    return stage(lp::Edit{arguments->lap, lap->source, lap->state, *after, arguments->patch}, *lap);
+    return stage(lp::Edit{arguments->lap, lap->source, lap->state, *after, arguments->patch}, *lap,
+                 snapshot);
 }
 
 ChangeOutcome LapPresentationFeature::recover(const PublishedSnapshot& snapshot,
@@ -185,7 +190,7 @@ ChangeOutcome LapPresentationFeature::recover(const PublishedSnapshot& snapshot,
     if (!after) {
         return std::unexpected(after.error());
     }
-    return stage(lp::Edit{edit->lap, lap->source, lap->state, *after, edit->patch}, *lap);
+    return stage(lp::Edit{edit->lap, lap->source, lap->state, *after, edit->patch}, *lap, snapshot);
 }
 
 }  // namespace kelvanor::application

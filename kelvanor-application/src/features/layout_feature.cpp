@@ -11,6 +11,7 @@
 #include "kelvanor-application/records/operation_schema_roots.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/workspace/published_workspace.hpp"
+#include "kelvanor-application/registry/record_reader.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -233,6 +234,13 @@ bool same_sizes(const std::vector<rl::ItemSize>& a, const std::vector<rl::ItemSi
 }
 
 }  // namespace
+
+std::uint64_t published_layout_revision(const PublishedSnapshot& snapshot) {
+    const Json& layout = snapshot.document("layout");
+    if (!layout.is_object() || !layout.contains("revision"))
+        return 0;
+    return read_u64(layout["revision"]).value_or(0);
+}
 
 void normalize_relative_sizes(std::vector<float>& sizes, bool always, bool allow_overflow) {
     if (sizes.empty()) {

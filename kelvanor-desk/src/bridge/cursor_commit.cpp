@@ -3,12 +3,13 @@
 #include "kelvanor-application/features/cursor_feature.hpp"
 #include "kelvanor-application/records/cursor/cursor_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/root/channel_construction_inputs.hpp"
+#include "kelvanor-desk/state/context_change.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
-#include "kelvanor-desk/state/playback_controls.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
 
 namespace kelvanor::desk {
@@ -22,25 +23,12 @@ namespace rc = application::records::cursor;
 // lap's video on the UI thread.
 constexpr std::size_t cursor_lap_bound = 16;
 
-ApplicationError moved_on() {
-    return ApplicationError::make(ErrorCode::conflict,
-                                  "The affected cursor or range changed after this action.");
-}
-
-// The cursor still holds what the edit was prepared from: same axis and the edited field's value.
-bool holds_before(const CursorState& cursor, const rc::Edit& edit) {
-    if (cursor.axis != edit.before.axis) {
-        return false;
-    }
-    switch (edit.field) {
-        case rc::Field::value:
-            return cursor.value == edit.before.value;
-        case rc::Field::viewport:
-            return cursor.visible == edit.before.explicit_visible_range;
-        case rc::Field::comparison:
-            return cursor.comparison == edit.before.comparison_range;
-    }
-    return false;
+// The parts of the cursor an assistant edit reads and writes.
+rc::View edited_view(const CursorState& cursor) {
+    return {.axis = cursor.axis,
+            .value = cursor.value,
+            .explicit_visible_range = cursor.visible,
+            .comparison_range = cursor.comparison};
 }
 
 bool changes(const rc::Edit& edit) {
@@ -83,24 +71,18 @@ bool follows_live_outing(const kui::App& app) {
     return live != nullptr && !live->live_outings.empty();
 }
 
-bool playback_running(const kui::App& app) {
-    const auto* controls = app.try_global<PlaybackControlsEntity>();
-    return controls != nullptr && controls->entity.read(app).playing;
-}
-
 std::size_t selected_lap_count(const kui::App& app) {
     const auto* laps = app.try_global<SelectedLapsEntity>();
     return laps ? laps->entity.read(app).entries.size() : 0;
 }
 
-// The checks of a cursor command against the live program, in order: the selection and the
-// workspace it was prepared from, live outings, then what moving the cursor must seek.
-std::optional<ApplicationError> cursor_refusal(const application::UiCommitRequest& request,
-                                               const application::CursorCommand& command,
+// The checks of a cursor command against the live program, in order: the workspace and the
+// pages' layout it was prepared from, live outings, then what moving the cursor must seek.
+std::optional<ApplicationError> cursor_refusal(const application::CursorCommand& command,
                                                const kui::App& app) {
-    if (const std::uint64_t live = selection_revision(app); request.expected_revision != live)
-        return ApplicationError::revision_conflict(request.expected_revision, live);
-    if (workspace_revision_now(app) != command.workspace_revision)
+    if (const std::uint64_t live = workspace_revision_now(app); live != command.workspace_revision)
+        return ApplicationError::revision_conflict(command.workspace_revision, live);
+    if (layout_revision_now(app) != command.layout_revision)
         return ApplicationError::make(ErrorCode::conflict,
                                       "The workspace changed while preparing the cursor command.");
     if (follows_live_outing(app))
@@ -136,19 +118,28 @@ UiCommitStep commit_cursor(const application::UiCommitRequest& request, kui::Win
         return UiCommitStep::failed(
             ApplicationError::make(ErrorCode::unavailable, "The workspace closed."));
     }
-    if (auto refusal = cursor_refusal(request, *command, app)) {
+    if (auto refusal = cursor_refusal(*command, app)) {
         return UiCommitStep::failed(std::move(*refusal));
     }
     auto edit = application::read_value<application::Record<rc::Edit>>(command->edit);
     if (!edit) {
         return UiCommitStep::failed(ApplicationError::make(ErrorCode::internal, edit.error()));
     }
-    if (!holds_before(cursor->entity.read(app), *edit)) {
-        return UiCommitStep::failed(moved_on());
+    // The cursor still holds what the edit was prepared from, and the new value lies inside the
+    // axis's extent as it stands now (the laps may have changed since).
+    const CursorState& current = cursor->entity.read(app);
+    if (auto target = application::apply_prepared_cursor(*edit, edited_view(current),
+                                                         cursor_extent(current, app));
+        !target) {
+        return UiCommitStep::failed(std::move(target.error()));
     }
-    app.update(cursor->entity,
-               [&](CursorState& state, CursorContext& cx) { apply_edit(state, cx, *edit); });
-    return UiCommitStep::committed(changes(*edit), selection_revision);
+    // An edit to the value the part already holds writes nothing: no event, no end of following.
+    const bool changed = changes(*edit);
+    if (changed) {
+        app.update(cursor->entity,
+                   [&](CursorState& state, CursorContext& cx) { apply_edit(state, cx, *edit); });
+    }
+    return UiCommitStep::committed(changed, selection_revision);
 }
 
 }  // namespace

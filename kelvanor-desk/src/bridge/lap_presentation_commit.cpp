@@ -58,7 +58,8 @@ UiCommitStep commit_presentation(const application::UiCommitRequest& request, ku
     if (const auto current = selection_revision(app); current != command->selection_revision)
         return UiCommitStep::failed(
             ApplicationError::revision_conflict(command->selection_revision, current));
-    if (auto guard = root::check_lap_alignment_guard(edit->patch, app); !guard)
+    if (auto guard = root::check_lap_alignment_guard(command->layout_revision, edit->patch, app);
+        !guard)
         return UiCommitStep::failed(std::move(guard.error()));
     // The position and identity the selection was published with name the lap.
     const SelectionSnapshot published = capture_selection_snapshot(app);

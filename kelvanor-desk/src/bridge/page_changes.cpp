@@ -25,6 +25,7 @@
 #include "kelvanor-desk/root/axis_preparation.hpp"
 #include "kelvanor-desk/root/channel_replacement.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/root/widget_channel_replacement.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -165,19 +166,6 @@ UiCommitStep commit_setting_overrides(const application::UiCommitRequest& reques
     return commit_moved_pages({edit->before}, {edit->after}, window, app);
 }
 
-UiCommitStep commit_widget_channel(const application::UiCommitRequest& request, kui::Window& window,
-                                   kui::App& app) {
-    auto edit =
-        request.prepared ? request.prepared->attached.as<structural::WidgetChannelEdit>() : nullptr;
-    if (!edit)
-        return UiCommitStep::failed(change_not_prepared());
-    if (auto library = structural::check_bound_library(*edit, app); !library)
-        return UiCommitStep::failed(std::move(library.error()));
-    if (auto unit = structural::check_explicit_display_unit(edit->next, app); !unit)
-        return UiCommitStep::failed(std::move(unit.error()));
-    return commit_moved_pages({edit->before}, {edit->after}, window, app);
-}
-
 UiCommitStep commit_page_events(const application::UiCommitRequest& request, kui::Window& window,
                                 kui::App& app) {
     auto edit =
@@ -200,7 +188,8 @@ void add_page_change_adapter(kui::App& app) {
     add_ui_feature_adapter(app, "page_events", {.native = commit_page_events});
     add_ui_feature_adapter(app, "plot_channels", {.staged = root::begin_channel_replacement});
     add_ui_feature_adapter(app, "plot_axes", {.staged = root::begin_axis_preparation});
-    add_ui_feature_adapter(app, "widget_channels", {.native = commit_widget_channel});
+    add_ui_feature_adapter(app, "widget_channels",
+                           {.staged = root::begin_widget_channel_replacement});
 }
 
 }  // namespace kelvanor::desk

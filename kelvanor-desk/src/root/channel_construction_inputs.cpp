@@ -1,5 +1,6 @@
 #include "kelvanor-desk/root/channel_construction_inputs.hpp"
 
+#include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/state/context_change.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
@@ -49,17 +50,32 @@ std::optional<std::uint64_t> active_track(const kui::App& app) {
     return track && track->track ? std::optional(track->generation) : std::nullopt;
 }
 
-// The current inputs, without the lap limit: what a comparison needs. A part of the program
-// that is not installed counts as empty (no laps, no track) or as its default.
-ChannelConstructionInputs current_inputs(const kui::App& app) {
+// Every enabled lap of every loaded outing, within the files panel's bounds.
+std::expected<std::vector<LapHandle>, ApplicationError> all_loaded_laps(const kui::App& app) {
+    const auto panel = files_panel(app);
+    if (!panel)
+        return std::unexpected(structural::page_configuration_unpublished_error());
+    return all_lap_sources(panel->read(app), app);
+}
+
+// The current inputs, without the selection's lap limit: what a comparison needs. A part of the
+// program that is not installed counts as empty (no laps, no track) or as its default.
+std::expected<ChannelConstructionInputs, ApplicationError> current_inputs(
+    const kui::App& app, ConstructionLapScope scope) {
     ChannelConstructionInputs inputs;
-    if (const auto* laps = app.try_global<SelectedLapsEntity>()) {
-        const SelectedLaps& selection = laps->entity.read(app);
-        for (const LapHandle& lap : ordered_laps(selection))
+    const auto* selected = app.try_global<SelectedLapsEntity>();
+    if (scope == ConstructionLapScope::all_loaded_outings) {
+        auto laps = all_loaded_laps(app);
+        if (!laps)
+            return std::unexpected(std::move(laps.error()));
+        for (const LapHandle& lap : *laps)
             inputs.laps.push_back(construction_lap(app, lap));
-        if (selection.reference)
-            inputs.reference = construction_lap(app, *selection.reference);
+    } else if (selected != nullptr) {
+        for (const LapHandle& lap : ordered_laps(selected->entity.read(app)))
+            inputs.laps.push_back(construction_lap(app, lap));
     }
+    if (selected != nullptr && selected->entity.read(app).reference)
+        inputs.reference = construction_lap(app, *selected->entity.read(app).reference);
     inputs.track = active_track(app);
     if (const auto* cursor = app.try_global<CursorEntity>())
         inputs.x_axis = cursor->entity.read(app).axis;
@@ -80,16 +96,18 @@ std::expected<void, ApplicationError> require_completed(const LapHandle& lap, co
 }  // namespace
 
 std::expected<ChannelConstructionInputs, ApplicationError> capture_channel_construction_inputs(
-    const kui::App& app) {
-    ChannelConstructionInputs inputs = current_inputs(app);
-    if (inputs.laps.size() > construction_lap_limit)
+    const kui::App& app, ConstructionLapScope scope) {
+    auto inputs = current_inputs(app, scope);
+    if (inputs && scope == ConstructionLapScope::selected &&
+        inputs->laps.size() > construction_lap_limit)
         return std::unexpected(busy("Select at most eight laps while adding a plot or widget."));
     return inputs;
 }
 
 bool channel_construction_inputs_current(const ChannelConstructionInputs& inputs,
-                                         const kui::App& app) {
-    return same_inputs(inputs, current_inputs(app));
+                                         const kui::App& app, ConstructionLapScope scope) {
+    const auto current = current_inputs(app, scope);
+    return current && same_inputs(inputs, *current);
 }
 
 std::expected<void, ApplicationError> require_completed_sources(
@@ -104,8 +122,9 @@ std::expected<void, ApplicationError> require_completed_sources(
 }
 
 std::expected<void, ApplicationError> capture_or_verify_channel_construction_inputs(
-    std::optional<ChannelConstructionInputs>& slot, const kui::App& app) {
-    auto captured = capture_channel_construction_inputs(app);
+    std::optional<ChannelConstructionInputs>& slot, const kui::App& app,
+    ConstructionLapScope scope) {
+    auto captured = capture_channel_construction_inputs(app, scope);
     if (!captured)
         return std::unexpected(std::move(captured.error()));
     if (slot) {

@@ -5,7 +5,6 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/root/script_library_identity.hpp"
-#include "kelvanor-desk/traces/display_unit.hpp"
 
 namespace kelvanor::desk::root {
 namespace {
@@ -79,47 +78,13 @@ std::expected<bool, ApplicationError> ChannelReplacement::step(const TelemetryPl
                                                                kui::App& app) {
     if (!next_)
         return true;
-    if (auto inputs = capture_or_verify_channel_construction_inputs(inputs_, app); !inputs)
-        return std::unexpected(std::move(inputs.error()));
-    if (!replacement_) {
-        environment_ = plot.trace_environment();
-        replacement_ = plot.make_trace(*next_, false, app);
-        replacement_->stage(nullptr);
-        return false;
-    }
-    const std::vector<traces::TraceLap> laps = replacement_->drawn_laps();
-    if (laps_prepared_ < laps.size()) {
-        const traces::TraceLap& lap = laps[laps_prepared_];
-        if (auto unit = check_lap_unit(lap); !unit)
-            return std::unexpected(std::move(unit.error()));
-        if (replacement_->advance_staged_refresh(lap))
-            ++laps_prepared_;
-        return false;
-    }
-    if (next_->display_unit_override && next_->channel && !unit_matched_)
-        return std::unexpected(ApplicationError::invalid_arguments(
-            "Select a lap containing this channel before setting an explicit display "
-            "unit."));
-    return true;
-}
-
-// An explicit display unit needs the kind of quantity the lap's outing records the channel in;
-// an outing without the channel is not asked.
-std::expected<void, ApplicationError> ChannelReplacement::check_lap_unit(
-    const traces::TraceLap& lap) {
-    if (!next_->display_unit_override || !next_->channel)
-        return {};
-    const auto data = environment_->read_lap(lap);
-    const auto quantity =
-        data && data->view ? traces::channel_quantity(*next_->channel, *data->view) : std::nullopt;
-    if (!quantity)
-        return {};
-    if (*quantity != next_->display_unit_override->kind())
-        return std::unexpected(ApplicationError::invalid_arguments(
-            "The requested display unit is incompatible with a selected outing's "
-            "channel. Use automatic or choose a compatible unit."));
-    unit_matched_ = true;
-    return {};
+    return steps_.step(
+        *next_, ConstructionLapScope::selected,
+        [&](const ChannelConstructionInputs&, kui::App& a) {
+            return BuiltTrace{.environment = plot.trace_environment(),
+                              .trace = plot.make_trace(*next_, false, a)};
+        },
+        app);
 }
 
 UiCommitStep ChannelReplacement::commit(const application::UiCommitRequest&, kui::Window& window,
@@ -129,9 +94,9 @@ UiCommitStep ChannelReplacement::commit(const application::UiCommitRequest&, kui
         return UiCommitStep::failed(std::move(staged.error()));
     if (!*staged)
         return UiCommitStep::retry();
-    if (auto inputs = verify_channel_construction_inputs(inputs_, app); !inputs)
+    if (auto inputs = verify_channel_construction_inputs(steps_.inputs, app); !inputs)
         return UiCommitStep::failed(std::move(inputs.error()));
-    if (next_ && !replacement_)
+    if (next_ && !steps_.replacement)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
     bool applied = false;
     app.update((*staged)->plot, [&](TelemetryPlot& plot, kui::Context<TelemetryPlot>& cx) {
@@ -155,33 +120,23 @@ bool ChannelReplacement::apply(TelemetryPlot& plot, kui::App& app) {
     } else if (configure) {
         if (index >= traces->size())
             return false;
-        retired_ = (*traces)[index].replace_state(std::move(*replacement_));
-        replacement_.reset();
+        steps_.retire((*traces)[index].replace_state(std::move(*steps_.replacement)));
+        steps_.replacement.reset();
     } else if (next_) {
         traces::ChannelTrace live = plot.make_trace(*next_, false, app);
-        (void)live.replace_state(std::move(*replacement_));
-        replacement_.reset();
+        (void)live.replace_state(std::move(*steps_.replacement));
+        steps_.replacement.reset();
         const auto at =
             traces->begin() + static_cast<std::ptrdiff_t>(std::min(index, traces->size()));
         traces->insert(at, std::move(live));
     } else {
         if (index >= traces->size())
             return false;
-        retired_ = std::move((*traces)[index]);
+        steps_.retire(std::move((*traces)[index]));
         traces->erase(traces->begin() + static_cast<std::ptrdiff_t>(index));
     }
     plot.slots_changed();
     return true;
-}
-
-void ChannelReplacement::run_step(kui::App&) {
-    for (auto* held : {&replacement_, &retired_}) {
-        if (*held) {
-            if ((*held)->retire_step())
-                held->reset();
-            return;
-        }
-    }
 }
 
 std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_channel_replacement(

@@ -1,17 +1,25 @@
 #include "kelvanor-desk/root/lap_alignment_guard.hpp"
 
-#include "kelvanor-desk/state/playback_controls.hpp"
+#include "kelvanor-desk/bridge/layout_areas.hpp"
+#include "kelvanor-desk/state/context_change.hpp"
 
 namespace kelvanor::desk::root {
 
-std::expected<void, application::ApplicationError> check_lap_alignment_guard(
+using application::ApplicationError;
+using application::ErrorCode;
+
+std::expected<void, ApplicationError> check_lap_alignment_guard(
+    std::uint64_t prepared_layout_revision,
     const application::records::lap_presentation::Patch& patch, const kui::App& app) {
+    if (layout_revision_now(app) != prepared_layout_revision)
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::conflict, "The workspace changed during presentation preparation."));
     if (!patch.time_offset_seconds && !patch.distance_offset_meters)
         return {};
-    const auto* controls = app.try_global<PlaybackControlsEntity>();
-    if (controls != nullptr && controls->entity.read(app).playing)
-        return std::unexpected(application::ApplicationError::retry_later(
-            application::ErrorCode::busy, "Pause playback before changing lap alignment.",
+    // The program loads no video clips yet, so no clip can pass the alignment's bound of four.
+    if (playback_running(app))
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, "Pause playback before changing lap alignment.",
             application::ipc_retry_after_ms));
     return {};
 }

@@ -346,7 +346,7 @@ std::expected<Composition, ApplicationError> compose_page_configuration(
     auto heights = row_heights(arguments);
     if (!heights)
         return std::unexpected(heights.error());
-    const auto kinds = widget_kinds();
+    const auto& kinds = widget_kinds();
     bool uses_library_scripts = false;
     Json rows = Json::array();
     for (std::size_t i = 0; i < arguments.rows.size(); ++i) {

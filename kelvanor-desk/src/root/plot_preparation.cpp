@@ -4,14 +4,28 @@
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/root/script_library_identity.hpp"
 
 namespace kelvanor::desk::root {
+namespace {
+
+// A plot whose library channels were resolved in a library the registry no longer holds would
+// compute something else than what was asked.
+ApplicationError script_library_changed() {
+    return ApplicationError::make(application::ErrorCode::conflict,
+                                  "The script library changed while preparing the plot. Inspect "
+                                  "it and retry.");
+}
+
+}  // namespace
 
 PlotPreparation::PlotPreparation(std::shared_ptr<const PlotEdit> edit, std::uint64_t revision)
     : edit_(std::move(edit)), revision_(revision), build_(edit_->plot) {}
 
 std::expected<std::optional<kui::Entity<TelemetryPage>>, ApplicationError> PlotPreparation::resolve(
     kui::Window& window, kui::App& app) const {
+    if (!kept_script_library_current(edit_->library, app))
+        return std::unexpected(script_library_changed());
     auto root = root_of_window(window, app);
     if (!root)
         return std::unexpected(structural::page_configuration_unpublished_error());

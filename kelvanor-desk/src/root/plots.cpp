@@ -10,6 +10,7 @@
 #include "kelvanor-application/registry/record_reader.hpp"
 #include "kelvanor-desk/page/page_layout_items.hpp"
 #include "kelvanor-desk/page/relative_sizes.hpp"
+#include "kelvanor-desk/page/structural/channel_choice.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
@@ -93,31 +94,102 @@ std::expected<PublishedRows, ApplicationError> published_rows(const Json& docume
 
 // ---- the arguments of create ----
 
-std::expected<plot::PersistedTelemetryPlotAxis, ApplicationError> new_axis(const Json& entry) {
+// One requested axis: its name and its channel choices as given, resolved once the request
+// passed its other checks.
+struct NewAxis {
+    std::string name;
+    std::vector<Json> channels;
+};
+
+// A choice in the assistant's form (a predefined name, an exact recorded channel or a library
+// math script bound to its revision); anything else is read as a saved channel record.
+bool is_choice_form(const Json& choice) {
+    return choice.is_object() && (choice.contains("predefined") || choice.contains("system") ||
+                                  choice.contains("script"));
+}
+
+std::expected<std::optional<structural::ChannelChoice>, ApplicationError> choice_of(
+    const Json& choice) {
+    if (!is_choice_form(choice))
+        return std::nullopt;
+    auto decoded =
+        application::read_value<application::UntaggedEnum<structural::ChannelChoice>>(choice);
+    if (!decoded)
+        return std::unexpected(invalid(decoded.error()));
+    return std::move(*decoded);
+}
+
+// The trace of one channel choice: a saved channel record as it stands, a choice resolved (a
+// library script against the kept library).
+std::expected<plot::PersistedTelemetryPlotChannel, ApplicationError> new_trace(
+    const Json& choice, const LibraryScripts& library) {
+    auto chosen = choice_of(choice);
+    if (!chosen)
+        return std::unexpected(chosen.error());
+    if (*chosen) {
+        auto channel = structural::resolve_channel_choice(**chosen, library);
+        if (!channel)
+            return std::unexpected(channel.error());
+        return structural::plot_channel_binding(std::move(*channel), 0.0);
+    }
+    auto channel = application::read_value<application::records::channels::Channel>(choice);
+    if (!channel)
+        return std::unexpected(invalid(channel.error()));
+    plot::PersistedTelemetryPlotChannel trace;
+    trace.channel = std::move(*channel);
+    trace.show_value = true;
+    return trace;
+}
+
+std::expected<NewAxis, ApplicationError> new_axis(const Json& entry) {
     const Json* name = member(entry, "name");
     const Json* channels = member(entry, "channels");
     if (name == nullptr || !name->is_string() || channels == nullptr || !channels->is_array())
         return std::unexpected(invalid("Each axis needs a name and its channels."));
-    plot::PersistedTelemetryPlotAxis axis;
-    axis.name = name->get<std::string>();
-    axis.min_auto = true;
-    axis.max_auto = true;
+    NewAxis axis{.name = name->get<std::string>(), .channels = {}};
     for (const Json& choice : *channels) {
-        auto channel = application::read_value<application::records::channels::Channel>(choice);
-        if (!channel)
-            return std::unexpected(invalid(channel.error()));
-        plot::PersistedTelemetryPlotChannel trace;
-        trace.channel = std::move(*channel);
-        trace.show_value = true;
-        axis.channels.push_back(std::move(trace));
+        if (auto chosen = choice_of(choice); !chosen)
+            return std::unexpected(chosen.error());
+        axis.channels.push_back(choice);
     }
     return axis;
+}
+
+// The axes with one trace per choice; the first choice that does not resolve refuses.
+std::expected<std::vector<plot::PersistedTelemetryPlotAxis>, ApplicationError> build_axes(
+    const std::vector<NewAxis>& requested, const LibraryScripts& library) {
+    std::vector<plot::PersistedTelemetryPlotAxis> axes;
+    for (const NewAxis& entry : requested) {
+        plot::PersistedTelemetryPlotAxis axis;
+        axis.name = entry.name;
+        axis.min_auto = true;
+        axis.max_auto = true;
+        for (const Json& choice : entry.channels) {
+            auto trace = new_trace(choice, library);
+            if (!trace)
+                return std::unexpected(trace.error());
+            axis.channels.push_back(std::move(*trace));
+        }
+        axes.push_back(std::move(axis));
+    }
+    return axes;
+}
+
+bool names_library_script(const std::vector<NewAxis>& axes) {
+    for (const NewAxis& axis : axes) {
+        for (const Json& choice : axis.channels) {
+            auto chosen = choice_of(choice);
+            if (chosen && *chosen && structural::is_script_choice(**chosen))
+                return true;
+        }
+    }
+    return false;
 }
 
 struct CreateCall {
     std::uint64_t expected_revision = 0;
     Uuid page;
-    std::vector<plot::PersistedTelemetryPlotAxis> axes;
+    std::vector<NewAxis> axes;
     float height = default_plot_height;
     std::optional<std::size_t> index;
 };
@@ -162,7 +234,7 @@ std::expected<CreateCall, ApplicationError> decode_create(const Json& arguments)
     return call;
 }
 
-bool traces_fit(const std::vector<plot::PersistedTelemetryPlotAxis>& axes) {
+bool traces_fit(const std::vector<NewAxis>& axes) {
     if (axes.empty() || axes.size() > structural::max_plot_axes)
         return false;
     std::size_t traces = 0;
@@ -193,7 +265,8 @@ ChangeOutcome stage(const PlotEdit& edit) {
                         application::Payload::of(std::make_shared<const PlotEdit>(edit))};
 }
 
-ChangeOutcome prepare_create(const Json& document, const Json& arguments, std::uint64_t published) {
+ChangeOutcome prepare_create(const Json& document, const Json& arguments, std::uint64_t published,
+                             const LibraryScripts& published_library) {
     auto call = decode_create(arguments);
     if (!call)
         return std::unexpected(call.error());
@@ -213,9 +286,22 @@ ChangeOutcome prepare_create(const Json& document, const Json& arguments, std::u
     if (index > rows->ids.size())
         return std::unexpected(invalid("Insertion index is outside the page."));
 
+    // A library channel is resolved in the library published now, which the change keeps.
+    LibraryScripts library;
+    if (names_library_script(call->axes)) {
+        if (!published_library)
+            return std::unexpected(
+                invalid("The script library has not been published. Reload it and retry."));
+        library = published_library;
+    }
+    auto axes = build_axes(call->axes, library);
+    if (!axes)
+        return std::unexpected(axes.error());
+
     PlotEdit edit{.page = call->page, .index = index, .insert = true};
     edit.plot.height = call->height;
-    edit.plot.axes = std::move(call->axes);
+    edit.plot.axes = std::move(*axes);
+    edit.library = std::move(library);
     edit.before_fractions = rows->fractions;
     edit.after_fractions = rows->fractions;
     insert_relative_size(edit.after_fractions, call->height, index, false, rows->has_widget_row);
@@ -376,17 +462,51 @@ Json remove_schema() {
 
 // ---- the descriptor ----
 
+// Every reference to the document itself ("#") made a reference to `name` among the $defs.
+void point_self_refs_at(Json& node, const std::string& name) {
+    if (node.is_object()) {
+        if (auto ref = node.find("$ref"); ref != node.end() && *ref == "#")
+            *ref = "#/$defs/" + name;
+        for (auto& [key, value] : node.items())
+            point_self_refs_at(value, name);
+    } else if (node.is_array()) {
+        for (Json& value : node)
+            point_self_refs_at(value, name);
+    }
+}
+
+// A schema document's $defs moved into `defs` (kept where a name is already there); the rest is
+// the schema itself, to be kept in `defs` under `name` (which its references to itself name).
+Json embedded_schema(Json document, Json& defs, const std::string& name) {
+    point_self_refs_at(document, name);
+    if (document.contains("$defs")) {
+        for (const auto& [def, schema] : document["$defs"].items()) {
+            if (!defs.contains(def))
+                defs[def] = schema;
+        }
+    }
+    document.erase("$defs");
+    document.erase("$schema");
+    return document;
+}
+
 Json create_schema() {
-    Json channel =
-        application::root_schema_document(application::records::channels::Channel::schema_type());
-    Json defs = channel.contains("$defs") ? channel["$defs"] : Json::object();
-    channel.erase("$defs");
-    channel.erase("$schema");
-    channel["description"] =
-        "A semantic channel ({\"Base\": \"Speed\"}, {\"Mandatory\": \"Throttle\"}, "
-        "{\"Computed\": \"DeltaT\"}), an exact recorded channel ({\"Extra\": {\"system\", "
-        "\"name\"}}) or a math channel.";
-    defs["ChannelChoice"] = channel;
+    Json defs = Json::object();
+    // The saved channel is recursive (a smoothed channel holds a channel).
+    defs["SavedChannel"] = embedded_schema(
+        application::root_schema_document(application::records::channels::Channel::schema_type()),
+        defs, "SavedChannel");
+    const Json chosen =
+        embedded_schema(application::root_schema_document(
+                            application::UntaggedEnum<structural::ChannelChoice>::schema_type()),
+                        defs, "ChannelChoice");
+    defs["ChannelChoice"] = {
+        {"description",
+         "A predefined channel ({\"predefined\": \"speed\"}), an exact recorded channel "
+         "({\"system\", \"channel\"}) or a library math channel bound to its script revision "
+         "({\"script\", \"script_revision\", \"arguments\"}); or a saved channel ({\"Base\": "
+         "\"Speed\"}, {\"Extra\": {\"system\", \"name\"}})."},
+        {"anyOf", {chosen, {{"$ref", "#/$defs/SavedChannel"}}}}};
     defs["NewAxis"] = {
         {"type", "object"},
         {"additionalProperties", false},
@@ -455,8 +575,19 @@ application::FeatureDescriptor PlotsFeature::descriptor() const {
     return feature;
 }
 
+ChangeOutcome PlotsFeature::mutate(const application::PublishedSnapshot& snapshot,
+                                   MutationRequest request) const {
+    return prepare(snapshot.document("workspace"), structural::published_script_library(snapshot),
+                   std::move(request));
+}
+
 ChangeOutcome PlotsFeature::mutate_publication(const Json& document,
                                                MutationRequest request) const {
+    return prepare(document, nullptr, std::move(request));
+}
+
+ChangeOutcome PlotsFeature::prepare(const Json& document, const LibraryScripts& library,
+                                    MutationRequest request) const {
     auto published = published_revision(document);
     if (!published)
         return std::unexpected(published.error());
@@ -464,7 +595,7 @@ ChangeOutcome PlotsFeature::mutate_publication(const Json& document,
         return std::unexpected(
             ApplicationError::revision_conflict(*request.expected_revision, *published));
     if (request.operation == "create")
-        return prepare_create(document, request.arguments, *published);
+        return prepare_create(document, request.arguments, *published, library);
     if (request.operation == "remove" || request.operation == "duplicate")
         return prepare_removal(document, request.arguments, *published,
                                request.operation == "duplicate");

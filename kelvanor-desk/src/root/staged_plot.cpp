@@ -37,10 +37,8 @@ std::optional<kui::Entity<TelemetryPlot>> target_plot(
 
 }  // namespace
 
-std::expected<std::optional<StagedPlot>, ApplicationError> resolve_staged_plot(
-    std::uint64_t revision, const Json& page_before,
-    const std::function<bool(const TelemetryPlot&)>& is_target, kui::Window& window,
-    kui::App& app) {
+std::expected<std::optional<kui::Entity<TelemetryPage>>, ApplicationError> resolve_staged_page(
+    std::uint64_t revision, const Json& page_before, kui::Window& window, kui::App& app) {
     auto root = root_of_window(window, app);
     if (!root)
         return std::unexpected(structural::page_configuration_unpublished_error());
@@ -57,18 +55,35 @@ std::expected<std::optional<StagedPlot>, ApplicationError> resolve_staged_plot(
     auto current = structural::persisted_page_to_json(page->read(app).to_persisted(app));
     if (!current || *current != page_before)
         return std::unexpected(structural::page_configuration_changed_error());
-    auto plot = target_plot(page->read(app), is_target, app);
+    return page;
+}
+
+std::expected<std::optional<StagedPlot>, ApplicationError> resolve_staged_plot(
+    std::uint64_t revision, const Json& page_before,
+    const std::function<bool(const TelemetryPlot&)>& is_target, kui::Window& window,
+    kui::App& app) {
+    auto page = resolve_staged_page(revision, page_before, window, app);
+    if (!page)
+        return std::unexpected(std::move(page.error()));
+    if (!*page)
+        return std::nullopt;
+    auto plot = target_plot((*page)->read(app), is_target, app);
     if (!plot)
         return std::unexpected(structural::page_configuration_changed_error());
-    return StagedPlot{.plot = *plot, .page = *page};
+    return StagedPlot{.plot = *plot, .page = **page};
 }
 
 UiCommitStep finish_plot_change(const StagedPlot& staged, kui::Window& window, kui::App& app) {
+    app.update(staged.plot, [](TelemetryPlot&, kui::Context<TelemetryPlot>& cx) { cx.notify(); });
+    return finish_staged_page_change(staged.page, window, app);
+}
+
+UiCommitStep finish_staged_page_change(const kui::Entity<TelemetryPage>& page, kui::Window& window,
+                                       kui::App& app) {
     auto root = root_of_window(window, app);
     if (!root)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
-    app.update(staged.plot, [](TelemetryPlot&, kui::Context<TelemetryPlot>& cx) { cx.notify(); });
-    app.update(staged.page, [](TelemetryPage&, kui::Context<TelemetryPage>& cx) { cx.notify(); });
+    app.update(page, [](TelemetryPage&, kui::Context<TelemetryPage>& cx) { cx.notify(); });
     app.update(*root, [&](Root& view, kui::Context<Root>& cx) { view.layout_changed(window, cx); });
     return UiCommitStep::committed(true, workspace_revision_now);
 }

@@ -60,7 +60,7 @@ bool assistant_context_blocked(const kui::App& app) {
 
 bool playback_running(const kui::App& app) {
     const auto* controls = app.try_global<PlaybackControlsEntity>();
-    return controls == nullptr || controls->entity.read(app).playing;
+    return controls != nullptr && controls->entity.read(app).playing;
 }
 
 std::string_view channel_changed_message(PreparationKind kind) {

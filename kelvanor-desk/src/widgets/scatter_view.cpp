@@ -104,6 +104,30 @@ void ScatterView::set_slot_channel(std::size_t slot,
     cx.notify();
 }
 
+traces::ChannelTrace ScatterView::install_slot_trace(const SavedScatterWidget& saved,
+                                                     std::uint64_t slot,
+                                                     traces::ChannelTrace prepared,
+                                                     kui::Context<ScatterView>& cx) {
+    cx.notify();
+    if (slot > 1) {
+        // Only the X channel and the first Y channel are drawn.
+        saved_ = saved;
+        return prepared;
+    }
+    const PersistedTelemetryPlotChannel* record =
+        slot == 0 ? (saved.x_channel ? &*saved.x_channel : nullptr) : y_channel_of(saved);
+    if (!traces_built_ || !record || !record->channel ||
+        &prepared.environment() != environment_.get()) {
+        // The traces are built again from the saved form, its smoothing and unit included.
+        saved_ = saved;
+        traces_built_ = false;
+        return prepared;
+    }
+    saved_ = saved;
+    return install_prepared_trace(slot == 0 ? x_trace_ : y_trace_, std::move(prepared), *record,
+                                  cx.app(), *environment_);
+}
+
 void ScatterView::rebuild_traces(kui::App& app) {
     x_trace_ = trace_of(saved_.x_channel ? &*saved_.x_channel : nullptr, app, *environment_);
     y_trace_ = trace_of(y_channel_of(saved_), app, *environment_);

@@ -139,6 +139,23 @@ void TrackMapView::set_saved(const PersistedTrackMapWidget& saved) {
         channel_trace_.reset();
 }
 
+traces::ChannelTrace TrackMapView::install_channel_trace(const PersistedTrackMapWidget& saved,
+                                                         traces::ChannelTrace prepared,
+                                                         kui::Context<TrackMapView>& cx) {
+    cx.notify();
+    const bool draws_channel = saved.color_mode == TrackMapColorMode::channel && saved.channel &&
+                               saved.channel->channel && saved.color_mode == saved_.color_mode;
+    if (!draws_channel || &prepared.environment() != environment_.get()) {
+        // The channel trace is built again from the saved form at the next frame.
+        saved_ = saved;
+        channel_trace_.reset();
+        return prepared;
+    }
+    saved_ = saved;
+    return widgets::install_prepared_trace(channel_trace_, std::move(prepared), *saved.channel,
+                                           cx.app(), *environment_);
+}
+
 void TrackMapView::rebuild_trace(kui::App& app) {
     channel_trace_.reset();
     if (saved_.color_mode != TrackMapColorMode::channel || !saved_.channel ||

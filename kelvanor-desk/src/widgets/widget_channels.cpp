@@ -15,4 +15,13 @@ traces::PersistedTelemetryPlotChannel trace_record(
         .show_value = saved.show_value};
 }
 
+traces::ChannelTrace install_prepared_trace(
+    std::optional<traces::ChannelTrace>& held, traces::ChannelTrace prepared,
+    const application::records::plot::PersistedTelemetryPlotChannel& saved, kui::App& app,
+    traces::TraceEnvironment& environment) {
+    if (!held)
+        held.emplace(trace_record(saved), false, app, environment);
+    return held->replace_state(std::move(prepared));
+}
+
 }  // namespace kelvanor::desk::widgets

@@ -48,7 +48,14 @@ WidgetKindDescriptor describe(const KindFacts& facts, const R& defaults, WidgetC
 
 }  // namespace
 
-std::vector<WidgetKindDescriptor> widget_kinds() {
+const std::vector<WidgetKindDescriptor>& widget_kinds() {
+    // Generating the settings schemas is the costly part; a function-local static is built once,
+    // under the language's own guard when threads ask at the same time.
+    static const std::vector<WidgetKindDescriptor> kinds = build_widget_kinds();
+    return kinds;
+}
+
+std::vector<WidgetKindDescriptor> build_widget_kinds() {
     std::vector<WidgetKindDescriptor> kinds;
     kinds.push_back(
         describe({"value", "widget_value", "Value widget title and aggregation", 1, 1, 1.0F, 1},

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "desk_bridge_window.hpp"
+#include "kelvanor-application/features/layout_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/structural/plot_axes.hpp"
 #include "kelvanor-desk/root/lap_alignment_guard.hpp"
 #include "kelvanor-desk/state/playback_controls.hpp"
+#include "support/lap_fixture.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -241,24 +245,98 @@ TEST(ChannelConstructionInputs, AMovedAxisOrUnitSystemMakesThemStale) {
 namespace kelvanor::desk {
 namespace {
 
-// Laps are realigned only while the player is paused; a colour change never waits for it.
-TEST(LapAlignmentGuard, RealigningWaitsForPausedPlaybackAndColoursNever) {
+// A widget drawing every loaded outing captures all their laps, past the eight a selection may
+// hold, and whatever is selected; the selection's bound applies to the selected laps alone, and
+// another loaded outing makes the first capture stale.
+TEST(ChannelConstructionInputs, EveryLoadedOutingsLapsForAWidgetOfAllLaps) {
+    DeskBridgeWindow w;
+    using root::ConstructionLapScope;
+    const auto load = [&](std::size_t laps) {
+        auto outing = testing::make_outing(w.app, "Outing", std::vector<std::size_t>(laps, 11));
+        w.app.update(*files_panel(w.app), [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+            add_outing(state, cx, outing.outing);
+        });
+        w.settle();
+        return outing;
+    };
+    const testing::FixtureOuting outing = load(9);
+    const auto all =
+        root::capture_channel_construction_inputs(w.app, ConstructionLapScope::all_loaded_outings);
+    ASSERT_TRUE(all) << all.error().message;
+    EXPECT_EQ(all->laps.size(), 9U);
+    const auto selected = root::capture_channel_construction_inputs(w.app);
+    ASSERT_TRUE(selected);
+    EXPECT_TRUE(selected->laps.empty());
+
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& laps, SelectionContext& cx) {
+                     for (std::size_t lap = 0; lap < 9; ++lap)
+                         select_lap(laps, cx, outing.handle(lap), ChangeOrigin{0});
+                 });
+    const auto too_many = root::capture_channel_construction_inputs(w.app);
+    ASSERT_FALSE(too_many);
+    EXPECT_EQ(too_many.error().code, ErrorCode::busy);
+    EXPECT_EQ(too_many.error().message, "Select at most eight laps while adding a plot or widget.");
+    std::optional<root::ChannelConstructionInputs> slot;
+    ASSERT_TRUE(root::capture_or_verify_channel_construction_inputs(
+        slot, w.app, ConstructionLapScope::all_loaded_outings));
+    EXPECT_TRUE(root::channel_construction_inputs_current(
+        *slot, w.app, ConstructionLapScope::all_loaded_outings));
+
+    load(1);
+    EXPECT_FALSE(root::channel_construction_inputs_current(
+        *slot, w.app, ConstructionLapScope::all_loaded_outings));
+    const auto moved = root::capture_or_verify_channel_construction_inputs(
+        slot, w.app, ConstructionLapScope::all_loaded_outings);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().code, ErrorCode::conflict);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// Laps are realigned only while the player is paused; a colour change never waits for it. Both
+// are refused once the pages' layout moved on after the change was prepared.
+TEST(LapAlignmentGuard, RealigningWaitsForPausedPlaybackAndAnUnchangedLayout) {
     DeskBridgeWindow w;
     namespace lp = application::records::lap_presentation;
     const lp::Patch colour{.color_index = 2};
     const lp::Patch shifted{.time_offset_seconds = 0.5};
-    EXPECT_TRUE(root::check_lap_alignment_guard(shifted, w.app));
+    const std::uint64_t prepared = layout_revision_now(w.app);
+    EXPECT_TRUE(root::check_lap_alignment_guard(prepared, shifted, w.app));
     w.app.update(w.app.global<PlaybackControlsEntity>().entity,
                  [](PlaybackControls& controls, kui::Context<PlaybackControls>& cx) {
                      controls.playing = true;
                      cx.notify();
                  });
-    EXPECT_TRUE(root::check_lap_alignment_guard(colour, w.app));
-    const auto refused = root::check_lap_alignment_guard(shifted, w.app);
+    EXPECT_TRUE(root::check_lap_alignment_guard(prepared, colour, w.app));
+    const auto refused = root::check_lap_alignment_guard(prepared, shifted, w.app);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, ErrorCode::busy);
     EXPECT_EQ(refused.error().retry_after_ms, 250U);
     EXPECT_EQ(refused.error().message, "Pause playback before changing lap alignment.");
+
+    // The page's rows reordered after the preparation: the layout check comes first, for
+    // either patch.
+    Json order = Json::array();
+    for (const PageRow& row : w.page(0).read(w.app).rows)
+        order.insert(order.begin(), row.id.to_string());
+    const auto reordered =
+        w.run(application::LayoutFeature{}, "reorder_rows",
+              {{"target", w.page(0).read(w.app).id.to_string()}, {"order", order}});
+    ASSERT_TRUE(reordered.ok()) << reordered.message();
+    ASSERT_NE(layout_revision_now(w.app), prepared);
+    for (const lp::Patch& patch : {colour, shifted}) {
+        const auto moved = root::check_lap_alignment_guard(prepared, patch, w.app);
+        ASSERT_FALSE(moved);
+        EXPECT_EQ(moved.error().code, ErrorCode::conflict);
+        EXPECT_EQ(moved.error().message, "The workspace changed during presentation preparation.");
+        EXPECT_FALSE(moved.error().retry_after_ms);
+    }
+    EXPECT_TRUE(root::check_lap_alignment_guard(layout_revision_now(w.app), colour, w.app));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <functional>
 
+#include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/cursor_feature.hpp"
+#include "kelvanor-application/features/layout_feature.hpp"
 #include "kelvanor-application/records/cursor/cursor_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
@@ -12,7 +14,9 @@
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/playback_controls.hpp"
+#include "kelvanor-desk/state/selection_publication.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
+#include "support/lap_fixture.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/test_app.hpp"
 
@@ -21,6 +25,7 @@ namespace {
 
 namespace rc = application::records::cursor;
 using application::ErrorCode;
+using application::Json;
 using application::UiCommitRequest;
 
 struct Blank {
@@ -38,14 +43,11 @@ struct CursorFixture {
         add_cursor_commit_adapter(app);
     }
 
-    UiCommitStep commit(std::optional<application::StagedChange> prepared,
-                        std::uint64_t expected_revision = 0) {
+    UiCommitStep commit(std::optional<application::StagedChange> prepared) {
         auto adapter = find_ui_feature_adapter(app, "cursor");
         EXPECT_TRUE(adapter && adapter->native);
-        UiCommitRequest request{.feature = "cursor",
-                                .operation = "seek",
-                                .expected_revision = expected_revision,
-                                .prepared = prepared};
+        UiCommitRequest request{
+            .feature = "cursor", .operation = "seek", .expected_revision = 0, .prepared = prepared};
         std::optional<UiCommitStep> step;
         (void)app.update_window(
             window, [&](kui::Window& w, kui::App& a) { step = adapter->native(request, w, a); });
@@ -58,8 +60,15 @@ struct CursorFixture {
         test_app.open_window<Blank>({200, 100}, [](kui::Window&, auto&) { return Blank{}; });
 };
 
+// The workspace and layout revisions the command was prepared against; the fixture publishes
+// neither, so both read 0 at the commit.
+struct Prepared {
+    std::uint64_t workspace = 0;
+    std::uint64_t layout = 0;
+};
+
 application::StagedChange seek_from(rc::Axis axis, double before, double after,
-                                    std::uint64_t workspace_revision = 0) {
+                                    Prepared prepared = {}) {
     rc::Edit edit;
     edit.before.axis = edit.after.axis = axis;
     edit.before.value = before;
@@ -67,7 +76,8 @@ application::StagedChange seek_from(rc::Axis axis, double before, double after,
     edit.field = rc::Field::value;
     auto command = std::make_shared<const application::CursorCommand>(application::CursorCommand{
         .edit = application::write_value<application::Record<rc::Edit>>(edit),
-        .workspace_revision = workspace_revision});
+        .workspace_revision = prepared.workspace,
+        .layout_revision = prepared.layout});
     return {.summary = application::Json::object(), .attached = application::Payload::of(command)};
 }
 
@@ -98,57 +108,185 @@ TEST(CursorCommit, AnEditPreparedFromAnotherCursorIsRefusedAndChangesNothing) {
     EXPECT_EQ(unprepared.error->code, ErrorCode::invalid_arguments);
     EXPECT_EQ(unprepared.error->message, "Missing cursor preparation.");
 
-    // From where the cursor stands the edit commits (with no lap selected there is no extent to
-    // move within, so the cursor stays).
-    const UiCommitStep committed = fixture.commit(seek_from(rc::Axis::track_distance, 0.0, 400.0));
-    EXPECT_EQ(committed.kind, UiCommitStep::Kind::committed);
+    // From where the cursor stands the edit is checked against the axis's extent, and with no
+    // lap selected there is none to move within.
+    const UiCommitStep no_extent = fixture.commit(seek_from(rc::Axis::track_distance, 0.0, 400.0));
+    ASSERT_EQ(no_extent.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(no_extent.error->code, ErrorCode::unavailable);
+    EXPECT_EQ(no_extent.error->message, "No analysis coordinate range is available.");
+    EXPECT_EQ(cursor.value, 0.0);
 }
 
-// The command is checked against the program as it is at commit: the selection and workspace it
-// was prepared from, no live outing, paused playback and a bounded selection.
+// The command is checked against the program as it is at commit, first failure first: the
+// workspace and the pages' layout it was prepared from, no live outing, paused playback.
 TEST(CursorCommit, ACommandIsRefusedWhenTheProgramMovedOnOrCannotSeekNow) {
     struct Case {
         const char* name;
-        std::uint64_t expected_revision;
-        std::uint64_t workspace_revision;
+        Prepared prepared;
         std::function<void(kui::App&)> arrange;
         ErrorCode code;
         const char* message;
     };
     const auto nothing = [](kui::App&) {};
+    const auto live_outing = [](kui::App& app) {
+        app.set_global(LiveLapRoles{.live_outings = {kui::EntityId{}}, .followed_lap = {}});
+    };
+    const auto playing = [](kui::App& app) {
+        install_playback_controls(app);
+        set_playback_controls(app, {.playing = true});
+    };
+    constexpr const char* workspace_moved = "The object changed; inspect it before retrying.";
+    constexpr const char* layout_moved =
+        "The workspace changed while preparing the cursor command.";
+    constexpr const char* seeking_busy =
+        "Assistant cursor changes require paused playback and at most sixteen selected laps and "
+        "video clips.";
     const Case cases[] = {
-        {"an older selection", 3, 0, nothing, ErrorCode::conflict,
-         "The object changed; inspect it before retrying."},
-        {"another workspace", 0, 7, nothing, ErrorCode::conflict,
-         "The workspace changed while preparing the cursor command."},
-        {"a live outing", 0, 0,
-         [](kui::App& app) {
-             app.set_global(LiveLapRoles{.live_outings = {kui::EntityId{}}, .followed_lap = {}});
-         },
+        {"another workspace", {.workspace = 7}, nothing, ErrorCode::conflict, workspace_moved},
+        {"workspace before layout",
+         {.workspace = 7, .layout = 5},
+         nothing,
+         ErrorCode::conflict,
+         workspace_moved},
+        {"another layout", {.layout = 5}, nothing, ErrorCode::conflict, layout_moved},
+        {"layout before a live outing",
+         {.layout = 5},
+         live_outing,
+         ErrorCode::conflict,
+         layout_moved},
+        {"a live outing",
+         {},
+         live_outing,
          ErrorCode::unavailable,
          "Assistant cursor changes with live outings require the pending live-control adapter."},
-        {"running playback", 0, 0,
-         [](kui::App& app) {
-             install_playback_controls(app);
-             set_playback_controls(app, {.playing = true});
-         },
-         ErrorCode::busy,
-         "Assistant cursor changes require paused playback and at most sixteen selected laps and "
-         "video clips."},
+        {"running playback", {}, playing, ErrorCode::busy, seeking_busy},
     };
     for (const Case& c : cases) {
         CursorFixture fixture;
         c.arrange(fixture.app);
         const UiCommitStep step =
-            fixture.commit(seek_from(rc::Axis::track_distance, 0.0, 400.0, c.workspace_revision),
-                           c.expected_revision);
+            fixture.commit(seek_from(rc::Axis::track_distance, 0.0, 400.0, c.prepared));
         ASSERT_EQ(step.kind, UiCommitStep::Kind::failed) << c.name;
         EXPECT_EQ(step.error->code, c.code) << c.name;
         EXPECT_EQ(step.error->message, c.message) << c.name;
+        if (c.message == workspace_moved) {
+            EXPECT_EQ(step.error->details.at("expected_revision"), c.prepared.workspace) << c.name;
+            EXPECT_EQ(step.error->details.at("actual_revision"), 0u) << c.name;
+        }
         if (c.code == ErrorCode::busy) {
             EXPECT_EQ(step.error->retry_after_ms, 250u) << c.name;
         }
     }
+}
+
+// The program's main window with two selected laps, the cursor on time, and the cursor's commit.
+struct SelectedLapsWindow : testing::DeskBridgeWindow {
+    testing::FixtureOuting outing = testing::make_outing(app, "Outing", {11, 12});
+
+    SelectedLapsWindow() {
+        register_selection_publication(app);
+        add_cursor_commit_adapter(app);
+        app.set_global(LapIdentityResolver{.resolve = [](const kui::App&, const LapHandle&) {
+            return PublicIdentity{.id = application::Uuid::random_v4(), .source = std::nullopt};
+        }});
+        app.update(app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& laps, SelectionContext& cx) {
+                       select_lap(laps, cx, outing.handle(0), ChangeOrigin{0});
+                       select_lap(laps, cx, outing.handle(1), ChangeOrigin{0});
+                   });
+        // On time the laps' durations give the cursor its extent (the fixture has no track).
+        app.update(app.global<CursorEntity>().entity, [](CursorState& cursor, CursorContext& cx) {
+            set_axis(cursor, cx, CursorAxis::time);
+        });
+        settle();
+    }
+    double cursor_value() { return app.global<CursorEntity>().entity.read(app).value; }
+};
+
+// A seek prepared from what is published lands while the pages stand as they were; once a row
+// moved in between, the workspace it was prepared from is gone and the seek is refused with
+// both revisions, leaving the cursor where it was.
+TEST(CursorCommit, ASeekLandsUnlessThePagesMovedSinceItWasPrepared) {
+    SelectedLapsWindow w;
+    const Json selection = w.document("selection");
+    const Json available = selection["cursor"]["available_range"];
+    ASSERT_TRUE(available.is_array()) << selection.dump();
+    const double first = (available[0].get<double>() + available[1].get<double>()) / 2;
+    const application::CursorFeature feature;
+    const auto done = w.run(feature, "seek", {{"value", first}});
+    ASSERT_TRUE(done.ok()) << done.message();
+    EXPECT_TRUE(done.result->changed);
+    EXPECT_EQ(w.cursor_value(), first);
+
+    const Json moved = w.document("selection");
+    auto staged = feature.prepare_commit(
+        w.published(),
+        {.feature = "cursor",
+         .operation = "seek",
+         .arguments = {{"expected_revision", moved["revision"]}, {"value", first / 2}}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    const auto* command = staged->attached.as<application::CursorCommand>().get();
+    EXPECT_EQ(command->workspace_revision, w.document("workspace")["revision"]);
+    EXPECT_EQ(command->layout_revision, w.document("layout")["revision"]);
+    Json order = Json::array();
+    for (const PageRow& row : w.page(0).read(w.app).rows)
+        order.insert(order.begin(), row.id.to_string());
+    const auto reordered =
+        w.run(application::LayoutFeature{}, "reorder_rows",
+              {{"target", w.page(0).read(w.app).id.to_string()}, {"order", order}});
+    ASSERT_TRUE(reordered.ok()) << reordered.message();
+    const auto refused = w.commit({.feature = "cursor",
+                                   .operation = "seek",
+                                   .expected_revision = moved["revision"].get<std::uint64_t>(),
+                                   .prepared = *staged});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::conflict);
+    EXPECT_EQ(refused.error().message, "The object changed; inspect it before retrying.");
+    EXPECT_EQ(refused.error().details.at("expected_revision"), command->workspace_revision);
+    EXPECT_EQ(refused.error().details.at("actual_revision"), w.document("workspace")["revision"]);
+    EXPECT_EQ(w.cursor_value(), first);
+}
+
+// The new value is checked against the laps selected at the commit: a seek to the end of the
+// longer lap is refused once that lap left the selection, and a seek to where the cursor already
+// stands commits without changing it.
+TEST(CursorCommit, ASeekIsCheckedAgainstTheLapsSelectedAtItsCommit) {
+    SelectedLapsWindow w;
+    const application::CursorFeature feature;
+    const Json selection = w.document("selection");
+    const Json available = selection["cursor"]["available_range"];
+    ASSERT_TRUE(available.is_array()) << selection.dump();
+
+    const auto still = w.run(feature, "seek", {{"value", w.cursor_value()}});
+    ASSERT_TRUE(still.ok()) << still.message();
+    EXPECT_FALSE(still.result->changed);
+
+    const double end = available[1].get<double>();
+    auto staged = feature.prepare_commit(
+        w.published(),
+        {.feature = "cursor",
+         .operation = "seek",
+         .arguments = {{"expected_revision", selection["revision"]}, {"value", end}}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& laps, SelectionContext& cx) {
+                     deselect_lap(laps, cx, w.outing.handle(1).id(), ChangeOrigin{0});
+                 });
+    w.settle();
+    const Json shorter = w.document("selection")["cursor"]["available_range"];
+    ASSERT_TRUE(shorter.is_array());
+    ASSERT_LT(shorter[1].get<double>(), end) << "the deselected lap is the longer one";
+    const double before = w.cursor_value();
+    const auto refused = w.commit({.feature = "cursor",
+                                   .operation = "seek",
+                                   .expected_revision = selection["revision"].get<std::uint64_t>(),
+                                   .prepared = *staged});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(refused.error().message,
+              "Use finite coordinates inside available_range, with the range end greater than its "
+              "start.");
+    EXPECT_EQ(w.cursor_value(), before);
 }
 
 }  // namespace

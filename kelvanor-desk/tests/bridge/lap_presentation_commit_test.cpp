@@ -4,6 +4,7 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/lap_presentation_feature.hpp"
+#include "kelvanor-application/features/layout_feature.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
@@ -102,6 +103,38 @@ TEST(LapPresentationCommit, AChangePreparedBeforeTheSelectionChangedIsRefused) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "The object changed; inspect it before retrying.");
     EXPECT_EQ(w.entry(0).distance_offset_meters, 0.0);
+}
+
+// A realignment prepared before the pages' layout moved does not land; it records the layout
+// revision that was published when it was prepared.
+TEST(LapPresentationCommit, ARealignmentPreparedBeforeTheLayoutChangedIsRefused) {
+    TwoSelectedLaps w;
+    application::LapPresentationFeature feature;
+    const Json selection = w.document("selection");
+    auto staged = feature.prepare_commit(
+        w.published(), {.feature = "lap_presentation",
+                        .operation = "configure",
+                        .arguments = {{"expected_revision", selection["revision"]},
+                                      {"lap", w.id(0)},
+                                      {"patch", {{"time_offset_seconds", 2.0}}}}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    EXPECT_EQ(staged->attached.as<application::LapPresentationCommand>()->layout_revision,
+              w.document("layout")["revision"].get<std::uint64_t>());
+    Json order = Json::array();
+    for (const PageRow& row : w.page(0).read(w.app).rows)
+        order.insert(order.begin(), row.id.to_string());
+    const auto reordered =
+        w.run(application::LayoutFeature{}, "reorder_rows",
+              {{"target", w.page(0).read(w.app).id.to_string()}, {"order", order}});
+    ASSERT_TRUE(reordered.ok()) << reordered.message();
+    const auto refused = w.commit({.feature = "lap_presentation",
+                                   .operation = "configure",
+                                   .expected_revision = selection["revision"].get<std::uint64_t>(),
+                                   .prepared = *staged});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, application::ErrorCode::conflict);
+    EXPECT_EQ(refused.error().message, "The workspace changed during presentation preparation.");
+    EXPECT_EQ(w.entry(0).time_offset_seconds, 0.0);
 }
 
 }  // namespace

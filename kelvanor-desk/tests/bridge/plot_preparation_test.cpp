@@ -6,7 +6,9 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-desk/bridge/plot_commit.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/root/plots.hpp"
+#include "script_library_fixture.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -103,6 +105,67 @@ TEST(PlotPreparation, AnAbandonedPlotIsReleasedAndAMovedPageRefused) {
         w.handle, [&](kui::Window& window, kui::App& a) { return (*second)->advance(window, a); });
     ASSERT_TRUE(refused->final && refused->final->error);
     EXPECT_EQ(refused->final->error->message, "The object changed; inspect it before retrying.");
+}
+
+// A plot created with a library math channel keeps the library the channel was resolved in: once
+// the registry holds another (a reload, even to equal scripts), every step and the commit
+// refuse; a plot of other channels is not affected.
+TEST(PlotPreparation, ALibraryChannelHoldsThePlotToItsLibrary) {
+    PreparedPlotWindow w;
+    const std::string source = "return { name = \"Doubled\" }";
+    w.library =
+        testing::one_script_library("doubled.luau", source, telemetry::scripting::ScriptKind::Math);
+    MathChannelRegistry registry;
+    registry.scripts = w.library;
+    auto entity = w.app.new_entity_with<MathChannelRegistry>(std::move(registry));
+    w.app.set_global(MathChannelRegistryEntity{.entity = entity});
+    const Json doubled = {{"script", "doubled.luau"},
+                          {"script_revision", testing::source_revision(source)},
+                          {"arguments", Json::object()}};
+    const auto create = [&](const Json& channel) {
+        const Json revision = w.document("workspace")["revision"];
+        const Json arguments = {
+            {"page", w.page(0).read(w.app).id.to_string()},
+            {"axes", Json::array({{{"name", "Axis"}, {"channels", Json::array({channel})}}})},
+            {"expected_revision", revision}};
+        auto staged = w.feature.prepare_commit(
+            w.published(), {.feature = "plots", .operation = "create", .arguments = arguments});
+        EXPECT_TRUE(staged) << staged.error().message;
+        return application::UiCommitRequest{.feature = "plots",
+                                            .operation = "create",
+                                            .expected_revision = revision.get<std::uint64_t>(),
+                                            .prepared = std::move(*staged)};
+    };
+    const auto library_plot = create(doubled);
+    const auto plain_plot = create({{"predefined", "speed"}});
+    EXPECT_EQ(library_plot.prepared->attached.as<root::PlotEdit>()->library, w.library);
+    EXPECT_FALSE(plain_plot.prepared->attached.as<root::PlotEdit>()->library);
+    const auto advance = [&](UiPreparation& preparation) {
+        return *w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+            return preparation.advance(window, a);
+        });
+    };
+    auto with_library = root::begin_plot_preparation(library_plot);
+    auto without = root::begin_plot_preparation(plain_plot);
+    ASSERT_TRUE(with_library && without);
+    EXPECT_FALSE(advance(**with_library).final);
+
+    w.app.update(entity, [&](MathChannelRegistry& r, auto&) {
+        r.scripts =
+            std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(*w.library);
+    });
+    const auto refused = advance(**with_library);
+    ASSERT_TRUE(refused.final && refused.final->error);
+    EXPECT_EQ(refused.final->error->code, application::ErrorCode::conflict);
+    EXPECT_EQ(refused.final->error->message,
+              "The script library changed while preparing the plot. Inspect it and retry.");
+    const UiCommitStep at_commit =
+        *w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+            return (*with_library)->commit(library_plot, window, a);
+        });
+    ASSERT_EQ(at_commit.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(at_commit.error->message, refused.final->error->message);
+    EXPECT_EQ(w.prepare(**without), 3) << "the trace, the axis, the plot";
 }
 
 }  // namespace

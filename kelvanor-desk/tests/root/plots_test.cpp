@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/script_library_fixture.hpp"
 #include "kelvanor-desk/root/plot_edit.hpp"
 #include "kelvanor-desk/root/plots.hpp"
 
@@ -217,6 +218,99 @@ TEST(PlotEdits, RecoveryStagesOnlyOnThePageTheChangeLeft) {
         page.document, RecoveryRecord{.feature = "plots", .recorded = undo, .attached = {}});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, ErrorCode::conflict);
+}
+
+// Every "$ref" of a schema names one of its $defs.
+void expect_refs_resolve(const Json& node, const Json& defs) {
+    if (node.is_object()) {
+        if (auto ref = node.find("$ref"); ref != node.end() && ref->is_string()) {
+            const std::string text = ref->get<std::string>();
+            const std::string prefix = "#/$defs/";
+            ASSERT_EQ(text.substr(0, prefix.size()), prefix) << text;
+            EXPECT_TRUE(defs.contains(text.substr(prefix.size()))) << text;
+        }
+        for (const auto& [key, value] : node.items())
+            expect_refs_resolve(value, defs);
+    } else if (node.is_array()) {
+        for (const Json& value : node)
+            expect_refs_resolve(value, defs);
+    }
+}
+
+// A trace is asked for as a saved channel record or as a choice (predefined, exact recorded, or
+// a library script bound to its revision); a library script needs the published library, which
+// the change then keeps, and the other forms never read it.
+TEST(PlotsCreate, ResolvesChannelChoicesAndKeepsTheLibraryOfALibraryChannel) {
+    const auto page = published({0.5F, 0.5F});
+    const std::string source = "return { name = \"Doubled\" }";
+    const LibraryScripts library =
+        testing::one_script_library("doubled.luau", source, telemetry::scripting::ScriptKind::Math);
+    const Json doubled = {{"script", "doubled.luau"},
+                          {"script_revision", testing::source_revision(source)},
+                          {"arguments", Json::object()}};
+    const auto with_channel = [&](const Json& channel) {
+        return create_arguments(
+            page, {{"axes", Json::array({{{"name", "Axis"}, {"channels", {channel}}}})}});
+    };
+    const auto create_with = [&](const Json& channel, const LibraryScripts& published_library) {
+        application::PublishedSnapshot snapshot;
+        snapshot.documents["workspace"] = std::make_shared<const Json>(page.document);
+        if (published_library)
+            snapshot.payloads["scripts"] = application::Payload::of(published_library);
+        return PlotsFeature{}.mutate(snapshot, MutationRequest{.feature = "plots",
+                                                               .operation = "create",
+                                                               .arguments = with_channel(channel)});
+    };
+    struct Case {
+        const char* name;
+        Json channel;
+        bool published_library;
+        std::string refusal;  // empty: staged
+        bool keeps_library;
+        ErrorCode code = ErrorCode::invalid_arguments;
+    };
+    const std::vector<Case> cases = {
+        {"a saved channel", {{"Base", "Speed"}}, false, "", false},
+        {"a predefined channel", {{"predefined", "speed"}}, true, "", false},
+        {"an exact recorded channel", {{"system", "Car"}, {"channel", "RPM"}}, true, "", false},
+        {"a library channel", doubled, true, "", true},
+        {"a library channel without the library", doubled, false,
+         "The script library has not been published. Reload it and retry.", false},
+        {"an unknown predefined name",
+         {{"predefined", "warp"}},
+         false,
+         "Unknown predefined channel. Inspect telemetry channels for supported names.",
+         false},
+        {"a library channel of another revision",
+         {{"script", "doubled.luau"},
+          {"script_revision", std::string(64, '0')},
+          {"arguments", Json::object()}},
+         true,
+         "The script source changed. Read and validate it before retrying.",
+         false,
+         ErrorCode::conflict},
+    };
+    for (const Case& c : cases) {
+        const auto staged = create_with(c.channel, c.published_library ? library : nullptr);
+        if (!c.refusal.empty()) {
+            ASSERT_FALSE(staged) << c.name;
+            EXPECT_EQ(staged.error().code, c.code) << c.name;
+            EXPECT_EQ(staged.error().message, c.refusal) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(staged) << c.name << ": " << staged.error().message;
+        const auto edit = staged->attached.as<PlotEdit>();
+        ASSERT_EQ(edit->plot.axes.at(0).channels.size(), 1U) << c.name;
+        EXPECT_TRUE(edit->plot.axes[0].channels[0].channel) << c.name;
+        EXPECT_EQ(edit->library, c.keeps_library ? library : nullptr) << c.name;
+    }
+    // The document form without a library reads every choice but a library channel.
+    EXPECT_TRUE(create(page, with_channel({{"predefined", "speed"}})));
+
+    const auto schema = PlotsFeature{}.descriptor().operations.at(0).input_schema;
+    ASSERT_TRUE(schema["$defs"].contains("ChannelChoice"));
+    EXPECT_EQ(schema["$defs"]["ChannelChoice"]["anyOf"].size(), 2U);
+    expect_refs_resolve(schema, schema["$defs"]);
 }
 
 }  // namespace

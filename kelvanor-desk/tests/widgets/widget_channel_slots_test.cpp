@@ -36,7 +36,7 @@ std::optional<std::string> mandatory_at(const WidgetKindDescriptor& kind, const 
 
 // Slots are numbered as each kind lays its channels out.
 TEST(WidgetChannelSlots, EachKindNumbersItsChannelsInItsOwnOrder) {
-    const auto kinds = widget_kinds();
+    const auto& kinds = widget_kinds();
     const auto kind = [&](std::string_view name) { return *find_widget_kind(kinds, name); };
     const Json scatter = {
         {"x_channel", channel("LateralG")},
@@ -73,7 +73,7 @@ TEST(WidgetChannelSlots, EachKindNumbersItsChannelsInItsOwnOrder) {
 }
 
 TEST(WidgetChannelSlots, WritingASlotLeavesTheOtherChannels) {
-    const auto kinds = widget_kinds();
+    const auto& kinds = widget_kinds();
     const WidgetKindDescriptor& kind = *find_widget_kind(kinds, "stint");
     auto written = write_slot_channel(kind.slots, stint(), 2, channel("Gear"));
     ASSERT_TRUE(written);

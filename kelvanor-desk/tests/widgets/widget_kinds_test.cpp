@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "kelvanor-desk/widgets/settings_overlay.hpp"
 
 namespace kelvanor::desk {
@@ -22,7 +24,7 @@ WidgetChannels channels(std::size_t count) {
 
 std::expected<Json, ApplicationError> construct(std::string_view kind, const Json& settings,
                                                 WidgetChannels given) {
-    const auto kinds = widget_kinds();
+    const auto& kinds = widget_kinds();
     const WidgetKindDescriptor* entry = find_widget_kind(kinds, kind);
     EXPECT_NE(entry, nullptr) << kind;
     return entry->construct(settings, std::move(given), nullptr);
@@ -68,6 +70,31 @@ TEST(WidgetKinds, TheCatalogueListsSevenKindsInOrderWithTheirEntries) {
     EXPECT_EQ(answer["kinds"][0]["defaults"],
               Json({{"name", "Value"}, {"aggregation", "current"}}));
     EXPECT_EQ(find_widget_kind(widget_kinds(), "Value"), nullptr);
+}
+
+// Every caller shares one list, whichever thread asks first, and it holds what a list built now
+// holds: the same catalogue entries (schemas and defaults), slots, widths and data modes.
+TEST(WidgetKinds, TheSharedListIsBuiltOnceAndEqualsAFreshlyBuiltOne) {
+    std::vector<const std::vector<WidgetKindDescriptor>*> seen(4, nullptr);
+    {
+        std::vector<std::jthread> askers;
+        for (auto& slot : seen)
+            askers.emplace_back([&slot] { slot = &widget_kinds(); });
+    }
+    for (const auto* list : seen)
+        EXPECT_EQ(list, &widget_kinds());
+
+    const auto& shared = widget_kinds();
+    const std::vector<WidgetKindDescriptor> fresh = build_widget_kinds();
+    ASSERT_EQ(shared.size(), fresh.size());
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        EXPECT_EQ(shared[i].kind, fresh[i].kind);
+        EXPECT_EQ(shared[i].catalog_entry, fresh[i].catalog_entry) << fresh[i].kind;
+        EXPECT_EQ(shared[i].slots.locate, fresh[i].slots.locate) << fresh[i].kind;
+        EXPECT_EQ(shared[i].default_width, fresh[i].default_width) << fresh[i].kind;
+        EXPECT_EQ(shared[i].data_mode, fresh[i].data_mode) << fresh[i].kind;
+    }
+    EXPECT_EQ(widget_kinds_answer(shared), widget_kinds_answer(fresh));
 }
 
 TEST(WidgetKinds, ChannelCountsAreCheckedBeforeTheSettings) {

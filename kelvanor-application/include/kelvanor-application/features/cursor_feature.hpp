@@ -6,15 +6,28 @@
 // coherent snapshot, described as a before/after edit and staged; undo and
 // redo re-validate the recorded edit against the current cursor.
 
+#include <optional>
+#include <utility>
+
+#include "kelvanor-application/records/cursor/cursor_records.hpp"
 #include "kelvanor-application/registry/feature_handler.hpp"
 
 namespace kelvanor::application {
 
-// What the commit applies: the edit (JSON form), the workspace revision read
-// while staging, and whether it is a recovery.
+// The cursor after `edit`, from `current` and the axis's available range: conflict "The affected
+// cursor or range changed after this action." once the edited part (or the axis) no longer holds
+// `edit.before`, then the new value checked against the range as the preparation checks it.
+std::expected<records::cursor::View, ApplicationError> apply_prepared_cursor(
+    const records::cursor::Edit& edit, const records::cursor::View& current,
+    const std::optional<std::pair<double, double>>& available);
+
+// What the commit applies: the edit (JSON form), the workspace and layout
+// revisions read while staging (the layout's is 0 when no layout was
+// published), and whether it is a recovery.
 struct CursorCommand {
     Json edit;
     std::uint64_t workspace_revision = 0;
+    std::uint64_t layout_revision = 0;
     bool recovery = false;
 };
 

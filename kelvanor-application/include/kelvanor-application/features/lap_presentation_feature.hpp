@@ -9,11 +9,13 @@
 namespace kelvanor::application {
 
 // What the commit applies: the edit, the lap's position in the published
-// selection, and the selection revision it was prepared against.
+// selection, and the selection and layout revisions it was prepared against (the
+// layout's is 0 when no layout was published).
 struct LapPresentationCommand {
     Json edit;
     std::size_t position = 0;
     std::uint64_t selection_revision = 0;
+    std::uint64_t layout_revision = 0;
 };
 
 class LapPresentationFeature : public FeatureHandler {

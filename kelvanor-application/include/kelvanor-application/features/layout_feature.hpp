@@ -7,9 +7,14 @@
 
 #include <vector>
 
+#include "kelvanor-application/publication/publication.hpp"
 #include "kelvanor-application/registry/feature_handler.hpp"
 
 namespace kelvanor::application {
+
+// The revision of the snapshot's published layout, which a change that must not land on moved
+// pages records when it is prepared; 0 when the snapshot holds no layout.
+std::uint64_t published_layout_revision(const PublishedSnapshot& snapshot);
 
 // Sums are single precision, from negative zero, in list order. A list whose
 // sum is not above zero is left alone; otherwise it is divided by its sum

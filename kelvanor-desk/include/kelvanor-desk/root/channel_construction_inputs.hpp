@@ -1,7 +1,8 @@
 #pragma once
 // What every trace a structural command builds is built against: the selected laps (the
-// reference first when it is selected) with the identity of each lap's current data, the
-// reference lap, the active track, the cursor's x-axis and the unit system. A command captures
+// reference first when it is selected), or for a widget that draws every loaded outing all of
+// their enabled laps, with the identity of each lap's current data, the reference lap, the
+// active track, the cursor's x-axis and the unit system. A command captures
 // them once, at its first preparation step, and only compares them afterwards: before every
 // later step and before its commit, so a trace is never committed against laps or a context the
 // others were not built for. UI thread only.
@@ -20,6 +21,10 @@ namespace kelvanor::desk::root {
 
 inline constexpr std::size_t construction_lap_limit = 8;
 
+// Which laps a capture takes: the selected ones (plots and most widgets), or every enabled lap
+// of every loaded outing (a widget drawing all laps).
+enum class ConstructionLapScope : std::uint8_t { selected, all_loaded_outings };
+
 struct ConstructionLap {
     LapHandle lap;
     std::optional<std::uint64_t> data_identity;  // none while the lap has no data
@@ -33,14 +38,18 @@ struct ChannelConstructionInputs {
     UnitSet unit_system = UnitSet::Metric;
 };
 
-// busy "Select at most eight laps while adding a plot or widget." past eight selected laps.
+// busy "Select at most eight laps while adding a plot or widget." past eight selected laps;
+// for every loaded outing, unavailable without a files panel and the files panel's busy refusal
+// past its bounds.
 std::expected<ChannelConstructionInputs, application::ApplicationError>
-capture_channel_construction_inputs(const kui::App& app);
+capture_channel_construction_inputs(const kui::App& app,
+                                    ConstructionLapScope scope = ConstructionLapScope::selected);
 
 // The light check between steps: the same track, x-axis, unit system, laps in the same order
 // with the same data, and the same reference with the same data.
-bool channel_construction_inputs_current(const ChannelConstructionInputs& inputs,
-                                         const kui::App& app);
+bool channel_construction_inputs_current(
+    const ChannelConstructionInputs& inputs, const kui::App& app,
+    ConstructionLapScope scope = ConstructionLapScope::selected);
 
 // Every lap (and the reference) still has its data and reads from sources that are complete:
 // a lap gone is the page configuration conflict, a source still written is busy.
@@ -50,7 +59,8 @@ std::expected<void, application::ApplicationError> require_completed_sources(
 // The first call captures and checks completeness into the slot; later calls refuse with the
 // page configuration conflict when the inputs moved.
 std::expected<void, application::ApplicationError> capture_or_verify_channel_construction_inputs(
-    std::optional<ChannelConstructionInputs>& slot, const kui::App& app);
+    std::optional<ChannelConstructionInputs>& slot, const kui::App& app,
+    ConstructionLapScope scope = ConstructionLapScope::selected);
 
 // Nothing captured passes; else the same comparison as above, without storing anything.
 std::expected<void, application::ApplicationError> verify_channel_construction_inputs(

@@ -1,8 +1,11 @@
 #pragma once
 // What a change of how selected laps are presented passes before it may realign them in time or
-// distance: the player must be paused, so the videos drawn against the laps do not jump under a
-// running playback. A change of colour alone always passes. UI thread only; changes nothing.
+// distance: the pages' layout must still be the one the change was prepared against, and the
+// player must be paused, so the videos drawn against the laps do not jump under a running
+// playback. A change of colour alone passes once the layout check has. UI thread only; changes
+// nothing.
 
+#include <cstdint>
 #include <expected>
 
 #include "kelvanor-application/application_error.hpp"
@@ -11,8 +14,11 @@
 
 namespace kelvanor::desk::root {
 
-// busy (250 ms) "Pause playback before changing lap alignment." while playback runs.
+// conflict "The workspace changed during presentation preparation." once the published layout
+// moved past `prepared_layout_revision`; busy (250 ms) "Pause playback before changing lap
+// alignment." while playback runs and the patch realigns.
 std::expected<void, application::ApplicationError> check_lap_alignment_guard(
+    std::uint64_t prepared_layout_revision,
     const application::records::lap_presentation::Patch& patch, const kui::App& app);
 
 }  // namespace kelvanor::desk::root

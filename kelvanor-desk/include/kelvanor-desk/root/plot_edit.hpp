@@ -14,6 +14,7 @@
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/records/pages/persisted_page_records.hpp"
 #include "kelvanor-application/uuid.hpp"
+#include "kelvanor-desk/math_channels/library_script.hpp"
 
 namespace kelvanor::desk::root {
 
@@ -32,6 +33,10 @@ struct PlotEdit {
     std::vector<float> after_fractions{};
     std::optional<Uuid> before_expanded{};
     std::optional<Uuid> after_expanded{};
+    // The script library a library channel of the plot was resolved in; every preparation step
+    // and the commit refuse once the registry holds another. None without library channels,
+    // and for recovery (not part of the recorded form).
+    LibraryScripts library{};
 };
 
 PlotEdit inverse(const PlotEdit& edit);

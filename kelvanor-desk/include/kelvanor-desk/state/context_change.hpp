@@ -14,7 +14,7 @@ namespace kelvanor::desk {
 
 // True unless exactly one window is open and no live outing is registered.
 bool assistant_context_blocked(const kui::App& app);
-// Whether the player runs; controls that cannot be read count as running.
+// Whether the player runs; a program without playback controls plays nothing.
 bool playback_running(const kui::App& app);
 
 inline constexpr const char* reference_blocked_message =

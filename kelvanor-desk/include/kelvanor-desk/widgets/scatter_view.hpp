@@ -51,6 +51,17 @@ class ScatterView {
     void set_slot_channel(std::size_t slot,
                           const std::optional<PersistedTelemetryPlotChannel>& record,
                           kui::Context<ScatterView>& cx);
+    // What the view's traces read; a trace prepared with it can be installed here.
+    const std::shared_ptr<traces::AppTraceEnvironment>& trace_environment() const {
+        return environment_;
+    }
+    // Takes the widget's saved form after a change of slot `slot` (0 the X channel, 1 the Y
+    // channel drawn) together with the trace prepared for it, in place of the slot's trace;
+    // gives back the trace displaced, or `prepared` itself when the view draws no such slot (it
+    // then builds the slot's trace from the saved form).
+    traces::ChannelTrace install_slot_trace(const SavedScatterWidget& saved, std::uint64_t slot,
+                                            traces::ChannelTrace prepared,
+                                            kui::Context<ScatterView>& cx);
     const ScatterFrame& frame() const { return *frame_; }
     kui::AnyElement render(kui::Window& window, kui::Context<ScatterView>& cx);
 

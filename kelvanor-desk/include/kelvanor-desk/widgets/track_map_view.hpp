@@ -73,6 +73,16 @@ class TrackMapView {
     // The saved form the view draws; kept in step by the widget that owns the view.
     void set_saved(const PersistedTrackMapWidget& saved);
     const PersistedTrackMapWidget& saved() const { return saved_; }
+    // What the view's channel trace reads; a trace prepared with it can be installed here.
+    const std::shared_ptr<traces::AppTraceEnvironment>& trace_environment() const {
+        return environment_;
+    }
+    // Takes the saved form after a change of its channel together with the trace prepared for
+    // it, in place of the channel trace; gives back the trace displaced, or `prepared` itself
+    // when the map draws no channel (or would build its trace afresh).
+    traces::ChannelTrace install_channel_trace(const PersistedTrackMapWidget& saved,
+                                               traces::ChannelTrace prepared,
+                                               kui::Context<TrackMapView>& cx);
     const TrackMapFrame& frame() const { return *frame_; }
     const TrackMapViewport& viewport() const { return viewport_; }
     // Zooms or pans the map for a scroll over it; true when the view changed.

@@ -17,6 +17,13 @@ namespace kelvanor::desk::widgets {
 traces::PersistedTelemetryPlotChannel trace_record(
     const application::records::plot::PersistedTelemetryPlotChannel& saved);
 
+// Makes `prepared` (a staged trace built with `environment`) the trace `held` draws with, a live
+// trace made from `saved` first when `held` has none; gives back the state it displaced.
+traces::ChannelTrace install_prepared_trace(
+    std::optional<traces::ChannelTrace>& held, traces::ChannelTrace prepared,
+    const application::records::plot::PersistedTelemetryPlotChannel& saved, kui::App& app,
+    traces::TraceEnvironment& environment);
+
 template <class View>
 std::vector<kui::Subscription> observe_lap_state(kui::Context<View>& cx) {
     const kui::App& app = cx.app();

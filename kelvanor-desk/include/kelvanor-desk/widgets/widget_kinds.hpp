@@ -42,8 +42,11 @@ struct WidgetKindDescriptor {
     std::uint8_t data_mode = 0;
 };
 
-// A fresh list in catalogue order; nothing is cached.
-std::vector<WidgetKindDescriptor> widget_kinds();
+// The kinds in catalogue order, built once on first use and shared by every thread after that
+// (nothing in them changes at run time).
+const std::vector<WidgetKindDescriptor>& widget_kinds();
+// A fresh list, built as widget_kinds() was.
+std::vector<WidgetKindDescriptor> build_widget_kinds();
 
 // The first kind whose id equals `kind` byte for byte.
 const WidgetKindDescriptor* find_widget_kind(const std::vector<WidgetKindDescriptor>& kinds,

@@ -1,9 +1,6 @@
 #include "kelvanor-desk/page/structural/plot_channels.hpp"
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/page/structural/published_versions.hpp"
-#include "kelvanor-desk/traces/app_trace_environment.hpp"
-#include "kelvanor-desk/traces/display_unit.hpp"
 #include "page/structural/json_member.hpp"
 #include "page/structural/published_item.hpp"
 #include "page/structural/saved_trace.hpp"
@@ -48,39 +45,6 @@ Json trace_channel_edit_to_json(const TraceChannelEdit& edit) {
     json["before"] = versions_to_json({edit.before}).front();
     json["after"] = versions_to_json({edit.after}).front();
     return json;
-}
-
-std::expected<void, ApplicationError> check_explicit_display_unit(const Json& next, kui::App& app) {
-    if (next.is_null())
-        return {};
-    auto trace = decode_trace(next);
-    if (!trace)
-        return std::unexpected(trace.error());
-    if (!trace->display_unit_override || !trace->channel)
-        return {};
-    const telemetry::CanonicalUnit wanted = trace->display_unit_override->kind();
-    bool compatible = false;
-    if (app.has_global<SelectedLapsEntity>()) {
-        const traces::AppTraceEnvironment environment(app);
-        for (const traces::TraceLap& lap : environment.selected_laps()) {
-            const auto data = environment.read_lap(lap);
-            const auto quantity = data && data->view
-                                      ? traces::channel_quantity(*trace->channel, *data->view)
-                                      : std::nullopt;
-            if (!quantity)
-                continue;  // the lap's outing lacks the channel
-            if (*quantity != wanted)
-                return std::unexpected(ApplicationError::invalid_arguments(
-                    "The requested display unit is incompatible with a selected outing's "
-                    "channel. Use automatic or choose a compatible unit."));
-            compatible = true;
-        }
-    }
-    if (!compatible)
-        return std::unexpected(ApplicationError::invalid_arguments(
-            "Select a lap containing this channel before setting an explicit display "
-            "unit."));
-    return {};
 }
 
 std::expected<TraceChannelEdit, ApplicationError> decode_trace_channel_edit(const Json& value) {

@@ -2,7 +2,6 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/root_commands/page_structure_commands.hpp"
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/structural/channel_choice.hpp"
 #include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "kelvanor-desk/widgets/widget_kinds.hpp"
@@ -59,7 +58,7 @@ const WidgetKindDescriptor* kind_of(const std::vector<WidgetKindDescriptor>& kin
 }
 
 ChangeOutcome stage(const Json& workspace, const WidgetChannelEdit& edit) {
-    const auto kinds = widget_kinds();
+    const auto& kinds = widget_kinds();
     if (find_widget_kind(kinds, edit.kind) == nullptr)
         return page_configuration_unpublished();
     auto summary =
@@ -131,7 +130,7 @@ ChangeOutcome configure(const Json& workspace, const LibraryScripts& published_l
     auto entry = find_widget_entry(model, call->target);
     if (!entry)
         return std::unexpected(entry.error());
-    const auto kinds = widget_kinds();
+    const auto& kinds = widget_kinds();
     const WidgetKindDescriptor* kind = kind_of(kinds, **entry);
     if (kind == nullptr)
         return page_configuration_unpublished();
@@ -201,16 +200,6 @@ std::expected<WidgetChannelEdit, ApplicationError> decode_widget_channel_edit(co
     edit.before = std::move(*before);
     edit.after = std::move(*after);
     return edit;
-}
-
-std::expected<void, ApplicationError> check_bound_library(const WidgetChannelEdit& edit,
-                                                          const kui::App& app) {
-    if (!edit.library)
-        return {};
-    const auto* registry = app.try_global<MathChannelRegistryEntity>();
-    if (registry == nullptr || registry->entity.read(app).scripts != edit.library)
-        return page_configuration_changed();
-    return {};
 }
 
 application::FeatureDescriptor WidgetChannelsFeature::descriptor() const {

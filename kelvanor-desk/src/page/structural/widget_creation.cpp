@@ -79,7 +79,7 @@ std::expected<Json, ApplicationError> build_widget(const rc::CreateWidget& call,
             return std::unexpected(trace.error());
         channels.push_back(std::move(*trace));
     }
-    const auto kinds = widget_kinds();
+    const auto& kinds = widget_kinds();
     const WidgetKindDescriptor* kind = find_widget_kind(kinds, call.kind);
     if (kind == nullptr)
         return invalid("Unknown widget kind. Inspect widgets.kinds.");

@@ -38,10 +38,6 @@ struct TraceChannelEdit {
 };
 
 Json trace_channel_edit_to_json(const TraceChannelEdit& edit);
-// At commit: a trace (or widget channel) given an explicit display unit needs a selected lap
-// whose outing has the channel in that kind of quantity, and no selected lap with the channel
-// in another kind. `next` is the saved trace after the change, or null.
-std::expected<void, ApplicationError> check_explicit_display_unit(const Json& next, kui::App& app);
 std::expected<TraceChannelEdit, ApplicationError> decode_trace_channel_edit(const Json& value);
 
 class PlotChannelsFeature : public application::FeatureHandler {

@@ -24,8 +24,9 @@ struct WidgetChannelEdit {
     Json next{};
     Version before{};
     Version after{};
-    // The script library a script channel was bound against; the commit is refused once the
-    // library was published again. None for the other channel forms and for recovery.
+    // The script library a script channel was bound against; every preparation step and the
+    // commit refuse once the registry holds another (root/script_library_identity). None for
+    // the other channel forms and for recovery.
     LibraryScripts library{};
 
     WidgetChannelEdit inverse() const;
@@ -33,10 +34,6 @@ struct WidgetChannelEdit {
 
 Json widget_channel_edit_to_json(const WidgetChannelEdit& edit);
 std::expected<WidgetChannelEdit, ApplicationError> decode_widget_channel_edit(const Json& value);
-
-// At commit: the library the change was bound against is still the published one.
-std::expected<void, ApplicationError> check_bound_library(const WidgetChannelEdit& edit,
-                                                          const kui::App& app);
 
 class WidgetChannelsFeature : public application::FeatureHandler {
   public:

@@ -1,0 +1,28 @@
+#pragma once
+// Where the trace of one channel slot of a widget lives, for a staged change of that slot: the
+// kinds that draw a slot with a trace of their own (the scatter's X and Y channels, the track
+// map's channel) take a trace prepared for it in place of theirs; the other kinds only take
+// their new saved form. The widget keeps its identity and every other setting either way.
+
+#include <cstdint>
+#include <memory>
+
+#include "kelvanor-desk/page/telemetry_widget_row.hpp"
+#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk::widgets {
+
+// What a trace prepared for the widget's slot reads: the environment of the widget's own view
+// when it has one, so the trace can be installed there; else a new one of the app's.
+std::shared_ptr<traces::TraceEnvironment> slot_trace_environment(const TelemetryWidget& widget,
+                                                                 kui::App& app);
+
+// The widget takes `saved` in place, and the view that draws slot `slot` takes `prepared`; gives
+// back the trace it displaced, or `prepared` itself when no view of the widget draws the slot.
+traces::ChannelTrace install_slot_trace(
+    const kui::Entity<TelemetryWidget>& widget,
+    application::records::workspace_document::PersistedTelemetryWidget saved, std::uint64_t slot,
+    traces::ChannelTrace prepared, kui::App& app);
+
+}  // namespace kelvanor::desk::widgets

@@ -1,0 +1,73 @@
+#include "kelvanor-desk/root/trace_replacement.hpp"
+
+#include "kelvanor-desk/traces/display_unit.hpp"
+
+namespace kelvanor::desk::root {
+
+using application::ApplicationError;
+namespace saved_plot = application::records::plot;
+
+std::expected<bool, ApplicationError> TraceReplacement::step(
+    const saved_plot::PersistedTelemetryPlotChannel& next, ConstructionLapScope scope,
+    const BuildTrace& build, kui::App& app) {
+    if (auto captured = capture_or_verify_channel_construction_inputs(inputs, app, scope);
+        !captured)
+        return std::unexpected(std::move(captured.error()));
+    if (!replacement) {
+        BuiltTrace built = build(*inputs, app);
+        environment = std::move(built.environment);
+        replacement = std::move(built.trace);
+        replacement->stage(nullptr);
+        return false;
+    }
+    const std::vector<traces::TraceLap> laps = replacement->drawn_laps();
+    if (laps_prepared < laps.size()) {
+        const traces::TraceLap& lap = laps[laps_prepared];
+        if (auto unit = check_lap_unit(next, lap); !unit)
+            return std::unexpected(std::move(unit.error()));
+        if (replacement->advance_staged_refresh(lap))
+            ++laps_prepared;
+        return false;
+    }
+    if (next.display_unit_override && next.channel && !unit_matched)
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "Select a lap containing this channel before setting an explicit display "
+            "unit."));
+    return true;
+}
+
+// An explicit display unit needs the kind of quantity the lap's outing records the channel in;
+// an outing without the channel is not asked.
+std::expected<void, ApplicationError> TraceReplacement::check_lap_unit(
+    const saved_plot::PersistedTelemetryPlotChannel& next, const traces::TraceLap& lap) {
+    if (!next.display_unit_override || !next.channel)
+        return {};
+    const auto data = environment->read_lap(lap);
+    const auto quantity =
+        data && data->view ? traces::channel_quantity(*next.channel, *data->view) : std::nullopt;
+    if (!quantity)
+        return {};
+    if (*quantity != next.display_unit_override->kind())
+        return std::unexpected(ApplicationError::invalid_arguments(
+            "The requested display unit is incompatible with a selected outing's "
+            "channel. Use automatic or choose a compatible unit."));
+    unit_matched = true;
+    return {};
+}
+
+void TraceReplacement::retire(traces::ChannelTrace displaced) {
+    retired.reset();
+    retired = std::move(displaced);
+}
+
+void TraceReplacement::retire_step() {
+    for (auto* held : {&replacement, &retired}) {
+        if (*held) {
+            if ((*held)->retire_step())
+                held->reset();
+            return;
+        }
+    }
+}
+
+}  // namespace kelvanor::desk::root

@@ -1,0 +1,157 @@
+#include "kelvanor-desk/root/widget_channel_replacement.hpp"
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/page/structural/page_model_edits.hpp"
+#include "kelvanor-desk/root/script_library_identity.hpp"
+#include "kelvanor-desk/root/staged_plot.hpp"
+#include "kelvanor-desk/widgets/widget_channels.hpp"
+#include "kelvanor-desk/widgets/widget_kinds.hpp"
+#include "kelvanor-desk/widgets/widget_slot_traces.hpp"
+
+namespace kelvanor::desk::root {
+namespace {
+
+using application::ApplicationError;
+using application::Json;
+namespace saved_docs = application::records::workspace_document;
+namespace saved_plot = application::records::plot;
+using WidgetRecord = application::AdjacentEnum<saved_docs::PersistedTelemetryWidget>;
+
+// A table of every loaded outing's laps draws them all; every other widget the selected laps.
+ConstructionLapScope lap_scope_of(const saved_docs::PersistedTelemetryWidget& widget) {
+    const auto* table = std::get_if<saved_docs::PersistedTableWidget>(&widget.value);
+    return table && table->scope == application::records::widgets::TableLapScope::all
+               ? ConstructionLapScope::all_loaded_outings
+               : ConstructionLapScope::selected;
+}
+
+// The widget's slot still holds what the change replaces; gives the widget's saved form with the
+// slot's new configuration. A slot the widget no longer has is the slot's own refusal.
+std::expected<saved_docs::PersistedTelemetryWidget, ApplicationError> changed_widget(
+    const saved_docs::PersistedTelemetryWidget& current,
+    const structural::WidgetChannelEdit& change, const WidgetChannelSlots& slots) {
+    Json entry = application::write_value<WidgetRecord>(current);
+    if (entry.value("type", Json()) != change.kind)
+        return std::unexpected(structural::page_configuration_changed_error());
+    auto held = read_slot_channel(slots, entry["widget"], change.slot);
+    if (!held)
+        return std::unexpected(std::move(held.error()));
+    if (*held != change.previous)
+        return std::unexpected(structural::page_configuration_changed_error());
+    auto settings = write_slot_channel(slots, entry["widget"], change.slot, change.next);
+    if (!settings)
+        return std::unexpected(std::move(settings.error()));
+    entry["widget"] = std::move(*settings);
+    auto changed = application::read_value<WidgetRecord>(entry);
+    if (!changed)
+        return std::unexpected(structural::page_configuration_changed_error());
+    return std::move(*changed);
+}
+
+// The trace of the slot's new configuration, built with what the widget's view reads; a widget
+// drawing every loaded outing draws the captured laps.
+BuiltTrace widget_slot_trace(const saved_plot::PersistedTelemetryPlotChannel& next,
+                             ConstructionLapScope scope, const TelemetryWidget& widget,
+                             const ChannelConstructionInputs& inputs, kui::App& app) {
+    auto environment = widgets::slot_trace_environment(widget, app);
+    traces::ChannelTrace trace(widgets::trace_record(next), false, app, *environment);
+    if (scope != ConstructionLapScope::selected) {
+        std::vector<traces::TraceLap> laps;
+        for (const ConstructionLap& lap : inputs.laps)
+            laps.push_back({.kind = traces::TraceLapKind::Recorded, .identity = lap.lap.id()});
+        trace.replace_fixed_laps(std::move(laps));
+    }
+    return {.environment = std::move(environment), .trace = std::move(trace)};
+}
+
+}  // namespace
+
+WidgetChannelReplacement::WidgetChannelReplacement(
+    std::shared_ptr<const structural::WidgetChannelEdit> change, std::uint64_t revision,
+    saved_plot::PersistedTelemetryPlotChannel next, WidgetChannelSlots slots)
+    : change_(std::move(change)), revision_(revision), next_(std::move(next)), slots_(slots) {}
+
+// The checks of every step and of the commit: the script library the change was bound against,
+// the page as the change read it, and the widget with its slot as the change found it.
+std::expected<std::optional<WidgetChannelReplacement::Target>, ApplicationError>
+WidgetChannelReplacement::resolve(kui::Window& window, kui::App& app) const {
+    if (!kept_script_library_current(change_->library, app))
+        return std::unexpected(structural::page_configuration_changed_error());
+    auto page = resolve_staged_page(revision_, change_->before.model, window, app);
+    if (!page)
+        return std::unexpected(std::move(page.error()));
+    if (!*page)
+        return std::nullopt;
+    const auto found = (*page)->read(app).find_widget_by_id(change_->target, app);
+    if (!found)
+        return std::unexpected(structural::page_configuration_unpublished_error());
+    const saved_docs::PersistedTelemetryWidget& current = found->widget.read(app).saved;
+    auto changed = changed_widget(current, *change_, slots_);
+    if (!changed)
+        return std::unexpected(std::move(changed.error()));
+    return Target{.page = **page,
+                  .widget = found->widget,
+                  .changed = std::move(*changed),
+                  .scope = lap_scope_of(current)};
+}
+
+UiPreparation::Advance WidgetChannelReplacement::advance(kui::Window& window, kui::App& app) {
+    auto target = resolve(window, app);
+    if (!target)
+        return {.final = UiCommitStep::failed(std::move(target.error()))};
+    if (!*target)
+        return {};
+    auto done = step(**target, app);
+    if (!done)
+        return {.final = UiCommitStep::failed(std::move(done.error()))};
+    return {.ready = *done};
+}
+
+std::expected<bool, ApplicationError> WidgetChannelReplacement::step(const Target& target,
+                                                                     kui::App& app) {
+    return steps_.step(
+        next_, target.scope,
+        [&](const ChannelConstructionInputs& inputs, kui::App& a) {
+            return widget_slot_trace(next_, target.scope, target.widget.read(a), inputs, a);
+        },
+        app);
+}
+
+UiCommitStep WidgetChannelReplacement::commit(const application::UiCommitRequest&,
+                                              kui::Window& window, kui::App& app) {
+    auto target = resolve(window, app);
+    if (!target)
+        return UiCommitStep::failed(std::move(target.error()));
+    if (!*target)
+        return UiCommitStep::retry();
+    if (auto inputs =
+            capture_or_verify_channel_construction_inputs(steps_.inputs, app, (*target)->scope);
+        !inputs)
+        return UiCommitStep::failed(std::move(inputs.error()));
+    if (!steps_.replacement)
+        return UiCommitStep::failed(structural::page_configuration_unpublished_error());
+    traces::ChannelTrace prepared = std::move(*steps_.replacement);
+    steps_.replacement.reset();
+    steps_.retire(widgets::install_slot_trace((*target)->widget, std::move((*target)->changed),
+                                              change_->slot, std::move(prepared), app));
+    return finish_staged_page_change((*target)->page, window, app);
+}
+
+std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_widget_channel_replacement(
+    const application::UiCommitRequest& request) {
+    auto change =
+        request.prepared ? request.prepared->attached.as<structural::WidgetChannelEdit>() : nullptr;
+    if (!change)
+        return std::unexpected(change_not_prepared());
+    auto next =
+        application::read_value<application::Record<saved_plot::PersistedTelemetryPlotChannel>>(
+            change->next);
+    const auto& kinds = widget_kinds();
+    const WidgetKindDescriptor* kind = find_widget_kind(kinds, change->kind);
+    if (!next || kind == nullptr)
+        return std::unexpected(structural::page_configuration_changed_error());
+    return std::make_unique<WidgetChannelReplacement>(std::move(change), request.expected_revision,
+                                                      std::move(*next), kind->slots);
+}
+
+}  // namespace kelvanor::desk::root

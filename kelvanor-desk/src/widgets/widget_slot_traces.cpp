@@ -1,0 +1,60 @@
+#include "kelvanor-desk/widgets/widget_slot_traces.hpp"
+
+#include "kelvanor-desk/traces/app_trace_environment.hpp"
+#include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/track_map_view.hpp"
+
+namespace kelvanor::desk::widgets {
+
+namespace saved_docs = application::records::workspace_document;
+
+std::shared_ptr<traces::TraceEnvironment> slot_trace_environment(const TelemetryWidget& widget,
+                                                                 kui::App& app) {
+    if (widget.content) {
+        if (auto scatter = widget.content->downcast<ScatterView>())
+            return scatter->read(app).trace_environment();
+        if (auto map = widget.content->downcast<TrackMapView>())
+            return map->read(app).trace_environment();
+    }
+    return std::make_shared<traces::AppTraceEnvironment>(app);
+}
+
+namespace {
+
+// The view's own trace for the slot takes the prepared one; none when the view has no trace
+// for it.
+std::optional<traces::ChannelTrace> install_in_view(
+    const kui::AnyView& content, const saved_docs::PersistedTelemetryWidget& saved,
+    std::uint64_t slot, traces::ChannelTrace& prepared, kui::App& app) {
+    std::optional<traces::ChannelTrace> displaced;
+    if (const auto* scatter = std::get_if<saved_docs::SavedScatterWidget>(&saved.value)) {
+        if (auto view = content.downcast<ScatterView>())
+            app.update(*view, [&](ScatterView& v, kui::Context<ScatterView>& cx) {
+                displaced = v.install_slot_trace(*scatter, slot, std::move(prepared), cx);
+            });
+    } else if (const auto* map = std::get_if<saved_docs::PersistedTrackMapWidget>(&saved.value)) {
+        if (auto view = content.downcast<TrackMapView>(); view && slot == 0)
+            app.update(*view, [&](TrackMapView& v, kui::Context<TrackMapView>& cx) {
+                displaced = v.install_channel_trace(*map, std::move(prepared), cx);
+            });
+    }
+    return displaced;
+}
+
+}  // namespace
+
+traces::ChannelTrace install_slot_trace(const kui::Entity<TelemetryWidget>& widget,
+                                        saved_docs::PersistedTelemetryWidget saved,
+                                        std::uint64_t slot, traces::ChannelTrace prepared,
+                                        kui::App& app) {
+    std::optional<traces::ChannelTrace> displaced;
+    if (const auto& content = widget.read(app).content)
+        displaced = install_in_view(*content, saved, slot, prepared, app);
+    app.update(widget, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
+        w.saved = std::move(saved);
+        cx.notify();
+    });
+    return displaced ? std::move(*displaced) : std::move(prepared);
+}
+
+}  // namespace kelvanor::desk::widgets
