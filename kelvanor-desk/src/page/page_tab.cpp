@@ -1,6 +1,7 @@
 // A page's tab: its name, renamed in place by a double click or the pencil button, with enter
 // committing a valid name and CancelEdit keeping the old one.
 
+#include "kelvanor-application/records/workspace/page_edit_history.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
@@ -44,6 +45,14 @@ kui::Div rename_button(const PageHandle& page, bool visible) {
     return holder;
 }
 
+// The name editor is gone once renaming ends: a focus left on it would keep the keys from the
+// window's own shortcuts, so the window takes the focus back.
+void release_rename_focus(const kui::Entity<orsolt::ui::InputState>& input, kui::Window& window,
+                          const kui::App& app) {
+    if (input.read(app).focus_handle.is_focused(window))
+        window.blur();
+}
+
 }  // namespace
 
 void TelemetryPage::start_rename(kui::Window& window, kui::Context<TelemetryPage>& cx) {
@@ -55,11 +64,11 @@ void TelemetryPage::start_rename(kui::Window& window, kui::Context<TelemetryPage
                 return orsolt::ui::InputState::make(window, icx);
             });
         rename_subscription = cx.subscribe<orsolt::ui::InputEvent>(
-            *rename_input,
-            [](TelemetryPage& page, const auto& input, const orsolt::ui::InputEvent& event,
-               kui::Context<TelemetryPage>& pcx) {
+            *rename_input, [handle = window.handle()](TelemetryPage& page, const auto& input,
+                                                      const orsolt::ui::InputEvent& event,
+                                                      kui::Context<TelemetryPage>& pcx) {
                 if (event.kind == orsolt::ui::InputEvent::Kind::press_enter)
-                    page.commit_rename(input.read(pcx.app()).text(), pcx);
+                    page.confirm_rename(input.read(pcx.app()).text(), handle, pcx);
             });
     }
     renaming = true;
@@ -69,6 +78,24 @@ void TelemetryPage::start_rename(kui::Window& window, kui::Context<TelemetryPage
         input.focus_handle.focus(window);
     });
     cx.notify();
+}
+
+void TelemetryPage::confirm_rename(std::string new_name, kui::WindowHandle window,
+                                   kui::Context<TelemetryPage>& cx) {
+    if (!rename_commit)
+        return commit_rename(std::move(new_name), cx);
+    if (!renaming || !application::records::workspace::is_valid_page_name(new_name))
+        return;  // an invalid name keeps the editor open with the typed text
+    renaming = false;
+    cx.notify();
+    // The page list renames the page inside its own update, so it runs after this one.
+    cx.app().defer([commit = rename_commit, window, input = *rename_input,
+                    name = std::move(new_name)](kui::App& app) {
+        (void)app.update_window(window, [&](kui::Window& w, kui::App& a) {
+            release_rename_focus(input, w, a);
+            commit(name, w, a);
+        });
+    });  // a closed window takes no rename
 }
 
 void TelemetryPage::cancel_rename(kui::Context<TelemetryPage>& cx) {
@@ -112,9 +139,11 @@ kui::AnyElement TelemetryPage::render_tab(bool active, kui::Window&,
                 p.start_rename(w, pcx);
             });
         })
-        .on_action<CancelEdit>([page](const CancelEdit&, kui::Window&, kui::App& app) {
-            update_page(page, app, [](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
+        .on_action<CancelEdit>([page](const CancelEdit&, kui::Window& w, kui::App& app) {
+            update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
                 p.cancel_rename(pcx);
+                if (p.rename_input)
+                    release_rename_focus(*p.rename_input, w, pcx.app());
             });
         })
         .child(std::move(name_area))

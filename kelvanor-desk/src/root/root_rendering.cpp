@@ -115,8 +115,19 @@ kui::AnyElement page_menu_button(std::size_t index, std::uint64_t sequence, bool
     return kui::into_any(std::move(corner));
 }
 
+// A name confirmed in a tab's name editor renames the page through the page list, so the rename
+// can be undone like every other change of the list.
+RenameCommit rename_through_list(kui::WeakEntity<Root> root, std::uint64_t sequence) {
+    return [root, sequence](std::string name, kui::Window& window, kui::App& app) {
+        (void)app.update(root, [&](Root& view, kui::Context<Root>& cx) {
+            view.rename_page(sequence, std::move(name), window, cx);
+        });  // a released root view renames nothing
+    };
+}
+
 kui::AnyElement page_tab(const PageEntry& entry, std::size_t index, const std::string& name,
-                         bool active, bool can_remove, kui::WeakEntity<Root> root) {
+                         kui::AnyElement label, bool active, bool can_remove,
+                         kui::WeakEntity<Root> root) {
     auto tab = kui::div();
     tab.id(kui::SharedString(fmt::format("page-tab-{}", entry.sequence)))
         .role(kui::AccessRole::tab)
@@ -134,7 +145,8 @@ kui::AnyElement page_tab(const PageEntry& entry, std::size_t index, const std::s
             });  // a released root view takes no press
         })
         .relative_position()
-        .child(kui::text(kui::SharedString(name)))
+        .group("page-tab")
+        .child(std::move(label))
         .child(page_menu_button(index, entry.sequence, can_remove, root));
     if (active) {
         tab.bg(design::design_color("selected"));
@@ -185,7 +197,16 @@ kui::AnyElement column_placeholder(std::string_view id, float width_rems) {
 
 }  // namespace
 
-kui::AnyElement Root::render_title_bar(kui::Window&, kui::Context<Root>& cx) const {
+kui::AnyElement Root::tab_label(const PageEntry& entry, bool active, kui::Window& window,
+                                kui::Context<Root>& cx) const {
+    if (!pages_link_.tab_label || entry.view.empty())
+        return kui::into_any(kui::text(kui::SharedString(page_name(entry, cx.app()))));
+    return pages_link_.tab_label(entry.view, active,
+                                 rename_through_list(cx.weak_entity(), entry.sequence), window,
+                                 cx.app());
+}
+
+kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& cx) const {
     auto tabs = kui::div();
     tabs.id("page-tabs")
         .flex()
@@ -194,8 +215,10 @@ kui::AnyElement Root::render_title_bar(kui::Window&, kui::Context<Root>& cx) con
         .w(kui::rems(design::design_geometry("page_tab_width") *
                      static_cast<float>(pages_.size())));
     for (std::size_t index = 0; index < pages_.size(); ++index) {
+        const bool active = index == active_page_;
         tabs.child(page_tab(pages_[index], index, page_name(pages_[index], cx.app()),
-                            index == active_page_, pages_.size() >= 2, cx.weak_entity()));
+                            tab_label(pages_[index], active, window, cx), active,
+                            pages_.size() >= 2, cx.weak_entity()));
     }
     auto add_page = kui::div();
     add_page.px(kui::px(8))

@@ -68,6 +68,15 @@ root::PageLink telemetry_page_link() {
                                page.renaming = false;
                            });
             },
+        .tab_label =
+            [](const kui::AnyView& view, bool active, root::RenameCommit commit,
+               kui::Window& window, kui::App& app) {
+                return app.update(page_of(view),
+                                  [&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
+                                      page.rename_commit = std::move(commit);
+                                      return page.render_tab(active, window, cx);
+                                  });
+            },
         .empty_page =
             [](std::string name) {
                 PersistedTelemetryPage page;

@@ -51,6 +51,7 @@ root::PageLink stub_page_link() {
                     cx.notify();
                 });
             },
+        .tab_label = {},  // the root view draws the stub page's name
         .empty_page =
             [](std::string name) {
                 root::Json record = root::Json::object();

@@ -47,6 +47,7 @@ root::PageLink named_page_link() {
                                cx.notify();
                            });
             },
+        .tab_label = {},
         .empty_page =
             [](std::string name) {
                 return root::Json{{"id", application::Uuid::random_v4().to_string()},

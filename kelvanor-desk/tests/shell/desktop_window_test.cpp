@@ -107,6 +107,38 @@ struct DesktopWindow {
     }
 };
 
+// The active tab's pencil opens the page's name editor; the confirmed name renames the page
+// through the page list, so undo and redo bring either name back.
+TEST(DesktopWindow, APageRenamedInItsTabIsUndoneAndRedoneByTheKeys) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    auto page_name = [&] { return w.active_page().read(w.app).name; };
+    ASSERT_EQ(page_name(), "Basic Telemetry");
+    bool clicked = false;
+    for (const auto& node : w.window().access_nodes()) {
+        if (node.info.label.view() != "Rename")
+            continue;
+        const kui::Point at{node.bounds.origin.x + 2, node.bounds.origin.y + 2};
+        w.test_app.simulate_mouse_down(w.handle, at);
+        w.test_app.simulate_mouse_up(w.handle, at);
+        clicked = true;
+        break;
+    }
+    ASSERT_TRUE(clicked) << "the active tab shows its pencil";
+    w.settle();
+    for (const char* key : {"shift-l", "a", "p", "s"})
+        w.key(key);
+    // Enter reaches the name editor, which lets the key go on after it took the name.
+    (void)w.test_app.simulate_keystroke(w.handle, "enter");
+    w.settle();
+    EXPECT_EQ(page_name(), "Laps");
+    EXPECT_FALSE(w.active_page().read(w.app).renaming);
+    w.key("secondary-z");
+    EXPECT_EQ(page_name(), "Basic Telemetry");
+    w.key("secondary-shift-z");
+    EXPECT_EQ(page_name(), "Laps");
+}
+
 TEST(DesktopWindow, ALaunchedOutingLandsInTheFilesPanelBesideTheBasicTelemetryPage) {
     testing::TempFolder folder;
     DesktopWindow w(folder.path());

@@ -81,6 +81,9 @@ struct TelemetryPage {
     // The tab's input for a new name, made when renaming first starts.
     std::optional<kui::Entity<orsolt::ui::InputState>> rename_input;
     kui::Subscription rename_subscription;
+    // Set by the tab strip that draws the tab: a confirmed name goes there (into the page list's
+    // history) instead of being committed by the page alone.
+    std::function<void(std::string, kui::Window&, kui::App&)> rename_commit;
     saved::PageEventConfig events{};
     ScriptSettingsSnapshot settings = std::make_shared<const ScriptSettings>();
     std::map<kui::EntityId, float> axis_gutters;
@@ -124,6 +127,10 @@ struct TelemetryPage {
         const application::records::workspace::PageSettingsPatch& patch, bool mark,
         kui::Context<TelemetryPage>& cx);
     void commit_rename(std::string new_name, kui::Context<TelemetryPage>& cx);
+    // Enter in the name editor: a valid name ends renaming and goes to `rename_commit` once this
+    // update is over, or is committed here when no tab strip asked for it.
+    void confirm_rename(std::string new_name, kui::WindowHandle window,
+                        kui::Context<TelemetryPage>& cx);
     void set_row_fractions(const std::vector<float>& fractions, kui::Context<TelemetryPage>& cx);
     void sync_fractional_stack();
     void pull_row_fractions();

@@ -24,6 +24,9 @@ struct FilesPanelLink {
     std::function<void(LoadedOutingRecord, kui::Window&, kui::App&)> add_outing;
 };
 
+// Receives a page name the user typed into a tab and confirmed.
+using RenameCommit = std::function<void(std::string name, kui::Window&, kui::App&)>;
+
 // A page is a view built from its saved page record (a JSON object with at least "id" and
 // "name") and written back to one; undo restores pages from these records.
 struct PageLink {
@@ -31,6 +34,11 @@ struct PageLink {
     std::function<Json(const kui::AnyView& page, const kui::App&)> record;
     std::function<std::string(const kui::AnyView& page, const kui::App&)> name;
     std::function<void(const kui::AnyView& page, std::string name, kui::App&)> rename;
+    // The page draws its own tab label: its name, or its name editor while the user renames it.
+    // A name the user confirms goes to `commit`, so that the rename joins the page list's history.
+    std::function<kui::AnyElement(const kui::AnyView& page, bool active, RenameCommit commit,
+                                  kui::Window&, kui::App&)>
+        tab_label;
     // The record of a new empty page.
     std::function<Json(std::string name)> empty_page;
     // The page's published summary (its id, name, rows, settings, layout items, ...).

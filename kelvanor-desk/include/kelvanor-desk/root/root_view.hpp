@@ -209,6 +209,8 @@ class Root {
     void on_paths_dropped(const std::vector<std::string>& paths, kui::Window& window,
                           kui::Context<Root>& cx);
     kui::AnyElement render_title_bar(kui::Window& window, kui::Context<Root>& cx) const;
+    kui::AnyElement tab_label(const PageEntry& entry, bool active, kui::Window& window,
+                              kui::Context<Root>& cx) const;
     kui::AnyElement render_body(kui::Window& window, kui::Context<Root>& cx) const;
 
     std::vector<PageEntry> pages_;
