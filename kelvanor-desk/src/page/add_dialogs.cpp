@@ -22,9 +22,8 @@ bool blank(std::string_view text) {
 
 // The page's add-dialog flag is cleared however the dialog closes.
 void release_page(const kui::WeakEntity<TelemetryPage>& page, kui::App& app) {
-    (void)app.update(page, [](TelemetryPage& p, kui::Context<TelemetryPage>&) {
-        p.add_dialog_open = false;
-    });
+    (void)app.update(
+        page, [](TelemetryPage& p, kui::Context<TelemetryPage>&) { p.add_dialog_open = false; });
 }
 
 // Builds the table and places it; false (the dialog stays) while the dialog is incomplete or
@@ -87,9 +86,9 @@ bool open_add_dialog(const AddDialogRequest& request, kui::Window& window, kui::
     if (request.kind != AddItemKind::Table)
         return false;
     auto dialog = AddTableDialogState::make(window, app);
-    open_form_dialog([dialog, request](kui::Window&,
-                                       kui::App& a) { return table_form(dialog, request, a); },
-                     window, app);
+    open_form_dialog(
+        [dialog, request](kui::Window&, kui::App& a) { return table_form(dialog, request, a); },
+        window, app);
     return true;
 }
 
@@ -114,8 +113,7 @@ std::optional<wd::PersistedTelemetryWidget> table_widget_from_dialog(
             return std::nullopt;
         wr::PersistedTableMetric metric;
         metric.channel.channel = entry.channel;
-        metric.aggregations = {
-            wr::SavedAggregation{static_cast<wr::AggregationKind>(*built_in)}};
+        metric.aggregations = {wr::SavedAggregation{static_cast<wr::AggregationKind>(*built_in)}};
         table.metrics.push_back(std::move(metric));
     }
     return wd::PersistedTelemetryWidget{std::move(table)};

@@ -14,8 +14,8 @@ namespace kelvanor::desk {
 namespace {
 
 using orsolt::ui::SelectState;
-using telemetry::scripting::Channel;
 using telemetry::scripting::BaseChannel;
+using telemetry::scripting::Channel;
 using telemetry::scripting::ComputedChannel;
 using telemetry::scripting::MandatoryChannel;
 using telemetry::scripting::MathChannel;
@@ -54,8 +54,8 @@ void confirm_row(const ChannelChoiceState& state, std::size_t row, kui::App& app
 }
 
 SharedState make_state(kui::Window& window, kui::App& app) {
-    auto state = std::make_shared<ChannelChoiceState>(
-        ChannelChoiceState{.select = app.new_entity<SelectState>([&](kui::Context<SelectState>& cx) {
+    auto state = std::make_shared<ChannelChoiceState>(ChannelChoiceState{
+        .select = app.new_entity<SelectState>([&](kui::Context<SelectState>& cx) {
             SelectState s = SelectState::make({}, std::nullopt, window, cx);
             s.searchable = true;
             return s;
@@ -83,9 +83,9 @@ void push_sections(SelectState& s, ChannelChoiceState& state,
     for (const ChannelPickerSection& section : sections) {
         if (section.items.empty())
             continue;
-        runs.push_back({section.title ? std::optional(kui::SharedString(*section.title))
-                                      : std::nullopt,
-                        section.items.size()});
+        runs.push_back(
+            {section.title ? std::optional(kui::SharedString(*section.title)) : std::nullopt,
+             section.items.size()});
         for (const ChannelPickerItem& item : section.items) {
             titles.emplace_back(channel_picker_title(item));
             state.items.push_back(item);
@@ -173,8 +173,8 @@ kui::AnyElement ChannelChoiceSelect::render(kui::Window& window, kui::App& app) 
             state.sections = std::move(picker.sections);
         }
         const std::optional<std::size_t> row = row_of(state.items, current);
-        const bool shown = !s.selected_values.empty() && row &&
-                           s.selected_values.front().position.row == *row;
+        const bool shown =
+            !s.selected_values.empty() && row && s.selected_values.front().position.row == *row;
         if (!shown && (row || !s.selected_values.empty()))
             s.show_value(row, cx);
     });

@@ -56,8 +56,11 @@ ColorChoices reference_line_color_choices(std::size_t selected, ColorChoice on_c
 
 kui::AnyElement color_picker_field(ColorChoices choices, const std::string& id, bool interactive) {
     auto field = kui::div();
-    field.id(kui::SharedString(id)).flex().flex_row().items_center().gap(
-        kui::rems(swatch_gap_rems));
+    field.id(kui::SharedString(id))
+        .flex()
+        .flex_row()
+        .items_center()
+        .gap(kui::rems(swatch_gap_rems));
     for (std::size_t position = 0; position < choices.colors.size(); ++position) {
         auto box = swatch(choices.colors[position], position == choices.selected, id, position);
         if (interactive && choices.on_choose)

@@ -23,7 +23,8 @@ using ChannelChange =
 std::optional<ChannelPickerItem> channel_picker_item(const telemetry::scripting::Channel& channel,
                                                      const kui::App& app);
 // The channel an item stands for; none for a math channel the library no longer offers.
-std::optional<telemetry::scripting::Channel> picker_item_channel(const ChannelPickerItem& item, const kui::App& app);
+std::optional<telemetry::scripting::Channel> picker_item_channel(const ChannelPickerItem& item,
+                                                                 const kui::App& app);
 // The name an item is listed under.
 std::string channel_picker_title(const ChannelPickerItem& item);
 
