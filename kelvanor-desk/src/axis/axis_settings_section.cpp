@@ -201,6 +201,7 @@ kui::AnyElement grid_values_control(const AxisEntity& axis, const AxisSettings& 
 kui::AnyElement text_control(const kui::Entity<kit::InputState>& state, bool valid,
                              kui::Window& window, kui::App& app) {
     auto input = kit::Input(state).render(window, app);
+    input.w_full();
     if (!valid)
         input.text_color(kit::design::design_color("danger"));
     return kui::into_any(std::move(input));

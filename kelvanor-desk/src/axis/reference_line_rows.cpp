@@ -112,6 +112,7 @@ SharedRowStates make_row_states(const kui::Entity<TelemetryPlotAxis>& axis, std:
 }
 
 kui::AnyElement marked(kui::Div input, bool valid) {
+    input.w_full();
     if (!valid)
         input.text_color(kit::design::design_color("danger"));
     return kui::into_any(std::move(input));

@@ -186,7 +186,7 @@ TEST(ReferenceLineRows, LinesAreAddedEditedAndRemovedInTheirRows) {
     ASSERT_EQ(line_count(w), 1u);
     w.label_column = 0;
     EXPECT_EQ(w.text_of(3), "0") << "a new line stands at 0";
-    w.type(3, {"5"});
+    w.type(3, {"home", "5"});
     EXPECT_EQ(w.settings().reference_lines[0].value, 50.0) << "typed before the 0";
     w.type(4, {"p", "i", "t"});
     EXPECT_EQ(w.settings().reference_lines[0].label, "pit");
@@ -246,7 +246,7 @@ TEST(AxisSettingsSection, AColourPastThePaletteStaysUntilASwatchReplacesIt) {
     w.click(w.buttons("Color 3").at(0));
     EXPECT_EQ(w.settings().color_index, 2U);
     w.type(0, {"y"});
-    EXPECT_EQ(w.settings().name, "xySpeed") << "typed before the name; both keys now count";
+    EXPECT_EQ(w.settings().name, "Speedxy") << "both keys count once the colour is mended";
 }
 
 TEST(AxisSettingsSection, TheGridChoiceBringsTheGridValuesAndStepFields) {
