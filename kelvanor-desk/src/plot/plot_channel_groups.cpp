@@ -78,24 +78,30 @@ kui::Div channel_header(const PersistedTelemetryPlotChannel& channel, std::size_
                         kui::App& app) {
     auto header = kui::div();
     header.flex().flex_row().items_center().gap(kui::rems(0.5F)).w_full();
-    header.child(kui::div().flex_1().min_w(kui::px(0)).child(ChannelChoiceSelect{
-        .value = channel.channel,
-        .id = kui::ElementId(kui::SharedString(prefix + "-channel")),
-        .placeholder = std::nullopt,
-        .on_change =
-            [panel, index](std::optional<telemetry::scripting::Channel> chosen, kui::App& a) {
-                edit_channel(panel, index,
-                             [&](PersistedTelemetryPlotChannel& edited) {
-                                 if (edited.channel == chosen)
-                                     return;
-                                 edited.channel = chosen;
-                                 // A unit kept for the channel before need not fit the new one.
-                                 edited.display_unit_override.reset();
+    header.child(kui::div()
+                     .flex_1()
+                     .min_w(kui::px(0))
+                     .child(ChannelChoiceSelect{
+                         .value = channel.channel,
+                         .id = kui::ElementId(kui::SharedString(prefix + "-channel")),
+                         .placeholder = std::nullopt,
+                         .on_change =
+                             [panel, index](std::optional<telemetry::scripting::Channel> chosen,
+                                            kui::App& a) {
+                                 edit_channel(
+                                     panel, index,
+                                     [&](PersistedTelemetryPlotChannel& edited) {
+                                         if (edited.channel == chosen)
+                                             return;
+                                         edited.channel = chosen;
+                                         // A unit kept for the channel before need not fit the new
+                                         // one.
+                                         edited.display_unit_override.reset();
+                                     },
+                                     a);
                              },
-                             a);
-            },
-    }
-                                                                  .render(window, app)));
+                     }
+                                .render(window, app)));
     header.child(kit::Button(kui::ElementId(kui::SharedString(prefix + "-remove")))
                      .label("Remove")
                      .tooltip("Remove channel")
@@ -123,8 +129,8 @@ kui::AnyElement look_slider(const PersistedTelemetryPlotChannel& channel, std::s
                 .step(point_radius_step)
                 .default_value(kit::SliderValue::single(radius)),
             [panel, index](float value, kui::App& a) {
-                edit_channel(panel, index,
-                             [value](auto& edited) { edited.point_radius = value; }, a);
+                edit_channel(
+                    panel, index, [value](auto& edited) { edited.point_radius = value; }, a);
             },
             window, app);
     }
@@ -138,9 +144,9 @@ kui::AnyElement look_slider(const PersistedTelemetryPlotChannel& channel, std::s
             .default_value(kit::SliderValue::single(static_cast<float>(
                 std::clamp(channel.fill_opacity, double{min_fill_opacity}, 1.0)))),
         [panel, index](float value, kui::App& a) {
-            edit_channel(panel, index,
-                         [value](auto& edited) { edited.fill_opacity = static_cast<double>(value); },
-                         a);
+            edit_channel(
+                panel, index,
+                [value](auto& edited) { edited.fill_opacity = static_cast<double>(value); }, a);
         },
         window, app);
 }
@@ -151,17 +157,16 @@ kui::Div channel_group(const PersistedTelemetryPlotChannel& channel, std::size_t
     auto group = kui::div();
     group.id(kui::SharedString(prefix)).flex().flex_col().gap(kui::rems(0.5F));
     group.child(channel_header(channel, index, prefix, panel, window, app));
-    group.child(field("Show value",
-                      kui::into_any(kit::Switch(kui::ElementId(kui::SharedString(prefix + "-show-value")))
-                                        .checked(channel.show_value)
-                                        .on_click([panel, index](bool, kui::Window&, kui::App& a) {
-                                            edit_channel(panel, index,
-                                                         [](auto& edited) {
-                                                             edited.show_value = !edited.show_value;
-                                                         },
-                                                         a);
-                                        })
-                                        .render(window, app))));
+    group.child(field(
+        "Show value",
+        kui::into_any(kit::Switch(kui::ElementId(kui::SharedString(prefix + "-show-value")))
+                          .checked(channel.show_value)
+                          .on_click([panel, index](bool, kui::Window&, kui::App& a) {
+                              edit_channel(
+                                  panel, index,
+                                  [](auto& edited) { edited.show_value = !edited.show_value; }, a);
+                          })
+                          .render(window, app))));
     const std::vector<PlotLineStyle> styles = {PlotLineStyle::Solid, PlotLineStyle::Dashed,
                                                PlotLineStyle::Points, PlotLineStyle::Invisible};
     group.child(field(
@@ -173,9 +178,9 @@ kui::Div channel_group(const PersistedTelemetryPlotChannel& channel, std::size_t
                         [panel, index, styles](kui::SharedString text, kui::App& a) {
                             for (PlotLineStyle style : styles)
                                 if (select_title(style) == text.view())
-                                    edit_channel(panel, index,
-                                                 [style](auto& edited) { edited.line_style = style; },
-                                                 a);
+                                    edit_channel(
+                                        panel, index,
+                                        [style](auto& edited) { edited.line_style = style; }, a);
                         }}
             .render(window, app)));
     const bool points = channel.line_style == plot_records::LineStyle::Points;

@@ -64,19 +64,19 @@ kui::Div plot_section(const TelemetryPlotSettings& panel, const PanelRef& handle
     section.child(section_title("Plot"));
     section.child(plot_field(
         "Laps", enum_field<widgets::DrawnLaps>(
-                    "plot-laps", {widgets::DrawnLaps::selected, widgets::DrawnLaps::all},
-                    plot.laps,
+                    "plot-laps", {widgets::DrawnLaps::selected, widgets::DrawnLaps::all}, plot.laps,
                     [handle](widgets::DrawnLaps laps, kui::App& a) {
                         on_panel(handle, a, [&](auto& p, auto& cx) { p.set_laps(laps, cx); });
                     },
                     window, app)));
-    section.child(plot_field(
-        "Color by", enum_field<widgets::ColorBy>(
-                        "plot-color-by", color_by_choices(), plot.color_by,
-                        [handle](widgets::ColorBy by, kui::App& a) {
-                            on_panel(handle, a, [&](auto& p, auto& cx) { p.set_color_by(by, cx); });
-                        },
-                        window, app)));
+    section.child(plot_field("Color by", enum_field<widgets::ColorBy>(
+                                             "plot-color-by", color_by_choices(), plot.color_by,
+                                             [handle](widgets::ColorBy by, kui::App& a) {
+                                                 on_panel(handle, a, [&](auto& p, auto& cx) {
+                                                     p.set_color_by(by, cx);
+                                                 });
+                                             },
+                                             window, app)));
     return section;
 }
 
@@ -125,7 +125,8 @@ plot_records::PersistedTelemetryPlotAxis with_fields_of(
 kui::Entity<TelemetryPlotSettings> TelemetryPlotSettings::make(
     PersistedTelemetryPlot saved, std::shared_ptr<traces::TraceEnvironment> environment,
     kui::App& app) {
-    auto panel = app.new_entity_with(TelemetryPlotSettings(std::move(saved), std::move(environment)));
+    auto panel =
+        app.new_entity_with(TelemetryPlotSettings(std::move(saved), std::move(environment)));
     app.update(panel, [](TelemetryPlotSettings& p, kui::Context<TelemetryPlotSettings>& cx) {
         p.rebuild(cx);
     });
@@ -156,7 +157,8 @@ void TelemetryPlotSettings::rebuild(kui::Context<TelemetryPlotSettings>& cx) {
     cx.notify();
 }
 
-void TelemetryPlotSettings::axis_edited(std::size_t index, kui::Context<TelemetryPlotSettings>& cx) {
+void TelemetryPlotSettings::axis_edited(std::size_t index,
+                                        kui::Context<TelemetryPlotSettings>& cx) {
     kui::App& app = cx.app();
     if (index >= axes_.size() || index >= record_.axes.size())
         return;
@@ -170,7 +172,8 @@ void TelemetryPlotSettings::axis_edited(std::size_t index, kui::Context<Telemetr
     cx.notify();
 }
 
-void TelemetryPlotSettings::select_axis(std::size_t index, kui::Context<TelemetryPlotSettings>& cx) {
+void TelemetryPlotSettings::select_axis(std::size_t index,
+                                        kui::Context<TelemetryPlotSettings>& cx) {
     if (index >= record_.axes.size() || index == selected_axis())
         return;
     selected_ = index;
@@ -180,8 +183,7 @@ void TelemetryPlotSettings::select_axis(std::size_t index, kui::Context<Telemetr
 void TelemetryPlotSettings::add_axis(kui::Context<TelemetryPlotSettings>& cx) {
     if (record_.axes.size() >= max_plot_axes)
         return;
-    plot_records::PersistedTelemetryPlotAxis added =
-        axis::TelemetryPlotAxis("").to_persisted();
+    plot_records::PersistedTelemetryPlotAxis added = axis::TelemetryPlotAxis("").to_persisted();
     record_.axes.push_back(std::move(added));
     selected_ = record_.axes.size() - 1;
     rebuild(cx);
