@@ -138,9 +138,26 @@ TEST(PlotSettingsOpening, CancelLeavesThePlotAsItWasAndASecondPanelWaits) {
     w.open_speed_settings();
     ASSERT_TRUE(w.settings_open());
     w.press("Color 7");
+    const auto brake = *w.page->read(w.app).rows.at(2).plot.view.downcast<TelemetryPlot>();
+    brake.read(w.app).row_actions().open_settings(w.window(), w.app);
+    w.settle();
+    EXPECT_EQ(w.app.global<OpenSettings>().view, before.id.bytes) << "one panel at a time";
     w.press("Cancel");
     EXPECT_FALSE(w.settings_open());
     EXPECT_EQ(w.saved_speed_plot().axes[0].color_index, before.axes[0].color_index);
+    brake.read(w.app).row_actions().open_settings(w.window(), w.app);
+    w.settle();
+    EXPECT_EQ(w.app.global<OpenSettings>().view, brake.read(w.app).id().bytes) << "then it opens";
+}
+
+TEST(PlotSettingsOpening, DismissingTheSheetKeepsTheEditsAsDoneDoes) {
+    SettingsWindow w;
+    w.open_speed_settings();
+    w.press("Color 6");
+    w.test_app.simulate_keystroke(w.handle, "escape");
+    w.settle();
+    EXPECT_FALSE(w.settings_open());
+    EXPECT_EQ(w.saved_speed_plot().axes[0].color_index, 5U);
 }
 
 }  // namespace
