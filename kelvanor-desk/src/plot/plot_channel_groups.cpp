@@ -73,9 +73,47 @@ kui::AnyElement slider_field(const std::string& id, kit::SliderState made,
     return kui::into_any(kit::Slider(kept->state).render(window, app));
 }
 
+constexpr const char* global_unit_text = "Use global";
+// The width every choice field of the settings forms takes.
+constexpr float unit_choice_rems = 200.F / 14;
+
+// The trace's own display unit: "Use global" (the unit settings decide), or one of the units of
+// the quantity its channel has; only "Use global" while no drawn lap knows that quantity.
+kui::AnyElement unit_choice(const PersistedTelemetryPlotChannel& channel, std::size_t index,
+                            std::optional<telemetry::CanonicalUnit> quantity,
+                            const std::string& prefix, const PanelRef& panel, kui::Window& window,
+                            kui::App& app) {
+    std::vector<telemetry::ConcreteUnit> units;
+    if (quantity)
+        for (telemetry::ConcreteUnit unit : telemetry::all_concrete_units())
+            if (unit.kind() == *quantity)
+                units.push_back(unit);
+    std::vector<kui::SharedString> choices{kui::SharedString(global_unit_text)};
+    for (telemetry::ConcreteUnit unit : units)
+        choices.emplace_back(unit_select_title(unit));
+    const kui::SharedString value(channel.display_unit_override
+                                      ? unit_select_title(*channel.display_unit_override)
+                                      : std::string(global_unit_text));
+    return ChoiceField{
+        .choices = std::move(choices),
+        .id = kui::ElementId(kui::SharedString(prefix + "-unit")),
+        .value = value,
+        .on_change =
+            [panel, index, units](kui::SharedString text, kui::App& a) {
+                std::optional<telemetry::ConcreteUnit> chosen;
+                for (telemetry::ConcreteUnit unit : units)
+                    if (unit_select_title(unit) == text.view())
+                        chosen = unit;
+                edit_channel(
+                    panel, index, [chosen](auto& edited) { edited.display_unit_override = chosen; },
+                    a);
+            }}
+        .render(window, app);
+}
+
 kui::Div channel_header(const PersistedTelemetryPlotChannel& channel, std::size_t index,
-                        const std::string& prefix, const PanelRef& panel, kui::Window& window,
-                        kui::App& app) {
+                        std::optional<telemetry::CanonicalUnit> quantity, const std::string& prefix,
+                        const PanelRef& panel, kui::Window& window, kui::App& app) {
     auto header = kui::div();
     header.flex().flex_row().items_center().gap(kui::rems(0.5F)).w_full();
     header.child(kui::div()
@@ -102,6 +140,10 @@ kui::Div channel_header(const PersistedTelemetryPlotChannel& channel, std::size_
                              },
                      }
                                 .render(window, app)));
+    header.child(kui::div()
+                     .flex_none()
+                     .w(kui::rems(unit_choice_rems))
+                     .child(unit_choice(channel, index, quantity, prefix, panel, window, app)));
     header.child(kit::Button(kui::ElementId(kui::SharedString(prefix + "-remove")))
                      .label("Remove")
                      .tooltip("Remove channel")
@@ -152,11 +194,11 @@ kui::AnyElement look_slider(const PersistedTelemetryPlotChannel& channel, std::s
 }
 
 kui::Div channel_group(const PersistedTelemetryPlotChannel& channel, std::size_t index,
-                       const std::string& prefix, const PanelRef& panel, kui::Window& window,
-                       kui::App& app) {
+                       std::optional<telemetry::CanonicalUnit> quantity, const std::string& prefix,
+                       const PanelRef& panel, kui::Window& window, kui::App& app) {
     auto group = kui::div();
     group.id(kui::SharedString(prefix)).flex().flex_col().gap(kui::rems(0.5F));
-    group.child(channel_header(channel, index, prefix, panel, window, app));
+    group.child(channel_header(channel, index, quantity, prefix, panel, window, app));
     group.child(field(
         "Show value",
         kui::into_any(kit::Switch(kui::ElementId(kui::SharedString(prefix + "-show-value")))
@@ -218,9 +260,13 @@ kui::Div render_plot_channel_groups(const TelemetryPlotSettings& panel, PanelRef
                     .render(window, app));
     groups.child(std::move(title));
     const auto& channels = panel.edited().axes[chosen].channels;
+    const std::vector<PlotAxisTraces>& previewed = panel.preview().read(app).axes();
     for (std::size_t i = 0; i < channels.size(); ++i) {
         const std::string prefix = std::to_string(axis.id()) + "-" + std::to_string(i);
-        groups.child(channel_group(channels[i], i, prefix, handle, window, app));
+        std::optional<telemetry::CanonicalUnit> quantity;
+        if (chosen < previewed.size() && i < previewed[chosen].traces.size())
+            quantity = previewed[chosen].traces[i].source_quantity();
+        groups.child(channel_group(channels[i], i, quantity, prefix, handle, window, app));
     }
     return groups;
 }

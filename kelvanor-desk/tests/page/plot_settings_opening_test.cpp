@@ -28,11 +28,11 @@ struct SettingsWindow {
     std::optional<kui::Entity<TelemetryPage>> page;
     kui::WindowHandle handle;
 
-    SettingsWindow() {
+    explicit SettingsWindow(kui::Size size = {1400, 900}) {
         testing::install_plot_state(app);
         outing = testing::select_recorded_laps(app, {run.laps[0], run.laps[1]});
         page = new_basic_telemetry_page(app);
-        handle = testing::open_plot_page_window(app, *page, {1400, 900});
+        handle = testing::open_plot_page_window(app, *page, size);
         testing::draw_until_traces_settle(test_app, handle, *page);
     }
     kui::Window& window() { return test_app.window(handle); }
@@ -148,6 +148,29 @@ TEST(PlotSettingsOpening, CancelLeavesThePlotAsItWasAndASecondPanelWaits) {
     brake.read(w.app).row_actions().open_settings(w.window(), w.app);
     w.settle();
     EXPECT_EQ(w.app.global<OpenSettings>().view, brake.read(w.app).id().bytes) << "then it opens";
+}
+
+TEST(PlotSettingsOpening, ALineKeepsItsUnitWhenTheTraceShowsAnother) {
+    SettingsWindow w({1400, 1300});  // tall enough to show the trace's fields unscrolled
+    w.open_speed_settings();
+    w.press("Add line");
+    const auto inputs = w.nodes(kui::AccessRole::text_input);
+    ASSERT_GE(inputs.size(), 5U);
+    w.click(inputs[3].center());
+    w.type({"secondary-a", "1", "0", "0"});
+    ASSERT_FALSE(w.texts("Use global").empty());
+    w.click(w.texts("Use global").back());
+    ASSERT_FALSE(w.texts("mph").empty());
+    EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "plot_settings_unit_choice.png"));
+    w.click(w.texts("mph").back());
+    EXPECT_FALSE(w.texts("62.137119").empty()) << "100 km/h read in the unit now shown";
+    w.press("Done");
+    const saved::PersistedTelemetryPlot after = w.saved_speed_plot();
+    ASSERT_EQ(after.axes[0].reference_lines.size(), 1U);
+    EXPECT_EQ(after.axes[0].reference_lines[0].value, 100.0);
+    EXPECT_EQ(after.axes[0].reference_lines[0].unit, "km/h");
+    EXPECT_EQ(after.axes[0].channels.at(0).display_unit_override,
+              telemetry::ConcreteUnit(telemetry::SpeedUnit::MilesPerHour));
 }
 
 TEST(PlotSettingsOpening, DismissingTheSheetKeepsTheEditsAsDoneDoes) {
