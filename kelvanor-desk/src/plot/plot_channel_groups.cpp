@@ -3,6 +3,7 @@
 // begin with "{axis entity id}-{index}"; the panel builds new axis entities whenever a trace is
 // added, removed or restyled, so the sliders and selects of a trace that moved start afresh.
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -35,6 +36,8 @@ constexpr float min_point_radius = 0.5F;
 constexpr float max_point_radius = 8.0F;
 constexpr float point_radius_step = 0.25F;
 constexpr float unreadable_point_radius = 1.5F;
+constexpr float max_smoothness = 1.0F;
+constexpr float smoothness_step = 0.01F;
 
 void edit_channel(const PanelRef& panel, std::size_t index, ChannelEdit edit, kui::App& app) {
     (void)app.update(panel, [&](TelemetryPlotSettings& p, kui::Context<TelemetryPlotSettings>& cx) {
@@ -228,6 +231,26 @@ kui::Div channel_group(const PersistedTelemetryPlotChannel& channel, std::size_t
     const bool points = channel.line_style == plot_records::LineStyle::Points;
     group.child(field(points ? "Point size" : "Fill opacity",
                       look_slider(channel, index, prefix, panel, window, app)));
+    const float smoothness =
+        std::isfinite(channel.smoothness)
+            ? std::clamp(static_cast<float>(channel.smoothness), 0.0F, max_smoothness)
+            : 0.0F;
+    group.child(field("Smoothness", slider_field(
+                                        prefix + "-smoothness",
+                                        kit::SliderState{}
+                                            .min(0.0F)
+                                            .max(max_smoothness)
+                                            .step(smoothness_step)
+                                            .default_value(kit::SliderValue::single(smoothness)),
+                                        [panel, index](float value, kui::App& a) {
+                                            edit_channel(
+                                                panel, index,
+                                                [value](auto& edited) {
+                                                    edited.smoothness = static_cast<double>(value);
+                                                },
+                                                a);
+                                        },
+                                        window, app)));
     return group;
 }
 

@@ -126,6 +126,22 @@ TEST(PlotSettingsPanel, ShowValueFlipsOnlyItsOwnTrace) {
     EXPECT_FALSE(w.edited().axes[0].logarithmic);
 }
 
+TEST(PlotSettingsPanel, ASliderReleasedOnItsTrackSetsItsTracesValue) {
+    PanelWindow w;
+    std::vector<kui::Bounds> sliders;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::slider)
+            sliders.push_back(node.bounds);
+    std::ranges::sort(sliders, {}, [](const kui::Bounds& b) { return b.top(); });
+    // The thumbs, per trace: its fill opacity, then its smoothness, at their lowest.
+    ASSERT_EQ(sliders.size(), 6U);
+    const kui::Bounds thumb = sliders[1];
+    // Far along the track (12 rem wide) from the thumb at its start.
+    w.click({thumb.center().x + 140, thumb.center().y});
+    EXPECT_GT(w.edited().axes[0].channels[0].smoothness, 0.7);
+    EXPECT_EQ(w.edited().axes[0].channels[1].smoothness, 0.0) << "only its own trace";
+}
+
 TEST(PlotSettingsPanel, AxesAreAddedUpToFourAndTheLastOneStays) {
     PanelWindow w;
     for (int k = 0; k < 4; ++k)
