@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
+#include "kelvanor-desk/components/channel_select/script_channel_inputs.hpp"
 #include "kelvanor-desk/components/select_items/select_item_titles.hpp"
 #include "kelvanor-desk/page/add_widget_dialog_updates.hpp"
 #include "orsolt-ui/button/button.hpp"
@@ -177,24 +178,7 @@ void AddTableDialogState::choose_channel(std::uint64_t key,
 }
 
 std::vector<std::string> metric_channel_inputs(const TableMetricEntry& entry) {
-    if (!entry.channel || !entry.channel->math())
-        return {};
-    const auto* scripted = entry.channel->math()->scripted_channel();
-    if (scripted == nullptr)
-        return {};
-    std::vector<std::string> inputs;
-    const auto declaration =
-        telemetry::scripting::cached_script_meta(*scripted->source, scripted->modules);
-    if (declaration) {
-        for (const auto& input : declaration->inputs)
-            if (std::holds_alternative<telemetry::scripting::ChannelInputDecl>(input.kind))
-                inputs.push_back(input.name);
-        return inputs;
-    }
-    // A script not parsed yet still shows the inputs it was saved with.
-    for (const auto& [name, context] : *scripted->input_context)
-        inputs.push_back(name);
-    return inputs;
+    return entry.channel ? script_channel_inputs(*entry.channel) : std::vector<std::string>{};
 }
 
 bool AddTableDialogState::is_incomplete() const {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
+#include "kelvanor-desk/components/channel_select/script_channel_inputs.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/select_items/select_item_titles.hpp"
 #include "kelvanor-desk/plot/plot_settings_panel.hpp"
@@ -16,6 +17,7 @@
 #include "orsolt-ui/slider/slider.hpp"
 #include "orsolt-ui/slider/slider_state.hpp"
 #include "orsolt-ui/switch/switch.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
@@ -43,6 +45,22 @@ void edit_channel(const PanelRef& panel, std::size_t index, ChannelEdit edit, ku
     (void)app.update(panel, [&](TelemetryPlotSettings& p, kui::Context<TelemetryPlotSettings>& cx) {
         p.edit_channel(index, edit, cx);
     });
+}
+
+// Binds (or, with none, clears) a script input of the trace's math channel.
+ChannelEdit bind_argument(std::string input, std::optional<telemetry::scripting::Channel> chosen) {
+    return [input = std::move(input),
+            chosen = std::move(chosen)](PersistedTelemetryPlotChannel& edited) {
+        const auto* math = edited.channel ? edited.channel->math() : nullptr;
+        const auto* script = math ? math->scripted_channel() : nullptr;
+        if (script == nullptr)
+            return;
+        std::optional<telemetry::scripting::ScriptArgBinding> binding;
+        if (chosen)
+            binding = telemetry::scripting::ScriptArgBinding{*chosen};
+        edited.channel = telemetry::scripting::MathChannel::scripted(
+            script->with_argument(input, std::move(binding)));
+    };
 }
 
 kui::Div field(const char* label, kui::AnyElement control) {
@@ -196,6 +214,39 @@ kui::AnyElement look_slider(const PersistedTelemetryPlotChannel& channel, std::s
         window, app);
 }
 
+// The channel bound to each channel input of the trace's script; none for another channel.
+std::optional<kui::Div> channel_arguments(const PersistedTelemetryPlotChannel& channel,
+                                          std::size_t index, const std::string& prefix,
+                                          const PanelRef& panel, kui::Window& window,
+                                          kui::App& app) {
+    if (!channel.channel)
+        return std::nullopt;
+    const std::vector<std::string> inputs = script_channel_inputs(*channel.channel);
+    if (inputs.empty())
+        return std::nullopt;
+    const auto* scripted = channel.channel->math()->scripted_channel();
+    auto fields = kui::div();
+    fields.id(kui::SharedString(prefix + "-args")).flex().flex_col().gap(kui::rems(0.25F));
+    for (const std::string& input : inputs) {
+        std::optional<telemetry::scripting::Channel> bound;
+        if (const auto binding = scripted->argument(input); binding && binding->channel())
+            bound = *binding->channel();
+        fields.child(kui::text(kui::SharedString(input)));
+        fields.child(ChannelChoiceSelect{
+            .value = std::move(bound),
+            .id = kui::ElementId(kui::SharedString(prefix + "-args-" + input)),
+            .placeholder = kui::SharedString("Not bound"),
+            .on_change =
+                [panel, index, input](std::optional<telemetry::scripting::Channel> chosen,
+                                      kui::App& a) {
+                    edit_channel(panel, index, bind_argument(input, std::move(chosen)), a);
+                },
+        }
+                         .render(window, app));
+    }
+    return fields;
+}
+
 kui::Div channel_group(const PersistedTelemetryPlotChannel& channel, std::size_t index,
                        std::optional<telemetry::CanonicalUnit> quantity, const std::string& prefix,
                        const PanelRef& panel, kui::Window& window, kui::App& app) {
@@ -235,22 +286,28 @@ kui::Div channel_group(const PersistedTelemetryPlotChannel& channel, std::size_t
         std::isfinite(channel.smoothness)
             ? std::clamp(static_cast<float>(channel.smoothness), 0.0F, max_smoothness)
             : 0.0F;
-    group.child(field("Smoothness", slider_field(
-                                        prefix + "-smoothness",
-                                        kit::SliderState{}
-                                            .min(0.0F)
-                                            .max(max_smoothness)
-                                            .step(smoothness_step)
-                                            .default_value(kit::SliderValue::single(smoothness)),
-                                        [panel, index](float value, kui::App& a) {
-                                            edit_channel(
-                                                panel, index,
-                                                [value](auto& edited) {
-                                                    edited.smoothness = static_cast<double>(value);
-                                                },
-                                                a);
-                                        },
-                                        window, app)));
+    auto smoothness_slider = slider_field(
+        prefix + "-smoothness",
+        kit::SliderState{}
+            .min(0.0F)
+            .max(max_smoothness)
+            .step(smoothness_step)
+            .default_value(kit::SliderValue::single(smoothness)),
+        [panel, index](float value, kui::App& a) {
+            edit_channel(
+                panel, index,
+                [value](auto& edited) { edited.smoothness = static_cast<double>(value); }, a);
+        },
+        window, app);
+    group.child(field("Smoothness", std::move(smoothness_slider)));
+    if (auto arguments = channel_arguments(channel, index, prefix, panel, window, app)) {
+        auto row = kui::div();
+        row.flex().flex_row().items_start().gap(kui::rems(0.5F));
+        row.child(
+            kui::div().w(kui::rems(7)).child(kui::text(kui::SharedString("Channel arguments"))));
+        row.child(kui::div().flex_1().child(std::move(*arguments)));
+        group.child(std::move(row));
+    }
     return group;
 }
 

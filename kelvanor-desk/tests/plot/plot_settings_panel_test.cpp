@@ -8,6 +8,8 @@
 
 #include "kelvanor-desk/plot/plot_settings_panel.hpp"
 #include "support/plot_page_window.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 
@@ -41,12 +43,12 @@ struct PanelWindow {
     std::optional<kui::Entity<TelemetryPlotSettings>> panel;
     kui::WindowHandle handle;
 
-    PanelWindow() {
+    explicit PanelWindow(PersistedTelemetryPlot shown = three_trace_plot()) {
         testing::install_plot_state(app);
         kui::WindowOptions options;
         options.size = {900, 1400};
         handle = *app.open_window(options, [&](kui::Window&, kui::App& a) {
-            panel = TelemetryPlotSettings::make(three_trace_plot(), nullptr, a);
+            panel = TelemetryPlotSettings::make(shown, nullptr, a);
             return kui::to_any_view(*panel);
         });
         settle();
@@ -140,6 +142,34 @@ TEST(PlotSettingsPanel, ASliderReleasedOnItsTrackSetsItsTracesValue) {
     w.click({thumb.center().x + 140, thumb.center().y});
     EXPECT_GT(w.edited().axes[0].channels[0].smoothness, 0.7);
     EXPECT_EQ(w.edited().axes[0].channels[1].smoothness, 0.0) << "only its own trace";
+}
+
+PersistedTelemetryPlot math_channel_plot() {
+    const std::string source =
+        "return { name = 'boosted', inputs = { { name = 'v', kind = 'channel' } }, "
+        "on_sample = function(s, sample, emit) emit({ timestamp = sample.time, value = s.v }) end "
+        "}";
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    EXPECT_TRUE(meta);
+    PersistedTelemetryPlot plot = three_trace_plot();
+    plot.axes[0].channels.resize(1);
+    plot.axes[0].channels[0].channel = telemetry::scripting::MathChannel::scripted(
+        telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source, std::nullopt));
+    return plot;
+}
+
+TEST(PlotSettingsPanel, AMathChannelsInputIsBoundInItsTracesArguments) {
+    PanelWindow w(math_channel_plot());
+    ASSERT_FALSE(w.texts("Not bound").empty()) << "its input, in the trace's arguments";
+    w.click(w.texts("Not bound").back());
+    w.test_app.simulate_keystroke(w.handle, "s");
+    w.test_app.simulate_keystroke(w.handle, "p");
+    w.settle();
+    w.click(w.texts("Speed").back());
+    const auto* script = w.edited().axes[0].channels[0].channel->math()->scripted_channel();
+    ASSERT_NE(script, nullptr);
+    ASSERT_TRUE(script->argument("v"));
+    EXPECT_EQ(*script->argument("v")->channel(), Channel(telemetry::scripting::BaseChannel::Speed));
 }
 
 TEST(PlotSettingsPanel, AxesAreAddedUpToFourAndTheLastOneStays) {
