@@ -6,6 +6,9 @@
 
 #include "kelvanor-desk/axis/axis_settings_fields.hpp"
 #include "kelvanor-desk/axis/reference_line_rows.hpp"
+#include "kelvanor-desk/axis/unit_suffix.hpp"
+#include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/components/form_fields/color_picker_field.hpp"
 #include "kelvanor-desk/settings/axis_grid_step.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
@@ -19,6 +22,11 @@ namespace {
 
 namespace kit = orsolt::ui;
 using AxisEntity = kui::Entity<TelemetryPlotAxis>;
+using application::records::plot::ShowAxisGrid;
+
+constexpr const char* zero_line_text = "Zero Line";
+constexpr const char* full_grid_text = "Full Grid";
+constexpr const char* no_grid_text = "Don't show";
 
 enum class TextField { name, min, max, step };
 
@@ -120,17 +128,80 @@ void toggle_logarithmic(const kui::WeakEntity<TelemetryPlotAxis>& axis,
         rewrite(states->max, now.max);
 }
 
-kui::Div field_row(const char* label, kui::AnyElement control) {
+kui::Div field_row(const char* label, kui::AnyElement control,
+                   std::optional<kui::AnyElement> suffix = std::nullopt) {
     auto row = kui::div();
     row.flex().flex_row().items_center().gap(kui::rems(0.5F));
     row.child(kui::div().w(kui::rems(7)).child(kui::text(kui::SharedString(label))));
     row.child(kui::div().w(kui::rems(12)).child(std::move(control)));
+    if (suffix)
+        row.child(std::move(*suffix));
     return row;
+}
+
+std::optional<kui::SharedString> unit_label(std::optional<telemetry::ConcreteUnit> display_unit) {
+    if (!display_unit)
+        return std::nullopt;
+    return kui::SharedString(std::string(display_unit->symbol()));
+}
+
+// The palette position is the colour index itself; an index past the palette from a saved file
+// outlines no swatch and stays until the user picks one.
+kui::AnyElement color_control(const AxisEntity& axis, const AxisSettings& now) {
+    auto choose = [weak = axis.downgrade()](std::size_t position, kui::Window&, kui::App& a) {
+        apply_change(weak, a, [&](AxisSettings settings) {
+            settings.color_index = position;
+            return std::optional(std::move(settings));
+        });
+    };
+    return color_picker_field(
+        axis_color_choices(static_cast<std::size_t>(now.color_index), std::move(choose)),
+        "axis-color-" + std::to_string(axis.id()), true);
+}
+
+kui::SharedString grid_text(std::optional<ShowAxisGrid> grid) {
+    if (!grid)
+        return kui::SharedString("");
+    return kui::SharedString(*grid == ShowAxisGrid::ShowGrid ? full_grid_text : zero_line_text);
+}
+
+kui::AnyElement grid_control(const AxisEntity& axis, const AxisSettings& now, kui::Window& window,
+                             kui::App& app) {
+    auto choose = [weak = axis.downgrade()](kui::SharedString text, kui::App& a) {
+        const ShowAxisGrid grid =
+            text.view() == full_grid_text ? ShowAxisGrid::ShowGrid : ShowAxisGrid::ShowZeroline;
+        apply_change(weak, a, [&](AxisSettings settings) {
+            settings.show_grid = grid;
+            return std::optional(std::move(settings));
+        });
+    };
+    return ChoiceField{
+        .choices = {kui::SharedString(zero_line_text), kui::SharedString(full_grid_text)},
+        .id = kui::ElementId("axis-grid", axis.id()),
+        .value = grid_text(now.show_grid),
+        .on_change = std::move(choose),
+        .placeholder = kui::SharedString(no_grid_text),
+    }
+        .render(window, app);
+}
+
+kui::AnyElement grid_values_control(const AxisEntity& axis, const AxisSettings& now,
+                                    kui::Window& window, kui::App& app) {
+    return kui::into_any(kit::Switch(kui::ElementId("axis-values", axis.id()))
+                             .checked(now.axis_values)
+                             .on_click([weak = axis.downgrade()](bool, kui::Window&, kui::App& a) {
+                                 apply_change(weak, a, [](AxisSettings settings) {
+                                     settings.axis_values = !settings.axis_values;
+                                     return std::optional(std::move(settings));
+                                 });
+                             })
+                             .render(window, app));
 }
 
 kui::AnyElement text_control(const kui::Entity<kit::InputState>& state, bool valid,
                              kui::Window& window, kui::App& app) {
     auto input = kit::Input(state).render(window, app);
+    input.w_full();
     if (!valid)
         input.text_color(kit::design::design_color("danger"));
     return kui::into_any(std::move(input));
@@ -152,6 +223,7 @@ kui::Div render_axis_settings(const AxisEntity& axis,
     section.flex().flex_col().gap(kui::rems(0.5F));
     section.child(kui::text(kui::SharedString("Axis")));
     section.child(field_row("Name", text_control(states->name, true, window, app)));
+    section.child(field_row("Color", color_control(axis, now)));
     section.child(field_row("Logarithmic",
                             kui::into_any(kit::Switch(kui::ElementId("axis-logarithmic", axis.id()))
                                               .checked(now.logarithmic)
@@ -160,11 +232,17 @@ kui::Div render_axis_settings(const AxisEntity& axis,
                                                   toggle_logarithmic(weak, states, w, a);
                                               })
                                               .render(window, app))));
-    section.child(field_row("Min", text_control(states->min, marks.min_valid, window, app)));
-    section.child(field_row("Max", text_control(states->max, marks.max_valid, window, app)));
-    if (now.show_grid == application::records::plot::ShowAxisGrid::ShowGrid) {
+    const std::optional<kui::SharedString> unit = unit_label(display_unit);
+    section.child(field_row("Min", text_control(states->min, marks.min_valid, window, app),
+                            unit_suffix(unit)));
+    section.child(field_row("Max", text_control(states->max, marks.max_valid, window, app),
+                            unit_suffix(unit)));
+    section.child(field_row("Grid", grid_control(axis, now, window, app)));
+    if (now.show_grid == ShowAxisGrid::ShowGrid) {
         const bool step_valid = parse_grid_step(states->step.read(app).text()).has_value();
-        section.child(field_row("Grid step", text_control(states->step, step_valid, window, app)));
+        section.child(field_row("Grid values", grid_values_control(axis, now, window, app)));
+        section.child(field_row("Grid step", text_control(states->step, step_valid, window, app),
+                                unit_suffix(unit)));
     }
     section.child(render_reference_lines(axis, display_unit, window, app));
     return section;

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "kelvanor-desk/axis/axis_settings_fields.hpp"
+#include "kelvanor-desk/axis/unit_suffix.hpp"
+#include "kelvanor-desk/components/form_fields/color_picker_field.hpp"
+#include "kelvanor-desk/plot/axis_reference_line.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
@@ -38,6 +41,33 @@ void edit_axis(
     });
 }
 
+// The line's value in the unit the axis shows; a line whose unit the axis cannot convert is
+// shown with its stored number.
+double displayed_value(const AxisReferenceLine& line,
+                       std::optional<telemetry::ConcreteUnit> display_unit) {
+    return reference_line_value_in_axis_unit(line, display_unit).value_or(line.value);
+}
+
+std::optional<kui::SharedString> unit_label(std::optional<telemetry::ConcreteUnit> display_unit) {
+    if (!display_unit)
+        return std::nullopt;
+    return kui::SharedString(std::string(display_unit->symbol()));
+}
+
+kui::AnyElement line_color_picker(const kui::Entity<TelemetryPlotAxis>& axis, std::size_t index,
+                                  const std::string& prefix, kui::App& app) {
+    const AxisReferenceLine& line = axis.read(app).settings().reference_lines.at(index);
+    auto choose = [weak = axis.downgrade(), index](std::size_t position, kui::Window&,
+                                                   kui::App& a) {
+        edit_axis(weak, a, [&](TelemetryPlotAxis& held) {
+            return held.set_reference_line_color(index, reference_color_index(position));
+        });
+    };
+    return color_picker_field(
+        reference_line_color_choices(reference_color_position(line.color_index), choose),
+        prefix + "-color", true);
+}
+
 kui::Entity<kit::InputState> input_state(std::string text, const char* placeholder,
                                          kui::Window& window, kui::App& app) {
     return app.new_entity<kit::InputState>([&](kui::Context<kit::InputState>& cx) {
@@ -51,7 +81,8 @@ SharedRowStates make_row_states(const kui::Entity<TelemetryPlotAxis>& axis, std:
                                 kui::Window& window, kui::App& app) {
     const AxisReferenceLine line = axis.read(app).settings().reference_lines.at(index);
     auto states = std::make_shared<RowStates>(RowStates{
-        .value = input_state(format_axis_value(line.value), nullptr, window, app),
+        .value = input_state(format_axis_value(displayed_value(line, display_unit)), nullptr,
+                             window, app),
         .label = input_state(line.label, "Label", window, app),
         .edits = {},
     });
@@ -81,6 +112,7 @@ SharedRowStates make_row_states(const kui::Entity<TelemetryPlotAxis>& axis, std:
 }
 
 kui::AnyElement marked(kui::Div input, bool valid) {
+    input.w_full();
     if (!valid)
         input.text_color(kit::design::design_color("danger"));
     return kui::into_any(std::move(input));
@@ -97,16 +129,28 @@ kui::Div line_row(const kui::Entity<TelemetryPlotAxis>& axis, std::size_t index,
     const bool value_valid = parse_reference_value(states->value.read(app).text()).has_value();
     const bool label_valid = is_valid_reference_label(states->label.read(app).text());
 
+    auto value_box = kui::div();
+    value_box.w(kui::rems(8.5714F))
+        .flex_none()
+        .flex()
+        .flex_row()
+        .items_center()
+        .gap(kui::rems(0.25F));
+    value_box.child(kui::div()
+                        .flex_1()
+                        .min_w(kui::px(0))
+                        .child(marked(kit::Input(states->value).render(window, app), value_valid)));
+    if (auto suffix = unit_suffix(unit_label(display_unit)))
+        value_box.child(std::move(*suffix));
+
     auto row = kui::div();
     row.flex().flex_row().items_center().w_full().gap(kui::rems(0.5714F));
-    row.child(kui::div()
-                  .w(kui::rems(8.5714F))
-                  .flex_none()
-                  .child(marked(kit::Input(states->value).render(window, app), value_valid)));
+    row.child(std::move(value_box));
     row.child(kui::div()
                   .flex_1()
                   .min_w(kui::px(0))
                   .child(marked(kit::Input(states->label).render(window, app), label_valid)));
+    row.child(line_color_picker(axis, index, prefix, app));
     row.child(kit::Button(kui::ElementId(kui::SharedString(prefix + "-remove")))
                   .label("Remove")
                   .tooltip("Remove line")

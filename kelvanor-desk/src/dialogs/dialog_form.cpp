@@ -172,6 +172,8 @@ orsolt::ui::Dialog apply_dialog_form(DialogForm form, orsolt::ui::Dialog dialog,
         dialog.h(*form.height);
     if (form.clip_overflow)
         dialog.overflow_hidden();
+    if (form.flush)
+        dialog.p(kui::px(0));
     dialog.show_close_value = form.close_button;
     dialog.overlay_value = form.backdrop;
     dialog.overlay_closable_value = form.close_on_backdrop_click;

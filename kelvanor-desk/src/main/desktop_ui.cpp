@@ -4,6 +4,7 @@
 #include "kelvanor-desk/dialogs/qt_file_chooser.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/page/add_dialogs.hpp"
 #include "kelvanor-desk/plot/plot_rows.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/shell/application_menu.hpp"
@@ -27,6 +28,7 @@ std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
     init_app_globals(app, std::move(storage));
     install_math_channel_registry(app);
     install_plot_rows(app);
+    install_page_add_dialogs(app);
     app.set_asset_source(std::make_shared<DesktopAssetSource>());
     install_ui_http_clients(app, "Kelvanor");
     orsolt::ui::init_widget_kit(app);

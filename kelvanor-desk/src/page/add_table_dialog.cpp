@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
+#include "kelvanor-desk/components/channel_select/script_channel_inputs.hpp"
 #include "kelvanor-desk/components/select_items/select_item_titles.hpp"
+#include "kelvanor-desk/page/add_widget_dialog_updates.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/radio/radio.hpp"
@@ -17,6 +20,7 @@ namespace {
 namespace kit = orsolt::ui;
 using application::records::widgets::TableLapScope;
 using DialogRef = kui::WeakEntity<AddTableDialogState>;
+using telemetry::scripting::Channel;
 
 kui::Div label(std::string text) {
     return kui::div().child(kui::text(kui::SharedString(text)));
@@ -25,7 +29,7 @@ kui::Div label(std::string text) {
 // The built-in aggregations, in their order.
 std::vector<AggregationSection> aggregation_sections() {
     AggregationSection built_in{.title = std::nullopt, .values = {}};
-    for (std::uint8_t kind = 0; kind <= static_cast<std::uint8_t>(telemetry::Aggregation::Change);
+    for (std::uint8_t kind = 0; kind <= static_cast<std::uint8_t>(telemetry::Aggregation::Max);
          ++kind)
         built_in.values.push_back(AggregationValue{static_cast<telemetry::Aggregation>(kind)});
     return {built_in};
@@ -52,6 +56,40 @@ kui::Div lap_scope_group(const AddTableDialogState& state, const DialogRef& dial
     return group;
 }
 
+// One field per channel input the metric's script declares, each choosing the channel bound to
+// it; an input without a channel reads "Not bound".
+std::optional<kui::Div> math_argument_fields(const TableMetricEntry& entry,
+                                             const std::string& prefix, const DialogRef& dialog,
+                                             kui::Window& window, kui::App& app) {
+    const std::vector<std::string> inputs = metric_channel_inputs(entry);
+    if (inputs.empty())
+        return std::nullopt;
+    const auto* scripted = entry.channel->math()->scripted_channel();
+    auto fields = kui::div();
+    fields.id(kui::SharedString(prefix + "-args")).flex().flex_col().gap(kui::rems(0.5F));
+    for (const std::string& input : inputs) {
+        const auto bound = scripted->argument(input);
+        std::optional<Channel> channel;
+        if (bound && bound->channel())
+            channel = *bound->channel();
+        fields.child(label(input));
+        fields.child(ChannelChoiceSelect{
+            .value = std::move(channel),
+            .id = kui::ElementId(kui::SharedString(prefix + "-args-" + input)),
+            .placeholder = kui::SharedString("Not bound"),
+            .on_change =
+                [dialog, key = entry.key, input](std::optional<Channel> chosen, kui::App& a) {
+                    std::optional<telemetry::scripting::ScriptArgBinding> binding;
+                    if (chosen)
+                        binding = telemetry::scripting::ScriptArgBinding{std::move(*chosen)};
+                    bind_metric_argument(dialog, key, input, std::move(binding), a);
+                },
+        }
+                         .render(window, app));
+    }
+    return fields;
+}
+
 kui::Div metric_block(const TableMetricEntry& entry, std::size_t position, const DialogRef& dialog,
                       kui::Window& window, kui::App& app) {
     const std::string prefix = "add-table-metric-" + std::to_string(entry.key);
@@ -72,6 +110,22 @@ kui::Div metric_block(const TableMetricEntry& entry, std::size_t position, const
     auto block = kui::div();
     block.id(kui::SharedString(prefix)).flex().flex_col().gap(kui::rems(0.5F));
     block.child(std::move(header));
+    block.child(ChannelChoiceSelect{
+        .value = entry.channel,
+        .id = kui::ElementId(kui::SharedString(prefix + "-channel")),
+        .placeholder = std::nullopt,
+        .on_change =
+            [dialog, key = entry.key](std::optional<Channel> channel, kui::App& a) {
+                (void)a.update(dialog,
+                               [&](AddTableDialogState& s, kui::Context<AddTableDialogState>& cx) {
+                                   s.choose_channel(key, std::move(channel), cx);
+                               });
+                a.refresh_windows();
+            },
+    }
+                    .render(window, app));
+    if (auto arguments = math_argument_fields(entry, prefix, dialog, window, app))
+        block.child(std::move(*arguments));
     block.child(label("Aggregation"));
     block.child(AggregationSelect{
         .sections = aggregation_sections(),
@@ -115,14 +169,33 @@ void AddTableDialogState::remove_metric(std::uint64_t key, kui::Window& window,
 
 void AddTableDialogState::choose_channel(std::uint64_t key,
                                          std::optional<telemetry::scripting::Channel> channel,
-                                         kui::Window& window,
                                          kui::Context<AddTableDialogState>& cx) {
     const auto entry = std::ranges::find(metrics, key, &TableMetricEntry::key);
     if (entry == metrics.end() || entry->channel == channel)
         return;
     entry->channel = std::move(channel);
     cx.notify();
-    window.refresh();
+}
+
+std::vector<std::string> metric_channel_inputs(const TableMetricEntry& entry) {
+    return entry.channel ? script_channel_inputs(*entry.channel) : std::vector<std::string>{};
+}
+
+bool AddTableDialogState::is_incomplete() const {
+    if (metrics.empty())
+        return true;
+    for (const TableMetricEntry& entry : metrics) {
+        if (!entry.channel)
+            return true;
+        const auto* math = entry.channel->math();
+        const auto* scripted = math ? math->scripted_channel() : nullptr;
+        if (scripted == nullptr)
+            continue;
+        const auto unbound = scripted->unbound_required_inputs();
+        if (unbound && !unbound->empty())
+            return true;
+    }
+    return false;
 }
 
 void AddTableDialogState::choose_aggregation(std::uint64_t key, AggregationValue aggregation,

@@ -12,8 +12,7 @@ bool open_add_dialog(const AddDialogRequest& request, kui::Window& window, kui::
     const auto* dialogs = app.try_global<PageAddDialogs>();
     if (dialogs == nullptr || !dialogs->open)
         return false;
-    dialogs->open(request, window, app);
-    return true;
+    return dialogs->open(request, window, app);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
+#include "kelvanor-desk/page/plot_settings_opening.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -154,21 +155,22 @@ kui::Div add_row_control(const PageHandle& page, const std::shared_ptr<AddRowRev
     return control;
 }
 
-// The row controls' actions of the plot row showing `plot`: expanding it to the whole main
-// area, or back.
+// The row controls' actions of the plot row showing `plot`: its settings, and expanding it to
+// the whole main area, or back.
 PlotRowActions row_actions(const PageHandle& page, kui::EntityId plot, bool expanded) {
-    return {.open_settings = {},
-            .remove = {},
-            .toggle_expanded =
-                [page, plot](kui::App& app) {
-                    update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
-                        p.selected_item =
-                            p.selected_item == plot ? std::nullopt : std::optional(plot);
-                        pcx.notify();
-                    });
-                },
-            .expanded = expanded,
-            .drag_source = {}};
+    return {
+        .open_settings = [page, plot](kui::Window& w,
+                                      kui::App& app) { open_plot_settings(page, plot, w, app); },
+        .remove = {},
+        .toggle_expanded =
+            [page, plot](kui::App& app) {
+                update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
+                    p.selected_item = p.selected_item == plot ? std::nullopt : std::optional(plot);
+                    pcx.notify();
+                });
+            },
+        .expanded = expanded,
+        .drag_source = {}};
 }
 
 }  // namespace

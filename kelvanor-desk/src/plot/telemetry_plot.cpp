@@ -376,6 +376,13 @@ PersistedTelemetryPlot TelemetryPlot::to_persisted() const {
     return saved;
 }
 
+std::optional<telemetry::ConcreteUnit> TelemetryPlot::axis_display_unit_at(
+    std::size_t index) const {
+    if (index >= axes_.size() || !environment_)
+        return std::nullopt;
+    return axis_display_unit(axes_[index].traces, environment_->unit_system());
+}
+
 kui::Bounds TelemetryPlot::drawing_area() const {
     return canvas_->inner_bounds();
 }

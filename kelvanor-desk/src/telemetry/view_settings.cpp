@@ -1,11 +1,18 @@
 #include "kelvanor-desk/telemetry/view_settings.hpp"
 
+#include <algorithm>
+
 #include "kelvanor-desk/state/persistent_storage.hpp"
 #include "kelvanor-desk/telemetry/view_settings_body.hpp"
 #include "ui-framework/drag.hpp"
 
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
+#include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk {
 
@@ -33,6 +40,68 @@ void remember_split(const SplitSizes& sizes, kui::App& app) {
     app.set_global(sizes);
     if (app.has_global<PersistentStorage>())
         app.global_mut<PersistentStorage>().write_value(view_settings_split_key, sizes);
+}
+
+constexpr float header_height_px = 48;
+constexpr float footer_height_px = 56;
+constexpr float footer_gap_px = 8;
+constexpr float edge_padding_px = 24;
+constexpr float content_width_px = 820;
+constexpr float content_padding_px = 24;
+
+using SettingsRef = kui::WeakEntity<ViewSettings>;
+
+kui::ClickHandler finishing(const SettingsRef& settings, bool commit) {
+    return [settings, commit](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+        if (auto held = settings.upgrade())
+            ViewSettings::finish(*held, commit, w, app);
+    };
+}
+
+kui::Div settings_header(const std::string& title, const SettingsRef& settings, float unit,
+                         kui::Window& window, kui::App& app) {
+    auto header = kui::div();
+    header.flex()
+        .flex_row()
+        .items_center()
+        .flex_none()
+        .gap(kui::px(footer_gap_px * unit))
+        .h(kui::px(header_height_px * unit))
+        .px(kui::px(edge_padding_px * unit));
+    header.child(kui::div()
+                     .text_color(orsolt::ui::design::design_color("muted"))
+                     .child(kui::text(kui::SharedString("Settings"))));
+    header.child(kui::div().flex_1().child(kui::text(kui::SharedString(title))));
+    header.child(orsolt::ui::Button("settings-close")
+                     .icon("icons/figma-close.svg")
+                     .tooltip("Close")
+                     .on_click(finishing(settings, true))
+                     .render(window, app));
+    return header;
+}
+
+kui::Div settings_footer(const SettingsRef& settings, float unit) {
+    auto footer = kui::div();
+    footer.flex()
+        .flex_row()
+        .items_center()
+        .justify_end()
+        .flex_none()
+        .w_full()
+        .h(kui::px(footer_height_px * unit))
+        .gap(kui::px(footer_gap_px * unit))
+        .px(kui::px(edge_padding_px * unit))
+        .border_t(kui::px(1))
+        .border_color(orsolt::ui::design::design_color("border"));
+    footer.child(render_dialog_button({.id = "view-settings-cancel",
+                                       .label = "Cancel",
+                                       .style = ButtonKind::secondary,
+                                       .on_click = finishing(settings, false)}));
+    footer.child(render_dialog_button({.id = "view-settings-done",
+                                       .label = "Done",
+                                       .style = ButtonKind::primary,
+                                       .on_click = finishing(settings, true)}));
+    return footer;
 }
 
 }  // namespace
@@ -80,9 +149,22 @@ void ViewSettings::close(const kui::Entity<ViewSettings>& settings, bool closed_
     }
     if (self.split_dragged_)
         remember_split(self.split_sizes_, app);
+    if (self.commit_on_close_ && self.content_ && self.content_->commit)
+        self.content_->commit(window, app);
     if (closed_by_dialog && self.dialog_close_continuation_)
         self.dialog_close_continuation_(window, app);
     tell_target_closed(self.target_, app);
+}
+
+void ViewSettings::finish(const kui::Entity<ViewSettings>& settings, bool commit,
+                          kui::Window& window, kui::App& app) {
+    if (settings.read(app).closing_)
+        return;
+    app.update(settings, [commit](ViewSettings& self, kui::Context<ViewSettings>&) {
+        self.commit_on_close_ = commit;
+    });
+    close(settings, false, window, app);
+    orsolt::ui::close_top_dialog(window, app);
 }
 
 kui::AnyElement ViewSettings::render(kui::Window& window, kui::Context<ViewSettings>& cx) {
@@ -90,7 +172,19 @@ kui::AnyElement ViewSettings::render(kui::Window& window, kui::Context<ViewSetti
     const kui::Size viewport = window.viewport_size();
     const ViewSettingsGeometry geometry =
         view_settings_geometry(viewport, unit, aspect_ratio_, split_sizes_);
-    auto body = render_view_settings_body(geometry, unit, kui::into_any(kui::div()), body_bounds_);
+    kui::AnyElement editor = content_ ? kui::into_any(kui::div()
+                                                          .flex()
+                                                          .flex_col()
+                                                          .w_full()
+                                                          .max_w(kui::px(content_width_px * unit))
+                                                          .p(kui::px(content_padding_px * unit))
+                                                          .child(content_->editor))
+                                      : kui::into_any(kui::div());
+    std::optional<kui::AnyElement> preview;
+    if (content_ && content_->preview)
+        preview = content_->preview(window, cx.app());
+    auto body = render_view_settings_body(geometry, unit, std::move(editor), body_bounds_,
+                                          std::move(preview));
     body.on_mouse_move([weak = cx.weak_entity(), viewport, unit, placed = body_bounds_](
                            const kui::MouseMoveEvent& event, kui::Window& w, kui::App& app) {
         const kui::ActiveDrag* drag = w.active_drag();
@@ -100,8 +194,22 @@ kui::AnyElement ViewSettings::render(kui::Window& window, kui::Context<ViewSetti
             self.on_split_drag(viewport, unit, *placed, event.position, c);
         });
     });
-    return kui::into_any(
-        kui::div().id("view-settings").flex().flex_col().size_full().child(std::move(body)));
+    // The dialog scrolls what it holds, so the panel takes the sheet's height itself (less its
+    // border); the settings area scrolls within it.
+    constexpr float sheet_border_px = 2;
+    auto panel = kui::div();
+    panel.id("view-settings")
+        .flex()
+        .flex_col()
+        .w_full()
+        .h(kui::px(std::max(0.0F, geometry.page_height * unit - sheet_border_px)))
+        .text_color(orsolt::ui::design::design_color("foreground"));
+    if (content_)
+        panel.child(settings_header(content_->title, cx.weak_entity(), unit, window, cx.app()));
+    panel.child(std::move(body));
+    if (content_)
+        panel.child(settings_footer(cx.weak_entity(), unit));
+    return kui::into_any(std::move(panel));
 }
 
 }  // namespace kelvanor::desk

@@ -18,13 +18,25 @@ kui::Length design_px(float value, float unit) {
     return kui::px(value * unit);
 }
 
-kui::Div preview_box(const ViewSettingsGeometry& geometry, float unit) {
+kui::Div preview_box(const ViewSettingsGeometry& geometry, float unit,
+                     std::optional<kui::AnyElement> preview) {
     auto box = kui::div();
     box.id("view-settings-preview")
         .relative_position()
         .flex_none()
         .w(design_px(geometry.preview_width, unit))
         .h(design_px(geometry.preview_height, unit));
+    if (!preview)
+        return box;
+    box.child(kui::div().size_full().child(std::move(*preview)));
+    // The preview shows the working copy; it takes no pointer input of its own.
+    box.child(
+        kui::div()
+            .id("view-settings-preview-cover")
+            .absolute()
+            .inset(kui::px(0))
+            .on_mouse_down(kui::MouseButton::left, [](const kui::MouseDownEvent&, kui::Window& w,
+                                                      kui::App&) { w.stop_propagation(); }));
     return box;
 }
 
@@ -37,6 +49,7 @@ kui::Div settings_area(kui::AnyElement settings) {
                    .flex_col()
                    .items_center()
                    .size_full()
+                   .overflow_y_scroll()
                    .child(std::move(settings)));
     return area;
 }
@@ -81,7 +94,8 @@ kui::Div render_split_line(SettingsLayout layout) {
 }
 
 kui::Div render_view_settings_body(const ViewSettingsGeometry& geometry, float unit,
-                                   kui::AnyElement settings, std::shared_ptr<kui::Bounds> placed) {
+                                   kui::AnyElement settings, std::shared_ptr<kui::Bounds> placed,
+                                   std::optional<kui::AnyElement> shown) {
     auto body = kui::div();
     body.id("view-settings-body").relative_position().flex().flex_1().min_h(kui::px(0)).w_full();
     auto probe =
@@ -94,7 +108,7 @@ kui::Div render_view_settings_body(const ViewSettingsGeometry& geometry, float u
         .items_center()
         .justify_center()
         .py(kui::px(24 * unit))
-        .child(preview_box(geometry, unit))
+        .child(preview_box(geometry, unit, std::move(shown)))
         .child(render_split_line(geometry.layout));
     if (geometry.layout == SettingsLayout::below) {
         body.flex_col();

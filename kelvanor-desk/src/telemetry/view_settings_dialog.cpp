@@ -37,7 +37,8 @@ ViewSettingsDialogSize view_settings_dialog_size(float rem_px, kui::Size viewpor
 }
 
 void open_view_settings_dialog(SettingsTarget target, ViewSettingsArguments arguments,
-                               kui::Window& window, kui::App& app) {
+                               kui::Window& window, kui::App& app,
+                               std::optional<ViewSettingsContent> content) {
     ViewIdentity identity = target.identity(app);
     if (!app.has_global<OpenSettings>())
         app.set_global(OpenSettings{});
@@ -47,6 +48,10 @@ void open_view_settings_dialog(SettingsTarget target, ViewSettingsArguments argu
     float ratio = settings_aspect_ratio(target, app);
     ViewSettingsDialogCapture capture{app.new_entity_with(
         ViewSettings(std::move(target), std::move(arguments), ratio, initial_split_sizes(app)))};
+    if (content)
+        app.update(capture.settings, [&](ViewSettings& s, kui::Context<ViewSettings>&) {
+            s.set_content(std::move(*content));
+        });
     open_form_dialog(
         [capture](kui::Window& w, kui::App& a) { return view_settings_dialog_form(capture, w, a); },
         window, app);
@@ -59,6 +64,7 @@ DialogForm view_settings_dialog_form(const ViewSettingsDialogCapture& capture, k
     DialogForm form;
     form.height = kui::px(size.height_px);
     form.clip_overflow = true;
+    form.flush = true;
     form.width = kui::px(size.width_px);
     form.max_width_px = size.width_px;
     form.top_margin_px = size.margin_px;

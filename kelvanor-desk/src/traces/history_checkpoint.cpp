@@ -17,13 +17,15 @@ void set_workspace_history(kui::App& app, std::weak_ptr<WorkspaceHistoryCheckpoi
 }
 
 void defer_history_checkpoint(kui::App& app) {
-    app.defer([](kui::App& a) {
-        const auto* handle = a.try_global<WorkspaceHistoryHandle>();
-        if (!handle)
-            return;
-        if (const auto history = handle->history.lock())
-            history->commit_pending_checkpoint();
-    });
+    app.defer([](kui::App& a) { commit_history_checkpoint(a); });
+}
+
+void commit_history_checkpoint(kui::App& app) {
+    const auto* handle = app.try_global<WorkspaceHistoryHandle>();
+    if (!handle)
+        return;
+    if (const auto history = handle->history.lock())
+        history->commit_pending_checkpoint();
 }
 
 }  // namespace kelvanor::desk::traces

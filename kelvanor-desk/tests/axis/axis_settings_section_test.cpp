@@ -15,17 +15,19 @@ namespace kelvanor::desk::axis {
 namespace {
 
 using application::records::plot::ShowAxisGrid;
+using telemetry::ConcreteUnit;
+using telemetry::SpeedUnit;
 
 // The plot settings panel as far as the section needs it: it draws again when the axis changes.
 struct Panel {
     kui::Entity<TelemetryPlotAxis> axis;
     kui::Subscription redraw;
+    std::optional<telemetry::ConcreteUnit> unit = std::nullopt;
     kui::AnyElement render(kui::Window& window, kui::Context<Panel>& cx) {
-        return kui::into_any(
-            kui::div()
-                .size_full()
-                .p(kui::px(10))
-                .child(render_axis_settings(axis, std::nullopt, window, cx.app())));
+        return kui::into_any(kui::div()
+                                 .size_full()
+                                 .p(kui::px(10))
+                                 .child(render_axis_settings(axis, unit, window, cx.app())));
     }
 };
 
@@ -35,16 +37,20 @@ struct AxisPanelWindow {
     kui::Entity<TelemetryPlotAxis> axis = app.new_entity_with(TelemetryPlotAxis("Speed"));
     kui::WindowHandle handle;
 
-    AxisPanelWindow() {
+    explicit AxisPanelWindow(std::optional<telemetry::ConcreteUnit> unit = std::nullopt,
+                             TelemetryPlotAxis shown = TelemetryPlotAxis("Speed")) {
+        app.update(axis, [&](TelemetryPlotAxis& held, kui::Context<TelemetryPlotAxis>&) {
+            held = std::move(shown);
+        });
         orsolt::ui::init(app);
         kui::WindowOptions options;
-        options.size = {500, 400};
+        options.size = {700, 500};
         handle = *app.open_window(options, [&](kui::Window&, kui::App& a) {
             return kui::to_any_view(a.new_entity<Panel>([&](kui::Context<Panel>& cx) {
-                return Panel{
-                    .axis = axis,
-                    .redraw = cx.observe(
-                        axis, [](Panel&, const auto&, kui::Context<Panel>& c) { c.notify(); })};
+                return Panel{.axis = axis,
+                             .redraw = cx.observe(axis, [](Panel&, const auto&,
+                                                           kui::Context<Panel>& c) { c.notify(); }),
+                             .unit = unit};
             }));
         });
         settle();
@@ -101,6 +107,21 @@ struct AxisPanelWindow {
         return {};
     }
     AxisSettings settings() { return axis.read(app).settings(); }
+    // The lowest text drawn as `text` (a row of an open list lies below its field), clicked.
+    void click_text(std::string_view text) {
+        std::optional<kui::Point> at;
+        for (const kui::TextPrimitive* line : window().scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text && (!at || line->origin.y > at->y))
+                at = kui::Point{line->origin.x + 4, line->origin.y + line->line_height / 2};
+        ASSERT_TRUE(at) << text;
+        click(kui::Bounds{*at, {0, 0}});
+    }
+    bool drawn(std::string_view text) {
+        for (const kui::TextPrimitive* line : window().scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text)
+                return true;
+        return false;
+    }
 };
 
 TEST(AxisSettingsSection, LimitsTypedInTheirFieldsReachTheAxisWhenTheyFit) {
@@ -165,7 +186,7 @@ TEST(ReferenceLineRows, LinesAreAddedEditedAndRemovedInTheirRows) {
     ASSERT_EQ(line_count(w), 1u);
     w.label_column = 0;
     EXPECT_EQ(w.text_of(3), "0") << "a new line stands at 0";
-    w.type(3, {"5"});
+    w.type(3, {"home", "5"});
     EXPECT_EQ(w.settings().reference_lines[0].value, 50.0) << "typed before the 0";
     w.type(4, {"p", "i", "t"});
     EXPECT_EQ(w.settings().reference_lines[0].label, "pit");
@@ -200,6 +221,99 @@ TEST(ReferenceLineRows, AddLineStopsAtSixteenLines) {
     w.click(w.buttons("Remove").at(15));
     w.click(w.buttons("Add line").at(0));
     EXPECT_EQ(line_count(w), 16u) << "enabled again after a removal";
+}
+
+TEST(AxisSettingsSection, TheColourSwatchesSetTheAxisColourIndex) {
+    AxisPanelWindow w;
+    w.click(w.buttons("Color 4").at(0));
+    EXPECT_EQ(w.settings().color_index, 3U);
+    w.click(w.buttons("Color 1").at(0));
+    EXPECT_EQ(w.settings().color_index, 0U) << "the default grid colour";
+}
+
+// A colour index the palette cannot show is kept from the file, and the axis refuses changes
+// that still carry it, as the assistant's checks do; choosing a swatch mends it.
+TEST(AxisSettingsSection, AColourPastThePaletteStaysUntilASwatchReplacesIt) {
+    PersistedTelemetryPlotAxis saved;
+    saved.name = "Speed";
+    saved.color_index = 12;
+    saved.min_auto = true;
+    saved.max_auto = true;
+    AxisPanelWindow w(std::nullopt, TelemetryPlotAxis::from_persisted(saved));
+    w.type(0, {"x"});
+    EXPECT_EQ(w.settings().name, "Speed");
+    EXPECT_EQ(w.axis.read(w.app).to_persisted().color_index, 12U) << "written back unchanged";
+    w.click(w.buttons("Color 3").at(0));
+    EXPECT_EQ(w.settings().color_index, 2U);
+    w.type(0, {"y"});
+    EXPECT_EQ(w.settings().name, "Speedxy") << "both keys count once the colour is mended";
+}
+
+TEST(AxisSettingsSection, TheGridChoiceBringsTheGridValuesAndStepFields) {
+    AxisPanelWindow w;
+    EXPECT_TRUE(w.drawn("Don't show"));
+    w.click_text("Don't show");
+    w.click_text("Full Grid");
+    EXPECT_EQ(w.settings().show_grid, ShowAxisGrid::ShowGrid);
+    EXPECT_EQ(w.nodes(kui::AccessRole::text_input).size(), 4U);
+    ASSERT_EQ(w.nodes(kui::AccessRole::switch_button).size(), 2U);
+    w.click(w.nodes(kui::AccessRole::switch_button).at(1));
+    EXPECT_TRUE(w.settings().axis_values);
+
+    w.click_text("Full Grid");
+    w.click_text("Zero Line");
+    EXPECT_EQ(w.settings().show_grid, ShowAxisGrid::ShowZeroline);
+    EXPECT_EQ(w.nodes(kui::AccessRole::text_input).size(), 3U);
+    EXPECT_EQ(w.nodes(kui::AccessRole::switch_button).size(), 1U);
+}
+
+TelemetryPlotAxis axis_with_lines(std::vector<AxisReferenceLine> lines) {
+    TelemetryPlotAxis axis("Speed");
+    AxisSettings settings = axis.settings();
+    settings.reference_lines = std::move(lines);
+    EXPECT_TRUE(axis.apply_settings(settings, false));
+    return axis;
+}
+
+AxisReferenceLine line_in(double value, std::string unit) {
+    return {.value = value, .unit = std::move(unit), .label = {}, .color_index = {}};
+}
+
+// Inputs 3, 5, 7 are the lines' values.
+TEST(ReferenceLineRows, ALineIsShownAndTypedInTheUnitTheAxisShows) {
+    AxisPanelWindow w(
+        ConcreteUnit(SpeedUnit::KilometersPerHour),
+        axis_with_lines({line_in(10.0, "m/s"), line_in(100.0, "km/h"), line_in(5.0, "m")}));
+    w.label_column = 0;
+    EXPECT_EQ(w.text_of(3), "36") << "10 m/s";
+    EXPECT_EQ(w.text_of(5), "100");
+    EXPECT_EQ(w.text_of(7), "5") << "a unit of another kind shows its stored number";
+    EXPECT_TRUE(w.drawn("km/h"));
+
+    w.type(3, {"secondary-a", "5", "0"});
+    const AxisReferenceLine typed = w.settings().reference_lines[0];
+    EXPECT_EQ(typed.value, 50.0);
+    EXPECT_EQ(typed.unit, "km/h") << "taken in the unit shown";
+    w.type(7, {"secondary-a", "2"});
+    EXPECT_EQ(w.settings().reference_lines[2].unit, "km/h");
+}
+
+TEST(ReferenceLineRows, ALineEnteredInKilometresPerHourReadsInMilesPerHour) {
+    AxisPanelWindow w(ConcreteUnit(SpeedUnit::MilesPerHour),
+                      axis_with_lines({line_in(100.0, "km/h")}));
+    w.label_column = 0;
+    EXPECT_EQ(w.text_of(3), "62.137119");
+    EXPECT_EQ(w.settings().reference_lines[0].value, 100.0) << "shown, not rewritten";
+}
+
+TEST(ReferenceLineRows, TheColourPositionsNameNoColourThenTheLapColours) {
+    AxisPanelWindow w(std::nullopt, axis_with_lines({line_in(1.0, "")}));
+    // The axis's own swatches come first, then the line's.
+    w.click(w.buttons("Color 3").at(1));
+    EXPECT_EQ(w.settings().reference_lines[0].color_index, 2U - 1U);
+    w.click(w.buttons("Color 1").at(1));
+    EXPECT_FALSE(w.settings().reference_lines[0].color_index);
+    EXPECT_EQ(w.settings().color_index, 0U) << "the axis's own colour is untouched";
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/page/add_dialogs.hpp"
 #include "kelvanor-desk/page/add_table_dialog.hpp"
 #include "orsolt-ui/init.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 
@@ -14,6 +17,9 @@ namespace kelvanor::desk {
 namespace {
 
 using telemetry::scripting::BaseChannel;
+using telemetry::scripting::MandatoryChannel;
+using telemetry::scripting::MathChannel;
+using telemetry::scripting::ScriptedMathChannel;
 
 struct DialogWindow {
     kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
@@ -59,6 +65,33 @@ struct DialogWindow {
             out.push_back(entry.key);
         return out;
     }
+    // The drawn texts, top to bottom.
+    std::vector<std::string> lines() {
+        std::vector<std::pair<float, std::string>> drawn;
+        for (const kui::TextPrimitive* line : window().scene().all<kui::TextPrimitive>())
+            drawn.emplace_back(line->origin.y, std::string(line->line.text()));
+        std::ranges::stable_sort(drawn, {}, [](const auto& d) { return d.first; });
+        std::vector<std::string> out;
+        for (auto& [y, text] : drawn)
+            out.push_back(text);
+        return out;
+    }
+    // The lowest text drawn as `text` (a row of an open list lies below its field), clicked.
+    void click_text(std::string_view text) {
+        std::optional<kui::Point> at;
+        for (const kui::TextPrimitive* line : window().scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text && (!at || line->origin.y > at->y))
+                at = kui::Point{line->origin.x + 4, line->origin.y + line->line_height / 2};
+        ASSERT_TRUE(at) << text;
+        test_app.simulate_mouse_down(handle, *at);
+        test_app.simulate_mouse_up(handle, *at);
+        settle();
+    }
+    void type(std::initializer_list<const char*> keys) {
+        for (const char* key : keys)
+            test_app.simulate_keystroke(handle, key);
+        settle();
+    }
     std::vector<std::string> metric_labels() {
         std::vector<std::pair<float, std::string>> found;
         for (const kui::TextPrimitive* line : window().scene().all<kui::TextPrimitive>())
@@ -96,7 +129,7 @@ TEST(AddTableDialog, ChoicesThatChangeNothingDoNotNotify) {
     auto watched = w.app.observe(*w.dialog, [&](const auto&, kui::App&) { ++notified; });
     const auto choose = [&](std::optional<telemetry::scripting::Channel> channel) {
         w.app.update(*w.dialog, [&](AddTableDialogState& s, kui::Context<AddTableDialogState>& cx) {
-            s.choose_channel(0, channel, w.window(), cx);
+            s.choose_channel(0, channel, cx);
         });
     };
     choose(BaseChannel::Speed);
@@ -124,6 +157,70 @@ TEST(AddTableDialog, TheLapScopeIsChosenWithItsRadio) {
             break;
         }
     EXPECT_EQ(w.state().lap_scope, application::records::widgets::TableLapScope::all);
+}
+
+TEST(AddTableDialog, TheChannelSelectNarrowsAsTypedAndChoosesTheMetricsChannel) {
+    DialogWindow w;
+    w.click(w.buttons("Add Metric").at(0));
+    w.click_text("Select a channel");
+    const auto all = w.lines();
+    EXPECT_NE(std::ranges::find(all, "Throttle"), all.end());
+    w.type({"t", "h", "r"});
+    const auto narrowed = w.lines();
+
+    EXPECT_LT(narrowed.size(), all.size());
+    EXPECT_NE(std::ranges::find(narrowed, "Throttle"), narrowed.end());
+    EXPECT_EQ(std::ranges::find(narrowed, "Speed"), narrowed.end());
+    w.click_text("Throttle");
+    ASSERT_TRUE(w.state().metrics[0].channel);
+    EXPECT_EQ(*w.state().metrics[0].channel,
+              telemetry::scripting::Channel(MandatoryChannel::Throttle));
+    const auto closed = w.lines();
+    EXPECT_EQ(std::ranges::count(closed, "Throttle"), 1) << "the list closed on the choice";
+}
+
+ScriptedMathChannel script_with_channel_input() {
+    const std::string source =
+        "return { name = 'boosted', inputs = { { name = 'v', kind = 'channel' } }, "
+        "on_sample = function(s, sample, emit) emit({ timestamp = sample.time, value = s.v }) end "
+        "}";
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    EXPECT_TRUE(meta);
+    return ScriptedMathChannel::from_declaration(**meta, source, std::nullopt);
+}
+
+TEST(AddTableDialog, AMathChannelsInputMustBeBoundBeforeTheTableCanBeAdded) {
+    DialogWindow w;
+    MathChannelRegistry registry;
+    registry.math_channels.push_back({.label = "boosted", .channel = script_with_channel_input()});
+    w.app.set_global(
+        MathChannelRegistryEntity{.entity = w.app.new_entity_with(std::move(registry))});
+    w.click(w.buttons("Add Metric").at(0));
+    EXPECT_TRUE(w.state().is_incomplete()) << "a metric without a channel";
+    w.click_text("Select a channel");
+    w.type({"b", "o", "o"});
+    w.click_text("boosted");
+    ASSERT_TRUE(w.state().metrics[0].channel && w.state().metrics[0].channel->math());
+    EXPECT_EQ(metric_channel_inputs(w.state().metrics[0]), (std::vector<std::string>{"v"}));
+    const auto shown = w.lines();
+    EXPECT_NE(std::ranges::find(shown, "Not bound"), shown.end());
+    EXPECT_TRUE(w.state().is_incomplete()) << "its input is not bound";
+    EXPECT_FALSE(table_widget_from_dialog(w.state(), w.app));
+
+    w.click_text("Not bound");
+    w.type({"s", "p", "e"});
+    w.click_text("Speed");
+    EXPECT_FALSE(w.state().is_incomplete());
+    const auto table = table_widget_from_dialog(w.state(), w.app);
+    ASSERT_TRUE(table);
+    const auto& widget =
+        std::get<application::records::widgets::PersistedTableWidget>(table->value);
+    ASSERT_EQ(widget.metrics.size(), 1u);
+    const auto* bound = widget.metrics[0].channel.channel->math()->scripted_channel();
+    ASSERT_NE(bound, nullptr);
+    ASSERT_TRUE(bound->argument("v"));
+    EXPECT_EQ(*bound->argument("v")->channel(), telemetry::scripting::Channel(BaseChannel::Speed));
+    EXPECT_EQ(widget.name, "") << "a blank name leaves the default title";
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ struct DialogForm {
     bool backdrop = true;
     bool close_on_backdrop_click = true;
     bool keyboard = true;  // handles the kit's confirm and cancel actions
+    bool flush = false;    // no padding: the content reaches the panel's edges
     std::vector<kui::AnyElement> children;
     std::vector<DialogButton> footer;
     // Receives the dialog's content container and returns it filled.

@@ -41,11 +41,19 @@ class AddTableDialogState {
                        kui::Context<AddTableDialogState>& cx);
     // The metric's new channel (none clears it); its own channel again changes nothing.
     void choose_channel(std::uint64_t key, std::optional<telemetry::scripting::Channel> channel,
-                        kui::Window& window, kui::Context<AddTableDialogState>& cx);
+                        kui::Context<AddTableDialogState>& cx);
     void choose_aggregation(std::uint64_t key, AggregationValue aggregation,
                             kui::Context<AddTableDialogState>& cx);
 
+    // Nothing to add yet: no metric, a metric without a channel, or a math channel with a
+    // required input that no channel is bound to.
+    bool is_incomplete() const;
+
     kui::AnyElement render(kui::Window& window, kui::Context<AddTableDialogState>& cx);
 };
+
+// The channel inputs the script of a metric's math channel declares, in declaration order;
+// none for any other channel.
+std::vector<std::string> metric_channel_inputs(const TableMetricEntry& entry);
 
 }  // namespace kelvanor::desk

@@ -49,10 +49,11 @@ struct AddDialogRequest {
     std::optional<kui::EntityId> anchor;
 };
 
-// Installed by the dialogs; without it the add entries that need a dialog do nothing. A dialog
-// clears the page's `add_dialog_open` when it is cancelled or confirmed.
+// Installed by the dialogs; without it the add entries that need a dialog do nothing. `open`
+// answers whether a dialog opened for the request; a dialog clears the page's
+// `add_dialog_open` when it is cancelled or confirmed.
 struct PageAddDialogs {
-    std::function<void(const AddDialogRequest&, kui::Window&, kui::App&)> open;
+    std::function<bool(const AddDialogRequest&, kui::Window&, kui::App&)> open;
 };
 
 }  // namespace kelvanor::desk

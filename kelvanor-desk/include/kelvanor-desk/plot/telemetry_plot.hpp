@@ -86,6 +86,9 @@ class TelemetryPlot {
         report_values_width_ = std::move(report);
     }
     const std::vector<PlotAxisTraces>& axes() const { return axes_; }
+    // The unit the axis at `index` shows its values in: that of its first trace that knows its
+    // channel's quantity; none past the axes or without such a trace.
+    std::optional<telemetry::ConcreteUnit> axis_display_unit_at(std::size_t index) const;
     std::vector<PlotAxisTraces>& axes() { return axes_; }
     // The trace at `index` counting axis by axis in channel order; none past the last.
     traces::ChannelTrace* trace_at(std::size_t index);

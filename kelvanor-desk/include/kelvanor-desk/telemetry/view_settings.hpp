@@ -9,17 +9,30 @@
 
 #include "ui-framework/context.hpp"
 #include "ui-framework/element.hpp"
+#include "ui-framework/view.hpp"
 
 #include <any>
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace kelvanor::desk {
 
 // Four values that the view-settings entry points hand through unchanged; their meaning is the
 // settings view's.
 using ViewSettingsArguments = std::array<std::any, 4>;
+
+// What the panel shows of its working copy: the title of its header, the settings editor, the
+// live preview drawn into the preview box, and the step that writes the working copy back to
+// the target (run once, when the panel finishes with commit).
+struct ViewSettingsContent {
+    std::string title;
+    kui::AnyView editor;
+    std::function<kui::AnyElement(kui::Window&, kui::App&)> preview;
+    std::function<void(kui::Window&, kui::App&)> commit;
+};
 
 class ViewSettings {
   public:
@@ -42,6 +55,12 @@ class ViewSettings {
 
     static void close(const kui::Entity<ViewSettings>& settings, bool closed_by_dialog,
                       kui::Window& window, kui::App& app);
+    // Done (`commit`) or Cancel: finishes the panel and closes its dialog. A dismissal of the
+    // dialog finishes it with commit.
+    static void finish(const kui::Entity<ViewSettings>& settings, bool commit, kui::Window& window,
+                       kui::App& app);
+    void set_content(ViewSettingsContent content) { content_ = std::move(content); }
+    const std::optional<ViewSettingsContent>& content() const { return content_; }
 
     kui::AnyElement render(kui::Window& window, kui::Context<ViewSettings>& cx);
 
@@ -55,6 +74,8 @@ class ViewSettings {
     // Where the body was last laid out, for the drags of its split line.
     std::shared_ptr<kui::Bounds> body_bounds_ = std::make_shared<kui::Bounds>();
     std::function<void(kui::Window&, kui::App&)> dialog_close_continuation_;
+    std::optional<ViewSettingsContent> content_;
+    bool commit_on_close_ = true;
 };
 
 // What a new panel starts from: the split dragged last in this run, else the one kept from an

@@ -13,13 +13,16 @@ namespace kelvanor::desk {
 struct SplitDrag {};
 
 #include <memory>
+#include <optional>
 
 // The split line of the layout: a 9 px handle straddling the preview area's edge.
 kui::Div render_split_line(SettingsLayout layout);
 
-// The body with `settings` in its settings area and an empty preview box of the layout's size;
+// The body with `settings` in its (scrolling) settings area and `preview` filling the preview
+// box of the layout's size (empty without one), under a cover that keeps the pointer from it;
 // `placed` takes the body's bounds in window px at every layout.
 kui::Div render_view_settings_body(const ViewSettingsGeometry& geometry, float unit,
-                                   kui::AnyElement settings, std::shared_ptr<kui::Bounds> placed);
+                                   kui::AnyElement settings, std::shared_ptr<kui::Bounds> placed,
+                                   std::optional<kui::AnyElement> preview = std::nullopt);
 
 }  // namespace kelvanor::desk

@@ -22,8 +22,10 @@ struct ViewSettingsDialogSize {
 // For a window whose rem is `rem_px` pixels and whose viewport is `viewport`.
 ViewSettingsDialogSize view_settings_dialog_size(float rem_px, kui::Size viewport);
 
+// With `content`, the panel shows its editor and preview, and Done writes the working copy back.
 void open_view_settings_dialog(SettingsTarget target, ViewSettingsArguments arguments,
-                               kui::Window& window, kui::App& app);
+                               kui::Window& window, kui::App& app,
+                               std::optional<ViewSettingsContent> content = std::nullopt);
 
 DialogForm view_settings_dialog_form(const ViewSettingsDialogCapture& capture, kui::Window& window,
                                      kui::App& app);

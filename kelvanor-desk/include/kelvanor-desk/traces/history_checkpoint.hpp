@@ -22,5 +22,7 @@ void set_workspace_history(kui::App& app, std::weak_ptr<WorkspaceHistoryCheckpoi
 
 // Later on the UI thread, the workspace history commits its pending checkpoint, when it exists.
 void defer_history_checkpoint(kui::App& app);
+// The same at once, so that changes made before stand as their own step.
+void commit_history_checkpoint(kui::App& app);
 
 }  // namespace kelvanor::desk::traces

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kelvanor::desk {
@@ -31,6 +32,8 @@ struct ChoiceField {
     kui::SharedString value;
     // Only the handler of the frame that made the field's state is ever called.
     ChoiceChange on_change;
+    // Shown while the value is none of the choices; none: the kit's own text.
+    std::optional<kui::SharedString> placeholder = std::nullopt;
 
     kui::AnyElement render(kui::Window& window, kui::App& app) &&;
 };

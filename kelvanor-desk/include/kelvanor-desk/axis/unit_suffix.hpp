@@ -1,0 +1,16 @@
+#pragma once
+// The unit written after a value field of the axis settings (Min, Max, Grid step and the
+// reference line values): the symbol of the unit the axis shows, muted, or nothing at all when
+// the axis shows no unit.
+
+#include <optional>
+
+#include "ui-framework/element.hpp"
+#include "ui-framework/shared_string.hpp"
+
+namespace kelvanor::desk::axis {
+
+// None for an absent or empty text.
+std::optional<kui::AnyElement> unit_suffix(const std::optional<kui::SharedString>& unit);
+
+}  // namespace kelvanor::desk::axis

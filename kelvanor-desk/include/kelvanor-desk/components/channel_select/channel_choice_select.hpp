@@ -1,0 +1,42 @@
+#pragma once
+// A select of one channel out of the application's channel sections (the built-in channels at
+// the head, the library's math channels, then every other built-in and recorded channel), with
+// a search that narrows the list as the person types. The owning view builds it every frame
+// with the current channel and a change handler; the select behind it is kept by the window
+// under the field's id and always reports to the latest frame's handler.
+
+#include <functional>
+#include <optional>
+
+#include "kelvanor-desk/components/channel_select/channel_picker_sections.hpp"
+#include "telemetry-lib/scripting/channels/channel.hpp"
+#include "ui-framework/element.hpp"
+#include "ui-framework/element_id.hpp"
+#include "ui-framework/shared_string.hpp"
+
+namespace kelvanor::desk {
+
+using ChannelChange =
+    std::function<void(std::optional<telemetry::scripting::Channel> channel, kui::App& app)>;
+
+// The item a channel is listed as; none for a channel no section can list (a smoothed channel).
+std::optional<ChannelPickerItem> channel_picker_item(const telemetry::scripting::Channel& channel,
+                                                     const kui::App& app);
+// The channel an item stands for; none for a math channel the library no longer offers.
+std::optional<telemetry::scripting::Channel> picker_item_channel(const ChannelPickerItem& item,
+                                                                 const kui::App& app);
+// The name an item is listed under.
+std::string channel_picker_title(const ChannelPickerItem& item);
+
+struct ChannelChoiceSelect {
+    std::optional<telemetry::scripting::Channel> value = std::nullopt;
+    kui::ElementId id = "channel-choice";
+    std::optional<kui::SharedString> placeholder = std::nullopt;
+    // Told the chosen channel; choosing the listed current channel hands back `value` itself,
+    // so what it carries (a math channel's bound arguments) is kept.
+    ChannelChange on_change = nullptr;
+
+    kui::AnyElement render(kui::Window& window, kui::App& app) &&;
+};
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,89 @@
+#pragma once
+// The settings panel of one plot row (`TelemetryPlotSettings`): a section "Plot" with the
+// plot-wide fields (the laps it draws, what colours them), one tab per axis with "Add axis" and
+// "Remove axis", and, for the chosen axis, its own fields, its reference lines and one group
+// per trace.
+//
+// The panel edits a working copy: the plot's saved form, from which it builds the preview plot
+// (sharing the target's trace environment). An axis's fields change the preview's axis in
+// place; changes of the plot's structure (the laps, an axis or a trace added, removed or
+// restyled) build the preview again from the edited form. The target sees nothing of it until
+// `edited` is written back.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "kelvanor-desk/axis/telemetry_plot_axis.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
+#include "ui-framework/element.hpp"
+#include "ui-framework/subscription.hpp"
+
+namespace kelvanor::desk {
+
+using application::records::plot::PersistedTelemetryPlotChannel;
+
+inline constexpr std::size_t max_plot_axes = 4;
+inline constexpr std::size_t max_plot_traces = 8;
+
+class TelemetryPlotSettings {
+  public:
+    static kui::Entity<TelemetryPlotSettings> make(
+        PersistedTelemetryPlot saved, std::shared_ptr<traces::TraceEnvironment> environment,
+        kui::App& app);
+
+    // The preview plot, built from the edited form.
+    const kui::Entity<TelemetryPlot>& preview() const { return *plot_; }
+    // The plot as edited, in its saved form.
+    const PersistedTelemetryPlot& edited() const { return record_; }
+    // The axis shown, the last one when the choice lies past the axes.
+    std::size_t selected_axis() const;
+    const std::vector<kui::Entity<axis::TelemetryPlotAxis>>& axes() const { return axes_; }
+
+    void select_axis(std::size_t index, kui::Context<TelemetryPlotSettings>& cx);
+    void add_axis(kui::Context<TelemetryPlotSettings>& cx);
+    void remove_selected_axis(kui::Context<TelemetryPlotSettings>& cx);
+    void set_laps(application::records::widgets::DrawnLaps laps,
+                  kui::Context<TelemetryPlotSettings>& cx);
+    void set_color_by(application::records::widgets::ColorBy color_by,
+                      kui::Context<TelemetryPlotSettings>& cx);
+    // Appends a trace with the default look and no channel to the chosen axis.
+    void add_channel(kui::Context<TelemetryPlotSettings>& cx);
+    // Nothing for an index past the chosen axis's traces.
+    void remove_channel(std::size_t index, kui::Context<TelemetryPlotSettings>& cx);
+    // The trace at `index` of the chosen axis, changed by `edit`; a look outside the trace
+    // style bounds, or an index past the traces, changes nothing.
+    void edit_channel(std::size_t index,
+                      const std::function<void(PersistedTelemetryPlotChannel&)>& edit,
+                      kui::Context<TelemetryPlotSettings>& cx);
+
+    kui::AnyElement render(kui::Window& window, kui::Context<TelemetryPlotSettings>& cx);
+
+  private:
+    TelemetryPlotSettings(PersistedTelemetryPlot saved,
+                          std::shared_ptr<traces::TraceEnvironment> environment)
+        : record_(std::move(saved)), environment_(std::move(environment)) {}
+
+    // A new preview and new axis fields from the edited form.
+    void rebuild(kui::Context<TelemetryPlotSettings>& cx);
+    // The fields of axis `index` changed: the edited form and the preview take them.
+    void axis_edited(std::size_t index, kui::Context<TelemetryPlotSettings>& cx);
+
+    PersistedTelemetryPlot record_;
+    std::shared_ptr<traces::TraceEnvironment> environment_;
+    std::optional<kui::Entity<TelemetryPlot>> plot_;  // made by the first rebuild
+    std::vector<kui::Entity<axis::TelemetryPlotAxis>> axes_;
+    std::vector<kui::Subscription> edits_;
+    std::size_t selected_ = 0;
+};
+
+// The groups of the chosen axis's traces, below its fields: "Channels" with "Add channel", then
+// per trace its channel, its removal, "Show value", "Line style" and "Fill opacity" (or "Point
+// size" for points).
+kui::Div render_plot_channel_groups(const TelemetryPlotSettings& panel,
+                                    kui::WeakEntity<TelemetryPlotSettings> handle,
+                                    kui::Window& window, kui::App& app);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,21 @@
+#include "kelvanor-desk/axis/unit_suffix.hpp"
+
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/text_element.hpp"
+
+namespace kelvanor::desk::axis {
+
+namespace design = orsolt::ui::design;
+
+std::optional<kui::AnyElement> unit_suffix(const std::optional<kui::SharedString>& unit) {
+    if (!unit || unit->view().empty())
+        return std::nullopt;
+    auto suffix = kui::div();
+    design::apply_type_spec(std::move(suffix), design::TypeRole::L2);
+    suffix.flex_none().text_color(design::design_color("muted")).child(kui::text(*unit));
+    return kui::into_any(std::move(suffix));
+}
+
+}  // namespace kelvanor::desk::axis

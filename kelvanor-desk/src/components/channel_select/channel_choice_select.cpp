@@ -1,0 +1,190 @@
+#include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
+
+#include <memory>
+#include <vector>
+
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "orsolt-ui/select/select_element.hpp"
+#include "orsolt-ui/select/select_state.hpp"
+#include "ui-framework/app.hpp"
+#include "ui-framework/subscription.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using orsolt::ui::SelectState;
+using telemetry::scripting::BaseChannel;
+using telemetry::scripting::Channel;
+using telemetry::scripting::ComputedChannel;
+using telemetry::scripting::MandatoryChannel;
+using telemetry::scripting::MathChannel;
+
+const std::vector<MathChannelChoice>* library_math_channels(const kui::App& app) {
+    const auto* registry = app.try_global<MathChannelRegistryEntity>();
+    return registry ? &registry->entity.read(app).math_channels : nullptr;
+}
+
+// What the window keeps for one select: the items it lists, in list order, and the handler of
+// the latest frame.
+struct ChannelChoiceState {
+    kui::Entity<SelectState> select;
+    std::shared_ptr<ChannelChange> on_change = std::make_shared<ChannelChange>();
+    std::shared_ptr<std::optional<Channel>> value = std::make_shared<std::optional<Channel>>();
+    std::vector<ChannelPickerItem> items = {};
+    std::optional<std::vector<ChannelPickerSection>> sections = std::nullopt;
+    kui::Subscription confirmed = {};
+};
+using SharedState = std::shared_ptr<ChannelChoiceState>;
+
+void confirm_row(const ChannelChoiceState& state, std::size_t row, kui::App& app) {
+    if (row >= state.items.size() || !*state.on_change)
+        return;
+    const ChannelPickerItem& item = state.items[row];
+    const std::optional<Channel>& current = *state.value;
+    std::optional<ChannelPickerItem> current_item =
+        current ? channel_picker_item(*current, app) : std::nullopt;
+    std::shared_ptr<ChannelChange> handler = state.on_change;
+    if (current_item && *current_item == item) {
+        (*handler)(current, app);
+        return;
+    }
+    if (auto channel = picker_item_channel(item, app))
+        (*handler)(std::move(channel), app);
+}
+
+SharedState make_state(kui::Window& window, kui::App& app) {
+    auto state = std::make_shared<ChannelChoiceState>(ChannelChoiceState{
+        .select = app.new_entity<SelectState>([&](kui::Context<SelectState>& cx) {
+            SelectState s = SelectState::make({}, std::nullopt, window, cx);
+            s.searchable = true;
+            return s;
+        })});
+    std::weak_ptr<ChannelChoiceState> weak = state;
+    state->confirmed = app.subscribe<orsolt::ui::SelectEvent>(
+        state->select, [weak](const kui::Entity<SelectState>& from,
+                              const orsolt::ui::SelectEvent& event, kui::App& a) {
+            auto kept = weak.lock();
+            if (!kept || event.kind != orsolt::ui::SelectEvent::Kind::confirm)
+                return;
+            const auto& chosen = a.read(from).selected_values;
+            if (!chosen.empty())
+                confirm_row(*kept, chosen.front().position.row, a);
+        });
+    return state;
+}
+
+void push_sections(SelectState& s, ChannelChoiceState& state,
+                   const std::vector<ChannelPickerSection>& sections,
+                   kui::Context<SelectState>& cx) {
+    std::vector<kui::SharedString> titles;
+    std::vector<orsolt::ui::ItemSection> runs;
+    state.items.clear();
+    for (const ChannelPickerSection& section : sections) {
+        if (section.items.empty())
+            continue;
+        runs.push_back(
+            {section.title ? std::optional(kui::SharedString(*section.title)) : std::nullopt,
+             section.items.size()});
+        for (const ChannelPickerItem& item : section.items) {
+            titles.emplace_back(channel_picker_title(item));
+            state.items.push_back(item);
+        }
+    }
+    s.set_items(std::move(titles), cx);
+    s.set_sections(std::move(runs), cx);
+}
+
+std::optional<std::size_t> row_of(const std::vector<ChannelPickerItem>& items,
+                                  const std::optional<ChannelPickerItem>& item) {
+    if (!item)
+        return std::nullopt;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i] == *item)
+            return i;
+    return std::nullopt;
+}
+
+constexpr const char* no_channel_text = "Select a channel";
+
+}  // namespace
+
+std::optional<ChannelPickerItem> channel_picker_item(const Channel& channel, const kui::App& app) {
+    if (const auto* base = channel.base())
+        return GeneralChannelItem{static_cast<std::uint8_t>(*base)};
+    if (const auto* mandatory = channel.mandatory())
+        return PredefinedChannelItem{static_cast<std::uint8_t>(*mandatory)};
+    if (const auto* computed = channel.computed())
+        return DerivedChannelItem{static_cast<std::uint8_t>(*computed)};
+    if (const auto* recorded = channel.extra())
+        return RecordedChannelItem{recorded->system, recorded->name};
+    const auto* scripted = channel.math()->scripted_channel();
+    if (scripted == nullptr)
+        return std::nullopt;
+    if (const auto* offered = library_math_channels(app))
+        for (const MathChannelChoice& choice : *offered)
+            if (choice.channel.name == scripted->name &&
+                choice.channel.file_name == scripted->file_name)
+                return MathChannelItem{choice.label};
+    return MathChannelItem{scripted->name};
+}
+
+std::optional<Channel> picker_item_channel(const ChannelPickerItem& item, const kui::App& app) {
+    if (const auto* general = std::get_if<GeneralChannelItem>(&item))
+        return Channel(static_cast<BaseChannel>(general->index));
+    if (const auto* predefined = std::get_if<PredefinedChannelItem>(&item))
+        return Channel(static_cast<MandatoryChannel>(predefined->index));
+    if (const auto* derived = std::get_if<DerivedChannelItem>(&item))
+        return Channel(static_cast<ComputedChannel>(derived->index));
+    if (const auto* recorded = std::get_if<RecordedChannelItem>(&item))
+        return Channel(telemetry::ChannelName(recorded->system, recorded->channel));
+    const auto& math = std::get<MathChannelItem>(item);
+    if (const auto* offered = library_math_channels(app))
+        for (const MathChannelChoice& choice : *offered)
+            if (choice.label == math.name)
+                return MathChannel::scripted(choice.channel);
+    return std::nullopt;
+}
+
+std::string channel_picker_title(const ChannelPickerItem& item) {
+    if (const auto* general = std::get_if<GeneralChannelItem>(&item))
+        return std::string(display_name(static_cast<BaseChannel>(general->index)));
+    if (const auto* predefined = std::get_if<PredefinedChannelItem>(&item))
+        return std::string(display_name(static_cast<MandatoryChannel>(predefined->index)));
+    if (const auto* derived = std::get_if<DerivedChannelItem>(&item))
+        return std::string(display_name(static_cast<ComputedChannel>(derived->index)));
+    if (const auto* recorded = std::get_if<RecordedChannelItem>(&item))
+        return recorded->system + " / " + recorded->channel;
+    return std::get<MathChannelItem>(item).name;
+}
+
+kui::AnyElement ChannelChoiceSelect::render(kui::Window& window, kui::App& app) && {
+    auto& kept = window.element_state<SharedState>(id, [&] { return make_state(window, app); });
+    ChannelChoiceState& state = *kept;
+    *state.on_change = std::move(on_change);
+    *state.value = value;
+    const std::optional<ChannelPickerItem> current =
+        value ? channel_picker_item(*value, app) : std::nullopt;
+    ChannelPickerState picker = build_channel_picker_sections(current, app);
+    const bool changed = !state.sections || *state.sections != picker.sections;
+    app.update(state.select, [&](SelectState& s, kui::Context<SelectState>& cx) {
+        if (changed) {
+            push_sections(s, state, picker.sections, cx);
+            state.sections = std::move(picker.sections);
+        }
+        const std::optional<std::size_t> row = row_of(state.items, current);
+        const bool shown =
+            !s.selected_values.empty() && row && s.selected_values.front().position.row == *row;
+        if (!shown && (row || !s.selected_values.empty()))
+            s.show_value(row, cx);
+    });
+    orsolt::ui::SelectElement select{
+        state.select, kui::ElementId(kui::SharedString("select"), state.select.id())};
+    select.placeholder = current ? kui::SharedString(channel_picker_title(*current))
+                                 : placeholder.value_or(kui::SharedString(no_channel_text));
+    select.search_placeholder = kui::SharedString("Search channels");
+    select.style.w_full();
+    return std::move(select).render(window, app);
+}
+
+}  // namespace kelvanor::desk

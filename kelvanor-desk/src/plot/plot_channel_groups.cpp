@@ -1,0 +1,354 @@
+// The trace groups of the plot settings panel: for the chosen axis, "Channels" with "Add
+// channel", then one group per trace with its channel, its removal and its look. Element ids
+// begin with "{axis entity id}-{index}"; the panel builds new axis entities whenever a trace is
+// added, removed or restyled, so the sliders and selects of a trace that moved start afresh.
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
+#include "kelvanor-desk/components/channel_select/script_channel_inputs.hpp"
+#include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/components/select_items/select_item_titles.hpp"
+#include "kelvanor-desk/plot/plot_settings_panel.hpp"
+#include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/slider/slider.hpp"
+#include "orsolt-ui/slider/slider_state.hpp"
+#include "orsolt-ui/switch/switch.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace kit = orsolt::ui;
+namespace plot_records = application::records::plot;
+using PanelRef = kui::WeakEntity<TelemetryPlotSettings>;
+using ChannelEdit = std::function<void(PersistedTelemetryPlotChannel&)>;
+
+constexpr float min_fill_opacity = 0.02F;
+constexpr float max_fill_opacity = 1.0F;
+constexpr float fill_opacity_step = 0.01F;
+constexpr float min_point_radius = 0.5F;
+constexpr float max_point_radius = 8.0F;
+constexpr float point_radius_step = 0.25F;
+constexpr float unreadable_point_radius = 1.5F;
+constexpr float max_smoothness = 1.0F;
+constexpr float smoothness_step = 0.01F;
+
+void edit_channel(const PanelRef& panel, std::size_t index, ChannelEdit edit, kui::App& app) {
+    (void)app.update(panel, [&](TelemetryPlotSettings& p, kui::Context<TelemetryPlotSettings>& cx) {
+        p.edit_channel(index, edit, cx);
+    });
+}
+
+// Binds (or, with none, clears) a script input of the trace's math channel.
+ChannelEdit bind_argument(std::string input, std::optional<telemetry::scripting::Channel> chosen) {
+    return [input = std::move(input),
+            chosen = std::move(chosen)](PersistedTelemetryPlotChannel& edited) {
+        const auto* math = edited.channel ? edited.channel->math() : nullptr;
+        const auto* script = math ? math->scripted_channel() : nullptr;
+        if (script == nullptr)
+            return;
+        std::optional<telemetry::scripting::ScriptArgBinding> binding;
+        if (chosen)
+            binding = telemetry::scripting::ScriptArgBinding{*chosen};
+        edited.channel = telemetry::scripting::MathChannel::scripted(
+            script->with_argument(input, std::move(binding)));
+    };
+}
+
+kui::Div field(const char* label, kui::AnyElement control) {
+    auto row = kui::div();
+    row.flex().flex_row().items_center().gap(kui::rems(0.5F));
+    row.child(kui::div().w(kui::rems(7)).child(kui::text(kui::SharedString(label))));
+    row.child(kui::div().w(kui::rems(12)).child(std::move(control)));
+    return row;
+}
+
+// A slider kept under its id; a released drag hands its value to `commit`.
+struct SliderField {
+    kui::Entity<kit::SliderState> state;
+    kui::Subscription released;
+};
+
+kui::AnyElement slider_field(const std::string& id, kit::SliderState made,
+                             std::function<void(float, kui::App&)> commit, kui::Window& window,
+                             kui::App& app) {
+    auto& kept = window.element_state<std::shared_ptr<SliderField>>(
+        kui::ElementId(kui::SharedString(id)), [&] {
+            auto field = std::make_shared<SliderField>(
+                SliderField{.state = app.new_entity_with(std::move(made)), .released = {}});
+            field->released = app.subscribe<kit::SliderEvent>(
+                field->state, [commit](const auto&, const kit::SliderEvent& event, kui::App& a) {
+                    if (event.kind == kit::SliderEvent::Kind::Commit)
+                        commit(event.value.end, a);
+                });
+            return field;
+        });
+    return kui::into_any(kit::Slider(kept->state).render(window, app));
+}
+
+constexpr const char* global_unit_text = "Use global";
+// The width every choice field of the settings forms takes.
+constexpr float unit_choice_rems = 200.F / 14;
+
+// The trace's own display unit: "Use global" (the unit settings decide), or one of the units of
+// the quantity its channel has; only "Use global" while no drawn lap knows that quantity.
+kui::AnyElement unit_choice(const PersistedTelemetryPlotChannel& channel, std::size_t index,
+                            std::optional<telemetry::CanonicalUnit> quantity,
+                            const std::string& prefix, const PanelRef& panel, kui::Window& window,
+                            kui::App& app) {
+    std::vector<telemetry::ConcreteUnit> units;
+    if (quantity)
+        for (telemetry::ConcreteUnit unit : telemetry::all_concrete_units())
+            if (unit.kind() == *quantity)
+                units.push_back(unit);
+    std::vector<kui::SharedString> choices{kui::SharedString(global_unit_text)};
+    for (telemetry::ConcreteUnit unit : units)
+        choices.emplace_back(unit_select_title(unit));
+    const kui::SharedString value(channel.display_unit_override
+                                      ? unit_select_title(*channel.display_unit_override)
+                                      : std::string(global_unit_text));
+    return ChoiceField{
+        .choices = std::move(choices),
+        .id = kui::ElementId(kui::SharedString(prefix + "-unit")),
+        .value = value,
+        .on_change =
+            [panel, index, units](kui::SharedString text, kui::App& a) {
+                std::optional<telemetry::ConcreteUnit> chosen;
+                for (telemetry::ConcreteUnit unit : units)
+                    if (unit_select_title(unit) == text.view())
+                        chosen = unit;
+                edit_channel(
+                    panel, index, [chosen](auto& edited) { edited.display_unit_override = chosen; },
+                    a);
+            }}
+        .render(window, app);
+}
+
+kui::Div channel_header(const PersistedTelemetryPlotChannel& channel, std::size_t index,
+                        std::optional<telemetry::CanonicalUnit> quantity, const std::string& prefix,
+                        const PanelRef& panel, kui::Window& window, kui::App& app) {
+    auto header = kui::div();
+    header.flex().flex_row().items_center().gap(kui::rems(0.5F)).w_full();
+    header.child(kui::div()
+                     .flex_1()
+                     .min_w(kui::px(0))
+                     .child(ChannelChoiceSelect{
+                         .value = channel.channel,
+                         .id = kui::ElementId(kui::SharedString(prefix + "-channel")),
+                         .placeholder = std::nullopt,
+                         .on_change =
+                             [panel, index](std::optional<telemetry::scripting::Channel> chosen,
+                                            kui::App& a) {
+                                 edit_channel(
+                                     panel, index,
+                                     [&](PersistedTelemetryPlotChannel& edited) {
+                                         if (edited.channel == chosen)
+                                             return;
+                                         edited.channel = chosen;
+                                         // A unit kept for the channel before need not fit the new
+                                         // one.
+                                         edited.display_unit_override.reset();
+                                     },
+                                     a);
+                             },
+                     }
+                                .render(window, app)));
+    header.child(kui::div()
+                     .flex_none()
+                     .w(kui::rems(unit_choice_rems))
+                     .child(unit_choice(channel, index, quantity, prefix, panel, window, app)));
+    header.child(kit::Button(kui::ElementId(kui::SharedString(prefix + "-remove")))
+                     .label("Remove")
+                     .tooltip("Remove channel")
+                     .on_click([panel, index](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                         (void)a.update(panel, [&](TelemetryPlotSettings& p,
+                                                   kui::Context<TelemetryPlotSettings>& cx) {
+                             p.remove_channel(index, cx);
+                         });
+                     })
+                     .render(window, app));
+    return header;
+}
+
+kui::AnyElement look_slider(const PersistedTelemetryPlotChannel& channel, std::size_t index,
+                            const std::string& prefix, const PanelRef& panel, kui::Window& window,
+                            kui::App& app) {
+    if (channel.line_style == plot_records::LineStyle::Points) {
+        const float radius =
+            std::isfinite(channel.point_radius) ? channel.point_radius : unreadable_point_radius;
+        return slider_field(
+            prefix + "-point-radius",
+            kit::SliderState{}
+                .min(min_point_radius)
+                .max(max_point_radius)
+                .step(point_radius_step)
+                .default_value(kit::SliderValue::single(radius)),
+            [panel, index](float value, kui::App& a) {
+                edit_channel(
+                    panel, index, [value](auto& edited) { edited.point_radius = value; }, a);
+            },
+            window, app);
+    }
+    return slider_field(
+        prefix + "-fill-opacity",
+        kit::SliderState{}
+            .min(min_fill_opacity)
+            .max(max_fill_opacity)
+            .step(fill_opacity_step)
+            .scale(kit::SliderScale::Logarithmic)
+            .default_value(kit::SliderValue::single(static_cast<float>(
+                std::clamp(channel.fill_opacity, double{min_fill_opacity}, 1.0)))),
+        [panel, index](float value, kui::App& a) {
+            edit_channel(
+                panel, index,
+                [value](auto& edited) { edited.fill_opacity = static_cast<double>(value); }, a);
+        },
+        window, app);
+}
+
+// The channel bound to each channel input of the trace's script; none for another channel.
+std::optional<kui::Div> channel_arguments(const PersistedTelemetryPlotChannel& channel,
+                                          std::size_t index, const std::string& prefix,
+                                          const PanelRef& panel, kui::Window& window,
+                                          kui::App& app) {
+    if (!channel.channel)
+        return std::nullopt;
+    const std::vector<std::string> inputs = script_channel_inputs(*channel.channel);
+    if (inputs.empty())
+        return std::nullopt;
+    const auto* scripted = channel.channel->math()->scripted_channel();
+    auto fields = kui::div();
+    fields.id(kui::SharedString(prefix + "-args")).flex().flex_col().gap(kui::rems(0.25F));
+    for (const std::string& input : inputs) {
+        std::optional<telemetry::scripting::Channel> bound;
+        if (const auto binding = scripted->argument(input); binding && binding->channel())
+            bound = *binding->channel();
+        fields.child(kui::text(kui::SharedString(input)));
+        fields.child(ChannelChoiceSelect{
+            .value = std::move(bound),
+            .id = kui::ElementId(kui::SharedString(prefix + "-args-" + input)),
+            .placeholder = kui::SharedString("Not bound"),
+            .on_change =
+                [panel, index, input](std::optional<telemetry::scripting::Channel> chosen,
+                                      kui::App& a) {
+                    edit_channel(panel, index, bind_argument(input, std::move(chosen)), a);
+                },
+        }
+                         .render(window, app));
+    }
+    return fields;
+}
+
+kui::Div channel_group(const PersistedTelemetryPlotChannel& channel, std::size_t index,
+                       std::optional<telemetry::CanonicalUnit> quantity, const std::string& prefix,
+                       const PanelRef& panel, kui::Window& window, kui::App& app) {
+    auto group = kui::div();
+    group.id(kui::SharedString(prefix)).flex().flex_col().gap(kui::rems(0.5F));
+    group.child(channel_header(channel, index, quantity, prefix, panel, window, app));
+    group.child(field(
+        "Show value",
+        kui::into_any(kit::Switch(kui::ElementId(kui::SharedString(prefix + "-show-value")))
+                          .checked(channel.show_value)
+                          .on_click([panel, index](bool, kui::Window&, kui::App& a) {
+                              edit_channel(
+                                  panel, index,
+                                  [](auto& edited) { edited.show_value = !edited.show_value; }, a);
+                          })
+                          .render(window, app))));
+    const std::vector<PlotLineStyle> styles = {PlotLineStyle::Solid, PlotLineStyle::Dashed,
+                                               PlotLineStyle::Points, PlotLineStyle::Invisible};
+    group.child(field(
+        "Line style",
+        ChoiceField{.choices = select_titles(styles),
+                    .id = kui::ElementId(kui::SharedString(prefix + "-line-style")),
+                    .value = kui::SharedString(std::string(select_title(channel.line_style))),
+                    .on_change =
+                        [panel, index, styles](kui::SharedString text, kui::App& a) {
+                            for (PlotLineStyle style : styles)
+                                if (select_title(style) == text.view())
+                                    edit_channel(
+                                        panel, index,
+                                        [style](auto& edited) { edited.line_style = style; }, a);
+                        }}
+            .render(window, app)));
+    const bool points = channel.line_style == plot_records::LineStyle::Points;
+    group.child(field(points ? "Point size" : "Fill opacity",
+                      look_slider(channel, index, prefix, panel, window, app)));
+    const float smoothness =
+        std::isfinite(channel.smoothness)
+            ? std::clamp(static_cast<float>(channel.smoothness), 0.0F, max_smoothness)
+            : 0.0F;
+    auto smoothness_slider = slider_field(
+        prefix + "-smoothness",
+        kit::SliderState{}
+            .min(0.0F)
+            .max(max_smoothness)
+            .step(smoothness_step)
+            .default_value(kit::SliderValue::single(smoothness)),
+        [panel, index](float value, kui::App& a) {
+            edit_channel(
+                panel, index,
+                [value](auto& edited) { edited.smoothness = static_cast<double>(value); }, a);
+        },
+        window, app);
+    group.child(field("Smoothness", std::move(smoothness_slider)));
+    if (auto arguments = channel_arguments(channel, index, prefix, panel, window, app)) {
+        auto row = kui::div();
+        row.flex().flex_row().items_start().gap(kui::rems(0.5F));
+        row.child(
+            kui::div().w(kui::rems(7)).child(kui::text(kui::SharedString("Channel arguments"))));
+        row.child(kui::div().flex_1().child(std::move(*arguments)));
+        group.child(std::move(row));
+    }
+    return group;
+}
+
+}  // namespace
+
+kui::Div render_plot_channel_groups(const TelemetryPlotSettings& panel, PanelRef handle,
+                                    kui::Window& window, kui::App& app) {
+    auto groups = kui::div();
+    groups.flex().flex_col().gap(kui::rems(1));
+    const std::size_t chosen = panel.selected_axis();
+    if (chosen >= panel.axes().size() || chosen >= panel.edited().axes.size())
+        return groups;
+    const kui::Entity<axis::TelemetryPlotAxis>& axis = panel.axes()[chosen];
+    std::size_t traces = 0;
+    for (const auto& saved : panel.edited().axes)
+        traces += saved.channels.size();
+    auto title = kui::div();
+    title.flex().flex_row().items_center().justify_between();
+    title.child(kui::text(kui::SharedString("Channels")));
+    title.child(kit::Button("add-channel", axis)
+                    .icon("icons/figma-plus.svg")
+                    .label("Add channel")
+                    .disabled(traces >= max_plot_traces)
+                    .on_click([handle](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                        (void)a.update(handle, [&](TelemetryPlotSettings& p,
+                                                   kui::Context<TelemetryPlotSettings>& cx) {
+                            p.add_channel(cx);
+                        });
+                    })
+                    .render(window, app));
+    groups.child(std::move(title));
+    const auto& channels = panel.edited().axes[chosen].channels;
+    const std::vector<PlotAxisTraces>& previewed = panel.preview().read(app).axes();
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        const std::string prefix = std::to_string(axis.id()) + "-" + std::to_string(i);
+        std::optional<telemetry::CanonicalUnit> quantity;
+        if (chosen < previewed.size() && i < previewed[chosen].traces.size())
+            quantity = previewed[chosen].traces[i].source_quantity();
+        groups.child(channel_group(channels[i], i, quantity, prefix, handle, window, app));
+    }
+    return groups;
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,273 @@
+#include "kelvanor-desk/plot/plot_settings_panel.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "kelvanor-desk/axis/axis_settings_fields.hpp"
+#include "kelvanor-desk/axis/axis_settings_section.hpp"
+#include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/components/select_items/select_item_titles.hpp"
+#include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/text_element.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace kit = orsolt::ui;
+namespace plot_records = application::records::plot;
+namespace widgets = application::records::widgets;
+using PanelRef = kui::WeakEntity<TelemetryPlotSettings>;
+
+template <class F>
+void on_panel(const PanelRef& panel, kui::App& app, F&& f) {
+    (void)app.update(panel, [&](TelemetryPlotSettings& p, kui::Context<TelemetryPlotSettings>& cx) {
+        f(p, cx);
+    });
+}
+
+kui::Div section_title(const char* title) {
+    return kui::div().child(kui::text(kui::SharedString(title)));
+}
+
+kui::Div plot_field(const char* label, kui::AnyElement control) {
+    auto row = kui::div();
+    row.flex().flex_row().items_center().gap(kui::rems(0.5F));
+    row.child(kui::div().w(kui::rems(7)).child(kui::text(kui::SharedString(label))));
+    row.child(std::move(control));
+    return row;
+}
+
+template <class E>
+kui::AnyElement enum_field(const char* id, const std::vector<E>& values, E value,
+                           std::function<void(E, kui::App&)> choose, kui::Window& window,
+                           kui::App& app) {
+    return ChoiceField{.choices = select_titles(values),
+                       .id = kui::ElementId(id),
+                       .value = kui::SharedString(std::string(select_title(value))),
+                       .on_change =
+                           [values, choose](kui::SharedString text, kui::App& a) {
+                               for (E candidate : values)
+                                   if (select_title(candidate) == text.view())
+                                       choose(candidate, a);
+                           }}
+        .render(window, app);
+}
+
+kui::Div plot_section(const TelemetryPlotSettings& panel, const PanelRef& handle,
+                      kui::Window& window, kui::App& app) {
+    const PersistedTelemetryPlot& plot = panel.edited();
+    auto section = kui::div();
+    section.flex().flex_col().gap(kui::rems(0.5F));
+    section.child(section_title("Plot"));
+    section.child(plot_field(
+        "Laps", enum_field<widgets::DrawnLaps>(
+                    "plot-laps", {widgets::DrawnLaps::selected, widgets::DrawnLaps::all}, plot.laps,
+                    [handle](widgets::DrawnLaps laps, kui::App& a) {
+                        on_panel(handle, a, [&](auto& p, auto& cx) { p.set_laps(laps, cx); });
+                    },
+                    window, app)));
+    section.child(plot_field("Color by", enum_field<widgets::ColorBy>(
+                                             "plot-color-by", color_by_choices(), plot.color_by,
+                                             [handle](widgets::ColorBy by, kui::App& a) {
+                                                 on_panel(handle, a, [&](auto& p, auto& cx) {
+                                                     p.set_color_by(by, cx);
+                                                 });
+                                             },
+                                             window, app)));
+    return section;
+}
+
+kui::Div axis_tabs(const TelemetryPlotSettings& panel, const PanelRef& handle, kui::Window& window,
+                   kui::App& app) {
+    const std::size_t chosen = panel.selected_axis();
+    auto tabs = kui::div();
+    tabs.id("plot-axes").flex().flex_row().flex_wrap().items_center().gap(kui::rems(0.25F));
+    for (std::size_t i = 0; i < panel.edited().axes.size(); ++i) {
+        tabs.child(kit::Button("plot-axis-tab", static_cast<std::uint64_t>(i))
+                       .label(axis::axis_display_name(panel.edited().axes[i].name, i))
+                       .selected(i == chosen)
+                       .on_click([handle, i](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                           on_panel(handle, a, [&](auto& p, auto& cx) { p.select_axis(i, cx); });
+                       })
+                       .render(window, app));
+    }
+    tabs.child(kit::Button("plot-add-axis")
+                   .icon("icons/figma-plus.svg")
+                   .label("Add axis")
+                   .disabled(panel.edited().axes.size() >= max_plot_axes)
+                   .on_click([handle](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                       on_panel(handle, a, [&](auto& p, auto& cx) { p.add_axis(cx); });
+                   })
+                   .render(window, app));
+    tabs.child(kit::Button("plot-remove-axis")
+                   .label("Remove axis")
+                   .disabled(panel.edited().axes.size() <= 1)
+                   .on_click([handle](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                       on_panel(handle, a, [&](auto& p, auto& cx) { p.remove_selected_axis(cx); });
+                   })
+                   .render(window, app));
+    return tabs;
+}
+
+// The saved form of an axis with the fields the panel edited, keeping its traces.
+plot_records::PersistedTelemetryPlotAxis with_fields_of(
+    const axis::TelemetryPlotAxis& edited, plot_records::PersistedTelemetryPlotAxis saved) {
+    plot_records::PersistedTelemetryPlotAxis fields = edited.to_persisted();
+    fields.channels = std::move(saved.channels);
+    return fields;
+}
+
+}  // namespace
+
+kui::Entity<TelemetryPlotSettings> TelemetryPlotSettings::make(
+    PersistedTelemetryPlot saved, std::shared_ptr<traces::TraceEnvironment> environment,
+    kui::App& app) {
+    auto panel =
+        app.new_entity_with(TelemetryPlotSettings(std::move(saved), std::move(environment)));
+    app.update(panel, [](TelemetryPlotSettings& p, kui::Context<TelemetryPlotSettings>& cx) {
+        p.rebuild(cx);
+    });
+    return panel;
+}
+
+std::size_t TelemetryPlotSettings::selected_axis() const {
+    if (record_.axes.empty())
+        return 0;
+    return std::min(selected_, record_.axes.size() - 1);
+}
+
+void TelemetryPlotSettings::rebuild(kui::Context<TelemetryPlotSettings>& cx) {
+    kui::App& app = cx.app();
+    plot_ = environment_ ? TelemetryPlot::create(app, record_, environment_)
+                         : TelemetryPlot::create(app, record_);
+    axes_.clear();
+    edits_.clear();
+    const std::vector<PlotAxisTraces>& built = plot_->read(app).axes();
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        axis::TelemetryPlotAxis fields = built[i].axis;
+        fields.set_on_structure_changed({});
+        axes_.push_back(app.new_entity_with(std::move(fields)));
+        edits_.push_back(cx.observe(
+            axes_.back(), [i](TelemetryPlotSettings& self, const auto&,
+                              kui::Context<TelemetryPlotSettings>& c) { self.axis_edited(i, c); }));
+    }
+    cx.notify();
+}
+
+void TelemetryPlotSettings::axis_edited(std::size_t index,
+                                        kui::Context<TelemetryPlotSettings>& cx) {
+    kui::App& app = cx.app();
+    if (index >= axes_.size() || index >= record_.axes.size())
+        return;
+    const axis::TelemetryPlotAxis& fields = axes_[index].read(app);
+    record_.axes[index] = with_fields_of(fields, record_.axes[index]);
+    const axis::AxisSettings settings = fields.settings();
+    app.update(*plot_, [&](TelemetryPlot& plot, kui::Context<TelemetryPlot>& pcx) {
+        if (index < plot.axes().size() && plot.axes()[index].axis.apply_settings(settings, true))
+            pcx.notify();
+    });
+    cx.notify();
+}
+
+void TelemetryPlotSettings::select_axis(std::size_t index,
+                                        kui::Context<TelemetryPlotSettings>& cx) {
+    if (index >= record_.axes.size() || index == selected_axis())
+        return;
+    selected_ = index;
+    cx.notify();
+}
+
+void TelemetryPlotSettings::add_axis(kui::Context<TelemetryPlotSettings>& cx) {
+    if (record_.axes.size() >= max_plot_axes)
+        return;
+    plot_records::PersistedTelemetryPlotAxis added = axis::TelemetryPlotAxis("").to_persisted();
+    record_.axes.push_back(std::move(added));
+    selected_ = record_.axes.size() - 1;
+    rebuild(cx);
+}
+
+void TelemetryPlotSettings::remove_selected_axis(kui::Context<TelemetryPlotSettings>& cx) {
+    if (record_.axes.size() <= 1)
+        return;
+    record_.axes.erase(record_.axes.begin() + static_cast<std::ptrdiff_t>(selected_axis()));
+    rebuild(cx);
+}
+
+void TelemetryPlotSettings::set_laps(application::records::widgets::DrawnLaps laps,
+                                     kui::Context<TelemetryPlotSettings>& cx) {
+    if (record_.laps == laps)
+        return;
+    record_.laps = laps;
+    rebuild(cx);
+}
+
+void TelemetryPlotSettings::set_color_by(application::records::widgets::ColorBy color_by,
+                                         kui::Context<TelemetryPlotSettings>& cx) {
+    if (record_.color_by == color_by)
+        return;
+    record_.color_by = color_by;
+    rebuild(cx);
+}
+
+void TelemetryPlotSettings::add_channel(kui::Context<TelemetryPlotSettings>& cx) {
+    std::size_t traces = 0;
+    for (const auto& axis : record_.axes)
+        traces += axis.channels.size();
+    if (record_.axes.empty() || traces >= max_plot_traces)
+        return;
+    record_.axes[selected_axis()].channels.push_back(PersistedTelemetryPlotChannel{});
+    rebuild(cx);
+}
+
+void TelemetryPlotSettings::remove_channel(std::size_t index,
+                                           kui::Context<TelemetryPlotSettings>& cx) {
+    if (record_.axes.empty())
+        return;
+    auto& channels = record_.axes[selected_axis()].channels;
+    if (index >= channels.size())
+        return;
+    channels.erase(channels.begin() + static_cast<std::ptrdiff_t>(index));
+    rebuild(cx);
+}
+
+void TelemetryPlotSettings::edit_channel(
+    std::size_t index, const std::function<void(PersistedTelemetryPlotChannel&)>& edit,
+    kui::Context<TelemetryPlotSettings>& cx) {
+    if (record_.axes.empty())
+        return;
+    auto& channels = record_.axes[selected_axis()].channels;
+    if (index >= channels.size())
+        return;
+    PersistedTelemetryPlotChannel changed = channels[index];
+    edit(changed);
+    const axis::TraceSettings style{.fill_opacity = changed.fill_opacity,
+                                    .line_style = changed.line_style,
+                                    .point_radius = changed.point_radius,
+                                    .show_value = changed.show_value};
+    if (!axis::is_valid_trace_style(style))
+        return;
+    channels[index] = std::move(changed);
+    rebuild(cx);
+}
+
+kui::AnyElement TelemetryPlotSettings::render(kui::Window& window,
+                                              kui::Context<TelemetryPlotSettings>& cx) {
+    kui::App& app = cx.app();
+    const PanelRef handle = cx.weak_entity();
+    auto content = kui::div();
+    content.id("plot-settings").flex().flex_col().w_full().gap(kui::rems(24.F / 14));
+    content.child(plot_section(*this, handle, window, app));
+    content.child(axis_tabs(*this, handle, window, app));
+    const std::size_t chosen = selected_axis();
+    if (chosen < axes_.size()) {
+        content.child(axis::render_axis_settings(
+            axes_[chosen], plot_->read(app).axis_display_unit_at(chosen), window, app));
+        content.child(render_plot_channel_groups(*this, handle, window, app));
+    }
+    return kui::into_any(std::move(content));
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,105 @@
+// The page's add dialogs on a real window: the add-row menu's "Table" entry opens the add-table
+// dialog, whose "Add" places the table on the page and lets the page open a dialog again.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "kelvanor-desk/page/add_dialogs.hpp"
+#include "page/page_window.hpp"
+#include "ui-framework/scene.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace saved = application::records::workspace_document;
+using telemetry::scripting::MandatoryChannel;
+
+struct TablePage {
+    testing::PageWindow w{testing::page_record(1)};
+
+    TablePage() { install_page_add_dialogs(w.app); }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            w.test_app.run_until_parked();
+            w.draw();
+        }
+    }
+    const kui::Window::AccessNode* node(kui::AccessRole role, std::string_view label) {
+        for (const auto& found : w.window.access_nodes())
+            if (found.info.role == role && found.info.label.view() == label)
+                return &found;
+        return nullptr;
+    }
+    void click(kui::Point at) {
+        w.test_app.simulate_mouse_down(w.handle, at);
+        w.test_app.simulate_mouse_up(w.handle, at);
+        settle();
+    }
+    bool click_node(kui::AccessRole role, std::string_view label) {
+        const auto* found = node(role, label);
+        if (found == nullptr)
+            return false;
+        click(found->bounds.center());
+        return true;
+    }
+    void click_text(std::string_view text) {
+        for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text) {
+                click({line->origin.x + 4, line->origin.y + line->line_height / 2});
+                return;
+            }
+        ADD_FAILURE() << "no text " << text;
+    }
+    void open_table_entry() {
+        w.update([&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+            p.open_add_row_menu(std::nullopt, false, w.window, cx);
+        });
+        settle();
+        click_text("Widget row");
+        click_text("Table");
+    }
+    std::size_t widget_rows() {
+        const auto record = w.read().to_persisted(w.app);
+        return static_cast<std::size_t>(std::ranges::count_if(record.rows, [](const auto& row) {
+            return std::holds_alternative<saved::PersistedTelemetryWidgetRow>(row.value);
+        }));
+    }
+};
+
+TEST(PageAddDialogs, TheTableEntryOpensTheDialogAndAddPlacesTheTable) {
+    TablePage t;
+    t.open_table_entry();
+    ASSERT_NE(t.node(kui::AccessRole::button, "Add Metric"), nullptr) << "the dialog is open";
+    EXPECT_TRUE(t.w.read().add_dialog_open);
+    ASSERT_TRUE(t.click_node(kui::AccessRole::button, "Add"));
+    EXPECT_EQ(t.widget_rows(), 0u) << "Add stays disabled without a metric";
+
+    ASSERT_TRUE(t.click_node(kui::AccessRole::button, "Add Metric"));
+    t.click_text("Select a channel");
+    t.click_text("Throttle");
+    ASSERT_TRUE(t.click_node(kui::AccessRole::button, "Add"));
+    EXPECT_EQ(t.node(kui::AccessRole::button, "Add Metric"), nullptr) << "the dialog closed";
+    EXPECT_FALSE(t.w.read().add_dialog_open);
+    const auto record = t.w.read().to_persisted(t.w.app);
+    ASSERT_EQ(t.widget_rows(), 1u);
+    const auto& row = std::get<saved::PersistedTelemetryWidgetRow>(record.rows.back().value);
+    const auto& table =
+        std::get<application::records::widgets::PersistedTableWidget>(row.widgets.at(0).value);
+    ASSERT_EQ(table.metrics.size(), 1u);
+    EXPECT_EQ(table.metrics[0].channel.channel,
+              telemetry::scripting::Channel(MandatoryChannel::Throttle));
+}
+
+TEST(PageAddDialogs, CancellingTheDialogAddsNothingAndFreesThePage) {
+    TablePage t;
+    t.open_table_entry();
+    ASSERT_TRUE(t.click_node(kui::AccessRole::button, "Cancel"));
+    EXPECT_FALSE(t.w.read().add_dialog_open);
+    EXPECT_EQ(t.widget_rows(), 0u);
+    t.open_table_entry();
+    EXPECT_NE(t.node(kui::AccessRole::button, "Add Metric"), nullptr) << "it opens again";
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,189 @@
+// The plot settings panel on a real window, on its own working copy: the traces' groups change
+// their traces in the edited form (the chosen trace, no other), the point style trades the fill
+// opacity for the point size, and the axis tabs add and remove axes within the plot's limits.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "kelvanor-desk/plot/plot_settings_panel.hpp"
+#include "support/plot_page_window.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace plot_records = application::records::plot;
+using telemetry::scripting::Channel;
+using telemetry::scripting::MandatoryChannel;
+
+PersistedTelemetryPlot three_trace_plot() {
+    PersistedTelemetryPlot plot;
+    plot.height = 1.0F;
+    plot_records::PersistedTelemetryPlotAxis axis;
+    axis.name = "Pedals";
+    axis.min_auto = true;
+    axis.max_auto = true;
+    for (MandatoryChannel channel :
+         {MandatoryChannel::Throttle, MandatoryChannel::Brake, MandatoryChannel::Clutch}) {
+        plot_records::PersistedTelemetryPlotChannel trace;
+        trace.channel = Channel(channel);
+        axis.channels.push_back(trace);
+    }
+    plot.axes.push_back(axis);
+    return plot;
+}
+
+struct PanelWindow {
+    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    kui::App& app = test_app.app();
+    std::optional<kui::Entity<TelemetryPlotSettings>> panel;
+    kui::WindowHandle handle;
+
+    explicit PanelWindow(PersistedTelemetryPlot shown = three_trace_plot()) {
+        testing::install_plot_state(app);
+        kui::WindowOptions options;
+        options.size = {900, 1400};
+        handle = *app.open_window(options, [&](kui::Window&, kui::App& a) {
+            panel = TelemetryPlotSettings::make(shown, nullptr, a);
+            return kui::to_any_view(*panel);
+        });
+        settle();
+    }
+    kui::Window& window() { return test_app.window(handle); }
+    const PersistedTelemetryPlot& edited() { return panel->read(app).edited(); }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+    void click(kui::Point at) {
+        test_app.simulate_mouse_down(handle, at);
+        test_app.simulate_mouse_up(handle, at);
+        settle();
+    }
+    std::vector<kui::Bounds> buttons(std::string_view label) {
+        std::vector<kui::Bounds> found;
+        for (const auto& node : window().access_nodes())
+            if (node.info.role == kui::AccessRole::button && node.info.label.view() == label)
+                found.push_back(node.bounds);
+        std::ranges::sort(found, {}, [](const kui::Bounds& b) { return b.top(); });
+        return found;
+    }
+    std::vector<kui::Point> texts(std::string_view text) {
+        std::vector<kui::Point> found;
+        for (const kui::TextPrimitive* line : window().scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text)
+                found.push_back({line->origin.x + 4, line->origin.y + line->line_height / 2});
+        std::ranges::sort(found, {}, [](const kui::Point& p) { return p.y; });
+        return found;
+    }
+    std::vector<Channel> channels() {
+        std::vector<Channel> out;
+        for (const auto& trace : edited().axes.at(0).channels)
+            out.push_back(*trace.channel);
+        return out;
+    }
+};
+
+TEST(PlotSettingsPanel, RemovingTheSecondOfThreeTracesKeepsTheOthersInOrder) {
+    PanelWindow w;
+    ASSERT_EQ(w.buttons("Remove").size(), 3U);
+    w.click(w.buttons("Remove").at(1).center());
+    EXPECT_EQ(w.channels(), (std::vector<Channel>{Channel(MandatoryChannel::Throttle),
+                                                  Channel(MandatoryChannel::Clutch)}));
+    EXPECT_EQ(w.panel->read(w.app).preview().read(w.app).axes().at(0).traces.size(), 2U)
+        << "the preview follows";
+}
+
+TEST(PlotSettingsPanel, ThePointStyleShowsThePointSizeInPlaceOfTheFillOpacity) {
+    PanelWindow w;
+    EXPECT_EQ(w.texts("Fill opacity").size(), 3U);
+    EXPECT_TRUE(w.texts("Point size").empty());
+    // The second trace's line style select: its field, then its "Points" row.
+    w.click(w.texts("Solid").at(1));
+    w.click(w.texts("Points").back());
+    EXPECT_EQ(w.edited().axes[0].channels[1].line_style, plot_records::LineStyle::Points);
+    EXPECT_EQ(w.edited().axes[0].channels[0].line_style, plot_records::LineStyle::Solid);
+    EXPECT_EQ(w.texts("Fill opacity").size(), 2U);
+    EXPECT_EQ(w.texts("Point size").size(), 1U);
+}
+
+TEST(PlotSettingsPanel, ShowValueFlipsOnlyItsOwnTrace) {
+    PanelWindow w;
+    std::vector<kui::Bounds> switches;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::switch_button)
+            switches.push_back(node.bounds);
+    std::ranges::sort(switches, {}, [](const kui::Bounds& b) { return b.top(); });
+    // The axis's "Logarithmic", then each trace's "Show value".
+    ASSERT_EQ(switches.size(), 4U);
+    w.click(switches[3].center());
+    EXPECT_TRUE(w.edited().axes[0].channels[2].show_value);
+    EXPECT_FALSE(w.edited().axes[0].channels[0].show_value);
+    EXPECT_FALSE(w.edited().axes[0].logarithmic);
+}
+
+TEST(PlotSettingsPanel, ASliderReleasedOnItsTrackSetsItsTracesValue) {
+    PanelWindow w;
+    std::vector<kui::Bounds> sliders;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::slider)
+            sliders.push_back(node.bounds);
+    std::ranges::sort(sliders, {}, [](const kui::Bounds& b) { return b.top(); });
+    // The thumbs, per trace: its fill opacity, then its smoothness, at their lowest.
+    ASSERT_EQ(sliders.size(), 6U);
+    const kui::Bounds thumb = sliders[1];
+    // Far along the track (12 rem wide) from the thumb at its start.
+    w.click({thumb.center().x + 140, thumb.center().y});
+    EXPECT_GT(w.edited().axes[0].channels[0].smoothness, 0.7);
+    EXPECT_EQ(w.edited().axes[0].channels[1].smoothness, 0.0) << "only its own trace";
+}
+
+PersistedTelemetryPlot math_channel_plot() {
+    const std::string source =
+        "return { name = 'boosted', inputs = { { name = 'v', kind = 'channel' } }, "
+        "on_sample = function(s, sample, emit) emit({ timestamp = sample.time, value = s.v }) end "
+        "}";
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    EXPECT_TRUE(meta);
+    PersistedTelemetryPlot plot = three_trace_plot();
+    plot.axes[0].channels.resize(1);
+    plot.axes[0].channels[0].channel = telemetry::scripting::MathChannel::scripted(
+        telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source, std::nullopt));
+    return plot;
+}
+
+TEST(PlotSettingsPanel, AMathChannelsInputIsBoundInItsTracesArguments) {
+    PanelWindow w(math_channel_plot());
+    ASSERT_FALSE(w.texts("Not bound").empty()) << "its input, in the trace's arguments";
+    w.click(w.texts("Not bound").back());
+    w.test_app.simulate_keystroke(w.handle, "s");
+    w.test_app.simulate_keystroke(w.handle, "p");
+    w.settle();
+    w.click(w.texts("Speed").back());
+    const auto* script = w.edited().axes[0].channels[0].channel->math()->scripted_channel();
+    ASSERT_NE(script, nullptr);
+    ASSERT_TRUE(script->argument("v"));
+    EXPECT_EQ(*script->argument("v")->channel(), Channel(telemetry::scripting::BaseChannel::Speed));
+}
+
+TEST(PlotSettingsPanel, AxesAreAddedUpToFourAndTheLastOneStays) {
+    PanelWindow w;
+    for (int k = 0; k < 4; ++k)
+        w.click(w.buttons("Add axis").at(0).center());
+    EXPECT_EQ(w.edited().axes.size(), max_plot_axes) << "the button stops at four";
+    EXPECT_EQ(w.panel->read(w.app).selected_axis(), 3U) << "a new axis is shown";
+    EXPECT_FALSE(w.texts("Axis 4").empty()) << "an unnamed axis is labelled by its place";
+    for (int k = 0; k < 4; ++k)
+        w.click(w.buttons("Remove axis").at(0).center());
+    ASSERT_EQ(w.edited().axes.size(), 1U);
+    EXPECT_EQ(w.edited().axes[0].name, "Pedals");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
