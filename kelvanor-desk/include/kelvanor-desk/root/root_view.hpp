@@ -206,6 +206,7 @@ class Root {
                           kui::Context<Root>& cx);
     kui::AnyElement render_title_bar(kui::Window& window, kui::Context<Root>& cx) const;
     kui::AnyElement render_body(kui::Window& window, kui::Context<Root>& cx) const;
+    kui::AnyElement side_column(kui::Window& window, kui::Context<Root>& cx) const;
 
     std::vector<PageEntry> pages_;
     std::size_t active_page_ = 0;
