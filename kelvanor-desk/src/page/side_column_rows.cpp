@@ -22,9 +22,10 @@ std::optional<PageRow> take_row(const PageRef& owner, kui::EntityId view,
                                 kui::Context<TelemetryPage>& cx, TelemetryPage& here) {
     if (owner.id() == cx.entity_id())
         return here.remove_item_by_entity(view, cx);
-    auto taken = cx.app().update(owner, [&](TelemetryPage& other, kui::Context<TelemetryPage>& ocx) {
-        return other.remove_item_by_entity(view, ocx);
-    });
+    auto taken =
+        cx.app().update(owner, [&](TelemetryPage& other, kui::Context<TelemetryPage>& ocx) {
+            return other.remove_item_by_entity(view, ocx);
+        });
     if (!taken)
         return std::nullopt;  // that page closed meanwhile
     return std::move(*taken);

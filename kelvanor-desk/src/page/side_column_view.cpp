@@ -51,8 +51,8 @@ DropAcceptance accepted_drags(const TelemetryPage& page, const kui::Window& wind
 kui::Div column_drop_zone(kui::ElementId id, const PageHandle& page, std::size_t index,
                           bool takes_widgets, DropEdge edge, DropAcceptance accepted) {
     auto zone = kui::div();
-    zone.id(std::move(id)).on_drop<DraggedRow>(
-        [page, index](const DraggedRow& row, kui::Window&, kui::App& app) {
+    zone.id(std::move(id))
+        .on_drop<DraggedRow>([page, index](const DraggedRow& row, kui::Window&, kui::App& app) {
             update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
                 p.move_row_to_column(row, index, cx);
             });
@@ -115,7 +115,7 @@ kui::AnyElement stack_handle(std::size_t front, const PageHandle& page) {
         .h(kui::px(handle_px))
         .cursor(kui::CursorStyle::resize_row)
         .on_mouse_down(kui::MouseButton::left, [page, front](const kui::MouseDownEvent& e,
-                                                              kui::Window& w, kui::App& app) {
+                                                             kui::Window& w, kui::App& app) {
             w.stop_propagation();
             update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>&) {
                 PageColumn& column = *p.column_view;
@@ -148,18 +148,18 @@ void listen_handle_drag(kui::Window& window, const PageHandle& page) {
             w.refresh();
         });
     });
-    window.on_mouse_up([page](const kui::MouseUpEvent& e, kui::DispatchPhase phase, kui::Window&,
-                              kui::App& app) {
-        if (phase != kui::DispatchPhase::bubble || e.button != kui::MouseButton::left)
-            return;
-        update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
-            if (!p.column_view->drag)
+    window.on_mouse_up(
+        [page](const kui::MouseUpEvent& e, kui::DispatchPhase phase, kui::Window&, kui::App& app) {
+            if (phase != kui::DispatchPhase::bubble || e.button != kui::MouseButton::left)
                 return;
-            p.column_view->drag.reset();
-            const std::vector<float> shares = p.column_stack;
-            p.on_column_stack_resized(shares, cx);
+            update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                if (!p.column_view->drag)
+                    return;
+                p.column_view->drag.reset();
+                const std::vector<float> shares = p.column_stack;
+                p.on_column_stack_resized(shares, cx);
+            });
         });
-    });
 }
 
 }  // namespace
@@ -201,7 +201,8 @@ std::vector<float> drag_column_shares(std::vector<float> shares, std::size_t fro
     const float pair = above + below;
     const float floor_above = std::min(min_column_share, above);
     const float floor_below = std::min(min_column_share, below);
-    const float wanted = std::clamp(above + delta, floor_above, std::max(floor_above, pair - floor_below));
+    const float wanted =
+        std::clamp(above + delta, floor_above, std::max(floor_above, pair - floor_below));
     above = wanted;
     below = pair - wanted;
     return shares;
@@ -209,8 +210,7 @@ std::vector<float> drag_column_shares(std::vector<float> shares, std::size_t fro
 
 kui::AnyElement TelemetryPage::render_column(std::optional<kui::AnyElement> videos,
                                              std::optional<kui::AnyElement> leading,
-                                             kui::Window& window,
-                                             kui::Context<TelemetryPage>& cx) {
+                                             kui::Window& window, kui::Context<TelemetryPage>& cx) {
     const PageHandle page = cx.weak_entity();
     PageColumn& state = *column_view;
     state.clock = &cx.app().clock();
@@ -238,9 +238,8 @@ kui::AnyElement TelemetryPage::render_column(std::optional<kui::AnyElement> vide
         .w_full()
         .flex_grow()
         .min_h(kui::px(0))
-        .child(bounds_probe([column = column_view](RevealRect b, kui::Window&) {
-            column->stack_bounds = b;
-        }));
+        .child(bounds_probe(
+            [column = column_view](RevealRect b, kui::Window&) { column->stack_bounds = b; }));
     std::size_t slot = 0;
     auto share_of = [&](std::size_t k) { return k < column_stack.size() ? column_stack[k] : 0.0F; };
     if (videos) {
@@ -248,8 +247,8 @@ kui::AnyElement TelemetryPage::render_column(std::optional<kui::AnyElement> vide
         video.relative_position().size_full().child(std::move(*videos));
         if (!column_rows.empty())
             video.pb(kui::rems(slot_gap_rems));
-        video.child(over_slot(column_drop_zone("column-video-drop", page, 0, true, DropEdge::none,
-                                               accepted)));
+        video.child(over_slot(
+            column_drop_zone("column-video-drop", page, 0, true, DropEdge::none, accepted)));
         auto holder = kui::div();
         holder.w_full().h(kui::relative(share_of(slot))).flex_shrink_0().child(std::move(video));
         stack.child(std::move(holder));
@@ -305,8 +304,8 @@ kui::AnyElement TelemetryPage::render_column(std::optional<kui::AnyElement> vide
         column.child(render_edge_foot(window, cx));
     }
     // The window's pointer reaches the column through these listeners until the next frame.
-    column.child(kui::canvas([column = std::weak_ptr<PageColumnPointerHandlers>(column_view),
-                              page](kui::Bounds, kui::Window& w, kui::App&) {
+    column.child(kui::canvas([column = std::weak_ptr<PageColumnPointerHandlers>(column_view), page](
+                                 kui::Bounds, kui::Window& w, kui::App&) {
                      listen_page_column_pointer(w, column);
                      listen_handle_drag(w, page);
                  })
@@ -348,9 +347,8 @@ kui::AnyElement TelemetryPage::render_edge_foot(kui::Window& window,
         return kui::into_any(std::move(layer));
     }
     auto button = add_row_button("add-column-row-edge", page);
-    button.relative_position().child(bounds_probe([column = column_view](RevealRect b, kui::Window&) {
-        column->reveal.control = b;
-    }));
+    button.relative_position().child(bounds_probe(
+        [column = column_view](RevealRect b, kui::Window&) { column->reveal.control = b; }));
     auto foot = kui::div();
     foot.id("column-foot")
         .w_full()
@@ -382,18 +380,17 @@ void TelemetryPage::lay_out_column_plots(kui::Window& window, kui::Context<Telem
         const float inner = share * height - 2.0F * slot_gap_rems * window.rem_size();
         row.plot.lay_out(
             cx.app(),
-            PlotRowLayout{.height_px = height > 0.0F ? std::optional(std::max(inner, 0.0F))
-                                                     : std::nullopt,
-                          .values_width = gutter,
-                          .report_values_width =
-                              [page, plot](float width, kui::App& app) {
-                                  update_page(page, app,
-                                              [&](TelemetryPage& p,
-                                                  kui::Context<TelemetryPage>& pcx) {
-                                                  p.report_axis_gutter(plot, width, pcx);
-                                              });
-                              },
-                          .actions = {}});
+            PlotRowLayout{
+                .height_px = height > 0.0F ? std::optional(std::max(inner, 0.0F)) : std::nullopt,
+                .values_width = gutter,
+                .report_values_width =
+                    [page, plot](float width, kui::App& app) {
+                        update_page(page, app,
+                                    [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
+                                        p.report_axis_gutter(plot, width, pcx);
+                                    });
+                    },
+                .actions = {}});
     }
 }
 

@@ -49,8 +49,7 @@ TEST(SideColumnRows, ARowMovesWithinTheColumnCountingPositionsBeforeTheMove) {
         {0, 3, {1, 2, 0}},  // after the last row
         {0, 1, {0, 1, 2}},  // its own after-target
         {0, 0, {0, 1, 2}},  // its own before-target
-        {2, 0, {2, 0, 1}},
-        {1, 99, {0, 2, 1}},
+        {2, 0, {2, 0, 1}}, {1, 99, {0, 2, 1}},
     };
     for (const auto& c : cases) {
         PageWindow w(column_record(1, 3, 0));
@@ -77,8 +76,8 @@ TEST(SideColumnRows, AMainRowJoinsTheColumnWhileItHasRoom) {
     PageWindow w(column_record(3, 1, 0));
     const kui::EntityId moving = w.read().rows[1].view_id();
     w.update([&](TelemetryPage& p, auto& cx) {
-        p.move_row_to_column({.kind = RowKind::Plot, .view = moving, .page = w.page.downgrade()},
-                             0, cx);
+        p.move_row_to_column({.kind = RowKind::Plot, .view = moving, .page = w.page.downgrade()}, 0,
+                             cx);
     });
     ASSERT_EQ(w.read().column_rows.size(), 2U);
     EXPECT_EQ(w.read().column_rows[0].view_id(), moving);
@@ -91,7 +90,8 @@ TEST(SideColumnRows, AMainRowJoinsTheColumnWhileItHasRoom) {
 
     PageWindow full(column_record(2, 4, 0));
     const kui::EntityId refused = full.read().rows[0].view_id();
-    const DraggedRow from_main{.kind = RowKind::Plot, .view = refused, .page = full.page.downgrade()};
+    const DraggedRow from_main{
+        .kind = RowKind::Plot, .view = refused, .page = full.page.downgrade()};
     const DraggedRow inside{.kind = RowKind::Plot,
                             .view = full.read().column_rows[1].view_id(),
                             .page = full.page.downgrade()};

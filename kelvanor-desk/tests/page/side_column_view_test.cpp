@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "kelvanor-application/records/record_codec.hpp"
@@ -286,7 +288,8 @@ TEST(SideColumnView, DraggingAHandleSharesOutTheColumnAndTheSharesAreSavedAndRes
     EXPECT_NEAR(w.read().video_height, before[0], 1e-6F) << "the videos keep theirs";
 
     const auto saved = w.read().to_persisted(w.app);
-    const auto written = application::write_value<application::Record<PersistedTelemetryPage>>(saved);
+    const auto written =
+        application::write_value<application::Record<PersistedTelemetryPage>>(saved);
     const auto read_back =
         application::read_value<application::Record<PersistedTelemetryPage>>(written);
     ASSERT_TRUE(read_back.has_value());
@@ -296,6 +299,46 @@ TEST(SideColumnView, DraggingAHandleSharesOutTheColumnAndTheSharesAreSavedAndRes
     EXPECT_NEAR(again.video_height, before[0], 1e-5F);
     EXPECT_NEAR(again.column_rows[0].height, before[1] + delta, 1e-3F);
     EXPECT_NEAR(again.column_rows[1].height, before[2] - delta, 1e-3F);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+struct DragGhost {
+    kui::AnyElement render(kui::Window&, kui::Context<DragGhost>&) {
+        return kui::into_any(kui::div());
+    }
+};
+
+TEST(SideColumnView, ARowDraggedOntoTheVideosBecomesTheColumnsFirstRow) {
+    PersistedTelemetryPage record = page_with_column(1, 0, 0.65F);
+    record.rows = testing::page_record(2).rows;
+    ColumnWindow w(record);
+    const kui::EntityId moving = w.read().rows[1].view_id();
+    const QPoint press(300, 450);
+    QTest::mouseMove(w.qwindow, press);
+    QTest::mousePress(w.qwindow, Qt::LeftButton, {}, press);
+    kui::ActiveDrag drag;
+    drag.payload_type = std::type_index(typeid(DraggedRow));
+    drag.payload = std::make_shared<const DraggedRow>(
+        DraggedRow{.kind = RowKind::Plot, .view = moving, .page = w.page.downgrade()});
+    drag.view = kui::to_any_view(w.app.new_entity_with(DragGhost{}));
+    w.window().arm_drag(std::move(drag), {300.0F, 450.0F});
+    const QPoint over_videos(static_cast<int>(column_left + 150.0F), 60);
+    QTest::mouseMove(w.qwindow, QPoint(320, 440));
+    QTest::mouseMove(w.qwindow, over_videos);
+    w.settle();
+    ASSERT_TRUE(w.window().has_active_drag());
+    QTest::mouseRelease(w.qwindow, Qt::LeftButton, {}, over_videos);
+    w.settle();
+    ASSERT_EQ(w.read().column_rows.size(), 2U);
+    EXPECT_EQ(w.read().column_rows[0].view_id(), moving);
+    ASSERT_EQ(w.read().rows.size(), 1U);
+    EXPECT_NEAR(w.read().rows_stack.sum(), 1.0F, 1e-5F);
+    EXPECT_NE(w.labelled("Axis 2"), nullptr) << "the moved plot is drawn in the column";
 }
 
 }  // namespace
