@@ -51,9 +51,9 @@ TEST(SideColumnCommands, AReplacedConfigurationFillsTheSideColumnAndUndoEmptiesI
     with_column.column.video_height = 0.65F;
     const Json edited =
         application::write_value<application::Record<PersistedTelemetryPage>>(with_column);
-    const auto done = w.run(w.feature, "replace",
-                            {{"target", w.page(0).read(w.app).id.to_string()},
-                             {"configuration", edited}});
+    const auto done =
+        w.run(w.feature, "replace",
+              {{"target", w.page(0).read(w.app).id.to_string()}, {"configuration", edited}});
     ASSERT_TRUE(done.ok()) << done.message();
     w.settle();
     ASSERT_EQ(w.page(0).read(w.app).column_rows.size(), 1U);
@@ -66,7 +66,8 @@ TEST(SideColumnCommands, AReplacedConfigurationFillsTheSideColumnAndUndoEmptiesI
     ASSERT_TRUE(undone.ok()) << undone.message();
     w.settle();
     EXPECT_TRUE(w.page(0).read(w.app).column_rows.empty());
-    EXPECT_FALSE(w.drawn_in_column("Add Row")) << "an empty column shows its edge button only near the pointer";
+    EXPECT_FALSE(w.drawn_in_column("Add Row"))
+        << "an empty column shows its edge button only near the pointer";
     EXPECT_EQ(w.record(), before);
 }
 
