@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -313,25 +314,42 @@ struct DragGhost {
     }
 };
 
-TEST(SideColumnView, ARowDraggedOntoTheVideosBecomesTheColumnsFirstRow) {
-    PersistedTelemetryPage record = page_with_column(1, 0, 0.65F);
-    record.rows = testing::page_record(2).rows;
-    ColumnWindow w(record);
-    const kui::EntityId moving = w.read().rows[1].view_id();
+bool same_rgb(kui::Rgba a, kui::Hsla b) {
+    const kui::Rgba want = kui::to_rgba(b);
+    return std::abs(a.r - want.r) < 0.02 && std::abs(a.g - want.g) < 0.02 &&
+           std::abs(a.b - want.b) < 0.02;
+}
+
+// Presses on the page, picks up the main row `view` as the page's row drag does, and carries it
+// over the column's videos; the caller looks, then releases.
+QPoint drag_row_over_videos(ColumnWindow& w, kui::EntityId view) {
     const QPoint press(300, 450);
     QTest::mouseMove(w.qwindow, press);
     QTest::mousePress(w.qwindow, Qt::LeftButton, {}, press);
     kui::ActiveDrag drag;
     drag.payload_type = std::type_index(typeid(DraggedRow));
     drag.payload = std::make_shared<const DraggedRow>(
-        DraggedRow{.kind = RowKind::Plot, .view = moving, .page = w.page.downgrade()});
+        DraggedRow{.kind = RowKind::Plot, .view = view, .page = w.page.downgrade()});
     drag.view = kui::to_any_view(w.app.new_entity_with(DragGhost{}));
     w.window().arm_drag(std::move(drag), {300.0F, 450.0F});
     const QPoint over_videos(static_cast<int>(column_left + 150.0F), 60);
     QTest::mouseMove(w.qwindow, QPoint(320, 440));
     QTest::mouseMove(w.qwindow, over_videos);
     w.settle();
+    return over_videos;
+}
+
+TEST(SideColumnView, ARowDraggedOntoTheVideosBecomesTheColumnsFirstRow) {
+    PersistedTelemetryPage record = page_with_column(1, 0, 0.65F);
+    record.rows = testing::page_record(2).rows;
+    ColumnWindow w(record);
+    const kui::EntityId moving = w.read().rows[1].view_id();
+    const QPoint over_videos = drag_row_over_videos(w, moving);
     ASSERT_TRUE(w.window().has_active_drag());
+    const kui::FrameImage frame = w.window().capture_frame(w.app);
+    EXPECT_TRUE(same_rgb(frame.pixel(over_videos.x(), over_videos.y() + 40),
+                         design::design_color("selected")))
+        << "the videos show that they take the row";
     QTest::mouseRelease(w.qwindow, Qt::LeftButton, {}, over_videos);
     w.settle();
     ASSERT_EQ(w.read().column_rows.size(), 2U);
@@ -339,6 +357,22 @@ TEST(SideColumnView, ARowDraggedOntoTheVideosBecomesTheColumnsFirstRow) {
     ASSERT_EQ(w.read().rows.size(), 1U);
     EXPECT_NEAR(w.read().rows_stack.sum(), 1.0F, 1e-5F);
     EXPECT_NE(w.labelled("Axis 2"), nullptr) << "the moved plot is drawn in the column";
+}
+
+TEST(SideColumnView, AFullColumnShowsNothingUnderARowItCannotTakeAndKeepsIt) {
+    PersistedTelemetryPage record = page_with_column(4, 0, 0.2F);
+    record.rows = testing::page_record(2).rows;
+    ColumnWindow w(record);
+    const kui::EntityId refused = w.read().rows[1].view_id();
+    const QPoint over_videos = drag_row_over_videos(w, refused);
+    ASSERT_TRUE(w.window().has_active_drag());
+    const kui::FrameImage frame = w.window().capture_frame(w.app);
+    EXPECT_FALSE(same_rgb(frame.pixel(over_videos.x(), over_videos.y() + 40),
+                          design::design_color("selected")));
+    QTest::mouseRelease(w.qwindow, Qt::LeftButton, {}, over_videos);
+    w.settle();
+    EXPECT_EQ(w.read().column_rows.size(), 4U);
+    EXPECT_EQ(w.read().rows.size(), 2U);
 }
 
 }  // namespace
