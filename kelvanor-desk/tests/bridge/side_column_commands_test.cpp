@@ -189,5 +189,37 @@ TEST(SideColumnCommands, ALoadedPageWithOddColumnSharesCanBeUndoneAndRedone) {
     EXPECT_EQ(w.record(1).dump(), page.dump());
 }
 
+// An older page's plots, given without rows, are recorded as the plot rows the page makes of
+// them, so its undo and redo are not refused either.
+TEST(SideColumnCommands, AReplacementListingOnlyPlotsCanBeUndoneAndRedone) {
+    ColumnPagesWindow w;
+    const std::string before = w.record().dump();
+    Json configuration = w.record();
+    Json plots = Json::array();
+    for (const Json& row : configuration["rows"]) {
+        if (row["type"] == "plot")
+            plots.push_back(row["row"]);
+    }
+    configuration.erase("rows");
+    configuration["plots"] = plots;
+    const auto done =
+        w.run(w.feature, "replace",
+              {{"target", w.page(0).read(w.app).id.to_string()}, {"configuration", configuration}});
+    ASSERT_TRUE(done.ok()) << done.message();
+    w.settle();
+    const Json after = w.record();
+    EXPECT_EQ(after["rows"].size(), plots.size());
+    EXPECT_TRUE(done.summary["forward"]["page"] == after);
+
+    const auto undone = w.replay(w.feature, "replace", done.summary["inverse"]);
+    ASSERT_TRUE(undone.ok()) << undone.message();
+    w.settle();
+    EXPECT_EQ(w.record().dump(), before);
+    const auto redone = w.replay(w.feature, "replace", done.summary["forward"]);
+    ASSERT_TRUE(redone.ok()) << redone.message();
+    w.settle();
+    EXPECT_EQ(w.record().dump(), after.dump());
+}
+
 }  // namespace
 }  // namespace kelvanor::desk
