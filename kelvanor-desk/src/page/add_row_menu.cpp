@@ -112,12 +112,12 @@ PopupMenu add_row_menu_entries(PopupMenu menu, PageHandle page, std::optional<ku
 void TelemetryPage::open_add_row_menu(std::optional<kui::EntityId> anchor, bool in_column,
                                       kui::Window& window, kui::Context<TelemetryPage>& cx) {
     std::weak_ptr<AddRowMenu> weak_menu = add_row_menu;
-    std::weak_ptr<bool> hold = reveal->hold;
+    // The control that opened the menu stays shown while it is open.
+    std::weak_ptr<bool> hold = in_column ? column_view->reveal.hold : reveal->hold;
     add_row_menu->anchor = anchor;
     add_row_menu->in_column = in_column;
     add_row_menu->at = window.mouse_position();
-    // The control stays shown while its menu is open.
-    *reveal->hold = true;
+    *(in_column ? column_view->reveal.hold : reveal->hold) = true;
     add_row_menu->navigation = orsolt::ui::take_menu_focus(window, [weak_menu, hold] {
         if (auto menu = weak_menu.lock())
             menu->navigation.reset();

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <compare>
 
+#include "kelvanor-desk/page/column_shares.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
-#include "kelvanor-desk/page/relative_sizes.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
 
 namespace kelvanor::desk {
@@ -93,10 +93,7 @@ kui::Entity<TelemetryPage> TelemetryPage::from_persisted(const PersistedTelemetr
             for (const auto& row : record.column.rows)
                 page.column_rows.push_back(PageRow::from_persisted(row, app));
         }
-        std::vector<float> shares{record.column.video_height};
-        for (const auto& row : page.column_rows)
-            shares.push_back(row.height);
-        normalize_relative_sizes(shares, true, false);
+        const std::vector<float> shares = column_shares(record.column);
         page.set_column_fractions(shares.front(), {shares.begin() + 1, shares.end()});
         return page;
     });

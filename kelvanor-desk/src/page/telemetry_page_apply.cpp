@@ -5,9 +5,9 @@
 #include <map>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/page/column_shares.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/page/page_gate_marking.hpp"
-#include "kelvanor-desk/page/relative_sizes.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/state/widget_targets.hpp"
 
@@ -145,16 +145,8 @@ void TelemetryPage::apply_persisted_page(const PersistedTelemetryPage& record,
         rows.push_back(pool.take(row, app));
     for (const auto& row : record.column.rows)
         column_rows.push_back(pool.take(row, app));
-    if (column_rows.empty()) {
-        set_column_fractions(1.0F, {});
-    } else {
-        std::vector<float> shares{record.column.video_height};
-        for (const auto& row : column_rows)
-            shares.push_back(row.height);
-        normalize_relative_sizes(shares, true, false);
-        const auto split = split_first_fraction(shares);
-        set_column_fractions(split.first, split.rest);
-    }
+    const auto split = split_first_fraction(column_shares(record.column));
+    set_column_fractions(split.first, split.rest);
     sync_fractional_stack();
 
     selected_item.reset();

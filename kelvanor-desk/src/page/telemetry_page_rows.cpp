@@ -24,20 +24,6 @@ std::optional<std::size_t> index_of(const std::vector<PageRow>& rows, kui::Entit
     return std::nullopt;
 }
 
-PageRow new_widget_row(saved::PersistedTelemetryWidget widget, kui::App& app) {
-    TelemetryWidget built{std::move(widget)};
-    if (!(built.width() > 0.0F))
-        built.set_width(1.0F);
-    TelemetryWidgetRow row;
-    row.widgets.push_back(app.new_entity_with(std::move(built)));
-    register_widget_target(row.widgets.back(), app);
-    return PageRow{.kind = RowKind::Widgets,
-                   .id = Uuid::random_v4(),
-                   .height = new_widget_row_height,
-                   .plot = {},
-                   .widgets = app.new_entity_with(std::move(row))};
-}
-
 // The new widget takes an equal share beside the others; the row's shares keep summing to 1.
 void append_widget(const kui::Entity<TelemetryWidgetRow>& row,
                    saved::PersistedTelemetryWidget widget, kui::App& app) {
@@ -59,6 +45,20 @@ void append_widget(const kui::Entity<TelemetryWidgetRow>& row,
 }
 
 }  // namespace
+
+PageRow widget_row_from_widget(saved::PersistedTelemetryWidget widget, kui::App& app) {
+    TelemetryWidget built{std::move(widget)};
+    if (!(built.width() > 0.0F))
+        built.set_width(1.0F);
+    TelemetryWidgetRow row;
+    row.widgets.push_back(app.new_entity_with(std::move(built)));
+    register_widget_target(row.widgets.back(), app);
+    return PageRow{.kind = RowKind::Widgets,
+                   .id = Uuid::random_v4(),
+                   .height = new_widget_row_height,
+                   .plot = {},
+                   .widgets = app.new_entity_with(std::move(row))};
+}
 
 void notify_page_refusal(std::string_view text, kui::Window& window, kui::App& app) {
     orsolt::ui::Root::update(window, app, [&](orsolt::ui::Root& root, kui::Window& w, auto& cx) {
@@ -102,6 +102,7 @@ void TelemetryPage::set_column_fractions(float video_share,
     const std::size_t count = std::min(row_fractions.size(), column_rows.size());
     for (std::size_t i = 0; i < count; ++i)
         column_rows[i].height = row_fractions[i];
+    sync_column_stack();
 }
 
 std::optional<PageRow> TelemetryPage::remove_item_by_entity(kui::EntityId view,
@@ -192,7 +193,7 @@ void TelemetryPage::add_widget_at(std::optional<kui::EntityId> anchor,
     }
     if (rows.size() >= max_page_rows)
         return;
-    insert_row_at(insert_at, new_widget_row(std::move(widget), app), cx);
+    insert_row_at(insert_at, widget_row_from_widget(std::move(widget), app), cx);
 }
 
 void TelemetryPage::add_preconfigured_widget(int preset, std::optional<kui::EntityId> anchor,
@@ -252,10 +253,6 @@ void TelemetryPage::add_preconfigured_plot_row(bool to_column, kui::Window& wind
 
 namespace kelvanor::desk {
 
-namespace {
-
-// Takes the widget out of its row, the others widening to fill the row; false when the row no
-// longer held it.
 bool take_widget_out(const DraggedWidget& dragged, kui::App& app) {
     return app.update(dragged.source, [&](TelemetryWidgetRow& row,
                                           kui::Context<TelemetryWidgetRow>& cx) {
@@ -274,8 +271,6 @@ bool take_widget_out(const DraggedWidget& dragged, kui::App& app) {
         return true;
     });
 }
-
-}  // namespace
 
 void TelemetryPage::move_dragged_row(const DraggedRow& dragged, std::size_t index,
                                      kui::Context<TelemetryPage>& cx) {
@@ -318,7 +313,7 @@ void TelemetryPage::move_widget_to_new_row(const DraggedWidget& dragged, std::si
                              });  // a page closed meanwhile has nothing left to remove
         }
     }
-    insert_row_at(target, new_widget_row(std::move(widget), app), cx);
+    insert_row_at(target, widget_row_from_widget(std::move(widget), app), cx);
 }
 
 }  // namespace kelvanor::desk

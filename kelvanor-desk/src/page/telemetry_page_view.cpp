@@ -6,6 +6,7 @@
 
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/page/plot_settings_opening.hpp"
+#include "kelvanor-desk/page/row_drop_indicator.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -22,25 +23,9 @@ namespace {
 namespace design = orsolt::ui::design;
 using PageHandle = kui::WeakEntity<TelemetryPage>;
 
-constexpr float drop_edge_rems = 0.1428571F;        // 2 logical pixels
 constexpr float trailing_target_rems = 2.2857143F;  // 32 logical pixels
 constexpr float sector_strip_px = 6.0F;
 constexpr float event_lane_px = 14.0F;
-
-enum class DropEdge { none, top, bottom };
-
-// The look of a row drop target while a payload it takes is over it.
-kui::StyleModifier drop_indicator(DropEdge edge) {
-    return [edge](kui::StyleRefinement style) {
-        style.bg(design::design_color("selected"));
-        const auto width = kui::rems(drop_edge_rems);
-        if (edge == DropEdge::top)
-            style.border_t(width).border_color(design::design_color("accent"));
-        if (edge == DropEdge::bottom)
-            style.border_b(width).border_color(design::design_color("accent"));
-        return style;
-    };
-}
 
 template <class F>
 void update_page(const PageHandle& page, kui::App& app, F&& f) {

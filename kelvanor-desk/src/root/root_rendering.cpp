@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/cloud_browser_sheet.hpp"
 #include "kelvanor-desk/root/expanded_view.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
@@ -206,6 +207,32 @@ kui::AnyElement Root::tab_label(const PageEntry& entry, bool active, kui::Window
                                  cx.app());
 }
 
+// The window's right-hand column: the active page's side column under an empty video area (no
+// video panel is shown here), so that rows can be dropped and added there.
+kui::AnyElement Root::side_column(kui::Window& window, kui::Context<Root>& cx) const {
+    auto column = column_placeholder("side-column", side_column_width_rems);
+    if (!has_active_page())
+        return column;
+    const auto page = pages_[active_page_].view.downcast<TelemetryPage>();
+    if (!page)
+        return column;
+    auto drawn = cx.app().update(*page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
+        auto video_area = kui::div();
+        video_area.id("video-area").size_full();
+        return p.render_column(kui::into_any(std::move(video_area)), std::nullopt, window, pcx);
+    });
+    auto holder = kui::div();
+    holder.id("side-column")
+        .flex()
+        .flex_col()
+        .flex_shrink_0()
+        .h_full()
+        .w(kui::rems(side_column_width_rems))
+        .overflow_hidden()
+        .child(std::move(drawn));
+    return kui::into_any(std::move(holder));
+}
+
 kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& cx) const {
     auto tabs = kui::div();
     tabs.id("page-tabs")
@@ -255,7 +282,7 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
                              .child(std::move(fps)));
 }
 
-kui::AnyElement Root::render_body(kui::Window&, kui::Context<Root>& cx) const {
+kui::AnyElement Root::render_body(kui::Window& window, kui::Context<Root>& cx) const {
     const DropHighlights highlights = drop_highlights();
     auto files_column = kui::div();
     files_column.id("files-panel-region")
@@ -295,7 +322,7 @@ kui::AnyElement Root::render_body(kui::Window&, kui::Context<Root>& cx) const {
         .gap(kui::px(body_padding_px))
         .child(std::move(files_column))
         .child(std::move(page_area))
-        .child(column_placeholder("side-column", side_column_width_rems));
+        .child(side_column(window, cx));
     return kui::into_any(std::move(row));
 }
 

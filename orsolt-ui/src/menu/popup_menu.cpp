@@ -313,11 +313,29 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
         if (navigation && navigation->open_submenu == i && navigation->submenu && entry.submenu) {
             PopupMenu sub = (*entry.submenu)(PopupMenu(menu_id_ * 31 + i + 1), window, app);
             close_after_choosing(sub, navigation->submenu);
-            drawn.child(kui::div()
-                            .absolute()
-                            .left(kui::relative(1))
-                            .top(kui::rems(submenu_shift_rems))
-                            .child(std::move(sub).render_level(window, app, navigation->submenu)));
+            // A submenu opens to the right of its row and down from it, or to the left where a
+            // menu as wide as this one would leave the window, and up where its rows would (a
+            // menu opened at the window's right or bottom edge).
+            const kui::Bounds& level_box = navigation->surface_bounds;
+            const kui::Size viewport = window.viewport_size();
+            const bool leftwards = level_box.size.width > 0 &&
+                                   level_box.right() + level_box.size.width > viewport.width;
+            const float rows_height = static_cast<float>(sub.items().size()) *
+                                      design::design_geometry("menu_row") * window.rem_size();
+            const bool upwards =
+                level_box.size.height > 0 && level_box.bottom() + rows_height > viewport.height;
+            auto holder = kui::div();
+            holder.absolute();
+            if (upwards)
+                holder.bottom(kui::rems(submenu_shift_rems));
+            else
+                holder.top(kui::rems(submenu_shift_rems));
+            if (leftwards)
+                holder.right(kui::relative(1));
+            else
+                holder.left(kui::relative(1));
+            drawn.child(std::move(holder).child(
+                std::move(sub).render_level(window, app, navigation->submenu)));
         }
         surface.child(std::move(drawn));
     }

@@ -327,20 +327,26 @@ TEST(ContextMenu, TheKeysMoveOverEnabledEntriesAndEnterAndEscapeCloseTheMenu) {
     EXPECT_EQ(chosen.size(), 1u);
 }
 
-// A menu with a "Channel" submenu of two entries, opened by a right click at the top left.
+// A menu with a "Channel" submenu of two entries, opened by a right click at the top left (or
+// at `at`, over a target covering the window).
 struct MenuWithSubmenu : MenuWindow {
     std::vector<std::string> chosen;
-    void open_menu() {
+    void open_menu(std::optional<kui::Point> at = std::nullopt) {
         open(
-            [this](kui::Window&, kui::App&) {
-                auto target = kui::into_any(kui::div().id("target").size(kui::px(40)));
+            [this, at](kui::Window&, kui::App&) {
+                auto target = kui::div();
+                target.id("target").size(kui::px(40));
                 auto pick = [this](std::string name) {
                     return [this, name](const kui::ClickEvent&, kui::Window&, kui::App&) {
                         chosen.push_back(name);
                     };
                 };
-                return kui::into_any(kui::div().key_context("Host").child(
-                    context_menu(std::move(target), [pick](PopupMenu m, kui::Window&, kui::App&) {
+                auto host = kui::div();
+                host.key_context("Host").size_full().flex();
+                if (at)  // the target in the window's bottom right corner
+                    host.justify_end().items_end();
+                return kui::into_any(std::move(host).child(context_menu(
+                    kui::into_any(std::move(target)), [pick](PopupMenu m, kui::Window&, kui::App&) {
                         return std::move(m)
                             .item("Show lap times", false, false, pick("Show lap times"))
                             .submenu("Channel", [pick](PopupMenu sub, kui::Window&, kui::App&) {
@@ -351,10 +357,10 @@ struct MenuWithSubmenu : MenuWindow {
                     })));
             },
             {600, 300});
-        (void)app.update_window(handle, [](kui::Window& win, kui::App&) {
+        (void)app.update_window(handle, [at](kui::Window& win, kui::App&) {
             kui::MouseDownEvent e;
             e.button = kui::MouseButton::right;
-            e.position = {10, 10};
+            e.position = at.value_or(kui::Point{10, 10});
             win.dispatch_mouse_down(e);
         });
         t.draw(handle);
@@ -395,6 +401,28 @@ TEST(PopupMenuSubmenus, ThePointerOpensASubmenuAndAClickInItChooses) {
     w.t.simulate_mouse_up(w.handle, {260, 60});
     EXPECT_EQ(w.chosen, (std::vector<std::string>{"Speed"}));
     EXPECT_FALSE(w.surface_at(100, 30));
+}
+
+// A menu opened in the window's bottom right corner opens its submenu to the left and upwards,
+// where every entry can be reached.
+TEST(PopupMenuSubmenus, ASubmenuAtTheWindowsCornerOpensInsideIt) {
+    MenuWithSubmenu w;
+    w.open_menu(kui::Point{595, 295});
+    for (const char* key : {"down", "down", "right"})
+        w.t.simulate_keystroke(w.handle, key);
+    w.t.draw(w.handle);
+    testing::save_screenshot(w.window(), w.app, "menu_corner_submenu.png");
+    std::size_t entries = 0;
+    for (const auto& node : w.window().access_nodes()) {
+        if (node.info.role != kui::AccessRole::menu_item)
+            continue;
+        ++entries;
+        EXPECT_GE(node.bounds.origin.x, 0.0F) << "entry " << entries;
+        EXPECT_GE(node.bounds.origin.y, 0.0F) << "entry " << entries;
+        EXPECT_LE(node.bounds.right(), 600.0F) << "entry " << entries;
+        EXPECT_LE(node.bounds.bottom(), 300.0F) << "entry " << entries;
+    }
+    EXPECT_EQ(entries, 4u) << "the menu's two rows and the submenu's two";
 }
 
 TEST(PopupMenuItems, OnlyEnabledClickableEntriesAreReachable) {

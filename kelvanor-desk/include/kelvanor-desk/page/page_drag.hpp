@@ -19,4 +19,17 @@ struct DraggedWidget {
     PageRef page;
 };
 
+struct DraggedWidgetSource {
+    kui::EntityId row = 0;
+    // The source row holds this widget and no other.
+    bool alone = false;
+};
+
+// The dragged widget's row; none once the row no longer holds the widget.
+std::optional<DraggedWidgetSource> dragged_widget_source(const DraggedWidget& dragged,
+                                                         const kui::App& app);
+// Takes the widget out of its row, the others widening to fill the row; false when the row no
+// longer held it.
+bool take_widget_out(const DraggedWidget& dragged, kui::App& app);
+
 }  // namespace kelvanor::desk

@@ -24,6 +24,7 @@
 #include "kelvanor-desk/page/page_actions.hpp"
 #include "kelvanor-desk/page/page_drag.hpp"
 #include "kelvanor-desk/page/page_row.hpp"
+#include "kelvanor-desk/page/side_column_view.hpp"
 #include "kelvanor-desk/plot/hover_layer.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "orsolt-ui/input/input_state.hpp"
@@ -75,6 +76,11 @@ struct TelemetryPage {
     FractionalStack rows_stack;
     float video_height = 1.0F;
     bool videos_present = false;
+    // The shares of the side column's slots as laid out: the videos' share first while videos
+    // show, then one per column row.
+    std::vector<float> column_stack;
+    // Shared with the window's pointer listeners, which hold it weakly.
+    std::shared_ptr<PageColumn> column_view = std::make_shared<PageColumn>();
     saved::TelemetryPageLayout layout{};
     std::string name;
     bool renaming = false;
@@ -156,6 +162,19 @@ struct TelemetryPage {
     void insert_row_at(std::size_t index, PageRow row, kui::Context<TelemetryPage>& cx);
     bool insert_column_row_at(PageRow row, std::size_t index, kui::Context<TelemetryPage>& cx);
     void set_column_fractions(float video_share, const std::vector<float>& row_fractions);
+    // Hands the column's shares to its stack: with videos the videos' share and the rows' as
+    // they are, without videos the rows' alone, scaled to fill the column.
+    void sync_column_stack();
+    // A dropped row lands in the side column at `index`: reordered when it is already there,
+    // else taken from its page while the column has room.
+    void move_row_to_column(const DraggedRow& dragged, std::size_t index,
+                            kui::Context<TelemetryPage>& cx);
+    // A dropped widget becomes a column row of its own at `index`; a source row left empty is
+    // removed from its page.
+    void move_widget_to_column(const DraggedWidget& dragged, std::size_t index,
+                               kui::Context<TelemetryPage>& cx);
+    bool column_accepts(const DraggedRow& dragged) const;
+    bool column_accepts(const DraggedWidget& dragged, const kui::App& app) const;
     std::optional<PageRow> remove_item_by_entity(kui::EntityId view,
                                                  kui::Context<TelemetryPage>& cx);
     // Moves a row of this page (main stack or side column) to main position `index`, counted
@@ -215,6 +234,16 @@ struct TelemetryPage {
     kui::AnyElement render_main_area(kui::Window& window, kui::Context<TelemetryPage>& cx);
     std::optional<kui::AnyElement> render_add_row_menu(kui::Window& window,
                                                        kui::Context<TelemetryPage>& cx);
+    // The side column beside the page: `leading` above the stack of the videos (when given) and
+    // the column rows, with its drop zones and its "Add Row" buttons.
+    kui::AnyElement render_column(std::optional<kui::AnyElement> videos,
+                                  std::optional<kui::AnyElement> leading, kui::Window& window,
+                                  kui::Context<TelemetryPage>& cx);
+    // The layer over an empty column under the videos whose "Add Row" button fades in while the
+    // pointer is near the column's bottom edge.
+    kui::AnyElement render_edge_foot(kui::Window& window, kui::Context<TelemetryPage>& cx);
+    // Hands every plot row of the side column its pixel height and the column's values width.
+    void lay_out_column_plots(kui::Window& window, kui::Context<TelemetryPage>& cx);
 
   private:
     void changed(kui::Context<TelemetryPage>& cx);
@@ -228,6 +257,9 @@ struct SplitFractions {
 };
 // The first share and the others; fewer than two shares give 1 and nothing.
 SplitFractions split_first_fraction(const std::vector<float>& shares);
+
+// A new widget row holding only `widget`, at the height a new widget row takes.
+PageRow widget_row_from_widget(saved::PersistedTelemetryWidget widget, kui::App& app);
 
 // The error notification with which the page refuses a user's action.
 void notify_page_refusal(std::string_view text, kui::Window& window, kui::App& app);

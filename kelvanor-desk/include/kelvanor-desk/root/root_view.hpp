@@ -212,6 +212,7 @@ class Root {
     kui::AnyElement tab_label(const PageEntry& entry, bool active, kui::Window& window,
                               kui::Context<Root>& cx) const;
     kui::AnyElement render_body(kui::Window& window, kui::Context<Root>& cx) const;
+    kui::AnyElement side_column(kui::Window& window, kui::Context<Root>& cx) const;
 
     std::vector<PageEntry> pages_;
     std::size_t active_page_ = 0;

@@ -8,6 +8,7 @@
 #include "kelvanor-application/records/schema_generator.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-application/records/workspace/page_edit_history.hpp"
+#include "kelvanor-desk/page/column_shares.hpp"
 #include "kelvanor-desk/page/structural/library_script_binding.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
@@ -162,8 +163,18 @@ ChangeOutcome prepare_duplicate(const Json& workspace, const MutationRequest& re
 
 // ---- load and replace ----
 
+// Older pages listed plots only; a page holds them as plot rows and saves them so.
+void take_plots_as_rows(PersistedTelemetryPage& record) {
+    if (!record.rows.empty() || record.plots.empty())
+        return;
+    for (auto& plot : record.plots)
+        record.rows.push_back({std::move(plot)});
+    record.plots.clear();
+}
+
 // A saved configuration read as a page: within the size limit, named, one kind of row list and
-// at most ten rows, in the saved record's normal form.
+// at most ten rows, its column shared out and its plots as rows, in the saved record's normal
+// form.
 std::expected<Json, ApplicationError> import_configuration(const Json& configuration,
                                                            const std::optional<std::string>& name,
                                                            bool fresh_identities) {
@@ -183,6 +194,10 @@ std::expected<Json, ApplicationError> import_configuration(const Json& configura
     if (record->rows.size() > max_page_rows || record->plots.size() > max_page_rows)
         return std::unexpected(
             ApplicationError::invalid_arguments("Use at most ten rows per page."));
+    // The page shares out its column and takes older pages' plots as its rows; what is
+    // recorded for undo and redo is the page as it will then stand.
+    share_out_column(record->column);
+    take_plots_as_rows(*record);
     auto written = persisted_page_to_json(*record);
     if (!written)
         return std::unexpected(written.error());

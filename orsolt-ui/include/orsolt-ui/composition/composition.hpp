@@ -44,6 +44,8 @@ kui::Hsla table_row_background(bool striped, bool selected, bool hovered);
 // ---- buttons ----
 // The small "plus" button that inserts rows and widgets into a telemetry page.
 kui::Div insertion_button(kui::ElementId id);
+// A secondary button of one control's height holding `label`, announced as a button of that name.
+kui::Div compose_button(kui::ElementId id, kui::SharedString label);
 // The opacity token by name, clamped to 0..1; a missing name stops the program.
 float design_opacity_clamped(std::string_view name);
 
