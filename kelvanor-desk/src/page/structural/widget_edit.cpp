@@ -63,10 +63,14 @@ struct EditRecord {
 };
 
 EditRecord to_record(const WidgetEdit& edit) {
-    return {edit.page,           edit.row,           edit.row_index,      edit.index,
-            edit.widget,         edit.insert,        edit.row_transition, edit.before_hash,
-            edit.after_hash,     edit.before_heights, edit.after_heights, edit.before_widths,
-            edit.after_widths,   edit.before_expanded, edit.after_expanded};
+    return {edit.page,           edit.row,
+            edit.row_index,      edit.index,
+            edit.widget,         edit.insert,
+            edit.row_transition, edit.before_hash,
+            edit.after_hash,     edit.before_heights,
+            edit.after_heights,  edit.before_widths,
+            edit.after_widths,   edit.before_expanded,
+            edit.after_expanded};
 }
 
 using SavedWidget = application::records::workspace_document::PersistedTelemetryWidget;
@@ -101,8 +105,8 @@ const Json& rows_of(const Json& model) {
 }
 
 std::expected<std::vector<float>, ApplicationError> sizes_of(const Json& entries,
-                                                            std::string_view holder,
-                                                            std::string_view key) {
+                                                             std::string_view holder,
+                                                             std::string_view key) {
     std::vector<float> sizes;
     for (const Json& entry : entries) {
         const Json* content = member(entry, holder);
@@ -125,7 +129,7 @@ const Json* row_widgets_at(const Json& model, std::size_t index) {
 }
 
 std::expected<std::vector<float>, ApplicationError> widths_at(const Json& model,
-                                                             std::size_t index) {
+                                                              std::size_t index) {
     const Json* widgets = row_widgets_at(model, index);
     if (widgets == nullptr)
         return page_configuration_changed();
@@ -184,11 +188,12 @@ std::expected<RecordedWidgetEdit, ApplicationError> record_widget_edit(
         return std::unexpected(expanded.error());
     edit.before_expanded = *expanded;
     edit.after_expanded = *expanded;
-    auto widget_id = decode_uuid(member(edit.widget, "widget") ? edit.widget["widget"].value("id", Json())
-                                                             : Json());
+    auto widget_id = decode_uuid(
+        member(edit.widget, "widget") ? edit.widget["widget"].value("id", Json()) : Json());
     if (!widget_id)
         return std::unexpected(widget_id.error());
-    if (!placement.insert && *expanded && (**expanded == *widget_id || (row_gone && **expanded == edit.row)))
+    if (!placement.insert && *expanded &&
+        (**expanded == *widget_id || (row_gone && **expanded == edit.row)))
         edit.after_expanded = std::nullopt;
     auto before_hash = page_configuration_hash(before.model);
     if (!before_hash)
@@ -222,7 +227,8 @@ std::expected<WidgetEdit, ApplicationError> decode_widget_edit(const Json& value
     auto record = application::read_value<application::Record<EditRecord>>(value);
     if (!record)
         return std::unexpected(ApplicationError::invalid_arguments(record.error()));
-    if (auto widget = application::read_value<application::AdjacentEnum<SavedWidget>>(record->widget);
+    if (auto widget =
+            application::read_value<application::AdjacentEnum<SavedWidget>>(record->widget);
         !widget)
         return std::unexpected(ApplicationError::invalid_arguments(widget.error()));
     return WidgetEdit{.page = record->page,

@@ -113,9 +113,10 @@ TEST(WidgetEdit, ARemovalMustFindItsWidgetAtItsIndex) {
     with_row.after_heights = {};
     WidgetEdit other_row = remove_first;
     other_row.row = Uuid::random_v4();
-    for (const auto& [name, edit] : std::vector<std::pair<std::string, WidgetEdit>>{
-             {"other index", elsewhere}, {"row still holds one", with_row},
-             {"other row", other_row}}) {
+    for (const auto& [name, edit] :
+         std::vector<std::pair<std::string, WidgetEdit>>{{"other index", elsewhere},
+                                                         {"row still holds one", with_row},
+                                                         {"other row", other_row}}) {
         const auto outcome = apply_widget_edit(model, edit);
         ASSERT_FALSE(outcome.has_value()) << name;
         EXPECT_EQ(outcome.error().message, page_changed_text) << name;
@@ -181,14 +182,13 @@ TEST(WidgetEdit, ARecordedEditAndItsInverseRestoreTheModel) {
     after["rows"].erase(after["rows"].begin());
     after["rows"][0]["row"]["height"] = 1.0;
     const Version version{.model = before, .view = {{"expanded", nullptr}}};
-    const auto recorded =
-        record_widget_edit(version, after, {.row_index = 0, .insert = false, .row_transition = true});
+    const auto recorded = record_widget_edit(
+        version, after, {.row_index = 0, .insert = false, .row_transition = true});
     ASSERT_TRUE(recorded.has_value()) << recorded.error().message;
     EXPECT_TRUE(recorded->edit.after_widths.empty());
-    EXPECT_EQ(recorded->model.dump(), persisted_page_to_json(
-                                          decode_persisted_telemetry_page(after).value())
-                                          .value()
-                                          .dump());
+    EXPECT_EQ(
+        recorded->model.dump(),
+        persisted_page_to_json(decode_persisted_telemetry_page(after).value()).value().dump());
     EXPECT_EQ(page_configuration_hash(recorded->model).value(), recorded->edit.after_hash);
     const auto restored = apply_widget_edit(recorded->model, recorded->edit.inverse());
     ASSERT_TRUE(restored.has_value()) << restored.error().message;
