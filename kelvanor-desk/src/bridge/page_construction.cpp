@@ -8,6 +8,7 @@
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/root/script_library_identity.hpp"
+#include "kelvanor-desk/state/script_settings_store.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -190,6 +191,13 @@ ConstructionProgress PageConstruction::progress() const {
 
 bool PageConstruction::holds_items() const {
     return shell_ || plot_ || widget_row_ || !widgets_.empty() || !rows_.empty();
+}
+
+void PageConstruction::run_step(kui::App& app) {
+    (void)discard_one();
+    // The page given up leaves no script settings behind.
+    if (!holds_items())
+        forget_released_page_settings(app);
 }
 
 bool PageConstruction::discard_one() {

@@ -64,7 +64,7 @@ class PageConstruction final : public UiPreparation {
     UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
                         kui::App& app) override;
     bool has_steps() const override { return holds_items(); }
-    void run_step(kui::App&) override { (void)discard_one(); }
+    void run_step(kui::App& app) override;
 
     ConstructionProgress progress() const;
     bool complete() const { return complete_; }
