@@ -52,6 +52,24 @@ bool kept_as_it_is(const root::LayoutRecord& current, const root::LayoutRecord& 
     return before && after && *before == *after;
 }
 
+// The built page is a new view, so the item the page showed expanded is found again by its
+// identity.
+void show_expanded(TelemetryPage& page, const std::optional<application::Uuid>& item,
+                   const kui::App& app) {
+    page.selected_item.reset();
+    if (!item)
+        return;
+    if (auto view = page.locate_item(ItemTarget{*item}, app); view && *view)
+        page.selected_item = **view;
+}
+
+std::optional<application::Uuid> expanded_of(const application::Json& view) {
+    const auto found = view.is_object() ? view.find("expanded") : view.end();
+    auto expanded =
+        structural::decode_optional_uuid(found != view.end() ? *found : application::Json());
+    return expanded ? *expanded : std::nullopt;
+}
+
 }  // namespace
 
 PageConstruction::PageConstruction(PageConstructionPlan plan, std::uint64_t revision)
@@ -164,6 +182,7 @@ UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::
         // The rows join the page as built: each is found again by its identity.
         app.update(*shell_, [&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
             page.apply_persisted_page(*plan_.record, cx, std::move(rows_));
+            show_expanded(page, plan_.expanded, app);
         });
         prepared.emplace(plan_.page, kui::to_any_view(*shell_));
     }
@@ -250,6 +269,8 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_page_const
             return std::unexpected(structural::page_configuration_changed_error());
         plan.record = std::move(*decoded);
     }
+    if (edit->replacement)
+        plan.expanded = expanded_of(edit->view);
     return std::make_unique<PageConstruction>(std::move(plan), request.expected_revision);
 }
 
@@ -269,7 +290,8 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_widget_cha
                                   [change](const root::LayoutRecord& current) {
                                       return moved_layout(current, change->before, change->after);
                                   },
-                              .library = nullptr};
+                              .library = nullptr,
+                              .expanded = change->edit.after_expanded};
     return std::make_unique<PageConstruction>(std::move(plan), request.expected_revision);
 }
 

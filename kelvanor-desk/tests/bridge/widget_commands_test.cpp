@@ -177,5 +177,34 @@ TEST(WidgetCommands, TheUndoAndRedoOfARowsLastWidgetRestoreThePageByteForByte) {
     }
 }
 
+// The page keeps its expanded widget through a widget command, its undo and its redo; a removed
+// expanded widget takes the expansion with it, and its undo brings both back.
+TEST(WidgetCommands, TheExpandedWidgetStaysExpandedThroughACommandAndItsUndo) {
+    WidgetWindow w;
+    auto expanded = [&] { return w.document("workspace")["pages"][0]["expanded"]; };
+    const kui::EntityId first = w.widget_row().child_ids(w.app).at(0);
+    w.app.update(w.page(0), [&](TelemetryPage& p, auto& cx) {
+        p.selected_item = first;
+        cx.notify();
+    });
+    const Json shown = expanded();
+    ASSERT_EQ(shown, w.row_widgets()[0]["widget"]["id"]);
+    const auto copied = w.run(w.widgets, "duplicate", w.target(1));
+    ASSERT_TRUE(copied.ok()) << copied.message();
+    EXPECT_EQ(expanded(), shown);
+    ASSERT_TRUE(w.replay(w.widgets, "duplicate", copied.summary["inverse"]).ok());
+    EXPECT_EQ(expanded(), shown);
+
+    const Json before = w.record();
+    const auto removed = w.run(w.widgets, "remove", w.target(0));
+    ASSERT_TRUE(removed.ok()) << removed.message();
+    EXPECT_EQ(expanded(), nullptr);
+    ASSERT_TRUE(w.replay(w.widgets, "remove", removed.summary["inverse"]).ok());
+    EXPECT_EQ(expanded(), shown);
+    EXPECT_EQ(w.record().dump(), before.dump());
+    ASSERT_TRUE(w.replay(w.widgets, "remove", removed.summary["forward"]).ok());
+    EXPECT_EQ(expanded(), nullptr);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -54,6 +54,8 @@ struct PageConstructionPlan {
     // The script library the page's scripts were resolved in; the registry must hold that very
     // library at every step and at the commit. None when the page names no library script.
     LibraryScripts library{};
+    // The plot or widget the built page shows expanded, as the change leaves the page.
+    std::optional<application::Uuid> expanded{};
 };
 
 class PageConstruction final : public UiPreparation {
