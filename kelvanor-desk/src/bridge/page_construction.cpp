@@ -8,6 +8,7 @@
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/root/script_library_identity.hpp"
+#include "kelvanor-desk/state/script_settings_store.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -49,6 +50,24 @@ bool kept_as_it_is(const root::LayoutRecord& current, const root::LayoutRecord& 
     const application::Json* before = record_of(current, page);
     const application::Json* after = record_of(next, page);
     return before && after && *before == *after;
+}
+
+// The built page is a new view, so the item the page showed expanded is found again by its
+// identity.
+void show_expanded(TelemetryPage& page, const std::optional<application::Uuid>& item,
+                   const kui::App& app) {
+    page.selected_item.reset();
+    if (!item)
+        return;
+    if (auto view = page.locate_item(ItemTarget{*item}, app); view && *view)
+        page.selected_item = **view;
+}
+
+std::optional<application::Uuid> expanded_of(const application::Json& view) {
+    const auto found = view.is_object() ? view.find("expanded") : view.end();
+    auto expanded =
+        structural::decode_optional_uuid(found != view.end() ? *found : application::Json());
+    return expanded ? *expanded : std::nullopt;
 }
 
 }  // namespace
@@ -163,6 +182,7 @@ UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::
         // The rows join the page as built: each is found again by its identity.
         app.update(*shell_, [&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
             page.apply_persisted_page(*plan_.record, cx, std::move(rows_));
+            show_expanded(page, plan_.expanded, app);
         });
         prepared.emplace(plan_.page, kui::to_any_view(*shell_));
     }
@@ -190,6 +210,13 @@ ConstructionProgress PageConstruction::progress() const {
 
 bool PageConstruction::holds_items() const {
     return shell_ || plot_ || widget_row_ || !widgets_.empty() || !rows_.empty();
+}
+
+void PageConstruction::run_step(kui::App& app) {
+    (void)discard_one();
+    // The page given up leaves no script settings behind.
+    if (!holds_items())
+        forget_released_page_settings(app);
 }
 
 bool PageConstruction::discard_one() {
@@ -242,6 +269,8 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_page_const
             return std::unexpected(structural::page_configuration_changed_error());
         plan.record = std::move(*decoded);
     }
+    if (edit->replacement)
+        plan.expanded = expanded_of(edit->view);
     return std::make_unique<PageConstruction>(std::move(plan), request.expected_revision);
 }
 
@@ -261,7 +290,8 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_widget_cha
                                   [change](const root::LayoutRecord& current) {
                                       return moved_layout(current, change->before, change->after);
                                   },
-                              .library = nullptr};
+                              .library = nullptr,
+                              .expanded = change->edit.after_expanded};
     return std::make_unique<PageConstruction>(std::move(plan), request.expected_revision);
 }
 

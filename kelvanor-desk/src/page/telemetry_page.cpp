@@ -51,13 +51,15 @@ float widest_gutter(const std::vector<PageRow>& rows,
     return widest;
 }
 
-void register_page_overrides(kui::EntityId page, const ScriptSettingsSnapshot& overrides,
+void register_page_overrides(const PageRef& page, const ScriptSettingsSnapshot& overrides,
                              kui::App& app) {
     const auto* store = app.try_global<ScriptSettingsEntity>();
-    if (store == nullptr)
+    const auto alive = page.upgrade();
+    if (store == nullptr || !alive)
         return;
     app.update(store->entity, [&](ScriptSettingsStore& settings, auto& cx) {
-        settings.set_page_overrides(page, overrides, cx);
+        settings.watch_page(page.id(), std::weak_ptr<const void>(alive->cell()));
+        settings.set_page_overrides(page.id(), overrides, cx);
     });
 }
 
@@ -87,7 +89,7 @@ kui::Entity<TelemetryPage> TelemetryPage::from_persisted(const PersistedTelemetr
         page.show_sectors = record.show_sectors;
         page.events = record.events;
         page.settings = std::make_shared<const ScriptSettings>(record.settings);
-        register_page_overrides(cx.entity_id(), page.settings, app);
+        register_page_overrides(self, page.settings, app);
         {
             PageGateScope gate(cx.entity_id(), self);
             for (const auto& row : record.column.rows)

@@ -89,7 +89,10 @@ void TelemetryPage::set_setting_overrides(ScriptSettingsSnapshot overrides, bool
                                           kui::Context<TelemetryPage>& cx) {
     settings = overrides ? std::move(overrides) : std::make_shared<const ScriptSettings>();
     if (const auto* store = cx.app().try_global<ScriptSettingsEntity>()) {
+        const auto alive = cx.weak_entity().upgrade();
         cx.app().update(store->entity, [&](ScriptSettingsStore& values, auto& scx) {
+            if (alive)
+                values.watch_page(cx.entity_id(), std::weak_ptr<const void>(alive->cell()));
             values.set_page_overrides(cx.entity_id(), settings, scx);
         });
     }

@@ -14,6 +14,7 @@
 #include "kelvanor-desk/root/track_match.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/persistent_storage.hpp"
+#include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
 #include "telemetry-lib/track/track_file.hpp"
@@ -103,7 +104,8 @@ std::optional<kui::Entity<Root>> root_of_window(const kui::Window& window, const
 
 std::uint64_t Root::layout_changed(kui::Window& window, kui::Context<Root>& cx) {
     ++layout_revision_;
-    record_workspace_change(cx.app());  // the workspace is saved with its new pages
+    record_workspace_change(cx.app());        // the workspace is saved with its new pages
+    forget_released_page_settings(cx.app());  // the pages taken off leave no settings behind
     window.refresh();
     cx.notify();
     return layout_revision_;

@@ -96,6 +96,7 @@ std::expected<bool, std::string> ScriptSettingsStore::replace_values(
 
 void ScriptSettingsStore::set_page_overrides(kui::EntityId page, ScriptSettingsSnapshot overrides,
                                              kui::Context<ScriptSettingsStore>& cx) {
+    forget_released_pages();
     if (!overrides)
         overrides = std::make_shared<const ScriptSettings>();
     auto it = pages.find(page);
@@ -109,6 +110,31 @@ void ScriptSettingsStore::set_page_overrides(kui::EntityId page, ScriptSettingsS
     pages[page] = {.overrides = std::move(overrides), .effective = std::move(effective)};
     if (changed)
         cx.notify();
+}
+
+bool ScriptSettingsStore::forget_released_pages() {
+    bool forgot = false;
+    for (auto it = page_lives.begin(); it != page_lives.end();) {
+        if (!it->second.expired()) {
+            ++it;
+            continue;
+        }
+        pages.erase(it->first);
+        it = page_lives.erase(it);
+        forgot = true;
+    }
+    return forgot;
+}
+
+void forget_released_page_settings(kui::App& app) {
+    app.defer([](kui::App& later) {
+        const auto* store = later.try_global<ScriptSettingsEntity>();
+        if (store == nullptr)
+            return;
+        later.update(store->entity, [](ScriptSettingsStore& settings, auto&) {
+            settings.forget_released_pages();
+        });
+    });
 }
 
 void install_script_settings(kui::App& app, ScriptSettings workspace_values) {

@@ -5,6 +5,7 @@
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
+#include "kelvanor-desk/widgets/widget_kinds.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -210,6 +211,51 @@ TEST(PageCommands, ConstructionLimitsCountViewsChannelsAndTraces) {
     const auto views = structural::check_construction_limits(many);
     ASSERT_FALSE(views);
     EXPECT_EQ(views.error().message,
+              "Page recovery supports at most 32 channels and 16 views per operation. Split larger "
+              "layouts across pages.");
+}
+
+// A widget counts the channels its kind binds: two plots of four traces and two tables of twelve
+// columns make 32 channels over 4 views, and one column more is too many.
+TEST(PageCommands, ConstructionLimitsCountTheChannelsEachWidgetKindBinds) {
+    PagesWindow w;
+    const Json record = w.record(0);
+    Json plot_row;
+    for (const Json& row : record["rows"]) {
+        if (row["type"] == "plot")
+            plot_row = row;
+    }
+    ASSERT_FALSE(plot_row.is_null());
+    const Json trace = plot_row["row"]["axes"][0]["channels"][0];
+    plot_row["row"]["axes"] = Json::array({plot_row["row"]["axes"][0]});
+    plot_row["row"]["axes"][0]["channels"] = Json::array({trace, trace, trace, trace});
+    const auto kinds = widget_kinds();
+    auto table = [&](std::size_t columns) {
+        Json widget =
+            find_widget_kind(kinds, "table")->construct(Json::object(), {{}}, nullptr).value();
+        const Json column = widget["widget"]["metrics"][0];
+        widget["widget"]["metrics"] = Json::array();
+        for (std::size_t i = 0; i < columns; ++i)
+            widget["widget"]["metrics"].push_back(column);
+        widget["widget"]["width"] = 0.5;
+        return widget;
+    };
+    auto page_with = [&](std::size_t second_table) {
+        Json page = record;
+        Json widgets = {{"type", "widgets"},
+                        {"row",
+                         {{"id", application::Uuid::random_v4().to_string()},
+                          {"height", 0.2},
+                          {"widgets", Json::array({table(12), table(second_table)})}}}};
+        page["rows"] = Json::array({plot_row, plot_row, widgets});
+        page["rows"][1]["row"]["id"] = application::Uuid::random_v4().to_string();
+        return page;
+    };
+    const auto fits = structural::check_construction_limits(page_with(12));
+    EXPECT_TRUE(fits.has_value()) << fits.error().message;
+    const auto over = structural::check_construction_limits(page_with(13));
+    ASSERT_FALSE(over.has_value());
+    EXPECT_EQ(over.error().message,
               "Page recovery supports at most 32 channels and 16 views per operation. Split larger "
               "layouts across pages.");
 }

@@ -12,6 +12,7 @@
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
+#include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/widget_targets.hpp"
 
 namespace kelvanor::desk {
@@ -188,6 +189,41 @@ TEST(PageConstruction, AChangeBetweenSlicesRefusesAndLeavesThePagesAsTheyWere) {
         EXPECT_EQ(w.record(0).dump(), after_change.dump()) << c.name;
         EXPECT_NE(w.record(0)["name"], "Edited") << c.name;
     }
+}
+
+// A page's script setting entry lives as long as the page: a page added and taken off again, or
+// built for an edit that is then refused and given up, leaves no entry behind.
+TEST(PageConstruction, PagesGoneLeaveNoScriptSettingEntries) {
+    SlicedPagesWindow w;
+    auto entries = [&] {
+        w.settle();
+        return w.app.global<ScriptSettingsEntity>().entity.read(w.app).pages.size();
+    };
+    ASSERT_EQ(entries(), w.root().pages().size());
+    const auto copied = w.run(w.feature, "duplicate", {{"target", w.id(0)}});
+    ASSERT_TRUE(copied.ok()) << copied.message();
+    ASSERT_EQ(w.root().pages().size(), 2U);
+    EXPECT_EQ(entries(), 2U);
+    ASSERT_TRUE(w.replay(w.feature, "duplicate", copied.summary["inverse"]).ok());
+    ASSERT_EQ(w.root().pages().size(), 1U);
+    EXPECT_EQ(entries(), 1U) << "the page taken off";
+
+    const auto request = w.prepare("duplicate", {{"target", w.id(0)}});
+    PageConstruction& construction = w.begin(request);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_FALSE(w.advance(construction).final);
+    EXPECT_EQ(entries(), 2U) << "the page being built reads its own settings";
+    w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+        a.update(*root::root_of_window(window, a),
+                 [&](root::Root& view, kui::Context<root::Root>& cx) {
+                     view.rename_page(view.pages()[0].sequence, "Renamed", window, cx);
+                 });
+    });
+    const auto refused = w.advance(construction);
+    ASSERT_TRUE(refused.final && refused.final->error);
+    for (int i = 0; construction.has_steps() && i < 500; ++i)
+        construction.run_step(w.app);
+    EXPECT_EQ(entries(), 1U) << "the page given up";
 }
 
 // A commit that comes before the last slice is refused; so is one after the pages moved.

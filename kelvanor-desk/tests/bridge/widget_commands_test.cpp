@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
@@ -27,6 +30,14 @@ struct WidgetWindow : DeskBridgeWindow {
                 return row["row"]["widgets"];
         }
         return nullptr;
+    }
+    // The first widget row of the page as it lives in the window.
+    const PageRow& widget_row() {
+        for (const PageRow& row : page(0).read(app).rows) {
+            if (row.widgets)
+                return row;
+        }
+        throw std::logic_error("the page has no widget row");
     }
     Json target(std::size_t index) {
         return {{"page", page(0).read(app).id.to_string()},
@@ -84,6 +95,115 @@ TEST(WidgetCommands, RefusesAFullRowAnUnknownWidgetAndAnUnknownOperation) {
     EXPECT_EQ(w.run(w.widgets, "remove", unknown).message(),
               "Widget no longer exists on this page.");
     EXPECT_EQ(w.run(w.widgets, "rename", w.target(0)).message(), "Unknown widget operation.");
+}
+
+// The undo of a widget command is fenced by the page as the command left it: once the user resized
+// a row or expanded a widget it is refused and the page stays as the user made it; when the page
+// is back as the command left it, the undo goes through.
+TEST(WidgetCommands, UndoIsRefusedOnceThePageIsNoLongerAsTheCommandLeftIt) {
+    WidgetWindow w;
+    const Json before = w.record();
+    const auto copied = w.run(w.widgets, "duplicate", w.target(0));
+    ASSERT_TRUE(copied.ok()) << copied.message();
+    const Json duplicated = w.record();
+    const application::Uuid row = w.widget_row().id;
+    const kui::EntityId widget = w.widget_row().child_ids(w.app).at(0);
+
+    struct Case {
+        std::string name;
+        std::function<void(TelemetryPage&)> change;
+        std::function<void(TelemetryPage&)> change_back;
+    };
+    const std::vector<Case> cases = {
+        {"row resized",
+         [&](TelemetryPage& p) {
+             for (PageRow& r : p.rows) {
+                 if (r.id == row)
+                     r.height *= 0.9F;
+             }
+         },
+         [&](TelemetryPage& p) {
+             for (PageRow& r : p.rows) {
+                 if (r.id == row)
+                     r.height /= 0.9F;
+             }
+         }},
+        {"widget expanded", [&](TelemetryPage& p) { p.selected_item = widget; },
+         [](TelemetryPage& p) { p.selected_item.reset(); }},
+    };
+    for (const Case& c : cases) {
+        w.app.update(w.page(0), [&](TelemetryPage& p, auto& cx) {
+            c.change(p);
+            cx.notify();
+        });
+        const Json changed = w.record();
+        const auto refused = w.replay(w.widgets, "duplicate", copied.summary["inverse"]);
+        ASSERT_FALSE(refused.ok()) << c.name;
+        EXPECT_EQ(refused.result.error().code, application::ErrorCode::conflict) << c.name;
+        EXPECT_EQ(refused.message(),
+                  "The page configuration changed. Inspect it before retrying this structural "
+                  "action.")
+            << c.name;
+        EXPECT_EQ(w.record(), changed) << c.name;
+        w.app.update(w.page(0), [&](TelemetryPage& p, auto& cx) {
+            c.change_back(p);
+            cx.notify();
+        });
+        ASSERT_EQ(w.record().dump(), duplicated.dump()) << c.name;
+    }
+    ASSERT_TRUE(w.replay(w.widgets, "duplicate", copied.summary["inverse"]).ok());
+    EXPECT_EQ(w.record().dump(), before.dump());
+}
+
+// Taking a row's only widget takes the row; undo brings both back and redo takes them again, each
+// time the saved page byte for byte as it was.
+TEST(WidgetCommands, TheUndoAndRedoOfARowsLastWidgetRestoreThePageByteForByte) {
+    WidgetWindow w;
+    while (w.row_widgets().size() > 1)
+        ASSERT_TRUE(w.run(w.widgets, "remove", w.target(0)).ok());
+    const Json before = w.record();
+    const auto removed = w.run(w.widgets, "remove", w.target(0));
+    ASSERT_TRUE(removed.ok()) << removed.message();
+    const Json after = w.record();
+    ASSERT_EQ(after["rows"].size(), before["rows"].size() - 1);
+    EXPECT_EQ(removed.summary["forward"]["row_transition"], true);
+    EXPECT_EQ(removed.summary["forward"]["after_widths"], Json::array());
+    EXPECT_EQ(removed.summary["inverse"]["before_widths"], Json::array());
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(w.replay(w.widgets, "remove", removed.summary["inverse"]).ok()) << round;
+        EXPECT_EQ(w.record().dump(), before.dump()) << round;
+        ASSERT_TRUE(w.replay(w.widgets, "remove", removed.summary["forward"]).ok()) << round;
+        EXPECT_EQ(w.record().dump(), after.dump()) << round;
+    }
+}
+
+// The page keeps its expanded widget through a widget command, its undo and its redo; a removed
+// expanded widget takes the expansion with it, and its undo brings both back.
+TEST(WidgetCommands, TheExpandedWidgetStaysExpandedThroughACommandAndItsUndo) {
+    WidgetWindow w;
+    auto expanded = [&] { return w.document("workspace")["pages"][0]["expanded"]; };
+    const kui::EntityId first = w.widget_row().child_ids(w.app).at(0);
+    w.app.update(w.page(0), [&](TelemetryPage& p, auto& cx) {
+        p.selected_item = first;
+        cx.notify();
+    });
+    const Json shown = expanded();
+    ASSERT_EQ(shown, w.row_widgets()[0]["widget"]["id"]);
+    const auto copied = w.run(w.widgets, "duplicate", w.target(1));
+    ASSERT_TRUE(copied.ok()) << copied.message();
+    EXPECT_EQ(expanded(), shown);
+    ASSERT_TRUE(w.replay(w.widgets, "duplicate", copied.summary["inverse"]).ok());
+    EXPECT_EQ(expanded(), shown);
+
+    const Json before = w.record();
+    const auto removed = w.run(w.widgets, "remove", w.target(0));
+    ASSERT_TRUE(removed.ok()) << removed.message();
+    EXPECT_EQ(expanded(), nullptr);
+    ASSERT_TRUE(w.replay(w.widgets, "remove", removed.summary["inverse"]).ok());
+    EXPECT_EQ(expanded(), shown);
+    EXPECT_EQ(w.record().dump(), before.dump());
+    ASSERT_TRUE(w.replay(w.widgets, "remove", removed.summary["forward"]).ok());
+    EXPECT_EQ(expanded(), nullptr);
 }
 
 }  // namespace

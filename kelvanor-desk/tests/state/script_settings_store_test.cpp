@@ -146,5 +146,29 @@ TEST_F(ScriptSettingsStoreTest, OnlyEffectiveGlobalChangesCountAndPagesFollowThe
     EXPECT_EQ(revision(), 1u);
 }
 
+// A watched page's entry goes once the page is released: with the next registration, or when
+// asked to forget the released pages; an entry without a watch stays until it is removed.
+TEST_F(ScriptSettingsStoreTest, ReleasedPagesLeaveNoEntries) {
+    auto alive = std::make_shared<int>(0);
+    app.app().update(store(), [&](ScriptSettingsStore& s, auto&) { s.watch_page(9, alive); });
+    override_page(9, {{"wing", {3, std::nullopt}}});
+    override_page(7, {{"wing", {2, std::nullopt}}});
+    alive.reset();
+    EXPECT_EQ(store().read(app.app()).pages.size(), 2U) << "nothing changed since";
+    override_page(8, {});
+    const auto& pages = store().read(app.app()).pages;
+    EXPECT_FALSE(pages.contains(9));
+    EXPECT_TRUE(pages.contains(7));
+    EXPECT_EQ(*effective_script_settings(app, 9), *script_settings_snapshot(app));
+
+    auto second = std::make_shared<int>(0);
+    app.app().update(store(), [&](ScriptSettingsStore& s, auto&) { s.watch_page(10, second); });
+    override_page(10, {{"wing", {1, std::nullopt}}});
+    second.reset();
+    forget_released_page_settings(app.app());
+    EXPECT_FALSE(store().read(app.app()).pages.contains(10));
+    EXPECT_EQ(store().read(app.app()).page_lives.size(), 0U);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

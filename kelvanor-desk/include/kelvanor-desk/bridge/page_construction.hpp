@@ -54,6 +54,8 @@ struct PageConstructionPlan {
     // The script library the page's scripts were resolved in; the registry must hold that very
     // library at every step and at the commit. None when the page names no library script.
     LibraryScripts library{};
+    // The plot or widget the built page shows expanded, as the change leaves the page.
+    std::optional<application::Uuid> expanded{};
 };
 
 class PageConstruction final : public UiPreparation {
@@ -64,7 +66,7 @@ class PageConstruction final : public UiPreparation {
     UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
                         kui::App& app) override;
     bool has_steps() const override { return holds_items(); }
-    void run_step(kui::App&) override { (void)discard_one(); }
+    void run_step(kui::App& app) override;
 
     ConstructionProgress progress() const;
     bool complete() const { return complete_; }

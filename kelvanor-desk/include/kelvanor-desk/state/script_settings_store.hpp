@@ -45,10 +45,23 @@ struct ScriptSettingsStore {
     // refusal's message when the set is not valid (nothing changes then).
     std::expected<bool, std::string> replace_values(ScriptSettings values,
                                                     kui::Context<ScriptSettingsStore>& cx);
-    // Registers or updates a page's overrides; the revision is not touched.
+    // Whether each watched page is still alive; a page's entry goes with the page.
+    std::map<kui::EntityId, std::weak_ptr<const void>> page_lives{};
+
+    // Forgets the entries of released pages, then registers or updates a page's overrides; the
+    // revision is not touched.
     void set_page_overrides(kui::EntityId page, ScriptSettingsSnapshot overrides,
                             kui::Context<ScriptSettingsStore>& cx);
-    void remove_page(kui::EntityId page) { pages.erase(page); }
+    // The page's entry is forgotten once `alive` has expired.
+    void watch_page(kui::EntityId page, std::weak_ptr<const void> alive) {
+        page_lives.insert_or_assign(page, std::move(alive));
+    }
+    void remove_page(kui::EntityId page) {
+        pages.erase(page);
+        page_lives.erase(page);
+    }
+    // Drops the entries of the watched pages that have been released; whether any went.
+    bool forget_released_pages();
 };
 
 struct ScriptSettingsEntity {
@@ -66,6 +79,9 @@ void install_script_settings(kui::App& app, ScriptSettings workspace_values);
 
 // The global snapshot (shared, not copied); an empty set before the store exists.
 ScriptSettingsSnapshot script_settings_snapshot(const kui::App& app);
+// Once the current update has ended, drops the entries of pages released meanwhile (a page taken
+// off the page list, or a page built for an edit and given up).
+void forget_released_page_settings(kui::App& app);
 // What a script on the page reads: the page's effective set when it is registered, else the
 // global one.
 ScriptSettingsSnapshot effective_script_settings(const kui::App& app,

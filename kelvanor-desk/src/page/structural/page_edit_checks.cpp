@@ -5,6 +5,7 @@
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/widgets/widget_kinds.hpp"
 #include "page/structural/json_member.hpp"
 
 namespace kelvanor::desk::structural {
@@ -60,19 +61,28 @@ std::vector<PageObject> page_objects(const Json& page) {
     return objects;
 }
 
-// A widget's bound channels: every channel member (a single channel or one of a list).
-std::size_t bound_channels(const Json& value) {
+// The channels a saved widget binds, found where its kind keeps them; each must read as a saved
+// channel. A type that names no registered kind cannot be built.
+std::expected<std::size_t, ApplicationError> bound_channels(
+    const Json& widget, const std::vector<WidgetKindDescriptor>& kinds) {
+    const Json* type = member(widget, "type");
+    const WidgetKindDescriptor* kind =
+        type && type->is_string() ? find_widget_kind(kinds, type->get<std::string>()) : nullptr;
+    const Json* settings = member(widget, "widget");
+    if (kind == nullptr || settings == nullptr)
+        return page_configuration_unpublished();
     std::size_t count = 0;
-    if (value.is_array()) {
-        for (const Json& element : value)
-            count += bound_channels(element);
-    } else if (value.is_object()) {
-        for (const auto& [key, inner] : value.items()) {
-            const bool channel = key.ends_with("channel") && inner.is_object();
-            count += channel ? 1 : bound_channels(inner);
-        }
+    for (std::uint64_t slot = 0;; ++slot) {
+        const auto location =
+            kind->slots.locate ? kind->slots.locate(*settings, slot) : std::nullopt;
+        if (!location)
+            return count;
+        if (!settings->contains(*location) || settings->at(*location).is_null())
+            continue;
+        if (auto channel = read_slot_channel(kind->slots, *settings, slot); !channel)
+            return std::unexpected(channel.error());
+        ++count;
     }
-    return count;
 }
 
 struct Construction {
@@ -80,7 +90,9 @@ struct Construction {
     std::size_t channels = 0;
 };
 
-std::expected<void, ApplicationError> count_rows(const Json* rows, Construction& construction) {
+std::expected<void, ApplicationError> count_rows(const Json* rows,
+                                                 const std::vector<WidgetKindDescriptor>& kinds,
+                                                 Construction& construction) {
     if (rows == nullptr || !rows->is_array())
         return {};
     for (const Json& row : *rows) {
@@ -94,7 +106,12 @@ std::expected<void, ApplicationError> count_rows(const Json* rows, Construction&
             if (count > max_widgets_in_row)
                 return std::unexpected(page_limit_error("Use at most five widgets per row."));
             construction.views += count;
-            construction.channels += widgets ? bound_channels(*widgets) : 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                auto channels = bound_channels((*widgets)[i], kinds);
+                if (!channels)
+                    return std::unexpected(channels.error());
+                construction.channels += *channels;
+            }
             continue;
         }
         const Json* axes = member(*content, "axes");
@@ -279,11 +296,12 @@ std::expected<void, ApplicationError> check_construction_limits(const Json& page
     auto written = persisted_page_to_json(*record);
     if (!written)
         return std::unexpected(written.error());
+    const auto kinds = widget_kinds();
     Construction construction;
-    if (auto counted = count_rows(member(*written, "rows"), construction); !counted)
+    if (auto counted = count_rows(member(*written, "rows"), kinds, construction); !counted)
         return counted;
     if (const Json* column = member(*written, "column")) {
-        if (auto counted = count_rows(member(*column, "rows"), construction); !counted)
+        if (auto counted = count_rows(member(*column, "rows"), kinds, construction); !counted)
             return counted;
     }
     if (construction.channels > max_page_channels || construction.views > max_page_views)

@@ -143,7 +143,7 @@ ChangeOutcome stage(const Json& workspace, const WidgetChange& change) {
     if (auto current = check_versions(workspace, change.before, change.after); !current)
         return std::unexpected(current.error());
     Json summary =
-        staged_summary(widget_change_to_json(change), widget_change_to_json(change.inverse()),
+        staged_summary(change.edit.serialize(), change.edit.inverse().serialize(),
                        change.before[0].model.value("id", ""), change.widget.to_string());
     return application::StagedChange{
         std::move(summary), application::Payload::of(std::make_shared<const WidgetChange>(change))};
@@ -183,7 +183,10 @@ ChangeOutcome change_widget(const Json& workspace, const LibraryScripts& library
             ApplicationError::make(ErrorCode::not_found, "Widget no longer exists on this page."));
     WidgetChange change{.widget = arguments->target, .before = {*page}, .after = {*page}};
     Json& model = change.after[0].model;
+    WidgetPlacement placement{.row_index = found->row, .index = found->index};
     if (request.operation == "remove") {
+        placement.insert = false;
+        placement.row_transition = model["rows"][found->row]["row"]["widgets"].size() == 1;
         if (auto removed = remove_widget(model, *found); !removed)
             return std::unexpected(removed.error());
     } else {
@@ -191,7 +194,13 @@ ChangeOutcome change_widget(const Json& workspace, const LibraryScripts& library
         if (!copy)
             return std::unexpected(copy.error());
         change.widget = *copy;
+        placement.index = found->index + 1;
     }
+    auto recorded = record_widget_edit(change.before[0], model, placement);
+    if (!recorded)
+        return std::unexpected(recorded.error());
+    change.edit = std::move(recorded->edit);
+    model = std::move(recorded->model);
     std::vector<Version> before_items = change.before;
     if (request.operation == "duplicate") {
         // The copy is published beside its original, so the refreshed view can list it.
@@ -210,26 +219,6 @@ ChangeOutcome change_widget(const Json& workspace, const LibraryScripts& library
 }
 
 }  // namespace
-
-Json widget_change_to_json(const WidgetChange& change) {
-    return {{"widget", change.widget.to_string()},
-            {"before", versions_to_json(change.before)},
-            {"after", versions_to_json(change.after)}};
-}
-
-std::expected<WidgetChange, ApplicationError> decode_widget_change(const Json& value) {
-    const Json* widget = member(value, "widget");
-    auto id = decode_uuid(widget ? *widget : Json());
-    if (!id)
-        return std::unexpected(id.error());
-    auto before = decode_versions(member(value, "before"));
-    if (!before)
-        return std::unexpected(before.error());
-    auto after = decode_versions(member(value, "after"));
-    if (!after)
-        return std::unexpected(after.error());
-    return WidgetChange{.widget = *id, .before = std::move(*before), .after = std::move(*after)};
-}
 
 application::FeatureDescriptor WidgetCommandsFeature::descriptor() const {
     application::FeatureDescriptor feature;
@@ -281,10 +270,23 @@ ChangeOutcome WidgetCommandsFeature::recover_publication(const Json& document,
                                                          application::RecoveryRecord record) const {
     if (auto revision = published_workspace_revision(document); !revision)
         return std::unexpected(revision.error());
-    auto change = decode_widget_change(record.recorded);
-    if (!change)
-        return std::unexpected(change.error());
-    return stage(document, *change);
+    auto edit = decode_widget_edit(record.recorded);
+    if (!edit)
+        return std::unexpected(edit.error());
+    auto current = read_published_version(document, edit->page);
+    if (!current)
+        return std::unexpected(current.error());
+    auto replayed = replayed_page_version(*current, *edit);
+    if (!replayed)
+        return std::unexpected(replayed.error());
+    const Json* widget = member(edit->widget, "widget");
+    auto id = decode_uuid(widget ? widget->value("id", Json()) : Json());
+    if (!id)
+        return std::unexpected(id.error());
+    return stage(document, WidgetChange{.widget = *id,
+                                        .before = {std::move(*current)},
+                                        .after = {std::move(*replayed)},
+                                        .edit = std::move(*edit)});
 }
 
 }  // namespace kelvanor::desk::structural

@@ -164,27 +164,6 @@ std::expected<void, ApplicationError> insert_widget(Json& model, const Placement
     return {};
 }
 
-// The published items of what the creation adds, so that the page's refreshed view lists them.
-void publish_new_items(Json& view, const Json& model, const Placement& at) {
-    const Json& row = model["rows"][at.row];
-    const std::string page = model.value("id", "");
-    const std::string row_id = row["row"].value("id", "");
-    if (!view.contains("items") || !view["items"].is_array())
-        view["items"] = Json::array();
-    if (at.new_row)
-        view["items"].push_back({{"id", row_id},
-                                 {"parent", page},
-                                 {"kind", "widget_row"},
-                                 {"name", "Widgets"},
-                                 {"fraction", row["row"]["height"]}});
-    const Json& widget = row["row"]["widgets"][at.widget];
-    view["items"].push_back({{"id", widget["widget"]["id"]},
-                             {"parent", row_id},
-                             {"kind", widget["type"]},
-                             {"name", widget["widget"].value("name", "Events")},
-                             {"fraction", widget["widget"]["width"]}});
-}
-
 }  // namespace
 
 bool contains_script_reference(const Json& value) {
@@ -237,8 +216,16 @@ std::expected<WidgetChange, ApplicationError> prepare_widget_creation(
             insert_widget(change.after[0].model, *at, std::move(*widget), call->fraction);
         !inserted)
         return std::unexpected(inserted.error());
+    auto recorded = record_widget_edit(
+        change.before[0], change.after[0].model,
+        {.row_index = at->row, .index = at->widget, .insert = true, .row_transition = at->new_row});
+    if (!recorded)
+        return std::unexpected(recorded.error());
+    change.edit = std::move(recorded->edit);
+    change.after[0].model = std::move(recorded->model);
     std::vector<Version> before_items = change.before;
-    publish_new_items(before_items[0].view, change.after[0].model, *at);
+    publish_placed_widget(before_items[0].view, change.after[0].model, at->row, at->widget,
+                          at->new_row);
     if (auto refreshed = refresh_published_views(before_items, change.after); !refreshed)
         return std::unexpected(refreshed.error());
     return change;

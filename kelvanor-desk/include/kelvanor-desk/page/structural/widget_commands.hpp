@@ -3,27 +3,26 @@
 // channels into an existing widget row or a new one, `remove` takes a widget off its row (the
 // row too when it was the row's only widget), `duplicate` places a copy with fresh identities
 // right after it, the row's widths making room, and `kinds` lists the widget kinds. Each change
-// is revision-checked against the published workspace and staged as the page before and after,
-// which is also the assistant's recovery entry.
+// is revision-checked against the published workspace and staged as the page before and after;
+// the widget edit between them is the assistant's recovery entry.
 
 #include <vector>
 
 #include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
+#include "kelvanor-desk/page/structural/widget_edit.hpp"
 
 namespace kelvanor::desk::structural {
 
+// The page before and after, which the construction builds, and the edit that leads from one to
+// the other, which the assistant's undo and redo replay.
 struct WidgetChange {
     Uuid widget{};
     std::vector<Version> before{};  // the page
     std::vector<Version> after{};
+    WidgetEdit edit{};
     friend bool operator==(const WidgetChange&, const WidgetChange&) = default;
-
-    WidgetChange inverse() const { return {.widget = widget, .before = after, .after = before}; }
 };
-
-Json widget_change_to_json(const WidgetChange& change);
-std::expected<WidgetChange, ApplicationError> decode_widget_change(const Json& value);
 
 class WidgetCommandsFeature : public application::FeatureHandler {
   public:
