@@ -85,13 +85,7 @@ std::expected<bool, ApplicationError> AxisPreparation::step(const TelemetryPlot&
 
 // True while the newest trace still had a lap to load (this step loaded or asked for it).
 bool AxisPreparation::load_next_lap() {
-    traces::ChannelTrace& trace = pending_.back();
-    const std::vector<traces::TraceLap> laps = trace.drawn_laps();
-    if (lap_cursor_ >= laps.size())
-        return false;
-    if (trace.advance_staged_refresh(laps[lap_cursor_]))
-        ++lap_cursor_;
-    return true;
+    return pending_.back().advance_staged_laps(lap_cursor_);
 }
 
 void AxisPreparation::build_axis() {

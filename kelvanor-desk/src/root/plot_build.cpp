@@ -39,13 +39,7 @@ bool PlotBuild::step(kui::App& app) {
 }
 
 bool PlotBuild::load_next_lap() {
-    traces::ChannelTrace& trace = pending_.back();
-    const std::vector<traces::TraceLap> laps = trace.drawn_laps();
-    if (lap_cursor_ >= laps.size())
-        return false;
-    if (trace.advance_staged_refresh(laps[lap_cursor_]))
-        ++lap_cursor_;
-    return true;
+    return pending_.back().advance_staged_laps(lap_cursor_);
 }
 
 // The staged traces, laps loaded, become the plot's drawing traces.

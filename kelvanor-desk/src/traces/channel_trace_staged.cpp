@@ -38,4 +38,13 @@ bool ChannelTrace::advance_staged_refresh(TraceLap lap, const PreparedChannelCon
     return !staged_ || !pending_cache_;
 }
 
+bool ChannelTrace::advance_staged_laps(std::size_t& lap_cursor) {
+    const std::vector<TraceLap> laps = drawn_laps();
+    if (lap_cursor >= laps.size())
+        return false;
+    if (advance_staged_refresh(laps[lap_cursor]))
+        ++lap_cursor;
+    return true;
+}
+
 }  // namespace kelvanor::desk::traces

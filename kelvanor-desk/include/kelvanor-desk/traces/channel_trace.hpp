@@ -120,6 +120,9 @@ class ChannelTrace {
     // call (its cache was installed, it needed no new computation, or the frame's time is up);
     // false when its computation was queued and the caller must call again on a later frame.
     bool advance_staged_refresh(TraceLap lap, const PreparedChannelContext& prepared = nullptr);
+    // One step through the trace's drawn laps in order, `lap_cursor` being the next one to load:
+    // false once every lap is in.
+    bool advance_staged_laps(std::size_t& lap_cursor);
     bool has_pending_cache() const { return pending_cache_.has_value(); }
     // Re-reads the x-axis, unit system and reference lap and starts every cache over.
     void resync_selection();
