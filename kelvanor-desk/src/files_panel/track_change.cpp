@@ -42,6 +42,9 @@ struct TrackChangeStage {
     std::size_t next = 0;
     std::size_t in_flight = 0;
     std::size_t finished = 0;
+    std::size_t rebuilt = 0;  // outings whose new lap entities are all built
+    // Set once a detection finds that something moved: the change ends when none is left.
+    std::optional<ApplicationError> refused{};
     // Once every outing's laps are known: the new laps, the selection carried onto them and the
     // traces rebuilt against them, all installed together by the commit.
     std::vector<ReplacementOuting> replacements{};
@@ -67,11 +70,61 @@ void let_go(TrackChangeStage& stage) {
     stage.on_ready = nullptr;
 }
 
-// Drops what the change prepared, so that a refused change holds no new laps or traces.
-void abandon(TrackChangeStage& stage, std::expected<void, ApplicationError> result) {
-    stage.traces.reset();
-    let_go(stage);
-    finish(stage, std::move(result));
+// The outings' data the change read and detected, dropped on the background executor.
+void drop_staged_data(TrackChangeStage& stage, kui::App& app) {
+    std::vector<std::pair<telemetry::FileHandle, std::optional<DetectedLaps>>> held;
+    for (StagedOuting& staged : stage.outings)
+        held.emplace_back(std::move(staged.file), std::move(staged.detected));
+    stage.outings.clear();
+    if (stage.reconfigured)
+        held.emplace_back(std::move(stage.reconfigured->second), std::nullopt);
+    stage.reconfigured.reset();
+    app.background().run([held = std::move(held)]() mutable { held.clear(); });
+}
+
+// Releases one piece of what a change that will not commit still holds: a step of the traces'
+// release, one new lap entity, one outing's optimal lap holder, or at last the outings' data.
+// False once nothing is left.
+bool release_one(TrackChangeStage& stage, kui::App& app) {
+    if (stage.traces) {
+        if (stage.traces->batch().released())
+            stage.traces.reset();
+        else
+            stage.traces->batch().release_step(app);
+        return true;
+    }
+    stage.carried.reset();
+    if (!stage.replacements.empty()) {
+        ReplacementOuting& last = stage.replacements.back();
+        if (!last.laps.empty()) {
+            last.laps.pop_back();
+            return true;
+        }
+        stage.replacements.pop_back();
+        return true;
+    }
+    if (stage.outings.empty() && !stage.reconfigured)
+        return false;
+    drop_staged_data(stage, app);
+    return true;
+}
+
+void release_later(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
+    app.foreground().post([stage, &app] {
+        if (release_one(*stage, app))
+            release_later(stage, app);
+    });
+}
+
+// Ends a refused change. What it prepared is released over later turns of the loop, a piece
+// at a time, so that no turn frees hundreds of laps at once.
+void abandon(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app,
+             std::expected<void, ApplicationError> result) {
+    stage->check = nullptr;
+    stage->before_commit = nullptr;
+    stage->on_ready = nullptr;
+    finish(*stage, std::move(result));
+    release_later(stage, app);
 }
 
 std::expected<void, ApplicationError> check_unchanged(const TrackChangeStage& stage,
@@ -92,20 +145,30 @@ std::expected<void, ApplicationError> check_unchanged(const TrackChangeStage& st
     return {};
 }
 
-ReplacementOuting build_replacement(StagedOuting& staged, kui::App& app) {
-    ReplacementOuting replacement{.outing = staged.outing};
+// Builds one piece of the new laps: the next lap entity of the outing being rebuilt, or its
+// optimal lap holder once its laps are built. True once every staged outing is rebuilt.
+bool build_one(TrackChangeStage& stage, kui::App& app) {
+    if (stage.rebuilt == stage.outings.size())
+        return true;
+    StagedOuting& staged = stage.outings[stage.rebuilt];
+    if (stage.replacements.size() == stage.rebuilt)
+        stage.replacements.push_back({.outing = staged.outing});
+    ReplacementOuting& replacement = stage.replacements.back();
     DetectedLaps& detected = *staged.detected;
-    for (auto& lap : detected.laps) {
+    if (replacement.laps.size() < detected.laps.size()) {
+        telemetry::LapPtr& lap = detected.laps[replacement.laps.size()];
         replacement.boundaries.push_back({.start = lap->start, .end = lap->end});
         auto entity = create_outing_lap(app, std::move(lap), staged.outing.id());
         mark_complete(app, entity);
         replacement.laps.push_back(std::move(entity));
+        return false;
     }
     replacement.has_optimal = detected.optimal.has_value();
     auto optimal = app.new_entity_with(OptimalLapEntity{});
     store_optimal_lap(app, optimal, std::move(detected.optimal));
     replacement.optimal = optimal;
-    return replacement;
+    ++stage.rebuilt;
+    return stage.rebuilt == stage.outings.size();
 }
 
 // An outing the change leaves as it is: its laps are carried onto themselves.
@@ -168,13 +231,13 @@ void install_track(TrackChangeStage& stage, kui::App& app) {
 // are still valid; then the track, the new laps, the carried selection and the traces together.
 void commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
     if (auto unchanged = check_unchanged(*stage, app); !unchanged)
-        return abandon(*stage, std::move(unchanged));
+        return abandon(stage, app, std::move(unchanged));
     if (stage->before_commit)
         if (auto allowed = stage->before_commit(); !allowed)
-            return abandon(*stage, std::unexpected(std::move(allowed.error())));
+            return abandon(stage, app, std::unexpected(std::move(allowed.error())));
     if (stage->traces)
         if (auto valid = stage->traces->validate(app); !valid)
-            return abandon(*stage, std::unexpected(std::move(valid.error())));
+            return abandon(stage, app, std::unexpected(std::move(valid.error())));
     auto panel = files_panel(app);
     install_track(*stage, app);
     install(stage->replacements, std::move(*stage->carried), *stage, app);
@@ -187,6 +250,7 @@ void commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
     let_go(*stage);
     app.refresh_windows();
     finish(*stage, {});
+    drop_staged_data(*stage, app);
     if (stage->traces && stage->traces->batch().released())
         stage->traces.reset();  // no trace was rebuilt
     if (stage->traces)
@@ -194,20 +258,41 @@ void commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
                                     [stage, &app] { release_traces(stage, app); });
 }
 
+// The commit handed to the caller. Dropped unrun, it changes nothing, and what the change
+// prepared is released over later turns of the loop.
+struct HeldCommit {
+    std::shared_ptr<TrackChangeStage> stage;
+    kui::App* app = nullptr;
+    bool ran = false;
+
+    HeldCommit(std::shared_ptr<TrackChangeStage> held, kui::App& owner)
+        : stage(std::move(held)), app(&owner) {}
+    HeldCommit(const HeldCommit&) = delete;
+    HeldCommit& operator=(const HeldCommit&) = delete;
+    ~HeldCommit() {
+        if (!ran)
+            release_later(stage, *app);
+    }
+};
+
 void ready_to_commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
     if (!stage->on_ready)
         return commit(stage, app);
-    // Handed over once: a commit the caller drops unrun changes nothing and frees the stage.
-    std::exchange(stage->on_ready, nullptr)([stage, &app] { commit(stage, app); });
+    auto held = std::make_shared<HeldCommit>(stage, app);
+    std::exchange(stage->on_ready, nullptr)([held] {
+        if (std::exchange(held->ran, true))
+            return;  // handed over once
+        commit(held->stage, *held->app);
+    });
 }
 
 // One step of rebuilding the traces at a time, each after checking that nothing moved.
 void step_traces(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
     if (auto unchanged = check_unchanged(*stage, app); !unchanged)
-        return abandon(*stage, std::move(unchanged));
+        return abandon(stage, app, std::move(unchanged));
     auto done = stage->traces->step(app);
     if (!done)
-        return abandon(*stage, std::unexpected(std::move(done.error())));
+        return abandon(stage, app, std::unexpected(std::move(done.error())));
     if (*done)
         return ready_to_commit(stage, app);
     const kui::Duration pause =
@@ -215,14 +300,10 @@ void step_traces(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) 
     app.foreground().post_after(pause, [stage, &app] { step_traces(stage, app); });
 }
 
-// Every outing's laps are known: the new lap entities, the selection carried onto them, and
-// the traces' rebuild against them are prepared; nothing is installed yet.
-void prepare_commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
-    if (auto unchanged = check_unchanged(*stage, app); !unchanged)
-        return abandon(*stage, std::move(unchanged));
+// The new lap entities are built: the selection carried onto them and the traces' rebuild
+// against them are prepared; nothing is installed yet.
+void carry_selection_and_traces(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
     auto panel = files_panel(app);
-    for (auto& staged : stage->outings)
-        stage->replacements.push_back(build_replacement(staged, app));
     std::vector<ReplacementOuting> every_outing = stage->replacements;
     for (const auto& outing : app.read(*panel).outings)
         if (std::none_of(stage->replacements.begin(), stage->replacements.end(),
@@ -232,16 +313,31 @@ void prepare_commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& ap
     auto carried =
         carry_selection(stage->plan, every_outing, global_optimal, stage->request.selection);
     if (!carried)
-        return abandon(*stage, std::unexpected(carried.error()));
+        return abandon(stage, app, std::unexpected(carried.error()));
     stage->carried = std::move(*carried);
     if (stage->outings.empty())
         return ready_to_commit(stage, app);  // no lap changes: the traces stay as they are
     auto traces = begin_track_change_traces(
         pending_trace_laps(every_outing, app.read(*panel).outings, *stage->carried, app), app);
     if (!traces)
-        return abandon(*stage, std::unexpected(std::move(traces.error())));
+        return abandon(stage, app, std::unexpected(std::move(traces.error())));
     stage->traces.emplace(std::move(*traces));
     step_traces(stage, app);
+}
+
+// One new lap entity per turn of the loop, each after checking that nothing moved, so that a
+// turn stays short however many laps the outings have.
+void build_laps(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
+    if (auto unchanged = check_unchanged(*stage, app); !unchanged)
+        return abandon(stage, app, std::move(unchanged));
+    if (build_one(*stage, app))
+        return carry_selection_and_traces(stage, app);
+    app.foreground().post([stage, &app] { build_laps(stage, app); });
+}
+
+// Every outing's laps are known: the new laps are built, then the selection and the traces.
+void prepare_commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
+    build_laps(stage, app);
 }
 
 void launch_more(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app);
@@ -252,10 +348,13 @@ void outing_detected(const std::shared_ptr<TrackChangeStage>& stage, std::size_t
     --stage->in_flight;
     ++stage->finished;
     // Every step first checks that nothing moved, so a stale change stops early.
-    if (auto unchanged = check_unchanged(*stage, app); !unchanged) {
-        if (stage->in_flight == 0)
-            finish(*stage, std::move(unchanged));
+    if (!stage->refused)
+        if (auto unchanged = check_unchanged(*stage, app); !unchanged)
+            stage->refused = std::move(unchanged.error());
+    if (stage->refused) {
         stage->next = stage->outings.size();
+        if (stage->in_flight == 0)
+            abandon(stage, app, std::unexpected(std::move(*stage->refused)));
         return;
     }
     if (stage->finished == stage->outings.size())

@@ -9,6 +9,7 @@
 #include "files_panel/service_thread.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "laps/circuit_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -147,6 +148,61 @@ TEST(TrackChange, AnOutingClosedWhileLapsAreDetectedEndsTheChangeWithoutChanges)
     EXPECT_EQ(result->error().message, outings_changed_during_track_change_message);
     EXPECT_EQ(w.app.read(kept).laps, laps_before);
     EXPECT_EQ(current_track_handle(w.app), nullptr);
+}
+
+// One pass of the loop's ready work (waiting for the background while nothing is ready): how
+// many entities it created, told by the ids of a probe made before and after it; none when
+// nothing was left to run.
+std::optional<std::uint64_t> entities_created_by_a_pass(PanelWindow& w) {
+    const auto before = w.app.new_entity_with(0).id();
+    bool ran = false;
+    for (int wait = 0; wait < 2000 && !(ran = w.app.foreground().run_ready()); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!ran)
+        return std::nullopt;
+    return w.app.new_entity_with(0).id() - before - 1;
+}
+
+TEST(TrackChange, NewLapsAreBuiltOneATurnAndARefusedChangeLetsGoOfThemOverLaterTurns) {
+    PanelWindow w;
+    auto outing = w.add(circuit_outing(8), "outing");
+    const auto laps_before = w.app.read(outing).laps;
+    const telemetry::FileHandle file = w.app.read(outing).telemetry;
+    const long idle = file.use_count();  // the outing and its laps hold the file
+
+    std::optional<std::expected<void, application::ApplicationError>> result;
+    change_track(w.app, {.track = circuit_track()}, [&](auto r) { result = r; });
+    int building_turns = 0;
+    for (int turn = 0; turn < 200 && building_turns < 4 && !result; ++turn) {
+        const auto created = entities_created_by_a_pass(w);
+        ASSERT_TRUE(created.has_value()) << "the change stalled";
+        EXPECT_LE(*created, 1u) << "one lap entity a turn";
+        if (*created > 0)
+            ++building_turns;
+    }
+    ASSERT_EQ(building_turns, 4);
+    ASSERT_FALSE(result.has_value());
+    // A lap picked meanwhile refuses the change at its next turn.
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& s, SelectionContext& cx) {
+                     select_lap(s, cx, LapHandle::of_lap(laps_before.at(0), outing), 0);
+                 });
+    entities_created_by_a_pass(w);
+    ASSERT_TRUE(result.has_value());
+    ASSERT_FALSE(result->has_value());
+    EXPECT_EQ(result->error().message, selection_presentation_changed_message);
+    EXPECT_EQ(w.app.read(outing).laps, laps_before);
+
+    // The new laps hold the file until they are let go, a piece at a turn.
+    EXPECT_GT(file.use_count(), idle + 4) << "nothing let go at the refusal itself";
+    int releasing_turns = 0;
+    while (releasing_turns < 100 && w.app.foreground().run_ready())
+        ++releasing_turns;
+    EXPECT_GE(releasing_turns, 4) << "each built lap on a turn of its own";
+    w.settle();
+    for (int i = 0; i < 500 && file.use_count() != idle; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(file.use_count(), idle) << "every detected lap let go";
 }
 
 // The change as the analysis worker prepares it, waited for frame by frame.

@@ -64,7 +64,7 @@ std::shared_ptr<const telemetry::Track> circuit_track_at(double finish_degrees,
                                                     std::move(sectors), std::move(name));
 }
 
-PersistedTelemetryPlot speed_plot() {
+PersistedTelemetryPlot speed_plot(bool every_lap) {
     saved_plot::PersistedTelemetryPlotAxis axis;
     axis.name = "Speed";
     axis.min_auto = axis.max_auto = true;
@@ -79,6 +79,8 @@ PersistedTelemetryPlot speed_plot() {
     delta.channels.push_back(trace);
     PersistedTelemetryPlot saved;
     saved.height = 260.0F;
+    if (every_lap)
+        saved.laps = application::records::widgets::DrawnLaps::all;
     saved.axes.push_back(std::move(axis));
     saved.axes.push_back(std::move(delta));
     return saved;
@@ -92,19 +94,23 @@ struct DrawnLap {
     friend bool operator==(const DrawnLap&, const DrawnLap&) = default;
 };
 
-// The files panel with a speed plot beside it, over the outings' laps on the time axis.
+// The files panel with a speed plot beside it, over the outings' laps on the time axis; the plot
+// draws the selected laps, or every lap of the enabled outings.
 struct PlotBesidePanel {
+    explicit PlotBesidePanel(bool every_lap = false) : every_lap(every_lap) {}
+
+    bool every_lap = false;
     std::optional<kui::Entity<TelemetryPlot>> plot;
-    PanelWindow w{{1200, 700}, [this](kui::App& app) {
-                      app.set_global(AppSettingsEntity{app.new_entity_with(AppSettings{})});
-                      app.update(app.global<CursorEntity>().entity,
-                                 [](CursorState& c, CursorContext& cx) {
-                                     set_axis(c, cx, CursorAxis::time);
-                                 });
-                      plot = TelemetryPlot::create(
-                          app, speed_plot(), std::make_shared<traces::AppTraceEnvironment>(app));
-                      return kui::to_any_view(*plot);
-                  }};
+    PanelWindow w{
+        {1200, 700}, [this](kui::App& app) {
+            app.set_global(AppSettingsEntity{app.new_entity_with(AppSettings{})});
+            app.update(app.global<CursorEntity>().entity, [](CursorState& c, CursorContext& cx) {
+                set_axis(c, cx, CursorAxis::time);
+            });
+            plot = TelemetryPlot::create(app, speed_plot(every_lap),
+                                         std::make_shared<traces::AppTraceEnvironment>(app));
+            return kui::to_any_view(*plot);
+        }};
 
     // What each trace draws now.
     std::vector<std::vector<DrawnLap>> drawn() {
@@ -159,7 +165,14 @@ struct PlotBesidePanel {
         EXPECT_GE(laps.size(), 4u);
         w.click(*w.lap_row(laps.at(1).id()));
         w.click(*w.lap_row(laps.at(2).id()));
-        wait_for_series(selected_laps());
+        if (every_lap) {
+            std::vector<kui::EntityId> ids;
+            for (const auto& lap : laps)
+                ids.push_back(lap.id());
+            wait_for_series(ids);
+        } else {
+            wait_for_series(selected_laps());
+        }
         return outing;
     }
 };
@@ -221,6 +234,45 @@ TEST(TrackChangeTraces, ThePlotDrawsTheOldLapsUntilTheCommitAndTheNewLapsFromIt)
             }
         }
     }
+    f.w.settle();
+    EXPECT_EQ(f.drawn(), at_commit) << "nothing is computed again after the commit";
+}
+
+TEST(TrackChangeTraces, APlotOfEveryLapDrawsEveryNewLapWithItsSeriesFromTheCommit) {
+    PlotBesidePanel f(/*every_lap=*/true);
+    auto outing = f.outing_with_two_selected_laps();
+    const auto lap_ids = [&] {
+        std::vector<kui::EntityId> ids;
+        for (const auto& lap : f.w.app.read(outing).laps)
+            ids.push_back(lap.id());
+        return ids;
+    };
+    const auto old_laps = lap_ids();
+    ASSERT_GT(old_laps.size(), 2u) << "more laps drawn than selected";
+    f.wait_for_series(old_laps);
+
+    ChangeResult result;
+    bool new_laps_drawn_at_commit = false;
+    std::vector<std::vector<DrawnLap>> at_commit;
+    change_track(f.w.app, {.track = CurrentTrack{.track = circuit_track_at(90.0, 90.0, "Shifted")}},
+                 [&](auto r) {
+                     result = r;
+                     new_laps_drawn_at_commit = f.draws_series_of(lap_ids());
+                     at_commit = f.drawn();
+                 });
+    for (int i = 0; i < 4000 && !result; ++i) {
+        f.w.settle();
+        if (result)
+            break;
+        ASSERT_TRUE(f.draws_series_of(old_laps)) << "between two steps";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        f.w.test_app.advance_clock(step_time);
+    }
+    ASSERT_TRUE(result.has_value());
+    ASSERT_TRUE(result->has_value()) << result->error().message;
+    const auto new_laps = lap_ids();
+    EXPECT_NE(new_laps, old_laps);
+    EXPECT_TRUE(new_laps_drawn_at_commit) << "every new lap, each with its series";
     f.w.settle();
     EXPECT_EQ(f.drawn(), at_commit) << "nothing is computed again after the commit";
 }

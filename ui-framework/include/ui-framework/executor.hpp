@@ -32,7 +32,8 @@ class ForegroundExecutor {
     // Called from the posting thread whenever new work arrives, so the event loop can wake.
     void set_waker(std::function<void()> waker);
 
-    // Runs everything queued and every due timer; returns whether anything ran.
+    // Runs everything queued and every due timer set before the call; work posted and timers
+    // set while it runs wait for the next call. Returns whether anything ran.
     bool run_ready();
     std::optional<Instant> next_deadline() const;
     bool has_queued_work() const;

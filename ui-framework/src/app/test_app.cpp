@@ -34,7 +34,9 @@ TestApp::TestApp(TestAppOptions options)
 
 void TestApp::run_until_parked() {
     for (;;) {
-        app_.foreground().run_ready();
+        // Each pass leaves what it posted or made due to the next one.
+        if (app_.foreground().run_ready())
+            continue;
         if (app_.background().in_flight() == 0 && !app_.foreground().has_queued_work())
             break;
         if (!app_.foreground().has_queued_work())

@@ -44,16 +44,30 @@ void ForegroundExecutor::set_waker(std::function<void()> waker) {
 }
 
 bool ForegroundExecutor::run_ready() {
+    // A pass runs only the work queued and the timers set before it began: what they post, or
+    // set without delay, waits for the next pass, so that the event loop handles its input
+    // between the steps of work that steps itself one turn at a time.
+    std::size_t queued = 0;
+    std::uint64_t first_later_timer = 0;
+    {
+        std::lock_guard lock(mutex_);
+        queued = queue_.size();
+        first_later_timer = next_timer_id_;
+    }
     bool ran = false;
     for (;;) {
         std::function<void()> work;
         {
             std::lock_guard lock(mutex_);
+            const Instant now = clock_.now();
             auto due = timers_.begin();
-            if (!queue_.empty()) {
+            while (due != timers_.end() && due->first <= now && due->second.id >= first_later_timer)
+                ++due;
+            if (queued > 0) {
                 work = std::move(queue_.front());
                 queue_.pop_front();
-            } else if (due != timers_.end() && due->first <= clock_.now()) {
+                --queued;
+            } else if (due != timers_.end() && due->first <= now) {
                 // Timers fire in deadline order, each on its own so it may post more work.
                 work = std::move(due->second.work);
                 timers_.erase(due);

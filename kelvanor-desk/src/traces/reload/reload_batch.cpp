@@ -88,12 +88,15 @@ JobBuilder selection_job_builder(std::optional<TraceLap> reference, bool referen
 
 JobBuilder context_job_builder(std::optional<TraceLap> context_lap,
                                std::shared_ptr<const std::vector<TraceLap>> scope_laps,
-                               OwnerLapScope scope) {
+                               OwnerLapScope scope,
+                               std::shared_ptr<const std::vector<TraceLap>> every_lap) {
     return [=](ChannelTrace& trace) -> std::optional<ReloadJob> {
         std::optional<ReloadJob> job = plain_job(trace, [&](ChannelTrace& replacement) {
             replacement.set_reference_lap(context_lap);
             if (replacement.fixed_laps())
                 replacement.replace_fixed_laps(*scope_laps);
+            else if (every_lap && replacement.laps() == DrawnLaps::All)
+                replacement.set_extra_laps(*every_lap);
             replacement.stage(replacement.page_gate());
             // The new laps are computed while the old traces are still shown, so the commit
             // swaps in finished series and no plot is blank in between.
