@@ -78,8 +78,7 @@ std::optional<kui::SharedString> number_unit(const NumberInputDecl& decl,
     }
     if (!kind)
         return std::nullopt;
-    return kui::SharedString(
-        std::string(telemetry::ConcreteUnit::canonical_of(*kind).symbol()));
+    return kui::SharedString(std::string(telemetry::ConcreteUnit::canonical_of(*kind).symbol()));
 }
 
 struct NumberFieldState {
@@ -95,14 +94,14 @@ SharedNumberField make_number_field(const ScriptedAggregation& script, const Scr
     const double shown = script.number_argument(input.name).value_or(decl.default_value);
     auto state = std::make_shared<NumberFieldState>(NumberFieldState{
         .input = app.new_entity<kit::InputState>([&](kui::Context<kit::InputState>& cx) {
-            return kit::InputState::make(window, cx).default_value(
-                telemetry::scripting::format_number_argument(shown));
+            return kit::InputState::make(window, cx)
+                .default_value(telemetry::scripting::format_number_argument(shown));
         }),
         .edits = {}});
     state->edits = app.subscribe<kit::InputEvent>(
-        state->input, [dialog, key, name = input.name, decl](const kui::Entity<kit::InputState>& from,
-                                                             const kit::InputEvent& event,
-                                                             kui::App& a) {
+        state->input,
+        [dialog, key, name = input.name, decl](const kui::Entity<kit::InputState>& from,
+                                               const kit::InputEvent& event, kui::App& a) {
             if (event.kind != kit::InputEvent::Kind::change)
                 return;
             if (const auto number = parse_aggregation_number(from.read(a).text(), decl))
@@ -122,10 +121,13 @@ kui::Div number_field(const TableMetricEntry& entry, const ScriptedAggregation& 
         [&] { return make_number_field(script, input, dialog, entry.key, window, app); });
     const bool valid =
         parse_aggregation_number(field->input.read(app).text(), *input.number()).has_value();
-    auto box = kui::div().w_full().min_w(kui::px(0));
-    box.child(kit::Input(field->input).render(window, app));
+    auto box = kui::div().flex_1().min_w(kui::px(0));
+    auto input_box = kit::Input(field->input).render(window, app);
+    input_box.w_full();
+    // Text that is no number for this input is marked, and the last number stays.
     if (!valid)
-        box.text_color(kit::design::design_color("danger"));
+        input_box.text_color(kit::design::design_color("danger"));
+    box.child(std::move(input_box));
     auto row = kui::div();
     row.flex().flex_row().items_center().gap(kui::rems(0.25F)).w_full();
     row.child(std::move(box));
@@ -173,8 +175,7 @@ bool shows_aggregation_arguments(const AggregationValue& aggregation, const kui:
     return !library || !library->meta || !library->meta->inputs.empty();
 }
 
-std::optional<double> parse_aggregation_number(std::string_view text,
-                                               const NumberInputDecl& decl) {
+std::optional<double> parse_aggregation_number(std::string_view text, const NumberInputDecl& decl) {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ')

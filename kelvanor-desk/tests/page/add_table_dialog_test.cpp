@@ -13,6 +13,7 @@
 #include "kelvanor-desk/page/add_table_aggregation_args.hpp"
 #include "kelvanor-desk/page/add_table_dialog.hpp"
 #include "orsolt-ui/init.hpp"
+#include "support/screenshot.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
@@ -311,6 +312,7 @@ TEST(AddTableDialog, ALibraryAggregationScriptIsChosenWithItsArguments) {
     w.click_text("Not bound");
     w.type({"t", "h", "r"});
     w.click_text("Throttle");
+    EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "add_table_aggregation_args.png"));
     const auto table = table_widget_from_dialog(w.state(), w.app);
     ASSERT_TRUE(table);
     const auto& widget =

@@ -30,9 +30,8 @@ bool shows_aggregation_arguments(const AggregationValue& aggregation, const kui:
 std::optional<double> parse_aggregation_number(std::string_view text,
                                                const telemetry::scripting::NumberInputDecl& decl);
 
-std::optional<kui::Div> aggregation_argument_fields(const TableMetricEntry& entry,
-                                                    const std::string& prefix,
-                                                    const kui::WeakEntity<AddTableDialogState>& dialog,
-                                                    kui::Window& window, kui::App& app);
+std::optional<kui::Div> aggregation_argument_fields(
+    const TableMetricEntry& entry, const std::string& prefix,
+    const kui::WeakEntity<AddTableDialogState>& dialog, kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk

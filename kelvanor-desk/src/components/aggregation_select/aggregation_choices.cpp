@@ -26,8 +26,8 @@ std::vector<AggregationValue> aggregation_choices(bool include_current,
                                                   const std::optional<AggregationValue>& current,
                                                   const kui::App& app) {
     std::vector<AggregationValue> choices;
-    const auto first = include_current ? telemetry::Aggregation::Current
-                                       : telemetry::Aggregation::First;
+    const auto first =
+        include_current ? telemetry::Aggregation::Current : telemetry::Aggregation::First;
     for (auto kind = static_cast<std::uint8_t>(first);
          kind <= static_cast<std::uint8_t>(telemetry::Aggregation::Max); ++kind)
         choices.push_back(AggregationValue{static_cast<telemetry::Aggregation>(kind)});
