@@ -12,6 +12,7 @@
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/radio/radio.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
@@ -23,6 +24,18 @@ namespace kit = orsolt::ui;
 using application::records::widgets::TableLapScope;
 using DialogRef = kui::WeakEntity<AddTableDialogState>;
 using telemetry::scripting::Channel;
+
+// A channel input the script needs, with no default and no channel bound to it.
+bool has_unbound_channel_input(const telemetry::scripting::ScriptedAggregation& script) {
+    const auto meta = telemetry::scripting::cached_script_meta(*script.source, script.modules);
+    if (!meta)
+        return false;  // not read yet: the table reports what is missing when it runs
+    return std::ranges::any_of(meta->inputs, [&](const auto& input) {
+        const auto* channel = input.channel();
+        return channel != nullptr && !channel->optional && !channel->default_channel &&
+               !script.channel_argument(input.name);
+    });
+}
 
 kui::Div label(std::string text) {
     return kui::div().child(kui::text(kui::SharedString(text)));
@@ -184,7 +197,7 @@ bool AddTableDialogState::is_incomplete() const {
             return true;
         const auto* script =
             std::get_if<telemetry::scripting::SharedScriptedAggregation>(&entry.aggregation.value);
-        if (script != nullptr && !*script)
+        if (script != nullptr && (!*script || has_unbound_channel_input(**script)))
             return true;
         const auto* math = entry.channel->math();
         const auto* scripted = math ? math->scripted_channel() : nullptr;

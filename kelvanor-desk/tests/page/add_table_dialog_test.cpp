@@ -379,6 +379,33 @@ TEST(AddTableDialog, AScriptTheLibraryLacksShowsTheArgumentsItHolds) {
     EXPECT_EQ(sections[1].title, kui::SharedString(aggregation_scripts_title));
 }
 
+TEST(AddTableDialog, AnAggregationScriptsRequiredChannelMustBeBoundBeforeAdding) {
+    DialogWindow w;
+    w.click(w.buttons("Add Metric").at(0));
+    const std::string source =
+        "return { kind = 'aggregation', name = 'Versus', inputs = { "
+        "{ name = 'against', kind = 'channel' } }, "
+        "on_sample = function() end, result = function() return 0 end }";
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    ASSERT_TRUE(meta);
+    const auto versus =
+        telemetry::scripting::ScriptedAggregation::from_declaration(**meta, source, "versus.luau");
+    const auto choose = [&](telemetry::scripting::ScriptedAggregation script) {
+        w.app.update(*w.dialog, [&](AddTableDialogState& s, kui::Context<AddTableDialogState>& cx) {
+            s.choose_channel(0, telemetry::scripting::Channel(BaseChannel::Speed), cx);
+            s.replace_aggregation(
+                0,
+                AggregationValue{std::make_shared<const telemetry::scripting::ScriptedAggregation>(
+                    std::move(script))},
+                cx);
+        });
+    };
+    choose(versus);
+    EXPECT_TRUE(w.state().is_incomplete()) << "nothing is bound to 'against'";
+    choose(versus.with_channel("against", telemetry::scripting::Channel(BaseChannel::Speed)));
+    EXPECT_FALSE(w.state().is_incomplete());
+}
+
 TEST(AddTableDialog, AnAggregationNumberMustBeAFiniteNumberInsideItsBounds) {
     telemetry::scripting::NumberInputDecl decl;
     decl.min = 0;

@@ -49,8 +49,8 @@ class AddTableDialogState {
     void replace_aggregation(std::uint64_t key, AggregationValue aggregation,
                              kui::Context<AddTableDialogState>& cx);
 
-    // Nothing to add yet: no metric, a metric without a channel, or a math channel with a
-    // required input that no channel is bound to.
+    // Nothing to add yet: no metric, a metric without a channel, or a math channel or an
+    // aggregation script with a required channel input that no channel is bound to.
     bool is_incomplete() const;
 
     kui::AnyElement render(kui::Window& window, kui::Context<AddTableDialogState>& cx);
