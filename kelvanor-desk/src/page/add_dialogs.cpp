@@ -13,11 +13,35 @@ namespace {
 
 namespace wd = application::records::workspace_document;
 namespace wr = application::records::widgets;
+namespace ss = application::records::script_settings;
 
 constexpr const char* add_table_title = "Add Table";
 
 bool blank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
+}
+
+// A library script aggregation kept whole, as saved widgets keep it.
+ss::ScriptedAggregation saved_script(const telemetry::scripting::ScriptedAggregation& script) {
+    ss::ScriptedAggregation saved;
+    saved.name = *script.name;
+    saved.description = *script.description;
+    saved.unit = script.unit;
+    saved.source = *script.source;
+    if (script.file_name && *script.file_name)
+        saved.file_name = **script.file_name;
+    saved.args = {script.args->begin(), script.args->end()};
+    saved.channels = {script.channels->begin(), script.channels->end()};
+    saved.modules = script.modules;
+    saved.settings = *script.settings;
+    return saved;
+}
+
+wr::SavedAggregation saved_aggregation(const AggregationValue& aggregation) {
+    if (const auto* built_in = std::get_if<telemetry::Aggregation>(&aggregation.value))
+        return wr::SavedAggregation{static_cast<wr::AggregationKind>(*built_in)};
+    return wr::SavedAggregation{saved_script(
+        *std::get<telemetry::scripting::SharedScriptedAggregation>(aggregation.value))};
 }
 
 // The page's add-dialog flag is cleared however the dialog closes.
@@ -107,13 +131,9 @@ std::optional<wd::PersistedTelemetryWidget> table_widget_from_dialog(
     table.name = blank(typed) ? std::string() : typed;
     table.scope = state.lap_scope;
     for (const TableMetricEntry& entry : state.metrics) {
-        const auto* built_in = std::get_if<telemetry::Aggregation>(&entry.aggregation.value);
-        // The dialog offers the built-in aggregations only.
-        if (built_in == nullptr)
-            return std::nullopt;
         wr::PersistedTableMetric metric;
         metric.channel.channel = entry.channel;
-        metric.aggregations = {wr::SavedAggregation{static_cast<wr::AggregationKind>(*built_in)}};
+        metric.aggregations = {saved_aggregation(entry.aggregation)};
         table.metrics.push_back(std::move(metric));
     }
     return wd::PersistedTelemetryWidget{std::move(table)};

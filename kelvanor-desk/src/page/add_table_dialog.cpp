@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <string>
 
+#include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "kelvanor-desk/components/channel_select/script_channel_inputs.hpp"
 #include "kelvanor-desk/components/select_items/select_item_titles.hpp"
+#include "kelvanor-desk/page/add_table_aggregation_args.hpp"
 #include "kelvanor-desk/page/add_widget_dialog_updates.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/radio/radio.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
@@ -22,17 +25,20 @@ using application::records::widgets::TableLapScope;
 using DialogRef = kui::WeakEntity<AddTableDialogState>;
 using telemetry::scripting::Channel;
 
-kui::Div label(std::string text) {
-    return kui::div().child(kui::text(kui::SharedString(text)));
+// A channel input the script needs, with no default and no channel bound to it.
+bool has_unbound_channel_input(const telemetry::scripting::ScriptedAggregation& script) {
+    const auto meta = telemetry::scripting::cached_script_meta(*script.source, script.modules);
+    if (!meta)
+        return false;  // not read yet: the table reports what is missing when it runs
+    return std::ranges::any_of(meta->inputs, [&](const auto& input) {
+        const auto* channel = input.channel();
+        return channel != nullptr && !channel->optional && !channel->default_channel &&
+               !script.channel_argument(input.name);
+    });
 }
 
-// The built-in aggregations, in their order.
-std::vector<AggregationSection> aggregation_sections() {
-    AggregationSection built_in{.title = std::nullopt, .values = {}};
-    for (std::uint8_t kind = 0; kind <= static_cast<std::uint8_t>(telemetry::Aggregation::Max);
-         ++kind)
-        built_in.values.push_back(AggregationValue{static_cast<telemetry::Aggregation>(kind)});
-    return {built_in};
+kui::Div label(std::string text) {
+    return kui::div().child(kui::text(kui::SharedString(text)));
 }
 
 kui::Div lap_scope_group(const AddTableDialogState& state, const DialogRef& dialog,
@@ -128,7 +134,7 @@ kui::Div metric_block(const TableMetricEntry& entry, std::size_t position, const
         block.child(std::move(*arguments));
     block.child(label("Aggregation"));
     block.child(AggregationSelect{
-        .sections = aggregation_sections(),
+        .sections = aggregation_choice_sections(aggregation_choices(true, entry.aggregation, app)),
         .value = entry.aggregation,
         .id = kui::ElementId(kui::SharedString(prefix + "-aggregation")),
         .on_change =
@@ -140,6 +146,8 @@ kui::Div metric_block(const TableMetricEntry& entry, std::size_t position, const
             },
     }
                     .render(window, app));
+    if (auto arguments = aggregation_argument_fields(entry, prefix, dialog, window, app))
+        block.child(std::move(*arguments));
     return block;
 }
 
@@ -187,6 +195,10 @@ bool AddTableDialogState::is_incomplete() const {
     for (const TableMetricEntry& entry : metrics) {
         if (!entry.channel)
             return true;
+        const auto* script =
+            std::get_if<telemetry::scripting::SharedScriptedAggregation>(&entry.aggregation.value);
+        if (script != nullptr && (!*script || has_unbound_channel_input(**script)))
+            return true;
         const auto* math = entry.channel->math();
         const auto* scripted = math ? math->scripted_channel() : nullptr;
         if (scripted == nullptr)
@@ -202,6 +214,15 @@ void AddTableDialogState::choose_aggregation(std::uint64_t key, AggregationValue
                                              kui::Context<AddTableDialogState>& cx) {
     const auto entry = std::ranges::find(metrics, key, &TableMetricEntry::key);
     if (entry == metrics.end() || same_aggregation(entry->aggregation, aggregation))
+        return;
+    entry->aggregation = std::move(aggregation);
+    cx.notify();
+}
+
+void AddTableDialogState::replace_aggregation(std::uint64_t key, AggregationValue aggregation,
+                                              kui::Context<AddTableDialogState>& cx) {
+    const auto entry = std::ranges::find(metrics, key, &TableMetricEntry::key);
+    if (entry == metrics.end())
         return;
     entry->aggregation = std::move(aggregation);
     cx.notify();

@@ -4,12 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
+#include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
+#include "kelvanor-desk/math_channels/library_scan.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/add_dialogs.hpp"
+#include "kelvanor-desk/page/add_table_aggregation_args.hpp"
 #include "kelvanor-desk/page/add_table_dialog.hpp"
 #include "orsolt-ui/init.hpp"
+#include "support/screenshot.hpp"
+#include "support/temporary_folder.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
+#include "telemetry-lib/units/concrete_unit.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 
@@ -221,6 +228,203 @@ TEST(AddTableDialog, AMathChannelsInputMustBeBoundBeforeTheTableCanBeAdded) {
     ASSERT_TRUE(bound->argument("v"));
     EXPECT_EQ(*bound->argument("v")->channel(), telemetry::scripting::Channel(BaseChannel::Speed));
     EXPECT_EQ(widget.name, "") << "a blank name leaves the default title";
+}
+
+// An aggregation script with a number input in the channel's unit and a channel input, and one
+// that declares no inputs, in a library folder of their own.
+struct AggregationLibrary {
+    testing::TemporaryFolder folder;
+    AggregationLibrary() {
+        write("peak.luau",
+              "return { kind = 'aggregation', name = 'Peak', inputs = { "
+              "{ name = 'threshold', kind = 'number', default = 10, unit = 'channel' }, "
+              "{ name = 'reference', kind = 'channel', optional = true } }, "
+              "on_sample = function() end, result = function() return 0 end }");
+        write("plain.luau",
+              "return { kind = 'aggregation', name = 'Plain', "
+              "on_sample = function() end, result = function() return 0 end }");
+    }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(folder.path() / name, std::ios::binary) << text;
+    }
+    void install(kui::App& app) {
+        auto scanned = scan_library(folder.path(), {});
+        ASSERT_TRUE(scanned) << scanned.error();
+        MathChannelRegistry registry;
+        registry.scripts =
+            std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
+                scanned->scripts);
+        registry.aggregations = scanned->aggregations;
+        app.set_global(
+            MathChannelRegistryEntity{.entity = app.new_entity_with(std::move(registry))});
+    }
+};
+
+bool shows(const std::vector<std::string>& lines, std::string_view text) {
+    return std::ranges::find(lines, text) != lines.end();
+}
+
+TEST(AddTableDialog, ALibraryAggregationScriptIsChosenWithItsArguments) {
+    DialogWindow w;
+    AggregationLibrary library;
+    library.install(w.app);
+    w.click(w.buttons("Add Metric").at(0));
+    w.click_text("Select a channel");
+    w.type({"s", "p", "e"});
+    w.click_text("Speed");
+    EXPECT_FALSE(shows(w.lines(), "threshold")) << "a built-in has no argument fields";
+
+    w.click_text("Current");
+    const auto offered = w.lines();
+    EXPECT_TRUE(shows(offered, "Max"));
+    EXPECT_TRUE(shows(offered, "Aggregation Scripts"));
+    EXPECT_TRUE(shows(offered, "\u0192 Peak"));
+    w.type({"p", "l", "a"});
+    EXPECT_TRUE(shows(w.lines(), "\u0192 Plain"));
+    w.type({"backspace", "backspace", "backspace", "p", "e", "a"});
+    w.click_text("\u0192 Peak");
+    const auto* chosen = std::get_if<telemetry::scripting::SharedScriptedAggregation>(
+        &w.state().metrics[0].aggregation.value);
+    ASSERT_TRUE(chosen && *chosen);
+    const auto fields = w.lines();
+    EXPECT_TRUE(shows(fields, "threshold"));
+    EXPECT_TRUE(shows(fields, "10"));
+    const auto speed_unit =
+        telemetry::ConcreteUnit::canonical_of(telemetry::CanonicalUnit::Speed).symbol();
+    EXPECT_TRUE(shows(fields, speed_unit)) << "the number reads in the channel's unit";
+    EXPECT_TRUE(shows(fields, "reference"));
+    EXPECT_TRUE(shows(fields, "Not bound"));
+
+    w.click_text("10");
+    w.type({"5"});
+    const auto typed = std::get<telemetry::scripting::SharedScriptedAggregation>(
+                           w.state().metrics[0].aggregation.value)
+                           ->number_argument("threshold");
+    ASSERT_TRUE(typed);
+    EXPECT_TRUE(*typed == 105 || *typed == 510) << *typed;
+    w.type({"x"});
+    EXPECT_EQ(std::get<telemetry::scripting::SharedScriptedAggregation>(
+                  w.state().metrics[0].aggregation.value)
+                  ->number_argument("threshold"),
+              typed)
+        << "text that is not a number keeps the last number";
+
+    w.click_text("Not bound");
+    w.type({"t", "h", "r"});
+    w.click_text("Throttle");
+    EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "add_table_aggregation_args.png"));
+    const auto table = table_widget_from_dialog(w.state(), w.app);
+    ASSERT_TRUE(table);
+    const auto& widget =
+        std::get<application::records::widgets::PersistedTableWidget>(table->value);
+    ASSERT_EQ(widget.metrics.size(), 1u);
+    ASSERT_EQ(widget.metrics[0].aggregations.size(), 1u);
+    const auto* saved = std::get_if<application::records::script_settings::ScriptedAggregation>(
+        &widget.metrics[0].aggregations[0].value);
+    ASSERT_NE(saved, nullptr) << "the table holds the script aggregation";
+    EXPECT_EQ(saved->name, "Peak");
+    EXPECT_EQ(saved->file_name, std::optional<std::string>("peak.luau"));
+    EXPECT_EQ(saved->args.at("threshold"), *typed);
+    EXPECT_EQ(saved->channels.at("reference"),
+              telemetry::scripting::Channel(MandatoryChannel::Throttle));
+    EXPECT_NE(saved->source.find("Peak"), std::string::npos);
+
+    w.click_text("\u0192 Peak");
+    w.type({"backspace", "backspace", "backspace", "p", "l", "a"});
+    w.click_text("\u0192 Plain");
+    EXPECT_FALSE(shows(w.lines(), "threshold")) << "a script without inputs shows none";
+    EXPECT_FALSE(shows_aggregation_arguments(w.state().metrics[0].aggregation, w.app));
+    w.click_text("\u0192 Plain");
+    w.type({"backspace", "backspace", "backspace", "m", "a", "x"});
+    w.click_text("Max");
+    EXPECT_EQ(w.state().metrics[0].aggregation, AggregationValue{telemetry::Aggregation::Max});
+    EXPECT_FALSE(shows(w.lines(), "reference"));
+}
+
+TEST(AddTableDialog, AScriptTheLibraryLacksShowsTheArgumentsItHolds) {
+    DialogWindow w;
+    AggregationLibrary library;
+    library.install(w.app);
+    w.click(w.buttons("Add Metric").at(0));
+    const std::string source =
+        "return { kind = 'aggregation', name = 'Gone', inputs = { "
+        "{ name = 'window', kind = 'number', default = 3 } }, "
+        "on_sample = function() end, result = function() return 0 end }";
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    ASSERT_TRUE(meta);
+    auto gone =
+        telemetry::scripting::ScriptedAggregation::from_declaration(**meta, source, "gone.luau")
+            .with_number("window", 3);
+    w.app.update(*w.dialog, [&](AddTableDialogState& s, kui::Context<AddTableDialogState>& cx) {
+        s.choose_aggregation(
+            0,
+            AggregationValue{
+                std::make_shared<const telemetry::scripting::ScriptedAggregation>(std::move(gone))},
+            cx);
+    });
+    w.settle();
+    const auto shown = w.lines();
+    EXPECT_TRUE(shows(shown, aggregation_script_missing_text));
+    EXPECT_TRUE(shows(shown, "window"));
+    EXPECT_TRUE(shows(shown, "\u0192 Gone")) << "the select still names the stored script";
+
+    const auto choices = aggregation_choices(false, w.state().metrics[0].aggregation, w.app);
+    EXPECT_EQ(choices.front(), AggregationValue{telemetry::Aggregation::First});
+    EXPECT_EQ(choices.back(), w.state().metrics[0].aggregation) << "listed last";
+    const auto sections =
+        aggregation_choice_sections(aggregation_choices(true, std::nullopt, kui::TestApp().app()));
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0].values.size(), 9u);
+    EXPECT_TRUE(sections[1].values.empty()) << "no library: the scripts section stays, empty";
+    EXPECT_EQ(sections[1].title, kui::SharedString(aggregation_scripts_title));
+}
+
+TEST(AddTableDialog, AnAggregationScriptsRequiredChannelMustBeBoundBeforeAdding) {
+    DialogWindow w;
+    w.click(w.buttons("Add Metric").at(0));
+    const std::string source =
+        "return { kind = 'aggregation', name = 'Versus', inputs = { "
+        "{ name = 'against', kind = 'channel' } }, "
+        "on_sample = function() end, result = function() return 0 end }";
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    ASSERT_TRUE(meta);
+    const auto versus =
+        telemetry::scripting::ScriptedAggregation::from_declaration(**meta, source, "versus.luau");
+    const auto choose = [&](telemetry::scripting::ScriptedAggregation script) {
+        w.app.update(*w.dialog, [&](AddTableDialogState& s, kui::Context<AddTableDialogState>& cx) {
+            s.choose_channel(0, telemetry::scripting::Channel(BaseChannel::Speed), cx);
+            s.replace_aggregation(
+                0,
+                AggregationValue{std::make_shared<const telemetry::scripting::ScriptedAggregation>(
+                    std::move(script))},
+                cx);
+        });
+    };
+    choose(versus);
+    EXPECT_TRUE(w.state().is_incomplete()) << "nothing is bound to 'against'";
+    choose(versus.with_channel("against", telemetry::scripting::Channel(BaseChannel::Speed)));
+    EXPECT_FALSE(w.state().is_incomplete());
+}
+
+TEST(AddTableDialog, AnAggregationNumberMustBeAFiniteNumberInsideItsBounds) {
+    telemetry::scripting::NumberInputDecl decl;
+    decl.min = 0;
+    decl.max = 100;
+    struct Case {
+        const char* text;
+        std::optional<double> read;
+    };
+    for (const Case& c : std::vector<Case>{{"12.5", 12.5},
+                                           {" 7 ", 7},
+                                           {"0", 0},
+                                           {"100", 100},
+                                           {"", std::nullopt},
+                                           {"-1", std::nullopt},
+                                           {"100.5", std::nullopt},
+                                           {"12abc", std::nullopt},
+                                           {"nan", std::nullopt},
+                                           {"inf", std::nullopt}})
+        EXPECT_EQ(parse_aggregation_number(c.text, decl), c.read) << c.text;
 }
 
 }  // namespace

@@ -42,11 +42,15 @@ class AddTableDialogState {
     // The metric's new channel (none clears it); its own channel again changes nothing.
     void choose_channel(std::uint64_t key, std::optional<telemetry::scripting::Channel> channel,
                         kui::Context<AddTableDialogState>& cx);
+    // Another aggregation from the select; the one the metric holds changes nothing.
     void choose_aggregation(std::uint64_t key, AggregationValue aggregation,
                             kui::Context<AddTableDialogState>& cx);
+    // The metric's aggregation with changed arguments, which the select counts as the same one.
+    void replace_aggregation(std::uint64_t key, AggregationValue aggregation,
+                             kui::Context<AddTableDialogState>& cx);
 
-    // Nothing to add yet: no metric, a metric without a channel, or a math channel with a
-    // required input that no channel is bound to.
+    // Nothing to add yet: no metric, a metric without a channel, or a math channel or an
+    // aggregation script with a required channel input that no channel is bound to.
     bool is_incomplete() const;
 
     kui::AnyElement render(kui::Window& window, kui::Context<AddTableDialogState>& cx);

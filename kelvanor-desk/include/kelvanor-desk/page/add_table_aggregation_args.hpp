@@ -1,0 +1,37 @@
+#pragma once
+// The argument fields of a metric's script aggregation in the add-table dialog: one field per
+// input the script declares, a number typed in or a channel chosen ("Not bound" while none is).
+// A number whose unit is "channel" is read in the unit of the metric's channel. A script the
+// library no longer has still shows the arguments its record holds, under a notice, so the
+// stored values can be seen and changed.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-desk/page/add_table_dialog.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
+#include "ui-framework/div.hpp"
+
+namespace kelvanor::desk {
+
+inline constexpr const char* aggregation_script_missing_text =
+    "This aggregation script is not in the script library.";
+
+// The inputs the fields are for: the library script's declared inputs, or, for a script the
+// library does not have, the inputs its record binds. None for a built-in.
+std::vector<telemetry::scripting::ScriptInputDecl> aggregation_argument_inputs(
+    const AggregationValue& aggregation, const kui::App& app);
+
+// Shown for a script aggregation whose script is not in the library or declares inputs.
+bool shows_aggregation_arguments(const AggregationValue& aggregation, const kui::App& app);
+
+// A typed argument: a finite number inside the input's bounds; none for anything else.
+std::optional<double> parse_aggregation_number(std::string_view text,
+                                               const telemetry::scripting::NumberInputDecl& decl);
+
+std::optional<kui::Div> aggregation_argument_fields(
+    const TableMetricEntry& entry, const std::string& prefix,
+    const kui::WeakEntity<AddTableDialogState>& dialog, kui::Window& window, kui::App& app);
+
+}  // namespace kelvanor::desk
