@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "kelvanor-desk/page/row_controls.hpp"
 #include "kelvanor-desk/page/row_drop_indicator.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "orsolt-ui/composition/composition.hpp"
@@ -390,7 +391,7 @@ void TelemetryPage::lay_out_column_plots(kui::Window& window, kui::Context<Telem
                                         p.report_axis_gutter(plot, width, pcx);
                                     });
                     },
-                .actions = {}});
+                .actions = plot_row_actions(page, row, selected_item == plot)});
     }
 }
 
