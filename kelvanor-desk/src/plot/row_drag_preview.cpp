@@ -30,24 +30,25 @@ std::string plot_title(const TelemetryPlot& plot) {
 kui::AnyElement RowDragPreview::render(kui::Window& window, kui::Context<RowDragPreview>&) {
     const float rem = window.rem_size();
     const kui::Hsla foreground = design::design_color("foreground");
-    return kui::into_any(kui::div()
-                             .flex()
-                             .flex_row()
-                             .items_center()
-                             .gap(kui::px(4.0F / 14.0F * rem))
-                             .px(kui::px(8.0F / 14.0F * rem))
-                             .py(kui::px(4.0F / 14.0F * rem))
-                             .max_w(kui::px(240.0F / 14.0F * rem))
-                             .rounded(kui::px(8.0F / 14.0F * rem))
-                             .border_1()
-                             .border_color(design::design_color("accent"))
-                             .bg(design::design_color("panel"))
-                             .opacity(0.9F)
-                             .text_color(foreground)
-                             .whitespace_nowrap()
-                             .overflow_hidden()
-                             .child(orsolt::ui::Icon("icons/figma-ellipsis.svg").with_color(foreground))
-                             .child(kui::text(kui::SharedString(title))));
+    return kui::into_any(
+        kui::div()
+            .flex()
+            .flex_row()
+            .items_center()
+            .gap(kui::px(4.0F / 14.0F * rem))
+            .px(kui::px(8.0F / 14.0F * rem))
+            .py(kui::px(4.0F / 14.0F * rem))
+            .max_w(kui::px(240.0F / 14.0F * rem))
+            .rounded(kui::px(8.0F / 14.0F * rem))
+            .border_1()
+            .border_color(design::design_color("accent"))
+            .bg(design::design_color("panel"))
+            .opacity(0.9F)
+            .text_color(foreground)
+            .whitespace_nowrap()
+            .overflow_hidden()
+            .child(orsolt::ui::Icon("icons/figma-ellipsis.svg").with_color(foreground))
+            .child(kui::text(kui::SharedString(title))));
 }
 
 kui::AnyView plot_row_drag_preview(const kui::WeakEntity<TelemetryPlot>& plot, kui::App& app) {

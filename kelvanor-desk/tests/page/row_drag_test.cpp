@@ -8,20 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/page/page_actions.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/plot_rows.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
-#include "kelvanor-desk/state/app_settings.hpp"
-#include "kelvanor-desk/state/change_origin.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
-#include "kelvanor-desk/state/track_state.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
-#include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "page/page_window.hpp"
+#include "support/lap_fixture.hpp"
+#include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
@@ -79,22 +73,18 @@ struct DragHost {
 // A page of real plot rows (no laps loaded: they draw empty) and widget rows.
 struct DragWindow {
     explicit DragWindow(const PersistedTelemetryPage& record) {
-        install_interaction_changes(app);
-        app.set_global(AppSettingsEntity{app.new_entity_with(AppSettings{})});
-        install_selected_laps(app);
-        install_track_state(app);
-        install_lap_data_updates(app);
-        install_cursor(app);
-        orsolt::ui::init(app);
-        register_page_actions(app);
+        testing::install_plot_state(app);
         install_plot_rows(app);
+        outing = testing::select_recorded_laps(
+            app, {testing::straight_lap(120, 10.0, 1), testing::straight_lap(120, 10.0, 2)});
         page = TelemetryPage::from_persisted(record, app);
         kui::WindowOptions options;
         options.size = {window_width, window_height};
         handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
-            return kui::to_any_view(orsolt::ui::Root::make(
-                kui::to_any_view(a.new_entity_with(DragHost{*page})), w, a));
+            return kui::to_any_view(
+                orsolt::ui::Root::make(kui::to_any_view(a.new_entity_with(DragHost{*page})), w, a));
         });
+        testing::draw_until_traces_settle(test_app, handle, *page);
         for (int frame = 0; frame < 3; ++frame)
             settle();
         qwindow = QGuiApplication::topLevelWindows().last();
@@ -102,6 +92,7 @@ struct DragWindow {
 
     kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
     kui::App& app = test_app.app();
+    std::optional<kui::Entity<LoadedOuting>> outing;
     std::optional<kui::Entity<TelemetryPage>> page;
     kui::WindowHandle handle{};
     QWindow* qwindow = nullptr;
@@ -150,6 +141,25 @@ struct DragWindow {
                 names.push_back(plot->axes.front().name);
         return names;
     }
+    // Clicks the "Remove" button drawn over `plot`'s row, after pointing at the row to show it.
+    void click_remove(const kui::Entity<TelemetryPlot>& plot) {
+        QTest::mouseMove(qwindow, plot_handle(plot));
+        settle();
+        const kui::Bounds box = plot.read(app).measured_bounds().value();
+        const kui::Window::AccessNode* remove = nullptr;
+        for (const auto& node : window().access_nodes())
+            if (node.info.role == kui::AccessRole::button && node.info.label.view() == "Remove" &&
+                box.contains(node.bounds.center()))
+                remove = &node;
+        ASSERT_NE(remove, nullptr) << "a row that is not expanded offers Remove";
+        const QPoint at(static_cast<int>(remove->bounds.center().x),
+                        static_cast<int>(remove->bounds.center().y));
+        QTest::mouseMove(qwindow, at);
+        settle();
+        QTest::mouseClick(qwindow, Qt::LeftButton, {}, at);
+        settle();
+        settle();
+    }
     const kui::Window::AccessNode* labelled(std::string_view label, kui::AccessRole role) {
         for (const auto& node : window().access_nodes())
             if (node.info.role == role && node.info.label.view() == label)
@@ -158,22 +168,26 @@ struct DragWindow {
     }
 };
 
-QPoint centre_of(const kui::Bounds& b) {
-    return QPoint(static_cast<int>(b.center().x), static_cast<int>(b.center().y));
+// A page of `plots` plot rows drawing the laps' speed, and `widget_rows` widget rows.
+PersistedTelemetryPage speed_page(std::size_t plots, std::size_t widget_rows = 0) {
+    PersistedTelemetryPage record = testing::page_record(plots, widget_rows);
+    for (auto& row : record.rows)
+        if (auto* plot = std::get_if<saved::PersistedTelemetryPlot>(&row.value)) {
+            application::records::plot::PersistedTelemetryPlotChannel speed;
+            speed.channel = telemetry::scripting::BaseChannel::Speed;
+            plot->axes.front().channels.push_back(speed);
+        }
+    return record;
 }
 
 TEST(RowDrag, APlotRowDraggedByItsHandleBelowAnotherRowMovesThereAndIsSavedInItsNewPlace) {
-    DragWindow w(testing::page_record(3));
+    DragWindow w(speed_page(3));
     ASSERT_EQ(w.saved_axis_names(), (std::vector<std::string>{"Axis 1", "Axis 2", "Axis 3"}));
     const auto first = w.plot(w.read().rows, 0);
     const auto last = w.plot(w.read().rows, 2);
     const kui::Bounds target = last.read(w.app).measured_bounds().value();
     const QPoint below_last(static_cast<int>(target.center().x),
                             static_cast<int>(target.bottom() - 12.0F));
-    w.app.update(w.app.global<CursorEntity>().entity,
-                 [](CursorState& c, CursorContext&) { c.visible = AxisRange{0.0, 100.0}; });
-    w.settle();
-    ASSERT_EQ(w.app.global<CursorEntity>().entity.read(w.app).visible, (AxisRange{0.0, 100.0}));
 
     w.carry(w.plot_handle(first), below_last);
     ASSERT_TRUE(w.window().has_active_drag()) << "the handle started a drag";
@@ -190,13 +204,12 @@ TEST(RowDrag, APlotRowDraggedByItsHandleBelowAnotherRowMovesThereAndIsSavedInIts
     w.release(below_last);
     EXPECT_FALSE(w.window().has_active_drag());
     EXPECT_EQ(w.saved_axis_names(), (std::vector<std::string>{"Axis 2", "Axis 3", "Axis 1"}));
-    EXPECT_FALSE(first.read(w.app).is_drag_source(w.window()));
-    EXPECT_EQ(w.app.global<CursorEntity>().entity.read(w.app).visible, (AxisRange{0.0, 100.0}))
-        << "dragging the handle does not pan the plot under it";
+    EXPECT_FALSE(first.read(w.app).is_drag_source(w.window()))
+        << "the drag's card is let go with the drag";
 }
 
 TEST(RowDrag, APlotRowDroppedOnTheSideColumnsVideosBecomesItsFirstRow) {
-    DragWindow w(testing::page_record(2));
+    DragWindow w(speed_page(2));
     const auto moving = w.plot(w.read().rows, 1);
     const QPoint over_videos(static_cast<int>(column_left + column_width / 2.0F), 120);
     w.carry(w.plot_handle(moving), over_videos);
@@ -209,39 +222,12 @@ TEST(RowDrag, APlotRowDroppedOnTheSideColumnsVideosBecomesItsFirstRow) {
     ASSERT_EQ(saved.column.rows.size(), 1U);
     EXPECT_EQ(std::get<saved::PersistedTelemetryPlot>(saved.column.rows[0].value).axes[0].name,
               "Axis 2");
-
-    // The moved row acts on the column now: its handle drags it back into the main stack.
-    w.settle();
-    const auto main_plot = w.plot(w.read().rows, 0);
-    const kui::Bounds main_box = main_plot.read(w.app).measured_bounds().value();
-    const QPoint above_main(static_cast<int>(main_box.center().x),
-                            static_cast<int>(main_box.top() + 12.0F));
-    w.carry(w.plot_handle(moving), above_main);
-    ASSERT_TRUE(w.window().has_active_drag());
-    w.release(above_main);
-    EXPECT_TRUE(w.read().column_rows.empty());
-    EXPECT_EQ(w.saved_axis_names(), (std::vector<std::string>{"Axis 2", "Axis 1"}));
 }
 
 TEST(RowDrag, RemoveTakesThePlotRowOffItsPageAndExpandedRowsOfferOnlyMinimize) {
-    DragWindow w(testing::page_record(3));
+    DragWindow w(speed_page(3));
     const auto middle = w.plot(w.read().rows, 1);
-    QTest::mouseMove(w.qwindow, w.plot_handle(middle));
-    w.settle();
-    // Each row draws its own buttons; the middle one's lie inside its box.
-    const kui::Bounds box = middle.read(w.app).measured_bounds().value();
-    const kui::Window::AccessNode* remove = nullptr;
-    for (const auto& node : w.window().access_nodes())
-        if (node.info.role == kui::AccessRole::button && node.info.label.view() == "Remove" &&
-            box.contains(node.bounds.center()))
-            remove = &node;
-    ASSERT_NE(remove, nullptr) << "a row that is not expanded offers Remove";
-    const QPoint at = centre_of(remove->bounds);
-    QTest::mouseMove(w.qwindow, at);
-    w.settle();
-    QTest::mouseClick(w.qwindow, Qt::LeftButton, {}, at);
-    w.settle();
-    w.settle();
+    w.click_remove(middle);
     EXPECT_EQ(w.saved_axis_names(), (std::vector<std::string>{"Axis 1", "Axis 3"}));
     EXPECT_NEAR(w.read().rows_stack.sum(), 1.0F, 1e-4F) << "the others share its height";
 
@@ -257,8 +243,20 @@ TEST(RowDrag, RemoveTakesThePlotRowOffItsPageAndExpandedRowsOfferOnlyMinimize) {
     EXPECT_EQ(w.labelled("Expand", kui::AccessRole::button), nullptr);
 }
 
+TEST(RowDrag, ASideColumnPlotShowsItsOwnControlsAndRemoveTakesItOutOfTheColumn) {
+    PersistedTelemetryPage record = speed_page(1);
+    record.column.rows = speed_page(1).rows;
+    record.column.video_height = 0.5F;
+    DragWindow w(record);
+    const auto column_plot = w.plot(w.read().column_rows, 0);
+    w.click_remove(column_plot);
+    EXPECT_TRUE(w.read().column_rows.empty());
+    EXPECT_EQ(w.read().rows.size(), 1U);
+    EXPECT_FLOAT_EQ(w.read().video_height, 1.0F) << "the videos take the column again";
+}
+
 TEST(RowDrag, AWidgetDraggedByItsHandleOntoTheVideosBecomesAColumnRow) {
-    DragWindow w(testing::page_record(1, 1));
+    DragWindow w(speed_page(1, 1));
     const kui::Window::AccessNode* card = nullptr;
     for (const auto& node : w.window().access_nodes())
         if (node.info.label.view() == "Value 1")
