@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "kelvanor-desk/page/row_controls.hpp"
 #include "kelvanor-desk/page/row_drop_indicator.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/composition/composition.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/canvas.hpp"
@@ -369,6 +371,12 @@ void TelemetryPage::lay_out_column_plots(kui::Window& window, kui::Context<Telem
     const float height = bounds ? bounds->height : 0.0F;
     const std::size_t first = videos_present ? 1 : 0;
     const float gutter = column_axis_gutter();
+    const auto is_plot = [](const PageRow& row) { return row.kind == RowKind::Plot; };
+    const bool main_has_plot = std::ranges::any_of(rows, is_plot);
+    std::size_t last_column_plot = column_rows.size();
+    for (std::size_t i = 0; i < column_rows.size(); ++i)
+        if (is_plot(column_rows[i]))
+            last_column_plot = i;
     for (std::size_t i = 0; i < column_rows.size(); ++i) {
         const PageRow& row = column_rows[i];
         if (row.kind != RowKind::Plot || !row.plot.lay_out)
@@ -390,7 +398,16 @@ void TelemetryPage::lay_out_column_plots(kui::Window& window, kui::Context<Telem
                                         p.report_axis_gutter(plot, width, pcx);
                                     });
                     },
-                .actions = {}});
+                .actions = plot_row_actions(page, row, selected_item == plot)});
+        // The column is drawn over the page's hover layer, which would hide the row's controls
+        // under the plot: a column plot draws its own. Its range length shows when it is the
+        // column's last plot row and the main rows hold no plot.
+        if (auto view = row.plot.view.downcast<TelemetryPlot>()) {
+            const bool last = i == last_column_plot && !main_has_plot;
+            cx.app().update(*view, [last](TelemetryPlot& p, kui::Context<TelemetryPlot>&) {
+                p.set_overlay_hosted(false, last);
+            });
+        }
     }
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
-#include "kelvanor-desk/page/plot_settings_opening.hpp"
+#include "kelvanor-desk/page/row_controls.hpp"
 #include "kelvanor-desk/page/row_drop_indicator.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
@@ -140,24 +140,6 @@ kui::Div add_row_control(const PageHandle& page, const std::shared_ptr<AddRowRev
     return control;
 }
 
-// The row controls' actions of the plot row showing `plot`: its settings, and expanding it to
-// the whole main area, or back.
-PlotRowActions row_actions(const PageHandle& page, kui::EntityId plot, bool expanded) {
-    return {
-        .open_settings = [page, plot](kui::Window& w,
-                                      kui::App& app) { open_plot_settings(page, plot, w, app); },
-        .remove = {},
-        .toggle_expanded =
-            [page, plot](kui::App& app) {
-                update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
-                    p.selected_item = p.selected_item == plot ? std::nullopt : std::optional(plot);
-                    pcx.notify();
-                });
-            },
-        .expanded = expanded,
-        .drag_source = {}};
-}
-
 }  // namespace
 
 void TelemetryPage::lay_out_expanded_plot(kui::Context<TelemetryPage>& cx) {
@@ -170,7 +152,7 @@ void TelemetryPage::lay_out_expanded_plot(kui::Context<TelemetryPage>& cx) {
             PlotRowLayout{.height_px = height > 0.0F ? std::optional(height) : std::nullopt,
                           .values_width = row_axis_gutter(),
                           .report_values_width = {},
-                          .actions = row_actions(cx.weak_entity(), row.view_id(), true)});
+                          .actions = plot_row_actions(cx.weak_entity(), row, true)});
         // No hover layer is drawn over an expanded plot: it draws its own controls.
         if (auto plot = row.plot.view.downcast<TelemetryPlot>())
             cx.app().update(*plot, [](TelemetryPlot& view, kui::Context<TelemetryPlot>&) {
@@ -201,7 +183,7 @@ void TelemetryPage::lay_out_plot_rows(kui::Context<TelemetryPage>& cx) {
                                         p.report_axis_gutter(plot, width, pcx);
                                     });
                     },
-                .actions = row_actions(page, plot, false)});
+                .actions = plot_row_actions(page, row, false)});
     }
 }
 
@@ -244,6 +226,8 @@ kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<Telemetr
         lane.id("event-lane").w_full().h(kui::px(event_lane_px)).flex_shrink_0();
         frame.child(std::move(lane));
     }
+    hand_out_widget_drags(page, rows, cx.app());
+    hand_out_widget_drags(page, column_rows, cx.app());
     frame.child(render_main_area(window, cx));
     if (auto menu = render_add_row_menu(window, cx))
         frame.child(std::move(*menu));

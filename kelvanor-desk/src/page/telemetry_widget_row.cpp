@@ -11,6 +11,7 @@
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "orsolt-ui/design/design_color.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 
@@ -103,6 +104,26 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::App& app) {
     return std::nullopt;
 }
 
+// The tile before the title that drags the widget.
+kui::AnyElement drag_handle(const TelemetryWidget& widget, kui::Window& window,
+                            kui::EntityId self) {
+    const float rem = window.rem_size();
+    const kui::Hsla foreground = design::design_color("foreground");
+    auto handle = kui::div();
+    handle.id(kui::ElementId(kui::SharedString("widget-drag"), self))
+        .flex()
+        .flex_none()
+        .items_center()
+        .justify_center()
+        .size(kui::px(design::design_geometry("icon_tile") * rem))
+        .rounded(kui::px(design::design_geometry("radius") * rem))
+        .cursor(kui::CursorStyle::closed_hand)
+        .child(orsolt::ui::Icon("icons/figma-ellipsis.svg").with_color(foreground));
+    if (widget.drag_source)
+        handle = widget.drag_source(std::move(handle));
+    return kui::into_any(std::move(handle));
+}
+
 }  // namespace
 
 kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<TelemetryWidget>& cx) {
@@ -124,7 +145,8 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
         .aria_label(kui::SharedString(title))
         .child(ResponsiveWidgetHeader{
             .id = kui::ElementId(kui::SharedString("widget-header"), cx.entity_id()),
-            .title = kui::SharedString(title)}
+            .title = kui::SharedString(title),
+            .leading = drag_handle(*this, window, cx.entity_id())}
                    .render(window, cx.app()));
     return mark_capture_target(id(), kui::into_any(std::move(card)));
 }

@@ -56,7 +56,7 @@ kui::AnyElement HoverLayer::render(kui::Window& window, kui::Context<HoverLayer>
     {
         const TelemetryPage& read = page_entity->read(app);
         collect_plots(read.rows, plots);
-        collect_plots(read.column_rows, plots);
+        // The side column's plots draw their own controls: the column lies over this layer.
     }
     const kui::Point origin = own_bounds->value_or(kui::Bounds{}).origin;
     for (const HostedPlot& hosted : plots) {

@@ -81,6 +81,10 @@ kui::AnyElement empty() {
 
 }  // namespace
 
+bool TelemetryPlot::is_drag_source(const kui::Window& window) const {
+    return window.has_active_drag() && drag_view_ && !drag_view_->is_released();
+}
+
 kui::AnyElement TelemetryPlot::range_readout(const OverlayGeometry& geometry, float rem,
                                              const kui::App& app) const {
     const CursorState& cursor = app.global<CursorEntity>().entity.read(app);
@@ -177,6 +181,8 @@ kui::Div TelemetryPlot::controls_row(float rem, float vpad, bool shown,
     auto button = [&](const char* label, const char* icon, kui::ClickHandler click) {
         auto b = kui::div()
                      .id(kui::ElementId(kui::SharedString(label), cx.entity_id()))
+                     .role(kui::AccessRole::button)
+                     .aria_label(kui::SharedString(label))
                      .flex()
                      .flex_row()
                      .items_center()
@@ -242,8 +248,7 @@ kui::AnyElement TelemetryPlot::render_overlay(bool show_range_length, kui::Windo
         geometry.x_min = range->first;
         geometry.x_max = range->second;
     }
-    const bool source = window.has_active_drag() && dragging_;
-    const bool shown = *overlay_hovered_ || source;
+    const bool shown = *overlay_hovered_ || is_drag_source(window);
     auto tracker = kui::div()
                        .id(kui::ElementId(kui::SharedString("plot-controls-hover"), cx.entity_id()))
                        .absolute()

@@ -3,12 +3,14 @@
 // the row's width. A widget keeps its saved form, from which its kind's view draws it.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
 #include "ui-framework/context.hpp"
+#include "ui-framework/div.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/view.hpp"
 
@@ -29,6 +31,8 @@ struct TelemetryWidget {
     application::records::workspace_document::PersistedTelemetryWidget saved;
     // The view that draws a kind with a view of its own, made when the widget is first drawn.
     std::optional<kui::AnyView> content{};
+    // Turns the header's drag handle into this widget's drag source; its page hands it out.
+    std::function<kui::Div(kui::Div)> drag_source{};
 
     WidgetKind kind() const { return static_cast<WidgetKind>(saved.value.index()); }
     application::Uuid id() const;

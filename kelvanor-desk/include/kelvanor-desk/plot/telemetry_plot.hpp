@@ -28,6 +28,7 @@
 namespace kelvanor::desk {
 
 class PlotCanvas;
+struct RowDragPreview;
 struct PlotPointerState;
 using application::records::workspace_document::PersistedTelemetryPlot;
 
@@ -70,8 +71,10 @@ class TelemetryPlot {
     }
     bool overlay_hosted() const { return overlay_hosted_; }
     bool last_plot_row() const { return last_plot_row_; }
-    // This row is the one being dragged (its controls stay shown).
-    void set_dragging(bool dragging) { dragging_ = dragging; }
+    // The card that a drag of this row made; while a drag is in progress and that card still
+    // lives, this row is the one being dragged and its controls stay shown.
+    void set_drag_view(kui::WeakEntity<RowDragPreview> view) { drag_view_ = std::move(view); }
+    bool is_drag_source(const kui::Window& window) const;
     // The saved form of the plot as it stands.
     PersistedTelemetryPlot to_persisted() const;
 
@@ -171,7 +174,7 @@ class TelemetryPlot {
     std::shared_ptr<bool> overlay_hovered_ = std::make_shared<bool>(false);
     bool overlay_hosted_ = false;
     bool last_plot_row_ = true;
-    bool dragging_ = false;
+    std::optional<kui::WeakEntity<RowDragPreview>> drag_view_;
     std::vector<std::size_t> widest_values_;
     std::shared_ptr<const PlotValuesLayout> values_layout_;
     std::optional<float> reported_values_width_;

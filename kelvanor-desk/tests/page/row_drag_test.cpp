@@ -1,0 +1,288 @@
+// Dragging a page's plot rows and widgets by their handles on a real window, driven with Qt's
+// own mouse events: onto the page's row drop targets, onto the side column's videos, and the
+// plot row's "Remove".
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/plot/plot_rows.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "page/page_window.hpp"
+#include "support/lap_fixture.hpp"
+#include "support/plot_page_window.hpp"
+#include "support/screenshot.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+#include "ui-framework/window_options.hpp"
+
+// Qt's headers come last: their keywords would clash with the framework's names.
+#include <QGuiApplication>
+#include <QTest>
+#include <QWindow>
+
+namespace kelvanor::desk {
+namespace {
+
+namespace design = orsolt::ui::design;
+
+constexpr float window_width = 1100.0F;
+constexpr float window_height = 700.0F;
+constexpr float column_width = 320.0F;
+constexpr float column_left = window_width - column_width;
+
+// The page on the left and its side column, under a stand-in video panel, on the right.
+struct DragHost {
+    kui::Entity<TelemetryPage> page;
+
+    kui::AnyElement render(kui::Window& window, kui::Context<DragHost>& cx) {
+        auto drawn = cx.app().update(page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
+            auto panel = kui::div();
+            panel.size_full()
+                .bg(design::design_color("panel"))
+                .flex()
+                .items_center()
+                .justify_center()
+                .child(kui::text("Video"));
+            return p.render_column(kui::into_any(std::move(panel)), std::nullopt, window, pcx);
+        });
+        auto main = kui::div();
+        main.flex_grow().min_w(kui::px(0)).h_full().child(page);
+        auto side = kui::div();
+        side.flex_shrink_0().h_full().w(kui::px(column_width)).child(std::move(drawn));
+        auto view = kui::div();
+        view.relative_position()
+            .size_full()
+            .flex()
+            .flex_row()
+            .bg(design::design_color("app"))
+            .text_color(design::design_color("foreground"))
+            .child(std::move(main))
+            .child(std::move(side));
+        orsolt::ui::Root::append_layers(view, window, cx.app());
+        return kui::into_any(std::move(view));
+    }
+};
+
+// A page of real plot rows (no laps loaded: they draw empty) and widget rows.
+struct DragWindow {
+    explicit DragWindow(const PersistedTelemetryPage& record) {
+        testing::install_plot_state(app);
+        install_plot_rows(app);
+        outing = testing::select_recorded_laps(
+            app, {testing::straight_lap(120, 10.0, 1), testing::straight_lap(120, 10.0, 2)});
+        page = TelemetryPage::from_persisted(record, app);
+        kui::WindowOptions options;
+        options.size = {window_width, window_height};
+        handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+            return kui::to_any_view(
+                orsolt::ui::Root::make(kui::to_any_view(a.new_entity_with(DragHost{*page})), w, a));
+        });
+        testing::draw_until_traces_settle(test_app, handle, *page);
+        for (int frame = 0; frame < 3; ++frame)
+            settle();
+        qwindow = QGuiApplication::topLevelWindows().last();
+    }
+
+    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    kui::App& app = test_app.app();
+    std::optional<kui::Entity<LoadedOuting>> outing;
+    std::optional<kui::Entity<TelemetryPage>> page;
+    kui::WindowHandle handle{};
+    QWindow* qwindow = nullptr;
+
+    kui::Window& window() { return test_app.window(handle); }
+    const TelemetryPage& read() { return page->read(app); }
+    void settle() {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    kui::Entity<TelemetryPlot> plot(const std::vector<PageRow>& rows, std::size_t i) {
+        return *rows.at(i).plot.view.downcast<TelemetryPlot>();
+    }
+    // The centre of a plot row's drag handle: the first tile of its controls row.
+    QPoint plot_handle(const kui::Entity<TelemetryPlot>& plot) {
+        const TelemetryPlot& p = plot.read(app);
+        const kui::Bounds box = p.measured_bounds().value();
+        const float rem = window().rem_size();
+        const float padding = design::design_geometry("plot_padding") * rem;
+        const float tile = design::design_geometry("icon_tile") * rem;
+        const float vpad = TelemetryPlot::vertical_padding(p.height(), rem);
+        return QPoint(static_cast<int>(box.left() + padding + tile / 2.0F),
+                      static_cast<int>(box.top() + vpad + tile / 2.0F));
+    }
+    // Presses at `from`, moves in steps to `to` and leaves the button down there.
+    void carry(QPoint from, QPoint to) {
+        QTest::mouseMove(qwindow, from);
+        settle();
+        QTest::mousePress(qwindow, Qt::LeftButton, {}, from);
+        settle();
+        constexpr int steps = 6;
+        for (int i = 1; i <= steps; ++i) {
+            QTest::mouseMove(qwindow, from + (to - from) * i / steps);
+            settle();
+        }
+    }
+    void release(QPoint at) {
+        QTest::mouseRelease(qwindow, Qt::LeftButton, {}, at);
+        settle();
+        settle();
+    }
+    std::vector<std::string> saved_axis_names() {
+        std::vector<std::string> names;
+        for (const auto& row : read().to_persisted(app).rows)
+            if (const auto* plot = std::get_if<saved::PersistedTelemetryPlot>(&row.value))
+                names.push_back(plot->axes.front().name);
+        return names;
+    }
+    // Clicks the "Remove" button drawn over `plot`'s row, after pointing at the row to show it.
+    void click_remove(const kui::Entity<TelemetryPlot>& plot) {
+        QTest::mouseMove(qwindow, plot_handle(plot));
+        settle();
+        const kui::Bounds box = plot.read(app).measured_bounds().value();
+        const kui::Window::AccessNode* remove = nullptr;
+        for (const auto& node : window().access_nodes())
+            if (node.info.role == kui::AccessRole::button && node.info.label.view() == "Remove" &&
+                box.contains(node.bounds.center()))
+                remove = &node;
+        ASSERT_NE(remove, nullptr) << "a row that is not expanded offers Remove";
+        const QPoint at(static_cast<int>(remove->bounds.center().x),
+                        static_cast<int>(remove->bounds.center().y));
+        QTest::mouseMove(qwindow, at);
+        settle();
+        QTest::mouseClick(qwindow, Qt::LeftButton, {}, at);
+        settle();
+        settle();
+    }
+    const kui::Window::AccessNode* labelled(std::string_view label, kui::AccessRole role) {
+        for (const auto& node : window().access_nodes())
+            if (node.info.role == role && node.info.label.view() == label)
+                return &node;
+        return nullptr;
+    }
+};
+
+// A page of `plots` plot rows drawing the laps' speed, and `widget_rows` widget rows.
+PersistedTelemetryPage speed_page(std::size_t plots, std::size_t widget_rows = 0) {
+    PersistedTelemetryPage record = testing::page_record(plots, widget_rows);
+    for (auto& row : record.rows)
+        if (auto* plot = std::get_if<saved::PersistedTelemetryPlot>(&row.value)) {
+            application::records::plot::PersistedTelemetryPlotChannel speed;
+            speed.channel = telemetry::scripting::BaseChannel::Speed;
+            plot->axes.front().channels.push_back(speed);
+        }
+    return record;
+}
+
+TEST(RowDrag, APlotRowDraggedByItsHandleBelowAnotherRowMovesThereAndIsSavedInItsNewPlace) {
+    DragWindow w(speed_page(3));
+    ASSERT_EQ(w.saved_axis_names(), (std::vector<std::string>{"Axis 1", "Axis 2", "Axis 3"}));
+    const auto first = w.plot(w.read().rows, 0);
+    const auto last = w.plot(w.read().rows, 2);
+    const kui::Bounds target = last.read(w.app).measured_bounds().value();
+    const QPoint below_last(static_cast<int>(target.center().x),
+                            static_cast<int>(target.bottom() - 12.0F));
+
+    w.carry(w.plot_handle(first), below_last);
+    ASSERT_TRUE(w.window().has_active_drag()) << "the handle started a drag";
+    const kui::ActiveDrag* drag = w.window().active_drag();
+    const auto* dragged = drag->payload_as<DraggedRow>();
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(dragged->view, first.id());
+    EXPECT_EQ(dragged->page.id(), w.page->id());
+    EXPECT_TRUE(first.read(w.app).is_drag_source(w.window()))
+        << "the dragged row's controls stay shown";
+    EXPECT_FALSE(last.read(w.app).is_drag_source(w.window()));
+    EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "row_drag_mid_drag.png"));
+
+    w.release(below_last);
+    EXPECT_FALSE(w.window().has_active_drag());
+    EXPECT_EQ(w.saved_axis_names(), (std::vector<std::string>{"Axis 2", "Axis 3", "Axis 1"}));
+    EXPECT_FALSE(first.read(w.app).is_drag_source(w.window()))
+        << "the drag's card is let go with the drag";
+}
+
+TEST(RowDrag, APlotRowDroppedOnTheSideColumnsVideosBecomesItsFirstRow) {
+    DragWindow w(speed_page(2));
+    const auto moving = w.plot(w.read().rows, 1);
+    const QPoint over_videos(static_cast<int>(column_left + column_width / 2.0F), 120);
+    w.carry(w.plot_handle(moving), over_videos);
+    ASSERT_TRUE(w.window().has_active_drag());
+    w.release(over_videos);
+    ASSERT_EQ(w.read().column_rows.size(), 1U);
+    EXPECT_EQ(w.read().column_rows[0].view_id(), moving.id());
+    EXPECT_EQ(w.read().rows.size(), 1U);
+    const auto saved = w.read().to_persisted(w.app);
+    ASSERT_EQ(saved.column.rows.size(), 1U);
+    EXPECT_EQ(std::get<saved::PersistedTelemetryPlot>(saved.column.rows[0].value).axes[0].name,
+              "Axis 2");
+}
+
+TEST(RowDrag, RemoveTakesThePlotRowOffItsPageAndExpandedRowsOfferOnlyMinimize) {
+    DragWindow w(speed_page(3));
+    const auto middle = w.plot(w.read().rows, 1);
+    w.click_remove(middle);
+    EXPECT_EQ(w.saved_axis_names(), (std::vector<std::string>{"Axis 1", "Axis 3"}));
+    EXPECT_NEAR(w.read().rows_stack.sum(), 1.0F, 1e-4F) << "the others share its height";
+
+    // Expanded, a row offers "Minimize" alone.
+    const auto first = w.plot(w.read().rows, 0);
+    first.read(w.app).row_actions().toggle_expanded(w.app);
+    w.settle();
+    w.settle();
+    const PlotRowActions& actions = first.read(w.app).row_actions();
+    EXPECT_TRUE(actions.expanded);
+    EXPECT_NE(w.labelled("Minimize", kui::AccessRole::button), nullptr);
+    EXPECT_EQ(w.labelled("Remove", kui::AccessRole::button), nullptr);
+    EXPECT_EQ(w.labelled("Expand", kui::AccessRole::button), nullptr);
+}
+
+TEST(RowDrag, ASideColumnPlotShowsItsOwnControlsAndRemoveTakesItOutOfTheColumn) {
+    PersistedTelemetryPage record = speed_page(1);
+    record.column.rows = speed_page(1).rows;
+    record.column.video_height = 0.5F;
+    DragWindow w(record);
+    const auto column_plot = w.plot(w.read().column_rows, 0);
+    w.click_remove(column_plot);
+    EXPECT_TRUE(w.read().column_rows.empty());
+    EXPECT_EQ(w.read().rows.size(), 1U);
+    EXPECT_FLOAT_EQ(w.read().video_height, 1.0F) << "the videos take the column again";
+}
+
+TEST(RowDrag, AWidgetDraggedByItsHandleOntoTheVideosBecomesAColumnRow) {
+    DragWindow w(speed_page(1, 1));
+    const kui::Window::AccessNode* card = nullptr;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.label.view() == "Value 1")
+            card = &node;
+    ASSERT_NE(card, nullptr);
+    const float rem = w.window().rem_size();
+    // The handle is the first tile of the card's header, inside the card's and header's padding.
+    const float inset = 6.0F + 8.0F + design::design_geometry("icon_tile") * rem / 2.0F;
+    const QPoint handle(static_cast<int>(card->bounds.left() + inset),
+                        static_cast<int>(card->bounds.top() + inset));
+    const QPoint over_videos(static_cast<int>(column_left + column_width / 2.0F), 120);
+    w.carry(handle, over_videos);
+    ASSERT_TRUE(w.window().has_active_drag()) << "the widget's handle started a drag";
+    const auto* dragged = w.window().active_drag()->payload_as<DraggedWidget>();
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(dragged->source.id(), w.read().rows[1].view_id());
+    w.release(over_videos);
+    ASSERT_EQ(w.read().column_rows.size(), 1U);
+    EXPECT_EQ(w.read().column_rows[0].kind, RowKind::Widgets);
+    ASSERT_EQ(w.read().rows.size(), 1U) << "the widget's row, left empty, is gone";
+    const auto saved = w.read().to_persisted(w.app);
+    ASSERT_EQ(saved.column.rows.size(), 1U);
+    const auto& row = std::get<saved::PersistedTelemetryWidgetRow>(saved.column.rows[0].value);
+    ASSERT_EQ(row.widgets.size(), 1U);
+    EXPECT_EQ(std::get<saved::PersistedValueWidget>(row.widgets[0].value).name, "Value 1");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
