@@ -178,6 +178,9 @@ kui::Div TelemetryPlot::controls_row(float rem, float vpad, bool shown,
                  .child(orsolt::ui::Icon("icons/figma-ellipsis.svg").with_color(foreground)));
     if (row_actions_.drag_source)
         handle = row_actions_.drag_source(std::move(handle));
+    // A press on the handle starts the row's drag, never a range selection on the plot below.
+    handle.on_mouse_down(kui::MouseButton::left, [](const kui::MouseDownEvent&, kui::Window& w,
+                                                    kui::App&) { w.stop_propagation(); });
     auto button = [&](const char* label, const char* icon, kui::ClickHandler click) {
         auto b = kui::div()
                      .id(kui::ElementId(kui::SharedString(label), cx.entity_id()))
