@@ -128,8 +128,6 @@ kui::AnyElement drag_handle(const TelemetryWidget& widget, kui::Window& window,
 
 kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<TelemetryWidget>& cx) {
     content = kind_view(*this, cx.app());
-    if (content)
-        return mark_capture_target(id(), kui::into_any(kui::div().size_full().child(*content)));
     const std::string title = display_name();
     auto card = kui::div();
     card.id(kui::ElementId(kui::SharedString("telemetry-widget"), cx.entity_id()))
@@ -148,6 +146,9 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
             .title = kui::SharedString(title),
             .leading = drag_handle(*this, window, cx.entity_id())}
                    .render(window, cx.app()));
+    // A kind that draws itself fills the card under the header.
+    if (content)
+        card.child(kui::div().flex_1().w_full().min_h(kui::px(0)).child(*content));
     return mark_capture_target(id(), kui::into_any(std::move(card)));
 }
 

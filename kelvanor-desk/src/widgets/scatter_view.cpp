@@ -178,21 +178,13 @@ kui::AnyElement ScatterView::render(kui::Window& window, kui::Context<ScatterVie
     if (!traces_built_)
         rebuild_traces(cx.app());
     frame_ = build_frame(cx.app());
-    const std::string title = saved_.name.empty() ? std::string("Scatter plot") : saved_.name;
+    // The title and the drag handle are the page widget's header, drawn above this view.
     return kui::into_any(
         kui::div()
             .id(kui::ElementId(kui::SharedString("scatter-widget"), cx.entity_id()))
             .flex()
             .flex_col()
             .size_full()
-            .p(kui::px(6))
-            .gap(kui::px(4))
-            .border_1()
-            .border_color(design::design_color("border"))
-            .bg(design::design_color("panel"))
-            .text_color(design::design_color("muted"))
-            .aria_label(kui::SharedString(title))
-            .child(kui::text(kui::SharedString(title)))
             .child(kui::div()
                        .relative_position()
                        .flex_1()

@@ -378,21 +378,13 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
         body.child(track_map_legend(name, *frame_->value_range, saved_.palette,
                                     saved_.palette_inverted, window.rem_size()));
     }
-    const std::string title = saved_.name.empty() ? std::string("Map") : saved_.name;
+    // The title and the drag handle are the page widget's header, drawn above this view.
     return kui::into_any(
         kui::div()
             .id(kui::ElementId(kui::SharedString("track-map-widget"), cx.entity_id()))
             .flex()
             .flex_col()
             .size_full()
-            .p(kui::px(6))
-            .gap(kui::px(4))
-            .border_1()
-            .border_color(design::design_color("border"))
-            .bg(design::design_color("panel"))
-            .text_color(design::design_color("muted"))
-            .aria_label(kui::SharedString(title))
-            .child(kui::text(kui::SharedString(title)))
             .child(std::move(body)));
 }
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/plot/plot_rows.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -255,33 +257,57 @@ TEST(RowDrag, ASideColumnPlotShowsItsOwnControlsAndRemoveTakesItOutOfTheColumn) 
     EXPECT_FLOAT_EQ(w.read().video_height, 1.0F) << "the videos take the column again";
 }
 
+// The widgets of the page a new workspace starts with, by kind: the track map and the scatter
+// draw themselves under the header that holds their handle.
+saved::PersistedTelemetryWidget basic_widget(WidgetKind kind) {
+    for (const auto& row : basic_telemetry_page_record().rows)
+        if (const auto* widgets = std::get_if<saved::PersistedTelemetryWidgetRow>(&row.value))
+            for (const auto& widget : widgets->widgets)
+                if (TelemetryWidget{widget}.kind() == kind)
+                    return widget;
+    ADD_FAILURE() << "the basic page has no such widget";
+    return {};
+}
+
 TEST(RowDrag, AWidgetDraggedByItsHandleOntoTheVideosBecomesAColumnRow) {
-    DragWindow w(speed_page(1, 1));
-    const kui::Window::AccessNode* card = nullptr;
-    for (const auto& node : w.window().access_nodes())
-        if (node.info.label.view() == "Value 1")
-            card = &node;
-    ASSERT_NE(card, nullptr);
-    const float rem = w.window().rem_size();
-    // The handle is the first tile of the card's header, inside the card's and header's padding.
-    const float inset = 6.0F + 8.0F + design::design_geometry("icon_tile") * rem / 2.0F;
-    const QPoint handle(static_cast<int>(card->bounds.left() + inset),
-                        static_cast<int>(card->bounds.top() + inset));
-    const QPoint over_videos(static_cast<int>(column_left + column_width / 2.0F), 120);
-    w.carry(handle, over_videos);
-    ASSERT_TRUE(w.window().has_active_drag()) << "the widget's handle started a drag";
-    const auto* dragged = w.window().active_drag()->payload_as<DraggedWidget>();
-    ASSERT_NE(dragged, nullptr);
-    EXPECT_EQ(dragged->source.id(), w.read().rows[1].view_id());
-    w.release(over_videos);
-    ASSERT_EQ(w.read().column_rows.size(), 1U);
-    EXPECT_EQ(w.read().column_rows[0].kind, RowKind::Widgets);
-    ASSERT_EQ(w.read().rows.size(), 1U) << "the widget's row, left empty, is gone";
-    const auto saved = w.read().to_persisted(w.app);
-    ASSERT_EQ(saved.column.rows.size(), 1U);
-    const auto& row = std::get<saved::PersistedTelemetryWidgetRow>(saved.column.rows[0].value);
-    ASSERT_EQ(row.widgets.size(), 1U);
-    EXPECT_EQ(std::get<saved::PersistedValueWidget>(row.widgets[0].value).name, "Value 1");
+    PersistedTelemetryPage value_page = speed_page(1, 1);
+    const auto& value_row = std::get<saved::PersistedTelemetryWidgetRow>(value_page.rows[1].value);
+    for (const saved::PersistedTelemetryWidget& widget :
+         {value_row.widgets[0], basic_widget(WidgetKind::TrackMap),
+          basic_widget(WidgetKind::Scatter)}) {
+        const TelemetryWidget expected{widget};
+        SCOPED_TRACE(expected.display_name());
+        PersistedTelemetryPage record = speed_page(1, 1);
+        auto& row = std::get<saved::PersistedTelemetryWidgetRow>(record.rows[1].value);
+        row.widgets = {widget};
+        DragWindow w(record);
+        const kui::Window::AccessNode* card = nullptr;
+        for (const auto& node : w.window().access_nodes())
+            if (node.info.label.view() == expected.display_name())
+                card = &node;
+        ASSERT_NE(card, nullptr);
+        const float rem = w.window().rem_size();
+        // The handle is the first tile of the card's header, inside the card's and header's
+        // padding.
+        const float inset = 6.0F + 8.0F + design::design_geometry("icon_tile") * rem / 2.0F;
+        const QPoint handle(static_cast<int>(card->bounds.left() + inset),
+                            static_cast<int>(card->bounds.top() + inset));
+        const QPoint over_videos(static_cast<int>(column_left + column_width / 2.0F), 120);
+        w.carry(handle, over_videos);
+        ASSERT_TRUE(w.window().has_active_drag()) << "the widget's handle started a drag";
+        const auto* dragged = w.window().active_drag()->payload_as<DraggedWidget>();
+        ASSERT_NE(dragged, nullptr);
+        EXPECT_EQ(dragged->source.id(), w.read().rows[1].view_id());
+        w.release(over_videos);
+        ASSERT_EQ(w.read().column_rows.size(), 1U);
+        EXPECT_EQ(w.read().column_rows[0].kind, RowKind::Widgets);
+        ASSERT_EQ(w.read().rows.size(), 1U) << "the widget's row, left empty, is gone";
+        const auto saved = w.read().to_persisted(w.app);
+        ASSERT_EQ(saved.column.rows.size(), 1U);
+        const auto& moved = std::get<saved::PersistedTelemetryWidgetRow>(saved.column.rows[0].value);
+        ASSERT_EQ(moved.widgets.size(), 1U);
+        EXPECT_EQ(TelemetryWidget{moved.widgets[0]}.id(), expected.id());
+    }
 }
 
 }  // namespace
