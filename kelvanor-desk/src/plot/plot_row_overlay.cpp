@@ -174,6 +174,7 @@ kui::Div TelemetryPlot::controls_row(float rem, float vpad, bool shown,
         tile(kui::div()
                  .id(kui::ElementId(kui::SharedString("plot-row-drag"), cx.entity_id()))
                  .size(design_px(icon_tile_px, rem))
+                 .flex_none()  // a narrow row squeezes its buttons, never the handle
                  .cursor(kui::CursorStyle::closed_hand)
                  .child(orsolt::ui::Icon("icons/figma-ellipsis.svg").with_color(foreground)));
     if (row_actions_.drag_source)

@@ -257,6 +257,23 @@ TEST(RowDrag, ASideColumnPlotShowsItsOwnControlsAndRemoveTakesItOutOfTheColumn) 
     EXPECT_FLOAT_EQ(w.read().video_height, 1.0F) << "the videos take the column again";
 }
 
+TEST(RowDrag, ASideColumnPlotDraggedByItsHandleBelowAPageRowLeavesTheColumn) {
+    PersistedTelemetryPage record = speed_page(1);
+    record.column.rows = speed_page(1).rows;
+    record.column.video_height = 0.5F;
+    DragWindow w(record);
+    const auto column_plot = w.plot(w.read().column_rows, 0);
+    const kui::Bounds target = w.plot(w.read().rows, 0).read(w.app).measured_bounds().value();
+    const QPoint below(static_cast<int>(target.center().x),
+                       static_cast<int>(target.bottom() - 12.0F));
+    w.carry(w.plot_handle(column_plot), below);
+    ASSERT_TRUE(w.window().has_active_drag()) << "the column plot's handle started a drag";
+    w.release(below);
+    EXPECT_TRUE(w.read().column_rows.empty());
+    ASSERT_EQ(w.read().rows.size(), 2U);
+    EXPECT_EQ(w.read().rows[1].view_id(), column_plot.id());
+}
+
 // The widgets of the page a new workspace starts with, by kind: the track map and the scatter
 // draw themselves under the header that holds their handle.
 saved::PersistedTelemetryWidget basic_widget(WidgetKind kind) {
@@ -304,7 +321,8 @@ TEST(RowDrag, AWidgetDraggedByItsHandleOntoTheVideosBecomesAColumnRow) {
         ASSERT_EQ(w.read().rows.size(), 1U) << "the widget's row, left empty, is gone";
         const auto saved = w.read().to_persisted(w.app);
         ASSERT_EQ(saved.column.rows.size(), 1U);
-        const auto& moved = std::get<saved::PersistedTelemetryWidgetRow>(saved.column.rows[0].value);
+        const auto& moved =
+            std::get<saved::PersistedTelemetryWidgetRow>(saved.column.rows[0].value);
         ASSERT_EQ(moved.widgets.size(), 1U);
         EXPECT_EQ(TelemetryWidget{moved.widgets[0]}.id(), expected.id());
     }
