@@ -48,8 +48,7 @@ void append_widget(const kui::Entity<TelemetryWidgetRow>& row,
 
 PageRow widget_row_from_widget(saved::PersistedTelemetryWidget widget, kui::App& app) {
     TelemetryWidget built{std::move(widget)};
-    if (!(built.width() > 0.0F))
-        built.set_width(1.0F);
+    built.set_width(1.0F);  // alone in its row, it fills the row
     TelemetryWidgetRow row;
     row.widgets.push_back(app.new_entity_with(std::move(built)));
     register_widget_target(row.widgets.back(), app);

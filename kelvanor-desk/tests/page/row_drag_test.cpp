@@ -325,6 +325,8 @@ TEST(RowDrag, AWidgetDraggedByItsHandleOntoTheVideosBecomesAColumnRow) {
             std::get<saved::PersistedTelemetryWidgetRow>(saved.column.rows[0].value);
         ASSERT_EQ(moved.widgets.size(), 1U);
         EXPECT_EQ(TelemetryWidget{moved.widgets[0]}.id(), expected.id());
+        EXPECT_FLOAT_EQ(TelemetryWidget{moved.widgets[0]}.width(), 1.0F)
+            << "alone in its new row, it fills the row";
     }
 }
 
