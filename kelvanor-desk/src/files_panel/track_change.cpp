@@ -258,6 +258,11 @@ std::expected<void, ApplicationError> check_before_commit(TrackChangeStage& stag
     if (stage.traces)
         if (auto valid = stage.traces->validate(app); !valid)
             return std::unexpected(std::move(valid.error()));
+    // The carried reference must still be one the selection can compare against (an optimal
+    // lap that lost its lap cannot).
+    if (stage.carried && stage.carried->reference && !is_usable(app, *stage.carried->reference))
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::conflict, prepared_reference_ineligible_message));
     if (stage.before_commit)
         return stage.before_commit();
     return {};

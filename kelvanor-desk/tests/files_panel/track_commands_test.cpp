@@ -11,6 +11,7 @@
 #include "files_panel/panel_fixture.hpp"
 #include "files_panel/service_thread.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/files_panel/track_command_stage.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/state/change_origin.hpp"
@@ -620,6 +621,38 @@ TEST(TrackCommands, ACommandThatChangesNothingLeavesEveryEntityAndReportsItUncha
     ASSERT_TRUE(cleared.has_value()) << cleared.error().message;
     EXPECT_TRUE(cleared->changed);
     EXPECT_TRUE(p.w.selection().entries.empty());
+}
+
+TEST(TrackCommands, ACarriedReferenceThatLostItsLapRefusesTheCommit) {
+    WorkerPanel p;
+    auto outing = p.w.add(circuit_outing(3), "outing");
+    const Json definition = {{"kind", "definition"}, {"track", circuit_definition()}};
+    ASSERT_TRUE(run_stage(p.w, p.set_active(definition, {{"selection", "clear"}})).has_value());
+    p.w.settle();
+    const auto global_optimal = p.w.state().global_optimal_lap;
+    ASSERT_TRUE(p.w.app.read(global_optimal).lap.has_value());
+    const LapHandle reference = LapHandle::of_optimal(global_optimal, std::nullopt);
+    p.w.app.update(p.w.app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& laps, SelectionContext& cx) {
+                       replace_selection(laps, cx, {SelectedLapEntry{.lap = reference}}, reference,
+                                         0, std::nullopt, 0);
+                   });
+
+    // Another track (renamed), so that the command changes the laps and carries the reference.
+    Json renamed = circuit_definition();
+    renamed["name"] = "renamed";
+    const auto laps = p.w.app.read(outing).laps;
+    const std::uint64_t track = current_track_generation(p.w.app);
+    auto command = p.set_active({{"kind", "definition"}, {"track", renamed}});
+    auto refused = run_stage(p.w, command, {}, [&] {
+        p.w.app.update(global_optimal, [](OptimalLapEntity& held, auto&) { held.lap.reset(); });
+    });
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, ErrorCode::conflict);
+    EXPECT_EQ(refused.error().message, prepared_reference_ineligible_message);
+    EXPECT_EQ(p.w.app.read(outing).laps, laps);
+    EXPECT_EQ(current_track_generation(p.w.app), track);
+    EXPECT_FALSE(command->recovery->contents());  // a refused commit records no action
 }
 
 }  // namespace

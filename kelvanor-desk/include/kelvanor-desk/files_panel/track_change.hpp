@@ -25,6 +25,8 @@ namespace kelvanor::desk {
 inline constexpr std::size_t track_change_parallel_outings = 4;
 inline constexpr const char* outings_changed_during_track_change_message =
     "The loaded outings changed while the track was applied; the workspace has not changed.";
+inline constexpr const char* prepared_reference_ineligible_message =
+    "The prepared reference is not eligible.";
 
 struct TrackChangeRequest {
     std::optional<CurrentTrack> track{};  // none clears the track
