@@ -8,6 +8,7 @@
 #include "kelvanor-desk/files_panel/track_change_preparation.hpp"
 #include "kelvanor-desk/files_panel/track_change_traces.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
+#include "kelvanor-desk/traces/ui_timing_ring.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
 namespace kelvanor::desk {
@@ -53,6 +54,9 @@ struct TrackChangeStage {
     std::function<std::expected<void, ApplicationError>()> check{};
     std::function<std::expected<void, ApplicationError>()> before_commit{};
     std::function<void(std::function<void()> commit)> on_ready{};
+    // The worker found nothing to change: the commit only checks, then tells `on_unchanged`.
+    bool changes_nothing = false;
+    std::function<void()> on_unchanged{};
 };
 
 void finish(TrackChangeStage& stage, std::expected<void, ApplicationError> result) {
@@ -68,6 +72,7 @@ void let_go(TrackChangeStage& stage) {
     stage.check = nullptr;
     stage.before_commit = nullptr;
     stage.on_ready = nullptr;
+    stage.on_unchanged = nullptr;
 }
 
 // The outings' data the change read and detected, dropped on the background executor.
@@ -123,6 +128,7 @@ void abandon(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app,
     stage->check = nullptr;
     stage->before_commit = nullptr;
     stage->on_ready = nullptr;
+    stage->on_unchanged = nullptr;
     finish(*stage, std::move(result));
     release_later(stage, app);
 }
@@ -183,23 +189,40 @@ ReplacementOuting unchanged_outing(const kui::Entity<LoadedOuting>& outing, cons
     return same;
 }
 
-void install(const std::vector<ReplacementOuting>& replacements, CarriedSelection carried,
-             const TrackChangeStage& stage, kui::App& app) {
-    for (const auto& replacement : replacements)
+// The outings' new laps and optimal laps, and a reconfigured outing's data.
+void install_outings(const TrackChangeStage& stage, kui::App& app) {
+    for (const auto& replacement : stage.replacements)
         app.update(replacement.outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
             if (stage.reconfigured && stage.reconfigured->first == state.source)
                 state.telemetry = stage.reconfigured->second;
             state.laps = replacement.laps;
             state.optimal = replacement.optimal;
-            state.laps_track_generation = current_track_generation(app);
             state.refresh_generation->fetch_add(1);  // a refresh still running is stale now
             cx.notify();
         });
+}
+
+void install_selection(CarriedSelection carried, ChangeOrigin origin, kui::App& app) {
     app.update(app.global<SelectedLapsEntity>().entity,
                [&](SelectedLaps& laps, SelectionContext& cx) {
                    replace_selection(laps, cx, std::move(carried.entries),
-                                     std::move(carried.reference), 0, std::nullopt, 0);
+                                     std::move(carried.reference), 0, std::nullopt, origin);
                });
+}
+
+// Once the track is installed: the new laps are marked as timed against it, and the panel's
+// catalog moves on, which recomputes the bests and the global optimal lap for that track.
+void mark_laps_timed(const TrackChangeStage& stage, const kui::Entity<FilesPanel>& panel,
+                     kui::App& app) {
+    const std::uint64_t generation = current_track_generation(app);
+    for (const auto& replacement : stage.replacements)
+        app.update(replacement.outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+            state.laps_track_generation = generation;
+        });
+    app.update(panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+        state.seen_track_generation = generation;
+        mark_changed(state, cx);
+    });
 }
 
 void release_traces(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
@@ -227,28 +250,60 @@ void install_track(TrackChangeStage& stage, kui::App& app) {
     }
 }
 
-// Runs on the UI thread without yielding: nothing moved, the caller agrees, the rebuilt traces
-// are still valid; then the track, the new laps, the carried selection and the traces together.
+// The commit's refusals, all before anything changes: something moved, the rebuilt traces are
+// stale, or the caller refuses.
+std::expected<void, ApplicationError> check_before_commit(TrackChangeStage& stage, kui::App& app) {
+    if (auto unchanged = check_unchanged(stage, app); !unchanged)
+        return unchanged;
+    if (stage.traces)
+        if (auto valid = stage.traces->validate(app); !valid)
+            return std::unexpected(std::move(valid.error()));
+    // The carried reference must still be one the selection can compare against (an optimal
+    // lap that lost its lap cannot).
+    if (stage.carried && stage.carried->reference && !is_usable(app, *stage.carried->reference))
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::conflict, prepared_reference_ineligible_message));
+    if (stage.before_commit)
+        return stage.before_commit();
+    return {};
+}
+
+// The commit of a change that changes nothing: every entity stays as it is.
+void commit_nothing(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
+    auto unchanged = std::exchange(stage->on_unchanged, nullptr);
+    let_go(*stage);
+    if (unchanged)
+        unchanged();
+    finish(*stage, {});
+    drop_staged_data(*stage, app);
+}
+
+// Runs on the UI thread without yielding: the checks, then the outings' new laps, the rebuilt
+// traces, the carried selection, the track, and the laps marked as timed against it. Each phase
+// is timed on its own, so the responsiveness record shows which part of a slow commit was slow;
+// a refused commit records no phase.
 void commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
-    if (auto unchanged = check_unchanged(*stage, app); !unchanged)
-        return abandon(stage, app, std::move(unchanged));
-    if (stage->before_commit)
-        if (auto allowed = stage->before_commit(); !allowed)
-            return abandon(stage, app, std::unexpected(std::move(allowed.error())));
-    if (stage->traces)
-        if (auto valid = stage->traces->validate(app); !valid)
-            return abandon(stage, app, std::unexpected(std::move(valid.error())));
-    auto panel = files_panel(app);
-    install_track(*stage, app);
-    install(stage->replacements, std::move(*stage->carried), *stage, app);
-    app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
-        state.seen_track_generation = current_track_generation(app);
-        mark_changed(state, cx);
-    });
+    using traces::UiTimingCategory;
+    traces::UiStepTimer timer(&app);
+    if (auto allowed = check_before_commit(*stage, app); !allowed)
+        return abandon(stage, app, std::move(allowed));
+    if (stage->changes_nothing)
+        return commit_nothing(stage, app);
+    auto panel = files_panel(app);  // checked just before
+    timer.record(UiTimingCategory::track_commit_checks);
+    install_outings(*stage, app);
+    timer.record(UiTimingCategory::track_commit_outings);
     if (stage->traces)
         stage->traces->batch().commit(/*laps_changed=*/true, app);
-    let_go(*stage);
+    timer.record(UiTimingCategory::track_commit_channels);
+    install_selection(std::move(*stage->carried), stage->request.selection_origin, app);
+    timer.record(UiTimingCategory::track_commit_selection);
+    install_track(*stage, app);
+    timer.record(UiTimingCategory::track_commit_track);
+    mark_laps_timed(*stage, *panel, app);
     app.refresh_windows();
+    timer.record(UiTimingCategory::track_commit_lap_tracks);
+    let_go(*stage);
     finish(*stage, {});
     drop_staged_data(*stage, app);
     if (stage->traces && stage->traces->batch().released())
@@ -457,6 +512,64 @@ void take_worker_result(TrackChangeStage& stage, const WorkerTrackChange& option
     }
 }
 
+// The origin the commit would install the track with.
+track_state::ActiveTrackOrigin origin_to_install(const TrackChangeStage& stage) {
+    track_state::ActiveTrackOrigin origin =
+        stage.request.origin.value_or(track_state::ActiveTrackOrigin{
+            .source_text = std::nullopt, .flag = stage.request.picked_from_list});
+    if (stage.request.track && stage.request.track->source_path)
+        origin.source_text = stage.request.track->source_path->string();
+    origin.from_cloud = origin.from_cloud && stage.request.track.has_value();
+    return origin;
+}
+
+bool same_track(const telemetry::TrackHandle& a, const telemetry::TrackHandle& b) {
+    if (!a || !b)
+        return !a && !b;
+    return a == b || telemetry::track_to_json_value(*a) == telemetry::track_to_json_value(*b);
+}
+
+bool same_laps(const LoadedOuting& outing, const DetectedLaps& prepared,
+               std::uint64_t track_generation, const kui::App& app) {
+    if (outing.laps_track_generation != track_generation ||
+        outing.laps.size() != prepared.laps.size() ||
+        (outing.optimal && app.read(*outing.optimal).lap.has_value()) !=
+            prepared.optimal.has_value())
+        return false;
+    for (std::size_t i = 0; i < outing.laps.size(); ++i) {
+        const auto& data = lap_snapshot(app, outing.laps[i]);
+        if (!data || data->start != prepared.laps[i]->start || data->end != prepared.laps[i]->end)
+            return false;
+    }
+    return true;
+}
+
+// True when the worker's result leaves everything as it is: the same track with the same
+// origin, no outing reconfigured, every outing's laps as they are, and the selection kept.
+bool changes_nothing(const TrackChangeStage& stage, const kui::App& app) {
+    const track_state::ActiveTrackOrigin current = track_state::active_track_origin(app);
+    const track_state::ActiveTrackOrigin next = origin_to_install(stage);
+    if (stage.request.install_track &&
+        (!same_track(stage.request.track ? stage.request.track->track : nullptr,
+                     current_track_handle(app)) ||
+         current.source_text != next.source_text || current.flag != next.flag ||
+         current.from_cloud != next.from_cloud))
+        return false;
+    if (stage.reconfigured)
+        return false;
+    const bool keeps_selection = stage.request.selection == TrackSelectionPolicy::clear
+                                     ? stage.captured.laps.empty() && stage.plan.laps.empty()
+                                     : same_selection_plan(stage.plan, stage.captured);
+    if (!keeps_selection)
+        return false;
+    for (std::size_t i = 0; i < stage.outings.size(); ++i)
+        if (!stage.outings[i].detected ||
+            !same_laps(app.read(stage.outings[i].outing), *stage.outings[i].detected,
+                       stage.track_generation, app))
+            return false;
+    return true;
+}
+
 void worker_prepared(const std::shared_ptr<TrackChangeStage>& stage,
                      const WorkerTrackChange& options,
                      std::expected<PreparedTrackChange, ApplicationError> prepared, kui::App& app) {
@@ -470,6 +583,13 @@ void worker_prepared(const std::shared_ptr<TrackChangeStage>& stage,
     stage->on_ready = options.on_ready;
     stage->check = options.check;
     take_worker_result(*stage, options, *held);
+    if (options.on_unchanged && changes_nothing(*stage, app)) {
+        stage->changes_nothing = true;
+        stage->on_unchanged = options.on_unchanged;
+        if (auto unchanged = check_unchanged(*stage, app); !unchanged)
+            return abandon(stage, app, std::move(unchanged));
+        return ready_to_commit(stage, app);  // no lap entity is built
+    }
     prepare_commit(stage, app);  // checks again that nothing moved meanwhile
 }
 

@@ -147,6 +147,9 @@ TrackChangeRequest change_request(const PreparedTrackCommand& command) {
     request.selection = command.arguments.selection == commands::Selection::clear
                             ? TrackSelectionPolicy::clear
                             : TrackSelectionPolicy::preserve_exact;
+    // The assistant's commands mark their selection change 1, or 2 when the command names the
+    // track's origin itself.
+    request.selection_origin = command.origin_from_command ? 2 : 1;
     if (command.configured_source) {
         request.install_track = false;  // the track stays; the outings are timed anew
         request.every_outing = true;
@@ -191,6 +194,9 @@ class TrackCommandPreparation : public UiPreparation {
             return UiCommitStep::retry();
         if (!**result_)
             return UiCommitStep::failed((*result_)->error());
+        if (*unchanged_)
+            return UiCommitStep::committed(
+                {.revision = command_->arguments.expected_workspace_revision, .changed = false});
         if (command_->configured_source)
             return UiCommitStep::committed(
                 {.revision = command_->arguments.expected_workspace_revision, .changed = true});
@@ -220,8 +226,8 @@ class TrackCommandPreparation : public UiPreparation {
                     return refuse(ErrorCode::conflict, selection_presentation_changed_message);
                 return record_recovery(*command, *snapshot, prepared, app);
             },
-            .on_ready = [held =
-                             held_](std::function<void()> commit) { *held = std::move(commit); }};
+            .on_ready = [held = held_](std::function<void()> commit) { *held = std::move(commit); },
+            .on_unchanged = [unchanged = unchanged_] { *unchanged = true; }};
         if (std::holds_alternative<tracks::FileChoice>(command_->arguments.track.value))
             options.file_choice = command_->choice_json;
         change_track_with_worker(
@@ -234,6 +240,8 @@ class TrackCommandPreparation : public UiPreparation {
     std::shared_ptr<std::optional<StageResult>> result_ =
         std::make_shared<std::optional<StageResult>>();
     std::shared_ptr<std::function<void()>> held_ = std::make_shared<std::function<void()>>();
+    // Set by the commit when the worker found nothing to change.
+    std::shared_ptr<bool> unchanged_ = std::make_shared<bool>(false);
 };
 
 std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_track_command(

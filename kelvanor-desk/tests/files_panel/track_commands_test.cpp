@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -10,14 +11,17 @@
 #include "files_panel/panel_fixture.hpp"
 #include "files_panel/service_thread.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/files_panel/track_command_stage.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
+#include "kelvanor-desk/state/change_origin.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/persistent_storage.hpp"
 #include "kelvanor-desk/state/playback_controls.hpp"
 #include "kelvanor-desk/state/preferences_writer.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/state/tracks_area.hpp"
+#include "kelvanor-desk/traces/ui_timing_ring.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
@@ -293,9 +297,11 @@ TEST(TrackCommands, RecoveryNeedsAFilledRecordADirectionAndTheTrackItLeft) {
 }
 
 // A prepared command run through its stage as the foreground loop runs it.
+// `before_commit` runs after the last step, just before the commit.
 std::expected<application::UiCommitReceipt, ApplicationError> run_stage(
     PanelWindow& w, std::shared_ptr<const PreparedTrackCommand> command,
-    const std::function<void()>& between_steps = {}) {
+    const std::function<void()>& between_steps = {},
+    const std::function<void()>& before_commit = {}) {
     w.settle();  // a settle pass still running makes the first step answer busy
     auto stage = make_track_command_stage(std::move(command));
     application::UiCommitRequest call;
@@ -304,6 +310,8 @@ std::expected<application::UiCommitReceipt, ApplicationError> run_stage(
         if (advanced.final)
             return std::unexpected(*advanced.final->error);
         if (advanced.ready) {
+            if (before_commit)
+                before_commit();
             auto committed = stage->commit(call, w.window, w.app);
             if (committed.error)
                 return std::unexpected(*committed.error);
@@ -492,6 +500,159 @@ TEST(TrackCommands, ConfigureRebuildsTheOutingAndKeepsTheTrack) {
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().code, ErrorCode::not_found);
     EXPECT_EQ(refused.error().message, configured_outing_gone_message);
+}
+
+// The commit's phases as the UI timing record holds them, in the order they were recorded.
+std::vector<std::uint8_t> commit_phases(const kui::App& app) {
+    const auto& ring = app.global<traces::UiTimingRing>();
+    std::vector<std::uint8_t> phases;
+    for (std::uint64_t i = 0; i < ring.counter.load(); ++i) {
+        const std::uint8_t category = ring.samples[i % traces::kUiTimingSamples].category;
+        if (category >= 17 && category <= 22)
+            phases.push_back(category);
+    }
+    return phases;
+}
+
+TEST(TrackCommands, ACommitTimesItsSixPhasesInOrderAndMarksTheSelectionAsTheAssistants) {
+    WorkerPanel p;
+    p.w.app.set_global(traces::UiTimingRing{});
+    install_interaction_changes(p.w.app);
+    std::vector<ChangeOrigin> origins;
+    auto heard =
+        p.w.app.subscribe<InteractionChange>(p.w.app.global<InteractionChangesEntity>().entity,
+                                             [&](const auto&, const InteractionChange& change,
+                                                 kui::App&) { origins.push_back(change.origin); });
+    auto first = p.w.add(circuit_outing(3), "first");
+    auto second = p.w.add(circuit_outing(2), "second");
+    auto command = p.set_active({{"kind", "definition"}, {"track", circuit_definition()}},
+                                {{"selection", "clear"}});
+    auto done = run_stage(p.w, command);
+    ASSERT_TRUE(done.has_value()) << done.error().message;
+    EXPECT_TRUE(done->changed);
+    EXPECT_EQ(commit_phases(p.w.app), (std::vector<std::uint8_t>{17, 21, 22, 18, 20, 19}));
+    const ChangeOrigin expected_origin = command->origin_from_command ? 2 : 1;
+    EXPECT_NE(std::find(origins.begin(), origins.end(), expected_origin), origins.end());
+    // The outings stay in their order, their laps timed against the track installed.
+    ASSERT_EQ(p.w.state().outings.size(), 2u);
+    EXPECT_EQ(p.w.state().outings[0], first);
+    EXPECT_EQ(p.w.state().outings[1], second);
+    for (const auto& outing : p.w.state().outings)
+        EXPECT_EQ(p.w.app.read(outing).laps_track_generation, current_track_generation(p.w.app));
+    EXPECT_EQ(p.w.state().seen_track_generation, current_track_generation(p.w.app));
+}
+
+TEST(TrackCommands, ACommitRefusedForWhatMovedAfterTheLastStepRecordsNoPhaseAndChangesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(WorkerPanel&)> before_commit;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"playback started",
+         [](WorkerPanel& p) {
+             p.w.app.update(p.w.app.global<PlaybackControlsEntity>().entity,
+                            [](PlaybackControls& c, auto&) { c.playing = true; });
+         },
+         track_playback_message},
+        {"a selected lap recoloured",
+         [](WorkerPanel& p) {
+             p.w.app.update(p.w.app.global<SelectedLapsEntity>().entity,
+                            [](SelectedLaps& laps, auto& cx) {
+                                laps.entries.at(0).color_index += 1;
+                                cx.notify();
+                            });
+         },
+         selection_presentation_changed_message},
+    };
+    for (const Case& c : cases) {
+        WorkerPanel p;
+        p.w.app.set_global(traces::UiTimingRing{});
+        auto outing = p.w.add(circuit_outing(3), "outing");
+        const auto laps = p.w.app.read(outing).laps;
+        p.w.click(*p.w.lap_row(laps.at(0).id()));
+        const std::uint64_t track = current_track_generation(p.w.app);
+        auto refused =
+            run_stage(p.w,
+                      p.set_active({{"kind", "definition"}, {"track", circuit_definition()}},
+                                   {{"selection", "clear"}}),
+                      {}, [&] { c.before_commit(p); });
+        ASSERT_FALSE(refused.has_value()) << c.name;
+        EXPECT_EQ(refused.error().message, c.message) << c.name;
+        EXPECT_TRUE(commit_phases(p.w.app).empty()) << c.name;
+        EXPECT_EQ(p.w.app.read(outing).laps, laps) << c.name;
+        EXPECT_EQ(current_track_generation(p.w.app), track) << c.name;
+    }
+}
+
+TEST(TrackCommands, ACommandThatChangesNothingLeavesEveryEntityAndReportsItUnchanged) {
+    WorkerPanel p;
+    p.w.app.set_global(traces::UiTimingRing{});
+    auto outing = p.w.add(circuit_outing(3), "outing");
+    const Json definition = {{"kind", "definition"}, {"track", circuit_definition()}};
+    auto installed = run_stage(p.w, p.set_active(definition, {{"selection", "clear"}}));
+    ASSERT_TRUE(installed.has_value()) << installed.error().message;
+    p.w.settle();
+    p.w.click(*p.w.lap_row(p.w.app.read(outing).laps.at(1).id()));
+    p.w.settle();
+
+    const auto laps = p.w.app.read(outing).laps;
+    const auto optimal = p.w.app.read(outing).optimal;
+    const auto global_optimal = p.w.state().global_optimal_lap;
+    const std::uint64_t catalog = p.w.state().catalog_revision;
+    const std::uint64_t track = current_track_generation(p.w.app);
+    const auto selected = p.w.selection().entries;
+    const std::size_t phases = commit_phases(p.w.app).size();
+    auto again = run_stage(p.w, p.set_active(definition));
+    ASSERT_TRUE(again.has_value()) << again.error().message;
+    EXPECT_FALSE(again->changed);
+    EXPECT_EQ(again->revision, 0u);  // the workspace revision it was made against
+    EXPECT_EQ(current_track_generation(p.w.app), track);
+    EXPECT_EQ(p.w.app.read(outing).laps, laps);
+    EXPECT_EQ(p.w.app.read(outing).optimal, optimal);
+    EXPECT_EQ(p.w.state().global_optimal_lap, global_optimal);
+    EXPECT_EQ(p.w.state().catalog_revision, catalog);
+    ASSERT_EQ(p.w.selection().entries.size(), selected.size());
+    EXPECT_EQ(p.w.selection().entries[0].lap.id(), selected[0].lap.id());
+    EXPECT_EQ(commit_phases(p.w.app).size(), phases);
+
+    // Clearing a selection that is not empty is a change.
+    auto cleared = run_stage(p.w, p.set_active(definition, {{"selection", "clear"}}));
+    ASSERT_TRUE(cleared.has_value()) << cleared.error().message;
+    EXPECT_TRUE(cleared->changed);
+    EXPECT_TRUE(p.w.selection().entries.empty());
+}
+
+TEST(TrackCommands, ACarriedReferenceThatLostItsLapRefusesTheCommit) {
+    WorkerPanel p;
+    auto outing = p.w.add(circuit_outing(3), "outing");
+    const Json definition = {{"kind", "definition"}, {"track", circuit_definition()}};
+    ASSERT_TRUE(run_stage(p.w, p.set_active(definition, {{"selection", "clear"}})).has_value());
+    p.w.settle();
+    const auto global_optimal = p.w.state().global_optimal_lap;
+    ASSERT_TRUE(p.w.app.read(global_optimal).lap.has_value());
+    const LapHandle reference = LapHandle::of_optimal(global_optimal, std::nullopt);
+    p.w.app.update(p.w.app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& laps, SelectionContext& cx) {
+                       replace_selection(laps, cx, {SelectedLapEntry{.lap = reference}}, reference,
+                                         0, std::nullopt, 0);
+                   });
+
+    // Another track (renamed), so that the command changes the laps and carries the reference.
+    Json renamed = circuit_definition();
+    renamed["name"] = "renamed";
+    const auto laps = p.w.app.read(outing).laps;
+    const std::uint64_t track = current_track_generation(p.w.app);
+    auto command = p.set_active({{"kind", "definition"}, {"track", renamed}});
+    auto refused = run_stage(p.w, command, {}, [&] {
+        p.w.app.update(global_optimal, [](OptimalLapEntity& held, auto&) { held.lap.reset(); });
+    });
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, ErrorCode::conflict);
+    EXPECT_EQ(refused.error().message, prepared_reference_ineligible_message);
+    EXPECT_EQ(p.w.app.read(outing).laps, laps);
+    EXPECT_EQ(current_track_generation(p.w.app), track);
+    EXPECT_FALSE(command->recovery->contents());  // a refused commit records no action
 }
 
 }  // namespace

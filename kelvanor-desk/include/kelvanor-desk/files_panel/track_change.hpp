@@ -17,6 +17,7 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-desk/files_panel/track_selection_carry.hpp"
+#include "kelvanor-desk/state/change_origin.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 
 namespace kelvanor::desk {
@@ -24,6 +25,8 @@ namespace kelvanor::desk {
 inline constexpr std::size_t track_change_parallel_outings = 4;
 inline constexpr const char* outings_changed_during_track_change_message =
     "The loaded outings changed while the track was applied; the workspace has not changed.";
+inline constexpr const char* prepared_reference_ineligible_message =
+    "The prepared reference is not eligible.";
 
 struct TrackChangeRequest {
     std::optional<CurrentTrack> track{};  // none clears the track
@@ -37,6 +40,9 @@ struct TrackChangeRequest {
     // A command's track is installed with the origin it names (its source text and flag, and
     // whether it came from the cloud) in place of `picked_from_list`.
     std::optional<track_state::ActiveTrackOrigin> origin{};
+    // Where the carried selection's change comes from, for the selection's listeners: 0 the
+    // user, 1 or 2 an assistant's command.
+    ChangeOrigin selection_origin = 0;
 };
 
 using TrackChangeDone = std::function<void(std::expected<void, application::ApplicationError>)>;
@@ -72,6 +78,10 @@ struct WorkerTrackChange {
     // to run when the caller may commit (its outcome still reaches `done`); dropped, nothing
     // changes.
     std::function<void(std::function<void()> commit)> on_ready{};
+    // Given, a result that changes nothing (the same track and origin, no outing reconfigured,
+    // every outing's laps as they are, the selection kept) builds no lap entity: its commit only
+    // checks, tells this in place of installing anything, and then reaches `done`.
+    std::function<void()> on_unchanged{};
 };
 void change_track_with_worker(kui::App& app, TrackChangeRequest request, WorkerTrackChange options,
                               TrackChangeDone done = {});

@@ -4,7 +4,9 @@
 // outings and the selection an undo or redo expects) and stamps every outing; the laps are
 // then prepared by the analysis worker, the channel traces rebuilt against them, and the one
 // commit installs them with the carried selection, the rebuilt traces, the new track (none for a
-// source configuration) and the reconfigured outing.
+// source configuration) and the reconfigured outing. A command whose laps, track and selection
+// would stay as they are builds nothing and commits nothing: it reports the workspace revision it
+// was made against, unchanged.
 //
 // Every step and the commit first run the context check: the main window alone and no live
 // outing, the track and workspace revisions the command was prepared against, paused playback

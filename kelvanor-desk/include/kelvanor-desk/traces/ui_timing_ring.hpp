@@ -20,6 +20,13 @@ enum class UiTimingCategory : std::uint8_t {
     channel_capture = 14,
     channel_spawn = 15,
     channel_cache = 16,
+    // The phases of a track command's commit, recorded in the order 17, 21, 22, 18, 20, 19.
+    track_commit_checks = 17,
+    track_commit_selection = 18,   // the carried selection and the files panel's catalog
+    track_commit_lap_tracks = 19,  // each outing's laps marked as timed against the new track
+    track_commit_track = 20,       // the new track installed
+    track_commit_outings = 21,     // the outings' new laps (and a reconfigured outing's data)
+    track_commit_channels = 22,    // the rebuilt channel traces
 };
 
 struct UiTimingSample {
