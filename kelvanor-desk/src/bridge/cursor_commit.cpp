@@ -43,22 +43,34 @@ bool changes(const rc::Edit& edit) {
     return false;
 }
 
-void apply_edit(CursorState& cursor, CursorContext& cx, const rc::Edit& edit) {
-    switch (edit.field) {
+// Which part of the cursor the edit writes.
+CursorTargetKind target_kind(rc::Field field) {
+    switch (field) {
         case rc::Field::value:
-            set_value(cursor, cx, edit.after.value, 0);
-            return;
+            return CursorTargetKind::value;
         case rc::Field::viewport:
-            set_visible(cursor, cx, edit.after.explicit_visible_range);
-            return;
+            return CursorTargetKind::visible;
         case rc::Field::comparison:
-            if (edit.after.comparison_range) {
-                set_comparison(cursor, cx, *edit.after.comparison_range);
-            } else {
-                clear_comparison(cursor, cx);
-            }
-            return;
+            return CursorTargetKind::comparison;
     }
+    return CursorTargetKind::value;
+}
+
+// The edit's new values, as the cursor takes them.
+CursorTarget target_of(const rc::View& after) {
+    return {.visible = after.explicit_visible_range,
+            .comparison = after.comparison_range,
+            .value = after.value};
+}
+
+// The command's change is marked with its sequence number plus one, wrapping at 256, so that
+// listeners tell the assistant's changes from the user's (origin 0).
+ChangeOrigin change_origin_of(const application::CursorCommand& command) {
+    return static_cast<ChangeOrigin>(command.sequence + 1);
+}
+
+void apply_edit(CursorState& cursor, CursorContext& cx, const rc::Edit& edit, ChangeOrigin origin) {
+    apply_target(cursor, cx, target_of(edit.after), target_kind(edit.field), origin);
 }
 
 std::uint64_t selection_revision(const kui::App& app) {
@@ -136,8 +148,9 @@ UiCommitStep commit_cursor(const application::UiCommitRequest& request, kui::Win
     // An edit to the value the part already holds writes nothing: no event, no end of following.
     const bool changed = changes(*edit);
     if (changed) {
-        app.update(cursor->entity,
-                   [&](CursorState& state, CursorContext& cx) { apply_edit(state, cx, *edit); });
+        app.update(cursor->entity, [&](CursorState& state, CursorContext& cx) {
+            apply_edit(state, cx, *edit, change_origin_of(*command));
+        });
     }
     return UiCommitStep::committed(changed, selection_revision);
 }

@@ -1,5 +1,8 @@
 #include "kelvanor-desk/root/trace_replacement.hpp"
 
+#include <algorithm>
+#include <limits>
+
 #include "kelvanor-desk/traces/display_unit.hpp"
 
 namespace kelvanor::desk::root {
@@ -53,6 +56,15 @@ std::expected<void, ApplicationError> TraceReplacement::check_lap_unit(
             "channel. Use automatic or choose a compatible unit."));
     unit_matched = true;
     return {};
+}
+
+ReplacementProgress TraceReplacement::progress() const {
+    // The count is reported in 16 bits. A capture holds at most 128 laps, so it never saturates
+    // in practice; if it did, it must not read as fewer laps than before.
+    constexpr std::size_t reported_max = std::numeric_limits<std::uint16_t>::max();
+    return {.phase = replacement ? application::UiStepPhase::channel_lap
+                                 : application::UiStepPhase::channel,
+            .laps_prepared = static_cast<std::uint16_t>(std::min(laps_prepared, reported_max))};
 }
 
 void TraceReplacement::retire(traces::ChannelTrace displaced) {

@@ -4,7 +4,7 @@
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/root/script_library_identity.hpp"
 #include "kelvanor-desk/root/staged_plot.hpp"
-#include "kelvanor-desk/widgets/widget_channels.hpp"
+#include "kelvanor-desk/root/widget_channel_trace.hpp"
 #include "kelvanor-desk/widgets/widget_kinds.hpp"
 #include "kelvanor-desk/widgets/widget_slot_traces.hpp"
 
@@ -48,19 +48,15 @@ std::expected<saved_docs::PersistedTelemetryWidget, ApplicationError> changed_wi
     return std::move(*changed);
 }
 
-// The trace of the slot's new configuration, built with what the widget's view reads; a widget
-// drawing every loaded outing draws the captured laps.
+// The trace of the slot's new configuration, built with what the widget's view reads, so that
+// the commit can install it there.
 BuiltTrace widget_slot_trace(const saved_plot::PersistedTelemetryPlotChannel& next,
-                             ConstructionLapScope scope, const TelemetryWidget& widget,
-                             const ChannelConstructionInputs& inputs, kui::App& app) {
+                             const WidgetChannelSlots& slots, ConstructionLapScope scope,
+                             const TelemetryWidget& widget, const ChannelConstructionInputs& inputs,
+                             kui::App& app) {
     auto environment = widgets::slot_trace_environment(widget, app);
-    traces::ChannelTrace trace(widgets::trace_record(next), false, app, *environment);
-    if (scope != ConstructionLapScope::selected) {
-        std::vector<traces::TraceLap> laps;
-        for (const ConstructionLap& lap : inputs.laps)
-            laps.push_back({.kind = traces::TraceLapKind::Recorded, .identity = lap.lap.id()});
-        trace.replace_fixed_laps(std::move(laps));
-    }
+    traces::ChannelTrace trace =
+        build_widget_channel_trace(inputs, next, slots.settings_sync, scope, *environment, app);
     return {.environment = std::move(environment), .trace = std::move(trace)};
 }
 
@@ -112,7 +108,7 @@ std::expected<bool, ApplicationError> WidgetChannelReplacement::step(const Targe
     return steps_.step(
         next_, target.scope,
         [&](const ChannelConstructionInputs& inputs, kui::App& a) {
-            return widget_slot_trace(next_, target.scope, target.widget.read(a), inputs, a);
+            return widget_slot_trace(next_, slots_, target.scope, target.widget.read(a), inputs, a);
         },
         app);
 }

@@ -303,6 +303,20 @@ void ChannelTrace::resync_selection() {
         refresh_series(drawn_laps(), true);
 }
 
+bool ChannelTrace::sync_settings(SettingsSync which) {
+    if (which == SettingsSync::none || settings_synced(which))
+        return false;
+    settings_synced_[which == SettingsSync::first ? 0 : 1] = true;
+    resync_selection();
+    return true;
+}
+
+bool ChannelTrace::settings_synced(SettingsSync which) const {
+    if (which == SettingsSync::none)
+        return false;
+    return settings_synced_[which == SettingsSync::first ? 0 : 1];
+}
+
 void ChannelTrace::run_due_retry() {
     if (!retry_pending_)
         return;

@@ -10,6 +10,9 @@ namespace {
 
 using SavedChannel = application::records::plot::PersistedTelemetryPlotChannel;
 
+// A slot's new trace takes the first one-time synchronisation with the presentation context.
+constexpr std::uint8_t first_settings_sync = 1;
+
 ApplicationError no_such_slot() {
     return ApplicationError::invalid_arguments(
         "This widget has no channel at that slot. Slots are zero-based; scatter uses x then its Y "
@@ -68,19 +71,19 @@ std::optional<Json::json_pointer> no_channel(const Json&, std::uint64_t) {
 }  // namespace
 
 WidgetChannelSlots single_channel_slots() {
-    return {single_channel};
+    return {.locate = single_channel, .settings_sync = first_settings_sync};
 }
 WidgetChannelSlots scatter_channel_slots() {
-    return {scatter_channel};
+    return {.locate = scatter_channel, .settings_sync = first_settings_sync};
 }
 WidgetChannelSlots table_channel_slots() {
-    return {table_channel};
+    return {.locate = table_channel, .settings_sync = first_settings_sync};
 }
 WidgetChannelSlots stint_channel_slots() {
-    return {stint_channel};
+    return {.locate = stint_channel, .settings_sync = first_settings_sync};
 }
 WidgetChannelSlots no_channel_slots() {
-    return {no_channel};
+    return {.locate = no_channel, .settings_sync = 0};
 }
 
 std::expected<Json, ApplicationError> read_slot_channel(const WidgetChannelSlots& slots,

@@ -77,10 +77,17 @@ TEST(ChannelReplacement, TheNewTraceIsSwappedInPlaceAndTheOldOneReleasedLater) {
     auto preparation = root::begin_channel_replacement(request);
     ASSERT_TRUE(preparation);
     auto& replacement = dynamic_cast<root::ChannelReplacement&>(**preparation);
+    using application::UiStepPhase;
+    const auto progress = [&](UiStepPhase phase, std::uint16_t laps) {
+        return root::ReplacementProgress{.phase = phase, .laps_prepared = laps};
+    };
+    EXPECT_EQ(replacement.progress(), progress(UiStepPhase::channel, 0));
     // The first step builds the replacement; with no lap selected there is nothing to load.
     EXPECT_FALSE(w.advance(replacement).ready);
     EXPECT_TRUE(replacement.holds_replacement());
+    EXPECT_EQ(replacement.progress(), progress(UiStepPhase::channel_lap, 0));
     EXPECT_TRUE(w.advance(replacement).ready);
+    EXPECT_EQ(replacement.retirement_stage(), 0U);
     EXPECT_EQ(w.traces()[0].style_snapshot().smoothness, smoothness);
 
     const UiCommitStep committed = w.commit(replacement, request);
@@ -91,7 +98,10 @@ TEST(ChannelReplacement, TheNewTraceIsSwappedInPlaceAndTheOldOneReleasedLater) {
     EXPECT_FALSE(w.traces()[0].staged());
     EXPECT_EQ(w.traces()[1].computations_started(), kept);
     EXPECT_FALSE(replacement.holds_replacement());
+    EXPECT_EQ(replacement.progress(), progress(UiStepPhase::channel, 0))
+        << "the commit took the replacement";
     ASSERT_TRUE(replacement.holds_retired());
+    EXPECT_EQ(replacement.retirement_stage(), 0U);
     int releases = 0;
     while (replacement.has_steps() && releases < 100) {
         replacement.run_step(w.app);

@@ -289,5 +289,106 @@ TEST(CursorCommit, ASeekIsCheckedAgainstTheLapsSelectedAtItsCommit) {
     EXPECT_EQ(w.cursor_value(), before);
 }
 
+// The command as prepared from what is published, with its sequence number set.
+application::StagedChange prepared_with_sequence(SelectedLapsWindow& w, const char* operation,
+                                                 Json arguments, std::uint8_t sequence) {
+    const application::CursorFeature feature;
+    arguments["expected_revision"] = w.document("selection")["revision"];
+    auto staged = feature.prepare_commit(
+        w.published(), {.feature = "cursor", .operation = operation, .arguments = arguments});
+    EXPECT_TRUE(staged) << staged.error().message;
+    auto command = *staged->attached.as<application::CursorCommand>();
+    command.sequence = sequence;
+    return {.summary = staged->summary,
+            .attached = application::Payload::of(
+                std::make_shared<const application::CursorCommand>(std::move(command)))};
+}
+
+// An assistant's change of the cursor is marked with its command's sequence number plus one,
+// wrapping at 256, so that listeners tell it from the user's changes (0). The mark reaches the
+// listeners for the position and the viewport alike; marks they drop (3, and above 4) reach none.
+TEST(CursorCommit, AChangeIsMarkedWithItsCommandsSequenceNumberPlusOne) {
+    SelectedLapsWindow w;
+    ASSERT_TRUE(w.app.has_global<InteractionChangesEntity>());
+    std::vector<ChangeOrigin> heard;
+    const kui::Subscription listening =
+        w.app.subscribe<InteractionChange>(w.app.global<InteractionChangesEntity>().entity,
+                                           [&](const auto&, const InteractionChange& change,
+                                               kui::App&) { heard.push_back(change.origin); });
+    const Json available = w.document("selection")["cursor"]["available_range"];
+    ASSERT_TRUE(available.is_array());
+    const double end = available[1].get<double>();
+
+    struct Case {
+        const char* name;
+        std::uint8_t sequence;
+        std::optional<ChangeOrigin> mark;
+    };
+    const Case cases[] = {
+        {"the first command", 0, 1},
+        {"the next command", 1, 2},
+        {"a mark listeners drop", 2, std::nullopt},
+        {"a mark above four", 254, std::nullopt},
+        {"wrapping at 256", 255, 0},
+    };
+    int step = 0;
+    for (const Case& c : cases) {
+        for (const char* operation : {"seek", "set_viewport"}) {
+            ++step;
+            // Each command moves the part somewhere new, so that every one writes.
+            const double at = end * step / 32;
+            const Json arguments = operation == std::string_view("seek")
+                                       ? Json{{"value", at}}
+                                       : Json{{"range", {0.0, at}}};
+            heard.clear();
+            const auto done = w.commit(
+                {.feature = "cursor",
+                 .operation = operation,
+                 .expected_revision = w.document("selection")["revision"].get<std::uint64_t>(),
+                 .prepared = prepared_with_sequence(w, operation, arguments, c.sequence)});
+            ASSERT_TRUE(done) << c.name << " " << operation << ": " << done.error().message;
+            EXPECT_TRUE(done->changed) << c.name << " " << operation;
+            w.settle();
+            const std::vector<ChangeOrigin> expected =
+                c.mark ? std::vector<ChangeOrigin>{*c.mark} : std::vector<ChangeOrigin>{};
+            EXPECT_EQ(heard, expected) << c.name << " " << operation;
+        }
+    }
+    const CursorState& cursor = w.app.global<CursorEntity>().entity.read(w.app);
+    EXPECT_EQ(cursor.value, end * (step - 1) / 32);
+    ASSERT_TRUE(cursor.visible);
+    EXPECT_EQ(cursor.visible->second, end * step / 32);
+}
+
+// The comparison range is written with the command's mark too, set and cleared, and a command
+// that leaves the range as it is writes nothing.
+TEST(CursorCommit, TheComparisonRangeIsSetAndClearedByTheCommand) {
+    SelectedLapsWindow w;
+    const Json available = w.document("selection")["cursor"]["available_range"];
+    ASSERT_TRUE(available.is_array());
+    const double end = available[1].get<double>();
+    const auto commit = [&](Json arguments) {
+        return w.commit(
+            {.feature = "cursor",
+             .operation = "set_comparison_range",
+             .expected_revision = w.document("selection")["revision"].get<std::uint64_t>(),
+             .prepared = prepared_with_sequence(w, "set_comparison_range", arguments, 0)});
+    };
+    const CursorState& cursor = w.app.global<CursorEntity>().entity.read(w.app);
+    const auto set = commit({{"range", {end / 4, end / 2}}});
+    ASSERT_TRUE(set) << set.error().message;
+    EXPECT_TRUE(set->changed);
+    EXPECT_EQ(cursor.comparison, (AxisRange{end / 4, end / 2}));
+    w.settle();
+    const auto again = commit({{"range", {end / 4, end / 2}}});
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_FALSE(again->changed);
+    w.settle();
+    const auto cleared = commit({{"range", nullptr}});
+    ASSERT_TRUE(cleared) << cleared.error().message;
+    EXPECT_TRUE(cleared->changed);
+    EXPECT_FALSE(cursor.comparison);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

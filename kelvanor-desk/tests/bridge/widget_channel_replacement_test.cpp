@@ -152,6 +152,9 @@ TEST(WidgetChannelReplacement, TheSlotLandsInPlaceOnTheWidgetOnly) {
     auto preparation = root::begin_widget_channel_replacement(request);
     ASSERT_TRUE(preparation);
     auto& replacement = dynamic_cast<root::WidgetChannelReplacement&>(**preparation);
+    using application::UiStepPhase;
+    EXPECT_EQ(replacement.progress(),
+              (root::ReplacementProgress{.phase = UiStepPhase::channel, .laps_prepared = 0}));
     int steps = 0;
     const auto ready = w.prepare(replacement, steps);
     ASSERT_TRUE(ready.ready) << (ready.final && ready.final->error ? ready.final->error->message
@@ -159,6 +162,9 @@ TEST(WidgetChannelReplacement, TheSlotLandsInPlaceOnTheWidgetOnly) {
     // One step builds the trace, then each selected lap takes at least one.
     EXPECT_GE(steps, 3);
     EXPECT_EQ(replacement.laps_prepared(), 2U);
+    EXPECT_EQ(replacement.progress(),
+              (root::ReplacementProgress{.phase = UiStepPhase::channel_lap, .laps_prepared = 2}));
+    EXPECT_EQ(replacement.retirement_stage(), 0U);
     EXPECT_NE(w.record(), after) << "nothing lands before the commit";
 
     const UiCommitStep committed = w.commit(replacement, request);

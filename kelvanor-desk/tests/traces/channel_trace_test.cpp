@@ -98,6 +98,44 @@ TEST_F(TraceFixture, UnitSystemAndReferenceLapChangesRecomputeExactlyOnce) {
     EXPECT_EQ(trace.generation(), 2u);
 }
 
+// Each of the two one-time synchronisations brings the trace up to date with the context once:
+// asked for again it does nothing, and none never runs.
+TEST_F(TraceFixture, EachOneTimeSettingsSyncRunsOnce) {
+    struct ByteCase {
+        std::uint8_t byte;
+        SettingsSync selects;
+    };
+    for (const ByteCase& c :
+         {ByteCase{0, SettingsSync::none}, ByteCase{1, SettingsSync::first},
+          ByteCase{2, SettingsSync::second}, ByteCase{255, SettingsSync::second}})
+        EXPECT_EQ(settings_sync_of(c.byte), c.selects) << int(c.byte);
+
+    ChannelTrace trace = trace_of(BaseChannel::Speed);
+    app.run_until_parked();
+    environment.units = UnitSet::Imperial;
+    EXPECT_FALSE(trace.sync_settings(SettingsSync::none));
+    EXPECT_EQ(trace.unit_system(), UnitSet::Metric);
+    EXPECT_EQ(trace.generation(), 0u);
+
+    ASSERT_TRUE(trace.sync_settings(SettingsSync::first));
+    EXPECT_TRUE(trace.settings_synced(SettingsSync::first));
+    EXPECT_FALSE(trace.settings_synced(SettingsSync::second));
+    EXPECT_EQ(trace.unit_system(), UnitSet::Imperial);
+    EXPECT_EQ(trace.generation(), 1u);
+
+    environment.axis = LapAxis::Time;
+    environment.reference = environment.all[0];
+    EXPECT_FALSE(trace.sync_settings(SettingsSync::first)) << "taken once only";
+    EXPECT_EQ(trace.x_axis(), LapAxis::Distance);
+    EXPECT_EQ(trace.generation(), 1u);
+
+    ASSERT_TRUE(trace.sync_settings(SettingsSync::second));
+    EXPECT_EQ(trace.x_axis(), LapAxis::Time);
+    EXPECT_EQ(trace.reference_lap(), environment.all[0]);
+    EXPECT_EQ(trace.generation(), 2u);
+    EXPECT_FALSE(trace.sync_settings(SettingsSync::second));
+}
+
 TEST_F(TraceFixture, PruningDropsLapsNoLongerDrawn) {
     ChannelTrace trace = trace_of(BaseChannel::Speed);
     app.run_until_parked();

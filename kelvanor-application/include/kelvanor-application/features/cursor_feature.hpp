@@ -23,12 +23,14 @@ std::expected<records::cursor::View, ApplicationError> apply_prepared_cursor(
 
 // What the commit applies: the edit (JSON form), the workspace and layout
 // revisions read while staging (the layout's is 0 when no layout was
-// published), and whether it is a recovery.
+// published), whether it is a recovery, and the command's sequence number: the commit
+// marks its change of the cursor with the number plus one (wrapping at 256).
 struct CursorCommand {
     Json edit;
     std::uint64_t workspace_revision = 0;
     std::uint64_t layout_revision = 0;
     bool recovery = false;
+    std::uint8_t sequence = 0;
 };
 
 class CursorFeature : public FeatureHandler {

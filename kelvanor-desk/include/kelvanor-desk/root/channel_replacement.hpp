@@ -28,6 +28,9 @@ class ChannelReplacement final : public UiPreparation {
     void run_step(kui::App&) override { steps_.retire_step(); }
 
     std::size_t laps_prepared() const { return steps_.laps_prepared; }
+    // The preparation's phase and count, and the retirement's stage, for the step timings.
+    ReplacementProgress progress() const { return steps_.progress(); }
+    std::uint16_t retirement_stage() const { return steps_.retirement_stage(); }
     bool holds_replacement() const { return steps_.replacement.has_value(); }
     bool holds_retired() const { return steps_.retired.has_value(); }
 

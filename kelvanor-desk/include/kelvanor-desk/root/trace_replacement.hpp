@@ -13,6 +13,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/plot/axis_records.hpp"
+#include "kelvanor-application/responsiveness/ui_step_ring.hpp"
 #include "kelvanor-desk/root/channel_construction_inputs.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
 
@@ -24,6 +25,15 @@ struct BuiltTrace {
     traces::ChannelTrace trace;
 };
 using BuildTrace = std::function<BuiltTrace(const ChannelConstructionInputs& inputs, kui::App&)>;
+
+// Where a replacement's preparation stands, for the command's step timings: building its trace
+// (phase channel) until it exists, then preparing its laps (phase channel_lap), with how many
+// laps are finished.
+struct ReplacementProgress {
+    application::UiStepPhase phase = application::UiStepPhase::channel;
+    std::uint16_t laps_prepared = 0;
+    friend bool operator==(const ReplacementProgress&, const ReplacementProgress&) = default;
+};
 
 struct TraceReplacement {
     std::optional<ChannelConstructionInputs> inputs;
@@ -42,7 +52,10 @@ struct TraceReplacement {
         ConstructionLapScope scope, const BuildTrace& build, kui::App& app);
     // The trace the commit displaced waits here to be released.
     void retire(traces::ChannelTrace displaced);
+    ReplacementProgress progress() const;
     bool has_retirement_work() const { return replacement.has_value() || retired.has_value(); }
+    // Retirement has one stage only: whichever trace is held is released part by part.
+    std::uint16_t retirement_stage() const { return 0; }
     // Releases one part of the replacement (never installed) or else of the retired trace.
     void retire_step();
 

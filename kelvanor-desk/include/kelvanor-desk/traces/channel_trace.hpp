@@ -19,6 +19,7 @@
 
 #include "kelvanor-desk/traces/lap_cache.hpp"
 #include "kelvanor-desk/traces/readiness_gate.hpp"
+#include "kelvanor-desk/traces/settings_sync.hpp"
 #include "kelvanor-desk/traces/trace_environment.hpp"
 #include "kelvanor-desk/traces/trace_style.hpp"
 #include "kelvanor-desk/traces/ui_timing_ring.hpp"
@@ -126,6 +127,10 @@ class ChannelTrace {
     bool has_pending_cache() const { return pending_cache_.has_value(); }
     // Re-reads the x-axis, unit system and reference lap and starts every cache over.
     void resync_selection();
+    // The one-time synchronisation `which`: the first time it is asked for, it is marked done
+    // and the trace resyncs as above; true then. None, or one already taken, does nothing.
+    bool sync_settings(SettingsSync which);
+    bool settings_synced(SettingsSync which) const;
     // Extends a live lap's cached series in place by the change; false (nothing changed) when
     // the change cannot be applied here and the lap needs a new computation.
     bool extend_lap_series(const LapChange& change);
@@ -311,6 +316,8 @@ class ChannelTrace {
     bool collect_statistics_ = false;
     bool suspended_ = false;
     bool staged_ = false;
+    // The one-time synchronisations taken, first and second.
+    std::array<bool, 2> settings_synced_{};
     std::optional<LapCacheSlot> pending_cache_;
     std::shared_ptr<RefreshDeadline> page_gate_;
     // Present on a trace built without loading: its computations wait until it is swapped in.

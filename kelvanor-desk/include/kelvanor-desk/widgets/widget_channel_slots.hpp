@@ -6,6 +6,11 @@
 // a stint the channels of its axes, axis by axis; an events widget none. Reading a slot gives
 // the saved channel (a channel slot left empty reads as a default channel without a binding);
 // writing puts a saved channel there and leaves every other setting as it was.
+//
+// The kind also says which one-time synchronisation with the presentation context (cursor
+// axis, unit system, reference lap) a trace built for one of its slots takes
+// (traces/settings_sync.hpp): every kind with channels takes the first, so a slot's new trace
+// starts from the context it is committed into; the events widget has no slots and takes none.
 
 #include <cstdint>
 #include <expected>
@@ -24,6 +29,8 @@ using SlotLocator = std::optional<Json::json_pointer> (*)(const Json& widget, st
 
 struct WidgetChannelSlots {
     SlotLocator locate = nullptr;
+    // 0 none, 1 the first, any other value the second one-time synchronisation.
+    std::uint8_t settings_sync = 0;
 };
 
 WidgetChannelSlots single_channel_slots();
