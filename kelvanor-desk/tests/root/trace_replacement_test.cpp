@@ -14,8 +14,8 @@ TEST(TraceReplacement, ReportsItsPhaseAndLapsIn16BitsWithoutRetirementWork) {
         std::size_t laps_prepared;
         std::uint16_t reported;
     };
-    for (const Case& c : {Case{0, 0}, Case{65'535, 65'535}, Case{65'536, 65'535},
-                          Case{1'000'000, 65'535}}) {
+    for (const Case& c :
+         {Case{0, 0}, Case{65'535, 65'535}, Case{65'536, 65'535}, Case{1'000'000, 65'535}}) {
         TraceReplacement replacement;
         replacement.laps_prepared = c.laps_prepared;
         EXPECT_EQ(replacement.progress(),

@@ -23,9 +23,7 @@ class ContextOnly final : public traces::TraceEnvironment {
     settings_units::UnitSet unit_system() const override {
         return settings_units::UnitSet::Imperial;
     }
-    std::optional<traces::LapData> read_lap(const TraceLap&) const override {
-        return std::nullopt;
-    }
+    std::optional<traces::LapData> read_lap(const TraceLap&) const override { return std::nullopt; }
     traces::LapAlignment alignment(const TraceLap&) const override { return {}; }
     std::uint64_t now_ms() const override { return 0; }
     void request_redraw() override {}
