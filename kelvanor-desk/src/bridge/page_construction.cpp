@@ -83,8 +83,10 @@ PageConstruction::PageConstruction(PageConstructionPlan plan, std::uint64_t revi
 // are built for has not moved since the first step.
 std::expected<void, ApplicationError> PageConstruction::check_context(kui::Window& window,
                                                                       kui::App& app) {
-    if (!root::root_of_window(window, app))
+    auto root = root::root_of_window(window, app);
+    if (!root)
         return std::unexpected(structural::page_configuration_unpublished_error());
+    root_ = root->downgrade();
     if (workspace_revision_now(app) != revision_ ||
         ContextFingerprint::changed(fingerprint_, app) ||
         !root::kept_script_library_current(plan_.library, app))
@@ -118,10 +120,13 @@ std::expected<bool, ApplicationError> PageConstruction::step(kui::App& app) {
     // Traces made for the rows take the new page's gate, as when the page is built at once.
     PageGateScope gate(shell_->id(), shell_->downgrade());
     const saved::PersistedTelemetryRow& row = planned_[rows_.size()];
-    if (const auto* plot = std::get_if<saved::PersistedTelemetryPlot>(&row.value))
+    if (const auto* plot = std::get_if<saved::PersistedTelemetryPlot>(&row.value)) {
         build_plot_row(*plot, app);
-    else
-        build_widget_row(std::get<saved::PersistedTelemetryWidgetRow>(row.value), app);
+        return false;
+    }
+    auto built = build_widget_row(std::get<saved::PersistedTelemetryWidgetRow>(row.value), app);
+    if (!built)
+        return std::unexpected(std::move(built.error()));
     return false;
 }
 
@@ -140,16 +145,14 @@ void PageConstruction::build_plot_row(const saved::PersistedTelemetryPlot& plot,
     plot_.reset();
 }
 
-void PageConstruction::build_widget_row(const saved::PersistedTelemetryWidgetRow& row,
-                                        kui::App& app) {
+std::expected<void, ApplicationError> PageConstruction::build_widget_row(
+    const saved::PersistedTelemetryWidgetRow& row, kui::App& app) {
     if (!widget_row_) {
         widget_row_ = app.new_entity_with(TelemetryWidgetRow{});
-        return;
+        return {};
     }
-    if (widgets_.size() < row.widgets.size()) {
-        widgets_.push_back(app.new_entity_with(TelemetryWidget{row.widgets[widgets_.size()]}));
-        return;
-    }
+    if (widgets_.size() < row.widgets.size())
+        return build_widget(row.widgets[widgets_.size()], app);
     app.update(*widget_row_, [&](TelemetryWidgetRow& built, kui::Context<TelemetryWidgetRow>&) {
         built.widgets = std::move(widgets_);
     });
@@ -160,6 +163,30 @@ void PageConstruction::build_widget_row(const saved::PersistedTelemetryWidgetRow
                             .plot = {},
                             .widgets = std::move(widget_row_)});
     widget_row_.reset();
+    return {};
+}
+
+// A widget the page already had is made in one step; the inserted one takes a step per trace
+// and per lap.
+std::expected<void, ApplicationError> PageConstruction::build_widget(
+    const saved::PersistedTelemetryWidget& widget, kui::App& app) {
+    const bool inserted =
+        plan_.inserted_widget && TelemetryWidget{widget}.id() == *plan_.inserted_widget;
+    if (!inserted) {
+        widgets_.push_back(app.new_entity_with(TelemetryWidget{widget}));
+        return {};
+    }
+    // The widget as its row places it, with the width the insertion gave it.
+    if (!inserted_)
+        inserted_.emplace(structural::plan_widget_construction(widget), plan_.library, root_);
+    auto done = inserted_->step(app);
+    if (!done)
+        return std::unexpected(std::move(done.error()));
+    if (*done) {
+        if (auto finished = inserted_->take_finished())
+            widgets_.push_back(std::move(*finished));
+    }
+    return {};
 }
 
 UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::Window& window,
@@ -168,6 +195,10 @@ UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::
         return UiCommitStep::failed(std::move(checked.error()));
     if (!complete_)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
+    if (inserted_) {
+        if (auto checked = inserted_->check(app); !checked)
+            return UiCommitStep::failed(std::move(checked.error()));
+    }
     auto root = root::root_of_window(window, app);
     // A page the user is editing is left alone; the command is tried again after a pause.
     if (auto edited = find_telemetry_page(root->read(app), plan_.page);
@@ -209,7 +240,8 @@ ConstructionProgress PageConstruction::progress() const {
 }
 
 bool PageConstruction::holds_items() const {
-    return shell_ || plot_ || widget_row_ || !widgets_.empty() || !rows_.empty();
+    return shell_ || plot_ || (inserted_ && inserted_->holds_items()) || widget_row_ ||
+           !widgets_.empty() || !rows_.empty();
 }
 
 void PageConstruction::run_step(kui::App& app) {
@@ -220,6 +252,11 @@ void PageConstruction::run_step(kui::App& app) {
 }
 
 bool PageConstruction::discard_one() {
+    // The inserted widget's traces are the newest items while it is being built.
+    if (inserted_ && inserted_->holds_items()) {
+        (void)inserted_->discard_one();
+        return true;
+    }
     if (plot_) {
         if (plot_->holds_parts())
             plot_->release_step();
@@ -290,8 +327,10 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_widget_cha
                                   [change](const root::LayoutRecord& current) {
                                       return moved_layout(current, change->before, change->after);
                                   },
-                              .library = nullptr,
+                              .library = change->library,
                               .expanded = change->edit.after_expanded};
+    if (change->edit.insert)
+        plan.inserted_widget = change->widget;
     return std::make_unique<PageConstruction>(std::move(plan), request.expected_revision);
 }
 

@@ -82,6 +82,27 @@ kui::Entity<ScatterView> ScatterView::create(kui::App& app, const SavedScatterWi
     });
 }
 
+kui::Entity<ScatterView> ScatterView::create_built(
+    kui::App& app, const SavedScatterWidget& saved,
+    std::shared_ptr<traces::AppTraceEnvironment> environment, std::optional<traces::ChannelTrace> x,
+    std::optional<traces::ChannelTrace> y) {
+    return app.new_entity<ScatterView>([&](kui::Context<ScatterView>& cx) {
+        ScatterView view;
+        view.saved_ = saved;
+        view.environment_ = std::move(environment);
+        // The built traces become the live ones; the empty traces they displace hold nothing.
+        if (x && saved.x_channel)
+            (void)install_prepared_trace(view.x_trace_, std::move(*x), *saved.x_channel, app,
+                                         *view.environment_);
+        if (const auto* y_channel = y_channel_of(saved); y && y_channel)
+            (void)install_prepared_trace(view.y_trace_, std::move(*y), *y_channel, app,
+                                         *view.environment_);
+        view.traces_built_ = true;
+        view.subscriptions_ = observe_lap_state(cx);
+        return view;
+    });
+}
+
 void ScatterView::set_saved(const SavedScatterWidget& saved) {
     const auto* before = y_channel_of(saved_);
     const auto* after = y_channel_of(saved);

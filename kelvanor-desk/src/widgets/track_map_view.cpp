@@ -128,6 +128,26 @@ kui::Entity<TrackMapView> TrackMapView::create(kui::App& app,
     });
 }
 
+kui::Entity<TrackMapView> TrackMapView::create_built(
+    kui::App& app, const PersistedTrackMapWidget& saved,
+    std::shared_ptr<traces::AppTraceEnvironment> environment,
+    std::optional<traces::ChannelTrace> channel) {
+    return app.new_entity<TrackMapView>([&](kui::Context<TrackMapView>& cx) {
+        TrackMapView view;
+        view.saved_ = saved;
+        view.environment_ = std::move(environment);
+        // The built trace becomes the live one; the empty trace it displaces holds nothing.
+        if (channel && saved.color_mode == TrackMapColorMode::channel && saved.channel &&
+            saved.channel->channel)
+            (void)widgets::install_prepared_trace(view.channel_trace_, std::move(*channel),
+                                                  *saved.channel, app, *view.environment_);
+        else
+            view.rebuild_trace(app);
+        view.subscriptions_ = observe_lap_state(cx);
+        return view;
+    });
+}
+
 void TrackMapView::set_saved(const PersistedTrackMapWidget& saved) {
     const auto channel_of = [](const PersistedTrackMapWidget& map) {
         return map.channel ? map.channel->channel : std::nullopt;

@@ -3,6 +3,7 @@
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "script_library_fixture.hpp"
 
@@ -34,9 +35,15 @@ struct CreationWindow : DeskBridgeWindow {
         arguments["page"] = page(0).read(app).id.to_string();
         return arguments;
     }
+    // The registry holds the very library that is published, as in the program.
     void publish_library() {
         library = testing::one_script_library("doubled.luau", std::string(math_source),
                                               telemetry::scripting::ScriptKind::Math);
+        install_math_channel_registry(app, folder.path() / "library");
+        // The registry's first scan of its (empty) folder is done before it takes the library.
+        settle();
+        app.update(app.global<MathChannelRegistryEntity>().entity,
+                   [&](MathChannelRegistry& registry, auto&) { registry.scripts = library; });
     }
 };
 

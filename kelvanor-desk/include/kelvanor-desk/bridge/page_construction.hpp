@@ -9,7 +9,8 @@
 // x-axis and units have not moved since the first step. The commit then lands the built page, the
 // new page order and the active page in one update of the root view. What a refused or cancelled
 // construction built is released one item per follow-up step, newest first, the page itself last;
-// the page list never sees any of it.
+// the page list never sees any of it. A widget the edit inserts is built over several steps of
+// its own (page/structural/widget_construction), so its traces are ready when the page lands.
 
 #include <cstdint>
 #include <expected>
@@ -23,6 +24,7 @@
 #include "kelvanor-desk/page/page_row.hpp"
 #include "kelvanor-desk/page/script_reload/script_reloads.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
+#include "kelvanor-desk/page/structural/widget_construction.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/plot_build.hpp"
 #include "kelvanor-desk/root/root_neighbours.hpp"
@@ -56,6 +58,8 @@ struct PageConstructionPlan {
     LibraryScripts library{};
     // The plot or widget the built page shows expanded, as the change leaves the page.
     std::optional<application::Uuid> expanded{};
+    // The widget the change inserts, built channel by channel and lap by lap when its row is.
+    std::optional<application::Uuid> inserted_widget{};
 };
 
 class PageConstruction final : public UiPreparation {
@@ -74,6 +78,10 @@ class PageConstruction final : public UiPreparation {
     bool holds_items() const;
     // Releases the most recently built item; false when nothing was left.
     bool discard_one();
+    // The inserted widget's construction, once its row is being built.
+    const std::optional<structural::WidgetConstruction>& inserted_widget() const {
+        return inserted_;
+    }
 
   private:
     std::expected<void, application::ApplicationError> check_context(kui::Window& window,
@@ -82,8 +90,11 @@ class PageConstruction final : public UiPreparation {
     void build_plot_row(
         const application::records::workspace_document::PersistedTelemetryPlot& plot,
         kui::App& app);
-    void build_widget_row(
+    std::expected<void, application::ApplicationError> build_widget_row(
         const application::records::workspace_document::PersistedTelemetryWidgetRow& row,
+        kui::App& app);
+    std::expected<void, application::ApplicationError> build_widget(
+        const application::records::workspace_document::PersistedTelemetryWidget& widget,
         kui::App& app);
 
     PageConstructionPlan plan_;
@@ -97,6 +108,8 @@ class PageConstruction final : public UiPreparation {
     std::optional<root::PlotBuild> plot_;
     std::optional<kui::Entity<TelemetryWidgetRow>> widget_row_;
     std::vector<kui::Entity<TelemetryWidget>> widgets_;
+    std::optional<structural::WidgetConstruction> inserted_;
+    kui::WeakEntity<root::Root> root_;
     bool complete_ = false;
 };
 

@@ -45,6 +45,12 @@ std::pair<double, double> scatter_range(double saved_min, double saved_max, bool
 class ScatterView {
   public:
     static kui::Entity<ScatterView> create(kui::App& app, const SavedScatterWidget& saved);
+    // A view that draws from its first frame the traces built for its X and Y channels
+    // beforehand with `environment` (none for a channel left unbound), instead of building its own.
+    static kui::Entity<ScatterView> create_built(
+        kui::App& app, const SavedScatterWidget& saved,
+        std::shared_ptr<traces::AppTraceEnvironment> environment,
+        std::optional<traces::ChannelTrace> x, std::optional<traces::ChannelTrace> y);
     void set_saved(const SavedScatterWidget& saved);
     // Sets the channel of one slot (0 the X channel, n the n-th Y axis); the widget recomputes
     // and redraws only when the slot then names another channel.
@@ -63,6 +69,9 @@ class ScatterView {
                                             traces::ChannelTrace prepared,
                                             kui::Context<ScatterView>& cx);
     const ScatterFrame& frame() const { return *frame_; }
+    // The traces drawn for the X and Y channels; none before they are built.
+    const std::optional<traces::ChannelTrace>& x_trace() const { return x_trace_; }
+    const std::optional<traces::ChannelTrace>& y_trace() const { return y_trace_; }
     kui::AnyElement render(kui::Window& window, kui::Context<ScatterView>& cx);
 
   private:

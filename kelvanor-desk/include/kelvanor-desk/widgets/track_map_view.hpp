@@ -69,6 +69,12 @@ struct TrackMapFrame {
 class TrackMapView {
   public:
     static kui::Entity<TrackMapView> create(kui::App& app, const PersistedTrackMapWidget& saved);
+    // A view that draws from its first frame the channel trace built for it beforehand with
+    // `environment`, instead of building its own; without one it is made as by `create`.
+    static kui::Entity<TrackMapView> create_built(
+        kui::App& app, const PersistedTrackMapWidget& saved,
+        std::shared_ptr<traces::AppTraceEnvironment> environment,
+        std::optional<traces::ChannelTrace> channel);
 
     // The saved form the view draws; kept in step by the widget that owns the view.
     void set_saved(const PersistedTrackMapWidget& saved);

@@ -65,12 +65,14 @@ resolve_trace(const ChannelChoice& choice, const LibraryScripts& library) {
     return plot_channel_binding(std::move(*channel), 0.0);
 }
 
+bool names_library_script(const rc::CreateWidget& call) {
+    return contains_script_reference(call.settings) ||
+           std::any_of(call.channels.begin(), call.channels.end(), is_script_choice);
+}
+
 std::expected<Json, ApplicationError> build_widget(const rc::CreateWidget& call,
                                                    const LibraryScripts& library) {
-    const bool needs_library =
-        contains_script_reference(call.settings) ||
-        std::any_of(call.channels.begin(), call.channels.end(), is_script_choice);
-    if (needs_library && !library)
+    if (names_library_script(call) && !library)
         return page_configuration_unpublished();
     WidgetChannels channels;
     for (const ChannelChoice& choice : call.channels) {
@@ -212,6 +214,8 @@ std::expected<WidgetChange, ApplicationError> prepare_widget_creation(
     if (!id)
         return std::unexpected(id.error());
     WidgetChange change{.widget = *id, .before = {*page}, .after = {std::move(after)}};
+    if (names_library_script(*call))
+        change.library = library;
     if (auto inserted =
             insert_widget(change.after[0].model, *at, std::move(*widget), call->fraction);
         !inserted)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kelvanor-application/registry/feature_handler.hpp"
+#include "kelvanor-desk/math_channels/library_script.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 #include "kelvanor-desk/page/structural/widget_edit.hpp"
 
@@ -21,6 +22,8 @@ struct WidgetChange {
     std::vector<Version> before{};  // the page
     std::vector<Version> after{};
     WidgetEdit edit{};
+    // The script library a created widget's scripts were resolved in; none when it names none.
+    LibraryScripts library{};
     friend bool operator==(const WidgetChange&, const WidgetChange&) = default;
 };
 

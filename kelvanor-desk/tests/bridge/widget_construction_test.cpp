@@ -1,0 +1,257 @@
+// A widget the assistant creates is built before its page shows it, one trace or one lap of a
+// trace per slice; its view draws the traces built from its first frame. A change of the script
+// library or of the lap selection between slices refuses it, and what it built is released one
+// item per call, the last trace first.
+#include "kelvanor-desk/page/structural/widget_construction.hpp"
+
+#include <gtest/gtest.h>
+
+#include "desk_bridge_window.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/bridge/page_changes.hpp"
+#include "kelvanor-desk/bridge/page_construction.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/page/structural/widget_commands.hpp"
+#include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "support/lap_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ErrorCode;
+using application::Json;
+using structural::WidgetConstruction;
+using structural::WidgetConstructionProgress;
+using testing::DeskBridgeWindow;
+
+constexpr const char* page_changed =
+    "The page configuration changed. Inspect it before retrying this structural action.";
+
+// The Basic Telemetry page, and an outing of three laps that is loaded with two of them selected.
+struct ConstructionWindow : DeskBridgeWindow {
+    ConstructionWindow() {
+        add_page_change_adapter(app);
+        app.update(*files_panel(app), [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+            add_outing(state, cx, outing.outing);
+        });
+        settle();
+        select({0, 1});
+    }
+    structural::WidgetCommandsFeature widgets;
+    testing::FixtureOuting outing = testing::make_outing(app, "Outing", {11, 12, 13});
+    std::unique_ptr<UiPreparation> held;
+
+    void select(const std::vector<std::size_t>& laps) {
+        app.update(app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& state, SelectionContext& cx) {
+                       for (std::size_t lap : laps)
+                           select_lap(state, cx, outing.handle(lap), ChangeOrigin{0});
+                   });
+        settle();
+    }
+    // A scatter of speed against throttle in a row of its own, prepared as the assistant asks.
+    application::UiCommitRequest create_scatter() {
+        const Json revision = document("workspace")["revision"];
+        const Json arguments = {{"expected_revision", revision},
+                                {"page", page(0).read(app).id.to_string()},
+                                {"kind", "scatter"},
+                                {"channels", {{{"predefined", "speed"}}, {{"predefined", "throttle"}}}}};
+        auto staged = widgets.mutate(
+            published(), {.feature = "widgets", .operation = "create", .arguments = arguments});
+        EXPECT_TRUE(staged) << staged.error().message;
+        return {.feature = "widgets",
+                .operation = "create",
+                .expected_revision = revision.get<std::uint64_t>(),
+                .prepared = std::move(*staged)};
+    }
+    PageConstruction& begin(const application::UiCommitRequest& request) {
+        auto begun = begin_widget_change_construction(request);
+        EXPECT_TRUE(begun);
+        held = std::move(*begun);
+        return dynamic_cast<PageConstruction&>(*held);
+    }
+    UiPreparation::Advance advance(UiPreparation& preparation) {
+        return *app.update_window(handle, [&](kui::Window& window, kui::App& a) {
+            return preparation.advance(window, a);
+        });
+    }
+    UiCommitStep commit(UiPreparation& preparation, const application::UiCommitRequest& request) {
+        return *app.update_window(handle, [&](kui::Window& window, kui::App& a) {
+            return preparation.commit(request, window, a);
+        });
+    }
+    // The page's G-Forces scatter, whose X and Y channels are both bound.
+    application::records::workspace_document::PersistedTelemetryWidget page_scatter() {
+        for (const PageRow& row : page(0).read(app).rows) {
+            if (row.kind != RowKind::Widgets)
+                continue;
+            for (const auto& widget : row.widgets->read(app).widgets)
+                if (widget.read(app).kind() == WidgetKind::Scatter)
+                    return widget.read(app).saved;
+        }
+        throw std::runtime_error("no scatter on the page");
+    }
+    WidgetConstruction direct_construction(LibraryScripts library = nullptr) {
+        return WidgetConstruction(structural::plan_widget_construction(page_scatter()),
+                                  std::move(library), root::root_of_window(handle, app)->downgrade());
+    }
+    // Steps until the construction has built both traces and loaded their laps.
+    void build_traces(WidgetConstruction& construction) {
+        for (int slice = 0; slice < 200; ++slice) {
+            const WidgetConstructionProgress progress = construction.progress();
+            if (progress.traces_built == 2 && progress.laps_loaded == 2)
+                return;
+            auto done = construction.step(app);
+            ASSERT_TRUE(done) << done.error().message;
+            ASSERT_FALSE(*done);
+            test_app.run_until_parked();
+        }
+        FAIL() << "the traces were not built";
+    }
+};
+
+std::optional<kui::Entity<widgets::ScatterView>> scatter_view_of(const kui::App& app,
+                                                                 const TelemetryPage& page,
+                                                                 const application::Uuid& id) {
+    const auto found = page.find_widget_by_id(id, app);
+    if (!found || !found->widget.read(app).content)
+        return std::nullopt;
+    return found->widget.read(app).content->downcast<widgets::ScatterView>();
+}
+
+// Two channels over two laps: the widget is made, then each trace is built and takes its laps
+// one slice at a time, and the committed widget's view holds those traces before it is drawn.
+TEST(WidgetConstruction, EachTraceAndEachLapTakesASliceAndTheViewDrawsTheBuiltTraces) {
+    ConstructionWindow w;
+    const auto request = w.create_scatter();
+    const application::Uuid created =
+        request.prepared->attached.as<structural::WidgetChange>()->widget;
+    PageConstruction& construction = w.begin(request);
+
+    std::vector<WidgetConstructionProgress> seen;
+    UiPreparation::Advance last;
+    for (int slice = 0; slice < 400 && !last.ready && !last.final; ++slice) {
+        last = w.advance(construction);
+        if (const auto& inserted = construction.inserted_widget()) {
+            const WidgetConstructionProgress progress = inserted->progress();
+            // A slice whose lap computation was only queued changes nothing; the next one goes on.
+            if (seen.empty() || !(seen.back() == progress))
+                seen.push_back(progress);
+        }
+        w.test_app.run_until_parked();
+    }
+    ASSERT_TRUE(last.ready) << (last.final && last.final->error ? last.final->error->message : "");
+    const std::vector<WidgetConstructionProgress> expected = {
+        {.target_made = true, .traces_built = 0, .laps_loaded = 0, .finished = false},
+        {.target_made = true, .traces_built = 1, .laps_loaded = 0, .finished = false},
+        {.target_made = true, .traces_built = 1, .laps_loaded = 1, .finished = false},
+        {.target_made = true, .traces_built = 1, .laps_loaded = 2, .finished = false},
+        {.target_made = true, .traces_built = 2, .laps_loaded = 0, .finished = false},
+        {.target_made = true, .traces_built = 2, .laps_loaded = 1, .finished = false},
+        {.target_made = true, .traces_built = 2, .laps_loaded = 2, .finished = false},
+        // The finished widget has joined its row.
+        {.target_made = false, .traces_built = 0, .laps_loaded = 0, .finished = true},
+    };
+    EXPECT_EQ(seen, expected);
+
+    const UiCommitStep committed = w.commit(construction, request);
+    ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed)
+        << (committed.error ? committed.error->message : "");
+    // Before any frame: the view already holds live traces with both laps loaded.
+    auto view = scatter_view_of(w.app, w.page(0).read(w.app), created);
+    ASSERT_TRUE(view);
+    const auto& x = view->read(w.app).x_trace();
+    const auto& y = view->read(w.app).y_trace();
+    ASSERT_TRUE(x && y);
+    EXPECT_FALSE(x->suspended());
+    EXPECT_FALSE(y->suspended());
+    const std::vector<std::uint64_t> started = {x->computations_started(),
+                                                y->computations_started()};
+    // The first frames draw them rather than building new ones.
+    w.settle();
+    auto drawn = scatter_view_of(w.app, w.page(0).read(w.app), created);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->id(), view->id());
+    ASSERT_TRUE(drawn->read(w.app).x_trace() && drawn->read(w.app).y_trace());
+    EXPECT_EQ((std::vector<std::uint64_t>{drawn->read(w.app).x_trace()->computations_started(),
+                                          drawn->read(w.app).y_trace()->computations_started()}),
+              started);
+}
+
+// A kind whose view draws no trace of its own is finished in the slice that reaches it.
+TEST(WidgetConstruction, AWidgetWithoutDrawnChannelsCompletesAtOnce) {
+    ConstructionWindow w;
+    auto plan = structural::plan_widget_construction(
+        application::records::workspace_document::PersistedTelemetryWidget{
+            application::records::workspace_document::PersistedEventsWidget{}});
+    EXPECT_FALSE(plan.needs_channel_work());
+    WidgetConstruction construction(std::move(plan), nullptr,
+                                    root::root_of_window(w.handle, w.app)->downgrade());
+    auto done = construction.step(w.app);
+    ASSERT_TRUE(done) << done.error().message;
+    EXPECT_TRUE(*done);
+    EXPECT_TRUE(construction.take_finished());
+}
+
+// What the construction was built against moves between two slices: the next slice refuses with
+// the page configuration conflict, and so does the check the commit runs.
+TEST(WidgetConstruction, ALibraryOrSelectionChangeBetweenSlicesRefuses) {
+    struct Case {
+        const char* name;
+        std::function<void(ConstructionWindow&)> move;
+    };
+    const std::vector<Case> cases = {
+        {"the script library reloaded",
+         [](ConstructionWindow& w) {
+             auto& registry = w.app.global<MathChannelRegistryEntity>().entity;
+             w.app.update(registry, [](MathChannelRegistry& r, auto&) {
+                 r.scripts =
+                     std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>();
+             });
+         }},
+        {"another lap selected", [](ConstructionWindow& w) { w.select({2}); }},
+    };
+    for (const Case& c : cases) {
+        ConstructionWindow w;
+        install_math_channel_registry(w.app, w.folder.path() / "library");
+        WidgetConstruction construction =
+            w.direct_construction(w.app.global<MathChannelRegistryEntity>().entity.read(w.app).scripts);
+        // The widget, then its first trace against the captured laps.
+        for (int slice = 0; slice < 2; ++slice) {
+            auto done = construction.step(w.app);
+            ASSERT_TRUE(done && !*done) << c.name;
+        }
+        ASSERT_EQ(construction.progress().traces_built, 1U) << c.name;
+        c.move(w);
+        auto refused = construction.step(w.app);
+        ASSERT_FALSE(refused) << c.name;
+        EXPECT_EQ(refused.error().code, ErrorCode::conflict) << c.name;
+        EXPECT_EQ(refused.error().message, page_changed) << c.name;
+        auto checked = construction.check(w.app);
+        ASSERT_FALSE(checked) << c.name;
+        EXPECT_EQ(checked.error().message, page_changed) << c.name;
+    }
+}
+
+// An abandoned construction gives up its last trace first, then the one before, then the widget.
+TEST(WidgetConstruction, DiscardReleasesTheLastBuiltTraceFirst) {
+    ConstructionWindow w;
+    WidgetConstruction construction = w.direct_construction();
+    w.build_traces(construction);
+    ASSERT_EQ(construction.built_slots(), (std::vector<std::uint64_t>{0, 1}));
+    std::vector<std::vector<std::uint64_t>> held = {construction.built_slots()};
+    int calls = 0;
+    while (construction.holds_items() && calls < 100) {
+        (void)construction.discard_one();
+        ++calls;
+        if (held.empty() || held.back() != construction.built_slots())
+            held.push_back(construction.built_slots());
+    }
+    EXPECT_FALSE(construction.holds_items());
+    EXPECT_EQ(held, (std::vector<std::vector<std::uint64_t>>{{0, 1}, {0}, {}}));
+    EXPECT_FALSE(construction.discard_one());
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
