@@ -53,10 +53,11 @@ struct ConstructionWindow : DeskBridgeWindow {
     // A scatter of speed against throttle in a row of its own, prepared as the assistant asks.
     application::UiCommitRequest create_scatter() {
         const Json revision = document("workspace")["revision"];
-        const Json arguments = {{"expected_revision", revision},
-                                {"page", page(0).read(app).id.to_string()},
-                                {"kind", "scatter"},
-                                {"channels", {{{"predefined", "speed"}}, {{"predefined", "throttle"}}}}};
+        const Json arguments = {
+            {"expected_revision", revision},
+            {"page", page(0).read(app).id.to_string()},
+            {"kind", "scatter"},
+            {"channels", {{{"predefined", "speed"}}, {{"predefined", "throttle"}}}}};
         auto staged = widgets.mutate(
             published(), {.feature = "widgets", .operation = "create", .arguments = arguments});
         EXPECT_TRUE(staged) << staged.error().message;
@@ -94,7 +95,8 @@ struct ConstructionWindow : DeskBridgeWindow {
     }
     WidgetConstruction direct_construction(LibraryScripts library = nullptr) {
         return WidgetConstruction(structural::plan_widget_construction(page_scatter()),
-                                  std::move(library), root::root_of_window(handle, app)->downgrade());
+                                  std::move(library),
+                                  root::root_of_window(handle, app)->downgrade());
     }
     // Steps until the construction has built both traces and loaded their laps.
     void build_traces(WidgetConstruction& construction) {
@@ -215,8 +217,8 @@ TEST(WidgetConstruction, ALibraryOrSelectionChangeBetweenSlicesRefuses) {
     for (const Case& c : cases) {
         ConstructionWindow w;
         install_math_channel_registry(w.app, w.folder.path() / "library");
-        WidgetConstruction construction =
-            w.direct_construction(w.app.global<MathChannelRegistryEntity>().entity.read(w.app).scripts);
+        WidgetConstruction construction = w.direct_construction(
+            w.app.global<MathChannelRegistryEntity>().entity.read(w.app).scripts);
         // The widget, then its first trace against the captured laps.
         for (int slice = 0; slice < 2; ++slice) {
             auto done = construction.step(w.app);
@@ -232,6 +234,18 @@ TEST(WidgetConstruction, ALibraryOrSelectionChangeBetweenSlicesRefuses) {
         ASSERT_FALSE(checked) << c.name;
         EXPECT_EQ(checked.error().message, page_changed) << c.name;
     }
+}
+
+// Without the view it builds for, every slice refuses, whatever the widget.
+TEST(WidgetConstruction, AReleasedViewIsUnavailable) {
+    ConstructionWindow w;
+    WidgetConstruction construction(structural::plan_widget_construction(w.page_scatter()), nullptr,
+                                    kui::WeakEntity<root::Root>{});
+    auto refused = construction.step(w.app);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::unavailable);
+    EXPECT_EQ(refused.error().message, "A coherent page configuration has not been published yet.");
+    EXPECT_FALSE(construction.holds_items());
 }
 
 // An abandoned construction gives up its last trace first, then the one before, then the widget.

@@ -115,10 +115,8 @@ std::expected<void, ApplicationError> check_widget_construction_laps(
 }
 
 std::expected<bool, ApplicationError> WidgetConstruction::step(kui::App& app) {
-    auto view = check_widget_construction_generation(*this, app);
-    if (!view)
+    if (auto view = check_widget_construction_generation(*this, app); !view)
         return std::unexpected(std::move(view.error()));
-    current_view_ = std::move(*view);
     if (complete_)
         return true;
     if (!plan_.needs_channel_work() || !draws_views(app)) {
@@ -186,8 +184,8 @@ void WidgetConstruction::finish(kui::App& app) {
             std::get_if<application::records::widgets::SavedScatterWidget>(&plan_.widget.value)) {
         auto x = take_slot(built, 0);
         auto y = take_slot(built, 1);
-        content = kui::to_any_view(widgets::ScatterView::create_built(
-            app, *scatter, environment_, std::move(x), std::move(y)));
+        content = kui::to_any_view(widgets::ScatterView::create_built(app, *scatter, environment_,
+                                                                      std::move(x), std::move(y)));
     } else if (const auto* map =
                    std::get_if<saved_docs::PersistedTrackMapWidget>(&plan_.widget.value)) {
         content = kui::to_any_view(

@@ -67,7 +67,7 @@ struct WidgetConstructionProgress {
     bool target_made = false;
     std::size_t traces_built = 0;
     std::size_t laps_loaded = 0;  // into the trace built last
-    bool finished = false;  // the finished widget was made (it may have been taken since)
+    bool finished = false;        // the finished widget was made (it may have been taken since)
     friend bool operator==(const WidgetConstructionProgress&,
                            const WidgetConstructionProgress&) = default;
 };
@@ -110,8 +110,8 @@ class WidgetConstruction {
 
     WidgetConstructionPlan plan_;
     LibraryScripts library_;
+    // Only a weak handle is kept between slices, so that a released view is noticed.
     kui::WeakEntity<root::Root> view_;
-    std::optional<kui::Entity<root::Root>> current_view_;
 
     std::optional<root::ChannelConstructionInputs> inputs_;
     // The widget being built and what its traces read.
