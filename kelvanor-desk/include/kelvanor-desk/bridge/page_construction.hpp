@@ -10,7 +10,8 @@
 // new page order and the active page in one update of the root view. What a refused or cancelled
 // construction built is released one item per follow-up step, newest first, the page itself last;
 // the page list never sees any of it. A widget the edit inserts is built over several steps of
-// its own (page/structural/widget_construction), so its traces are ready when the page lands.
+// its own (page/structural/widget_construction_steps), so its traces are ready when the page
+// lands.
 
 #include <cstdint>
 #include <expected>
@@ -24,7 +25,7 @@
 #include "kelvanor-desk/page/page_row.hpp"
 #include "kelvanor-desk/page/script_reload/script_reloads.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
-#include "kelvanor-desk/page/structural/widget_construction.hpp"
+#include "kelvanor-desk/page/structural/widget_construction_steps.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/plot_build.hpp"
 #include "kelvanor-desk/root/root_neighbours.hpp"

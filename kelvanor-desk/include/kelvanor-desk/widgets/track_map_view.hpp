@@ -90,6 +90,8 @@ class TrackMapView {
                                                traces::ChannelTrace prepared,
                                                kui::Context<TrackMapView>& cx);
     const TrackMapFrame& frame() const { return *frame_; }
+    // The trace of the channel colour mode; none before it is built or without a channel.
+    const std::optional<traces::ChannelTrace>& channel_trace() const { return channel_trace_; }
     const TrackMapViewport& viewport() const { return viewport_; }
     // Zooms or pans the map for a scroll over it; true when the view changed.
     bool scroll(const kui::ScrollWheelEvent& event, kui::Pixels line_height);

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/page/structural/widget_construction.hpp"
+#include "kelvanor-desk/page/structural/widget_construction_steps.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"

@@ -2,7 +2,7 @@
 // trace per slice; its view draws the traces built from its first frame. A change of the script
 // library or of the lap selection between slices refuses it, and what it built is released one
 // item per call, the last trace first.
-#include "kelvanor-desk/page/structural/widget_construction.hpp"
+#include "kelvanor-desk/page/structural/widget_construction_steps.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
+#include "kelvanor-desk/traces/settings_sync.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "support/lap_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -52,12 +54,14 @@ struct ConstructionWindow : DeskBridgeWindow {
     }
     // A scatter of speed against throttle in a row of its own, prepared as the assistant asks.
     application::UiCommitRequest create_scatter() {
+        return create({{"kind", "scatter"},
+                       {"channels", {{{"predefined", "speed"}}, {{"predefined", "throttle"}}}}});
+    }
+    // A widget in a row of its own.
+    application::UiCommitRequest create(Json arguments) {
         const Json revision = document("workspace")["revision"];
-        const Json arguments = {
-            {"expected_revision", revision},
-            {"page", page(0).read(app).id.to_string()},
-            {"kind", "scatter"},
-            {"channels", {{{"predefined", "speed"}}, {{"predefined", "throttle"}}}}};
+        arguments["expected_revision"] = revision;
+        arguments["page"] = page(0).read(app).id.to_string();
         auto staged = widgets.mutate(
             published(), {.feature = "widgets", .operation = "create", .arguments = arguments});
         EXPECT_TRUE(staged) << staged.error().message;
@@ -112,6 +116,12 @@ struct ConstructionWindow : DeskBridgeWindow {
         FAIL() << "the traces were not built";
     }
 };
+
+// A trace built for a new widget's slot took the kind's first synchronisation with the
+// presentation context; one the view builds for itself never does.
+bool built_for_the_slot(const traces::ChannelTrace& trace) {
+    return trace.settings_synced(traces::SettingsSync::first);
+}
 
 std::optional<kui::Entity<widgets::ScatterView>> scatter_view_of(const kui::App& app,
                                                                  const TelemetryPage& page,
@@ -168,6 +178,8 @@ TEST(WidgetConstruction, EachTraceAndEachLapTakesASliceAndTheViewDrawsTheBuiltTr
     ASSERT_TRUE(x && y);
     EXPECT_FALSE(x->suspended());
     EXPECT_FALSE(y->suspended());
+    EXPECT_TRUE(built_for_the_slot(*x));
+    EXPECT_TRUE(built_for_the_slot(*y));
     const std::vector<std::uint64_t> started = {x->computations_started(),
                                                 y->computations_started()};
     // The first frames draw them rather than building new ones.
@@ -179,6 +191,39 @@ TEST(WidgetConstruction, EachTraceAndEachLapTakesASliceAndTheViewDrawsTheBuiltTr
     EXPECT_EQ((std::vector<std::uint64_t>{drawn->read(w.app).x_trace()->computations_started(),
                                           drawn->read(w.app).y_trace()->computations_started()}),
               started);
+}
+
+// A track map coloured by its channel builds that one trace, which its view then draws.
+TEST(WidgetConstruction, ATrackMapByChannelDrawsTheTraceBuilt) {
+    ConstructionWindow w;
+    const auto request = w.create({{"kind", "track_map"},
+                                   {"settings", {{"color_mode", "channel"}}},
+                                   {"channels", {{{"predefined", "speed"}}}}});
+    const application::Uuid created =
+        request.prepared->attached.as<structural::WidgetChange>()->widget;
+    PageConstruction& construction = w.begin(request);
+    std::size_t most_traces = 0;
+    UiPreparation::Advance last;
+    for (int slice = 0; slice < 400 && !last.ready && !last.final; ++slice) {
+        last = w.advance(construction);
+        if (const auto& inserted = construction.inserted_widget())
+            most_traces = std::max(most_traces, inserted->progress().traces_built);
+        w.test_app.run_until_parked();
+    }
+    ASSERT_TRUE(last.ready) << (last.final && last.final->error ? last.final->error->message : "");
+    EXPECT_EQ(most_traces, 1U);
+    ASSERT_EQ(w.commit(construction, request).kind, UiCommitStep::Kind::committed);
+    const auto found = w.page(0).read(w.app).find_widget_by_id(created, w.app);
+    ASSERT_TRUE(found && found->widget.read(w.app).content);
+    auto view = found->widget.read(w.app).content->downcast<widgets::TrackMapView>();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->read(w.app).channel_trace());
+    EXPECT_FALSE(view->read(w.app).channel_trace()->suspended());
+    EXPECT_TRUE(built_for_the_slot(*view->read(w.app).channel_trace()));
+    const std::uint64_t started = view->read(w.app).channel_trace()->computations_started();
+    w.settle();
+    ASSERT_TRUE(view->read(w.app).channel_trace());
+    EXPECT_EQ(view->read(w.app).channel_trace()->computations_started(), started);
 }
 
 // A kind whose view draws no trace of its own is finished in the slice that reaches it.
