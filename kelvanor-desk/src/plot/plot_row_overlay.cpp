@@ -179,9 +179,12 @@ kui::Div TelemetryPlot::controls_row(float rem, float vpad, bool shown,
                  .child(orsolt::ui::Icon("icons/figma-ellipsis.svg").with_color(foreground)));
     if (row_actions_.drag_source)
         handle = row_actions_.drag_source(std::move(handle));
-    // A press on the handle starts the row's drag, never a range selection on the plot below.
-    handle.on_mouse_down(kui::MouseButton::left, [](const kui::MouseDownEvent&, kui::Window& w,
-                                                    kui::App&) { w.stop_propagation(); });
+    // A press on the handle starts the row's drag, never a range selection on the plot below,
+    // and a click on it does not move the cursor.
+    handle
+        .on_mouse_down(kui::MouseButton::left, [](const kui::MouseDownEvent&, kui::Window& w,
+                                                  kui::App&) { w.stop_propagation(); })
+        .on_click([](const kui::ClickEvent&, kui::Window& w, kui::App&) { w.stop_propagation(); });
     auto button = [&](const char* label, const char* icon, kui::ClickHandler click) {
         auto b = kui::div()
                      .id(kui::ElementId(kui::SharedString(label), cx.entity_id()))
@@ -195,7 +198,11 @@ kui::Div TelemetryPlot::controls_row(float rem, float vpad, bool shown,
                      .h(design_px(icon_tile_px, rem))
                      .cursor_pointer()
                      .text_color(foreground)
-                     .on_click(std::move(click));
+                     .on_click([click = std::move(click)](const kui::ClickEvent& event,
+                                                          kui::Window& w, kui::App& app) {
+                         w.stop_propagation();  // the plot under the button takes no click
+                         click(event, w, app);
+                     });
         if (icon)
             b.child(orsolt::ui::Icon(icon).with_color(foreground));
         return b.child(kui::text(kui::SharedString(label)));

@@ -238,6 +238,53 @@ TEST_F(PlotOnRealLaps, AClickSetsTheCursorWhereThePointerIs) {
     EXPECT_NEAR(cursor().value, expected, 1e-6 * shown_range().second);
 }
 
+TEST_F(PlotOnRealLaps, AClickOnTheRowsHandleOrButtonsDoesNotMoveTheCursor) {
+    int pressed = 0;
+    app.update(*plot, [&](TelemetryPlot& p, kui::Context<TelemetryPlot>& cx) {
+        p.set_row_actions({.open_settings = [&](kui::Window&, kui::App&) { ++pressed; },
+                           .remove = [&](kui::App&) { ++pressed; },
+                           .toggle_expanded = nullptr,
+                           .expanded = false,
+                           .drag_source = [](kui::Div handle) { return handle; }});
+        cx.notify();
+    });
+    QTest::mouseMove(qwindow, QPoint(static_cast<int>(area().center().x), 150));
+    settle();
+    const double before = cursor().value;
+    auto click_on = [&](std::string_view label) {
+        const kui::Window::AccessNode* found = nullptr;
+        for (const auto& node : test_app.window(handle).access_nodes())
+            if (node.info.label.view() == label)
+                found = &node;
+        ASSERT_NE(found, nullptr) << label;
+        const QPoint at(static_cast<int>(found->bounds.center().x),
+                        static_cast<int>(found->bounds.center().y));
+        QTest::mouseMove(qwindow, at);
+        settle();
+        QTest::mouseClick(qwindow, Qt::LeftButton, {}, at);
+        settle();
+    };
+    for (const char* button : {"Settings", "Remove"}) {
+        click_on(button);
+        EXPECT_EQ(cursor().value, before) << button;
+    }
+    EXPECT_EQ(pressed, 2) << "each button did its own work";
+
+    const kui::Bounds box = plot->read(app).measured_bounds().value();
+    const float rem = test_app.window(handle).rem_size();
+    namespace design = orsolt::ui::design;
+    const float tile = design::design_geometry("icon_tile") * rem;
+    const QPoint handle_at(
+        static_cast<int>(box.left() + design::design_geometry("plot_padding") * rem + tile / 2),
+        static_cast<int>(
+            box.top() + TelemetryPlot::vertical_padding(plot->read(app).height(), rem) + tile / 2));
+    QTest::mouseMove(qwindow, handle_at);
+    settle();
+    QTest::mouseClick(qwindow, Qt::LeftButton, {}, handle_at);
+    settle();
+    EXPECT_EQ(cursor().value, before) << "the drag handle";
+}
+
 TEST_F(PlotOnRealLaps, TheWheelZoomsAroundThePointerAndARightButtonDragPans) {
     const auto [start, end] = shown_range();
     const QPoint at(static_cast<int>(area().left() + area().size.width * 0.5F), 150);
