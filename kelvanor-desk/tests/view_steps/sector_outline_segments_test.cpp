@@ -1,4 +1,4 @@
-#include "kelvanor-desk/widgets/sector_outline_pieces.hpp"
+#include "kelvanor-desk/widgets/sector_outline_segments.hpp"
 #include "kelvanor-desk/widgets/widget_value_ranges.hpp"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-TEST(BestSectorPieces, SpansShrinkByHalfTheGapOrAQuarterOfTheirLength) {
+TEST(BestSectorSegments, SpansShrinkByHalfTheGapOrAQuarterOfTheirLength) {
     struct Case {
         const char* name;
         double start, end, gap;
@@ -31,24 +31,24 @@ TEST(BestSectorPieces, SpansShrinkByHalfTheGapOrAQuarterOfTheirLength) {
     }
 }
 
-TEST(BestSectorPieces, PiecesFollowTheOutlineBetweenInterpolatedEnds) {
+TEST(BestSectorSegments, SegmentsFollowTheOutlineBetweenInterpolatedEnds) {
     const telemetry::LocalPoint points[] = {{0, 0}, {10, 0}, {20, 0}, {20, 10}};
     const double distances[] = {0, 10, 20, 30};
     const TrackOutline outline{points, distances};
     const SectorSpanEntry sectors[] = {{true, 5, 25}, {false, 0, 10}, {true, 0, 30}};
-    const auto pieces = best_sector_pieces(
+    const auto segments = best_sector_segments(
         sectors, outline,
         [](const telemetry::LocalPoint& p) {
             return MapPoint{p.east, -p.north};
         },
         0);
-    ASSERT_EQ(pieces.size(), 3U);
-    EXPECT_EQ(pieces[0], (std::vector<MapPoint>{{5, 0}, {10, 0}, {20, 0}, {20, -5}}));
-    EXPECT_TRUE(pieces[1].empty());
-    EXPECT_EQ(pieces[2].front(), (MapPoint{0, 0}));
-    EXPECT_EQ(pieces[2].back(), (MapPoint{20, -10}));
+    ASSERT_EQ(segments.size(), 3U);
+    EXPECT_EQ(segments[0], (std::vector<MapPoint>{{5, 0}, {10, 0}, {20, 0}, {20, -5}}));
+    EXPECT_TRUE(segments[1].empty());
+    EXPECT_EQ(segments[2].front(), (MapPoint{0, 0}));
+    EXPECT_EQ(segments[2].back(), (MapPoint{20, -10}));
     const double short_distances[] = {0, 10};
-    EXPECT_TRUE(outline_piece_between({points, short_distances}, 0, 5).empty());
+    EXPECT_TRUE(outline_segment_between({points, short_distances}, 0, 5).empty());
 }
 
 TEST(WidgetValueRanges, EarliestFirstValueAndHistogramRange) {

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/widgets/sector_outline_pieces.hpp"
+#include "kelvanor-desk/widgets/sector_outline_segments.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -24,16 +24,16 @@ telemetry::LocalPoint point_at(const TrackOutline& outline, double at) {
 
 }  // namespace
 
-std::vector<telemetry::LocalPoint> outline_piece_between(const TrackOutline& outline, double d,
-                                                         double e) {
+std::vector<telemetry::LocalPoint> outline_segment_between(const TrackOutline& outline, double d,
+                                                           double e) {
     if (outline.points.size() < 2 || outline.points.size() != outline.distances.size())
         return {};
-    std::vector<telemetry::LocalPoint> piece{point_at(outline, d)};
+    std::vector<telemetry::LocalPoint> segment{point_at(outline, d)};
     for (std::size_t i = 0; i < outline.points.size(); ++i)
         if (outline.distances[i] > d && outline.distances[i] < e)
-            piece.push_back(outline.points[i]);
-    piece.push_back(point_at(outline, e));
-    return piece;
+            segment.push_back(outline.points[i]);
+    segment.push_back(point_at(outline, e));
+    return segment;
 }
 
 SectorSpanEntry shrunk_sector_span(SectorSpanEntry span, double gap) {
@@ -48,20 +48,20 @@ SectorSpanEntry shrunk_sector_span(SectorSpanEntry span, double gap) {
     return span;
 }
 
-std::vector<std::vector<MapPoint>> best_sector_pieces(std::span<const SectorSpanEntry> sectors,
-                                                      const TrackOutline& outline,
-                                                      const MapProjection& project, double gap) {
-    std::vector<std::vector<MapPoint>> pieces;
-    pieces.reserve(sectors.size());
+std::vector<std::vector<MapPoint>> best_sector_segments(std::span<const SectorSpanEntry> sectors,
+                                                        const TrackOutline& outline,
+                                                        const MapProjection& project, double gap) {
+    std::vector<std::vector<MapPoint>> segments;
+    segments.reserve(sectors.size());
     for (const SectorSpanEntry& sector : sectors) {
-        auto& mapped = pieces.emplace_back();
+        auto& mapped = segments.emplace_back();
         if (!sector.present)
             continue;
         const SectorSpanEntry span = shrunk_sector_span(sector, gap);
-        for (const auto& point : outline_piece_between(outline, span.start, span.end))
+        for (const auto& point : outline_segment_between(outline, span.start, span.end))
             mapped.push_back(project(point));
     }
-    return pieces;
+    return segments;
 }
 
 }  // namespace kelvanor::desk
