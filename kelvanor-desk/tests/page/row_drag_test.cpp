@@ -15,6 +15,7 @@
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "page/column_host.hpp"
 #include "page/page_window.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/plot_page_window.hpp"
@@ -39,39 +40,6 @@ constexpr float window_height = 700.0F;
 constexpr float column_width = 320.0F;
 constexpr float column_left = window_width - column_width;
 
-// The page on the left and its side column, under a stand-in video panel, on the right.
-struct DragHost {
-    kui::Entity<TelemetryPage> page;
-
-    kui::AnyElement render(kui::Window& window, kui::Context<DragHost>& cx) {
-        auto drawn = cx.app().update(page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
-            auto panel = kui::div();
-            panel.size_full()
-                .bg(design::design_color("panel"))
-                .flex()
-                .items_center()
-                .justify_center()
-                .child(kui::text("Video"));
-            return p.render_column(kui::into_any(std::move(panel)), std::nullopt, window, pcx);
-        });
-        auto main = kui::div();
-        main.flex_grow().min_w(kui::px(0)).h_full().child(page);
-        auto side = kui::div();
-        side.flex_shrink_0().h_full().w(kui::px(column_width)).child(std::move(drawn));
-        auto view = kui::div();
-        view.relative_position()
-            .size_full()
-            .flex()
-            .flex_row()
-            .bg(design::design_color("app"))
-            .text_color(design::design_color("foreground"))
-            .child(std::move(main))
-            .child(std::move(side));
-        orsolt::ui::Root::append_layers(view, window, cx.app());
-        return kui::into_any(std::move(view));
-    }
-};
-
 // A page of real plot rows (no laps loaded: they draw empty) and widget rows.
 struct DragWindow {
     explicit DragWindow(const PersistedTelemetryPage& record) {
@@ -84,7 +52,9 @@ struct DragWindow {
         options.size = {window_width, window_height};
         handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
             return kui::to_any_view(
-                orsolt::ui::Root::make(kui::to_any_view(a.new_entity_with(DragHost{*page})), w, a));
+                orsolt::ui::Root::make(kui::to_any_view(a.new_entity_with(testing::ColumnHost{
+                                           .page = *page, .column_width = column_width})),
+                                       w, a));
         });
         testing::draw_until_traces_settle(test_app, handle, *page);
         for (int frame = 0; frame < 3; ++frame)

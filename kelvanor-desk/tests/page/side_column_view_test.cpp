@@ -15,6 +15,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "page/column_host.hpp"
 #include "page/page_window.hpp"
 #include "support/screenshot.hpp"
 #include "ui-framework/div.hpp"
@@ -39,46 +40,6 @@ constexpr float window_height = 600.0F;
 constexpr float column_width = 300.0F;
 constexpr float column_left = window_width - column_width;
 
-// The page on the left and its side column on the right, as the main window lays them out; the
-// videos are a stand-in panel when shown.
-struct ColumnHost {
-    kui::Entity<TelemetryPage> page;
-    bool videos = true;
-
-    kui::AnyElement render(kui::Window& window, kui::Context<ColumnHost>& cx) {
-        auto drawn = cx.app().update(page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
-            std::optional<kui::AnyElement> video;
-            if (videos) {
-                auto panel = kui::div();
-                panel.size_full()
-                    .bg(design::design_color("panel"))
-                    .text_color(design::design_color("muted"))
-                    .flex()
-                    .items_center()
-                    .justify_center()
-                    .child(kui::text("Video"));
-                video = kui::into_any(std::move(panel));
-            }
-            return p.render_column(std::move(video), std::nullopt, window, pcx);
-        });
-        auto main = kui::div();
-        main.flex_grow().min_w(kui::px(0)).h_full().child(page);
-        auto side = kui::div();
-        side.flex_shrink_0().h_full().w(kui::px(column_width)).child(std::move(drawn));
-        auto view = kui::div();
-        view.relative_position()
-            .size_full()
-            .flex()
-            .flex_row()
-            .bg(design::design_color("app"))
-            .text_color(design::design_color("foreground"))
-            .child(std::move(main))
-            .child(std::move(side));
-        orsolt::ui::Root::append_layers(view, window, cx.app());
-        return kui::into_any(std::move(view));
-    }
-};
-
 kui::Entity<TelemetryPage> build_page(kui::App& app, const PersistedTelemetryPage& record) {
     orsolt::ui::init(app);
     register_page_actions(app);
@@ -93,7 +54,9 @@ struct ColumnWindow {
         options.size = {window_width, window_height};
         handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
             return kui::to_any_view(orsolt::ui::Root::make(
-                kui::to_any_view(a.new_entity_with(ColumnHost{page, videos})), w, a));
+                kui::to_any_view(a.new_entity_with(testing::ColumnHost{
+                    .page = page, .column_width = column_width, .videos = videos})),
+                w, a));
         });
         settle();
         qwindow = QGuiApplication::topLevelWindows().last();
