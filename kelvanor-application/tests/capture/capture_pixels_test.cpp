@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "kelvanor-application/capture/capture_preparation.hpp"
+#include "support/temporary_folder.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::application {
@@ -68,7 +71,19 @@ TEST(CapturePixels, TheFileHoldsStraightBgraAndItsDigestAndGoesWithItsLastShare)
     }
 }
 
+// The transfer's folders go to a temporary folder of this test's own, so captures that other
+// tests run at the same time are not counted.
+struct OwnTemporaryFolder {
+    std::filesystem::path path = testing::make_temporary_folder("kelvanor-pixels-test-");
+    OwnTemporaryFolder() { ::setenv("TMPDIR", path.c_str(), 1); }
+    ~OwnTemporaryFolder() {
+        ::unsetenv("TMPDIR");
+        std::filesystem::remove_all(path);
+    }
+};
+
 TEST(CapturePixels, CancellationAndTheDeadlineEndTheTransferWithoutLeavingFiles) {
+    const OwnTemporaryFolder temporary;
     const auto before = [] {
         std::size_t count = 0;
         for (const auto& entry :
