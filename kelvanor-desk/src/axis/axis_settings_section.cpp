@@ -139,12 +139,6 @@ kui::Div field_row(const char* label, kui::AnyElement control,
     return row;
 }
 
-std::optional<kui::SharedString> unit_label(std::optional<telemetry::ConcreteUnit> display_unit) {
-    if (!display_unit)
-        return std::nullopt;
-    return kui::SharedString(std::string(display_unit->symbol()));
-}
-
 // The palette position is the colour index itself; an index past the palette from a saved file
 // outlines no swatch and stays until the user picks one.
 kui::AnyElement color_control(const AxisEntity& axis, const AxisSettings& now) {

@@ -48,12 +48,6 @@ double displayed_value(const AxisReferenceLine& line,
     return reference_line_value_in_axis_unit(line, display_unit).value_or(line.value);
 }
 
-std::optional<kui::SharedString> unit_label(std::optional<telemetry::ConcreteUnit> display_unit) {
-    if (!display_unit)
-        return std::nullopt;
-    return kui::SharedString(std::string(display_unit->symbol()));
-}
-
 kui::AnyElement line_color_picker(const kui::Entity<TelemetryPlotAxis>& axis, std::size_t index,
                                   const std::string& prefix, kui::App& app) {
     const AxisReferenceLine& line = axis.read(app).settings().reference_lines.at(index);

@@ -18,4 +18,10 @@ std::optional<kui::AnyElement> unit_suffix(const std::optional<kui::SharedString
     return kui::into_any(std::move(suffix));
 }
 
+std::optional<kui::SharedString> unit_label(std::optional<telemetry::ConcreteUnit> display_unit) {
+    if (!display_unit)
+        return std::nullopt;
+    return kui::SharedString(std::string(display_unit->symbol()));
+}
+
 }  // namespace kelvanor::desk::axis

@@ -170,8 +170,8 @@ std::expected<void, ApplicationError> PageConstruction::build_widget_row(
 // and per lap.
 std::expected<void, ApplicationError> PageConstruction::build_widget(
     const saved::PersistedTelemetryWidget& widget, kui::App& app) {
-    const bool inserted =
-        plan_.inserted_widget && TelemetryWidget{widget}.id() == *plan_.inserted_widget;
+    const auto id = std::visit([](const auto& w) { return w.id; }, widget.value);
+    const bool inserted = plan_.inserted_widget && id == *plan_.inserted_widget;
     if (!inserted) {
         widgets_.push_back(app.new_entity_with(TelemetryWidget{widget}));
         return {};

@@ -216,16 +216,11 @@ class TrackCommandPreparation : public UiPreparation {
                 [command = command_, snapshot = snapshot_, &app]() {
                     return check_track_command_context(*command, snapshot.get(), app);
                 },
+            // The commit has just run `check` and compared the selection: what is left is to
+            // record the action for undo.
             .before_commit = [command = command_, snapshot = snapshot_, &app](
-                                 const PreparedTrackChange& prepared,
-                                 const SelectionPlan& captured) -> StageResult {
-                if (auto checked = check_track_command_context(*command, snapshot.get(), app);
-                    !checked)
-                    return checked;
-                if (!same_selection_plan(capture_selection_plan(app), captured))
-                    return refuse(ErrorCode::conflict, selection_presentation_changed_message);
-                return record_recovery(*command, *snapshot, prepared, app);
-            },
+                                 const PreparedTrackChange& prepared, const SelectionPlan&)
+                -> StageResult { return record_recovery(*command, *snapshot, prepared, app); },
             .on_ready = [held = held_](std::function<void()> commit) { *held = std::move(commit); },
             .on_unchanged = [unchanged = unchanged_] { *unchanged = true; }};
         if (std::holds_alternative<tracks::FileChoice>(command_->arguments.track.value))

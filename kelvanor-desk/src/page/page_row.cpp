@@ -88,4 +88,12 @@ std::vector<kui::EntityId> PageRow::child_ids(const kui::App& app) const {
     return ids;
 }
 
+std::optional<std::size_t> index_of(const std::vector<PageRow>& rows, kui::EntityId view) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].view_id() == view)
+            return i;
+    }
+    return std::nullopt;
+}
+
 }  // namespace kelvanor::desk

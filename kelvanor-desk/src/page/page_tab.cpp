@@ -2,6 +2,7 @@
 // committing a valid name and CancelEdit keeping the old one.
 
 #include "kelvanor-application/records/workspace/page_edit_history.hpp"
+#include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
@@ -17,11 +18,6 @@ namespace {
 
 namespace design = orsolt::ui::design;
 using PageHandle = kui::WeakEntity<TelemetryPage>;
-
-template <class F>
-void update_page(const PageHandle& page, kui::App& app, F&& f) {
-    (void)app.update(page, std::forward<F>(f));  // a closed page ignores its tab's events
-}
 
 kui::Div rename_button(const PageHandle& page, bool visible) {
     auto button = kui::div();

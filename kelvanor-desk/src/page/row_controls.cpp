@@ -1,5 +1,6 @@
 #include "kelvanor-desk/page/row_controls.hpp"
 
+#include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/plot_settings_opening.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/row_drag_preview.hpp"
@@ -9,12 +10,6 @@
 namespace kelvanor::desk {
 
 namespace {
-
-template <class F>
-void update_page(const PageRef& page, kui::App& app, F&& f) {
-    // A page closed since the frame was drawn ignores the event.
-    (void)app.update(page, std::forward<F>(f));
-}
 
 // Pressing the handle and moving drags the row: its card follows the pointer and the page's
 // drop targets and the side column take it.

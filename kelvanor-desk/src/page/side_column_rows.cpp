@@ -10,13 +10,6 @@ namespace kelvanor::desk {
 
 namespace {
 
-std::optional<std::size_t> position_in(const std::vector<PageRow>& rows, kui::EntityId view) {
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].view_id() == view)
-            return i;
-    return std::nullopt;
-}
-
 // Takes the row out of the page that owns it: this page, or the other one through its handle.
 std::optional<PageRow> take_row(const PageRef& owner, kui::EntityId view,
                                 kui::Context<TelemetryPage>& cx, TelemetryPage& here) {
@@ -57,20 +50,19 @@ void TelemetryPage::sync_column_stack() {
 }
 
 bool TelemetryPage::column_accepts(const DraggedRow& dragged) const {
-    return position_in(column_rows, dragged.view).has_value() ||
-           column_rows.size() < max_column_rows;
+    return index_of(column_rows, dragged.view).has_value() || column_rows.size() < max_column_rows;
 }
 
 bool TelemetryPage::column_accepts(const DraggedWidget& dragged, const kui::App& app) const {
     if (column_rows.size() < max_column_rows)
         return true;
     const auto source = dragged_widget_source(dragged, app);
-    return source && source->alone && position_in(column_rows, source->row).has_value();
+    return source && source->alone && index_of(column_rows, source->row).has_value();
 }
 
 void TelemetryPage::move_row_to_column(const DraggedRow& dragged, std::size_t index,
                                        kui::Context<TelemetryPage>& cx) {
-    if (const auto at = position_in(column_rows, dragged.view)) {
+    if (const auto at = index_of(column_rows, dragged.view)) {
         // Indices count the rows before the move: one taken out above the target shifts it.
         const std::size_t target =
             std::min(column_rows.size(), index) - (*at < index ? std::size_t{1} : 0);
@@ -99,7 +91,7 @@ void TelemetryPage::move_widget_to_column(const DraggedWidget& dragged, std::siz
         return;
     const std::size_t count = column_rows.size();
     std::size_t target = std::min(count, index);
-    const auto at = position_in(column_rows, source->row);
+    const auto at = index_of(column_rows, source->row);
     if (at && source->alone) {
         // The widget would land where its own row already stands.
         if (*at == target || *at + 1 == target)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/row_controls.hpp"
 #include "kelvanor-desk/page/row_drop_indicator.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
@@ -24,12 +25,6 @@ using PageHandle = kui::WeakEntity<TelemetryPage>;
 constexpr float slot_gap_rems = 0.2857143F;  // 4 logical pixels
 constexpr float foot_rems = 2.2857143F;      // 32 logical pixels
 constexpr float handle_px = 8.0F;
-
-template <class F>
-void update_page(const PageHandle& page, kui::App& app, F&& f) {
-    // A page closed since the frame was drawn ignores the event.
-    (void)app.update(page, std::forward<F>(f));
-}
 
 // Which of the two payloads a drag in progress would bring here, decided when the frame is drawn.
 struct DropAcceptance {
@@ -135,10 +130,14 @@ kui::AnyElement stack_handle(std::size_t front, const PageHandle& page) {
 
 // While a handle is dragged, the stack follows the pointer; the release hands the shares to the
 // page, which keeps them.
-void listen_handle_drag(kui::Window& window, const PageHandle& page) {
-    window.on_mouse_move([page](const kui::MouseMoveEvent& e, kui::DispatchPhase phase,
-                                kui::Window& w, kui::App& app) {
+void listen_handle_drag(kui::Window& window, const PageHandle& page,
+                        const std::weak_ptr<const PageColumn>& column) {
+    window.on_mouse_move([page, column](const kui::MouseMoveEvent& e, kui::DispatchPhase phase,
+                                        kui::Window& w, kui::App& app) {
         if (phase != kui::DispatchPhase::bubble || e.left_window())
+            return;
+        // Most moves drag no handle: they leave the page alone.
+        if (const auto live = column.lock(); !live || !live->drag)
             return;
         update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
             const auto& drag = p.column_view->drag;
@@ -306,10 +305,10 @@ kui::AnyElement TelemetryPage::render_column(std::optional<kui::AnyElement> vide
         column.child(render_edge_foot(window, cx));
     }
     // The window's pointer reaches the column through these listeners until the next frame.
-    column.child(kui::canvas([column = std::weak_ptr<PageColumnPointerHandlers>(column_view), page](
+    column.child(kui::canvas([column = std::weak_ptr<PageColumn>(column_view), page](
                                  kui::Bounds, kui::Window& w, kui::App&) {
                      listen_page_column_pointer(w, column);
-                     listen_handle_drag(w, page);
+                     listen_handle_drag(w, page, column);
                  })
                      .absolute()
                      .left(kui::px(0))

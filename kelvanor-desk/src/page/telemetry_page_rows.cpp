@@ -16,14 +16,6 @@ namespace kelvanor::desk {
 
 namespace {
 
-std::optional<std::size_t> index_of(const std::vector<PageRow>& rows, kui::EntityId view) {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].view_id() == view)
-            return i;
-    }
-    return std::nullopt;
-}
-
 // The new widget takes an equal share beside the others; the row's shares keep summing to 1.
 void append_widget(const kui::Entity<TelemetryWidgetRow>& row,
                    saved::PersistedTelemetryWidget widget, kui::App& app) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
+#include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/row_controls.hpp"
 #include "kelvanor-desk/page/row_drop_indicator.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
@@ -26,12 +27,6 @@ using PageHandle = kui::WeakEntity<TelemetryPage>;
 constexpr float trailing_target_rems = 2.2857143F;  // 32 logical pixels
 constexpr float sector_strip_px = 6.0F;
 constexpr float event_lane_px = 14.0F;
-
-template <class F>
-void update_page(const PageHandle& page, kui::App& app, F&& f) {
-    // A page closed since the frame was drawn ignores the event.
-    (void)app.update(page, std::forward<F>(f));
-}
 
 // A drop target taking rows, and widgets when `takes_widgets`; both land at main index `index`.
 kui::Div drop_target(kui::ElementId id, const PageHandle& page, std::size_t index,

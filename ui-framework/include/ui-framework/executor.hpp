@@ -93,12 +93,16 @@ class ForegroundExecutor {
         std::uint64_t id;
         std::function<void()> work;
     };
+    using Timers = std::multimap<Instant, Timer>;
+    // Called with the lock held.
+    Timers::iterator first_due_timer(std::uint64_t first_later_timer);
+
     const Clock& clock_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;
     std::function<void()> waker_;
-    std::multimap<Instant, Timer> timers_;
+    Timers timers_;
     std::uint64_t next_timer_id_ = 1;
 };
 

@@ -43,6 +43,16 @@ void ForegroundExecutor::set_waker(std::function<void()> waker) {
     waker_ = std::move(waker);
 }
 
+// The earliest timer that is due and was set before the pass began; end() when none is.
+ForegroundExecutor::Timers::iterator ForegroundExecutor::first_due_timer(
+    std::uint64_t first_later_timer) {
+    const Instant now = clock_.now();
+    auto due = timers_.begin();
+    while (due != timers_.end() && due->first <= now && due->second.id >= first_later_timer)
+        ++due;
+    return due != timers_.end() && due->first <= now ? due : timers_.end();
+}
+
 bool ForegroundExecutor::run_ready() {
     // A pass runs only the work queued and the timers set before it began: what they post, or
     // set without delay, waits for the next pass, so that the event loop handles its input
@@ -59,15 +69,11 @@ bool ForegroundExecutor::run_ready() {
         std::function<void()> work;
         {
             std::lock_guard lock(mutex_);
-            const Instant now = clock_.now();
-            auto due = timers_.begin();
-            while (due != timers_.end() && due->first <= now && due->second.id >= first_later_timer)
-                ++due;
             if (queued > 0) {
                 work = std::move(queue_.front());
                 queue_.pop_front();
                 --queued;
-            } else if (due != timers_.end() && due->first <= now) {
+            } else if (auto due = first_due_timer(first_later_timer); due != timers_.end()) {
                 // Timers fire in deadline order, each on its own so it may post more work.
                 work = std::move(due->second.work);
                 timers_.erase(due);

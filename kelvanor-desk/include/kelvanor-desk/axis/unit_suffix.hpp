@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "telemetry-lib/units/concrete_unit.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/shared_string.hpp"
 
@@ -12,5 +13,8 @@ namespace kelvanor::desk::axis {
 
 // None for an absent or empty text.
 std::optional<kui::AnyElement> unit_suffix(const std::optional<kui::SharedString>& unit);
+
+// The symbol of the unit the axis shows; none when it shows no unit.
+std::optional<kui::SharedString> unit_label(std::optional<telemetry::ConcreteUnit> display_unit);
 
 }  // namespace kelvanor::desk::axis

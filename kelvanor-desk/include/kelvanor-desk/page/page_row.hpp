@@ -76,4 +76,7 @@ struct PageRow {
     std::vector<kui::EntityId> child_ids(const kui::App& app) const;
 };
 
+// The position of the row whose view is `view`; none when no row has it.
+std::optional<std::size_t> index_of(const std::vector<PageRow>& rows, kui::EntityId view);
+
 }  // namespace kelvanor::desk

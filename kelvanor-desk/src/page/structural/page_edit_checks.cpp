@@ -296,7 +296,7 @@ std::expected<void, ApplicationError> check_construction_limits(const Json& page
     auto written = persisted_page_to_json(*record);
     if (!written)
         return std::unexpected(written.error());
-    const auto kinds = widget_kinds();
+    const auto& kinds = widget_kinds();
     Construction construction;
     if (auto counted = count_rows(member(*written, "rows"), kinds, construction); !counted)
         return counted;

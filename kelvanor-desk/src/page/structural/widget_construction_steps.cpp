@@ -17,7 +17,6 @@ namespace {
 using application::ApplicationError;
 namespace saved_docs = application::records::workspace_document;
 namespace saved_plot = application::records::plot;
-using WidgetRecord = application::AdjacentEnum<saved_docs::PersistedTelemetryWidget>;
 
 bool bound(const saved_plot::PersistedTelemetryPlotChannel* channel) {
     return channel != nullptr && channel->channel.has_value();
@@ -58,9 +57,9 @@ root::ConstructionLapScope lap_scope_of(const saved_docs::PersistedTelemetryWidg
 }
 
 std::uint8_t settings_sync_of(const saved_docs::PersistedTelemetryWidget& widget) {
-    const application::Json written = application::write_value<WidgetRecord>(widget);
-    const WidgetKindDescriptor* kind =
-        find_widget_kind(widget_kinds(), written.value("type", std::string()));
+    const std::string_view type =
+        saved_docs::PersistedTelemetryWidget::spec().names[widget.value.index()];
+    const WidgetKindDescriptor* kind = find_widget_kind(widget_kinds(), type);
     return kind != nullptr ? kind->slots.settings_sync : 0;
 }
 

@@ -5,6 +5,7 @@
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
+#include "kelvanor-desk/page/structural/page_versions.hpp"
 #include "page/structural/json_member.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
@@ -15,7 +16,7 @@ namespace kinds = application::kinds;
 using application::field;
 
 constexpr std::size_t max_rows_before_new_row = 9;
-constexpr std::size_t max_widgets_before_insert = 4;
+constexpr std::size_t max_widgets_before_insert = max_widgets_in_row - 1;
 
 // The record as it is written and read: positions as unsigned 64-bit numbers.
 struct EditRecord {
