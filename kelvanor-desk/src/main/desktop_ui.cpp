@@ -19,6 +19,7 @@
 #include "kelvanor-desk/state/workspace_store.hpp"
 #include "kelvanor-desk/util/ui_http_clients.hpp"
 #include "orsolt-ui/init.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 
@@ -52,6 +53,11 @@ std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
 void resume_last_workspace(kui::App& app, kui::WindowHandle main_window) {
     install_workspace_hooks(app, main_window);
     open_last_workspace(app);
+    // The pages and the outings close with the window: the workspace is stored while they are
+    // still there.
+    (void)app.update_window(main_window, [](kui::Window& window, kui::App&) {
+        window.on_close([](kui::Window&, kui::App& a) { save_workspace_now(a); });
+    });  // a window already closed was never shown with this workspace
 }
 
 }  // namespace kelvanor::desk

@@ -7,6 +7,7 @@
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/state/workspace_file_check.hpp"
 #include "kelvanor-desk/state/workspace_restore.hpp"
 #include "kelvanor-desk/state/workspace_settings.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -185,14 +186,14 @@ struct ReadDocument {
 };
 
 std::expected<ReadDocument, std::string> read_document(const kui::App& app, const Json& document) {
-    if (!document.is_object() || member_or(document, "format", nullptr) != workspace_format)
-        return std::unexpected(std::string("The file is not a Kelvanor workspace."));
+    if (auto checked = check_workspace_file(document); !checked)
+        return std::unexpected(std::move(checked.error().message));
     ReadDocument read;
     read.layout = member_or(document, "layout", nullptr);
     auto settings = application::read_value<application::Record<WorkspaceSettings>>(
         with_wrapped_script_settings(member_or(document, "settings", Json::object())));
     if (!settings)
-        return std::unexpected("The workspace's settings are invalid: " + settings.error());
+        return std::unexpected(WorkspaceFileError::damaged(settings.error()).message);
     read.settings = read_app_settings(app);
     read.settings->unit_set = settings->unit_set;
     read.settings->satellite_view = settings->satellite_view;
@@ -210,13 +211,13 @@ std::expected<ReadDocument, std::string> read_document(const kui::App& app, cons
     for (const Json& outing : member_or(document, "outings", Json::array())) {
         auto saved = application::read_value<application::Record<doc::WorkspaceOuting>>(outing);
         if (!saved)
-            return std::unexpected("An outing of the workspace is invalid: " + saved.error());
+            return std::unexpected(WorkspaceFileError::damaged(saved.error()).message);
         read.restore->outings.push_back({.saved = std::move(*saved)});
     }
     auto laps = application::read_value<application::Record<doc::WorkspaceLaps>>(
         member_or(document, "laps", Json::object()));
     if (!laps)
-        return std::unexpected("The workspace's laps are invalid: " + laps.error());
+        return std::unexpected(WorkspaceFileError::damaged(laps.error()).message);
     read.restore->laps = std::move(*laps);
     read.restore->cursor_value = read.cursor_value;
     read.track = saved_track(document);
@@ -291,7 +292,7 @@ std::expected<void, std::string> restore_workspace_document(kui::App& app, const
 Json capture_workspace_document(const kui::App& app) {
     Json document = Json::object();
     document["format"] = workspace_format;
-    document["version"] = 1;
+    document["version"] = workspace_document_version;
     document["name"] = default_workspace_name;
     const auto* hooks = app.try_global<WorkspaceHooks>();
     document["layout"] =

@@ -6,25 +6,35 @@
 #include "kelvanor-desk/state/persistent_storage.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk/state/workspace_file_check.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
-// The pending save: a change restarts the delay, so a drag of the cursor costs one write.
+spdlog::logger& log() {
+    static const auto logger = telemetry::module_logger("kelvanor_desk::workspaces::restore");
+    return *logger;
+}
+
+// The pending save. Its delay runs from the first change after the last save and later changes
+// do not push it back, so while changes keep coming each one is on disk about a second after it
+// was made, and the workspace is written at most once a second.
 struct WorkspaceSaveTimer {
-    std::shared_ptr<std::optional<std::uint64_t>> timer =
-        std::make_shared<std::optional<std::uint64_t>>();
+    std::shared_ptr<bool> pending = std::make_shared<bool>(false);
 };
 
+// The stored workspace was written by a newer program: it stays on disk as it is, and nothing
+// of this run is written over it.
+struct StoredWorkspaceKept {};
+
 void schedule_save(kui::App& app) {
-    if (!app.has_global<WorkspaceSaveTimer>())
+    const auto* timer = app.try_global<WorkspaceSaveTimer>();
+    if (timer == nullptr || *timer->pending)
         return;
-    auto timer = app.global<WorkspaceSaveTimer>().timer;
-    if (*timer)
-        app.foreground().cancel_timer(**timer);
-    *timer = app.foreground().post_after(workspace_save_delay, [&app, timer] {
-        timer->reset();
+    *timer->pending = true;
+    app.foreground().post_after(workspace_save_delay, [&app, pending = timer->pending] {
+        *pending = false;
         save_workspace_now(app);
     });
 }
@@ -36,31 +46,57 @@ void save_on_event(kui::App& app, const kui::Entity<T>& entity) {
         .detach();
 }
 
+// A capture taken once the main window has closed has no pages and no outings; what the window
+// held was saved as it closed and must not be replaced by an empty workspace.
+bool captured_without_window(const kui::App& app, const Json& document) {
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    const auto layout = document.find("layout");
+    return hooks != nullptr && hooks->capture_layout &&
+           (layout == document.end() || layout->is_null());
+}
+
+void restore_stored_workspace(kui::App& app) {
+    if (!app.has_global<PersistentStorage>())
+        return;
+    auto& storage = app.global_mut<PersistentStorage>();
+    const Json* stored = storage.launch_value(last_workspace_key);
+    if (stored == nullptr)
+        return;
+    if (auto checked = check_workspace_file(*stored);
+        !checked && checked.error().kind == WorkspaceFileError::Kind::needs_newer_version) {
+        log().error("The last workspace was not restored: {}", checked.error().message);
+        app.set_global(StoredWorkspaceKept{});
+        return;
+    }
+    // Any other refusal sets the file aside, so the user's bytes are kept.
+    auto saved = storage.read_value<SavedWorkspace>(last_workspace_key);
+    if (!saved)
+        return;
+    if (auto restored = restore_workspace_document(app, saved->document); !restored)
+        log().error("The last workspace was not restored: {}", restored.error());
+}
+
 }  // namespace
 
 std::expected<SavedWorkspace, std::string> PersistedForm<SavedWorkspace>::decode(
     const Json& value) {
-    if (!value.is_object() || !value.contains("format") || value["format"] != workspace_format)
-        return std::unexpected(std::string("The file is not a Kelvanor workspace."));
+    if (auto checked = check_workspace_file(value); !checked)
+        return std::unexpected(std::move(checked.error().message));
     return SavedWorkspace{value};
 }
 
 void save_workspace_now(kui::App& app) {
-    if (!app.has_global<PersistentStorage>())
+    if (!app.has_global<PersistentStorage>() || app.has_global<StoredWorkspaceKept>())
         return;
-    app.global_mut<PersistentStorage>().write_value(
-        last_workspace_key, SavedWorkspace{capture_workspace_document(app)});
+    Json document = capture_workspace_document(app);
+    if (captured_without_window(app, document))
+        return;
+    app.global_mut<PersistentStorage>().write_value(last_workspace_key,
+                                                    SavedWorkspace{std::move(document)});
 }
 
 void open_last_workspace(kui::App& app) {
-    if (app.has_global<PersistentStorage>()) {
-        if (auto saved = app.global_mut<PersistentStorage>().read_value<SavedWorkspace>(
-                last_workspace_key)) {
-            if (auto restored = restore_workspace_document(app, saved->document); !restored)
-                telemetry::module_logger("kelvanor_desk::workspaces::restore")
-                    ->error("The last workspace was not restored: {}", restored.error());
-        }
-    }
+    restore_stored_workspace(app);
     app.set_global(WorkspaceSaveTimer{});
     app.set_global(WorkspaceChangeRecorder{.record = schedule_save});
     save_on_event<SelectedLapsEvent>(app, app.global<SelectedLapsEntity>().entity);

@@ -13,6 +13,7 @@
 #include "support/screenshot.hpp"
 #include "ui-framework/window.hpp"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -90,12 +91,18 @@ RoadProgram::RoadProgram(const ProgramHome& home)
 }
 
 RoadProgram::~RoadProgram() {
-    save_workspace_now(app());
-    settle();
     for (const kui::WindowHandle window : app().windows())
         if (!(window == main_handle_))
             app().close_window(window);
-    app().close_window(main_handle_);
+    // The person closes the main window, as its title bar's close does; the program's loop ends
+    // with its last window, and the program stores the workspace once more as it leaves.
+    if (main_qwindow_ != nullptr) {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(main_qwindow_, &close);
+    }
+    settle();
+    app().close_window(main_handle_);  // already closed, unless the close was refused
+    save_workspace_now(app());
     EXPECT_TRUE(app().global_mut<PersistentStorage>().flush_with_deadline(quit_flush_deadline));
 }
 

@@ -46,7 +46,8 @@ std::filesystem::path testdata(std::string_view relative);
 class RoadProgram {
   public:
     explicit RoadProgram(const ProgramHome& home);
-    // Quits as the program does: the workspace is saved and every preference written.
+    // Ends as a person ends the program, by closing its main window: the program stores the
+    // workspace and writes every preference.
     ~RoadProgram();
     RoadProgram(const RoadProgram&) = delete;
     RoadProgram& operator=(const RoadProgram&) = delete;

@@ -221,12 +221,24 @@ TEST(ARoadThroughTheProgram, TheNextStartBringsBackTheWorkspaceItsLapsAndTheCurs
     ProgramHome home;
     std::filesystem::path vbo;
     double cursor_value = 0.0;
+    std::vector<std::pair<std::string, std::size_t>> pages;
+    application::Json workspace;
     {
         RoadProgram first(home);
         // The track is made from the outing and never saved to a file: it comes back with the
         // workspace all the same.
         const auto outing = testing::load_vbo_with_its_track(first);
         vbo = outing.read(first.app()).path;
+        // A page of the user's own with a plot row on it, then back to the page of the laps.
+        first.key(Qt::Key_T, Qt::ControlModifier);
+        ASSERT_EQ(testing::active_page_name(first), "New Page");
+        const std::size_t empty_rows = testing::pages_and_rows(first).back().second;
+        ASSERT_TRUE(first.click_text("Add Row"));
+        ASSERT_TRUE(first.click_text("Preconfigured widgets"));
+        ASSERT_TRUE(first.click_text("Brake + Throttle"));
+        ASSERT_EQ(testing::pages_and_rows(first).back().second, empty_rows + 1);
+        ASSERT_TRUE(first.click_text("Basic Telemetry"));
+        ASSERT_EQ(testing::active_page_name(first), "Basic Telemetry");
         const auto laps = testing::laps_of(first, outing);
         ASSERT_GE(laps.size(), 2U);
         ASSERT_TRUE(first.click_node(testing::lap_row(first, laps[0])));
@@ -236,16 +248,24 @@ TEST(ARoadThroughTheProgram, TheNextStartBringsBackTheWorkspaceItsLapsAndTheCurs
         first.click(inside(speed.read(first.app()).drawing_area(), 0.6F));
         cursor_value = testing::cursor(first).value;
         ASSERT_GT(cursor_value, 0.0);
+        pages = testing::pages_and_rows(first);
+        workspace = testing::kept_workspace(first);
         first.screenshot("6_before_quit");
-    }  // quits
+    }  // the window is closed
 
     RoadProgram second(home);
     ASSERT_TRUE(second.settle_until([&] {
         return outings(second).size() == 1 && testing::selection(second).entries.size() == 2;
     })) << "the outing and both selected laps come back";
     EXPECT_EQ(outings(second)[0].read(second.app()).path, vbo);
+    EXPECT_EQ(testing::pages_and_rows(second), pages);
     EXPECT_EQ(testing::active_page_name(second), "Basic Telemetry");
     EXPECT_NEAR(testing::cursor(second).value, cursor_value, 1e-6);
+    // Pages, rows, widgets, outings, laps with their colours and the reference, cursor, track and
+    // settings: all as they were.
+    const application::Json restored = testing::kept_workspace(second);
+    for (const char* part : {"layout", "settings", "x_axis", "cursor", "track", "outings", "laps"})
+        EXPECT_EQ(restored[part], workspace[part]) << part;
     // The VBO records no units: it comes back with the channels chosen for it in Configure
     // Channels, so Brake and Throttle draw again.
     for (const char* title : {"Speed", "Brake", "Throttle"}) {

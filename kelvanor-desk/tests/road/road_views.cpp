@@ -5,6 +5,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/state/workspace_document.hpp"
 
 namespace kelvanor::desk::testing {
 
@@ -43,6 +44,22 @@ std::optional<kui::Entity<TelemetryPage>> active_page(RoadProgram& program) {
 std::string active_page_name(RoadProgram& program) {
     auto page = active_page(program);
     return page ? page->read(program.app()).name : std::string();
+}
+
+std::vector<std::pair<std::string, std::size_t>> pages_and_rows(RoadProgram& program) {
+    std::vector<std::pair<std::string, std::size_t>> pages;
+    auto root = root::root_of_window(program.main_handle(), program.app());
+    if (!root)
+        return pages;
+    for (const root::PageEntry& entry : root->read(program.app()).pages())
+        if (auto page = entry.view.downcast<TelemetryPage>())
+            pages.emplace_back(page->read(program.app()).name,
+                               page->read(program.app()).rows.size());
+    return pages;
+}
+
+application::Json kept_workspace(RoadProgram& program) {
+    return capture_workspace_document(program.app());
 }
 
 std::vector<kui::Entity<TelemetryPlot>> page_plots(RoadProgram& program) {

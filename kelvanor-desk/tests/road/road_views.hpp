@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-application/json.hpp"
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
@@ -20,6 +21,11 @@ std::vector<kui::Entity<RevisionedLap>> laps_of(RoadProgram& program,
 const SelectedLaps& selection(RoadProgram& program);
 const CursorState& cursor(RoadProgram& program);
 std::string active_page_name(RoadProgram& program);
+// The page tabs in order, each with the number of rows its page holds.
+std::vector<std::pair<std::string, std::size_t>> pages_and_rows(RoadProgram& program);
+// What the program keeps of its workspace across a restart, as it would store it now: pages with
+// their rows and widgets, outings, selected laps with the reference, cursor and settings.
+application::Json kept_workspace(RoadProgram& program);
 // The plots of the active page, top to bottom, and the title of each one's first axis.
 std::vector<kui::Entity<TelemetryPlot>> page_plots(RoadProgram& program);
 std::string plot_title(RoadProgram& program, const kui::Entity<TelemetryPlot>& plot);

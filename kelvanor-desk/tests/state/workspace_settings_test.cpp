@@ -130,7 +130,7 @@ TEST(WorkspaceSettings, OlderDocumentsWithoutTheNewKeysReadWithTheirDefaults) {
     const auto refused = restore_workspace_document(run.app, document);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error(),
-              "The workspace's settings are invalid: invalid type: map, expected a sequence");
+              "The workspace file is damaged: invalid type: map, expected a sequence");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk/state/workspace_file_check.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "ui-framework/test_app.hpp"
@@ -169,12 +170,159 @@ TEST(WorkspaceStore, ADamagedWorkspaceFileIsSetAsideAndTheProgramStartsEmpty) {
     const fs::path persistence = folder.path() / "persistence";
     fs::create_directories(persistence);
     for (const char* text :
-         {R"({"format": "kelvanor_workspace", "outings": [)", R"({"format": "something else"})"}) {
+         {R"({"format": "kelvanor_workspace", "outings": [)", R"({"format": "something else"})",
+          R"({"format": "kelvanor_workspace", "version": 1.0, "name": "Default"})",
+          R"({"format": "kelvanor_workspace", "version": 1})"}) {
         std::ofstream(persistence / "workspace.json") << text;
         StateRun run(persistence);
         EXPECT_TRUE(run.laps().entries.empty()) << text;
         EXPECT_TRUE(fs::exists(persistence / "workspace.json.damaged")) << text;
         fs::remove(persistence / "workspace.json.damaged");
+    }
+}
+
+// The stored document as the writer left it.
+application::Json stored_workspace(StateRun& run, const fs::path& persistence) {
+    EXPECT_TRUE(run.writer.flush_with_deadline(10s));
+    std::ifstream in(persistence / "workspace.json");
+    return in ? application::Json::parse(in, nullptr, false) : application::Json();
+}
+
+void move_cursor(StateRun& run, double value) {
+    run.app.update(
+        run.app.global<CursorEntity>().entity,
+        [&](CursorState& cursor, CursorContext& cx) { set_value(cursor, cx, value, 0); });
+}
+
+TEST(WorkspaceStore, ChangesThatKeepComingAreSavedASecondAfterTheFirstOfThem) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    StateRun run(persistence);
+    // A selected lap gives the cursor an extent to move in.
+    auto outing = run.panel.add(run.app, touch(folder.path() / "amg.ibt"));
+    run.app.update(
+        run.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps, SelectionContext& cx) {
+            select_lap(laps, cx, LapHandle::of_lap(outing.read(run.app).laps[2], outing), 0);
+        });
+    run.app.update(
+        run.app.global<CursorEntity>().entity,
+        [&](CursorState& cursor, CursorContext& cx) { set_axis(cursor, cx, CursorAxis::time); });
+    run.test_app.advance_clock(2s);
+    auto saved_cursor = [&] {
+        const auto stored = stored_workspace(run, persistence);
+        return stored.is_object() ? stored["cursor"]["value"] : application::Json();
+    };
+    // Ten changes a second for five seconds: each second the changes made until then are on
+    // disk, however many follow.
+    const auto at_rest = saved_cursor();
+    for (int tick = 1; tick <= 50; ++tick) {
+        move_cursor(run, tick * 0.1);
+        run.test_app.advance_clock(100ms);
+        if (tick == 9) {
+            EXPECT_EQ(saved_cursor(), at_rest) << "nothing is saved before the first second";
+        }
+        if (tick % 10 == 0) {
+            EXPECT_EQ(saved_cursor(), tick * 0.1) << "at " << tick * 100 << " ms";
+        }
+    }
+    // Ten changes within half a second give one save, a second after the first of them.
+    run.test_app.advance_clock(2s);
+    for (int tick = 0; tick < 10; ++tick) {
+        move_cursor(run, 6.0 + tick * 0.1);
+        run.test_app.advance_clock(50ms);
+    }
+    EXPECT_EQ(saved_cursor(), 5.0);
+    run.test_app.advance_clock(500ms);
+    EXPECT_EQ(saved_cursor(), 6.9);
+}
+
+TEST(WorkspaceStore, AQuitAfterTheMainWindowClosedKeepsWhatTheWindowHeld) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    const fs::path file = touch(folder.path() / "amg.ibt");
+    const application::Json pages{{"pages", application::Json::array({{{"name", "Mine"}}})},
+                                  {"active_page", 0}};
+    StateRun run(persistence);
+    auto window_open = std::make_shared<bool>(true);
+    auto hooks = run.app.global<WorkspaceHooks>();
+    hooks.capture_layout = [window_open, pages](const kui::App&) {
+        return *window_open ? pages : application::Json(nullptr);
+    };
+    run.app.set_global(std::move(hooks));
+    auto outing = run.panel.add(run.app, file);
+    run.app.update(
+        run.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps, SelectionContext& cx) {
+            select_lap(laps, cx, LapHandle::of_lap(outing.read(run.app).laps[1], outing), 0);
+        });
+    save_workspace_now(run.app);  // as the window closes
+    // The window and its files panel are gone; the program stores the workspace as it leaves.
+    *window_open = false;
+    run.panel.outings.clear();
+    run.test_app.run_until_parked();
+    run.quit();
+    const auto stored = stored_workspace(run, persistence);
+    EXPECT_EQ(stored["layout"], pages);
+    EXPECT_EQ(stored["outings"].size(), 1u);
+    EXPECT_EQ(stored["laps"]["selected"].size(), 1u);
+}
+
+TEST(WorkspaceStore, AWorkspaceOfANewerVersionIsNeitherAppliedNorWrittenOver) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    const fs::path file = touch(folder.path() / "amg.ibt");
+    for (const char* version : {"2", "4000000000"}) {
+        const std::string text =
+            std::string(R"({"format":"kelvanor_workspace","version":)") + version +
+            R"(,"name":"Laps","x_axis":"distance","settings":{"unit_set":"Imperial"},)" +
+            R"("outings":[{"source":{"local":{"path":")" + file.string() + R"("}}}],"laps":{}})";
+        std::ofstream(persistence / "workspace.json") << text;
+        StateRun run(persistence);
+        EXPECT_EQ(run.panel.loads, 0) << version;
+        EXPECT_EQ(read_app_settings(run.app).unit_set, UnitSet::Metric) << version;
+        EXPECT_EQ(run.cursor().axis, CursorAxis::track_distance) << version;
+        move_cursor(run, 12.0);
+        run.test_app.advance_clock(2s);
+        run.quit();
+        std::ifstream in(persistence / "workspace.json");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text) << version;
+        EXPECT_FALSE(fs::exists(persistence / "workspace.json.damaged")) << version;
+    }
+}
+
+TEST(WorkspaceFileCheck, TheFormatTheVersionAndTheNameAreCheckedInThatOrder) {
+    constexpr const char* not_workspace = "This is not a Kelvanor workspace file.";
+    constexpr const char* newer = "This workspace needs a newer version of Kelvanor.";
+    const struct {
+        const char* document;
+        const char* refusal;  // none: accepted
+    } cases[] = {
+        {R"({"format":"kelvanor_workspace","version":1,"name":"A"})", nullptr},
+        {R"({"format":"kelvanor_workspace","version":0,"name":"A"})", nullptr},
+        {R"([])", not_workspace},
+        {R"({"format":"something else","version":1,"name":"A"})", not_workspace},
+        {R"({"version":1,"name":"A"})", not_workspace},
+        {R"({"format":"kelvanor_workspace","name":"A"})", not_workspace},
+        {R"({"format":"kelvanor_workspace","version":"1","name":"A"})", not_workspace},
+        {R"({"format":"kelvanor_workspace","version":1.0,"name":"A"})", not_workspace},
+        {R"({"format":"kelvanor_workspace","version":1e0,"name":"A"})", not_workspace},
+        {R"({"format":"kelvanor_workspace","version":-1,"name":"A"})", not_workspace},
+        {R"({"format":"kelvanor_workspace","version":null,"name":"A"})", not_workspace},
+        {R"({"format":"kelvanor_workspace","version":2,"name":"A"})", newer},
+        {R"({"format":"kelvanor_workspace","version":4000000000})", newer},
+        {R"({"format":"kelvanor_workspace","version":1})",
+         "The workspace file is damaged: missing field `name`"},
+        {R"({"format":"kelvanor_workspace","version":1,"name":3})",
+         "The workspace file is damaged: invalid type: integer `3`, expected a string"},
+    };
+    for (const auto& c : cases) {
+        const auto checked = check_workspace_file(application::Json::parse(c.document));
+        if (c.refusal == nullptr)
+            EXPECT_TRUE(checked.has_value()) << c.document;
+        else
+            EXPECT_EQ(checked ? std::string() : checked.error().message, c.refusal) << c.document;
     }
 }
 

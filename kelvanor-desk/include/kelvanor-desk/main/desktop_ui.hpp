@@ -18,8 +18,8 @@ std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
                                                               PersistentStorage storage,
                                                               const GlobalMapsConfig& maps);
 
-// After the first frame: the workspace follows the main window's views and the last workspace
-// comes back.
+// After the first frame: the workspace follows the main window's views, the last workspace
+// comes back, and the workspace is stored as the window closes.
 void resume_last_workspace(kui::App& app, kui::WindowHandle main_window);
 
 }  // namespace kelvanor::desk

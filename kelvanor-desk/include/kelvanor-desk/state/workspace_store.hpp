@@ -1,9 +1,10 @@
 #pragma once
 // The last workspace, kept across runs: the document of the whole app-wide state is stored under
 // "workspace" (workspace.json in the persistence folder, written atomically) a second after the
-// last change of the selection, the cursor, the settings, the script settings or the track, and
-// once more when the program quits. At launch the stored document is restored; a damaged one is
-// set aside and the program starts with an empty workspace.
+// first change since the last save (changes that follow do not delay it), as the main window
+// closes and once more when the program quits. At launch the stored document is restored; one
+// that is not a workspace or is damaged is set aside and the program starts with an empty
+// workspace. One written by a newer program is neither applied nor written over in this run.
 
 #include <chrono>
 #include <string_view>
@@ -30,7 +31,8 @@ struct PersistedForm<SavedWorkspace> {
 // state and the main window exist (the views' WorkspaceHooks installed).
 void open_last_workspace(kui::App& app);
 
-// Captures and stores the workspace now (at quit).
+// Captures and stores the workspace now (at quit). Once the main window has closed there is
+// nothing to capture: what it held was stored as it closed, and stays.
 void save_workspace_now(kui::App& app);
 
 }  // namespace kelvanor::desk

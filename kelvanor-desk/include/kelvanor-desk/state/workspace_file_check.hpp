@@ -1,0 +1,33 @@
+#pragma once
+// The top level of a workspace document, checked before anything in it is read or applied: its
+// format, its version and its name. A document written by a newer program is refused as a whole
+// (it may hold what this one cannot keep), so that nothing of it is applied or written over.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "kelvanor-application/json.hpp"
+
+namespace kelvanor::desk {
+
+inline constexpr std::uint64_t workspace_document_version = 1;
+
+struct WorkspaceFileError {
+    enum class Kind { not_workspace, needs_newer_version, damaged };
+    Kind kind = Kind::not_workspace;
+    std::string message;
+
+    static WorkspaceFileError not_workspace();
+    static WorkspaceFileError needs_newer_version();
+    // The reader's error text after the common opening.
+    static WorkspaceFileError damaged(std::string_view reader_error);
+};
+
+// Refuses a value that is not an object of the workspace format with a version written as a
+// non-negative integer (no fraction, no exponent, no text), a version above this program's,
+// and a document without a text `name`.
+std::expected<void, WorkspaceFileError> check_workspace_file(const application::Json& document);
+
+}  // namespace kelvanor::desk

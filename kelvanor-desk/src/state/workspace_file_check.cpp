@@ -1,0 +1,59 @@
+#include "kelvanor-desk/state/workspace_file_check.hpp"
+
+#include "kelvanor-desk/state/workspace_document.hpp"
+#include "telemetry-lib/util/json_form.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+
+// A version as written: an integer of at least zero, never 1.0, 1e0, -1 or "1".
+std::optional<std::uint64_t> written_version(const Json& version) {
+    if (version.is_number_unsigned())
+        return version.get<std::uint64_t>();
+    if (version.is_number_integer() && version.get<std::int64_t>() >= 0)
+        return static_cast<std::uint64_t>(version.get<std::int64_t>());
+    return std::nullopt;
+}
+
+}  // namespace
+
+WorkspaceFileError WorkspaceFileError::not_workspace() {
+    return {.kind = Kind::not_workspace, .message = "This is not a Kelvanor workspace file."};
+}
+
+WorkspaceFileError WorkspaceFileError::needs_newer_version() {
+    return {.kind = Kind::needs_newer_version,
+            .message = "This workspace needs a newer version of Kelvanor."};
+}
+
+WorkspaceFileError WorkspaceFileError::damaged(std::string_view reader_error) {
+    return {.kind = Kind::damaged,
+            .message = "The workspace file is damaged: " + std::string(reader_error)};
+}
+
+std::expected<void, WorkspaceFileError> check_workspace_file(const Json& document) {
+    if (!document.is_object())
+        return std::unexpected(WorkspaceFileError::not_workspace());
+    const auto format = document.find("format");
+    if (format == document.end() || !format->is_string() ||
+        format->get_ref<const std::string&>() != workspace_format)
+        return std::unexpected(WorkspaceFileError::not_workspace());
+    const auto version = document.find("version");
+    const auto number = version == document.end() ? std::nullopt : written_version(*version);
+    if (!number)
+        return std::unexpected(WorkspaceFileError::not_workspace());
+    if (*number > workspace_document_version)
+        return std::unexpected(WorkspaceFileError::needs_newer_version());
+    const auto name = document.find("name");
+    if (name == document.end())
+        return std::unexpected(
+            WorkspaceFileError::damaged(telemetry::json::missing_field("name").message));
+    if (!name->is_string())
+        return std::unexpected(
+            WorkspaceFileError::damaged(telemetry::json::invalid_type(*name, "a string").message));
+    return {};
+}
+
+}  // namespace kelvanor::desk
