@@ -321,16 +321,18 @@ application::FeatureDescriptor LapSelectionFeature::descriptor() const {
     feature.id = "lap_selection";
     feature.description = "Prepared native lap selection";
     feature.version = 1;
-    feature.operations.push_back(
-        application::register_typed_operation<application::Record<SetArguments>>(
-            "set",
-            "Replace the ordered native lap selection using source/lap IDs from "
-            "telemetry.list_laps and selection.inspect's revision. For an optimal lap set "
-            "kind=optimal_lap and use its provenance ID from optimal-lap queries; source is its "
-            "outing ID or null for the global optimal. Preserve retained laps' colors and "
-            "offsets. Empty laps clears selection. Initial limits: 16 laps. Supports scoped "
-            "assistant undo/redo; passive queries never select laps.",
-            application::ExecutionClass::bounded_ui_commit));
+    auto set = application::register_typed_operation<application::Record<SetArguments>>(
+        "set",
+        "Replace the ordered native lap selection using source/lap IDs from "
+        "telemetry.list_laps and selection.inspect's revision. For an optimal lap set "
+        "kind=optimal_lap and use its provenance ID from optimal-lap queries; source is its "
+        "outing ID or null for the global optimal. Preserve retained laps' colors and "
+        "offsets. Empty laps clears selection. Initial limits: 16 laps. Supports scoped "
+        "assistant undo/redo; passive queries never select laps.",
+        application::ExecutionClass::bounded_ui_commit);
+    // Its edit record (the selection before and after) is what the assistant's undo replays.
+    set.undoable = true;
+    feature.operations.push_back(std::move(set));
     return feature;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/state/comparison_axis_feature.hpp"
+
 namespace kelvanor::desk {
 namespace {
 
@@ -318,6 +320,18 @@ TEST(LapSelectionCommit, AnUndoAndARedoReplayTheRecordedChangeOnlyWhileNothingMo
     ASSERT_FALSE(stale);
     EXPECT_EQ(stale.error().code, ErrorCode::conflict);
     EXPECT_EQ(stale.error().message, selection_moved_message);
+}
+
+// Only an undoable operation leaves its edit record in the assistant's history: without it an
+// undo of everything the assistant did leaves its laps selected and its axis changed.
+TEST(LapSelectionFeatures, TheSelectionAndTheComparisonAxisAreRecordedForUndo) {
+    const application::FeatureDescriptor selection = LapSelectionFeature{}.descriptor();
+    const application::FeatureDescriptor axis = ComparisonAxisFeature{}.descriptor();
+    for (const auto* feature : {&selection, &axis}) {
+        ASSERT_EQ(feature->operations.size(), 1u) << feature->id;
+        EXPECT_EQ(feature->operations[0].name, "set") << feature->id;
+        EXPECT_TRUE(feature->operations[0].undoable) << feature->id;
+    }
 }
 
 TEST(LapSelectionCommit, ASelectionWaitsWhileTheOutingsCatalogSettles) {
