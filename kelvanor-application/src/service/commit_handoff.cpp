@@ -101,6 +101,14 @@ Task<UiCommitResult> commit_on_ui_thread(ApplicationServiceContext& service,
     co_return std::move(*popped.item);
 }
 
+void track_committed(ApplicationServiceContext& service, const std::string& state_key,
+                     const UiCommitReceipt& receipt) {
+    service.mutations->tracker.raise(state_key, receipt.revision);
+    for (const auto& [area, revision] : receipt.related_revisions) {
+        service.mutations->tracker.raise(area, revision);
+    }
+}
+
 Json committed_change_result(const UiCommitReceipt& receipt, const std::optional<Uuid>& target) {
     Json result = Json::object();
     result["revision"] = receipt.revision;

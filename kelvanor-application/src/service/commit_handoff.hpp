@@ -33,6 +33,10 @@ Task<std::expected<SnapshotRef, ApplicationError>> wait_for_tracked_publication(
 Task<UiCommitResult> commit_on_ui_thread(ApplicationServiceContext& service,
                                          const CommandJobRef& job, UiCommitRequest request);
 
+// Tracks the committed revision of the changed state and of the areas drawn from it.
+void track_committed(ApplicationServiceContext& service, const std::string& state_key,
+                     const UiCommitReceipt& receipt);
+
 // {revision, changed, target}.
 Json committed_change_result(const UiCommitReceipt& receipt, const std::optional<Uuid>& target);
 

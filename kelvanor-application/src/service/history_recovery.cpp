@@ -78,7 +78,7 @@ Task<Outcome> replay_workspace_change(ApplicationServiceContext& service, const 
     HistoryAction action;
     // A replay that changed nothing leaves the entry where it is.
     if (receipt->changed) {
-        service.mutations->tracker.raise(state_key, receipt->revision);
+        track_committed(service, state_key, *receipt);
         action = HistoryReplay{.entry = entry.id, .redo = command.redo};
     }
     if (auto finished =

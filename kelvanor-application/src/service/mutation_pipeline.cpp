@@ -147,7 +147,7 @@ Task<Outcome> run_assistant_mutation(ApplicationServiceContext& service, const C
     }
     HistoryAction action;
     if (receipt->changed) {
-        service.mutations->tracker.raise(command.state_key, receipt->revision);
+        track_committed(service, command.state_key, *receipt);
         if (command.undoable) {
             action = recorded_entry(command, *prepared);
         }

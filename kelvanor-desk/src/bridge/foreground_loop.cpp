@@ -1,5 +1,8 @@
 #include "kelvanor-desk/bridge/foreground_loop.hpp"
 
+#include "kelvanor-desk/bridge/layout_areas.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/state/publication_requests.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -11,6 +14,19 @@ using Clock = std::chrono::steady_clock;
 
 UiCommitStep failure(ErrorCode code, std::string_view message) {
     return UiCommitStep::failed(ApplicationError::make(code, message));
+}
+
+// The areas drawn from the pages, as they stand after a change: the workspace and its layout are
+// published one after the other, so a command prepared right after a rename would otherwise read
+// the new workspace beside the old layout. Both are published again, so the wait is short.
+void add_page_area_revisions(application::UiCommitReceipt& receipt, kui::App& app) {
+    for (const auto& [area, revision] : {std::pair{workspace_area, workspace_revision_now(app)},
+                                         std::pair{layout_area, layout_revision_now(app)}}) {
+        if (revision == 0)
+            continue;  // the area is not published in this program
+        receipt.related_revisions.emplace(area, revision);
+        request_area_publication(app, area);
+    }
 }
 
 }  // namespace
@@ -86,6 +102,8 @@ void ForegroundCommitLoop::attempt() {
         return after(ui_commit_retry_pause, &ForegroundCommitLoop::attempt);
     if (step->revision_after)
         step->receipt.revision = step->revision_after(*app_);
+    if (step->kind == UiCommitStep::Kind::committed && step->receipt.changed)
+        add_page_area_revisions(step->receipt, *app_);
     reply(std::move(*step));
 }
 

@@ -214,6 +214,53 @@ test('the assistant selects two laps and moves the cursor in the window, and und
     return { done: now.state.cursor.value === selected.state.cursor.value, value: now };
   });
   assert.equal(back.state.selected.length, 2, 'the selection stays');
+
+  // The selection is undone too, and both changes come back by two redos in a row.
+  await call('history__undo');
+  await eventually('the selection undone', async () => {
+    const now = await selection();
+    return { done: now.state.selected.length === 0, value: now };
+  });
+  const redoneSelection = await call('history__redo');
+  assert.equal(redoneSelection.changed, true, JSON.stringify(redoneSelection));
+  const redoneSeek = await call('history__redo');
+  assert.equal(redoneSeek.changed, true, JSON.stringify(redoneSeek));
+  const redone = await selection();
+  assert.equal(redone.state.selected.length, 2);
+  assert.equal(redone.state.cursor.value, 500);
+});
+
+test('a page rename and two cursor moves undone are redone by redos in a row', async () => {
+  const workspace = await call('workspace__inspect');
+  await call('workspace__rename_page', {
+    expected_revision: workspace.revision, target: workspace.pages[0].id, name: 'Corners' });
+  for (const value of [600, 700]) {
+    await retried('cursor__seek', () => selection().then((now) => ({
+      expected_revision: now.revision, value })));
+  }
+  for (const step of ['history__undo', 'history__undo', 'history__undo',
+    'history__redo', 'history__redo', 'history__redo']) {
+    const replayed = await call(step);
+    assert.equal(replayed.changed, true, `${step}: ${JSON.stringify(replayed)}`);
+  }
+  assert.equal((await selection()).state.cursor.value, 700);
+  const renamed = await call('workspace__inspect');
+  assert.equal(renamed.pages[0].name, 'Corners');
+  await call('workspace__rename_page', {
+    expected_revision: renamed.revision, target: renamed.pages[0].id, name: 'Basic Telemetry' });
+});
+
+test('the assistant changes the comparison axis and undoes it', async () => {
+  const axisNow = async () => (await selection()).state.cursor.axis;
+  const changed = await retried('comparison_axis__set', () => selection().then((now) => ({
+    expected_revision: now.revision, axis: 'distance' })));
+  assert.equal(changed.changed, true, JSON.stringify(changed));
+  assert.equal(await axisNow(), 'distance');
+  await call('history__undo');
+  await eventually('the axis back', async () => {
+    const axis = await axisNow();
+    return { done: axis === 'track_distance', value: axis };
+  });
 });
 
 test('the page reads back with its rows', async () => {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,9 @@ inline constexpr std::size_t ui_commit_queue_capacity = 32;
 struct UiCommitReceipt {
     std::uint64_t revision = 0;
     bool changed = false;
+    // Other published areas drawn from what the commit changed, with their revisions after it:
+    // a command prepared next reads them only once they are published so.
+    std::map<std::string, std::uint64_t> related_revisions{};
     friend bool operator==(const UiCommitReceipt&, const UiCommitReceipt&) = default;
 };
 
