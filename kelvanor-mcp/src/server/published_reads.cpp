@@ -11,10 +11,21 @@ const std::string* text_of(const Json& object, const char* key) {
                                                        : nullptr;
 }
 
+// As the tool list gives the tool an output schema: an object schema.
+bool has_object_output_schema(const Json& operation) {
+    const auto schema = operation.find("output_schema");
+    if (schema == operation.end() || !schema->is_object()) {
+        return false;
+    }
+    const std::string* type = text_of(*schema, "type");
+    return type != nullptr && *type == "object";
+}
+
 }  // namespace
 
 void PublishedReads::learn(const Json& capabilities) {
     std::set<std::string, std::less<>> tools;
+    std::set<std::string, std::less<>> with_output_schema;
     if (!capabilities.is_array()) {
         return;
     }
@@ -26,15 +37,26 @@ void PublishedReads::learn(const Json& capabilities) {
         }
         for (const Json& operation : *operations) {
             const std::string* name = operation.is_object() ? text_of(operation, "name") : nullptr;
-            const std::string* execution =
-                name != nullptr ? text_of(operation, "execution") : nullptr;
+            if (name == nullptr) {
+                continue;
+            }
+            const std::string* execution = text_of(operation, "execution");
             if (execution != nullptr && *execution == "published_read") {
                 tools.insert(*id + "__" + *name);
+            }
+            if (has_object_output_schema(operation)) {
+                with_output_schema.insert(*id + "__" + *name);
             }
         }
     }
     std::lock_guard lock(mutex_);
     tools_ = std::move(tools);
+    with_output_schema_ = std::move(with_output_schema);
+}
+
+bool PublishedReads::has_output_schema(std::string_view tool_name) const {
+    std::lock_guard lock(mutex_);
+    return with_output_schema_.contains(tool_name);
 }
 
 bool PublishedReads::contains(std::string_view tool_name) const {

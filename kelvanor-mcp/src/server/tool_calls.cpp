@@ -152,7 +152,7 @@ ApplicationError too_many_requests() {
                                          application::ipc_retry_after_ms);
 }
 
-Json render_tool_result(Outcome answer) {
+Json render_tool_result(Outcome answer, bool output_schema) {
     Json structured;
     if (answer && answer->is_object()) {
         structured = std::move(*answer);
@@ -168,7 +168,9 @@ Json render_tool_result(Outcome answer) {
     Json result = Json::object();
     result["content"] = Json::array();
     result["content"].push_back(std::move(text));  // an initializer list would copy the text
-    result["structuredContent"] = std::move(structured);
+    if (answer || !output_schema) {
+        result["structuredContent"] = std::move(structured);
+    }
     result["isError"] = !answer.has_value();
     return result;
 }
@@ -210,7 +212,9 @@ std::optional<AtOnceAnswer> call_published_read_at_once(McpServer& server, const
     // Nothing published asks for consent; an answer that does is shown as it
     // is rather than waiting here on the client, whose reply this thread reads.
     Outcome answer = *reply ? (*reply)->decode() : Outcome(std::unexpected((*reply).error()));
-    return HandlerAnswer(render_tool_result(std::move(answer)));
+    return HandlerAnswer(render_tool_result(
+        std::move(answer),
+        server.published_reads.has_output_schema(name->get_ref<const std::string&>())));
 }
 
 HandlerAnswer call_mcp_tool(McpServer& server, const Json& params, const RequestContext& context) {
@@ -236,7 +240,7 @@ HandlerAnswer call_mcp_tool(McpServer& server, const Json& params, const Request
             return std::nullopt;
         }
     }
-    return render_tool_result(std::move(answer));
+    return render_tool_result(std::move(answer), server.published_reads.has_output_schema(name));
 }
 
 }  // namespace kelvanor::mcp

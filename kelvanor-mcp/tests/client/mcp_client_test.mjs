@@ -87,7 +87,14 @@ test('connecting starts the desktop program, then calls are forwarded, cancelled
   assert.equal(changed, 1);
 
   const { tools } = await client.listTools();
-  assert.deepEqual(tools.map((t) => t.name), ['probe__echo', 'probe__wait', 'probe__delete']);
+  assert.deepEqual(tools.map((t) => t.name),
+    ['probe__echo', 'probe__unpublished', 'probe__wait', 'probe__delete']);
+  // A read of a tool with an output schema whose state is not published yet (a program still
+  // starting) is a tool error the client reads, not a result that fails the schema.
+  const unpublished = await client.callTool({ name: 'probe__unpublished', arguments: {} });
+  assert.equal(unpublished.isError, true);
+  assert.equal(unpublished.structuredContent, undefined);
+  assert.equal(JSON.parse(unpublished.content[0].text).message, 'Not published yet. Retry shortly.');
   const echoed = await client.callTool({ name: 'probe__echo', arguments: { x: 1 } });
   assert.deepEqual(echoed.structuredContent, { x: 1 });
   // Answered on a kept connection, its bytes copied into the result: the same result.

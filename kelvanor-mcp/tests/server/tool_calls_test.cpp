@@ -48,6 +48,11 @@ TEST(ToolCallsTest, RendersValuesAndErrors) {
         EXPECT_EQ(result["content"][0]["text"], c.structured);
         EXPECT_EQ(result["content"][0]["type"], "text");
         EXPECT_EQ(result["isError"], c.error);
+        // A tool with an output schema: its error is the text alone, its value as before.
+        const Json checked = render_tool_result(c.answer, true);
+        EXPECT_EQ(checked.contains("structuredContent"), !c.error) << c.structured;
+        EXPECT_EQ(checked["content"][0]["text"], c.structured);
+        EXPECT_EQ(checked["isError"], c.error);
     }
 }
 

@@ -127,7 +127,8 @@ TEST(ToolListTest, ListingShowsTheConnectToolUntilTheProgramAnswersAndNeverStart
     for (const auto& tool : listed_tools(*after)) {
         names.push_back(tool["name"]);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"probe__echo", "probe__wait", "probe__delete"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"probe__echo", "probe__unpublished", "probe__wait",
+                                               "probe__delete"}));
     EXPECT_FALSE(after->contains("cacheScope"));
 }
 

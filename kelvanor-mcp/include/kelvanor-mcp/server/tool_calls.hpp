@@ -9,8 +9,11 @@ inline constexpr std::chrono::seconds elicitation_timeout{110};
 
 // A value or an error as an MCP tool result: the structured content (an
 // object as it is, any other value as {"data": value}, an error as its JSON),
-// its compact JSON text as the one content item, and `isError`.
-Json render_tool_result(Outcome answer);
+// its compact JSON text as the one content item, and `isError`. The error of a
+// tool listed with an output schema has the text alone: clients check any
+// structured content against the schema, and an error object would fail that
+// check and hide the error itself.
+Json render_tool_result(Outcome answer, bool output_schema = false);
 
 // The busy result of a call refused for want of a permit.
 ApplicationError too_many_requests();
