@@ -255,6 +255,10 @@ TEST_F(DeskProgram, ARestartKeepsTheSettingsTheWindowPlaceAndTheWorkspace) {
     }
     ASSERT_TRUE(std::filesystem::exists(persistence / "main_window_position.json"));
     ASSERT_TRUE(std::filesystem::exists(persistence / "workspace.json"));
+    // The workspace is stored with the window's pages, not as an empty one.
+    const auto stored = application::Json::parse(std::ifstream(persistence / "workspace.json"));
+    ASSERT_TRUE(stored["layout"].is_object()) << stored.dump().substr(0, 500);
+    EXPECT_EQ(stored["layout"]["pages"].size(), 1u);
     const std::string place = [&] {
         std::ifstream in(persistence / "main_window_position.json");
         return std::string(std::istreambuf_iterator<char>(in), {});
