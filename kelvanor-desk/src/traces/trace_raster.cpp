@@ -184,13 +184,24 @@ double span_of(const AxisScale& x) {
 
 }  // namespace
 
-std::uint64_t point_budget(float width, float scale_factor, bool compact) {
+namespace {
+
+std::uint64_t device_pixel_budget(float width, float scale_factor) {
     const float device = width * scale_factor;
-    std::uint64_t budget = 2;
-    if (std::isfinite(device) && device > 0.0f)
-        budget =
-            std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(device)), 2, kMaxBudget);
+    if (!std::isfinite(device) || device <= 0.0f)
+        return 2;
+    return std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(device)), 2, kMaxBudget);
+}
+
+}  // namespace
+
+std::uint64_t point_budget(float width, float scale_factor, bool compact) {
+    const std::uint64_t budget = device_pixel_budget(width, scale_factor);
     return compact ? std::max<std::uint64_t>(budget / 2, 2) : budget;
+}
+
+std::uint64_t window_point_budget(float width, float scale_factor, bool compact) {
+    return 2 * device_pixel_budget(width, scale_factor) >> (compact ? 1 : 0);
 }
 
 LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geometry,
@@ -220,8 +231,12 @@ LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geom
         masks.window_origin_px = 0.0f;
     const AxisScale x = window_scale(layer.x, window_start, window_end, width);
     const AxisScale y = device_scale(layer.y, geometry.scale_factor);
-    const std::uint64_t budget = point_budget(static_cast<float>(width) / geometry.scale_factor,
-                                              geometry.scale_factor, layer.compact);
+    // A window wider than the view is the panning cache: twice the view's budget over twice its
+    // width.
+    const float view_width = std::abs(layer.x.range_end - layer.x.range_start);
+    const std::uint64_t budget =
+        share > 1.0 ? window_point_budget(view_width, geometry.scale_factor, layer.compact)
+                    : point_budget(view_width, geometry.scale_factor, layer.compact);
     const auto decimation_start = std::chrono::steady_clock::now();
     const auto segments =
         layer.series->decimate_into(x, y, budget, layer.compact, masks.decimation);
