@@ -11,9 +11,9 @@ namespace {
 // A row has a handful of layers and bands: more threads than that only wait, and the machine
 // is shared with the rest of the program.
 constexpr unsigned kMostThreads = 7;
-// A row's layers and then its bands arrive a moment apart: a worker that just finished watches
-// for the next batch this long before it sleeps, since waking a sleeping thread on a busy
-// machine can take longer than the batch.
+// A row's layers and then its bands arrive a moment apart: a worker that just drew a layer
+// watches for the bands this long before it sleeps, since waking a sleeping thread on a busy
+// machine can take longer than the batch. Spinning after the last batch would only burn time.
 constexpr auto kSpin = std::chrono::microseconds(300);
 
 unsigned default_threads() {
@@ -44,17 +44,18 @@ RasterPool::~RasterPool() {
         thread.join();
 }
 
-void RasterPool::drain(Batch& batch) {
-    for (;;) {
+std::size_t RasterPool::drain(Batch& batch) {
+    for (std::size_t made = 0;; ++made) {
         const std::size_t index = batch.next.fetch_add(1, std::memory_order_relaxed);
         if (index >= batch.count)
-            return;
+            return made;
         (*batch.work)(index);
         batch.done.fetch_add(1, std::memory_order_release);
     }
 }
 
-void RasterPool::run(std::size_t count, const std::function<void(std::size_t)>& work) {
+void RasterPool::run(std::size_t count, const std::function<void(std::size_t)>& work,
+                     Followed followed) {
     if (count == 0)
         return;
     std::unique_lock batch_lock(batch_mutex_, std::try_to_lock);
@@ -66,13 +67,18 @@ void RasterPool::run(std::size_t count, const std::function<void(std::size_t)>& 
     Batch batch;
     batch.work = &work;
     batch.count = count;
+    batch.followed = followed;
     {
         std::lock_guard lock(mutex_);
         current_ = &batch;
         ++generation_;
         published_.fetch_add(1, std::memory_order_release);
     }
-    wake_.notify_all();
+    // This thread takes a call itself: waking more workers than there are calls left only
+    // costs each of them a wake-up for nothing.
+    const std::size_t helpers = std::min<std::size_t>(count - 1, threads_.size());
+    for (std::size_t k = 0; k < helpers; ++k)
+        wake_.notify_one();
     drain(batch);
     std::unique_lock lock(mutex_);
     // Workers that took the batch may still be inside a call: the batch lives until they leave.
@@ -143,12 +149,15 @@ void RasterPool::worker_loop() {
         seen = generation_;
         const std::uint64_t published = published_.load(std::memory_order_relaxed);
         Batch* batch = current_;
+        const bool followed = batch->followed == Followed::soon;
         ++active_;
         lock.unlock();
-        drain(*batch);
+        const std::size_t made = drain(*batch);
         lock.lock();
         --active_;
         finished_.notify_all();
+        if (made == 0 || !followed)
+            continue;  // nothing to watch for: sleep until woken
         lock.unlock();
         spin_for_next(published);
         lock.lock();

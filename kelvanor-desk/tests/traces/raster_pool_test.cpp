@@ -15,14 +15,18 @@ TEST(RasterPool, PostedTasksRunTheirBatchesAndAreWaitedFor) {
         RasterPool pool(threads);
         std::atomic<int> calls{0};
         std::vector<RasterTaskHandle> tasks;
+        // Each row's layers are followed by its bands, as a row raster spreads them.
+        auto count = [&](std::size_t) { calls.fetch_add(1); };
         for (int row = 0; row < 12; ++row)
-            tasks.push_back(
-                pool.post([&] { pool.run(4, [&](std::size_t) { calls.fetch_add(1); }); }));
+            tasks.push_back(pool.post([&] {
+                pool.run(4, count, RasterPool::Followed::soon);
+                pool.run(3, count);
+            }));
         for (const RasterTaskHandle& task : tasks) {
             pool.wait(task);
             EXPECT_TRUE(task->done());
         }
-        EXPECT_EQ(calls.load(), 48) << threads << " threads";
+        EXPECT_EQ(calls.load(), 84) << threads << " threads";
     }
 }
 
