@@ -1,7 +1,6 @@
 #include "traces/raster_pool.hpp"
 
 #include <algorithm>
-#include <chrono>
 
 #include "kelvanor-platform/thread_name.hpp"
 
@@ -11,11 +10,6 @@ namespace {
 // A row has a handful of layers and bands: more threads than that only wait, and the machine
 // is shared with the rest of the program.
 constexpr unsigned kMostThreads = 7;
-// A row's layers and then its bands arrive a moment apart: a worker that just drew a layer
-// watches for the bands this long before it sleeps, since waking a sleeping thread on a busy
-// machine can take longer than the batch. Spinning after the last batch would only burn time.
-constexpr auto kSpin = std::chrono::microseconds(300);
-
 unsigned default_threads() {
     const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
     return std::clamp(cores / 2, 1u, kMostThreads);
@@ -44,18 +38,17 @@ RasterPool::~RasterPool() {
         thread.join();
 }
 
-std::size_t RasterPool::drain(Batch& batch) {
-    for (std::size_t made = 0;; ++made) {
+void RasterPool::drain(Batch& batch) {
+    for (;;) {
         const std::size_t index = batch.next.fetch_add(1, std::memory_order_relaxed);
         if (index >= batch.count)
-            return made;
+            return;
         (*batch.work)(index);
         batch.done.fetch_add(1, std::memory_order_release);
     }
 }
 
-void RasterPool::run(std::size_t count, const std::function<void(std::size_t)>& work,
-                     Followed followed) {
+void RasterPool::run(std::size_t count, const std::function<void(std::size_t)>& work) {
     if (count == 0)
         return;
     std::unique_lock batch_lock(batch_mutex_, std::try_to_lock);
@@ -67,12 +60,10 @@ void RasterPool::run(std::size_t count, const std::function<void(std::size_t)>& 
     Batch batch;
     batch.work = &work;
     batch.count = count;
-    batch.followed = followed;
     {
         std::lock_guard lock(mutex_);
         current_ = &batch;
         ++generation_;
-        published_.fetch_add(1, std::memory_order_release);
     }
     // This thread takes a call itself: waking more workers than there are calls left only
     // costs each of them a wake-up for nothing.
@@ -97,7 +88,6 @@ RasterTaskHandle RasterPool::post(std::function<void()> work) {
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(task);
-        published_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_one();
     return task;
@@ -125,6 +115,8 @@ void RasterPool::wait(const RasterTaskHandle& task) {
     }
 }
 
+// A worker sleeps as soon as it finds nothing to do: watching for the next batch would save a
+// wake-up now and then but burn far more time than the work it waits for.
 void RasterPool::worker_loop() {
     platform::set_current_thread_name("kelvanor-raster");
     std::uint64_t seen = 0;
@@ -147,32 +139,14 @@ void RasterPool::worker_loop() {
             continue;
         }
         seen = generation_;
-        const std::uint64_t published = published_.load(std::memory_order_relaxed);
         Batch* batch = current_;
-        const bool followed = batch->followed == Followed::soon;
         ++active_;
         lock.unlock();
-        const std::size_t made = drain(*batch);
+        drain(*batch);
         lock.lock();
         --active_;
         finished_.notify_all();
-        if (made == 0 || !followed)
-            continue;  // nothing to watch for: sleep until woken
-        lock.unlock();
-        spin_for_next(published);
-        lock.lock();
     }
-}
-
-bool RasterPool::spin_for_next(std::uint64_t seen) const {
-    const auto until = std::chrono::steady_clock::now() + kSpin;
-    while (std::chrono::steady_clock::now() < until) {
-        for (int k = 0; k < 64; ++k)
-            if (published_.load(std::memory_order_acquire) != seen)
-                return true;
-        std::this_thread::yield();
-    }
-    return false;
 }
 
 }  // namespace kelvanor::desk::traces

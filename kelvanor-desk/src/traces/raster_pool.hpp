@@ -40,15 +40,10 @@ class RasterPool {
     RasterPool(const RasterPool&) = delete;
     RasterPool& operator=(const RasterPool&) = delete;
 
-    // Whether the caller spreads another batch right after this one (a row's bands after its
-    // layers): the workers that took part then watch for it a moment instead of sleeping.
-    enum class Followed { no, soon };
-
     // Calls work(0) ... work(count - 1), spread over the pool and the calling thread, and
     // returns when every call has returned. While another thread's batch runs, the caller does
     // its own work alone rather than wait for the pool.
-    void run(std::size_t count, const std::function<void(std::size_t)>& work,
-             Followed followed = Followed::no);
+    void run(std::size_t count, const std::function<void(std::size_t)>& work);
 
     // Queues `work` for the first free thread.
     RasterTaskHandle post(std::function<void()> work);
@@ -61,16 +56,13 @@ class RasterPool {
     struct Batch {
         const std::function<void(std::size_t)>* work = nullptr;
         std::size_t count = 0;
-        Followed followed = Followed::no;
         std::atomic<std::size_t> next{0};
         std::atomic<std::size_t> done{0};
     };
 
-    // The calls this thread made.
-    static std::size_t drain(Batch& batch);
+    static void drain(Batch& batch);
     static void finish(RasterTask& task);
     void worker_loop();
-    bool spin_for_next(std::uint64_t seen) const;
 
     std::mutex batch_mutex_;  // one batch at a time
     std::mutex mutex_;
@@ -78,8 +70,6 @@ class RasterPool {
     std::condition_variable finished_;
     Batch* current_ = nullptr;
     std::uint64_t generation_ = 0;
-    // Batches and tasks published so far, for workers to watch without the lock while they spin.
-    std::atomic<std::uint64_t> published_{0};
     std::deque<RasterTaskHandle> queue_;
     unsigned active_ = 0;
     bool stopping_ = false;

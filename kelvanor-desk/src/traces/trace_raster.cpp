@@ -304,8 +304,7 @@ void TraceRowRaster::update_masks(std::span<const TraceLayerInput> layers,
         job.layer_ms = milliseconds(std::chrono::steady_clock::now() - start);
     };
     // Layers are drawn on the raster pool and this thread together.
-    RasterPool::shared().run(
-        jobs.size(), [&](std::size_t k) { run(jobs[k]); }, RasterPool::Followed::soon);
+    RasterPool::shared().run(jobs.size(), [&](std::size_t k) { run(jobs[k]); });
     timings_.decimation_ms = 0.0;
     timings_.drawing_ms = 0.0;
     for (Job& job : jobs) {

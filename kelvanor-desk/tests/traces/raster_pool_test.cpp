@@ -19,7 +19,7 @@ TEST(RasterPool, PostedTasksRunTheirBatchesAndAreWaitedFor) {
         auto count = [&](std::size_t) { calls.fetch_add(1); };
         for (int row = 0; row < 12; ++row)
             tasks.push_back(pool.post([&] {
-                pool.run(4, count, RasterPool::Followed::soon);
+                pool.run(4, count);
                 pool.run(3, count);
             }));
         for (const RasterTaskHandle& task : tasks) {
