@@ -284,15 +284,15 @@ void print_figures() {
         "CPU of all threads\n",
         kLaps, get("row zoomed"), get("row zoomed cpu"));
     std::printf(
-        "  parts: layers decimated and drawn in parallel %.3f ms, composite %.3f ms; one layer "
+        "  parts: layers decimated and drawn %.3f ms, composite %.3f ms; one layer "
         "alone (decimate + stroke) %.3f ms\n",
         get("row zoomed masks"), get("row zoomed composite"), get("one layer"));
     std::printf(
         "rasterise a row of %d laps after a new y range: %.3f ms wall (target at most 2 "
         "ms), %.3f ms CPU\n",
         kLaps, get("row ours"), get("row ours cpu"));
-    std::printf("  parts: layers drawn in parallel %.3f ms, composite %.3f ms\n",
-                get("row ours masks"), get("row ours composite"));
+    std::printf("  parts: layers drawn %.3f ms, composite %.3f ms\n", get("row ours masks"),
+                get("row ours composite"));
 #ifdef KELVANOR_WITH_QCUSTOMPLOT
     const double wall = get("row zoomed qcustomplot");
     const double cpu = get("row zoomed qcustomplot cpu");

@@ -7,8 +7,8 @@
 namespace kelvanor::desk::traces {
 namespace {
 
-// A row has a handful of layers and bands: more threads than that only wait, and the machine
-// is shared with the rest of the program.
+// A page has a handful of rows: more threads than that only wait, and the machine is shared
+// with the rest of the program.
 constexpr unsigned kMostThreads = 7;
 unsigned default_threads() {
     const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
@@ -36,46 +36,6 @@ RasterPool::~RasterPool() {
     wake_.notify_all();
     for (std::thread& thread : threads_)
         thread.join();
-}
-
-void RasterPool::drain(Batch& batch) {
-    for (;;) {
-        const std::size_t index = batch.next.fetch_add(1, std::memory_order_relaxed);
-        if (index >= batch.count)
-            return;
-        (*batch.work)(index);
-        batch.done.fetch_add(1, std::memory_order_release);
-    }
-}
-
-void RasterPool::run(std::size_t count, const std::function<void(std::size_t)>& work) {
-    if (count == 0)
-        return;
-    std::unique_lock batch_lock(batch_mutex_, std::try_to_lock);
-    if (count == 1 || threads_.empty() || !batch_lock.owns_lock()) {
-        for (std::size_t k = 0; k < count; ++k)
-            work(k);
-        return;
-    }
-    Batch batch;
-    batch.work = &work;
-    batch.count = count;
-    {
-        std::lock_guard lock(mutex_);
-        current_ = &batch;
-        ++generation_;
-    }
-    // This thread takes a call itself: waking more workers than there are calls left only
-    // costs each of them a wake-up for nothing.
-    const std::size_t helpers = std::min<std::size_t>(count - 1, threads_.size());
-    for (std::size_t k = 0; k < helpers; ++k)
-        wake_.notify_one();
-    drain(batch);
-    std::unique_lock lock(mutex_);
-    // Workers that took the batch may still be inside a call: the batch lives until they leave.
-    finished_.wait(
-        lock, [&] { return batch.done.load(std::memory_order_acquire) == count && active_ == 0; });
-    current_ = nullptr;
 }
 
 RasterTaskHandle RasterPool::post(std::function<void()> work) {
@@ -115,36 +75,19 @@ void RasterPool::wait(const RasterTaskHandle& task) {
     }
 }
 
-// A worker sleeps as soon as it finds nothing to do: watching for the next batch would save a
-// wake-up now and then but burn far more time than the work it waits for.
 void RasterPool::worker_loop() {
     platform::set_current_thread_name("kelvanor-raster");
-    std::uint64_t seen = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] {
-            return stopping_ || (current_ && generation_ != seen) || !queue_.empty();
-        });
-        // A batch first: it belongs to a task already under way. Queued tasks are run even
-        // when stopping, since someone may wait for them.
-        if (!(current_ && generation_ != seen)) {
-            if (queue_.empty())
-                return;  // stopping
-            RasterTaskHandle task = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            finish(*task);
-            lock.lock();
-            finished_.notify_all();
-            continue;
-        }
-        seen = generation_;
-        Batch* batch = current_;
-        ++active_;
+        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        // Queued tasks are run even when stopping, since someone may wait for them.
+        if (queue_.empty())
+            return;  // stopping
+        RasterTaskHandle task = std::move(queue_.front());
+        queue_.pop_front();
         lock.unlock();
-        drain(*batch);
+        finish(*task);
         lock.lock();
-        --active_;
         finished_.notify_all();
     }
 }
