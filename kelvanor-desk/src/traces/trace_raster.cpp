@@ -162,19 +162,16 @@ double milliseconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-double span_of(const AxisScale& x) {
-    return x.domain_end - x.domain_start;
-}
-
-}  // namespace
-
-namespace {
-
+// One point per device pixel of the width, 2 to 8192.
 std::uint64_t device_pixel_budget(float width, float scale_factor) {
     const float device = width * scale_factor;
     if (!std::isfinite(device) || device <= 0.0f)
         return 2;
     return std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(device)), 2, kMaxBudget);
+}
+
+double span_of(const AxisScale& x) {
+    return x.domain_end - x.domain_start;
 }
 
 }  // namespace
