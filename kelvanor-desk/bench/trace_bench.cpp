@@ -1,6 +1,7 @@
 // Four laps of 216,000 samples drawn into a 1,920 pixel row: our decimation and raster against
 // QCustomPlot drawing the same series into a QImage of the same size with its adaptive
-// sampling; and a live lap growing by 60 samples per frame.
+// sampling, in wall time and in CPU time of every thread, headlined by a new x range (which
+// decimates again); and a live lap growing by 60 samples per frame.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -187,7 +188,10 @@ void BM_RasteriseOneLayer(benchmark::State& state) {
 BENCHMARK(BM_RasteriseOneLayer)->Unit(benchmark::kMillisecond);
 
 #ifdef KELVANOR_WITH_QCUSTOMPLOT
-void BM_RasteriseRowQCustomPlot(benchmark::State& state) {
+// QCustomPlot drawing the same row after `change` altered its axes, its wall and CPU time
+// recorded under `name`.
+template <typename Change>
+void qcustomplot_row(benchmark::State& state, const std::string& name, Change change) {
     QCustomPlot plot;
     plot.resize(kWidth, kHeight);
     plot.axisRect()->setAutoMargins(QCP::msNone);
@@ -209,8 +213,9 @@ void BM_RasteriseRowQCustomPlot(benchmark::State& state) {
     plot.setAntialiasedElements(QCP::aePlottables);
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     double total = 0;
+    const double cpu_start = process_cpu_ms();
     for (auto _ : state) {
-        plot.yAxis->setRange(0, plot.yAxis->range().upper == 300 ? 301 : 300);
+        change(plot);
         const auto start = std::chrono::steady_clock::now();
         image.fill(Qt::transparent);
         QCPPainter painter(&image);
@@ -219,9 +224,24 @@ void BM_RasteriseRowQCustomPlot(benchmark::State& state) {
         benchmark::DoNotOptimize(image.constBits());
         total += elapsed_ms(start);
     }
-    record(state, "row qcustomplot", total);
+    record(state, name + " cpu", process_cpu_ms() - cpu_start);
+    record(state, name, total);
+}
+
+void BM_RasteriseRowQCustomPlot(benchmark::State& state) {
+    qcustomplot_row(state, "row qcustomplot", [](QCustomPlot& plot) {
+        plot.yAxis->setRange(0, plot.yAxis->range().upper == 300 ? 301 : 300);
+    });
 }
 BENCHMARK(BM_RasteriseRowQCustomPlot)->Unit(benchmark::kMillisecond);
+
+void BM_RasteriseRowZoomedQCustomPlot(benchmark::State& state) {
+    qcustomplot_row(state, "row zoomed qcustomplot", [](QCustomPlot& plot) {
+        const double full = kSamples / 60.0;
+        plot.xAxis->setRange(0, plot.xAxis->range().upper == full ? full - 1.0 / 60.0 : full);
+    });
+}
+BENCHMARK(BM_RasteriseRowZoomedQCustomPlot)->Unit(benchmark::kMillisecond);
 #endif
 
 // A live lap: every frame brings 60 samples, appended to the growing series.
@@ -252,32 +272,39 @@ void BM_LiveLapFrame(benchmark::State& state) {
 BENCHMARK(BM_LiveLapFrame)->Unit(benchmark::kMicrosecond);
 
 void print_figures() {
-    auto get = [](const char* name) {
+    auto get = [](const std::string& name) {
         const auto found = g_ms_per_iteration.find(name);
         return found == g_ms_per_iteration.end() ? NAN : found->second;
     };
     std::printf("\ndecimate one lap of %llu samples to %d px: %.3f ms (target at most 1 ms)\n",
                 static_cast<unsigned long long>(kSamples), kWidth, get("decimate one lap"));
+    // The headline: a new x range, as while zooming or panning, decimates every layer again.
     std::printf(
-        "rasterise a row of %d laps after a new y range: ours %.3f ms (target at most 2 ms)\n",
-        kLaps, get("row ours"));
+        "rasterise a row of %d laps after a new x range (decimated again): %.3f ms wall, %.3f ms "
+        "CPU of all threads\n",
+        kLaps, get("row zoomed"), get("row zoomed cpu"));
     std::printf(
-        "  parts: layers drawn in parallel %.3f ms, composite %.3f ms; CPU of all threads %.3f "
-        "ms\n",
-        get("row ours masks"), get("row ours composite"), get("row ours cpu"));
-    std::printf("rasterise a row of %d laps after a new x range (decimated again): %.3f ms\n",
-                kLaps, get("row zoomed"));
+        "  parts: layers decimated and drawn %.3f ms, composite %.3f ms; one layer "
+        "alone (decimate + stroke) %.3f ms\n",
+        get("row zoomed masks"), get("row zoomed composite"), get("one layer"));
     std::printf(
-        "  parts: layers decimated and drawn in parallel %.3f ms, composite %.3f ms; one layer "
-        "alone (decimate + stroke) %.3f ms; CPU of all threads %.3f ms\n",
-        get("row zoomed masks"), get("row zoomed composite"), get("one layer"),
-        get("row zoomed cpu"));
+        "rasterise a row of %d laps after a new y range: %.3f ms wall (target at most 2 "
+        "ms), %.3f ms CPU\n",
+        kLaps, get("row ours"), get("row ours cpu"));
+    std::printf("  parts: layers drawn %.3f ms, composite %.3f ms\n", get("row ours masks"),
+                get("row ours composite"));
 #ifdef KELVANOR_WITH_QCUSTOMPLOT
-    const double theirs = get("row qcustomplot");
+    const double wall = get("row zoomed qcustomplot");
+    const double cpu = get("row zoomed qcustomplot cpu");
     std::printf(
-        "rasterise the same row with QCustomPlot after a new y range: %.3f ms; ratio "
-        "ours/QCustomPlot %.3fx (target at most 0.5x), decimated again %.3fx\n",
-        theirs, get("row ours") / theirs, get("row zoomed") / theirs);
+        "QCustomPlot, the same row after a new x range: %.3f ms wall, %.3f ms CPU; ratio "
+        "ours/QCustomPlot %.3fx wall, %.3fx CPU (targets at most 0.5x each)\n",
+        wall, cpu, get("row zoomed") / wall, get("row zoomed cpu") / cpu);
+    std::printf(
+        "QCustomPlot after a new y range: %.3f ms wall, %.3f ms CPU; ratio %.3fx wall, %.3fx "
+        "CPU\n",
+        get("row qcustomplot"), get("row qcustomplot cpu"),
+        get("row ours") / get("row qcustomplot"), get("row ours cpu") / get("row qcustomplot cpu"));
 #else
     std::printf("QCustomPlot not found: no comparison\n");
 #endif

@@ -179,13 +179,19 @@ bool json_mentions_path(const Json& value, const std::filesystem::path& path) {
 }
 
 std::expected<RemovalOutcome, ApplicationError> remove_client_plugin(PluginClient client) {
-    const std::string name(client_display_name(client));
     const auto program = find_client_executable(client);
     if (!program) {
-        return RemovalOutcome{name + " isn't installed, so there was nothing to remove.",
+        return RemovalOutcome{std::string(client_display_name(client)) +
+                                  " isn't installed, so there was nothing to remove.",
                               RemovalStatus::NothingToRemove};
     }
-    auto before = list_client_plugins(*program);
+    return remove_client_plugin(client, *program);
+}
+
+std::expected<RemovalOutcome, ApplicationError> remove_client_plugin(
+    PluginClient client, const std::filesystem::path& program) {
+    const std::string name(client_display_name(client));
+    auto before = list_client_plugins(program);
     if (!before) {
         return std::unexpected(before.error());
     }
@@ -193,10 +199,10 @@ std::expected<RemovalOutcome, ApplicationError> remove_client_plugin(PluginClien
         return RemovalOutcome{"There was nothing to remove from " + name + ".",
                               RemovalStatus::NothingToRemove};
     }
-    if (auto removed = run_client_command(*program, plugin_removal_arguments(client)); !removed) {
+    if (auto removed = run_client_command(program, plugin_removal_arguments(client)); !removed) {
         return std::unexpected(removed.error());
     }
-    auto after = list_client_plugins(*program);
+    auto after = list_client_plugins(program);
     if (!after) {
         return std::unexpected(after.error());
     }
@@ -220,40 +226,46 @@ std::expected<InstallOutcome, ApplicationError> install_client_plugin(
             "Install or update " + std::string(client_display_name(client)) + ", then try again.",
             true};
     }
-    auto registered = marketplace_registered(*program, marketplace_folder);
+    return install_client_plugin(client, *program, marketplace_folder, expected_files);
+}
+
+std::expected<InstallOutcome, ApplicationError> install_client_plugin(
+    PluginClient client, const std::filesystem::path& program,
+    const std::filesystem::path& marketplace_folder,
+    const std::vector<PluginFile>& expected_files) {
+    auto registered = marketplace_registered(program, marketplace_folder);
     if (!registered) {
         return std::unexpected(registered.error());
     }
     if (!*registered) {
         auto added =
-            run_client_command(*program, add_marketplace_arguments(client, marketplace_folder));
+            run_client_command(program, add_marketplace_arguments(client, marketplace_folder));
         if (!added) {
             return std::unexpected(added.error());
         }
     }
     if (is_claude(client)) {
-        auto updated =
-            run_client_command(*program, {"plugin", "marketplace", "update", "kelvanor"});
+        auto updated = run_client_command(program, {"plugin", "marketplace", "update", "kelvanor"});
         if (!updated) {
             return std::unexpected(updated.error());
         }
     }
-    auto listed = list_client_plugins(*program);
+    auto listed = list_client_plugins(program);
     if (!listed) {
         return std::unexpected(listed.error());
     }
     // Every install is a fresh one: an earlier copy goes first.
     if (plugin_is_listed(*listed)) {
-        if (auto removed = run_client_command(*program, plugin_removal_arguments(client));
+        if (auto removed = run_client_command(program, plugin_removal_arguments(client));
             !removed) {
             return std::unexpected(removed.error());
         }
     }
-    auto installed = run_client_command(*program, install_arguments(client));
+    auto installed = run_client_command(program, install_arguments(client));
     if (!installed) {
         return std::unexpected(installed.error());
     }
-    auto check = list_client_plugins(*program);
+    auto check = list_client_plugins(program);
     if (!check) {
         return std::unexpected(check.error());
     }

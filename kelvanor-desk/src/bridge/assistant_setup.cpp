@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-application/assistants/plugin_folders.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-platform/program_launch.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -61,21 +62,29 @@ void set_running(kui::App& app, AssistantFamily family, bool running) {
     app.refresh_windows();
 }
 
-// The desktop program's own path and its folder, where the server and the worker lie.
+// The desktop program's own path and its folder, where the server and the worker lie, and the
+// folders the client's plugin is written to.
 std::expected<CliSetupRequest, ApplicationError> prerequisites(AssistantFamily family,
                                                                const kui::App& app) {
-    if (const auto* installation = app.try_global<AssistantSetupInstallation>())
-        return CliSetupRequest{.client = assistant_cli_client(family),
-                               .installation_folder = installation->folder,
-                               .application = installation->application,
-                               .program = std::nullopt};
-    auto executable = platform::running_executable_path();
-    if (!executable)
-        return std::unexpected(ApplicationError::from_os_error(executable.error()));
-    return CliSetupRequest{.client = assistant_cli_client(family),
-                           .installation_folder = executable->parent_path(),
-                           .application = *executable,
-                           .program = std::nullopt};
+    CliSetupRequest request;
+    request.client = assistant_cli_client(family);
+    if (const auto* installation = app.try_global<AssistantSetupInstallation>()) {
+        request.installation_folder = installation->folder;
+        request.application = installation->application;
+    } else {
+        auto executable = platform::running_executable_path();
+        if (!executable)
+            return std::unexpected(ApplicationError::from_os_error(executable.error()));
+        request.installation_folder = executable->parent_path();
+        request.application = *executable;
+    }
+    const auto assistants = application::assistant_plugins_folder();
+    if (!assistants)
+        return std::unexpected(ApplicationError::make(ErrorCode::unavailable,
+                                                      "Cannot locate local application data."));
+    request.client_folder = *assistants / assistant_setup_key(family);
+    request.runtime_folder = application::assistant_runtime_folder();
+    return request;
 }
 
 kui::Task<void> run_assistant_setup(SetupRun run, kui::App& app) {
@@ -91,7 +100,7 @@ kui::Task<void> run_assistant_setup(SetupRun run, kui::App& app) {
     // Each background task is made before it is awaited: a lambda that is a temporary of the
     // awaited expression is destroyed twice by this compiler's coroutines.
     const CliClient client = run.request.client;
-    auto finding = app.background().spawn([client] { return find_assistant_cli(client); });
+    auto finding = app.background().spawn([client] { return find_cli_program(client); });
     run.request.program = co_await finding;
     if (!run.request.program) {
         show(run.window,
@@ -104,7 +113,9 @@ kui::Task<void> run_assistant_setup(SetupRun run, kui::App& app) {
     show(run.window, setup_running_notification(*run.request.program, name, run.family, run.remove),
          app);
     auto running = app.background().spawn([request = run.request, remove = run.remove] {
-        return remove ? remove_cli_server(request) : install_cli_server(request);
+        if (remove)
+            return remove_cli_plugin(request);
+        return install_cli_plugin(request, own_capability_listing(request.installation_folder));
     });
     const SetupOutcome outcome = co_await running;
     show(run.window, setup_outcome_notification(outcome, name, run.family, run.remove), app);

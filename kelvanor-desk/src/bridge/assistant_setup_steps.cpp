@@ -2,6 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-application/assistants/client_commands.hpp"
+#include "kelvanor-application/assistants/plugin_folders.hpp"
+#include "kelvanor-application/ipc/endpoint.hpp"
+#include "kelvanor-application/uuid.hpp"
+#include "kelvanor-platform/local_endpoint.hpp"
 #include "kelvanor-platform/program_launch.hpp"
 
 namespace kelvanor::desk {
@@ -10,54 +15,42 @@ namespace {
 namespace fs = std::filesystem;
 using application::ApplicationError;
 using application::ErrorCode;
-using Args = std::vector<std::string>;
-
-const std::string server_name(assistant_server_name);
-
-// Claude Code keeps servers per project unless told otherwise; the server serves every folder.
-Args scoped(CliClient client, Args arguments) {
-    if (client == CliClient::ClaudeCode) {
-        arguments.push_back("--scope");
-        arguments.push_back("user");
-    }
-    return arguments;
-}
+using application::Json;
 
 bool is_file(const fs::path& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec);
 }
 
-// Whether the client reports the server, and the text it reports it with.
-std::expected<std::optional<std::string>, ApplicationError> registered(const fs::path& program) {
-    auto run = run_assistant_cli(program, {"mcp", "get", server_name});
-    if (!run)
-        return std::unexpected(run.error());
-    if (!run->succeeded())
-        return std::nullopt;
-    return std::move(run->output);
-}
-
-ApplicationError unfinished(CliClient client, std::string_view reason) {
-    return ApplicationError::make(
-        ErrorCode::unavailable,
-        fmt::format("{} did not finish updating Kelvanor: {}. Try Repair or update again.",
-                    cli_client_name(client), reason));
-}
-
-ApplicationError command_failed(CliClient client, const Args& arguments, const CliRun& run) {
-    return ApplicationError::make(
-        ErrorCode::unavailable, fmt::format("{} {} ended with status {}.", cli_client_name(client),
-                                            arguments.at(1), run.exit_status));
-}
-
 std::optional<fs::path> program_for(const CliSetupRequest& request) {
-    return request.program ? request.program : find_assistant_cli(request.client);
+    return request.program ? request.program : find_cli_program(request.client);
 }
 
 SetupOutcome outcome(SetupOutcomeKind kind, std::string message, fs::path program) {
     return {
         .kind = kind, .message = std::move(message), .program = std::move(program), .error = {}};
+}
+
+// The server the plugin's launcher starts: a copy that outlives updates where there is a
+// runtime folder, else the one beside the program.
+std::expected<fs::path, ApplicationError> chosen_server(const CliSetupRequest& request) {
+    if (request.runtime_folder)
+        return application::stable_mcp_server_copy(request.application, *request.runtime_folder);
+    return request.installation_folder / platform::mcp_server_file_name();
+}
+
+// The plugin files the client is to install, written under the client's folder.
+std::expected<std::vector<application::PluginFile>, ApplicationError> written_plugin(
+    const CliSetupRequest& request, const Json& capabilities) {
+    auto server = chosen_server(request);
+    if (!server)
+        return std::unexpected(server.error());
+    const application::PluginClient client = plugin_client(request.client);
+    auto written = application::write_assistant_plugins(request.client_folder, client, *server,
+                                                        request.application, capabilities);
+    if (!written)
+        return std::unexpected(written.error());
+    return application::assistant_plugin_files(client, *server, request.application, capabilities);
 }
 
 }  // namespace
@@ -67,6 +60,15 @@ SetupOutcome SetupOutcome::failed(ApplicationError error, std::optional<fs::path
             .message = error.message,
             .program = std::move(program),
             .error = std::move(error)};
+}
+
+application::PluginClient plugin_client(CliClient client) {
+    return client == CliClient::ClaudeCode ? application::PluginClient::Claude
+                                           : application::PluginClient::ChatGpt;
+}
+
+std::optional<fs::path> find_cli_program(CliClient client) {
+    return application::find_client_executable(plugin_client(client));
 }
 
 SetupOutcome missing_cli_outcome(CliClient client, bool remove) {
@@ -82,86 +84,54 @@ SetupOutcome missing_cli_outcome(CliClient client, bool remove) {
             .error = {}};
 }
 
-Args mcp_add_arguments(CliClient client, const fs::path& server, const fs::path& application) {
-    Args arguments = scoped(client, {"mcp", "add"});
-    arguments.insert(arguments.end(),
-                     {server_name, "--", server.string(), "--application", application.string()});
-    return arguments;
+Json own_capability_listing(const fs::path& installation_folder) {
+    const auto endpoint = application::ipc_endpoint_name(installation_folder);
+    if (!endpoint)
+        return nullptr;
+    const auto fd = platform::connect_local_socket(*endpoint, application::connect_deadline);
+    if (!fd)
+        return nullptr;
+    auto listing = application::ipc_call_blocking(*fd, application::Uuid::random_v4(),
+                                                  "capabilities.list", Json::object());
+    return listing ? std::move(*listing) : Json(nullptr);
 }
 
-SetupOutcome install_cli_server(const CliSetupRequest& request) {
+SetupOutcome install_cli_plugin(const CliSetupRequest& request, const Json& capabilities) {
     const fs::path server = request.installation_folder / platform::mcp_server_file_name();
     const fs::path worker = request.installation_folder / platform::analysis_worker_file_name();
     if (!is_file(server) || !is_file(worker))
         return SetupOutcome::failed(
             ApplicationError::make(ErrorCode::unavailable, missing_companions_message));
+    auto files = written_plugin(request, capabilities);
+    if (!files)
+        return SetupOutcome::failed(files.error());
     const auto program = program_for(request);
     if (!program)
         return missing_cli_outcome(request.client, false);
-    auto before = registered(*program);
-    if (!before)
-        return SetupOutcome::failed(before.error(), program);
-    if (*before) {
-        const Args remove = scoped(request.client, {"mcp", "remove", server_name});
-        auto removed = run_assistant_cli(*program, remove);
-        if (!removed)
-            return SetupOutcome::failed(removed.error(), program);
-        if (!removed->succeeded())
-            return SetupOutcome::failed(command_failed(request.client, remove, *removed), program);
-    }
-    const Args add = mcp_add_arguments(request.client, server, request.application);
-    auto added = run_assistant_cli(*program, add);
-    if (!added)
-        return SetupOutcome::failed(added.error(), program);
-    if (!added->succeeded())
-        return SetupOutcome::failed(command_failed(request.client, add, *added), program);
-    auto after = registered(*program);
-    if (!after)
-        return SetupOutcome::failed(after.error(), program);
-    if (!*after)
-        return SetupOutcome::failed(unfinished(request.client, "the server is not registered"),
-                                    program);
-    if ((*after)->find(server.string()) == std::string::npos)
-        return SetupOutcome::failed(
-            unfinished(
-                request.client,
-                fmt::format("{} still differs from this Kelvanor installation", server.string())),
-            program);
-    return outcome(SetupOutcomeKind::Done,
-                   request.client == CliClient::ClaudeCode
-                       ? "Start a new Claude Code session to use Kelvanor."
-                       : "Start a new Codex session to use Kelvanor.",
-                   *program);
+    auto installed = application::install_client_plugin(plugin_client(request.client), *program,
+                                                        request.client_folder, *files);
+    if (!installed)
+        return SetupOutcome::failed(installed.error(), program);
+    return outcome(installed->needs_action ? SetupOutcomeKind::NeedsUser : SetupOutcomeKind::Done,
+                   installed->message, *program);
 }
 
-SetupOutcome remove_cli_server(const CliSetupRequest& request) {
-    const std::string_view name = cli_client_name(request.client);
+SetupOutcome remove_cli_plugin(const CliSetupRequest& request) {
     const auto program = program_for(request);
     if (!program)
         return missing_cli_outcome(request.client, true);
-    auto before = registered(*program);
-    if (!before)
-        return SetupOutcome::failed(before.error(), program);
-    if (!*before)
-        return outcome(SetupOutcomeKind::NothingToRemove,
-                       fmt::format("There was nothing to remove from {}.", name), *program);
-    const Args remove = scoped(request.client, {"mcp", "remove", server_name});
-    auto removed = run_assistant_cli(*program, remove);
+    auto removed = application::remove_client_plugin(plugin_client(request.client), *program);
     if (!removed)
         return SetupOutcome::failed(removed.error(), program);
-    auto after = registered(*program);
-    if (!after)
-        return SetupOutcome::failed(after.error(), program);
-    if (*after)
-        return SetupOutcome::failed(
-            ApplicationError::make(ErrorCode::unavailable,
-                                   fmt::format("{} still lists Kelvanor. Use Retry.", name)),
-            program);
-    return outcome(SetupOutcomeKind::Done,
-                   request.client == CliClient::ClaudeCode
-                       ? "Start a new Claude Code session to finish removing the connection."
-                       : "Start a new Codex session to finish removing the connection.",
-                   *program);
+    switch (removed->status) {
+        case application::RemovalStatus::Removed:
+            return outcome(SetupOutcomeKind::Done, removed->message, *program);
+        case application::RemovalStatus::ActionRequired:
+            return outcome(SetupOutcomeKind::NeedsUser, removed->message, *program);
+        case application::RemovalStatus::NothingToRemove:
+            break;
+    }
+    return outcome(SetupOutcomeKind::NothingToRemove, removed->message, *program);
 }
 
 }  // namespace kelvanor::desk

@@ -105,35 +105,19 @@ std::vector<std::uint64_t> share_budget(std::span<const std::uint64_t> run_lengt
 
 void share_budget_into(std::span<const std::uint64_t> run_lengths, std::uint64_t budget,
                        std::vector<std::uint64_t>& shares) {
-    shares.assign(run_lengths.size(), 0);
-    // Ends first: a run of one or two points keeps them, a longer one its first and last point.
-    // When the ends alone exceed the budget, runs spread evenly over the view keep theirs.
-    std::uint64_t needed = 0;
+    std::uint64_t total = 0;
     for (std::uint64_t length : run_lengths)
-        needed += std::min<std::uint64_t>(length, 2);
-    const std::uint64_t runs = run_lengths.size();
-    const std::uint64_t kept_runs = needed <= budget ? runs : budget / 2;
-    std::uint64_t left = budget;
-    std::uint64_t inner_total = 0;
-    for (std::uint64_t k = 0; k < kept_runs; ++k) {
-        const std::uint64_t r = kept_runs == runs ? k : k * runs / kept_runs;
-        const std::uint64_t ends = std::min<std::uint64_t>(run_lengths[r], 2);
-        if (ends > left)
-            break;
-        shares[r] = ends;
-        left -= ends;
-        inner_total += run_lengths[r] - ends;
-    }
-    if (left == 0 || inner_total == 0)
-        return;
-    const std::uint64_t spare = std::min(left, inner_total);
+        total += length;
+    // A budget beyond the points in view keeps them all, and capping it keeps the products
+    // below the square of the points held in memory.
+    const std::uint64_t usable = std::min(budget, total);
+    shares.resize(run_lengths.size());
     for (std::size_t r = 0; r < run_lengths.size(); ++r) {
-        if (shares[r] == 0)
-            continue;
-        const std::uint64_t inner = run_lengths[r] - shares[r];
-        // Floor of the proportional share: the sum of floors never exceeds `spare`.
-        shares[r] +=
-            static_cast<std::uint64_t>(static_cast<long double>(inner) * spare / inner_total);
+        const std::uint64_t proportional = total != 0 ? run_lengths[r] * usable / total : 0;
+        // Below three points a run is drawn from its first point to its last: a run in view is
+        // never left out, even where many short runs draw more points than the budget.
+        const std::uint64_t target = proportional < 3 ? 2 : proportional;
+        shares[r] = std::min(target, run_lengths[r]);
     }
 }
 
@@ -195,8 +179,6 @@ void LapSeries::choose_points(const DecimationKey& key, DecimationScratch& scrat
     scratch.chosen_points.clear();
     scratch.chosen_ends.clear();
     for (std::size_t r = 0; r < scratch.runs.size(); ++r) {
-        if (scratch.shares[r] == 0)
-            continue;
         const std::uint64_t first = scratch.runs[r].first;
         const std::span<const SeriesPoint> run(points_.data() + first, scratch.lengths[r]);
         decimation_indices_into(run, scratch.shares[r], key.even_only, scratch.kept);

@@ -1,14 +1,12 @@
 #pragma once
-// A few long-lived threads that draw a plot row's layers and composite its bands beside the
-// thread that asked. Starting a thread per layer per frame cost more than drawing the layer, so
-// the threads wait here between frames. Besides the batches that `run` spreads and waits for,
-// whole tasks can be posted and waited for later: a page's rows then rasterise side by side
-// while the UI thread lays out and paints the rest of the frame.
+// A few long-lived threads that rasterise plot rows: a page's rows are posted as tasks and
+// rasterise side by side while the UI thread lays out and paints the rest of the frame, which
+// then waits for them. Starting a thread per row per frame cost more than drawing the row, so
+// the threads wait here between frames.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -40,41 +38,19 @@ class RasterPool {
     RasterPool(const RasterPool&) = delete;
     RasterPool& operator=(const RasterPool&) = delete;
 
-    // Calls work(0) ... work(count - 1), spread over the pool and the calling thread, and
-    // returns when every call has returned. While another thread's batch runs, the caller does
-    // its own work alone rather than wait for the pool.
-    void run(std::size_t count, const std::function<void(std::size_t)>& work);
-
     // Queues `work` for the first free thread.
     RasterTaskHandle post(std::function<void()> work);
     // Returns once `task` is done, running queued tasks on this thread meanwhile.
     void wait(const RasterTaskHandle& task);
 
-    unsigned threads() const { return static_cast<unsigned>(threads_.size()); }
-
   private:
-    struct Batch {
-        const std::function<void(std::size_t)>* work = nullptr;
-        std::size_t count = 0;
-        std::atomic<std::size_t> next{0};
-        std::atomic<std::size_t> done{0};
-    };
-
-    static void drain(Batch& batch);
     static void finish(RasterTask& task);
     void worker_loop();
-    bool spin_for_next(std::uint64_t seen) const;
 
-    std::mutex batch_mutex_;  // one batch at a time
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable finished_;
-    Batch* current_ = nullptr;
-    std::uint64_t generation_ = 0;
-    // Batches and tasks published so far, for workers to watch without the lock while they spin.
-    std::atomic<std::uint64_t> published_{0};
     std::deque<RasterTaskHandle> queue_;
-    unsigned active_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

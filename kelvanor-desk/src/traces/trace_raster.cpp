@@ -1,6 +1,5 @@
 #include "traces/trace_raster.hpp"
 
-#include "traces/raster_pool.hpp"
 #include "traces/row_composite.hpp"
 #include "traces/thin_lines.hpp"
 
@@ -23,8 +22,6 @@ constexpr double kFillThreshold = 0.03;
 constexpr float kRootRem = 14.0f;
 // Wide strokes are drawn in short runs: one long wide path is many times slower to stroke.
 constexpr std::size_t kWideRunPoints = 64;
-// A row is composited in at most this many bands side by side.
-constexpr unsigned kMostBands = 8;
 
 bool wants_fill(const TraceLayerInput& layer) {
     return layer.fill_opacity > kFillThreshold && layer.style != LineStyle::Points;
@@ -149,19 +146,6 @@ void draw_stroke(AlphaMask& mask, const TraceLayerInput& layer, const RowGeometr
     });
 }
 
-// Composites the layers in order, the row split into bands of columns composited on worker
-// threads. Bands start on whole cache lines of the image, so no two threads write one line.
-void composite_all(kui::ImageData& row, const std::vector<PlacedMask>& layers, RowSpan dirty) {
-    constexpr int kLinePixels = 16;
-    const int bands = static_cast<int>(std::min(RasterPool::shared().threads() + 1, kMostBands));
-    const int band =
-        ((row.width + bands - 1) / bands + kLinePixels - 1) / kLinePixels * kLinePixels;
-    RasterPool::shared().run(static_cast<std::size_t>(bands), [&](std::size_t k) {
-        const int first = static_cast<int>(k) * band;
-        composite_columns(row, layers, first, first + band, dirty);
-    });
-}
-
 bool same_shape(const LayerMasks& m, const TraceLayerInput& layer, const RowGeometry& g) {
     return m.series == layer.series && m.series_changes == layer.series->change_count() &&
            m.style == layer.style &&
@@ -178,6 +162,14 @@ double milliseconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// One point per device pixel of the width, 2 to 8192.
+std::uint64_t device_pixel_budget(float width, float scale_factor) {
+    const float device = width * scale_factor;
+    if (!std::isfinite(device) || device <= 0.0f)
+        return 2;
+    return std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(device)), 2, kMaxBudget);
+}
+
 double span_of(const AxisScale& x) {
     return x.domain_end - x.domain_start;
 }
@@ -185,12 +177,12 @@ double span_of(const AxisScale& x) {
 }  // namespace
 
 std::uint64_t point_budget(float width, float scale_factor, bool compact) {
-    const float device = width * scale_factor;
-    std::uint64_t budget = 2;
-    if (std::isfinite(device) && device > 0.0f)
-        budget =
-            std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(device)), 2, kMaxBudget);
+    const std::uint64_t budget = device_pixel_budget(width, scale_factor);
     return compact ? std::max<std::uint64_t>(budget / 2, 2) : budget;
+}
+
+std::uint64_t window_point_budget(float width, float scale_factor, bool compact) {
+    return 2 * device_pixel_budget(width, scale_factor) >> (compact ? 1 : 0);
 }
 
 LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geometry,
@@ -220,8 +212,12 @@ LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geom
         masks.window_origin_px = 0.0f;
     const AxisScale x = window_scale(layer.x, window_start, window_end, width);
     const AxisScale y = device_scale(layer.y, geometry.scale_factor);
-    const std::uint64_t budget = point_budget(static_cast<float>(width) / geometry.scale_factor,
-                                              geometry.scale_factor, layer.compact);
+    // A window wider than the view is the panning cache: twice the view's budget over twice its
+    // width.
+    const float view_width = std::abs(layer.x.range_end - layer.x.range_start);
+    const std::uint64_t budget =
+        share > 1.0 ? window_point_budget(view_width, geometry.scale_factor, layer.compact)
+                    : point_budget(view_width, geometry.scale_factor, layer.compact);
     const auto decimation_start = std::chrono::steady_clock::now();
     const auto segments =
         layer.series->decimate_into(x, y, budget, layer.compact, masks.decimation);
@@ -262,43 +258,31 @@ std::optional<std::pair<double, double>> TraceRowRaster::window_needed(
     return std::pair{start, end};
 }
 
+// The layers are drawn one after another on this thread. Spread over threads, one row's layers
+// cost more CPU time than they save wall time: every thread waits to be woken, and the composite
+// then fetches each mask from the core that drew it. A page's rows run side by side on the
+// raster pool instead.
 void TraceRowRaster::update_masks(std::span<const TraceLayerInput> layers,
                                   const RowGeometry& geometry) {
-    struct Job {
-        const TraceLayerInput* layer;
-        std::pair<double, double> window;
-        LayerMasks recycled;
-        LayerMasks result;
-        double decimation_ms = 0.0;
-        double layer_ms = 0.0;
-    };
-    std::vector<Job> jobs;
-    for (const TraceLayerInput& layer : layers) {
-        if (auto window = window_needed(layer, geometry)) {
-            auto found = layers_.find(layer.layer_id);
-            jobs.push_back({&layer,
-                            *window,
-                            found != layers_.end() ? std::move(found->second) : LayerMasks{},
-                            {}});
-        }
-    }
-    auto run = [&](Job& job) {
-        const auto start = std::chrono::steady_clock::now();
-        job.result = rasterise_layer(*job.layer, geometry, job.window.first, job.window.second,
-                                     std::move(job.recycled), &job.decimation_ms);
-        job.layer_ms = milliseconds(std::chrono::steady_clock::now() - start);
-    };
-    // Layers are drawn on the raster pool and this thread together.
-    RasterPool::shared().run(jobs.size(), [&](std::size_t k) { run(jobs[k]); });
     timings_.decimation_ms = 0.0;
     timings_.drawing_ms = 0.0;
-    for (Job& job : jobs) {
-        timings_.decimation_ms += job.decimation_ms;
-        timings_.drawing_ms += job.layer_ms - job.decimation_ms;
-        job.result.serial = ++serial_;
-        layers_.insert_or_assign(job.layer->layer_id, std::move(job.result));
+    for (const TraceLayerInput& layer : layers) {
+        const auto window = window_needed(layer, geometry);
+        if (!window)
+            continue;
+        auto found = layers_.find(layer.layer_id);
+        LayerMasks recycled = found != layers_.end() ? std::move(found->second) : LayerMasks{};
+        double decimation_ms = 0.0;
+        const auto start = std::chrono::steady_clock::now();
+        LayerMasks masks = rasterise_layer(layer, geometry, window->first, window->second,
+                                           std::move(recycled), &decimation_ms);
+        timings_.decimation_ms += decimation_ms;
+        timings_.drawing_ms +=
+            milliseconds(std::chrono::steady_clock::now() - start) - decimation_ms;
+        masks.serial = ++serial_;
+        layers_.insert_or_assign(layer.layer_id, std::move(masks));
+        ++rasterised_;
     }
-    rasterised_ += jobs.size();
 }
 
 // A row image nobody else holds, to composite into: the window keeps the last frame's image
@@ -372,7 +356,7 @@ std::shared_ptr<const kui::ImageData> TraceRowRaster::render(
         const std::size_t slot = free_image(geometry);
         for (PlacedMask& mask : placed)
             mask.tint = tint_of(mask.tint.full);  // the table, only for a composite
-        composite_all(*row_, placed, painted_[slot]);
+        composite_columns(*row_, placed, 0, row_->width, painted_[slot]);
         painted_[slot] = covered_rows(placed, row_->height);
         composited_ = std::move(key);
     }

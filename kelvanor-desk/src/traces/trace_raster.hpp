@@ -71,6 +71,9 @@ struct LayerMasks {
 
 // Point budget of one lap series: one point per device pixel, 2 to 8192, halved in compact mode.
 std::uint64_t point_budget(float width, float scale_factor, bool compact);
+// Point budget of the panning window, which spans twice the view: twice the view's budget before
+// halving (up to 16384), halved in compact mode.
+std::uint64_t window_point_budget(float width, float scale_factor, bool compact);
 
 class TraceRowRaster {
   public:

@@ -1,6 +1,6 @@
-// Registering the MCP server with the real assistant clients, run offline against a scratch home
-// folder: the programs found on the PATH, the commands' effect as the clients themselves report
-// it, and the texts of the outcomes.
+// Connecting the real assistant clients to this installation, run offline against a scratch
+// home folder: the programs found on the PATH, the plugin and skills as the clients themselves
+// list and install them, and the texts of the outcomes.
 
 #include "kelvanor-desk/bridge/assistant_setup.hpp"
 
@@ -8,7 +8,11 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <iterator>
 
+#include "kelvanor-application/assistants/client_commands.hpp"
+#include "kelvanor-application/assistants/setup_verification.hpp"
+#include "kelvanor-application/assistants/skill_files.hpp"
 #include "state/state_fixture.hpp"
 #include "ui-framework/test_app.hpp"
 
@@ -16,6 +20,7 @@ namespace kelvanor::desk {
 namespace {
 
 namespace fs = std::filesystem;
+using application::Json;
 
 const fs::path programs_folder = KELVANOR_PROGRAMS_FOLDER;
 const fs::path clients = KELVANOR_ASSISTANT_CLIENTS;
@@ -26,16 +31,36 @@ fs::path client_binary(CliClient client) {
                : clients / "@openai/codex-linux-x64/vendor/x86_64-unknown-linux-musl/bin/codex";
 }
 
-// A scratch HOME and a PATH of one absolute folder holding both clients, and one relative entry
-// holding programs of the same names that must never run.
+// Sets an environment variable for the life of the value, restoring what was there.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = getenv(name))
+            saved_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (saved_)
+            setenv(name_, saved_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+// A scratch HOME (and data folder) and a PATH of one absolute folder holding both clients, and
+// one relative entry holding programs of the same names that must never run.
 class AssistantClients : public ::testing::Test {
   protected:
     void SetUp() override {
         for (CliClient client : {CliClient::ClaudeCode, CliClient::Codex})
             if (!fs::exists(client_binary(client)))
                 GTEST_SKIP() << "scripts/setup installs the assistant clients";
-        saved_home_ = getenv("HOME") ? getenv("HOME") : "";
-        saved_path_ = getenv("PATH") ? getenv("PATH") : "";
         saved_cwd_ = fs::current_path();
         bin_ = home_.path() / "bin";
         fs::create_directories(bin_);
@@ -49,26 +74,49 @@ class AssistantClients : public ::testing::Test {
             fs::permissions(decoy, fs::perms::owner_all);
         }
         fs::current_path(home_.path());
-        setenv("HOME", home_.path().c_str(), 1);
-        setenv("PATH", ("relative:" + bin_.string() + ":/usr/bin:/bin").c_str(), 1);
+        home_variable_.emplace("HOME", home_.path().string());
+        data_variable_.emplace("XDG_DATA_HOME", (home_.path() / "data").string());
+        path_variable_.emplace("PATH", "relative:" + bin_.string() + ":/usr/bin:/bin");
     }
     void TearDown() override {
-        if (saved_cwd_.empty())
-            return;
-        fs::current_path(saved_cwd_);
-        setenv("HOME", saved_home_.c_str(), 1);
-        setenv("PATH", saved_path_.c_str(), 1);
+        path_variable_.reset();
+        data_variable_.reset();
+        home_variable_.reset();
+        if (!saved_cwd_.empty())
+            fs::current_path(saved_cwd_);
     }
     CliSetupRequest request(CliClient client) const {
-        return {.client = client,
-                .installation_folder = programs_folder,
-                .application = programs_folder / "kelvanor_desk",
-                .program = std::nullopt};
+        CliSetupRequest request;
+        request.client = client;
+        request.installation_folder = programs_folder;
+        request.application = programs_folder / "kelvanor_desk";
+        request.client_folder = home_.path() / "assistants" / cli_client_command(client);
+        return request;
     }
-    std::string run(CliClient client, std::vector<std::string> arguments) const {
-        auto ran = run_assistant_cli(bin_ / cli_client_command(client), arguments);
-        EXPECT_TRUE(ran.has_value());
-        return ran ? ran->output : std::string();
+    SetupOutcome install(CliClient client) const {
+        return install_cli_plugin(request(client), Json::object());
+    }
+    Json plugins(CliClient client) const {
+        auto listed = application::list_client_plugins(bin_ / cli_client_command(client));
+        EXPECT_TRUE(listed.has_value()) << (listed ? "" : listed.error().message);
+        return listed ? *listed : Json(nullptr);
+    }
+    // Where the client put its installed copy of the plugin: the location its listing names,
+    // else the folder of the package record it copied outside the marketplace folders.
+    fs::path installed_copy(CliClient client) const {
+        const Json listing = plugins(client);
+        const Json* entry = application::find_plugin_entry(listing, plugin_client(client));
+        if (!entry)
+            return {};
+        for (const char* key : {"installPath", "installedPath"})
+            if (entry->contains(key) && (*entry)[key].is_string())
+                return (*entry)[key].get<std::string>();
+        const fs::path marketplaces = home_.path() / "assistants";
+        for (const auto& file : fs::recursive_directory_iterator(home_.path()))
+            if (file.path().filename() == application::package_record_path &&
+                !file.path().string().starts_with(marketplaces.string()))
+                return file.path().parent_path();
+        return {};
     }
     bool decoy_ran() const { return fs::exists(home_.path() / "decoy-ran"); }
 
@@ -76,78 +124,88 @@ class AssistantClients : public ::testing::Test {
     fs::path bin_;
 
   private:
-    std::string saved_home_, saved_path_;
+    std::optional<ScopedVariable> home_variable_, data_variable_, path_variable_;
     fs::path saved_cwd_;
 };
 
 TEST_F(AssistantClients, OnlyTheAbsolutePathEntriesAreProbed) {
-    EXPECT_EQ(find_assistant_cli(CliClient::ClaudeCode), bin_ / "claude");
-    EXPECT_EQ(find_assistant_cli(CliClient::Codex), bin_ / "codex");
+    EXPECT_EQ(find_cli_program(CliClient::ClaudeCode), bin_ / "claude");
+    EXPECT_EQ(find_cli_program(CliClient::Codex), bin_ / "codex");
     EXPECT_FALSE(decoy_ran());
 }
 
-TEST_F(AssistantClients, ClaudeCodeStartsTheRegisteredServerAndForgetsItWhenRemoved) {
-    const SetupOutcome installed = install_cli_server(request(CliClient::ClaudeCode));
-    ASSERT_EQ(installed.kind, SetupOutcomeKind::Done) << installed.message;
-    EXPECT_EQ(installed.message, "Start a new Claude Code session to use Kelvanor.");
-    EXPECT_EQ(installed.program, bin_ / "claude");
-    // A second install replaces the first registration.
-    ASSERT_EQ(install_cli_server(request(CliClient::ClaudeCode)).kind, SetupOutcomeKind::Done);
+// Each client lists the plugin once installed, holds its skills and its server launcher, takes
+// a second install as a fresh one and forgets the plugin when it is removed.
+TEST_F(AssistantClients, EachClientInstallsThePluginWithItsSkillsAndRemovesIt) {
+    struct Case {
+        CliClient client;
+        std::string installed_message;
+        std::string removed_message;
+    };
+    const Case cases[] = {
+        {CliClient::ClaudeCode, "Start a new Claude Code session to use Kelvanor.",
+         "Start a new Claude Code session to finish removing the connection."},
+        {CliClient::Codex,
+         "Start a new Codex session. In ChatGPT Desktop, restart the app and enable Kelvanor in "
+         "Work/Codex > Plugins Directory.",
+         "In ChatGPT Desktop, restart and remove Kelvanor from the Plugins Directory."},
+    };
+    for (const Case& c : cases) {
+        const std::string name(cli_client_name(c.client));
+        const SetupOutcome installed = install(c.client);
+        ASSERT_EQ(installed.kind, SetupOutcomeKind::Done) << name << ": " << installed.message;
+        EXPECT_EQ(installed.message, c.installed_message);
+        EXPECT_EQ(installed.program, bin_ / cli_client_command(c.client));
+        EXPECT_TRUE(application::plugin_is_listed(plugins(c.client))) << plugins(c.client).dump();
 
-    // The listing starts the server and checks that it answers.
-    const std::string listed = run(CliClient::ClaudeCode, {"mcp", "list"});
-    EXPECT_NE(listed.find("kelvanor: " + (programs_folder / "kelvanor_mcp").string()),
-              std::string::npos)
-        << listed;
-    EXPECT_NE(listed.find("Connected"), std::string::npos) << listed;
+        const fs::path copy = installed_copy(c.client);
+        ASSERT_FALSE(copy.empty()) << name << ": " << plugins(c.client).dump();
+        for (const auto& skill : application::skill_documents())
+            EXPECT_TRUE(fs::is_regular_file(copy / "skills" / skill.name / "SKILL.md"))
+                << name << " " << skill.name;
+        std::ifstream launcher(copy / ".mcp.json");
+        const std::string launcher_text{std::istreambuf_iterator<char>(launcher), {}};
+        EXPECT_NE(launcher_text.find((programs_folder / "kelvanor_mcp").string()),
+                  std::string::npos)
+            << launcher_text;
 
-    const SetupOutcome removed = remove_cli_server(request(CliClient::ClaudeCode));
-    EXPECT_EQ(removed.kind, SetupOutcomeKind::Done) << removed.message;
-    EXPECT_EQ(run(CliClient::ClaudeCode, {"mcp", "list"}).find("kelvanor:"), std::string::npos);
-    const SetupOutcome again = remove_cli_server(request(CliClient::ClaudeCode));
-    EXPECT_EQ(again.kind, SetupOutcomeKind::NothingToRemove);
-    EXPECT_EQ(again.message, "There was nothing to remove from Claude Code.");
+        const SetupOutcome again = install(c.client);
+        EXPECT_EQ(again.kind, SetupOutcomeKind::Done) << name << ": " << again.message;
+
+        const SetupOutcome removed = remove_cli_plugin(request(c.client));
+        EXPECT_EQ(removed.kind, SetupOutcomeKind::Done) << name << ": " << removed.message;
+        EXPECT_EQ(removed.message, c.removed_message);
+        EXPECT_FALSE(application::plugin_is_listed(plugins(c.client)));
+        const SetupOutcome nothing = remove_cli_plugin(request(c.client));
+        EXPECT_EQ(nothing.kind, SetupOutcomeKind::NothingToRemove);
+        EXPECT_EQ(nothing.message, "There was nothing to remove from " + name + ".");
+    }
     EXPECT_FALSE(decoy_ran());
-}
-
-TEST_F(AssistantClients, CodexListsTheServerWithItsCommandUntilItIsRemoved) {
-    const SetupOutcome installed = install_cli_server(request(CliClient::Codex));
-    ASSERT_EQ(installed.kind, SetupOutcomeKind::Done) << installed.message;
-    const std::string listed = run(CliClient::Codex, {"mcp", "list", "--json"});
-    EXPECT_NE(listed.find("\"name\": \"kelvanor\""), std::string::npos) << listed;
-    EXPECT_NE(listed.find((programs_folder / "kelvanor_mcp").string()), std::string::npos);
-    EXPECT_NE(listed.find("\"--application\""), std::string::npos);
-
-    EXPECT_EQ(remove_cli_server(request(CliClient::Codex)).kind, SetupOutcomeKind::Done);
-    EXPECT_EQ(run(CliClient::Codex, {"mcp", "list", "--json"}).find("kelvanor"), std::string::npos);
 }
 
 TEST_F(AssistantClients, AnInstallationWithoutItsServerOrWithoutAClientTellsTheUserWhatToDo) {
     CliSetupRequest broken = request(CliClient::ClaudeCode);
     broken.installation_folder = home_.path();
-    const SetupOutcome missing = install_cli_server(broken);
+    const SetupOutcome missing = install_cli_plugin(broken, Json::object());
     EXPECT_EQ(missing.kind, SetupOutcomeKind::Failed);
     EXPECT_EQ(missing.message, missing_companions_message);
-    EXPECT_EQ(run(CliClient::ClaudeCode, {"mcp", "list"}).find("kelvanor:"), std::string::npos)
-        << "nothing was registered";
+    EXPECT_FALSE(application::plugin_is_listed(plugins(CliClient::ClaudeCode)))
+        << "nothing was installed";
+    EXPECT_FALSE(fs::exists(broken.client_folder)) << "nor written";
 
-    setenv("PATH", "/usr/bin:/bin", 1);
-    const SetupOutcome no_client = install_cli_server(request(CliClient::Codex));
+    const ScopedVariable no_clients("PATH", "/usr/bin:/bin");
+    const SetupOutcome no_client = install(CliClient::Codex);
     EXPECT_EQ(no_client.kind, SetupOutcomeKind::NeedsUser);
     EXPECT_EQ(no_client.message, "Install or update Codex, then try again.");
     EXPECT_EQ(no_client.program, std::nullopt);
-    EXPECT_EQ(remove_cli_server(request(CliClient::Codex)).message,
+    EXPECT_EQ(remove_cli_plugin(request(CliClient::Codex)).message,
               "Codex isn't installed, so there was nothing to remove.");
 }
 
-TEST(AssistantCli, AProgramThatOutlivesItsDeadlineIsStopped) {
-    const auto ran = run_assistant_cli("/bin/sleep", {"30"}, std::chrono::milliseconds(200));
-    ASSERT_FALSE(ran.has_value());
-    EXPECT_EQ(ran.error().message, assistant_cli_timeout_message);
-    const auto failed = run_assistant_cli("/bin/sh", {"-c", "echo out; exit 3"});
-    ASSERT_TRUE(failed.has_value());
-    EXPECT_EQ(failed->exit_status, 3);
-    EXPECT_EQ(failed->output, "out\n");
+// Nothing answers on a folder's endpoint here: the plugin is then written with a null
+// capability listing rather than not at all.
+TEST_F(AssistantClients, AnInstallationThatDoesNotAnswerHasNoCapabilityListing) {
+    EXPECT_EQ(own_capability_listing(home_.path()), Json(nullptr));
 }
 
 TEST(AssistantSetupRow, ARunningSetupShowsWorkingOnlyOnItsOwnRow) {

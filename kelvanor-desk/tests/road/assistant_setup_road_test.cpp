@@ -1,13 +1,13 @@
 // Setting up an assistant from Settings as a person does: the AI assistants page, the Claude
-// row's Install menu, then what the real Claude Code client (run offline against the program's
-// private home) reports, and the notification that tells the user.
+// row's Install menu, then the plugin the real Claude Code client (run offline against the
+// program's private home) lists, and the notification that tells the user.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <fstream>
 
-#include "kelvanor-desk/bridge/assistant_cli.hpp"
+#include "kelvanor-application/assistants/client_commands.hpp"
 #include "kelvanor-desk/bridge/assistant_setup.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "road/road_program.hpp"
@@ -34,9 +34,9 @@ struct AssistantHome {
     }
     ~AssistantHome() { setenv("PATH", saved_path.c_str(), 1); }
 
-    std::string claude(std::vector<std::string> arguments) const {
-        auto ran = run_assistant_cli(bin / "claude", arguments);
-        return ran ? ran->output : std::string();
+    bool lists_plugin() const {
+        auto listed = application::list_client_plugins(bin / "claude");
+        return listed && application::plugin_is_listed(*listed);
     }
 };
 
@@ -45,7 +45,7 @@ bool open_install_menu(testing::RoadProgram& program) {
     return !install.empty() && program.click_node(install.front());  // Claude's row comes first
 }
 
-TEST(AssistantSetupRoad, InstallAndRemoveFromSettingsChangeWhatClaudeCodeReports) {
+TEST(AssistantSetupRoad, InstallAndRemoveFromSettingsChangeTheClaudeCodePlugins) {
     if (!fs::exists(claude_code))
         GTEST_SKIP() << "scripts/setup installs the assistant clients";
     AssistantHome assistant;
@@ -63,15 +63,18 @@ TEST(AssistantSetupRoad, InstallAndRemoveFromSettingsChangeWhatClaudeCodeReports
         [&] { return program.shows_text("Kelvanor installed for Claude Code"); }));
     program.screenshot("assistant_installed");
     EXPECT_TRUE(program.shows_text("Start a new Claude Code session to use Kelvanor."));
-    const std::string registered = assistant.claude({"mcp", "get", "kelvanor"});
-    EXPECT_NE(registered.find((assistant.programs / "kelvanor_mcp").string()), std::string::npos)
-        << registered;
+    EXPECT_TRUE(assistant.lists_plugin());
+    EXPECT_TRUE(fs::is_regular_file(assistant.home.root.path() /
+                                    "data/Kelvanor/assistants/claude/plugins/kelvanor/.mcp.json"))
+        << "the plugin folder lies in the program's assistants folder";
 
     ASSERT_TRUE(open_install_menu(program));
     ASSERT_TRUE(program.click_text("Remove"));
     ASSERT_TRUE(program.settle_until(
         [&] { return program.shows_text("Kelvanor removed from Claude Code"); }));
-    EXPECT_EQ(assistant.claude({"mcp", "list"}).find("kelvanor:"), std::string::npos);
+    EXPECT_TRUE(
+        program.shows_text("Start a new Claude Code session to finish removing the connection."));
+    EXPECT_FALSE(assistant.lists_plugin());
 }
 
 }  // namespace

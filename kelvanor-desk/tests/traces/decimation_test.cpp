@@ -90,30 +90,31 @@ TEST(Decimation, EvenSamplingKeepsBothEnds) {
     EXPECT_EQ(decimation_indices(five, 9, true).size(), 5u);
 }
 
-TEST(Decimation, BudgetSharesNeverExceedTheBudget) {
+// Each run keeps floor(length x budget / total) points, at least its first and last, and never
+// more than it holds. The shares are worked out by hand.
+TEST(Decimation, BudgetSharesFollowRunLengthsAndKeepEveryRun) {
     struct Case {
+        const char* name;
         std::vector<std::uint64_t> lengths;
         std::uint64_t budget;
+        std::vector<std::uint64_t> shares;
     };
     const Case cases[] = {
-        {{1000}, 100},
-        {{500, 500}, 100},
-        {std::vector<std::uint64_t>(400, 3), 100},  // many tiny runs: ends alone exceed it
-        {std::vector<std::uint64_t>(51, 2), 100},
-        {{1, 1, 1, 1000}, 10},
-        {{7, 9000, 3, 3, 250}, 64},
+        {"one run", {1000}, 10, {10}},
+        {"two equal runs", {500, 500}, 100, {50, 50}},
+        {"a long and a short run: 199.0 and 1.0", {995, 5}, 200, {199, 2}},
+        {"tiny runs keep what they hold, 10000 / 1003 rounds down", {1, 2, 1000}, 10, {1, 2, 9}},
+        {"a budget beyond the points keeps them all", {3, 4}, 100, {3, 4}},
+        {"a share of one keeps both ends", {5}, 1, {2}},
+        {"short runs add to more than the budget", {7, 9000, 3, 3, 250}, 64, {2, 62, 2, 2, 2}},
+        {"300 runs of 3 at budget 10", std::vector<std::uint64_t>(300, 3), 10,
+         std::vector<std::uint64_t>(300, 2)},
+        {"1200 runs of 24 at budget 1920: 1.6 each", std::vector<std::uint64_t>(1200, 24), 1920,
+         std::vector<std::uint64_t>(1200, 2)},
+        {"nothing in view", {}, 10, {}},
     };
-    for (const Case& c : cases) {
-        const auto shares = share_budget(c.lengths, c.budget);
-        const auto total = std::accumulate(shares.begin(), shares.end(), std::uint64_t{0});
-        EXPECT_LE(total, c.budget) << c.lengths.size() << " runs";
-        EXPECT_GE(total, std::min<std::uint64_t>(
-                             c.budget - c.budget / 4,
-                             std::accumulate(c.lengths.begin(), c.lengths.end(), std::uint64_t{0})))
-            << "the budget is used, not wasted";
-        for (std::size_t r = 0; r < shares.size(); ++r)
-            EXPECT_LE(shares[r], c.lengths[r]);
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(share_budget(c.lengths, c.budget), c.shares) << c.name;
 }
 
 LapSeries series_of(const std::vector<test::Sample>& samples) {
@@ -153,18 +154,53 @@ TEST(Decimation, UndrawablePointsSplitTheLine) {
     EXPECT_EQ(series.decimated_segments(x_scale(0, 5), y_unit, 100, false).size(), 2u);
 }
 
-TEST(Decimation, ManyTinyRunsStayWithinTheBudget) {
+// Samples 0..n-1 at x = i, with every `period`-th sample (the last of each period) missing.
+LapSeries gapped_series(int n, int period) {
     std::vector<test::Sample> samples;
-    for (int i = 0; i < 3000; ++i)
-        samples.push_back({double(i), i % 3 == 2 ? std::nullopt : std::optional(double(i % 7))});
-    const LapSeries series = series_of(samples);
-    const auto segments = series.decimated_segments(x_scale(0, 3000), y_unit, 300, false);
-    std::uint64_t drawn = 0;
-    for (const auto& s : segments)
-        drawn += s.size();
-    EXPECT_LE(drawn, 300u);
-    EXPECT_GT(segments.size(), 100u);
-    EXPECT_GT(segments.back().front().x, 90.0f) << "the kept runs spread over the whole view";
+    for (int i = 0; i < n; ++i)
+        samples.push_back(
+            {double(i), i % period == period - 1 ? std::nullopt : std::optional(double(i % 7))});
+    return series_of(samples);
+}
+
+// Every run in view is drawn from its first point to its last, however many runs share the
+// budget.
+TEST(Decimation, EveryRunInViewKeepsItsEnds) {
+    struct Case {
+        const char* name;
+        int samples;
+        int period;
+        std::uint64_t budget;
+        std::size_t runs;
+    };
+    const Case cases[] = {
+        {"300 runs of 3 at budget 10", 1200, 4, 10, 300},
+        {"30,000 samples with 4 % gaps on a 1920-pixel plot", 30000, 25, 1920, 1200},
+    };
+    for (const Case& c : cases) {
+        const LapSeries series = gapped_series(c.samples, c.period);
+        const AxisScale x = x_scale(0, c.samples - 1);
+        const auto segments = series.decimated_segments(x, y_unit, c.budget, false);
+        ASSERT_EQ(segments.size(), c.runs) << c.name;
+        for (std::size_t r = 0; r < segments.size(); ++r) {
+            const double first = double(r) * c.period;
+            ASSERT_EQ(segments[r].size(), 2u) << c.name << " run " << r;
+            EXPECT_FLOAT_EQ(segments[r].front().x, x.to_screen(first)) << c.name << " run " << r;
+            EXPECT_FLOAT_EQ(segments[r].back().x, x.to_screen(first + c.period - 2))
+                << c.name << " run " << r;
+        }
+    }
+}
+
+TEST(Decimation, ALongAndAShortRunShareByLength) {
+    std::vector<test::Sample> samples;
+    for (int i = 0; i < 1001; ++i)
+        samples.push_back({double(i), i == 995 ? std::nullopt : std::optional(std::sin(i / 9.0))});
+    const auto segments =
+        series_of(samples).decimated_segments(x_scale(0, 1000), y_unit, 200, false);
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_EQ(segments[0].size(), 199u);
+    EXPECT_EQ(segments[1].size(), 2u);
 }
 
 std::vector<ScreenSegment> copied(std::span<const ScreenSegment> segments) {

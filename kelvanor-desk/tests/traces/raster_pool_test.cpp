@@ -8,21 +8,25 @@
 namespace kelvanor::desk::traces {
 namespace {
 
-// Rows posted as tasks spread their layers with `run` from inside the pool, as a page's plots
-// do from prepaint; every call runs exactly once, whoever waits.
-TEST(RasterPool, PostedTasksRunTheirBatchesAndAreWaitedFor) {
+// Rows posted as tasks, some of them posting more: every task runs exactly once, whoever
+// waits.
+TEST(RasterPool, PostedTasksRunOnceAndAreWaitedFor) {
     for (unsigned threads : {0u, 1u, 3u}) {
         RasterPool pool(threads);
         std::atomic<int> calls{0};
         std::vector<RasterTaskHandle> tasks;
+        std::vector<RasterTaskHandle> inner(12);
         for (int row = 0; row < 12; ++row)
-            tasks.push_back(
-                pool.post([&] { pool.run(4, [&](std::size_t) { calls.fetch_add(1); }); }));
+            tasks.push_back(pool.post([&, row] {
+                calls.fetch_add(1);
+                inner[row] = pool.post([&] { calls.fetch_add(1); });
+                pool.wait(inner[row]);
+            }));
         for (const RasterTaskHandle& task : tasks) {
             pool.wait(task);
             EXPECT_TRUE(task->done());
         }
-        EXPECT_EQ(calls.load(), 48) << threads << " threads";
+        EXPECT_EQ(calls.load(), 24) << threads << " threads";
     }
 }
 

@@ -158,11 +158,46 @@ TEST(TraceRaster, ThinLineSpansHoldAllTheirCoverageAndClearAway) {
 }
 
 TEST(TraceRaster, PointBudgetFollowsDevicePixels) {
-    EXPECT_EQ(point_budget(0.0f, 2.0f, false), 2u);
-    EXPECT_EQ(point_budget(960.0f, 2.0f, false), 1920u);
-    EXPECT_EQ(point_budget(960.0f, 2.0f, true), 960u);
-    EXPECT_EQ(point_budget(9000.0f, 1.0f, false), 8192u);
-    EXPECT_EQ(point_budget(1.0f, 1.0f, true), 2u);
+    struct Case {
+        float width;
+        float scale_factor;
+        bool compact;
+        std::uint64_t view;
+        std::uint64_t window;
+    };
+    const Case cases[] = {
+        {0.0f, 2.0f, false, 2, 4},
+        {0.0f, 2.0f, true, 2, 2},
+        {1.0f, 1.0f, true, 2, 2},
+        {960.0f, 2.0f, false, 1920, 3840},
+        {960.0f, 2.0f, true, 960, 1920},
+        {4100.0f, 1.0f, false, 4100, 8200},
+        {9000.0f, 1.0f, false, 8192, 16384},
+        {9000.0f, 1.0f, true, 4096, 8192},
+        {NAN, 1.0f, false, 2, 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(point_budget(c.width, c.scale_factor, c.compact), c.view)
+            << c.width << " x " << c.scale_factor << (c.compact ? " compact" : "");
+        EXPECT_EQ(window_point_budget(c.width, c.scale_factor, c.compact), c.window)
+            << c.width << " x " << c.scale_factor << (c.compact ? " compact" : "");
+    }
+}
+
+// A plot wider than 4096 device pixels pans through a window twice its width with twice its
+// budget, past the view's cap.
+TEST(TraceRaster, ThePanningWindowDecimatesWithTwiceTheViewsBudget) {
+    const LapSeries series = ramp_series();
+    const RowGeometry wide{.width_px = 5000, .height_px = 20, .scale_factor = 1.0f};
+    TraceLayerInput layer = layer_of(series, 200, 400);
+    layer.x.range_end = 5000;
+    const LayerMasks view = rasterise_layer(layer, wide, 200, 400);
+    ASSERT_TRUE(view.decimation.chosen_for);
+    EXPECT_EQ(view.decimation.chosen_for->budget, 5000u);
+    const LayerMasks window = rasterise_layer(layer, wide, 100, 500);
+    ASSERT_TRUE(window.decimation.chosen_for);
+    EXPECT_EQ(window.decimation.chosen_for->budget, 10000u);
+    EXPECT_EQ(window.stroke.width, 10000);
 }
 
 // The two buffers a raster takes turns with keep no pixels of earlier frames, whichever rows

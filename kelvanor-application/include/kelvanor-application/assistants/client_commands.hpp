@@ -77,6 +77,9 @@ struct RemovalOutcome {
 // Removes the plugin from the client and checks that it is gone; "{client}
 // still lists the Kelvanor plugin. Use Retry." when it is not.
 std::expected<RemovalOutcome, ApplicationError> remove_client_plugin(PluginClient client);
+// The same with the client program already found.
+std::expected<RemovalOutcome, ApplicationError> remove_client_plugin(
+    PluginClient client, const std::filesystem::path& program);
 
 // The end of an install: what to tell the user, and whether they must act
 // first (no client program was found).
@@ -93,5 +96,9 @@ struct InstallOutcome {
 std::expected<InstallOutcome, ApplicationError> install_client_plugin(
     PluginClient client, const std::filesystem::path& marketplace_folder,
     const std::vector<PluginFile>& expected_files);
+// The same with the client program already found.
+std::expected<InstallOutcome, ApplicationError> install_client_plugin(
+    PluginClient client, const std::filesystem::path& program,
+    const std::filesystem::path& marketplace_folder, const std::vector<PluginFile>& expected_files);
 
 }  // namespace kelvanor::application

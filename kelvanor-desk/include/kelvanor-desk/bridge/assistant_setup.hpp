@@ -1,7 +1,8 @@
 #pragma once
-// The settings view's Install and Remove of the MCP server in an assistant client: one setup per
-// assistant family at a time, its steps on the background executor, each outcome a notification
-// in the window that asked. The client program that will run is shown before it does.
+// The settings view's Install and Remove of the Kelvanor plugin (the MCP server and the skills)
+// in an assistant client: one setup per assistant family at a time, its steps on the background
+// executor, each outcome a notification in the window that asked. The client program that will
+// run is shown before it does.
 
 #include <optional>
 #include <set>

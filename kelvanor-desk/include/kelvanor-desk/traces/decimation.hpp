@@ -65,9 +65,10 @@ void decimate_trace_points_into(std::span<const SeriesPoint> run, std::uint64_t 
                                 bool even_only, const AxisScale& x, const AxisScale& y,
                                 std::vector<std::uint64_t>& kept, ScreenSegment& out);
 
-// Shares a budget among runs by their lengths so that the shares never add up to more than the
-// budget: each run keeps its first and last point while the budget allows, and the rest is
-// shared in proportion to the inner points.
+// The points each run keeps: its part of the budget by length, floor(length x budget / total),
+// raised to its first and last point when below three, and never more than it holds. Every run
+// keeps at least two points (or all of one or two), so many short runs may together keep more
+// than the budget: a line in view is never dropped to stay within it.
 std::vector<std::uint64_t> share_budget(std::span<const std::uint64_t> run_lengths,
                                         std::uint64_t budget);
 void share_budget_into(std::span<const std::uint64_t> run_lengths, std::uint64_t budget,

@@ -1,6 +1,6 @@
 #pragma once
 // Where a plot row's last trace raster spent its time, wall clock. The layers of a row are
-// drawn side by side on the raster pool, so their own times add up to more than `masks_ms`.
+// drawn one after another on one thread, so their own times add up to `masks_ms`.
 
 namespace kelvanor::desk::traces {
 
