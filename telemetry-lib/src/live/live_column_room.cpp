@@ -140,7 +140,8 @@ LiveOuting::ColumnRoomSlot& LiveOuting::ColumnRoomSlot::operator=(ColumnRoomSlot
 
 template <typename T>
 void ColumnRoom::prepare_one(std::optional<Successor<T>>& successor, std::span<const T> column,
-                             std::uint64_t capacity, std::uint64_t rows, std::uint64_t settled) {
+                             std::uint64_t capacity, std::uint64_t rows, std::uint64_t settled,
+                             std::uint64_t planned) {
     const std::uint64_t n = column.size();
     if (n + rows > capacity) {
         if (!successor) {
@@ -157,7 +158,8 @@ void ColumnRoom::prepare_one(std::optional<Successor<T>>& successor, std::span<c
         s.complete = true;
         return;
     }
-    if (!successor && capacity >= smallest_built_ahead && 2 * n >= capacity) {
+    const bool room_planned = planned != 0 && capacity >= planned;
+    if (!successor && !room_planned && capacity >= smallest_built_ahead && 2 * n >= capacity) {
         successor.emplace();
         successor->values.reserve(2 * capacity);
     }
@@ -167,11 +169,11 @@ void ColumnRoom::prepare_one(std::optional<Successor<T>>& successor, std::span<c
     }
 }
 
-void ColumnRoom::prepare(const TelemetryFileState& state, std::uint64_t rows,
-                         std::uint64_t settled) {
+void ColumnRoom::prepare(const TelemetryFileState& state, std::uint64_t rows, std::uint64_t settled,
+                         std::uint64_t planned) {
     const auto prepare_column = [&](auto& successor, const auto& column) {
         if (column) {
-            prepare_one(successor, std::span(*column), column->capacity(), rows, settled);
+            prepare_one(successor, std::span(*column), column->capacity(), rows, settled, planned);
         }
     };
     prepare_column(times_, state.timestamps);
@@ -183,13 +185,14 @@ void ColumnRoom::prepare(const TelemetryFileState& state, std::uint64_t rows,
         const ChannelValues& values = (*state.channels)[c].values;
         ChannelColumn& room = channels_[c];
         if (values.is_int()) {
-            prepare_one(room.ints, values.dense_ints(), values.capacity(), rows, settled);
+            prepare_one(room.ints, values.dense_ints(), values.capacity(), rows, settled, planned);
             if (room.ints && room.ints->complete) {
                 room.ready = ChannelValues::ints(std::move(room.ints->values), values.present());
                 room.ints.reset();
             }
         } else {
-            prepare_one(room.floats, values.dense_floats(), values.capacity(), rows, settled);
+            prepare_one(room.floats, values.dense_floats(), values.capacity(), rows, settled,
+                        planned);
             if (room.floats && room.floats->complete) {
                 room.ready =
                     ChannelValues::floats(std::move(room.floats->values), values.present());

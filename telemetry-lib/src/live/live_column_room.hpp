@@ -66,8 +66,11 @@ class ColumnRoom {
 
     // Under a read hold, before `rows` are appended: the first `settled` rows
     // no longer change. Every column that the rows would overflow gets its
-    // successor completed; the others past half full get a few more rows.
-    void prepare(const TelemetryFileState& state, std::uint64_t rows, std::uint64_t settled);
+    // successor completed; the others past half full get a few more rows,
+    // unless they already have room for the `planned` rows the writer expects
+    // in all (0: no plan).
+    void prepare(const TelemetryFileState& state, std::uint64_t rows, std::uint64_t settled,
+                 std::uint64_t planned = 0);
     // With no hold: backs a few more pages of the successors being built.
     void back_ahead(std::uint64_t rows);
     // Under the write hold: swaps the completed successors in. The replaced
@@ -92,7 +95,8 @@ class ColumnRoom {
 
     template <typename T>
     static void prepare_one(std::optional<Successor<T>>& successor, std::span<const T> column,
-                            std::uint64_t capacity, std::uint64_t rows, std::uint64_t settled);
+                            std::uint64_t capacity, std::uint64_t rows, std::uint64_t settled,
+                            std::uint64_t planned);
     template <typename T>
     void install_one(std::optional<Successor<T>>& successor,
                      std::shared_ptr<const std::vector<T>>& target);
