@@ -107,7 +107,8 @@ BENCHMARK(BM_SnapshotOfAnHourWhileFramesArrive)->Unit(benchmark::kMillisecond);
 // An outing grows from nothing to 270,016 rows (past 2^16, 2^17 and 2^18,
 // where columns that double would be copied) while another thread takes
 // snapshots without pause. Readers wait for every write hold, so the figures
-// are maxima: the slowest snapshot take and the longest write hold.
+// are maxima: the slowest snapshot take, the longest write hold and the
+// slowest frame (decoded and applied), with the medians of takes and frames.
 void BM_SnapshotsWhileColumnsGrow(benchmark::State& state) {
     const AklnStreamHeader header = bench_header();
     constexpr std::uint64_t final_rows = 270'016;
@@ -119,7 +120,9 @@ void BM_SnapshotsWhileColumnsGrow(benchmark::State& state) {
         return all;
     }();
     std::vector<double> takes_ms;
+    std::vector<double> frame_ms;
     double slowest_take_ms = 0.0;
+    double slowest_frame_ms = 0.0;
     double longest_hold_ms = 0.0;
     for (auto _ : state) {
         auto outing = LiveOuting::create(header).value();
@@ -130,8 +133,13 @@ void BM_SnapshotsWhileColumnsGrow(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         std::thread writer([&] {
             for (const auto& bytes : frames) {
+                const auto before = std::chrono::steady_clock::now();
                 auto frame = decode_frame(bytes, &header.channels);
                 (void)outing.apply_frame(*frame);  // the frames are well formed
+                const std::chrono::duration<double, std::milli> took =
+                    std::chrono::steady_clock::now() - before;
+                frame_ms.push_back(took.count());
+                slowest_frame_ms = std::max(slowest_frame_ms, took.count());
                 sealed = outing.sealed_count();
             }
             done = true;
@@ -156,6 +164,15 @@ void BM_SnapshotsWhileColumnsGrow(benchmark::State& state) {
     state.counters["median_take_ms"] = takes_ms[takes_ms.size() / 2];
     state.counters["slowest_take_ms"] = slowest_take_ms;
     state.counters["longest_hold_ms"] = longest_hold_ms;
+    std::nth_element(frame_ms.begin(), frame_ms.begin() + frame_ms.size() / 2, frame_ms.end());
+    state.counters["median_frame_ms"] = frame_ms[frame_ms.size() / 2];
+    state.counters["slowest_frame_ms"] = slowest_frame_ms;
+    // Frames over the 5 ms a frame may take, and takes over the 5 ms a take
+    // may wait: on a busy machine a few are the scheduler's.
+    state.counters["frames_over_5ms"] = static_cast<double>(
+        std::count_if(frame_ms.begin(), frame_ms.end(), [](double ms) { return ms > 5.0; }));
+    state.counters["takes_over_5ms"] = static_cast<double>(
+        std::count_if(takes_ms.begin(), takes_ms.end(), [](double ms) { return ms > 5.0; }));
 }
 BENCHMARK(BM_SnapshotsWhileColumnsGrow)
     ->UseManualTime()

@@ -1,6 +1,7 @@
 // A recorded publication of a one-hour, 200-channel, 60 Hz file: capture, cut
 // into chunks, decode and rebuild on the receiving side. Reports the slowest
-// chunk application and, on their own, the receiver's write-lock holds.
+// chunk application and, on their own, the receiver's write-lock holds; and
+// the same for narrow files whose columns grow as their rows arrive.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,16 +20,16 @@ constexpr std::size_t hour_rows = 3600 * 60;
 constexpr std::size_t channel_count = 200;
 constexpr SourceIdentity identity = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
-TelemetryFile hour_file() {
+TelemetryFile file_of(std::size_t rows, std::size_t channel_count) {
     TelemetrySamples samples = TelemetrySamples::with_names(MandatoryChannelNames::for_system("b"));
-    samples.timestamps.resize(hour_rows);
-    for (std::size_t i = 0; i < hour_rows; ++i) {
+    samples.timestamps.resize(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
         samples.timestamps[i] = static_cast<double>(i) / 60.0;
     }
     const char* mandatory[] = {"speed", "heading", "latitude", "longitude", "distance"};
     for (std::size_t c = 0; c < channel_count; ++c) {
-        std::vector<double> values(hour_rows);
-        for (std::size_t i = 0; i < hour_rows; ++i) {
+        std::vector<double> values(rows);
+        for (std::size_t i = 0; i < rows; ++i) {
             values[i] = c == 4 ? static_cast<double>(i) : std::sin(0.001 * i + c);
         }
         const std::string name = c < 5 ? mandatory[c] : "channel " + std::to_string(c);
@@ -38,15 +39,16 @@ TelemetryFile hour_file() {
     return TelemetryFile::from_samples(std::move(samples)).value();
 }
 
-void BM_RecordedPublicationRoundTrip(benchmark::State& state) {
-    const TelemetryFile file = hour_file();
+// Applies every chunk of the file's publication, `iterations` times, and
+// reports the slowest chunk and the receiver's write-lock holds.
+void publish(benchmark::State& state, const TelemetryFile& file, bool columns_follow) {
     double slowest_apply_ms = 0.0;
     std::vector<double> apply_ms;
     std::vector<double> hold_ms;
     std::size_t chunks = 0;
     for (auto _ : state) {
         auto snapshot = RecordedSnapshot::capture(file.storage(), identity).value();
-        auto receiver = RecordedReceiver::begin(snapshot.header()).value();
+        auto receiver = RecordedReceiver::begin(snapshot.header(), columns_follow).value();
         chunks = 0;
         while (auto chunk = snapshot.next_chunk().value()) {
             const auto start = std::chrono::steady_clock::now();
@@ -79,7 +81,23 @@ void BM_RecordedPublicationRoundTrip(benchmark::State& state) {
         state.counters["max_lock_hold_ms"] = hold_ms.back();
     }
 }
+void BM_RecordedPublicationRoundTrip(benchmark::State& state) {
+    publish(state, file_of(hour_rows, channel_count), false);
+}
 BENCHMARK(BM_RecordedPublicationRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A narrow publication of 2^16 to 2^18 rows whose receiver expected the
+// columns to follow and gets Rows chunks instead: it gives up its sizing at
+// the first chunk, and the columns grow while rows arrive.
+void BM_NarrowRowsAfterColumnsWereExpected(benchmark::State& state) {
+    publish(state, file_of(static_cast<std::size_t>(state.range(0)), 6), true);
+}
+BENCHMARK(BM_NarrowRowsAfterColumnsWereExpected)
+    ->Arg(1 << 16)
+    ->Arg(1 << 17)
+    ->Arg(1 << 18)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace kelvanor::telemetry

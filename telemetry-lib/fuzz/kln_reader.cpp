@@ -1,7 +1,8 @@
 // Fuzzes the native file reader. The first byte picks the input form: even, the
 // rest is an inflated payload that the harness compresses into a kln file, so
-// mutations reach the payload decoder; odd, the rest is the file itself
-// (container, MP4 search, DEFLATE stream and block index).
+// mutations reach the payload decoder (as one stream, or for 2 mod 4 in small
+// indexed blocks that are inflated while they are read); odd, the rest is the
+// file itself (container, MP4 search, DEFLATE stream and block index).
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
+#include "telemetry_files/kln/block_index.hpp"
 #include "telemetry_files/kln/byte_sink.hpp"
 #include "telemetry_files/kln/raw_deflate.hpp"
 
@@ -41,13 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> file;
     if (data[0] % 2 == 0) {
         file = {'K', 'E', 'L', 'V', 'A', 'N', 'O', 'R'};
+        const bool indexed = data[0] % 4 == 2;
         kln::MemorySink sink;
+        std::vector<std::uint8_t> index;
         {
-            kln::ParallelDeflater deflater(sink, 1, 1 << 16);
+            kln::ParallelDeflater deflater(sink, 1, indexed ? 1024 : 1 << 16);
             (void)deflater.write({data + 1, size - 1});
             (void)deflater.finish();
+            if (indexed) {
+                index = kln::encode_block_index(deflater.block_sizes());
+            }
         }
         file.insert(file.end(), sink.bytes().begin(), sink.bytes().end());
+        file.insert(file.end(), index.begin(), index.end());
     } else {
         file.assign(data + 1, data + size);
     }

@@ -67,7 +67,7 @@ const application::RecordSpec<LabeledChannelHistory>& LabeledChannelHistory::spe
         {field<&H::choices, kinds::List<application::Record<RememberedChannelChoice>>>(
              "choices", {.defaulted = true}),
          field<&H::pi_xls_time_unit, kinds::Optional<application::UnitEnum<PiTimeUnit>>>(
-             "pi_xls_time_unit")});
+             "pi_xls_time_unit", {.defaulted = true})});
     return spec;
 }
 

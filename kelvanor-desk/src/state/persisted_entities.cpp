@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "kelvanor-application/records/external_enums.hpp"
+
 namespace kelvanor::desk {
 namespace {
 
@@ -20,15 +22,15 @@ application::RecordHead skipping_head(std::string_view name, std::string_view id
 const application::RecordSpec<WindowOrigin>& WindowOrigin::spec() {
     static const auto spec = application::declare_record<WindowOrigin>(
         skipping_head<WindowOrigin>("Point", "kui::Point"),
-        {field<&WindowOrigin::x, kinds::F64>("x"), field<&WindowOrigin::y, kinds::F64>("y")});
+        {field<&WindowOrigin::x, kinds::F32>("x"), field<&WindowOrigin::y, kinds::F32>("y")});
     return spec;
 }
 
 const application::RecordSpec<WindowSize>& WindowSize::spec() {
     static const auto spec =
         application::declare_record<WindowSize>(skipping_head<WindowSize>("Size", "kui::Size"),
-                                                {field<&WindowSize::width, kinds::F64>("width"),
-                                                 field<&WindowSize::height, kinds::F64>("height")});
+                                                {field<&WindowSize::width, kinds::F32>("width"),
+                                                 field<&WindowSize::height, kinds::F32>("height")});
     return spec;
 }
 
@@ -41,20 +43,16 @@ const application::RecordSpec<WindowRestoreBounds>& WindowRestoreBounds::spec() 
     return spec;
 }
 
+// Read as an external enum of three newtype variants: a bare state name holds no rectangle.
 application::ReadResult WindowBoundsKind::read(const Json& value, Value& out,
                                                const application::ReadContext& context) {
-    if (!value.is_object() || value.size() != 1)
-        return std::unexpected(application::invalid_type_text(value, "enum WindowBounds"));
-    const std::string name = value.begin().key();
-    const Json& rect = value.begin().value();
-    for (std::size_t i = 0; i < window_state_names.size(); ++i) {
-        if (window_state_names[i] == name) {
-            out.state = static_cast<WindowState>(i);
-            return application::Record<WindowRestoreBounds>::read(rect, out.bounds, context);
-        }
-    }
-    return std::unexpected("unknown variant `" + name +
-                           "`, expected one of `Windowed`, `Maximized`, `Fullscreen`");
+    auto variant = application::read_external_variant(value, window_state_names);
+    if (!variant)
+        return std::unexpected(std::move(variant.error()));
+    if (variant->content == nullptr)
+        return std::unexpected(application::bare_variant_text(application::VariantForm::newtype));
+    out.state = static_cast<WindowState>(variant->index);
+    return application::Record<WindowRestoreBounds>::read(*variant->content, out.bounds, context);
 }
 
 Json WindowBoundsKind::write(const Value& value) {

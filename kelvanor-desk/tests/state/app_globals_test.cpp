@@ -112,6 +112,99 @@ TEST_F(RestartTest, AFirstLaunchStartsFromDefaultsAndWritesNothing) {
     EXPECT_TRUE(log.contains("No persistent value found for entity app-settings, using default"));
 }
 
+// Stored files are parsed first and each value is read from the parsed value: a file valid by
+// its record's rules keeps the user's values; only a refused one is set aside for the defaults.
+TEST_F(RestartTest, StoredFilesAreKeptOrSetAsideByTheirRecordsRules) {
+    struct Case {
+        const char* name;
+        std::string_view key;
+        const char* stored;
+        std::function<bool(kui::App&, PersistentStorage&)> holds;
+        const char* refusal;  // nothing: the file is valid
+    };
+    const auto settings = [](kui::App& app, PersistentStorage&) { return read_app_settings(app); };
+    const auto history = [](kui::App& app, PersistentStorage&) {
+        return app.global<LabeledChannelHistoryEntity>().entity.read(app);
+    };
+    const auto window = [](kui::App& app, PersistentStorage& storage) {
+        return storage.register_entity<WindowPositionTracker>(main_window_position_key, app)
+            .read(app);
+    };
+    const Case cases[] = {
+        {"settings of the three leading members", app_settings_key, R"([true,"Large","Imperial"])",
+         [&](kui::App& app, PersistentStorage& s) {
+             const AppSettings read = settings(app, s);
+             return read.assistant_access && read.font_size == FontSizeVariant::Large &&
+                    read.unit_set == UnitSet::Imperial && !read.update_channel;
+         },
+         nullptr},
+        {"settings with a repeated member", app_settings_key,
+         R"({"font_size":"Small","unit_set":"Metric","font_size":"Large"})",
+         [&](kui::App& app, PersistentStorage& s) {
+             return settings(app, s).font_size == FontSizeVariant::Large;
+         },
+         nullptr},
+        {"settings of no members", app_settings_key, "[]",
+         [&](kui::App& app, PersistentStorage& s) { return settings(app, s) == AppSettings{}; },
+         "invalid length 1, expected struct AppSettings with 7 elements"},
+        {"an empty history array", labeled_channel_history_key, "[]",
+         [&](kui::App& app, PersistentStorage& s) {
+             return history(app, s) == LabeledChannelHistory{};
+         },
+         nullptr},
+        {"a history of its choices alone", labeled_channel_history_key,
+         R"([[{"label":"Throttle","channel_name":"TPS"}]])",
+         [&](kui::App& app, PersistentStorage& s) {
+             const auto read = history(app, s);
+             return read.choices.size() == 1 && !read.pi_xls_time_unit;
+         },
+         nullptr},
+        {"a history with a repeated member", labeled_channel_history_key,
+         R"({"choices":[],"pi_xls_time_unit":"Minutes","choices":[{"label":"Brake",)"
+         R"("channel_name":"BRK"}]})",
+         [&](kui::App& app, PersistentStorage& s) {
+             const auto read = history(app, s);
+             return read.choices.size() == 1 && read.pi_xls_time_unit == PiTimeUnit::Minutes;
+         },
+         nullptr},
+        {"a history whose choices are no array", labeled_channel_history_key, R"([{"a":1}])",
+         [&](kui::App& app, PersistentStorage& s) {
+             return history(app, s) == LabeledChannelHistory{};
+         },
+         "invalid type: map, expected a sequence"},
+        {"a window of fractional pixels", main_window_position_key,
+         R"({"bounds":{"Maximized":{"origin":{"x":0.1,"y":-20},)"
+         R"("size":{"width":1280,"height":720.5}}},"display":2})",
+         [&](kui::App& app, PersistentStorage& s) {
+             const auto read = window(app, s);
+             return read.bounds && read.bounds->state == WindowState::Maximized &&
+                    read.bounds->bounds.origin.x == 0.1F && read.display == 2u;
+         },
+         nullptr},
+        {"a window state without its frame", main_window_position_key,
+         R"({"bounds":"Windowed","display":null})",
+         [&](kui::App& app, PersistentStorage& s) {
+             return window(app, s) == WindowPositionTracker{};
+         },
+         "invalid type: unit variant, expected newtype variant"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        std::filesystem::remove_all(root.path());
+        create_persistence_folder(root.path());
+        const auto file = root / (std::string(c.key) + ".json");
+        testing::write_text(file, c.stored);
+        ProgramRun run(root.path(), writer);
+        EXPECT_TRUE(c.holds(run.app.app(), run.storage()));
+        auto aside = file;
+        aside += ".damaged";
+        EXPECT_EQ(std::filesystem::exists(aside), c.refusal != nullptr);
+        if (c.refusal)
+            EXPECT_TRUE(log.contains(c.refusal));
+    }
+}
+
 TEST(LastUsedFolders, StoredFormsAndManagedDownloads) {
     using Form = PersistedForm<LastUsedFolders>;
     auto read = [](const char* text) {

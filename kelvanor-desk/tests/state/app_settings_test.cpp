@@ -18,8 +18,7 @@ using namespace std::chrono_literals;
 constexpr auto flush_wait = 30s;
 
 std::expected<AppSettings, std::string> decode(std::string_view text) {
-    auto json = telemetry::json::read_json(
-        text, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true});
+    auto json = telemetry::json::read_json(text, {.refuse_duplicate_keys = false});
     if (!json)
         return std::unexpected(json.error().text());
     return PersistedForm<AppSettings>::decode(*json);
@@ -66,8 +65,10 @@ TEST(AppSettingsRecord, ReadsStoredFormsByTheirRules) {
          R"({"font_size":"Medium","unit_set":"Metric","update_channel":null})", defaults},
         {"missing font size", R"({"unit_set":"Imperial","assistant_access":true})", std::nullopt},
         {"missing unit set", R"({"font_size":"Small"})", std::nullopt},
-        {"duplicate key", R"({"font_size":"Small","font_size":"Large","unit_set":"Metric"})",
-         std::nullopt},
+        {"repeated key, the last one holds",
+         R"({"font_size":"Small","font_size":"Large","unit_set":"Metric"})", large},
+        {"array of the three leading keys", R"([false,"Large","Metric"])", large},
+        {"array without the required keys", R"([false])", std::nullopt},
         {"unknown font size", R"({"font_size":"Huge","unit_set":"Metric"})", std::nullopt},
         {"enum of the wrong type", R"({"font_size":3,"unit_set":"Metric"})", std::nullopt},
         {"unknown key inside the geometry",

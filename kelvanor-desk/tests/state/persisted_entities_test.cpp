@@ -10,8 +10,7 @@ namespace {
 
 template <class T>
 std::expected<T, std::string> decode(std::string_view text) {
-    auto json = telemetry::json::read_json(
-        text, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true});
+    auto json = telemetry::json::read_json(text, {.refuse_duplicate_keys = false});
     if (!json)
         return std::unexpected(json.error().text());
     return PersistedForm<T>::decode(*json);

@@ -1,45 +1,49 @@
-// Room in a live outing's per-row columns, made before rows are appended.
-// A vector that outgrows its storage copies itself whole: under the write
-// lock, every snapshot taken meanwhile would wait for copies of every column
-// (tens of milliseconds past 2^18 rows of 50 channels). So the columns that
-// would reallocate are copied into larger storage first, with only the
-// outing's own references keeping the old ones unchanged, and the copies are
-// swapped in under a write hold that only exchanges pointers.
+// Room in a live outing's per-row columns, built ahead of the rows that need
+// it (see ColumnRoom).
 #include "live/live_column_room.hpp"
 
-#include <algorithm>
+#include "telemetry-lib/live/live_outing.hpp"
 
-#include "util/backed_reserve.hpp"
+#include <algorithm>
 
 namespace kelvanor::telemetry {
 
 namespace {
 
-// Columns double, as vectors do, so copies stay rare.
-std::uint64_t grown_capacity(std::uint64_t size, std::uint64_t capacity, std::uint64_t rows) {
-    return std::max(size + rows, capacity * 2);
+// Columns below this capacity are copied whole when they fill: that is cheap.
+constexpr std::uint64_t smallest_built_ahead = 4096;
+constexpr std::uint64_t smallest_capacity = 1024;
+
+// Rows copied into a successor and elements backed in it, each frame: a
+// successor started at half its column's capacity is twice as large, so
+// copying more than two rows and backing more than four elements a row
+// appended completes it before the column fills.
+std::uint64_t rows_to_copy(std::uint64_t rows) {
+    return 3 * rows + 64;
+}
+std::uint64_t elements_to_back(std::uint64_t rows) {
+    return 5 * rows + 128;
 }
 
-template <typename T>
-bool overflows(const std::shared_ptr<const std::vector<T>>& column, std::uint64_t rows) {
-    return column && column->size() + rows > column->capacity();
+template <typename S, typename T>
+void copy_rows(S& successor, std::span<const T> column, std::uint64_t end) {
+    if (end <= successor.copied) {
+        return;
+    }
+    if (successor.values.size() < end) {
+        successor.values.resize(end);
+    }
+    std::copy(column.begin() + static_cast<std::ptrdiff_t>(successor.copied),
+              column.begin() + static_cast<std::ptrdiff_t>(end),
+              successor.values.begin() + static_cast<std::ptrdiff_t>(successor.copied));
+    successor.copied = end;
 }
 
-template <typename T>
-std::shared_ptr<const std::vector<T>> copy_with_room(const std::vector<T>& old,
-                                                     std::uint64_t rows) {
-    auto copy = std::make_shared<std::vector<T>>();
-    reserve_backed(*copy, grown_capacity(old.size(), old.capacity(), rows));
-    copy->assign(old.begin(), old.end());
-    return copy;
-}
-
-template <typename T>
-void swap_if_unchanged(std::shared_ptr<const std::vector<T>>& column,
-                       std::shared_ptr<const std::vector<T>>& old,
-                       std::shared_ptr<const std::vector<T>>& grown) {
-    if (grown && column == old) {
-        column.swap(grown);
+template <typename S>
+void back_pages(S& successor, std::uint64_t elements) {
+    if (successor && !successor->complete) {
+        auto& values = successor->values;
+        values.resize(std::min<std::uint64_t>(values.capacity(), values.size() + elements));
     }
 }
 
@@ -119,60 +123,140 @@ void append_columns(TelemetryFileState& state, const AppendedColumns& columns) {
     }
 }
 
-ColumnRoom::ColumnRoom(const TelemetryFileState& state, std::uint64_t rows) : rows_(rows) {
-    // Only the outing writes these columns, and the references taken here
-    // keep the old ones as they are while they are copied.
-    const auto take = [&](auto& grown, const auto& column) {
-        if (overflows(column, rows)) {
-            grown.old = column;
-        }
-    };
-    take(times_, state.timestamps);
-    take(ids_, state.sample_ids);
-    take(revisions_, state.sample_revisions);
-    take(video_, state.video_positions);
-    for (std::size_t c = 0; c < state.channels->size(); ++c) {
-        const ChannelValues& values = (*state.channels)[c].values;
-        if (values.size() + rows > values.capacity()) {
-            channels_.push_back({c, values, {}});
-        }
-    }
-}
-
-void ColumnRoom::copy() {
-    const auto copy_taken = [&](auto& grown) {
-        if (grown.old) {
-            grown.grown = copy_with_room(*grown.old, rows_);
-        }
-    };
-    copy_taken(times_);
-    copy_taken(ids_);
-    copy_taken(revisions_);
-    copy_taken(video_);
-    for (GrownChannel& channel : channels_) {
-        const ChannelValues& old = channel.old;
-        channel.grown = old.copy_with_capacity(grown_capacity(old.size(), old.capacity(), rows_));
-    }
-}
+ColumnRoom::ColumnRoom() = default;
 
 ColumnRoom::~ColumnRoom() = default;
 
-void ColumnRoom::install(TelemetryFileState& state) {
-    swap_if_unchanged(state.timestamps, times_.old, times_.grown);
-    swap_if_unchanged(state.sample_ids, ids_.old, ids_.grown);
-    swap_if_unchanged(state.sample_revisions, revisions_.old, revisions_.grown);
-    swap_if_unchanged(state.video_positions, video_.old, video_.grown);
-    if (channels_.empty()) {
+LiveOuting::ColumnRoomSlot::ColumnRoomSlot() : room(std::make_unique<ColumnRoom>()) {}
+LiveOuting::ColumnRoomSlot::~ColumnRoomSlot() = default;
+LiveOuting::ColumnRoomSlot::ColumnRoomSlot(const ColumnRoomSlot&) : ColumnRoomSlot() {}
+LiveOuting::ColumnRoomSlot::ColumnRoomSlot(ColumnRoomSlot&&) noexcept = default;
+LiveOuting::ColumnRoomSlot& LiveOuting::ColumnRoomSlot::operator=(const ColumnRoomSlot&) {
+    room = std::make_unique<ColumnRoom>();
+    return *this;
+}
+LiveOuting::ColumnRoomSlot& LiveOuting::ColumnRoomSlot::operator=(ColumnRoomSlot&&) noexcept =
+    default;
+
+template <typename T>
+void ColumnRoom::prepare_one(std::optional<Successor<T>>& successor, std::span<const T> column,
+                             std::uint64_t capacity, std::uint64_t rows, std::uint64_t settled,
+                             std::uint64_t planned) {
+    const std::uint64_t n = column.size();
+    if (n + rows > capacity) {
+        if (!successor) {
+            successor.emplace();
+            successor->values.reserve(std::max({2 * capacity, n + rows, smallest_capacity}));
+        }
+        Successor<T>& s = *successor;
+        if (s.values.capacity() < n + rows) {
+            s.values.reserve(n + rows);  // only a column replaced meanwhile outgrows its successor
+        }
+        copy_rows(s, column, n);
+        s.values.resize(n);
+        s.length = n;
+        s.complete = true;
         return;
     }
-    std::vector<TelemetryChannel>& channels = state.channels_for_append();
-    for (GrownChannel& channel : channels_) {
-        ChannelValues& values = channels[channel.index].values;
-        if (values.shares_storage_with(channel.old)) {
+    const bool room_planned = planned != 0 && capacity >= planned;
+    if (!successor && !room_planned && capacity >= smallest_built_ahead && 2 * n >= capacity) {
+        successor.emplace();
+        successor->values.reserve(2 * capacity);
+    }
+    if (successor) {
+        copy_rows(*successor, column,
+                  std::min({settled, n, successor->copied + rows_to_copy(rows)}));
+    }
+}
+
+void ColumnRoom::prepare(const TelemetryFileState& state, std::uint64_t rows, std::uint64_t settled,
+                         std::uint64_t planned) {
+    const auto prepare_column = [&](auto& successor, const auto& column) {
+        if (column) {
+            prepare_one(successor, std::span(*column), column->capacity(), rows, settled, planned);
+        }
+    };
+    prepare_column(times_, state.timestamps);
+    prepare_column(ids_, state.sample_ids);
+    prepare_column(revisions_, state.sample_revisions);
+    prepare_column(video_, state.video_positions);
+    channels_.resize(state.channels->size());
+    for (std::size_t c = 0; c < channels_.size(); ++c) {
+        const ChannelValues& values = (*state.channels)[c].values;
+        ChannelColumn& room = channels_[c];
+        if (values.is_int()) {
+            prepare_one(room.ints, values.dense_ints(), values.capacity(), rows, settled, planned);
+            if (room.ints && room.ints->complete) {
+                room.ready = ChannelValues::ints(std::move(room.ints->values), values.present());
+                room.ints.reset();
+            }
+        } else {
+            prepare_one(room.floats, values.dense_floats(), values.capacity(), rows, settled,
+                        planned);
+            if (room.floats && room.floats->complete) {
+                room.ready =
+                    ChannelValues::floats(std::move(room.floats->values), values.present());
+                room.floats.reset();
+            }
+        }
+    }
+}
+
+void ColumnRoom::back_ahead(std::uint64_t rows) {
+    const std::uint64_t elements = elements_to_back(rows);
+    back_pages(times_, elements);
+    back_pages(ids_, elements);
+    back_pages(revisions_, elements);
+    back_pages(video_, elements);
+    for (ChannelColumn& channel : channels_) {
+        back_pages(channel.floats, elements);
+        back_pages(channel.ints, elements);
+    }
+}
+
+template <typename T>
+void ColumnRoom::install_one(std::optional<Successor<T>>& successor,
+                             std::shared_ptr<const std::vector<T>>& target) {
+    if (!successor || !successor->complete) {
+        return;
+    }
+    if (target && target->size() == successor->length) {
+        replaced_.push_back(std::move(target));
+        target = std::make_shared<const std::vector<T>>(std::move(successor->values));
+    }
+    successor.reset();
+}
+
+void ColumnRoom::install(TelemetryFileState& state) {
+    install_one(times_, state.timestamps);
+    install_one(ids_, state.sample_ids);
+    install_one(revisions_, state.sample_revisions);
+    install_one(video_, state.video_positions);
+    std::vector<TelemetryChannel>* channels = nullptr;
+    for (std::size_t c = 0; c < channels_.size(); ++c) {
+        std::optional<ChannelValues>& ready = channels_[c].ready;
+        if (!ready) {
+            continue;
+        }
+        if (channels == nullptr) {
+            channels = &state.channels_for_append();
+        }
+        ChannelValues& values = (*channels)[c].values;
+        if (values.size() == ready->size()) {
             // Moved, not copied: the column must own its storage alone, or
             // the next append would copy it again.
-            std::swap(values, channel.grown);
+            replaced_.push_back(std::make_shared<const ChannelValues>(std::move(values)));
+            values = std::move(*ready);
         }
+        ready.reset();
+    }
+}
+
+// Freeing a large column takes about as long as backing it, and every column
+// is replaced in the same frame: one is freed a frame.
+void ColumnRoom::release_replaced() {
+    if (!replaced_.empty()) {
+        replaced_.pop_front();
     }
 }
 

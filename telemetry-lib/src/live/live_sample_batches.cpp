@@ -309,12 +309,12 @@ std::expected<void, LiveStreamError> check_appended_order(std::span<const AklnSa
 
 // This outing is the only writer of its samples, so what a read hold shows
 // of them stays true until it writes: the order checks and the room for the
-// rows are taken from a read hold, the rows arranged by column and the room
-// copied with no hold, and the write hold only swaps pointers and copies whole
-// column pieces.
+// rows are made under a read hold, the rows arranged by column and the room's
+// pages backed with no hold, and the write hold only swaps pointers and copies
+// whole column pieces. Rows older than the mutable tail never change again.
 std::expected<SamplesChange, LiveStreamError> LiveOuting::append_rows(const Drained& drained) {
     const std::span<const AklnSampleRow> rows = drained.rows;
-    std::optional<ColumnRoom> room;
+    ColumnRoom& room = *column_room_.room;
     ColumnShape shape;
     {
         const StorageReadGuard guard = storage_.read();
@@ -322,17 +322,18 @@ std::expected<SamplesChange, LiveStreamError> LiveOuting::append_rows(const Drai
             return std::unexpected(order.error());
         }
         shape = ColumnShape::of(guard.state());
-        room.emplace(guard.state(), rows.size());
+        const std::uint64_t n = guard->sample_count();
+        room.prepare(guard.state(), rows.size(), n > tail_max_samples ? n - tail_max_samples : 0);
     }
     const AppendedColumns columns = arrange_by_column(rows, shape);
-    room->copy();
+    room.back_ahead(rows.size());
     SamplesChange change;
     std::uint64_t start = 0;
     {
         StorageWriteGuard guard = storage_.write();
         TelemetryFileState& state = guard.state();
         start = state.sample_count();
-        room->install(state);
+        room.install(state);
         append_columns(state, columns);
         if (!drained.segment_starts.empty()) {
             auto& gaps = make_unique_value(state.discontinuities);
@@ -344,6 +345,7 @@ std::expected<SamplesChange, LiveStreamError> LiveOuting::append_rows(const Drai
         state.revision = grown(state.revision);
         change.revision_after = state.revision;
     }
+    room.release_replaced();
     for (std::size_t s : drained.segment_starts) {
         widen(change.segment_starts, start + s);
     }

@@ -7,6 +7,7 @@
 #include <new>
 #include <set>
 
+#include "live/live_column_room.hpp"
 #include "telemetry-lib/live/stream_header_check.hpp"
 #include "telemetry-lib/recorded/recorded_limits.hpp"
 #include "telemetry-lib/telemetry_files/derived_files.hpp"
@@ -344,13 +345,33 @@ std::expected<std::optional<StorageHandle>, std::string> RecordedReceiver::apply
     return std::optional<StorageHandle>(std::move(*completed));
 }
 
+// The receiver is its file's only writer, so the room for the rows is made
+// from a read hold and with no hold; the write hold only swaps it in and
+// copies the rows. Appended rows never change, and the announced rows are
+// the plan: columns sized for them are left as they are.
 std::expected<void, std::string> RecordedReceiver::apply_rows(RecordedRows& rows) {
     if (columns_untouched()) {
         give_up_columns();
     }
+    if (!column_room_) {
+        column_room_ = std::make_shared<ColumnRoom>();
+    }
+    {
+        const StorageReadGuard guard = storage_.read();
+        const std::uint64_t settled = guard->sample_count();
+        column_room_->prepare(guard.state(), rows.timestamps.size(), settled, header_.rows);
+    }
+    column_room_->back_ahead(rows.timestamps.size());
+    auto applied = apply_rows_held(rows);
+    column_room_->release_replaced();
+    return applied;
+}
+
+std::expected<void, std::string> RecordedReceiver::apply_rows_held(RecordedRows& rows) {
     StorageWriteGuard guard = storage_.write();
     const LockHoldTimer timer(last_write_hold_);
     TelemetryFileState& state = guard.state();
+    column_room_->install(state);
     if (auto dimensions = check_dimensions(rows, state, header_.rows); !dimensions) {
         return dimensions;
     }

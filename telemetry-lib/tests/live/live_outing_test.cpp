@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -186,6 +187,49 @@ TEST(LiveOuting, ColumnsGrowWithoutChangingCopiesReadersHold) {
         EXPECT_EQ(grown.channels->at(4).values.optional_float(i), static_cast<double>(i));
         EXPECT_EQ(grown.channels->at(5).values.optional_int(i), 3);
     }
+}
+
+// Columns move into larger storage built ahead over many frames: every row
+// and every correction of the tail must be in the columns at the end, and a
+// copy a reader holds keeps its own rows.
+TEST(LiveOuting, ColumnsBuiltAheadKeepEveryRowAndCorrection) {
+    auto outing = LiveOuting::create(live_header()).value();
+    constexpr std::uint64_t frame_rows = 64;
+    constexpr std::uint64_t total = 40'000;  // past capacities of 8,192, 16,384 and 32,768
+    std::uint64_t sequence = 1;
+    std::vector<std::uint64_t> corrected;
+    std::optional<TelemetryFileState> held;
+    for (std::uint64_t first = 0; first < total; first += frame_rows) {
+        ASSERT_TRUE(outing.apply_frame(samples_frame(rows_from(first, frame_rows), sequence++))
+                        .has_value());
+        if (first % (frame_rows * 37) == 0 && first > 0) {
+            const std::uint64_t id = first + frame_rows - 5;  // inside the mutable tail
+            auto applied = outing.apply_frame(samples_frame({live_row(id, 1, 5.0)}, sequence++));
+            ASSERT_TRUE(applied.has_value()) << applied.error().text();
+            corrected.push_back(id);
+        }
+        if (first == 20'480) {
+            held = outing.storage().read().state();
+        }
+    }
+    const TelemetryFileState state = outing.storage().read().state();
+    ASSERT_EQ(state.sample_count(), total);
+    const ChannelValues& speed = state.channels->at(0).values;
+    const ChannelValues& distance = state.channels->at(4).values;
+    const ChannelValues& gear = state.channels->at(5).values;
+    for (std::uint64_t i = 0; i < total; ++i) {
+        const bool was_corrected = std::binary_search(corrected.begin(), corrected.end(), i);
+        ASSERT_EQ((*state.sample_ids)[i], i);
+        ASSERT_EQ((*state.timestamps)[i], static_cast<double>(i) / 10.0) << i;
+        ASSERT_EQ((*state.sample_revisions)[i], was_corrected ? 1u : 0u) << i;
+        ASSERT_EQ(speed.optional_float(i), was_corrected ? 5.0 : 1.0) << i;
+        ASSERT_EQ(distance.optional_float(i), static_cast<double>(i)) << i;
+        ASSERT_EQ(gear.optional_int(i), 3) << i;
+    }
+    ASSERT_TRUE(held.has_value());
+    EXPECT_EQ(held->sample_count(), 20'544u);
+    EXPECT_EQ(held->channels->at(4).values.size(), 20'544u);
+    EXPECT_EQ(held->channels->at(4).values.optional_float(20'543), 20'543.0);
 }
 
 TEST(LiveOuting, FrameSequencesAndHeadersFollowTheProtocol) {

@@ -103,6 +103,12 @@ TEST(RecordedReceiver, RebuildsTheSourceValueForValue) {
                 expect_same_content(completed->read().state(), file.state_copy());
             }
         }
+        // Columns that grow as rows arrive move into storage built ahead of
+        // them (sized receivers give their sizing up at the first Rows chunk).
+        TelemetryFile long_file = rich_file(20'000, 1);
+        std::optional<StorageHandle> completed = receive_all(publish(long_file), columns_follow);
+        ASSERT_TRUE(completed.has_value()) << "long file, sized " << columns_follow;
+        expect_same_content(completed->read().state(), long_file.state_copy());
     }
 }
 

@@ -22,15 +22,15 @@ enum class WindowState { Windowed, Maximized, Fullscreen };
 
 // A window's restore rectangle in logical pixels.
 struct WindowOrigin {
-    double x = 0;
-    double y = 0;
+    float x = 0;
+    float y = 0;
     static const application::RecordSpec<WindowOrigin>& spec();
     friend bool operator==(const WindowOrigin&, const WindowOrigin&) = default;
 };
 
 struct WindowSize {
-    double width = 0;
-    double height = 0;
+    float width = 0;
+    float height = 0;
     static const application::RecordSpec<WindowSize>& spec();
     friend bool operator==(const WindowSize&, const WindowSize&) = default;
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "telemetry-lib/telemetry_files/storage.hpp"
 
 namespace kelvanor::telemetry {
+
+class ColumnRoom;
 
 // How a frame changed the outing's laps: appended laps or a grown running
 // lap, values of laps from an index on, laps replaced from an index on, or the
@@ -156,6 +159,18 @@ class LiveOuting {
         const std::map<std::uint64_t, AklnSampleRow>& batch, const Drained& drained) const;
     std::expected<SamplesChange, LiveStreamError> append_rows(const Drained& drained);
 
+    // Larger storage for the columns, built a little every frame; a copy of
+    // an outing starts without any.
+    struct ColumnRoomSlot {
+        std::unique_ptr<ColumnRoom> room;
+        ColumnRoomSlot();
+        ~ColumnRoomSlot();
+        ColumnRoomSlot(const ColumnRoomSlot&);
+        ColumnRoomSlot(ColumnRoomSlot&&) noexcept;
+        ColumnRoomSlot& operator=(const ColumnRoomSlot&);
+        ColumnRoomSlot& operator=(ColumnRoomSlot&&) noexcept;
+    };
+
     AklnStreamHeader header_;
     std::optional<std::uint64_t> last_sequence_;
     std::optional<std::uint64_t> watermark_;
@@ -164,6 +179,7 @@ class LiveOuting {
     std::map<std::uint64_t, LiveGapRange> gaps_;
     std::uint64_t next_sample_id_ = 0;
     std::uint64_t sealed_count_ = 0;
+    ColumnRoomSlot column_room_;
     ProducerLapIndex producer_laps_;
     std::optional<GapLapTracker> lap_tracker_;
     std::optional<GapLapTracker> sealed_tracker_;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,6 +46,8 @@ inline constexpr std::uint8_t recorded_column_part_count = 8;
 // value kind of each column, its event count) runs before anything changes, so
 // a refused chunk leaves the file exactly as the last accepted chunk left it,
 // and the publication may go on with the right chunk.
+class ColumnRoom;
+
 class RecordedReceiver {
   public:
     // With `columns_follow`, the columns are sized for the announced rows at
@@ -87,6 +90,8 @@ class RecordedReceiver {
     RecordedReceiver(RecordedHeader header, StorageHandle storage);
 
     std::expected<void, std::string> apply_rows(RecordedRows& rows);
+    // The checks and the append, under the write hold.
+    std::expected<void, std::string> apply_rows_held(RecordedRows& rows);
     std::expected<void, std::string> apply_events(const RecordedEvents& events);
     std::expected<StorageHandle, std::string> apply_end();
 
@@ -127,6 +132,9 @@ class RecordedReceiver {
     std::optional<ColumnFill> fill_;
     bool failed_ = false;
     std::chrono::nanoseconds last_write_hold_{0};
+    // Larger storage for columns that grow as rows arrive, built outside the
+    // write lock.
+    std::shared_ptr<ColumnRoom> column_room_;
 };
 
 }  // namespace kelvanor::telemetry

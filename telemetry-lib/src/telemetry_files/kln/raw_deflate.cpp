@@ -142,7 +142,10 @@ std::optional<BlockOffsets> block_offsets(std::size_t stream_size,
     std::uint64_t out_total = 0;
     constexpr std::uint64_t block_limit = UINT32_MAX;  // one zlib call per block
     for (std::size_t i = 0; i < count; ++i) {
-        if (compressed_sizes[i] > block_limit || uncompressed_sizes[i] > block_limit) {
+        // A block never inflates to more than the ratio bound of its own
+        // bytes: an index stating more must not size the output.
+        if (compressed_sizes[i] > block_limit || uncompressed_sizes[i] > block_limit ||
+            uncompressed_sizes[i] > compressed_sizes[i] * max_deflate_ratio + 64) {
             return std::nullopt;
         }
         offsets.in_at.push_back(static_cast<std::size_t>(in_total));

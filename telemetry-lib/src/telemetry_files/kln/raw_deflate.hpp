@@ -90,8 +90,9 @@ struct BlockOffsets {
 };
 
 // The offsets of blocks of the given sizes; nothing without blocks, when the
-// size lists differ in length, a block is too large for one inflate call, the
-// blocks run past the stream's `stream_size` bytes or the output past max_output.
+// size lists differ in length, a block is too large for one inflate call or
+// states more output than its bytes can inflate to, the blocks run past the
+// stream's `stream_size` bytes or the output past max_output.
 std::optional<BlockOffsets> block_offsets(std::size_t stream_size,
                                           std::span<const std::uint64_t> compressed_sizes,
                                           std::span<const std::uint64_t> uncompressed_sizes,
