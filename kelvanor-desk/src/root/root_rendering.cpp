@@ -28,6 +28,7 @@
 #include "orsolt-ui/window_chrome/window_border.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/drag.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
