@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ui-framework/input_handler.hpp"
 #include "ui-framework/ui.hpp"
 
 using namespace kui;

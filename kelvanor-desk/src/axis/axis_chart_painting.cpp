@@ -9,6 +9,7 @@
 
 #include "ui-framework/app.hpp"
 #include "ui-framework/path.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
 
 #include <algorithm>

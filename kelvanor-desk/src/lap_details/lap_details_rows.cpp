@@ -1,6 +1,7 @@
 #include "kelvanor-desk/lap_details/lap_details_rows.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "ui-framework/text_system.hpp"
 #include "ui-framework/window.hpp"
 
 #include <algorithm>

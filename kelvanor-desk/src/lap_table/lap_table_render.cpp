@@ -22,6 +22,7 @@
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 

@@ -14,6 +14,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/drag.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {

@@ -13,6 +13,7 @@
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
+#include "kelvanor-desk/state/page_list_revision.hpp"
 #include "kelvanor-desk/state/persistent_storage.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
@@ -86,6 +87,16 @@ kui::Entity<Root> Root::make(RootNeighbours neighbours, kui::Window& window, kui
     auto& roots = app.global_mut<RootRegistry>().roots;
     std::erase_if(roots, [](const auto& entry) { return entry.second.is_released(); });
     roots.insert_or_assign(window.handle().id, root.downgrade());
+    if (!app.has_global<PageListRevision>()) {
+        app.set_global(PageListRevision{
+            .of = [](kui::WindowHandle handle, const kui::App& a) -> std::optional<std::uint64_t> {
+                const auto found = root_of_window(handle, a);
+                if (!found) {
+                    return std::nullopt;
+                }
+                return found->read(a).layout_revision();
+            }});
+    }
     return root;
 }
 

@@ -7,12 +7,13 @@
 #include "kelvanor-desk/bridge/assistant_setup_row.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
-#include "kelvanor-desk/main/command_line.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/script_settings_transfer.hpp"
 #include "kelvanor-desk/updates/updater.hpp"
+#include "kelvanor-desk/util/program_texts.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/input/number_input.hpp"
@@ -21,6 +22,18 @@
 
 namespace kelvanor::desk {
 namespace {
+
+// The script settings transfers tell their outcome in the window's notifications.
+TransferNotices notification_notices() {
+    return {.error =
+                [](kui::WindowHandle window, kui::App& app, std::string text) {
+                    root::show_error_notification(window, app, std::move(text));
+                },
+            .success =
+                [](kui::WindowHandle window, kui::App& app, std::string text) {
+                    root::show_success_notification(window, app, std::move(text));
+                }};
+}
 
 namespace kit = orsolt::ui;
 namespace design = orsolt::ui::design;
@@ -305,24 +318,25 @@ RowControl script_settings_control(const kui::App& app) {
             line += " " + *value.unit;
         list.child(kui::div().child(kui::text(kui::SharedString(std::move(line)))));
     }
-    list.child(
-        kui::div()
-            .flex()
-            .flex_row()
-            .gap(kui::rems(0.5F))
-            .child(render_dialog_button(
-                {.id = "settings-script-settings-import",
-                 .label = "Import…",
-                 .style = ButtonKind::secondary,
-                 .on_click = [](const kui::ClickEvent&, kui::Window& window,
-                                kui::App& a) { import_script_settings(window.handle(), a); }}))
-            .child(render_dialog_button(
-                {.id = "settings-script-settings-export",
-                 .label = "Export…",
-                 .style = ButtonKind::secondary,
-                 .on_click = [](const kui::ClickEvent&, kui::Window& window, kui::App& a) {
-                     export_script_settings(window.handle(), a);
-                 }})));
+    list.child(kui::div()
+                   .flex()
+                   .flex_row()
+                   .gap(kui::rems(0.5F))
+                   .child(render_dialog_button(
+                       {.id = "settings-script-settings-import",
+                        .label = "Import…",
+                        .style = ButtonKind::secondary,
+                        .on_click =
+                            [](const kui::ClickEvent&, kui::Window& window, kui::App& a) {
+                                import_script_settings(window.handle(), a, notification_notices());
+                            }}))
+                   .child(render_dialog_button(
+                       {.id = "settings-script-settings-export",
+                        .label = "Export…",
+                        .style = ButtonKind::secondary,
+                        .on_click = [](const kui::ClickEvent&, kui::Window& window, kui::App& a) {
+                            export_script_settings(window.handle(), a, notification_notices());
+                        }})));
     return {kui::into_any(std::move(list)), std::nullopt};
 }
 

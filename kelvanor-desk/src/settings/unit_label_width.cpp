@@ -6,6 +6,7 @@
 #include "kelvanor-desk/components/select_items/select_item_titles.hpp"
 #include "orsolt-ui/design/design_tokens.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "ui-framework/text_system.hpp"
 
 namespace kelvanor::desk {
 

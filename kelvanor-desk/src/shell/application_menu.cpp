@@ -3,6 +3,7 @@
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/shell/application_actions.hpp"
 #include "kelvanor-desk/shell/settings_opener.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "ui-framework/key_binding.hpp"
 #include "ui-framework/window.hpp"
@@ -80,6 +81,7 @@ void install_application_menu(kui::App& app) {
     if (app.has_global<ApplicationMenuInstalled>())
         return;
     app.set_global(ApplicationMenuInstalled{});
+    app.set_global(ShortcutsRebound{.refresh = refresh_application_menu});
     actions::register_application_actions(app);
     app.on_global_action<actions::Quit>(
         [](const actions::Quit&, kui::Window&, kui::App& cx) { cx.quit(); });

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "kelvanor-desk/shell/application_menu.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/persistent_storage.hpp"
 #include "kelvanor-desk/state/publication_requests.hpp"
@@ -107,7 +106,8 @@ void rebind_shortcuts(kui::App& app) {
     app.keymap().clear();
     app.bind_keys(std::move(all));
     app.set_global(ShortcutBindingRange{.start = start, .end = start + count});
-    refresh_application_menu(app);
+    if (const auto* rebound = app.try_global<ShortcutsRebound>(); rebound && rebound->refresh)
+        rebound->refresh(app);
     app.refresh_windows();
 }
 

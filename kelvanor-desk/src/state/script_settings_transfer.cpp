@@ -1,6 +1,5 @@
 #include "kelvanor-desk/state/script_settings_transfer.hpp"
 
-#include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/script_settings_file.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
@@ -56,51 +55,52 @@ FileDialogRequest script_settings_import_dialog(const kui::App& app) {
     return script_settings_dialog("Import Script Settings", false, app);
 }
 
-void export_script_settings(kui::WindowHandle window, kui::App& app) {
+void export_script_settings(kui::WindowHandle window, kui::App& app, TransferNotices notices) {
     // The settings as they are now, not when the dialog is answered.
     application::Json document = script_settings_document(*script_settings_snapshot(app));
     kui::App* owner = &app;
-    auto answered = [owner, window,
-                     document = std::move(document)](std::vector<std::filesystem::path> chosen) {
+    auto answered = [owner, window, document = std::move(document),
+                     notices = std::move(notices)](std::vector<std::filesystem::path> chosen) {
         if (chosen.empty())
             return;
         const std::filesystem::path path = chosen.front();
         off_the_ui_thread<std::expected<void, std::string>>(
             *owner, [path, document] { return write_script_settings_file(path, document); },
-            [window, path](std::expected<void, std::string> written, kui::App& app) {
+            [window, path, notices](std::expected<void, std::string> written, kui::App& app) {
                 if (!written) {
-                    root::show_error_notification(
-                        window, app, "Could not export script settings: " + written.error());
+                    notices.error(window, app,
+                                  "Could not export script settings: " + written.error());
                     return;
                 }
                 LastUsedFolders::remember(app, LastUsedFolderKind::Settings, path);
-                root::show_success_notification(
-                    window, app, "Exported script settings to " + path.string() + ".");
+                notices.success(window, app, "Exported script settings to " + path.string() + ".");
             });
     };
     choose_files(script_settings_export_dialog(app), std::move(answered), app);
 }
 
-void import_script_settings(kui::WindowHandle window, kui::App& app) {
+void import_script_settings(kui::WindowHandle window, kui::App& app, TransferNotices notices) {
     kui::App* owner = &app;
-    auto answered = [owner, window](std::vector<std::filesystem::path> chosen) {
+    auto answered = [owner, window,
+                     notices = std::move(notices)](std::vector<std::filesystem::path> chosen) {
         if (chosen.empty())
             return;
         const std::filesystem::path path = chosen.front();
         off_the_ui_thread<std::expected<ScriptSettings, std::string>>(
             *owner, [path] { return read_script_settings_file(path); },
-            [window, path](std::expected<ScriptSettings, std::string> read, kui::App& app) {
+            [window, path, notices](std::expected<ScriptSettings, std::string> read,
+                                    kui::App& app) {
                 std::expected<std::size_t, std::string> merged =
                     read ? merge_imported(*read, app)
                          : std::expected<std::size_t, std::string>(std::unexpected(read.error()));
                 if (!merged) {
-                    root::show_error_notification(
-                        window, app, "Could not import script settings: " + merged.error());
+                    notices.error(window, app,
+                                  "Could not import script settings: " + merged.error());
                     return;
                 }
                 LastUsedFolders::remember(app, LastUsedFolderKind::Settings, path);
-                root::show_success_notification(
-                    window, app, "Imported " + std::to_string(*merged) + " script settings.");
+                notices.success(window, app,
+                                "Imported " + std::to_string(*merged) + " script settings.");
             });
     };
     choose_files(script_settings_import_dialog(app), std::move(answered), app);

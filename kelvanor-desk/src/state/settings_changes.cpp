@@ -4,11 +4,11 @@
 #include "kelvanor-application/registry/typed_operation.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/page/telemetry_page.hpp"
-#include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/state/app_settings_feature.hpp"
 #include "kelvanor-desk/state/context_change.hpp"
+#include "kelvanor-desk/state/page_list_revision.hpp"
 #include "kelvanor-desk/state/widget_targets.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -32,15 +32,17 @@ std::uint64_t settings_revision_now(const kui::App& app) {
 }
 
 std::optional<std::uint64_t> layout_revision_now(kui::Window& window, kui::App& app) {
-    const auto root = root::root_of_window(window, app);
-    if (!root)
+    const auto* page_list = app.try_global<PageListRevision>();
+    const std::optional<std::uint64_t> own =
+        page_list ? page_list->of(window.handle(), app) : std::nullopt;
+    if (!own)
         return std::nullopt;
     // A change was prepared against the published workspace's revision, which counts every
     // change of its content (rows as well as pages); the page list's own count is only what a
     // workspace that is not published carries.
     if (const std::uint64_t published = workspace_revision_now(app); published != 0)
         return published;
-    return root->read(app).layout_revision();
+    return own;
 }
 
 // Every lap the new outline is drawn on must be ready for it: the selected laps in selection

@@ -6,6 +6,7 @@
 #include "kelvanor-desk/page/paint_helpers.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/path.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::widgets {

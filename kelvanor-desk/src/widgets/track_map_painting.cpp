@@ -9,6 +9,7 @@
 #include "kelvanor-desk/widgets/map_strokes.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/path.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::widgets {

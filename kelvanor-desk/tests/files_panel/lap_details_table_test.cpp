@@ -14,6 +14,7 @@
 #include "laps/circuit_fixture.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {

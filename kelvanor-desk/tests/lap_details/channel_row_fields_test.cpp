@@ -1,5 +1,6 @@
 #include "kelvanor-desk/lap_details/channel_row_fields.hpp"
 
+#include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>

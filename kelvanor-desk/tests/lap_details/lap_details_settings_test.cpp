@@ -3,6 +3,7 @@
 #include "kelvanor-desk/lap_details/channel_row_fields.hpp"
 
 #include "support/screenshot.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>

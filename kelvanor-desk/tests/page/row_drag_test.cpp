@@ -21,6 +21,7 @@
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/drag.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 #include "ui-framework/window_options.hpp"

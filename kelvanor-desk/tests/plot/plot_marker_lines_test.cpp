@@ -4,6 +4,7 @@
 
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>

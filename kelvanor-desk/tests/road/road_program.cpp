@@ -11,6 +11,7 @@
 #include "kelvanor-desk/main/desktop_ui.hpp"
 #include "kelvanor-desk/state/workspace_store.hpp"
 #include "support/screenshot.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
 
 #include <QCloseEvent>

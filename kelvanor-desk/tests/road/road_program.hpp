@@ -15,6 +15,7 @@
 
 #include "kelvanor-desk/state/preferences_writer.hpp"
 #include "state/state_fixture.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 

@@ -6,6 +6,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk::testing {
 

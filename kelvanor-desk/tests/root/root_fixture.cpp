@@ -6,6 +6,7 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 

@@ -23,6 +23,7 @@
 #include "state/state_fixture.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/screenshot.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {

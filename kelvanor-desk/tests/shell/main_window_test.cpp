@@ -9,6 +9,7 @@
 #include "orsolt-ui/init.hpp"
 #include "support/screenshot.hpp"
 #include "support/temporary_folder.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 

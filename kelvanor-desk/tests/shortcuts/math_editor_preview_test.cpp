@@ -11,6 +11,7 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 

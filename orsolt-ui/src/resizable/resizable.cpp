@@ -4,6 +4,7 @@
 
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/drag.hpp"
 #include "ui-framework/window.hpp"
 
 namespace orsolt::ui {

@@ -4,6 +4,7 @@
 #include "orsolt-ui/theme/theme.hpp"
 
 #include "ui-framework/fatal.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
 
 #include <algorithm>

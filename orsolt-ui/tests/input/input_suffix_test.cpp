@@ -3,6 +3,7 @@
 
 #include "input/input_fixture.hpp"
 
+#include "ui-framework/scene.hpp"
 #include "ui-framework/subscription.hpp"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "orsolt-ui/theme/theme_roles.hpp"
 
 #include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>

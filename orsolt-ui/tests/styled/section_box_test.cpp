@@ -11,6 +11,7 @@
 #include "support/square_icons.hpp"
 
 #include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 
 #include <gtest/gtest.h>

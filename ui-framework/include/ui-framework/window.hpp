@@ -5,35 +5,42 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <typeindex>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "ui-framework/accessibility.hpp"
-#include "ui-framework/action.hpp"
 #include "ui-framework/app.hpp"
-#include "ui-framework/drag.hpp"
-#include "ui-framework/element.hpp"
 #include "ui-framework/error.hpp"
-#include "ui-framework/focus.hpp"
 #include "ui-framework/hitbox.hpp"
 #include "ui-framework/input_events.hpp"
-#include "ui-framework/input_handler.hpp"
-#include "ui-framework/keystroke.hpp"
 #include "ui-framework/layout.hpp"
-#include "ui-framework/scene.hpp"
 #include "ui-framework/style.hpp"
 #include "ui-framework/subscription.hpp"
-#include "ui-framework/text_style.hpp"
-#include "ui-framework/view.hpp"
 #include "ui-framework/window_options.hpp"
 
 namespace kui {
+
+// What the window's members hold is kept out of this header (its sources see it), so a source
+// that only reaches a window pays for the headers of what it uses.
+class Action;
+struct ActiveDrag;
+class AnyElement;
+class FocusHandle;
+struct FocusId;
+struct FocusOutEvent;
+class InputHandler;
+struct KeyDownEvent;
+struct PaintedTextInput;
+class Path;
+struct QuadPrimitive;
+struct ImageData;
+class Scene;
+class ShapedLine;
+struct StrokeStyle;
 
 // A frame's pixels: premultiplied RGBA, as written to PNG files.
 struct FrameImage {
@@ -47,6 +54,7 @@ struct FrameImage {
 namespace detail {
 struct WindowPlatform;
 struct WindowInput;
+struct WindowMembers;
 }  // namespace detail
 
 template <class E>
@@ -74,19 +82,16 @@ class Window {
 
     // ---- facts ----
     WindowHandle handle() const { return handle_; }
-    Size viewport_size() const { return viewport_; }
-    Bounds bounds() const { return {{0, 0}, viewport_}; }
-    float scale_factor() const { return scale_; }
-    Pixels rem_size() const { return rem_size_; }
-    void set_rem_size(Pixels rem) {
-        rem_size_ = rem;
-        refresh();
-    }
+    Size viewport_size() const;
+    Bounds bounds() const;
+    float scale_factor() const;
+    Pixels rem_size() const;
+    void set_rem_size(Pixels rem);
     // The line height of the current text style, in pixels.
     Pixels line_height() const;
-    bool is_active() const { return active_; }
-    bool is_maximized() const { return maximized_; }
-    const SharedString& title() const { return title_; }
+    bool is_active() const;
+    bool is_maximized() const;
+    const SharedString& title() const;
     void set_title(SharedString title);
     // A platform window resized (or a test changing the viewport).
     void resize(Size size);
@@ -95,19 +100,19 @@ class Window {
     // The platform reports activation and the maximised state.
     void set_active(bool active);
     void set_maximized(bool maximized);
-    bool is_fullscreen() const { return fullscreen_; }
+    bool is_fullscreen() const;
     void set_fullscreen(bool fullscreen);
-    WindowDecorations decorations() const { return decorations_; }
-    bool has_transparent_titlebar() const { return transparent_titlebar_; }
-    Tiling tiling() const { return tiling_; }
+    WindowDecorations decorations() const;
+    bool has_transparent_titlebar() const;
+    Tiling tiling() const;
     void set_tiling(Tiling tiling);
     // The strip around a client-decorated window kept for its shadow and resize edges.
-    Pixels client_inset() const { return client_inset_; }
+    Pixels client_inset() const;
     void set_client_inset(Pixels inset);
     // What the user may do to the window, as it was opened.
-    bool is_movable() const { return movable_; }
-    bool is_resizable() const { return resizable_; }
-    bool is_minimizable() const { return minimizable_; }
+    bool is_movable() const;
+    bool is_resizable() const;
+    bool is_minimizable() const;
     // The display the window is on: a platform window's screen, else the one it was opened on.
     std::optional<DisplayId> display() const;
     // Where a platform window's content lies on the desktop, in logical pixels; nothing for
@@ -115,14 +120,12 @@ class Window {
     std::optional<Bounds> screen_bounds() const;
     // Runs `cb` once the window is about to close, while it still has its platform window (to
     // remember where it was, say). Handlers run in the order they were added.
-    void on_close(std::function<void(Window&, App&)> cb) {
-        close_handlers_.push_back(std::move(cb));
-    }
+    void on_close(std::function<void(Window&, App&)> cb);
     // Framework use: runs the close handlers, once.
     void run_close_handlers();
     // The height of the title bar the program draws itself, as the bar reports it while it
     // renders; nothing until one does. Kept for the platform, which Qt gives no use for it.
-    std::optional<Pixels> titlebar_height() const { return titlebar_height_; }
+    std::optional<Pixels> titlebar_height() const;
     void set_titlebar_height(Pixels height);
 
     // ---- requests to the window manager (ignored by headless windows, and by windows the
@@ -145,30 +148,24 @@ class Window {
     }
 
     // ---- frames ----
-    void set_root(AnyView root) { root_ = std::move(root); }
-    const AnyView& root() const { return root_; }
-    void refresh() { dirty_ = true; }
+    void set_root(AnyView root);
+    const AnyView& root() const;
+    void refresh();
     // Draws another frame at the next display refresh (for animations); it repaints the whole
     // window.
-    void request_animation_frame() {
-        animation_frame_ = true;
-        repaint_whole_next_ = true;
-    }
+    void request_animation_frame();
     // Like request_animation_frame, for an animation that changes nothing outside `area` (its box
     // in this frame, in window pixels). A frame that only such animations asked for repaints just
     // their boxes of that frame and of the one before.
-    void request_animation_frame(Bounds area) {
-        animation_frame_ = true;
-        animated_areas_.push_back(area);
-    }
-    bool needs_draw() const { return dirty_ || animation_frame_; }
+    void request_animation_frame(Bounds area);
+    bool needs_draw() const;
     // What the last frame changed: none for the whole window, else the box that holds every change
     // (empty when nothing changed).
-    const std::optional<Bounds>& changed_area() const { return changed_area_; }
+    const std::optional<Bounds>& changed_area() const;
     // Builds, lays out, prepaints and paints one frame, and presents it.
     void draw(App& app);
-    std::uint64_t frame_count() const { return frame_; }
-    const Scene& scene() const { return scene_; }
+    std::uint64_t frame_count() const;
+    const Scene& scene() const;
 
     // ---- layout ----
     LayoutId request_layout(const Style& style, std::span<const LayoutId> children);
@@ -182,45 +179,39 @@ class Window {
     Bounds layout_bounds(LayoutId id) const;
     void push_element_offset(Point offset);
     void pop_element_offset();
-    Point element_offset() const { return offsets_.empty() ? Point{} : offsets_.back(); }
+    Point element_offset() const;
     // Lays an element out on its own (its own layout root) and returns its size.
     Size measure_element(AnyElement& element, SizeOf<AvailableSpace> available, App& app);
 
     // ---- inherited text style ----
-    const TextStyle& text_style() const { return text_styles_.back().style; }
+    const TextStyle& text_style() const;
     void push_text_style(const TextStyleRefinement& refinement);
     void pop_text_style();
 
     // ---- element ids and state ----
     void push_element_id(const ElementId& id);
     void pop_element_id();
-    const GlobalElementId& current_global_id() const { return id_path_; }
+    const GlobalElementId& current_global_id() const;
     // State of type S kept under the current id path plus `id`; made by `init` the first frame
     // it is asked for, and dropped after a frame in which nobody asked for it.
     template <class S, class F>
     S& element_state(const ElementId& id, F&& init) {
-        push_element_id(id);
-        StateKey key{id_path_, std::type_index(typeid(S))};
-        pop_element_id();
-        auto it = states_.find(key);
-        if (it == states_.end()) {
-            auto prev = previous_states_.find(key);
-            std::shared_ptr<void> value;
-            if (prev != previous_states_.end()) {
-                value = std::move(prev->second);
-                previous_states_.erase(prev);
-            } else {
-                value = std::make_shared<S>(init());
-            }
-            it = states_.emplace(std::move(key), std::move(value)).first;
-        }
-        return *static_cast<S*>(it->second.get());
+        const std::type_index type(typeid(S));
+        if (void* kept = kept_element_state(id, type))
+            return *static_cast<S*>(kept);
+        return *static_cast<S*>(keep_element_state(id, type, std::make_shared<S>(init())));
     }
+    // The state of that type kept under the id (this frame's, or the last frame's carried into
+    // this one); null when there is none.
+    void* kept_element_state(const ElementId& id, std::type_index type);
+    // Keeps a new state under the id for this frame and returns it.
+    void* keep_element_state(const ElementId& id, std::type_index type,
+                             std::shared_ptr<void> state);
 
     // ---- masks and layers ----
     void push_content_mask(Bounds bounds, Corners<Pixels> radii = {});
     void pop_content_mask();
-    Bounds content_mask() const { return masks_.back(); }
+    Bounds content_mask() const;
     // Paints what follows, until pop_opacity, as one layer blended at `opacity`; `bounds` is the
     // most the layer covers.
     void push_opacity(float opacity, Bounds bounds);
@@ -235,13 +226,13 @@ class Window {
     // and the button is still down.
     bool is_pressed(const GlobalElementId& id) const;
     void set_cursor_style(CursorStyle style, const Hitbox& hitbox);
-    std::optional<CursorStyle> cursor_style() const { return cursor_; }
+    std::optional<CursorStyle> cursor_style() const;
     // Group hitboxes, pushed by a container while its descendants prepaint and paint.
     void push_group_hitbox(const SharedString& group, const Hitbox& hitbox);
     void pop_group_hitbox(const SharedString& group);
     std::optional<Hitbox> group_hitbox(const SharedString& group) const;
-    Point mouse_position() const { return mouse_; }
-    bool mouse_pressed() const { return mouse_down_; }
+    Point mouse_position() const;
+    bool mouse_pressed() const;
     // Whether the hitbox was hovered before the mouse move being dispatched.
     bool was_hovered(const Hitbox& hitbox) const;
     // Whether the mouse button went down over the hitbox and is still down.
@@ -360,7 +351,7 @@ class Window {
 
     // ---- painting (in window coordinates) ----
     void paint_quad(QuadPrimitive quad);
-    void fill(Bounds bounds, Hsla color) { paint_quad(QuadPrimitive{bounds, {}, color, {}, {}}); }
+    void fill(Bounds bounds, Hsla color);
     void paint_shadows(Bounds bounds, Corners<Pixels> radii, const std::vector<BoxShadow>& shadows);
     void paint_path(Path path, Hsla color);
     void paint_stroke(Path path, Hsla color, StrokeStyle stroke);
@@ -388,22 +379,12 @@ class Window {
   private:
     friend struct detail::WindowPlatform;
     friend struct detail::WindowInput;
-    struct StateKey {
-        GlobalElementId path;
-        std::type_index type;
-        friend bool operator==(const StateKey&, const StateKey&) = default;
-    };
-    struct StateKeyHash {
-        std::size_t operator()(const StateKey& k) const {
-            return k.path.hash() ^ (k.type.hash_code() * 31);
-        }
-    };
-    struct Deferred {
-        AnyElement element;
-        Point offset;
-        int priority;
-        std::size_t order;
-    };
+    friend struct detail::WindowMembers;
+    struct StateKey;
+    struct StateKeyHash;
+    struct Deferred;
+    struct TextStyleEntry;
+    struct OpenGroup;
 
     void begin_frame();
     void end_frame(App& app);
@@ -418,71 +399,8 @@ class Window {
 
     App& app_;
     WindowHandle handle_;
-    SharedString title_;
-    Size viewport_;
-    float scale_ = 1;
-    Pixels rem_size_ = 16;
-    Hsla background_;
-    bool active_ = true;
-    bool maximized_ = false;
-    bool fullscreen_ = false;
-    bool transparent_titlebar_ = false;
-    bool movable_ = true;
-    bool resizable_ = true;
-    bool minimizable_ = true;
-    std::optional<DisplayId> opened_on_;
-    std::optional<Pixels> titlebar_height_;
-    WindowDecorations decorations_ = WindowDecorations::server;
-    Tiling tiling_;
-    Pixels client_inset_ = 0;
-    bool dirty_ = true;
-    bool animation_frame_ = false;
-    bool repaint_whole_next_ = true;
-    std::vector<Bounds> animated_areas_;
-    std::vector<Bounds> animated_before_;
-    std::optional<Bounds> changed_area_;
-    std::uint64_t frame_ = 0;
-    AnyView root_;
-
-    LayoutEngine layout_;
-    std::vector<Point> offsets_;
-    // Most elements refine nothing of the text style: their pushes count on the entry above
-    // instead of copying it.
-    struct TextStyleEntry {
-        TextStyle style;
-        std::uint32_t unchanged_pushes = 0;
-    };
-    std::vector<TextStyleEntry> text_styles_;
-    GlobalElementId id_path_;
-    std::unordered_map<StateKey, std::shared_ptr<void>, StateKeyHash> states_;
-    std::unordered_map<StateKey, std::shared_ptr<void>, StateKeyHash> previous_states_;
-    std::vector<Bounds> masks_;
-    Scene scene_;
-    Scene* target_scene_ = &scene_;
-    struct OpenGroup {
-        OpacityGroup group;
-        Scene* outer;
-    };
-    std::vector<OpenGroup> groups_open_;
-    std::vector<Deferred> deferred_;
-    std::vector<Hitbox> hitboxes_;
-    std::vector<std::uint64_t> hovered_;
-    std::vector<std::uint64_t> hovered_before_;
-    // Hitboxes under the point where the button went down, as of this frame.
-    std::vector<std::uint64_t> pressed_hitboxes_;
-    Point press_position_;
-    std::unordered_set<std::uint64_t> layers_used_;
-    std::map<SharedString, std::vector<Hitbox>> groups_;
-    std::optional<CursorStyle> cursor_;
-    std::uint64_t cursor_hitbox_ = 0;
-    Point mouse_{-1e6f, -1e6f};  // nowhere until the first mouse event
-    bool mouse_down_ = false;
-    std::vector<GlobalElementId> pressed_;
-    std::unique_ptr<detail::WindowInput> input_;
-    std::unique_ptr<detail::WindowPlatform> platform_;
-    std::vector<std::function<void(Window&, App&)>> close_handlers_;
-    // Ends with the window, so results arriving later are dropped.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Everything else the window holds (src/window/window_members.hpp).
+    std::unique_ptr<detail::WindowMembers> m_;
 };
 
 }  // namespace kui

@@ -1,4 +1,5 @@
 #include "ui-framework/test_app.hpp"
+#include "ui-framework/keystroke.hpp"
 
 #include <cctype>
 #include <chrono>

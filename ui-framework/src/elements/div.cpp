@@ -4,7 +4,9 @@
 #include <cmath>
 #include <utility>
 
+#include "ui-framework/drag.hpp"
 #include "ui-framework/pooled_allocator.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kui {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ui-framework/div.hpp"
+#include "ui-framework/drag.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kui {

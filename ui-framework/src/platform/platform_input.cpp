@@ -15,6 +15,7 @@
 
 #include "platform/platform_window.hpp"
 #include "platform/qt_input.hpp"
+#include "ui-framework/input_handler.hpp"
 
 namespace kui::detail {
 

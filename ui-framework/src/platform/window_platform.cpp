@@ -16,6 +16,7 @@
 #include "render/scene_painter.hpp"
 #include "render/svg_renderer.hpp"
 #include "ui-framework/window.hpp"
+#include "window/window_members.hpp"
 
 namespace kui::detail {
 
@@ -140,7 +141,7 @@ WindowPlatform::~WindowPlatform() {
 }
 
 QWindow* WindowPlatform::qwindow_of(Window& window) {
-    return window.platform_->qwindow.get();
+    return window.m_->platform_->qwindow.get();
 }
 
 void WindowPlatform::set_client_inset(Pixels inset) {

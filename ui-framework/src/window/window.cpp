@@ -14,8 +14,10 @@
 #include "render/svg_renderer.hpp"
 #include "ui-framework/app_hooks.hpp"
 #include "ui-framework/frame_phases.hpp"
+#include "ui-framework/input_handler.hpp"
 #include "ui-framework/text_system.hpp"
 #include "window/window_input.hpp"
+#include "window/window_members.hpp"
 
 namespace kui {
 namespace {
@@ -47,9 +49,17 @@ Rgba FrameImage::pixel(int x, int y) const {
 }
 
 Window::Window(App& app, WindowHandle handle, const WindowOptions& options)
-    : app_(app),
-      handle_(handle),
-      title_(options.title),
+    : app_(app), handle_(handle), m_(std::make_unique<detail::WindowMembers>(options)) {
+    m_->input_ = std::make_unique<detail::WindowInput>();
+    m_->platform_ = std::make_unique<detail::WindowPlatform>(*this, app, options);
+    m_->text_styles_.push_back({});
+    m_->masks_.push_back(bounds());
+}
+
+Window::~Window() = default;
+
+detail::WindowMembers::WindowMembers(const WindowOptions& options)
+    : title_(options.title),
       viewport_(options.size),
       scale_(options.scale_factor > 0 ? options.scale_factor : 1),
       rem_size_(options.rem_size),
@@ -60,73 +70,199 @@ Window::Window(App& app, WindowHandle handle, const WindowOptions& options)
       resizable_(options.resizable),
       minimizable_(options.minimizable),
       opened_on_(options.display),
-      decorations_(options.decorations),
-      input_(std::make_unique<detail::WindowInput>()),
-      platform_(std::make_unique<detail::WindowPlatform>(*this, app, options)) {
-    text_styles_.push_back({});
-    masks_.push_back(bounds());
+      decorations_(options.decorations) {}
+
+detail::WindowMembers::~WindowMembers() = default;
+
+Size Window::viewport_size() const {
+    return m_->viewport_;
+}
+Bounds Window::bounds() const {
+    return {{0, 0}, m_->viewport_};
+}
+float Window::scale_factor() const {
+    return m_->scale_;
+}
+Pixels Window::rem_size() const {
+    return m_->rem_size_;
+}
+void Window::set_rem_size(Pixels rem) {
+    m_->rem_size_ = rem;
+    refresh();
+}
+bool Window::is_active() const {
+    return m_->active_;
+}
+bool Window::is_maximized() const {
+    return m_->maximized_;
+}
+const SharedString& Window::title() const {
+    return m_->title_;
+}
+bool Window::is_fullscreen() const {
+    return m_->fullscreen_;
+}
+WindowDecorations Window::decorations() const {
+    return m_->decorations_;
+}
+bool Window::has_transparent_titlebar() const {
+    return m_->transparent_titlebar_;
+}
+Tiling Window::tiling() const {
+    return m_->tiling_;
+}
+Pixels Window::client_inset() const {
+    return m_->client_inset_;
+}
+bool Window::is_movable() const {
+    return m_->movable_;
+}
+bool Window::is_resizable() const {
+    return m_->resizable_;
+}
+bool Window::is_minimizable() const {
+    return m_->minimizable_;
+}
+void Window::on_close(std::function<void(Window&, App&)> cb) {
+    m_->close_handlers_.push_back(std::move(cb));
+}
+std::optional<Pixels> Window::titlebar_height() const {
+    return m_->titlebar_height_;
+}
+void Window::set_root(AnyView root) {
+    m_->root_ = std::move(root);
+}
+const AnyView& Window::root() const {
+    return m_->root_;
+}
+void Window::refresh() {
+    m_->dirty_ = true;
+}
+void Window::request_animation_frame() {
+    m_->animation_frame_ = true;
+    m_->repaint_whole_next_ = true;
+}
+void Window::request_animation_frame(Bounds area) {
+    m_->animation_frame_ = true;
+    m_->animated_areas_.push_back(area);
+}
+bool Window::needs_draw() const {
+    return m_->dirty_ || m_->animation_frame_;
+}
+const std::optional<Bounds>& Window::changed_area() const {
+    return m_->changed_area_;
+}
+std::uint64_t Window::frame_count() const {
+    return m_->frame_;
+}
+const Scene& Window::scene() const {
+    return m_->scene_;
+}
+Point Window::element_offset() const {
+    return m_->offsets_.empty() ? Point{} : m_->offsets_.back();
+}
+const TextStyle& Window::text_style() const {
+    return m_->text_styles_.back().style;
+}
+const GlobalElementId& Window::current_global_id() const {
+    return m_->id_path_;
+}
+Bounds Window::content_mask() const {
+    return m_->masks_.back();
+}
+std::optional<CursorStyle> Window::cursor_style() const {
+    return m_->cursor_;
+}
+Point Window::mouse_position() const {
+    return m_->mouse_;
+}
+bool Window::mouse_pressed() const {
+    return m_->mouse_down_;
+}
+void Window::fill(Bounds bounds, Hsla color) {
+    paint_quad(QuadPrimitive{bounds, {}, color, {}, {}});
 }
 
-Window::~Window() = default;
+void* Window::kept_element_state(const ElementId& id, std::type_index type) {
+    push_element_id(id);
+    StateKey key{m_->id_path_, type};
+    pop_element_id();
+    if (auto it = m_->states_.find(key); it != m_->states_.end())
+        return it->second.get();
+    auto prev = m_->previous_states_.find(key);
+    if (prev == m_->previous_states_.end())
+        return nullptr;
+    std::shared_ptr<void> value = std::move(prev->second);
+    m_->previous_states_.erase(prev);
+    return m_->states_.emplace(std::move(key), std::move(value)).first->second.get();
+}
+
+void* Window::keep_element_state(const ElementId& id, std::type_index type,
+                                 std::shared_ptr<void> state) {
+    push_element_id(id);
+    StateKey key{m_->id_path_, type};
+    pop_element_id();
+    return m_->states_.emplace(std::move(key), std::move(state)).first->second.get();
+}
 
 Pixels Window::line_height() const {
-    return text_style().line_height_px(rem_size_);
+    return text_style().line_height_px(m_->rem_size_);
 }
 
 void Window::set_title(SharedString title) {
-    title_ = std::move(title);
-    platform_->set_title(title_.str());
+    m_->title_ = std::move(title);
+    m_->platform_->set_title(m_->title_.str());
 }
 
 void Window::set_scale_factor(float scale) {
-    if (scale <= 0 || scale == scale_)
+    if (scale <= 0 || scale == m_->scale_)
         return;
-    scale_ = scale;
+    m_->scale_ = scale;
     refresh();
 }
 
 void Window::set_active(bool active) {
-    if (active_ != active) {
-        active_ = active;
+    if (m_->active_ != active) {
+        m_->active_ = active;
         refresh();
     }
 }
 
 void Window::set_maximized(bool maximized) {
-    if (maximized_ != maximized) {
-        maximized_ = maximized;
+    if (m_->maximized_ != maximized) {
+        m_->maximized_ = maximized;
         refresh();
     }
 }
 
 void Window::resize(Size size) {
-    if (size == viewport_)
+    if (size == m_->viewport_)
         return;
-    viewport_ = size;
+    m_->viewport_ = size;
     refresh();
 }
 
 // ---- frames ----
 
 void Window::begin_frame() {
-    layout_.clear();
-    scene_.clear();
-    target_scene_ = &scene_;
-    groups_open_.clear();
-    hitboxes_.clear();
-    deferred_.clear();
-    groups_.clear();
-    cursor_.reset();
-    cursor_hitbox_ = 0;
-    text_styles_.assign(1, {});
-    id_path_.path.clear();
-    masks_.assign(1, bounds());
-    offsets_.clear();
-    previous_states_ = std::move(states_);
-    states_.clear();
-    dirty_ = false;
-    animation_frame_ = false;
-    input_->begin_frame();
+    m_->layout_.clear();
+    m_->scene_.clear();
+    m_->target_scene_ = &m_->scene_;
+    m_->groups_open_.clear();
+    m_->hitboxes_.clear();
+    m_->deferred_.clear();
+    m_->groups_.clear();
+    m_->cursor_.reset();
+    m_->cursor_hitbox_ = 0;
+    m_->text_styles_.assign(1, {});
+    m_->id_path_.path.clear();
+    m_->masks_.assign(1, bounds());
+    m_->offsets_.clear();
+    m_->previous_states_ = std::move(m_->states_);
+    m_->states_.clear();
+    m_->dirty_ = false;
+    m_->animation_frame_ = false;
+    m_->input_->begin_frame();
 }
 
 // The box around every animated area of this frame and the last, or the whole window.
@@ -134,7 +270,7 @@ std::optional<Bounds> Window::changed_by(bool whole) const {
     if (whole)
         return std::nullopt;
     std::optional<Bounds> out;
-    for (const std::vector<Bounds>* areas : {&animated_areas_, &animated_before_})
+    for (const std::vector<Bounds>* areas : {&m_->animated_areas_, &m_->animated_before_})
         for (const Bounds& b : *areas) {
             if (b.empty())
                 continue;
@@ -149,26 +285,26 @@ std::optional<Bounds> Window::changed_by(bool whole) const {
 
 void Window::draw(App& app) {
     // Anything but an animation that named its area changes the whole window.
-    bool whole = dirty_ || repaint_whole_next_ || frame_ == 0;
-    repaint_whole_next_ = false;
-    animated_before_ = std::move(animated_areas_);
-    animated_areas_.clear();
+    bool whole = m_->dirty_ || m_->repaint_whole_next_ || m_->frame_ == 0;
+    m_->repaint_whole_next_ = false;
+    m_->animated_before_ = std::move(m_->animated_areas_);
+    m_->animated_areas_.clear();
     FramePhases phases;
     auto mark = std::chrono::steady_clock::now();
     begin_frame();
-    scene_.push(QuadPrimitive{bounds(), {}, background_, {}, {}});
-    if (!root_.empty()) {
-        AnyElement root(std::make_unique<ViewElement>(root_));
+    m_->scene_.push(QuadPrimitive{bounds(), {}, m_->background_, {}, {}});
+    if (!m_->root_.empty()) {
+        AnyElement root(std::make_unique<ViewElement>(m_->root_));
         LayoutId id = root.request_layout(*this, app);
-        compute_layout(id, {AvailableSpace::definite(viewport_.width),
-                            AvailableSpace::definite(viewport_.height)});
+        compute_layout(id, {AvailableSpace::definite(m_->viewport_.width),
+                            AvailableSpace::definite(m_->viewport_.height)});
         phases.layout_ms = lap_ms(mark);
         root.prepaint(*this, app);
         // Deferred elements prepaint after the tree, in priority order; they may defer more.
         std::vector<Deferred> later;
-        while (!deferred_.empty()) {
-            std::vector<Deferred> batch = std::move(deferred_);
-            deferred_.clear();
+        while (!m_->deferred_.empty()) {
+            std::vector<Deferred> batch = std::move(m_->deferred_);
+            m_->deferred_.clear();
             std::stable_sort(batch.begin(), batch.end(), [](const Deferred& a, const Deferred& b) {
                 return a.priority < b.priority;
             });
@@ -188,16 +324,16 @@ void Window::draw(App& app) {
         // Listeners register while painting: a deferred element's go under the node it was
         // declared in.
         for (Deferred& d : later) {
-            input_->node_stack.push_back(input_->deferred_parents[d.order]);
+            m_->input_->node_stack.push_back(m_->input_->deferred_parents[d.order]);
             d.element.paint(*this, app);
-            input_->node_stack.pop_back();
+            m_->input_->node_stack.pop_back();
         }
         paint_overlays(app);
     } else {
         update_hover();
     }
     finish_input_frame(app);
-    changed_area_ = changed_by(whole);
+    m_->changed_area_ = changed_by(whole);
     phases.paint_ms = lap_ms(mark);
     end_frame(app);
     phases.present_ms = lap_ms(mark);
@@ -205,44 +341,44 @@ void Window::draw(App& app) {
 }
 
 void Window::end_frame(App& app) {
-    ++frame_;
+    ++m_->frame_;
     app.text_system().end_frame();
-    platform_->set_cursor(cursor_);
-    platform_->present();
+    m_->platform_->set_cursor(m_->cursor_);
+    m_->platform_->present();
     run_frame_hook(app, handle_);
 }
 
 // ---- layout ----
 
 LayoutId Window::request_layout(const Style& style, std::span<const LayoutId> children) {
-    return layout_.request_layout(style, children, rem_size_);
+    return m_->layout_.request_layout(style, children, m_->rem_size_);
 }
 
 LayoutId Window::request_layout(const StyleRefinement& style, std::span<const LayoutId> children) {
-    return layout_.request_layout(style, children, rem_size_);
+    return m_->layout_.request_layout(style, children, m_->rem_size_);
 }
 
 LayoutId Window::request_measured_layout(const Style& style, MeasureFn measure) {
-    return layout_.request_measured_layout(style, std::move(measure), rem_size_);
+    return m_->layout_.request_measured_layout(style, std::move(measure), m_->rem_size_);
 }
 
 LayoutId Window::request_measured_layout(MeasureFn measure) {
-    return layout_.request_measured_layout(std::move(measure));
+    return m_->layout_.request_measured_layout(std::move(measure));
 }
 
 void Window::compute_layout(LayoutId root, SizeOf<AvailableSpace> available) {
-    layout_.compute_layout(root, available);
+    m_->layout_.compute_layout(root, available);
 }
 
 Bounds Window::layout_bounds(LayoutId id) const {
-    return layout_.layout_bounds(id).offset(element_offset());
+    return m_->layout_.layout_bounds(id).offset(element_offset());
 }
 
 void Window::push_element_offset(Point offset) {
-    offsets_.push_back(element_offset() + offset);
+    m_->offsets_.push_back(element_offset() + offset);
 }
 void Window::pop_element_offset() {
-    offsets_.pop_back();
+    m_->offsets_.pop_back();
 }
 
 Size Window::measure_element(AnyElement& element, SizeOf<AvailableSpace> available, App& app) {
@@ -253,65 +389,65 @@ Size Window::measure_element(AnyElement& element, SizeOf<AvailableSpace> availab
 
 void Window::push_text_style(const TextStyleRefinement& refinement) {
     if (refinement.empty()) {
-        ++text_styles_.back().unchanged_pushes;
+        ++m_->text_styles_.back().unchanged_pushes;
         return;
     }
-    text_styles_.push_back({refined(text_styles_.back().style, refinement)});
+    m_->text_styles_.push_back({refined(m_->text_styles_.back().style, refinement)});
 }
 void Window::pop_text_style() {
-    if (text_styles_.back().unchanged_pushes > 0)
-        --text_styles_.back().unchanged_pushes;
-    else if (text_styles_.size() > 1)
-        text_styles_.pop_back();
+    if (m_->text_styles_.back().unchanged_pushes > 0)
+        --m_->text_styles_.back().unchanged_pushes;
+    else if (m_->text_styles_.size() > 1)
+        m_->text_styles_.pop_back();
 }
 void Window::push_element_id(const ElementId& id) {
-    id_path_.path.push_back(id);
+    m_->id_path_.path.push_back(id);
 }
 void Window::pop_element_id() {
-    id_path_.path.pop_back();
+    m_->id_path_.path.pop_back();
 }
 
 // ---- masks ----
 
 void Window::push_content_mask(Bounds b, Corners<Pixels> radii) {
-    Bounds clipped = masks_.back().intersect(b);
-    masks_.push_back(clipped);
-    target_scene_->push(PushClip{clipped, radii});
+    Bounds clipped = m_->masks_.back().intersect(b);
+    m_->masks_.push_back(clipped);
+    m_->target_scene_->push(PushClip{clipped, radii});
 }
 void Window::pop_content_mask() {
-    if (masks_.size() > 1)
-        masks_.pop_back();
-    target_scene_->push(PopClip{});
+    if (m_->masks_.size() > 1)
+        m_->masks_.pop_back();
+    m_->target_scene_->push(PopClip{});
 }
 void Window::push_opacity(float opacity, Bounds bounds) {
     OpacityGroup group{std::clamp(opacity, 0.f, 1.f), bounds, std::make_shared<Scene>()};
-    groups_open_.push_back({group, target_scene_});
-    target_scene_ = group.content.get();
+    m_->groups_open_.push_back({group, m_->target_scene_});
+    m_->target_scene_ = group.content.get();
 }
 
 void Window::pop_opacity() {
-    if (groups_open_.empty())
+    if (m_->groups_open_.empty())
         return;
-    OpenGroup open = std::move(groups_open_.back());
-    groups_open_.pop_back();
-    target_scene_ = open.outer;
-    target_scene_->push(std::move(open.group));
+    OpenGroup open = std::move(m_->groups_open_.back());
+    m_->groups_open_.pop_back();
+    m_->target_scene_ = open.outer;
+    m_->target_scene_->push(std::move(open.group));
 }
 
 // ---- hitboxes ----
 
 Hitbox Window::insert_hitbox(Bounds b, HitboxBehavior behavior) {
     static std::uint64_t next_id = 1;  // unique across windows and frames
-    Hitbox h{next_id++, masks_.back().intersect(b), behavior, std::nullopt};
-    if (!id_path_.path.empty())
-        h.owner = id_path_;
-    hitboxes_.push_back(h);
+    Hitbox h{next_id++, m_->masks_.back().intersect(b), behavior, std::nullopt};
+    if (!m_->id_path_.path.empty())
+        h.owner = m_->id_path_;
+    m_->hitboxes_.push_back(h);
     return h;
 }
 
 std::vector<std::uint64_t> Window::hovered_at(Point p) const {
     std::vector<std::uint64_t> out;
-    for (auto it = hitboxes_.rbegin(); it != hitboxes_.rend(); ++it) {
+    for (auto it = m_->hitboxes_.rbegin(); it != m_->hitboxes_.rend(); ++it) {
         if (!it->bounds.contains(p))
             continue;
         out.push_back(it->id);
@@ -322,39 +458,40 @@ std::vector<std::uint64_t> Window::hovered_at(Point p) const {
 }
 
 void Window::update_hover() {
-    hovered_ = hovered_at(mouse_);
-    hovered_before_ = hovered_;
-    pressed_hitboxes_.clear();
-    if (mouse_down_ && !input_->press_taken)
-        pressed_hitboxes_ = hovered_at(press_position_);
+    m_->hovered_ = hovered_at(m_->mouse_);
+    m_->hovered_before_ = m_->hovered_;
+    m_->pressed_hitboxes_.clear();
+    if (m_->mouse_down_ && !m_->input_->press_taken)
+        m_->pressed_hitboxes_ = hovered_at(m_->press_position_);
 }
 
 bool Window::is_hovered(const Hitbox& h) const {
-    return std::find(hovered_.begin(), hovered_.end(), h.id) != hovered_.end();
+    return std::find(m_->hovered_.begin(), m_->hovered_.end(), h.id) != m_->hovered_.end();
 }
 
 bool Window::is_pressed(const GlobalElementId& id) const {
-    return mouse_down_ && std::find(pressed_.begin(), pressed_.end(), id) != pressed_.end();
+    return m_->mouse_down_ &&
+           std::find(m_->pressed_.begin(), m_->pressed_.end(), id) != m_->pressed_.end();
 }
 
 void Window::set_cursor_style(CursorStyle style, const Hitbox& h) {
-    if (is_hovered(h) && h.id >= cursor_hitbox_) {
-        cursor_ = style;
-        cursor_hitbox_ = h.id;
+    if (is_hovered(h) && h.id >= m_->cursor_hitbox_) {
+        m_->cursor_ = style;
+        m_->cursor_hitbox_ = h.id;
     }
 }
 
 void Window::push_group_hitbox(const SharedString& group, const Hitbox& h) {
-    groups_[group].push_back(h);
+    m_->groups_[group].push_back(h);
 }
 void Window::pop_group_hitbox(const SharedString& group) {
-    auto it = groups_.find(group);
-    if (it != groups_.end() && !it->second.empty())
+    auto it = m_->groups_.find(group);
+    if (it != m_->groups_.end() && !it->second.empty())
         it->second.pop_back();
 }
 std::optional<Hitbox> Window::group_hitbox(const SharedString& group) const {
-    auto it = groups_.find(group);
-    if (it == groups_.end() || it->second.empty())
+    auto it = m_->groups_.find(group);
+    if (it == m_->groups_.end() || it->second.empty())
         return std::nullopt;
     return it->second.back();
 }
@@ -362,69 +499,69 @@ std::optional<Hitbox> Window::group_hitbox(const SharedString& group) const {
 // ---- painting ----
 
 void Window::paint_quad(QuadPrimitive quad) {
-    target_scene_->push(std::move(quad));
+    m_->target_scene_->push(std::move(quad));
 }
 
 void Window::paint_shadows(Bounds b, Corners<Pixels> radii, const std::vector<BoxShadow>& shadows) {
     for (const BoxShadow& s : shadows)
-        target_scene_->push(ShadowPrimitive{b, radii, s});
+        m_->target_scene_->push(ShadowPrimitive{b, radii, s});
 }
 
 void Window::paint_path(Path path, Hsla color) {
-    target_scene_->push(PathPrimitive{std::move(path), color, std::nullopt, true});
+    m_->target_scene_->push(PathPrimitive{std::move(path), color, std::nullopt, true});
 }
 
 void Window::paint_stroke(Path path, Hsla color, StrokeStyle stroke) {
     bool aa = stroke.antialias;
-    target_scene_->push(PathPrimitive{std::move(path), color, std::move(stroke), aa});
+    m_->target_scene_->push(PathPrimitive{std::move(path), color, std::move(stroke), aa});
 }
 
 void Window::paint_shaped_line(const ShapedLine& line, Point origin, Pixels line_height) {
-    target_scene_->push(TextPrimitive{line, origin, line_height});
+    m_->target_scene_->push(TextPrimitive{line, origin, line_height});
 }
 
 void Window::paint_svg(SharedString path, Bounds b, Hsla color, float rotation_radians) {
-    target_scene_->push(SvgPrimitive{std::move(path), b, color, rotation_radians});
+    m_->target_scene_->push(SvgPrimitive{std::move(path), b, color, rotation_radians});
 }
 
 void Window::paint_image(std::shared_ptr<const ImageData> image, Bounds b, Corners<Pixels> radii) {
-    target_scene_->push(ImagePrimitive{std::move(image), b, radii});
+    m_->target_scene_->push(ImagePrimitive{std::move(image), b, radii});
 }
 
 void Window::paint_layer(std::uint64_t key, Bounds b, const std::function<void()>& draw) {
-    float scale = platform_->device_scale();
+    float scale = m_->platform_->device_scale();
     QSize device(std::max(1, static_cast<int>(std::ceil(b.size.width * scale))),
                  std::max(1, static_cast<int>(std::ceil(b.size.height * scale))));
-    if (platform_->has_layer(key, device)) {
-        target_scene_->push(LayerPrimitive{key, b, nullptr});
+    if (m_->platform_->has_layer(key, device)) {
+        m_->target_scene_->push(LayerPrimitive{key, b, nullptr});
         return;
     }
     auto content = std::make_shared<Scene>();
-    Scene* outer = target_scene_;
-    target_scene_ = content.get();
+    Scene* outer = m_->target_scene_;
+    m_->target_scene_ = content.get();
     draw();
-    target_scene_ = outer;
-    target_scene_->push(LayerPrimitive{key, b, std::move(content)});
+    m_->target_scene_ = outer;
+    m_->target_scene_->push(LayerPrimitive{key, b, std::move(content)});
 }
 
 void Window::paint_layer_async(std::uint64_t slot, std::uint64_t key, Bounds b,
                                const std::function<void()>& draw) {
-    float scale = platform_->device_scale();
+    float scale = m_->platform_->device_scale();
     QSize device(std::max(1, static_cast<int>(std::ceil(b.size.width * scale))),
                  std::max(1, static_cast<int>(std::ceil(b.size.height * scale))));
-    auto& state = platform_->async_layers[slot];
-    bool current = state.shown == key && platform_->has_layer(slot, device);
-    if (platform_->has_slot_image(slot))
-        target_scene_->push(LayerPrimitive{slot, b, nullptr});  // current, or the last one
+    auto& state = m_->platform_->async_layers[slot];
+    bool current = state.shown == key && m_->platform_->has_layer(slot, device);
+    if (m_->platform_->has_slot_image(slot))
+        m_->target_scene_->push(LayerPrimitive{slot, b, nullptr});  // current, or the last one
     if (current || state.pending == key)
         return;
     auto content = std::make_shared<Scene>();
-    Scene* outer = target_scene_;
-    target_scene_ = content.get();
+    Scene* outer = m_->target_scene_;
+    m_->target_scene_ = content.get();
     draw();
-    target_scene_ = outer;
+    m_->target_scene_ = outer;
     state.pending = key;
-    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<bool> alive = m_->alive_;
     App& app = app_;
     WindowHandle handle = handle_;
     app_.background().run([content, device, scale, b, slot, key, alive, &app, handle] {
@@ -447,10 +584,10 @@ void Window::paint_layer_async(std::uint64_t slot, std::uint64_t key, Bounds b,
             Window* w = app.find_window(handle);
             if (!w)
                 return;
-            auto& layer = w->platform_->caches.layers[slot];
+            auto& layer = w->m_->platform_->caches.layers[slot];
             layer.image = image;
-            layer.frame = w->platform_->caches.frame;
-            auto& state = w->platform_->async_layers[slot];
+            layer.frame = w->m_->platform_->caches.frame;
+            auto& state = w->m_->platform_->async_layers[slot];
             state.shown = key;
             if (state.pending == key)
                 state.pending.reset();
@@ -460,21 +597,21 @@ void Window::paint_layer_async(std::uint64_t slot, std::uint64_t key, Bounds b,
 }
 
 void Window::defer_draw(AnyElement element, Point offset, int priority) {
-    std::size_t order = input_->deferred_parents.size();
+    std::size_t order = m_->input_->deferred_parents.size();
     // Under the window's own node until the element's place paints.
-    input_->deferred_parents.push_back(0);
-    deferred_.push_back({std::move(element), offset, priority, order});
+    m_->input_->deferred_parents.push_back(0);
+    m_->deferred_.push_back({std::move(element), offset, priority, order});
 }
 
 namespace detail {
 
 void WindowInput::note_deferred(Window& window, const void* element) {
-    WindowInput& input = *window.input_;
+    WindowInput& input = *window.m_->input_;
     input.deferred_orders.emplace_back(element, input.deferred_parents.size());
 }
 
 void WindowInput::place_deferred(Window& window, const void* element) {
-    WindowInput& input = *window.input_;
+    WindowInput& input = *window.m_->input_;
     for (const auto& [noted, order] : input.deferred_orders)
         if (noted == element && order < input.deferred_parents.size())
             input.deferred_parents[order] = input.node_stack.back();
@@ -485,11 +622,12 @@ void WindowInput::place_deferred(Window& window, const void* element) {
 // ---- output ----
 
 FrameImage Window::capture_frame(App& app) {
-    if (frame_ == 0 || needs_draw()) {
+    if (m_->frame_ == 0 || needs_draw()) {
         App::UpdateScope scope(app);
         draw(app);
     }
-    QImage image = platform_->render_image().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    QImage image =
+        m_->platform_->render_image().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     FrameImage out;
     out.width = image.width();
     out.height = image.height();

@@ -2,45 +2,46 @@
 
 #include "platform/window_platform.hpp"
 #include "ui-framework/window.hpp"
+#include "window/window_members.hpp"
 
 #include <utility>
 
 namespace kui {
 
 void Window::set_fullscreen(bool fullscreen) {
-    if (fullscreen_ != fullscreen) {
-        fullscreen_ = fullscreen;
+    if (m_->fullscreen_ != fullscreen) {
+        m_->fullscreen_ = fullscreen;
         refresh();
     }
 }
 
 void Window::set_tiling(Tiling tiling) {
-    if (tiling_ != tiling) {
-        tiling_ = tiling;
+    if (m_->tiling_ != tiling) {
+        m_->tiling_ = tiling;
         refresh();
     }
 }
 
 void Window::set_client_inset(Pixels inset) {
-    if (inset >= 0 && inset != client_inset_) {
-        client_inset_ = inset;
-        platform_->set_client_inset(inset);
+    if (inset >= 0 && inset != m_->client_inset_) {
+        m_->client_inset_ = inset;
+        m_->platform_->set_client_inset(inset);
         refresh();
     }
 }
 
 std::optional<DisplayId> Window::display() const {
-    if (platform_->qwindow)
-        return platform_->display();
-    return opened_on_;
+    if (m_->platform_->qwindow)
+        return m_->platform_->display();
+    return m_->opened_on_;
 }
 
 std::optional<Bounds> Window::screen_bounds() const {
-    return platform_->screen_bounds();
+    return m_->platform_->screen_bounds();
 }
 
 void Window::run_close_handlers() {
-    auto handlers = std::exchange(close_handlers_, {});
+    auto handlers = std::exchange(m_->close_handlers_, {});
     for (auto& handler : handlers)
         handler(*this, app_);
 }
@@ -48,34 +49,34 @@ void Window::run_close_handlers() {
 void Window::set_titlebar_height(Pixels height) {
     // Reported every frame: a change of it alone needs no new frame.
     if (height >= 0)
-        titlebar_height_ = height;
+        m_->titlebar_height_ = height;
 }
 
 void Window::start_window_move() {
-    if (movable_)
-        platform_->start_move();
+    if (m_->movable_)
+        m_->platform_->start_move();
 }
 
 void Window::start_window_resize(ResizeEdge edge) {
-    if (resizable_)
-        platform_->start_resize(edge);
+    if (m_->resizable_)
+        m_->platform_->start_resize(edge);
 }
 
 void Window::minimize() {
-    if (minimizable_)
-        platform_->minimize();
+    if (m_->minimizable_)
+        m_->platform_->minimize();
 }
 
 void Window::zoom() {
-    platform_->set_maximized(!maximized_);
-    if (!platform_->qwindow)
-        set_maximized(!maximized_);
+    m_->platform_->set_maximized(!m_->maximized_);
+    if (!m_->platform_->qwindow)
+        set_maximized(!m_->maximized_);
 }
 
 void Window::toggle_fullscreen() {
-    platform_->set_fullscreen(!fullscreen_);
-    if (!platform_->qwindow)
-        set_fullscreen(!fullscreen_);
+    m_->platform_->set_fullscreen(!m_->fullscreen_);
+    if (!m_->platform_->qwindow)
+        set_fullscreen(!m_->fullscreen_);
 }
 
 void Window::remove_window() {

@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "ui-framework/drag.hpp"
+#include "ui-framework/focus.hpp"
+#include "ui-framework/input_handler.hpp"
+#include "ui-framework/view.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kui::detail {

@@ -6,9 +6,12 @@
 
 #include "platform/window_platform.hpp"
 #include "ui-framework/app_hooks.hpp"
+#include "ui-framework/focus.hpp"
+#include "ui-framework/input_handler.hpp"
 #include "ui-framework/key_binding.hpp"
 #include "ui-framework/window.hpp"
 #include "window/window_input.hpp"
+#include "window/window_members.hpp"
 
 namespace kui {
 
@@ -61,23 +64,23 @@ std::optional<FocusHandle> WeakFocusHandle::upgrade() const {
 // ---- focus in the window ----
 
 std::optional<FocusHandle> Window::focused() const {
-    return input_->focused.upgrade();
+    return m_->input_->focused.upgrade();
 }
 
 void Window::focus(const FocusHandle& handle) {
-    if (input_->focused.id() == handle.id() && input_->focused.upgrade())
+    if (m_->input_->focused.id() == handle.id() && m_->input_->focused.upgrade())
         return;
-    input_->focused = handle.downgrade();
+    m_->input_->focused = handle.downgrade();
     refresh();
 }
 
 void Window::blur() {
-    input_->focused = WeakFocusHandle();
+    m_->input_->focused = WeakFocusHandle();
     refresh();
 }
 
 bool Window::focus_contains(FocusId outer, FocusId inner) const {
-    const detail::DispatchTree& tree = *input_->rendered;
+    const detail::DispatchTree& tree = *m_->input_->rendered;
     int outer_node = tree.node_of(outer);
     if (outer_node < 0)
         return false;
@@ -106,7 +109,7 @@ std::vector<FocusHandle> ordered_tab_stops(const detail::DispatchTree& tree) {
 }  // namespace
 
 void Window::focus_next() {
-    std::vector<FocusHandle> stops = ordered_tab_stops(*input_->rendered);
+    std::vector<FocusHandle> stops = ordered_tab_stops(*m_->input_->rendered);
     if (stops.empty())
         return;
     auto current = focused();
@@ -115,7 +118,7 @@ void Window::focus_next() {
 }
 
 void Window::focus_prev() {
-    std::vector<FocusHandle> stops = ordered_tab_stops(*input_->rendered);
+    std::vector<FocusHandle> stops = ordered_tab_stops(*m_->input_->rendered);
     if (stops.empty())
         return;
     auto current = focused();
@@ -142,50 +145,50 @@ Subscription add_focus_listener(detail::WindowInput& input, detail::FocusListene
 
 Subscription Window::on_focus_in(const FocusHandle& h, std::function<void(Window&, App&)> cb) {
     return add_focus_listener(
-        *input_, detail::FocusListener::Kind::focus_in, h.id(),
+        *m_->input_, detail::FocusListener::Kind::focus_in, h.id(),
         [cb = std::move(cb)](const FocusOutEvent&, Window& w, App& a) { cb(w, a); });
 }
 
 Subscription Window::on_focus_out(const FocusHandle& h,
                                   std::function<void(const FocusOutEvent&, Window&, App&)> cb) {
-    return add_focus_listener(*input_, detail::FocusListener::Kind::focus_out, h.id(),
+    return add_focus_listener(*m_->input_, detail::FocusListener::Kind::focus_out, h.id(),
                               std::move(cb));
 }
 
 Subscription Window::on_focus(const FocusHandle& h, std::function<void(Window&, App&)> cb) {
     return add_focus_listener(
-        *input_, detail::FocusListener::Kind::focus, h.id(),
+        *m_->input_, detail::FocusListener::Kind::focus, h.id(),
         [cb = std::move(cb)](const FocusOutEvent&, Window& w, App& a) { cb(w, a); });
 }
 
 Subscription Window::on_blur(const FocusHandle& h, std::function<void(Window&, App&)> cb) {
     return add_focus_listener(
-        *input_, detail::FocusListener::Kind::blur, h.id(),
+        *m_->input_, detail::FocusListener::Kind::blur, h.id(),
         [cb = std::move(cb)](const FocusOutEvent&, Window& w, App& a) { cb(w, a); });
 }
 
 // ---- the dispatch tree ----
 
 void Window::push_dispatch_node() {
-    detail::DispatchTree& tree = input_->building;
+    detail::DispatchTree& tree = m_->input_->building;
     detail::DispatchNode node;
-    node.parent = input_->node_stack.back();
+    node.parent = m_->input_->node_stack.back();
     tree.nodes.push_back(std::move(node));
-    input_->node_stack.push_back(static_cast<int>(tree.nodes.size()) - 1);
+    m_->input_->node_stack.push_back(static_cast<int>(tree.nodes.size()) - 1);
 }
 
 void Window::pop_dispatch_node() {
-    if (input_->node_stack.size() > 1)
-        input_->node_stack.pop_back();
+    if (m_->input_->node_stack.size() > 1)
+        m_->input_->node_stack.pop_back();
 }
 
 void Window::set_key_context(SharedString context) {
-    input_->building.nodes[input_->node_stack.back()].context = std::move(context);
+    m_->input_->building.nodes[m_->input_->node_stack.back()].context = std::move(context);
 }
 
 void Window::track_focus(const FocusHandle& handle) {
-    detail::DispatchTree& tree = input_->building;
-    int node = input_->node_stack.back();
+    detail::DispatchTree& tree = m_->input_->building;
+    int node = m_->input_->node_stack.back();
     tree.nodes[node].focus = handle.id();
     tree.node_of_focus[handle.id().value] = node;
     if (handle.is_tab_stop())
@@ -193,34 +196,35 @@ void Window::track_focus(const FocusHandle& handle) {
 }
 
 void Window::on_key_down(KeyDownListener listener) {
-    input_->building.nodes[input_->node_stack.back()].key_down.push_back(std::move(listener));
+    m_->input_->building.nodes[m_->input_->node_stack.back()].key_down.push_back(
+        std::move(listener));
 }
 
 void Window::on_action(std::type_index type, ActionListener listener, DispatchPhase phase) {
-    input_->building.nodes[input_->node_stack.back()].actions.push_back(
+    m_->input_->building.nodes[m_->input_->node_stack.back()].actions.push_back(
         {type, phase, std::move(listener)});
 }
 
 void Window::handle_input(const FocusHandle& handle, std::shared_ptr<InputHandler> handler) {
-    input_->building.input_handlers.push_back({handle.id(), std::move(handler)});
+    m_->input_->building.input_handlers.push_back({handle.id(), std::move(handler)});
 }
 
 InputHandler* Window::input_handler() const {
     auto f = focused();
     if (!f)
         return nullptr;
-    for (const detail::InputRegistration& r : input_->rendered->input_handlers)
+    for (const detail::InputRegistration& r : m_->input_->rendered->input_handlers)
         if (r.focus == f->id())
             return r.handler.get();
     return nullptr;
 }
 
 void Window::record_text_input(PaintedTextInput input) {
-    input_->building.text_inputs.push_back(input);
+    m_->input_->building.text_inputs.push_back(input);
 }
 
 const std::vector<PaintedTextInput>& Window::text_inputs() const {
-    return input_->rendered->text_inputs;
+    return m_->input_->rendered->text_inputs;
 }
 
 namespace {
@@ -238,26 +242,26 @@ std::vector<int> focus_path_nodes(const detail::WindowInput& input) {
 
 std::vector<SharedString> Window::context_stack() const {
     std::vector<SharedString> out;
-    for (int n : focus_path_nodes(*input_))
-        if (input_->rendered->nodes[n].context)
-            out.push_back(*input_->rendered->nodes[n].context);
+    for (int n : focus_path_nodes(*m_->input_))
+        if (m_->input_->rendered->nodes[n].context)
+            out.push_back(*m_->input_->rendered->nodes[n].context);
     return out;
 }
 
 // ---- dispatch ----
 
 bool Window::dispatch_action(const Action& action) {
-    std::shared_ptr<const detail::DispatchTree> held = input_->rendered;
+    std::shared_ptr<const detail::DispatchTree> held = m_->input_->rendered;
     const detail::DispatchTree& tree = *held;
-    std::vector<int> path = focus_path_nodes(*input_);
+    std::vector<int> path = focus_path_nodes(*m_->input_);
     std::type_index type = action.type_id();
-    input_->stopped = false;
+    m_->input_->stopped = false;
     for (int n : path)
         for (auto& a : tree.nodes[n].actions) {
             if (a.type != type || a.phase != DispatchPhase::capture)
                 continue;
             a.listener(action, *this, app_);
-            if (input_->stopped)
+            if (m_->input_->stopped)
                 return true;
         }
     // A bubble listener that lets the action go on has not handled it: if every listener does,
@@ -266,9 +270,9 @@ bool Window::dispatch_action(const Action& action) {
         for (auto& a : tree.nodes[*it].actions) {
             if (a.type != type || a.phase != DispatchPhase::bubble)
                 continue;
-            input_->propagate_requested = false;
+            m_->input_->propagate_requested = false;
             a.listener(action, *this, app_);
-            if (input_->stopped || !input_->propagate_requested)
+            if (m_->input_->stopped || !m_->input_->propagate_requested)
                 return true;
         }
     return app_.dispatch_global_action(action, *this);
@@ -276,14 +280,14 @@ bool Window::dispatch_action(const Action& action) {
 
 bool Window::dispatch_keystroke(const KeyDownEvent& event) {
     run_input_hook(app_);
-    std::shared_ptr<const detail::DispatchTree> held = input_->rendered;
+    std::shared_ptr<const detail::DispatchTree> held = m_->input_->rendered;
     const detail::DispatchTree& tree = *held;
-    std::vector<int> path = focus_path_nodes(*input_);
-    input_->stopped = false;
+    std::vector<int> path = focus_path_nodes(*m_->input_);
+    m_->input_->stopped = false;
     for (int n : path)
         for (auto& l : tree.nodes[n].key_down) {
             l(event, DispatchPhase::capture, *this, app_);
-            if (input_->stopped)
+            if (m_->input_->stopped)
                 return true;
         }
     std::vector<const SharedString*> contexts;
@@ -293,7 +297,7 @@ bool Window::dispatch_keystroke(const KeyDownEvent& event) {
     for (const Keymap::Match& m : app_.keymap().matches(event.keystroke, contexts))
         if (dispatch_action(*m.binding->action))
             return true;
-    input_->stopped = false;
+    m_->input_->stopped = false;
     // A key that reached a key listener was handled by it, whether or not the listener let the
     // key go on to the listeners around it.
     bool heard = false;
@@ -301,7 +305,7 @@ bool Window::dispatch_keystroke(const KeyDownEvent& event) {
         for (auto& l : tree.nodes[*it].key_down) {
             heard = true;
             l(event, DispatchPhase::bubble, *this, app_);
-            if (input_->stopped)
+            if (m_->input_->stopped)
                 return true;
         }
     const Modifiers& m = event.keystroke.modifiers;
@@ -325,36 +329,37 @@ bool in_path(const std::vector<FocusId>& path, FocusId id) {
 }  // namespace
 
 void Window::finish_input_frame(App& app) {
-    input_->rendered = std::make_shared<const detail::DispatchTree>(std::move(input_->building));
-    input_->building = detail::DispatchTree{};
-    std::swap(input_->access_rendered, input_->access_building);
+    m_->input_->rendered =
+        std::make_shared<const detail::DispatchTree>(std::move(m_->input_->building));
+    m_->input_->building = detail::DispatchTree{};
+    std::swap(m_->input_->access_rendered, m_->input_->access_building);
     // The handles focus lies in: none without focus, even where keys then go to the root.
     std::optional<FocusHandle> now = focused();
     std::vector<FocusId> path;
-    if (now && input_->rendered->node_of(now->id()) >= 0)
-        for (int n : input_->rendered->path_to(input_->rendered->node_of(now->id())))
-            if (input_->rendered->nodes[n].focus)
-                path.push_back(*input_->rendered->nodes[n].focus);
+    if (now && m_->input_->rendered->node_of(now->id()) >= 0)
+        for (int n : m_->input_->rendered->path_to(m_->input_->rendered->node_of(now->id())))
+            if (m_->input_->rendered->nodes[n].focus)
+                path.push_back(*m_->input_->rendered->nodes[n].focus);
     // A focused handle its element did not paint still counts as focused.
     if (now && !in_path(path, now->id()))
         path.push_back(now->id());
-    std::vector<FocusId> before = std::move(input_->focus_path);
-    input_->focus_path = path;
-    WeakFocusHandle was = input_->focused_before;
-    input_->focused_before = now ? now->downgrade() : WeakFocusHandle();
+    std::vector<FocusId> before = std::move(m_->input_->focus_path);
+    m_->input_->focus_path = path;
+    WeakFocusHandle was = m_->input_->focused_before;
+    m_->input_->focused_before = now ? now->downgrade() : WeakFocusHandle();
     bool has_input = input_handler() != nullptr;
-    if (before != path || has_input != input_->had_input_handler)
-        platform_->update_input_method();
-    input_->had_input_handler = has_input;
+    if (before != path || has_input != m_->input_->had_input_handler)
+        m_->platform_->update_input_method();
+    m_->input_->had_input_handler = has_input;
     if (before == path)
         return;
-    for (const AccessNode& node : input_->access_rendered)
+    for (const AccessNode& node : m_->input_->access_rendered)
         if (node.info.state.focused)
-            platform_->announce_focus(node.key);
+            m_->platform_->announce_focus(node.key);
     FocusId now_id = now ? now->id() : FocusId{};
     FocusOutEvent out{was};
-    std::vector<std::shared_ptr<detail::FocusListener>> listeners = input_->focus_listeners;
-    std::erase_if(input_->focus_listeners, [](const auto& l) { return !l->active; });
+    std::vector<std::shared_ptr<detail::FocusListener>> listeners = m_->input_->focus_listeners;
+    std::erase_if(m_->input_->focus_listeners, [](const auto& l) { return !l->active; });
     using Kind = detail::FocusListener::Kind;
     for (auto& l : listeners) {
         if (!l->active)

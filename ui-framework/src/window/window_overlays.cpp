@@ -3,8 +3,10 @@
 
 #include <algorithm>
 
+#include "ui-framework/drag.hpp"
 #include "ui-framework/window.hpp"
 #include "window/window_input.hpp"
+#include "window/window_members.hpp"
 
 namespace kui {
 
@@ -27,7 +29,7 @@ void paint_floating(const AnyView& view, Point origin, Window& window, App& app)
 
 void Window::request_tooltip(const GlobalElementId& key,
                              std::function<AnyView(Window&, App&)> build) {
-    detail::TooltipState& t = input_->tooltip;
+    detail::TooltipState& t = m_->input_->tooltip;
     t.requested = true;
     if (t.key == key)
         return;
@@ -37,7 +39,7 @@ void Window::request_tooltip(const GlobalElementId& key,
     t.key = key;
     t.requested = true;
     t.build = std::move(build);
-    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<bool> alive = m_->alive_;
     App& app = app_;
     WindowHandle handle = handle_;
     GlobalElementId for_key = key;
@@ -45,17 +47,17 @@ void Window::request_tooltip(const GlobalElementId& key,
         if (alive.expired())
             return;
         Window* w = app.find_window(handle);
-        if (!w || w->input_->tooltip.key != for_key)
+        if (!w || w->m_->input_->tooltip.key != for_key)
             return;
-        w->input_->tooltip.timer = 0;
-        w->input_->tooltip.visible = true;
-        w->input_->tooltip.anchor = w->mouse_position() + detail::tooltip_offset;
+        w->m_->input_->tooltip.timer = 0;
+        w->m_->input_->tooltip.visible = true;
+        w->m_->input_->tooltip.anchor = w->mouse_position() + detail::tooltip_offset;
         w->refresh();
     });
 }
 
 void Window::paint_overlays(App& app) {
-    detail::TooltipState& t = input_->tooltip;
+    detail::TooltipState& t = m_->input_->tooltip;
     if (!t.requested && t.key) {
         if (t.timer)
             app_.foreground().cancel_timer(t.timer);
@@ -65,16 +67,17 @@ void Window::paint_overlays(App& app) {
         t.view = t.build(*this, app);
     if (t.visible && !t.view.empty())
         paint_floating(t.view, t.anchor, *this, app);
-    if (input_->drag && !input_->drag->view.empty())
-        paint_floating(input_->drag->view, mouse_ - input_->drag->cursor_offset, *this, app);
+    if (m_->input_->drag && !m_->input_->drag->view.empty())
+        paint_floating(m_->input_->drag->view, m_->mouse_ - m_->input_->drag->cursor_offset, *this,
+                       app);
 }
 
 // ---- accessibility ----
 
 void Window::push_access_node(AccessInfo info, Bounds bounds) {
-    auto& nodes = input_->access_building;
+    auto& nodes = m_->input_->access_building;
     AccessNode node{std::move(info), bounds, -1, {}, 0};
-    node.parent = input_->access_stack.empty() ? -1 : input_->access_stack.back();
+    node.parent = m_->input_->access_stack.empty() ? -1 : m_->input_->access_stack.back();
     std::size_t siblings = 0;
     if (node.parent >= 0) {
         siblings = nodes[node.parent].children.size();
@@ -85,21 +88,21 @@ void Window::push_access_node(AccessInfo info, Bounds bounds) {
     std::uint64_t parent_key = node.parent >= 0 ? nodes[node.parent].key : 0x9e3779b97f4a7c15ull;
     // The id path names the element; the place among siblings tells apart elements without
     // an id of their own under one id.
-    node.key = (id_path_.hash() * 0x100000001b3ull) ^ (parent_key * 31 + siblings + 1);
+    node.key = (m_->id_path_.hash() * 0x100000001b3ull) ^ (parent_key * 31 + siblings + 1);
     int index = static_cast<int>(nodes.size());
     if (node.parent >= 0)
         nodes[node.parent].children.push_back(index);
     nodes.push_back(std::move(node));
-    input_->access_stack.push_back(index);
+    m_->input_->access_stack.push_back(index);
 }
 
 void Window::pop_access_node() {
-    if (!input_->access_stack.empty())
-        input_->access_stack.pop_back();
+    if (!m_->input_->access_stack.empty())
+        m_->input_->access_stack.pop_back();
 }
 
 const std::vector<Window::AccessNode>& Window::access_nodes() const {
-    return input_->access_rendered;
+    return m_->input_->access_rendered;
 }
 
 }  // namespace kui

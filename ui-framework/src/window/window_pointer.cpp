@@ -9,6 +9,7 @@
 #include "ui-framework/app_hooks.hpp"
 #include "ui-framework/window.hpp"
 #include "window/window_input.hpp"
+#include "window/window_members.hpp"
 
 namespace kui {
 
@@ -26,19 +27,19 @@ void Window::run_mouse_listeners(std::vector<MouseListener<E>>& listeners, const
     // ones are kept.
     std::vector<MouseListener<E>> run = std::move(listeners);
     listeners.clear();
-    input_->stopped = false;
-    input_->stopped_in_capture = false;
+    m_->input_->stopped = false;
+    m_->input_->stopped_in_capture = false;
     auto dispatch = [&] {
         for (auto& l : run) {
             l(event, DispatchPhase::capture, *this, app_);
-            if (input_->stopped) {
-                input_->stopped_in_capture = true;
+            if (m_->input_->stopped) {
+                m_->input_->stopped_in_capture = true;
                 return;
             }
         }
         for (auto it = run.rbegin(); it != run.rend(); ++it) {
             (*it)(event, DispatchPhase::bubble, *this, app_);
-            if (input_->stopped)
+            if (m_->input_->stopped)
                 return;
         }
     };
@@ -48,40 +49,40 @@ void Window::run_mouse_listeners(std::vector<MouseListener<E>>& listeners, const
 }
 
 bool Window::was_hovered(const Hitbox& h) const {
-    return contains_id(hovered_before_, h.id);
+    return contains_id(m_->hovered_before_, h.id);
 }
 
 bool Window::is_active(const Hitbox& h) const {
-    return mouse_down_ && contains_id(pressed_hitboxes_, h.id);
+    return m_->mouse_down_ && contains_id(m_->pressed_hitboxes_, h.id);
 }
 
 void Window::on_mouse_down(MouseListener<MouseDownEvent> l) {
-    input_->mouse_down.push_back(std::move(l));
+    m_->input_->mouse_down.push_back(std::move(l));
 }
 void Window::on_mouse_up(MouseListener<MouseUpEvent> l) {
-    input_->mouse_up.push_back(std::move(l));
+    m_->input_->mouse_up.push_back(std::move(l));
 }
 void Window::on_mouse_move(MouseListener<MouseMoveEvent> l) {
-    input_->mouse_move.push_back(std::move(l));
+    m_->input_->mouse_move.push_back(std::move(l));
 }
 void Window::on_scroll_wheel(MouseListener<ScrollWheelEvent> l) {
-    input_->scroll_wheel.push_back(std::move(l));
+    m_->input_->scroll_wheel.push_back(std::move(l));
 }
 void Window::on_pinch(MouseListener<PinchEvent> l) {
-    input_->pinch.push_back(std::move(l));
+    m_->input_->pinch.push_back(std::move(l));
 }
 void Window::stop_propagation() {
-    input_->stopped = true;
+    m_->input_->stopped = true;
 }
 void Window::propagate() {
-    input_->propagate_requested = true;
+    m_->input_->propagate_requested = true;
 }
 
 // ---- simple input ----
 
 void Window::handle_mouse_move(Point p) {
     MouseMoveEvent e{p, std::nullopt, {}};
-    if (mouse_down_)
+    if (m_->mouse_down_)
         e.pressed_button = MouseButton::left;
     dispatch_mouse_move(e);
 }
@@ -96,44 +97,44 @@ void Window::handle_mouse_up(Point p) {
 
 void Window::dispatch_mouse_move(const MouseMoveEvent& e) {
     run_input_hook(app_);
-    hovered_before_ = hovered_;
-    mouse_ = e.position;
-    hovered_ = hovered_at(e.position);
-    if (hovered_ != hovered_before_)
+    m_->hovered_before_ = m_->hovered_;
+    m_->mouse_ = e.position;
+    m_->hovered_ = hovered_at(e.position);
+    if (m_->hovered_ != m_->hovered_before_)
         refresh();
-    if (input_->armed_drag && e.dragging()) {
-        Point moved = e.position - input_->armed_drag->press;
+    if (m_->input_->armed_drag && e.dragging()) {
+        Point moved = e.position - m_->input_->armed_drag->press;
         if (std::hypot(moved.x, moved.y) >= detail::drag_threshold_px) {
-            input_->drag = std::move(input_->armed_drag->drag);
-            input_->armed_drag.reset();
+            m_->input_->drag = std::move(m_->input_->armed_drag->drag);
+            m_->input_->armed_drag.reset();
         }
     }
-    if (input_->drag)
+    if (m_->input_->drag)
         refresh();  // the dragged view follows the mouse
-    run_mouse_listeners(input_->mouse_move, e);
-    hovered_before_ = hovered_;
+    run_mouse_listeners(m_->input_->mouse_move, e);
+    m_->hovered_before_ = m_->hovered_;
 }
 
 void Window::dispatch_mouse_down(const MouseDownEvent& e) {
     run_input_hook(app_);
-    hovered_before_ = hovered_;
-    mouse_ = e.position;
-    hovered_ = hovered_at(e.position);
-    mouse_down_ = true;
-    press_position_ = e.position;
-    pressed_hitboxes_ = hovered_;
-    pressed_.clear();
-    for (const Hitbox& h : hitboxes_)
-        if (h.owner && contains_id(hovered_, h.id))
-            pressed_.push_back(*h.owner);
-    input_->armed_drag.reset();
-    run_mouse_listeners(input_->mouse_down, e);
-    input_->press_taken = input_->stopped_in_capture;
-    if (input_->press_taken) {
-        pressed_hitboxes_.clear();
-        pressed_.clear();
+    m_->hovered_before_ = m_->hovered_;
+    m_->mouse_ = e.position;
+    m_->hovered_ = hovered_at(e.position);
+    m_->mouse_down_ = true;
+    m_->press_position_ = e.position;
+    m_->pressed_hitboxes_ = m_->hovered_;
+    m_->pressed_.clear();
+    for (const Hitbox& h : m_->hitboxes_)
+        if (h.owner && contains_id(m_->hovered_, h.id))
+            m_->pressed_.push_back(*h.owner);
+    m_->input_->armed_drag.reset();
+    run_mouse_listeners(m_->input_->mouse_down, e);
+    m_->input_->press_taken = m_->input_->stopped_in_capture;
+    if (m_->input_->press_taken) {
+        m_->pressed_hitboxes_.clear();
+        m_->pressed_.clear();
     }
-    bool handled = input_->stopped;
+    bool handled = m_->input_->stopped;
     if (!handled && e.button == MouseButton::left &&
         window_control_area_at(e.position) == WindowControlArea::drag)
         start_window_move();
@@ -142,50 +143,50 @@ void Window::dispatch_mouse_down(const MouseDownEvent& e) {
 
 void Window::dispatch_mouse_up(const MouseUpEvent& e) {
     run_input_hook(app_);
-    hovered_before_ = hovered_;
-    mouse_ = e.position;
-    hovered_ = hovered_at(e.position);
-    run_mouse_listeners(input_->mouse_up, e);
-    mouse_down_ = false;
-    input_->press_taken = false;
-    pressed_.clear();
-    pressed_hitboxes_.clear();
-    input_->armed_drag.reset();
-    input_->drag.reset();
+    m_->hovered_before_ = m_->hovered_;
+    m_->mouse_ = e.position;
+    m_->hovered_ = hovered_at(e.position);
+    run_mouse_listeners(m_->input_->mouse_up, e);
+    m_->mouse_down_ = false;
+    m_->input_->press_taken = false;
+    m_->pressed_.clear();
+    m_->pressed_hitboxes_.clear();
+    m_->input_->armed_drag.reset();
+    m_->input_->drag.reset();
     refresh();
 }
 
 void Window::dispatch_scroll_wheel(const ScrollWheelEvent& e) {
     run_input_hook(app_);
-    if (e.position != mouse_) {
-        hovered_before_ = hovered_;
-        mouse_ = e.position;
-        hovered_ = hovered_at(e.position);
-        if (hovered_ != hovered_before_)
+    if (e.position != m_->mouse_) {
+        m_->hovered_before_ = m_->hovered_;
+        m_->mouse_ = e.position;
+        m_->hovered_ = hovered_at(e.position);
+        if (m_->hovered_ != m_->hovered_before_)
             refresh();
     }
-    run_mouse_listeners(input_->scroll_wheel, e);
+    run_mouse_listeners(m_->input_->scroll_wheel, e);
 }
 
 void Window::dispatch_pinch(const PinchEvent& e) {
     run_input_hook(app_);
-    run_mouse_listeners(input_->pinch, e);
+    run_mouse_listeners(m_->input_->pinch, e);
 }
 
 // ---- drag and drop ----
 
 void Window::arm_drag(ActiveDrag drag, Point press_position) {
-    input_->armed_drag = detail::ArmedDrag{std::move(drag), press_position};
+    m_->input_->armed_drag = detail::ArmedDrag{std::move(drag), press_position};
 }
 
 const ActiveDrag* Window::active_drag() const {
-    return input_->drag ? &*input_->drag : nullptr;
+    return m_->input_->drag ? &*m_->input_->drag : nullptr;
 }
 
 void Window::cancel_drag() {
-    input_->armed_drag.reset();
-    if (input_->drag) {
-        input_->drag.reset();
+    m_->input_->armed_drag.reset();
+    if (m_->input_->drag) {
+        m_->input_->drag.reset();
         refresh();
     }
 }
@@ -194,19 +195,19 @@ void Window::dispatch_file_drag_enter(ExternalPaths paths, Point position) {
     ActiveDrag drag;
     drag.payload_type = std::type_index(typeid(ExternalPaths));
     drag.payload = std::make_shared<const ExternalPaths>(std::move(paths));
-    input_->drag = std::move(drag);
+    m_->input_->drag = std::move(drag);
     // No button is down in this window: the drop arrives as a release that clicks nothing.
     dispatch_mouse_move(MouseMoveEvent{position, MouseButton::left, {}});
     refresh();
 }
 
 void Window::dispatch_file_drag_move(Point position) {
-    if (input_->drag)
+    if (m_->input_->drag)
         dispatch_mouse_move(MouseMoveEvent{position, MouseButton::left, {}});
 }
 
 void Window::dispatch_file_drop(Point position) {
-    if (!input_->drag)
+    if (!m_->input_->drag)
         return;
     dispatch_mouse_up(MouseUpEvent{MouseButton::left, position, {}, 1});
 }
@@ -219,11 +220,11 @@ void Window::dispatch_file_drag_leave() {
 // ---- title-bar control areas ----
 
 void Window::insert_window_control_area(WindowControlArea area, const Hitbox& hitbox) {
-    input_->control_areas.emplace_back(area, hitbox);
+    m_->input_->control_areas.emplace_back(area, hitbox);
 }
 
 std::optional<WindowControlArea> Window::window_control_area_at(Point p) const {
-    for (auto it = input_->control_areas.rbegin(); it != input_->control_areas.rend(); ++it)
+    for (auto it = m_->input_->control_areas.rbegin(); it != m_->input_->control_areas.rend(); ++it)
         if (it->second.bounds.contains(p) && contains_id(hovered_at(p), it->second.id))
             return it->first;
     return std::nullopt;

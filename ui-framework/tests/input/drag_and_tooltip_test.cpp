@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "input/qt_window_fixture.hpp"
+#include "ui-framework/drag.hpp"
 
 namespace kui {
 namespace {

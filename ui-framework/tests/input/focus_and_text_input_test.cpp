@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "input/qt_window_fixture.hpp"
+#include "ui-framework/input_handler.hpp"
 
 namespace kui {
 namespace {

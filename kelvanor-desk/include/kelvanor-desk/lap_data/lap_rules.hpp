@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk/lap_data/planned_selection.hpp"
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/lap_selection_feature.hpp"
 #include "telemetry-lib/laps/lap_view.hpp"
 
 namespace kelvanor::desk {

@@ -13,11 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "kelvanor-desk/util/program_texts.hpp"
+
 namespace kelvanor::desk {
 
-inline constexpr std::string_view program_name = "kelvanor";
-inline constexpr std::string_view program_version = "0.2.0";
-inline constexpr std::string_view program_about = "Kelvanor UI";
 // A reserved name that resolves nowhere: tiles stay off until a proxy is given.
 inline constexpr std::string_view default_maps_proxy_url = "https://maps-proxy.kelvanor.invalid";
 

@@ -10,6 +10,7 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/enum_declarations.hpp"
 #include "kelvanor-application/registry/feature_handler.hpp"
+#include "kelvanor-desk/util/unit_set.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -19,9 +20,6 @@ namespace kelvanor::desk::settings_units {
 
 using application::ApplicationError;
 using application::Json;
-
-enum class UnitSet { Metric, Imperial };
-const application::UnitEnumSpec& unit_enum_spec(UnitSet);
 
 struct Arguments {
     std::uint64_t expected_revision = 0;

@@ -9,6 +9,7 @@
 
 #include "kelvanor-desk/root/root_neighbours.hpp"
 #include "kelvanor-desk/state/persisted_entities.hpp"
+#include "kelvanor-desk/util/program_texts.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/window_options.hpp"
 
@@ -16,8 +17,6 @@ namespace kelvanor::desk {
 
 class PersistentStorage;
 
-inline constexpr std::string_view main_window_title = "Kelvanor";
-inline constexpr std::string_view no_outing_loaded_text = "No outing is loaded";
 inline constexpr kui::Pixels main_window_rem_px = 14;
 inline constexpr kui::Size main_window_minimum_size{800, 500};
 // Where a maximised first run restores to.

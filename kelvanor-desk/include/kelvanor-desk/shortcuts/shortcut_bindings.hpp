@@ -9,6 +9,7 @@
 // accepted change with store_shortcut_overrides. UI thread only.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,12 +25,18 @@ struct ShortcutBindingRange {
     std::size_t end = 0;
 };
 
+// What shows the shortcuts' chords outside the keymap (the application menu) installs its
+// refresh here, and every rebind runs it.
+struct ShortcutsRebound {
+    std::function<void(kui::App&)> refresh;
+};
+
 // The bindings of every shortcut for `other`, in table order, chord by chord.
 std::vector<kui::KeyBinding> build_shortcut_bindings(const ShortcutOverrides& overrides);
 // Appends the bindings of the current overrides and remembers their range. Once per app.
 void register_shortcut_bindings(kui::App& app);
-// Replaces the range by the bindings of the current overrides, rebuilds the application menu
-// and redraws; nothing before register_shortcut_bindings.
+// Replaces the range by the bindings of the current overrides, runs the ShortcutsRebound refresh
+// (the application menu's) and redraws; nothing before register_shortcut_bindings.
 void rebind_shortcuts(kui::App& app);
 // Reads "keyboard-shortcuts" from the persisted values and rebinds when the saved overrides
 // differ from the current ones.

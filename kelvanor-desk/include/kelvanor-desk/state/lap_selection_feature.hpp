@@ -13,6 +13,7 @@
 
 #include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/lap_data/planned_selection.hpp"
 
 namespace kelvanor::desk {
 
@@ -20,25 +21,6 @@ inline constexpr const char* selection_limit_message =
     "Selection preparation supports 16 laps, 16 affected channels and 256 channel/lap caches.";
 inline constexpr const char* selection_moved_message =
     "The selected laps, reference or presentation changed after this action.";
-
-// One lap of a planned selection.
-struct PlannedLap {
-    std::optional<application::Uuid> source{};
-    application::Uuid id{};
-    bool optimal = false;
-    std::uint64_t color_index = 0;
-    double time_offset_seconds = 0;
-    double distance_offset_meters = 0;
-    friend bool operator==(const PlannedLap&, const PlannedLap&) = default;
-};
-
-struct PlannedSelection {
-    std::vector<PlannedLap> entries{};
-    std::optional<application::Uuid> reference{};
-    std::optional<application::Uuid> highlighted{};
-    std::optional<application::Uuid> fullscreen{};
-    friend bool operator==(const PlannedSelection&, const PlannedSelection&) = default;
-};
 
 struct SelectionPlan {
     std::uint64_t revision = 0;  // of the published selection it was planned against

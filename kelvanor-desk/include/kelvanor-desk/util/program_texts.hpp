@@ -1,0 +1,16 @@
+#pragma once
+// The program's name, version and window texts, as its command line, its views and its update
+// requests show them.
+
+#include <string_view>
+
+namespace kelvanor::desk {
+
+inline constexpr std::string_view program_name = "kelvanor";
+inline constexpr std::string_view program_version = "0.2.0";
+inline constexpr std::string_view program_about = "Kelvanor UI";
+
+inline constexpr std::string_view main_window_title = "Kelvanor";
+inline constexpr std::string_view no_outing_loaded_text = "No outing is loaded";
+
+}  // namespace kelvanor::desk
