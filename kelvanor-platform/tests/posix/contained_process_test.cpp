@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 
 namespace kelvanor::platform {
@@ -19,6 +22,14 @@ std::string read_all(int fd) {
         text.append(buffer, static_cast<std::size_t>(got));
     }
     return text;
+}
+
+// The child's niceness is raised from this process's own, which a test run may already have
+// raised.
+std::string niceness_after(int increment) {
+    errno = 0;
+    const int own = ::getpriority(PRIO_PROCESS, 0);
+    return std::to_string(std::min(own + increment, 19)) + "\n";
 }
 
 ChildProcess spawn_shell(const std::string& script, ContainmentOptions options = {}) {
@@ -42,7 +53,7 @@ TEST(ContainedProcessTest, AppliesPriorityAndMemoryCeiling) {
     options.memory_limit_bytes = 512ull << 20;
     ChildProcess child = spawn_shell("nice; ulimit -d", options);
     ::close(child.release_stdin());
-    EXPECT_EQ(read_all(child.stdout_fd()), "10\n524288\n");
+    EXPECT_EQ(read_all(child.stdout_fd()), niceness_after(10) + "524288\n");
 }
 
 TEST(ContainedProcessTest, StandardErrorCanBeKeptOnAPipe) {
@@ -61,7 +72,7 @@ TEST(ContainedProcessTest, ContainmentCanBeSwitchedOff) {
     options.contain = false;
     ChildProcess child = spawn_shell("nice", options);
     ::close(child.release_stdin());
-    EXPECT_EQ(read_all(child.stdout_fd()), "0\n");
+    EXPECT_EQ(read_all(child.stdout_fd()), niceness_after(0));
 }
 
 TEST(ContainedProcessTest, InheritsNoOtherDescriptors) {
