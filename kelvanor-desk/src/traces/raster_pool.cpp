@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "kelvanor-platform/thread_name.hpp"
+#include "kelvanor-platform/usable_cpus.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {
@@ -17,7 +18,7 @@ constexpr unsigned kMostThreads = 7;
 constexpr auto kSpin = std::chrono::microseconds(300);
 
 unsigned default_threads() {
-    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    const unsigned cores = std::max(2u, platform::usable_cpu_count());
     return std::clamp(cores / 2, 1u, kMostThreads);
 }
 
