@@ -475,27 +475,51 @@ BENCHMARK(BM_PlainPipeCopyOfTheTransfer)->Unit(benchmark::kMillisecond)->UseReal
 
 // ---------------------------------------------------------------- JSON input
 
-// A wide outing: 128 channels for ten minutes at 60 Hz.
+// A wide outing: the hour outing's channels and 123 more, for ten minutes at 60 Hz.
 telemetry::TelemetryFile wide_outing() {
     constexpr std::size_t rows = 36'000;
-    constexpr std::size_t channels = 128;
+    constexpr std::size_t extra_channels = 123;
     auto samples = telemetry::TelemetrySamples::with_names(
         telemetry::MandatoryChannelNames::for_system("bench"));
     samples.timestamps.resize(rows);
     for (std::size_t i = 0; i < rows; ++i) {
         samples.timestamps[i] = static_cast<double>(i) / 60.0;
     }
-    for (std::size_t c = 0; c < channels; ++c) {
+    auto channel = [&](const std::string& name, auto value_at, telemetry::CanonicalUnit unit) {
         std::vector<double> values(rows);
         for (std::size_t i = 0; i < rows; ++i) {
-            values[i] = std::sin(static_cast<double>(i * (c + 1)) / 1000.0) * 100.0;
+            values[i] = value_at(static_cast<double>(i) / 60.0, i);
         }
-        samples.channels.push_back(telemetry::TelemetryChannel{
-            telemetry::ChannelValues::floats(std::move(values)),
-            telemetry::ChannelName("bench", "channel" + std::to_string(c)),
-            telemetry::CanonicalUnit::Speed});
+        samples.channels.push_back(
+            telemetry::TelemetryChannel{telemetry::ChannelValues::floats(std::move(values)),
+                                        telemetry::ChannelName("bench", name), unit});
+    };
+    using telemetry::CanonicalUnit;
+    channel(
+        "speed", [](double t, std::size_t) { return 40 + 20 * std::sin(t / 7); },
+        CanonicalUnit::Speed);
+    channel(
+        "heading", [](double t, std::size_t) { return std::fmod(t * 3, 360.0); },
+        CanonicalUnit::Angle);
+    channel(
+        "latitude", [](double t, std::size_t) { return 47.2 + 1e-4 * std::sin(t / 90); },
+        CanonicalUnit::Angle);
+    channel(
+        "longitude", [](double t, std::size_t) { return 14.7 + 1e-4 * std::cos(t / 90); },
+        CanonicalUnit::Angle);
+    channel(
+        "distance", [](double t, std::size_t) { return t * 40; }, CanonicalUnit::Distance);
+    for (std::size_t c = 0; c < extra_channels; ++c) {
+        channel(
+            "extra" + std::to_string(c),
+            [c](double, std::size_t i) { return std::sin(static_cast<double>(i * (c + 1)) / 1e3); },
+            CanonicalUnit::Speed);
     }
-    return *telemetry::TelemetryFile::from_samples(std::move(samples));
+    auto file = telemetry::TelemetryFile::from_samples(std::move(samples));
+    if (!file) {
+        throw std::runtime_error(file.error().message);
+    }
+    return *file;
 }
 
 // How a client writes its JSON: as the desktop program does (compact, members
@@ -584,8 +608,9 @@ const JsonTransfer& json_transfer_of(bool wide, JsonLayout layout) {
     if (!made.contains(key)) {
         Uuid id;
         id.bytes[0] = 3;
-        made.emplace(
-            key, json_transfer(wide ? wide_outing() : telemetry::bench::hour_outing(), id, layout));
+        const telemetry::TelemetryFile file =
+            wide ? wide_outing() : telemetry::bench::hour_outing();
+        made.emplace(key, json_transfer(file, id, layout));
     }
     return made.at(key);
 }

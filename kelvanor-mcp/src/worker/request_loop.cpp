@@ -31,7 +31,7 @@ using application::records::worker::read_column_block_head;
 // large column block goes over in few steps: to a whole block where the
 // system allows it, else to the most an ordinary process may ask for.
 constexpr int large_input_pipe_bytes = 4 * 1'048'576 + 65'536;
-constexpr int input_pipe_bytes = 1'048'576;
+constexpr int ordinary_pipe_bytes = 1'048'576;
 
 // The reply pipe holds a whole reply of the largest size, so that a large
 // reply (a batch's) is written in one step instead of a piece each time the
@@ -41,10 +41,10 @@ constexpr int reply_pipe_bytes = 1'048'576 + 65'536;
 void enlarge_pipes() {
     // Only a pipe takes this; anything else keeps its own buffer.
     if (::fcntl(STDIN_FILENO, F_SETPIPE_SZ, large_input_pipe_bytes) < 0) {
-        ::fcntl(STDIN_FILENO, F_SETPIPE_SZ, input_pipe_bytes);
+        ::fcntl(STDIN_FILENO, F_SETPIPE_SZ, ordinary_pipe_bytes);
     }
     if (::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, reply_pipe_bytes) < 0) {
-        ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, input_pipe_bytes);
+        ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, ordinary_pipe_bytes);
     }
 }
 
