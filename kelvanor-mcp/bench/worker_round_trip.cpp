@@ -3,6 +3,7 @@
 // admitted one-hour outing takes in the worker.
 #include <benchmark/benchmark.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -631,9 +632,20 @@ bool admit_json_over_pipes(kelvanor::platform::ChildProcess& child, const JsonTr
 
 // Arg 0: the narrow hour outing (6 columns), or the wide one (129 columns);
 // Arg 1: compact or spaced JSON. Bytes are the frames' bytes, as for the copy below.
+// Processor time of every worker this process has waited for, in seconds.
+double children_cpu_seconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void BM_JsonFragmentAdmissionOverPipes(benchmark::State& state) {
     const JsonTransfer& transfer =
         json_transfer_of(state.range(0) == 1, static_cast<JsonLayout>(state.range(1)));
+    const double cpu_before = children_cpu_seconds();
     for (auto _ : state) {
         state.PauseTiming();
         auto child = kelvanor::platform::spawn_contained_process(
@@ -656,6 +668,10 @@ void BM_JsonFragmentAdmissionOverPipes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(
         state.iterations() * (transfer.frames.size() + transfer.begin_frame.size())));
     state.counters["frames"] = static_cast<double>(transfer.frame_count);
+    // The worker runs in background mode (nice, batch scheduling), so on a busy machine its
+    // wall time says more about the other load than about it: its own processor time too.
+    state.counters["worker_cpu_ms"] =
+        (children_cpu_seconds() - cpu_before) * 1e3 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_JsonFragmentAdmissionOverPipes)
     ->Args({0, 0})
