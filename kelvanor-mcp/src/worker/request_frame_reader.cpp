@@ -1,7 +1,6 @@
 #include "request_frame_reader.hpp"
 
 #include <algorithm>
-#include <array>
 #include <asio/buffer.hpp>
 #include <cstring>
 
