@@ -646,6 +646,8 @@ void BM_JsonFragmentAdmissionOverPipes(benchmark::State& state) {
     const JsonTransfer& transfer =
         json_transfer_of(state.range(0) == 1, static_cast<JsonLayout>(state.range(1)));
     const double cpu_before = children_cpu_seconds();
+    rusage faults_before{};
+    ::getrusage(RUSAGE_CHILDREN, &faults_before);
     for (auto _ : state) {
         state.PauseTiming();
         auto child = kelvanor::platform::spawn_contained_process(
@@ -672,6 +674,11 @@ void BM_JsonFragmentAdmissionOverPipes(benchmark::State& state) {
     // wall time says more about the other load than about it: its own processor time too.
     state.counters["worker_cpu_ms"] =
         (children_cpu_seconds() - cpu_before) * 1e3 / static_cast<double>(state.iterations());
+    rusage faults_after{};
+    ::getrusage(RUSAGE_CHILDREN, &faults_after);
+    state.counters["worker_faults"] =
+        static_cast<double>(faults_after.ru_minflt - faults_before.ru_minflt) /
+        static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_JsonFragmentAdmissionOverPipes)
     ->Args({0, 0})
