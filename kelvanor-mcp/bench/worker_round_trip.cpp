@@ -3,10 +3,15 @@
 // admitted one-hour outing takes in the worker.
 #include <benchmark/benchmark.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <map>
+#include <span>
 #include <thread>
 
 #include "../../telemetry-lib/bench/hour_outing.hpp"
@@ -14,6 +19,7 @@
 #include "kelvanor-application/records/worker/binary_fragments.hpp"
 #include "kelvanor-application/records/worker/column_blocks.hpp"
 #include "kelvanor-mcp/worker/operation_router.hpp"
+#include "kelvanor-mcp/worker/telemetry/fragment_request.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
 #include "kelvanor-platform/contained_process.hpp"
@@ -38,7 +44,7 @@ std::string unknown_frame() {
 }
 
 bool read_exactly(int fd, std::size_t count) {
-    char buffer[4096];
+    static char buffer[65'536];
     while (count > 0) {
         const ssize_t got = ::read(fd, buffer, std::min(count, sizeof buffer));
         if (got <= 0) {
@@ -187,6 +193,8 @@ struct HourTransfer {
     std::vector<std::string> tail_frames{};
     std::uint64_t decoded_column_bytes = 0;
     std::uint64_t frame_bytes = 0;
+    std::uint64_t through = 0;  // the last record's ordinal
+    std::uint64_t revision = 0;
 };
 
 std::string framed(const std::string& body) {
@@ -226,6 +234,8 @@ HourTransfer hour_transfer(const Uuid& id) {
         records::write_binary_fragment(body, fragment);
         transfer.tail_frames.push_back(framed(body));
     }
+    transfer.through = ordinal;
+    transfer.revision = snapshot.header().revision;
     for (const auto& block : transfer.blocks) {
         transfer.frame_bytes += 4 + records::column_block_head_bytes + block.bytes.size();
     }
@@ -463,6 +473,336 @@ void BM_PlainPipeCopyOfTheTransfer(benchmark::State& state) {
     state.counters["frame_MB"] = static_cast<double>(transfer.frame_bytes) / 1e6;
 }
 BENCHMARK(BM_PlainPipeCopyOfTheTransfer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---------------------------------------------------------------- JSON input
+
+// A wide outing: the hour outing's channels and 123 more, for ten minutes at 60 Hz.
+telemetry::TelemetryFile wide_outing() {
+    constexpr std::size_t rows = 36'000;
+    constexpr std::size_t extra_channels = 123;
+    auto samples = telemetry::TelemetrySamples::with_names(
+        telemetry::MandatoryChannelNames::for_system("bench"));
+    samples.timestamps.resize(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        samples.timestamps[i] = static_cast<double>(i) / 60.0;
+    }
+    auto channel = [&](const std::string& name, auto value_at, telemetry::CanonicalUnit unit) {
+        std::vector<double> values(rows);
+        for (std::size_t i = 0; i < rows; ++i) {
+            values[i] = value_at(static_cast<double>(i) / 60.0, i);
+        }
+        samples.channels.push_back(
+            telemetry::TelemetryChannel{telemetry::ChannelValues::floats(std::move(values)),
+                                        telemetry::ChannelName("bench", name), unit});
+    };
+    using telemetry::CanonicalUnit;
+    channel(
+        "speed", [](double t, std::size_t) { return 40 + 20 * std::sin(t / 7); },
+        CanonicalUnit::Speed);
+    channel(
+        "heading", [](double t, std::size_t) { return std::fmod(t * 3, 360.0); },
+        CanonicalUnit::Angle);
+    channel(
+        "latitude", [](double t, std::size_t) { return 47.2 + 1e-4 * std::sin(t / 90); },
+        CanonicalUnit::Angle);
+    channel(
+        "longitude", [](double t, std::size_t) { return 14.7 + 1e-4 * std::cos(t / 90); },
+        CanonicalUnit::Angle);
+    channel(
+        "distance", [](double t, std::size_t) { return t * 40; }, CanonicalUnit::Distance);
+    for (std::size_t c = 0; c < extra_channels; ++c) {
+        channel(
+            "extra" + std::to_string(c),
+            [c](double, std::size_t i) { return std::sin(static_cast<double>(i * (c + 1)) / 1e3); },
+            CanonicalUnit::Speed);
+    }
+    auto file = telemetry::TelemetryFile::from_samples(std::move(samples));
+    if (!file) {
+        throw std::runtime_error(file.error().message);
+    }
+    return *file;
+}
+
+// How a client writes its JSON: as the desktop program does (compact, members
+// in the order of the input messages), or spaced, with the members in another
+// order, as a general JSON writer may.
+enum class JsonLayout { compact, spaced };
+
+void append_bytes_array(std::string& out, std::span<const std::uint8_t> bytes, JsonLayout layout) {
+    out += '[';
+    char digits[4];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0) {
+            out += layout == JsonLayout::compact ? "," : ", ";
+        }
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, bytes[i]);
+        out.append(digits, end);
+    }
+    out += ']';
+}
+
+std::string json_fragment_body(const Uuid& id, std::uint64_t ordinal, std::uint64_t revision,
+                               std::span<const std::uint8_t> chunk, std::size_t offset,
+                               JsonLayout layout) {
+    const std::size_t length = std::min<std::size_t>(65'536, chunk.size() - offset);
+    const std::string n = std::to_string(ordinal);
+    const std::string r = std::to_string(revision);
+    const std::string o = std::to_string(offset);
+    const std::string t = std::to_string(chunk.size());
+    std::string body;
+    body.reserve(length * 5 + 512);
+    if (layout == JsonLayout::compact) {
+        body += R"({"operation":"__input","source":"","context":{"kind":"fragment","source":")" +
+                id.to_string() + R"(","ordinal":)" + n +
+                R"(,"decision":"accepted","native_revision":)" + r + R"(,"offset":)" + o +
+                R"(,"total":)" + t + R"(,"bytes":)";
+        append_bytes_array(body, chunk.subspan(offset, length), layout);
+        body += "}}";
+    } else {
+        body += R"({"context": {"source": ")" + id.to_string() + R"(", "kind": "fragment", )" +
+                R"("total": )" + t + R"(, "offset": )" + o + R"(, "ordinal": )" + n +
+                R"(, "native_revision": )" + r + R"(, "decision": "accepted", "bytes": )";
+        append_bytes_array(body, chunk.subspan(offset, length), layout);
+        body += R"(}, "source": "", "operation": "__input"})";
+    }
+    return body;
+}
+
+// An outing as a client written from the input messages sends it: the
+// begin, then every chunk of its recorded publication in fragments of at most
+// 64 KiB whose bytes are JSON arrays of numbers, each answered in turn.
+struct JsonTransfer {
+    std::string begin_frame;
+    std::string frames;  // every fragment frame, one after the other
+    std::size_t frame_count = 0;
+};
+
+JsonTransfer json_transfer(const telemetry::TelemetryFile& file, const Uuid& id,
+                           JsonLayout layout) {
+    auto snapshot = *telemetry::RecordedSnapshot::capture(file.storage(), id.bytes);
+    const Json begin = {{"operation", "__input"},
+                        {"source", ""},
+                        {"context",
+                         {{"kind", "begin"},
+                          {"source", id.to_string()},
+                          {"header", snapshot.header_json()},
+                          {"through", 0}}}};
+    JsonTransfer transfer{.begin_frame = framed(begin.dump()), .frames = {}};
+    std::uint64_t ordinal = 0;
+    while (auto chunk = *snapshot.next_chunk()) {
+        ++ordinal;
+        for (std::size_t offset = 0; offset < chunk->size() || offset == 0; offset += 65'536) {
+            transfer.frames += framed(json_fragment_body(id, ordinal, snapshot.header().revision,
+                                                         *chunk, offset, layout));
+            ++transfer.frame_count;
+            if (chunk->empty()) {
+                break;
+            }
+        }
+    }
+    return transfer;
+}
+
+const JsonTransfer& json_transfer_of(bool wide, JsonLayout layout) {
+    static std::map<std::pair<bool, JsonLayout>, JsonTransfer> made;
+    const auto key = std::make_pair(wide, layout);
+    if (!made.contains(key)) {
+        Uuid id;
+        id.bytes[0] = 3;
+        const telemetry::TelemetryFile file =
+            wide ? wide_outing() : telemetry::bench::hour_outing();
+        made.emplace(key, json_transfer(file, id, layout));
+    }
+    return made.at(key);
+}
+
+// Every reply of the transfer, read while the frames are written.
+bool admit_json_over_pipes(kelvanor::platform::ChildProcess& child, const JsonTransfer& transfer) {
+    if (!write_all(child.stdin_fd(), transfer.begin_frame) || !read_reply(child.stdout_fd())) {
+        return false;
+    }
+    std::thread writer([&, fd = child.stdin_fd()] { write_all(fd, transfer.frames); });
+    bool answered = true;
+    for (std::size_t i = 0; i < transfer.frame_count && answered; ++i) {
+        answered = read_reply(child.stdout_fd());
+    }
+    writer.join();
+    return answered;
+}
+
+// Arg 0: the narrow hour outing (6 columns), or the wide one (129 columns);
+// Arg 1: compact or spaced JSON. Bytes are the frames' bytes, as for the copy below.
+// Processor time of every worker this process has waited for, in seconds.
+double children_cpu_seconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void BM_JsonFragmentAdmissionOverPipes(benchmark::State& state) {
+    const JsonTransfer& transfer =
+        json_transfer_of(state.range(0) == 1, static_cast<JsonLayout>(state.range(1)));
+    const double cpu_before = children_cpu_seconds();
+    rusage faults_before{};
+    ::getrusage(RUSAGE_CHILDREN, &faults_before);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto child = kelvanor::platform::spawn_contained_process(
+            KELVANOR_ANALYSIS_PROGRAM, {KELVANOR_ANALYSIS_PROGRAM, "--persistent"}, {});
+        if (!child || !write_all(child->stdin_fd(), unknown_frame()) ||
+            !read_reply(child->stdout_fd())) {
+            state.SkipWithError("the worker did not start");
+            return;
+        }
+        state.ResumeTiming();
+        if (!admit_json_over_pipes(*child, transfer)) {
+            state.SkipWithError("the worker did not take the outing");
+            return;
+        }
+        state.PauseTiming();
+        ::close(child->release_stdin());
+        child->wait();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(
+        state.iterations() * (transfer.frames.size() + transfer.begin_frame.size())));
+    state.counters["frames"] = static_cast<double>(transfer.frame_count);
+    // The worker runs in background mode (nice, batch scheduling), so on a busy machine its
+    // wall time says more about the other load than about it: its own processor time too.
+    state.counters["worker_cpu_ms"] =
+        (children_cpu_seconds() - cpu_before) * 1e3 / static_cast<double>(state.iterations());
+    rusage faults_after{};
+    ::getrusage(RUSAGE_CHILDREN, &faults_after);
+    state.counters["worker_faults"] =
+        static_cast<double>(faults_after.ru_minflt - faults_before.ru_minflt) /
+        static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_JsonFragmentAdmissionOverPipes)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Reading the fragment frames alone, in this process: the fast path's share
+// of the admission.
+void BM_JsonFragmentReading(benchmark::State& state) {
+    const JsonTransfer& transfer =
+        json_transfer_of(state.range(0) == 1, static_cast<JsonLayout>(state.range(1)));
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < transfer.frames.size();) {
+            const std::size_t length = telemetry::little_endian::load_u32(
+                reinterpret_cast<const std::uint8_t*>(transfer.frames.data() + at));
+            auto fragment = worker::read_fragment_request(
+                std::string_view(transfer.frames).substr(at + 4, length));
+            if (!fragment) {
+                state.SkipWithError("a frame did not read");
+                return;
+            }
+            benchmark::DoNotOptimize(fragment);
+            at += 4 + length;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * transfer.frames.size()));
+}
+BENCHMARK(BM_JsonFragmentReading)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+
+// The same bytes through two plain pipes and a relaying thread, as `cat | cat` moves them.
+void BM_JsonFragmentPipeCopy(benchmark::State& state) {
+    const JsonTransfer& transfer =
+        json_transfer_of(state.range(0) == 1, static_cast<JsonLayout>(state.range(1)));
+    const std::string bytes = transfer.begin_frame + transfer.frames;
+    std::string received(bytes.size(), '\0');
+    constexpr std::size_t piece = 131'072;
+    for (auto _ : state) {
+        int first[2];
+        int second[2];
+        if (::pipe(first) != 0 || ::pipe(second) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        std::thread relay([&, in = first[0], out = second[1]] {
+            std::vector<char> buffer(piece);
+            for (ssize_t n; (n = ::read(in, buffer.data(), buffer.size())) > 0;) {
+                write_all(out, std::string(buffer.data(), static_cast<std::size_t>(n)));
+            }
+            ::close(in);
+            ::close(out);
+        });
+        std::thread reader([&, fd = second[0]] {
+            std::size_t got = 0;
+            for (ssize_t n; got < received.size() &&
+                            (n = ::read(fd, received.data() + got,
+                                        std::min(piece, received.size() - got))) > 0;) {
+                got += static_cast<std::size_t>(n);
+            }
+            ::close(fd);
+        });
+        write_all(first[1], bytes);
+        ::close(first[1]);
+        relay.join();
+        reader.join();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_JsonFragmentPipeCopy)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// ------------------------------------------------------- a batch over pipes
+
+// Sixteen queries over the admitted hour outing in a started worker: Arg(0)
+// sent one by one, each waiting for its reply; Arg(1) as one batch.
+void BM_BatchAgainstItsQueriesOverPipes(benchmark::State& state) {
+    Uuid id;
+    id.bytes[0] = 2;
+    const HourTransfer transfer = hour_transfer(id);
+    auto child = kelvanor::platform::spawn_contained_process(
+        KELVANOR_ANALYSIS_PROGRAM, {KELVANOR_ANALYSIS_PROGRAM, "--persistent"}, {});
+    if (!child || !admit_over_pipes(*child, transfer, state, true)) {
+        state.SkipWithError("the worker did not take the outing");
+        return;
+    }
+    const Json batch = hour_batch(id, transfer.through, transfer.revision);
+    std::vector<std::string> alone;
+    for (const Json& query : batch["queries"]) {
+        alone.push_back(
+            framed(Json{{"operation", "telemetry"}, {"source", ""}, {"context", query}}.dump()));
+    }
+    const std::string together =
+        framed(Json{{"operation", "telemetry_batch"}, {"source", ""}, {"context", batch}}.dump());
+    const bool as_batch = state.range(0) == 1;
+    for (auto _ : state) {
+        if (as_batch) {
+            if (!write_all(child->stdin_fd(), together) || !read_reply(child->stdout_fd())) {
+                state.SkipWithError("no batch reply");
+                return;
+            }
+            continue;
+        }
+        for (const std::string& frame : alone) {
+            if (!write_all(child->stdin_fd(), frame) || !read_reply(child->stdout_fd())) {
+                state.SkipWithError("no query reply");
+                return;
+            }
+        }
+    }
+    ::close(child->release_stdin());
+    child->wait();
+}
+BENCHMARK(BM_BatchAgainstItsQueriesOverPipes)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

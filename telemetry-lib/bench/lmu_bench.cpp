@@ -125,7 +125,7 @@ std::size_t duckdb_scan(const std::string& path, bool parallel) {
             rows += scan_table(connection, table);
         }
     } else {
-        const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t threads = kelvanor::platform::usable_cpu_count();
         std::atomic<std::size_t> next{0};
         std::vector<std::thread> pool;
         for (std::size_t t = 0; t < threads; ++t) {

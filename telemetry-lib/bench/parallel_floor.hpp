@@ -17,13 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include "kelvanor-platform/usable_cpus.hpp"
+
 namespace kelvanor::telemetry::bench {
 
 // Reads `path` and first-touches `bytes` of fresh memory on all cores.
 inline void read_and_touch_in_parallel(const std::string& path, std::size_t bytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const off_t length = fd < 0 ? 0 : ::lseek(fd, 0, SEEK_END);
-    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = kelvanor::platform::usable_cpu_count();
     constexpr std::size_t block = std::size_t{1} << 20;
     void* mapped = ::mmap(nullptr, std::max<std::size_t>(bytes, 1), PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -1,7 +1,6 @@
 #include "kelvanor-application/assets/download_preparation.hpp"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,14 +74,10 @@ std::expected<PreparedDestination, ApplicationError> prepare_export_destination(
         }
         return std::unexpected(destination_exists());
     }
+    // Only named: whoever writes the export creates the file itself, exclusively, so that
+    // nothing else can have been put at that name.
     const auto temporary =
         parent / (".kelvanor-export-" + Uuid::random_v4().to_string() + ".partial");
-    const int fd =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return std::unexpected(ApplicationError::from_os_error(platform::last_os_error()));
-    }
-    ::close(fd);
     return PreparedDestination{temporary, final_path};
 }
 

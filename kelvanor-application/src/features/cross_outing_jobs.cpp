@@ -245,8 +245,9 @@ Task<std::optional<Outcome>> run_cross_outing_job(TelemetryJobContext& context,
                                         .reference = exported->reference,
                                         .selection = exported->selection,
                                         .math = exported->math};
-        co_return co_await reference_job(context, query,
-                                         ExportTarget{exported->destination, exported->format});
+        // Named, not built inside the co_await: g++ 12 destroys such a temporary twice.
+        std::optional<ExportTarget> target = ExportTarget{exported->destination, exported->format};
+        co_return co_await reference_job(context, query, std::move(target));
     }
     if (operation == "optimal_lap_across_outings") {
         auto combined = decode<lq::CombinedOptimal>(arguments);
@@ -276,8 +277,9 @@ Task<std::optional<Outcome>> run_cross_outing_job(TelemetryJobContext& context,
             !limits) {
             co_return Outcome(std::unexpected(limits.error()));
         }
+        std::optional<ExportTarget> target = ExportTarget{exported->destination, exported->format};
         co_return co_await optimal_job(context, exported->outings, exported->selection,
-                                       ExportTarget{exported->destination, exported->format});
+                                       std::move(target));
     }
     co_return std::nullopt;
 }

@@ -25,13 +25,15 @@ class DownloadPreparationTest : public ::testing::Test {
     std::filesystem::path root_;
 };
 
-TEST_F(DownloadPreparationTest, CreatesAPrivateTemporaryFileBesideTheDestination) {
+// The writer creates the temporary file exclusively: one already there would make it fail.
+TEST_F(DownloadPreparationTest, NamesATemporaryFileBesideTheDestinationWithoutCreatingIt) {
     auto prepared = prepare_export_destination((root_ / "lap.xkln").string(), ".xkln");
     ASSERT_TRUE(prepared.has_value()) << prepared.error().message;
     EXPECT_EQ(prepared->temporary.parent_path(), std::filesystem::canonical(root_));
     EXPECT_TRUE(prepared->temporary.filename().string().starts_with(".kelvanor-export-"));
     EXPECT_EQ(prepared->temporary.extension(), ".partial");
-    EXPECT_TRUE(std::filesystem::exists(prepared->temporary));
+    EXPECT_FALSE(std::filesystem::exists(prepared->temporary));
+    EXPECT_TRUE(std::filesystem::is_empty(root_));
 }
 
 TEST_F(DownloadPreparationTest, RefusesUnsafeOrMalformedDestinations) {

@@ -2,10 +2,14 @@
 // analysis job service and answered by the built analysis worker.
 
 #include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
 
 #include "kelvanor-application/analysis/analysis_service_submitter.hpp"
 #include "kelvanor-application/features/telemetry_query_feature.hpp"
 #include "support/run_task.hpp"
+#include "support/temporary_folder.hpp"
 #include "telemetry_fixture.hpp"
 
 namespace kelvanor::application {
@@ -79,6 +83,76 @@ TEST(RealWorkerTest, RawSpeedAndABatchOfLapQueriesAreAnsweredOverARealOuting) {
     const Json batch_answer = worker.finished(*batch);
     ASSERT_EQ(batch_answer["status"]["state"], "completed") << batch_answer.dump().substr(0, 2000);
     EXPECT_EQ(batch_answer["result"]["value"]["count"], 16);
+}
+
+// The entries of a written package, by name, with their bytes.
+std::map<std::string, std::string> package_entries(const std::filesystem::path& path) {
+    std::map<std::string, std::string> entries;
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr) {
+        return entries;
+    }
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
+        std::string bytes(stat.size, '\0');
+        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+        zip_fread(file, bytes.data(), bytes.size());
+        zip_fclose(file);
+        entries[stat.name] = std::move(bytes);
+    }
+    zip_close(archive);
+    return entries;
+}
+
+std::vector<std::string> folder_names(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Exports through the assistant write a new package into a folder that
+// already exists (and holds nothing), and leave no staging file beside it.
+TEST(RealWorkerTest, ExportsWriteANewPackageIntoAnExistingFolder) {
+    RealWorker worker;
+    const Uuid id = Uuid::random_v4();
+    auto handle = worker.fixture.publish_ready(id, testing::testdata("ibt/amg.ibt"));
+    const Json catalog =
+        *worker.feature.read_operation("channel_catalog", nullptr, {{"source", id.to_string()}});
+    const Json channel = catalog["channels"][0]["name"];
+    const auto folder = testing::make_temporary_folder("kelvanor-real-export-");
+    std::vector<std::string> written;
+    for (const std::string format : {"csv", "json"}) {
+        const auto destination = folder / ("samples-" + format + ".zip");
+        auto queued = worker.run("export_channels", {{"source", id.to_string()},
+                                                     {"destination", destination.string()},
+                                                     {"format", format},
+                                                     {"offset", 10},
+                                                     {"count", 100},
+                                                     {"channels", {channel}}});
+        ASSERT_TRUE(queued.has_value()) << format << ": " << queued.error().message;
+        const Json answer = worker.finished(*queued);
+        ASSERT_EQ(answer["status"]["state"], "completed") << format << ": " << answer.dump();
+        EXPECT_EQ(answer["result"]["value"]["result"]["path"], destination.string());
+        const auto entries = package_entries(destination);
+        const std::string entry = "channels." + format;
+        ASSERT_TRUE(entries.contains(entry)) << format;
+        ASSERT_TRUE(entries.contains("manifest.json")) << format;
+        EXPECT_EQ(Json::parse(entries.at("manifest.json"))["asset"]["file"], entry);
+        if (format == "json") {
+            EXPECT_FALSE(Json::parse(entries.at(entry)).is_null());
+        } else {
+            EXPECT_EQ(std::count(entries.at(entry).begin(), entries.at(entry).end(), '\n'), 101)
+                << "a header and a line per sample";
+        }
+        written.push_back(destination.filename().string());
+    }
+    EXPECT_EQ(folder_names(folder), written);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kelvanor-platform/thread_name.hpp"
+#include "kelvanor-platform/usable_cpus.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 // with the rest of the program.
 constexpr unsigned kMostThreads = 7;
 unsigned default_threads() {
-    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    const unsigned cores = std::max(2u, platform::usable_cpu_count());
     return std::clamp(cores / 2, 1u, kMostThreads);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
-// The request frames of the worker's loop, read so that the elements of a
-// column block go from the pipe straight into the storage they belong in:
-// first the length and the first bytes, then either the rest of the body or,
-// for a column block, its elements into memory the caller names.
+// The request frames of the worker's loop. The input is read in large blocks
+// into one buffer that frames are cut from, so a run of small frames costs
+// few reads; a frame that fits the buffer is handed on where it lies. The
+// elements of a column block go from the pipe straight into the storage they
+// belong in: only the part already buffered is copied.
 
 #include <chrono>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/async/runtime.hpp"
@@ -19,24 +21,53 @@
 namespace kelvanor::mcp::worker {
 
 struct RequestFrame {
-    // The whole body; for a column block only its head.
-    std::string body;
+    // The whole body; for a column block only its head. It lies in the
+    // input's buffer (or in `owned`) and holds until the next read.
+    std::string_view body;
     bool column_block = false;
     // A column block's elements, still to be read.
     std::uint64_t element_bytes = 0;
-    // The frame's time limit, which also covers reading its elements.
-    std::unique_ptr<application::DeadlineGuard> deadline;
+    // A body too large for the buffer.
+    std::string owned;
 };
 
-// A frame of 1 to `limit` bytes within `deadline`; the length is checked
-// before any body byte is read. An error for the end of input, a refused
-// length or a frame not whole in time.
-application::Task<std::expected<RequestFrame, application::ApplicationError>> read_request_frame(
-    application::IpcStream& input, std::size_t limit, std::chrono::nanoseconds deadline);
+class RequestInput {
+  public:
+    explicit RequestInput(application::IpcStream& stream);
 
-// The column block's elements into `target` (exactly element_bytes long), or
-// read and dropped when `target` is empty. False when the input failed.
-application::Task<bool> read_column_elements(application::IpcStream& input, RequestFrame& frame,
-                                             std::span<std::uint8_t> target);
+    // A frame of 1 to `limit` bytes within `deadline` from this call; the
+    // length is checked before any body byte is read. An error for the end of
+    // input, a refused length or a frame not whole in time.
+    application::Task<std::expected<RequestFrame, application::ApplicationError>> read_frame(
+        std::size_t limit, std::chrono::nanoseconds deadline);
+
+    // The column block's elements into `target` (exactly element_bytes long),
+    // or read and dropped when `target` is empty; within the frame's time
+    // limit. False when the input failed.
+    application::Task<bool> read_column_elements(RequestFrame& frame,
+                                                 std::span<std::uint8_t> target);
+
+    // The frame is served: its time limit no longer runs.
+    void finish_frame();
+
+  private:
+    std::size_t buffered() const { return end_ - begin_; }
+    std::span<const std::uint8_t> take(std::size_t count);
+    application::Task<bool> fill(std::size_t count);
+    application::Task<bool> read_exactly(std::span<std::uint8_t> into);
+    application::Task<std::size_t> read_some(std::span<std::uint8_t> into);
+    application::ApplicationError failure() const;
+
+    application::IpcStream& stream_;
+    // Left uninitialised: only the part that reads reach is ever touched.
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    // The frame's time limit, armed only once the frame has to wait for input.
+    std::chrono::steady_clock::time_point frame_started_{};
+    std::chrono::nanoseconds frame_deadline_{};
+    std::unique_ptr<application::DeadlineGuard> guard_;
+};
 
 }  // namespace kelvanor::mcp::worker

@@ -31,12 +31,20 @@ using application::records::worker::read_column_block_head;
 // large column block goes over in few steps: to a whole block where the
 // system allows it, else to the most an ordinary process may ask for.
 constexpr int large_input_pipe_bytes = 4 * 1'048'576 + 65'536;
-constexpr int input_pipe_bytes = 1'048'576;
+constexpr int ordinary_pipe_bytes = 1'048'576;
 
-void enlarge_input_pipe() {
+// The reply pipe holds a whole reply of the largest size, so that a large
+// reply (a batch's) is written in one step instead of a piece each time the
+// reader has taken the last one.
+constexpr int reply_pipe_bytes = 1'048'576 + 65'536;
+
+void enlarge_pipes() {
     // Only a pipe takes this; anything else keeps its own buffer.
     if (::fcntl(STDIN_FILENO, F_SETPIPE_SZ, large_input_pipe_bytes) < 0) {
-        ::fcntl(STDIN_FILENO, F_SETPIPE_SZ, input_pipe_bytes);
+        ::fcntl(STDIN_FILENO, F_SETPIPE_SZ, ordinary_pipe_bytes);
+    }
+    if (::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, reply_pipe_bytes) < 0) {
+        ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, ordinary_pipe_bytes);
     }
 }
 
@@ -101,14 +109,14 @@ std::optional<DecodedFrame> decode_frame(const RequestFrame& frame) {
 // A column block: its elements are read straight into the admitted source's
 // storage (a refused block's are read past). Nothing when the input failed on
 // the way.
-Task<std::optional<AnalysisResult>> serve_column_block(IpcStream& input, RequestFrame& frame,
+Task<std::optional<AnalysisResult>> serve_column_block(RequestInput& input, RequestFrame& frame,
                                                        const Uuid& worker_instance,
                                                        WorkerSession& session) {
     const auto started = std::chrono::steady_clock::now();
     const auto head = read_column_block_head(frame.body);
     ColumnBlockStep step = take_column_block(session.telemetry, *head, frame.element_bytes);
     const auto target = step.reply ? std::span<std::uint8_t>() : step.target;
-    if (!co_await read_column_elements(input, frame, target)) {
+    if (!co_await input.read_column_elements(frame, target)) {
         co_return std::nullopt;
     }
     application::Outcome outcome =
@@ -129,14 +137,14 @@ bool persistent_requested(std::span<const std::string> arguments) {
     return false;
 }
 
-Task<void> serve_worker_requests(IpcStream& input, IpcStream& output, WorkerLoopOptions options) {
+Task<void> serve_worker_requests(IpcStream& stream, IpcStream& output, WorkerLoopOptions options) {
     const ExecutionClockGuard clock;
+    RequestInput input(stream);
     const Uuid worker_instance = Uuid::random_v4();
     WorkerSession session;
     bool in_background = false;
     while (true) {
-        auto frame =
-            co_await read_request_frame(input, worker_request_limit, options.request_deadline);
+        auto frame = co_await input.read_frame(worker_request_limit, options.request_deadline);
         if (!frame) {
             break;
         }
@@ -156,7 +164,7 @@ Task<void> serve_worker_requests(IpcStream& input, IpcStream& output, WorkerLoop
         }
         if (frame->column_block && result) {
             // Its elements are read past, so that the next frame starts where it should.
-            if (!co_await read_column_elements(input, *frame, {})) {
+            if (!co_await input.read_column_elements(*frame, {})) {
                 break;
             }
         } else if (frame->column_block) {
@@ -169,7 +177,7 @@ Task<void> serve_worker_requests(IpcStream& input, IpcStream& output, WorkerLoop
                          ? handle_fragment_requests(*decoded->fragments, worker_instance, session)
                          : handle_analysis_request(*decoded->request, worker_instance, session);
         }
-        frame->deadline.reset();
+        input.finish_frame();
         if (!co_await write_reply(output, *result) || !options.persistent) {
             break;
         }
@@ -178,7 +186,7 @@ Task<void> serve_worker_requests(IpcStream& input, IpcStream& output, WorkerLoop
 
 int analysis_worker_main(const std::vector<std::string>& arguments) {
     asio::io_context context(1);
-    enlarge_input_pipe();
+    enlarge_pipes();
     IpcStream input(context, ::dup(STDIN_FILENO));
     IpcStream output(context, ::dup(STDOUT_FILENO));
     // Nothing but reply frames may reach the output.

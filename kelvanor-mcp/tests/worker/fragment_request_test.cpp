@@ -33,36 +33,65 @@ std::string body_of(const Json& context) {
     return telemetry::json::write_json(request);
 }
 
-// What the general path reads from the same body.
-records::FragmentInput general_reading(const std::string& body) {
+// Whatever the general path reads; nothing when it refuses the body.
+std::optional<records::FragmentInput> general_reading_of(const std::string& body) {
     auto request = decode_analysis_request(body);
-    EXPECT_TRUE(request);
+    if (!request || request->operation != "__input") {
+        return std::nullopt;
+    }
     auto message =
         application::decode_operation_arguments<application::TaggedEnum<records::InputMessage>>(
             request->context);
-    EXPECT_TRUE(message) << message.error().message;
+    if (!message || !std::holds_alternative<records::FragmentInput>(message->value)) {
+        return std::nullopt;
+    }
     return std::get<records::FragmentInput>(message->value);
 }
 
-TEST(FragmentRequest, ReadsWhatTheGeneralPathReads) {
+void expect_same_reading(const records::FragmentInput& fast, const records::FragmentInput& general,
+                         const std::string& body) {
+    EXPECT_EQ(fast.source, general.source) << body;
+    EXPECT_EQ(fast.ordinal, general.ordinal) << body;
+    EXPECT_EQ(fast.decision, general.decision) << body;
+    EXPECT_EQ(fast.native_revision, general.native_revision) << body;
+    EXPECT_EQ(fast.offset, general.offset) << body;
+    EXPECT_EQ(fast.total, general.total) << body;
+    EXPECT_EQ(fast.bytes, general.bytes) << body;
+}
+
+constexpr const char* spaced_body =
+    "{\n  \"context\": {\"source\": \"00000000-0000-4000-8000-0000000000A1\", \"kind\": "
+    "\"fragment\",\n  \"total\": 9, \"offset\": 0, \"bytes\": [ 0 , 9,\t99, 255 ], \"ordinal\": "
+    "1, \"decision\": \"skipped\"}, \"source\": \"x\", \"operation\": \"__input\"}\r\n";
+
+TEST(FragmentRequest, ReadsWhatTheGeneralPathReadsInAnyLayout) {
     std::vector<std::uint8_t> all_bytes;
     for (int b = 0; b < 256; ++b) {
         all_bytes.push_back(static_cast<std::uint8_t>(b));
     }
+    std::vector<std::string> bodies;
     for (const Json& revision : {Json(17), Json(nullptr)}) {
-        for (const auto& bytes : {all_bytes, std::vector<std::uint8_t>{}}) {
-            const std::string body = body_of(fragment_context(revision, bytes));
-            auto fast = read_fragment_request(body);
-            ASSERT_TRUE(fast) << body.substr(0, 200);
-            const auto general = general_reading(body);
-            EXPECT_EQ(fast->source, general.source);
-            EXPECT_EQ(fast->ordinal, general.ordinal);
-            EXPECT_EQ(fast->decision, general.decision);
-            EXPECT_EQ(fast->native_revision, general.native_revision);
-            EXPECT_EQ(fast->offset, general.offset);
-            EXPECT_EQ(fast->total, general.total);
-            EXPECT_EQ(fast->bytes, general.bytes);
+        for (const auto& bytes :
+             {all_bytes, std::vector<std::uint8_t>{}, std::vector<std::uint8_t>{7}}) {
+            bodies.push_back(body_of(fragment_context(revision, bytes)));
         }
+    }
+    Json without_revision = fragment_context(1, {1, 2});
+    without_revision.erase("native_revision");
+    bodies.push_back(body_of(without_revision));
+    for (const char* decision :
+         {"connected", "accepted", "skipped", "checkpoint_required", "abandoned"}) {
+        Json context = fragment_context(2, {3});
+        context["decision"] = decision;
+        bodies.push_back(body_of(context));
+    }
+    bodies.push_back(spaced_body);
+    for (const std::string& body : bodies) {
+        const auto fast = read_fragment_request(body);
+        const auto general = general_reading_of(body);
+        ASSERT_TRUE(general) << body.substr(0, 300);
+        ASSERT_TRUE(fast) << body.substr(0, 300);
+        expect_same_reading(*fast, *general, body.substr(0, 300));
     }
 }
 
@@ -78,16 +107,55 @@ TEST(FragmentRequest, OtherBodiesTakeTheGeneralPath) {
         replace("[1,2,3]", "[1,02,3]"),
         replace("[1,2,3]", "[1,2.0,3]"),
         replace("[1,2,3]", "[1,2,3,]"),
-        replace("\"accepted\"", "\"skipped\""),
+        replace("[1,2,3]", "[1,2,1234]"),
+        replace("[1,2,3]", "[1,2,1e2]"),
+        replace("[1,2,3]", "[1,-2,3]"),
+        replace("[1,2,3]", "[1 2,3]"),
         replace("\"ordinal\":3", "\"ordinal\":-3"),
+        replace("\"ordinal\":3", "\"ordinal\":3.5"),
+        replace("\"ordinal\":3", "\"ordinal\":99999999999999999999"),
+        replace("\"ordinal\":3", "\"ordinal\":3,\"ordinal\":3"),
+        replace("\"ordinal\":3", "\"ordinal\":3,\"extra\":1"),
         replace("\"kind\":\"fragment\"", "\"kind\":\"begin\""),
-        good + " ",
+        replace("\"kind\":\"fragment\"", "\"kind\":\"fragm\\u0065nt\""),
+        replace("\"accepted\"", "\"approved\""),
+        replace("\"__input\"", "\"telemetry\""),
+        replace(",\"total\":70000", ""),
+        replace("00000000-0000-4000-8000-0000000000a1", "0000000000004000800000000000000a1"),
+        good + "x",
         good.substr(0, good.size() - 1),
-        replace("{\"kind\"", "{ \"kind\""),
+        good.substr(0, good.find("[1,2") + 4),
     };
-    EXPECT_TRUE(read_fragment_request(good));
+    ASSERT_TRUE(read_fragment_request(good));
     for (const std::string& body : cases) {
         EXPECT_FALSE(read_fragment_request(body)) << body;
+    }
+}
+
+// Damage anywhere in a body: whatever the fast path still reads, the general
+// path reads alike.
+TEST(FragmentRequest, ADamagedBodyIsNeverReadOtherwiseThanByTheGeneralPath) {
+    std::vector<std::uint8_t> bytes(300);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 37);
+    }
+    const std::string good = body_of(fragment_context(5, bytes));
+    const std::string replacements = "0123456789,[]{}\": \n-.ex\\";
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1'103'515'245u + 12'345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        std::string body = good;
+        body[next() % body.size()] = replacements[next() % replacements.size()];
+        const auto fast = read_fragment_request(body);
+        if (!fast) {
+            continue;
+        }
+        const auto general = general_reading_of(body);
+        ASSERT_TRUE(general) << body;
+        expect_same_reading(*fast, *general, body);
     }
 }
 

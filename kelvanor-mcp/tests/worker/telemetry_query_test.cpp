@@ -204,6 +204,126 @@ TEST(TelemetryQuery, RefusalsNameTheFirstBrokenRule) {
     EXPECT_TRUE(prepare["result"].is_null());
 }
 
+Json track_with_sectors(telemetry::Point finish, std::size_t sectors) {
+    const Json point = {{"lat", finish.lat}, {"lon", finish.lon}};
+    Json list = Json::array();
+    for (std::size_t i = 0; i < sectors; ++i) {
+        list.push_back({{"name", "S" + std::to_string(i + 1)}, {"start_point", point}});
+    }
+    return {{"finish_point", point}, {"points", Json::array()}, {"sectors", list}, {"name", "t"}};
+}
+
+// The track is read whole before its limits are judged, so a track without
+// sectors is over the limits, while a track that does not read gets the
+// reader's words.
+TEST(TelemetryQuery, ATrackContextIsReadThenHeldToTheAnalysisLimits) {
+    WorkerProcess worker;
+    const AdmittedOuting outing = admit(worker, "ibt/amg.ibt", 6);
+    // Any place: only the reading and the limits are judged here.
+    const auto finish = std::optional(telemetry::Point{47.0, 14.0});
+    const std::string limits =
+        "Track context exceeds the analysis limits or contains invalid geometry.";
+    Json unnamed = track_with_sectors(*finish, 0);
+    unnamed["name"] = 7;
+    struct Case {
+        std::string name;
+        Json track;
+        std::string message;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"no sector", track_with_sectors(*finish, 0), limits},
+        {"65 sectors", track_with_sectors(*finish, 65), limits},
+        {"no sector and a name that is no text", unnamed,
+         "invalid type: number 7, expected a string"},
+        {"one sector", track_with_sectors(*finish, 1), ""},
+        {"64 sectors", track_with_sectors(*finish, 64), ""},
+    };
+    std::uint64_t revision = 0;
+    for (const Case& c : cases) {
+        Json query = query_of(outing.id, outing.boundary,
+                              {{"query", "laps"}, {"offset", 0}, {"limit", 4}, {"sectors", false}});
+        query["analysis_context"] = {{"revision", ++revision},
+                                     {"native_revision", outing.boundary.native_revision},
+                                     {"value", {{"track", c.track}}}};
+        const Json reply = worker.request("telemetry", query);
+        if (c.message.empty()) {
+            EXPECT_EQ(reply["value"]["context_revision"], revision) << c.name << reply.dump();
+            continue;
+        }
+        ASSERT_TRUE(reply["error"].is_object()) << c.name;
+        EXPECT_EQ(reply["error"]["code"], "invalid_arguments") << c.name;
+        EXPECT_EQ(reply["error"]["message"], c.message) << c.name;
+    }
+}
+
+// The whole query is read, its kind's members too, before the source is looked for.
+TEST(TelemetryQuery, AnAggregateQueryIsReadWholeBeforeItsSourceIsLookedFor) {
+    WorkerProcess worker;
+    const AdmittedOuting outing = admit(worker, "ibt/amg.ibt", 7);
+    const Json channel =
+        channel_json(telemetry::TelemetryFile::from_storage(outing.storage).channels()[0]);
+    const std::string no_variant =
+        "data did not match any variant of untagged enum RangeAggregation";
+    const Json script = {{"script", {{"source", "return {}"}, {"path", "a.luau"}}}};
+    struct Case {
+        std::string name;
+        Json aggregations;
+        bool admitted;
+        std::string code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"unknown name, unadmitted source", {"average"}, false, "invalid_arguments", no_variant},
+        {"a number, unadmitted source", {"min", 3}, false, "invalid_arguments", no_variant},
+        {"a script without source",
+         {{{"script", {{"path", "a.luau"}}}}},
+         false,
+         "invalid_arguments",
+         no_variant},
+        {"a script with an unknown member",
+         {{{"script", {{"source", "x"}, {"nope", 1}}}}},
+         false,
+         "invalid_arguments",
+         no_variant},
+        {"a script, unadmitted source",
+         {script},
+         false,
+         "unavailable",
+         "The telemetry source is not in this worker."},
+        {"names, unadmitted source",
+         {"min", "current"},
+         false,
+         "unavailable",
+         "The telemetry source is not in this worker."},
+        {"a script, admitted source",
+         {"min", script},
+         true,
+         "unavailable",
+         "Aggregation scripts are not evaluated by this worker."},
+    };
+    for (const Case& c : cases) {
+        const Uuid id = c.admitted ? outing.id : source_id(98);
+        const Json query = query_of(id, outing.boundary,
+                                    {{"query", "aggregate"},
+                                     {"offset", 0},
+                                     {"count", 100},
+                                     {"channels", {channel}},
+                                     {"aggregations", c.aggregations}});
+        const Json reply = worker.request("telemetry", query);
+        ASSERT_TRUE(reply["error"].is_object()) << c.name << reply.dump();
+        EXPECT_EQ(reply["error"]["code"], c.code) << c.name;
+        EXPECT_EQ(reply["error"]["message"], c.message) << c.name;
+    }
+    const Json summaries =
+        worker.value_of("telemetry", query_of(outing.id, outing.boundary,
+                                              {{"query", "aggregate"},
+                                               {"offset", 0},
+                                               {"count", 100},
+                                               {"channels", {channel}},
+                                               {"aggregations", {"first", "max"}}}));
+    EXPECT_EQ(summaries["result"]["columns"][0]["summaries"].size(), 2u);
+}
+
 TEST(TelemetryBatch, SixteenQueriesAnswerAsTheyDoAlone) {
     WorkerProcess worker;
     const AdmittedOuting outing = admit(worker, "ibt/amg.ibt", 4);

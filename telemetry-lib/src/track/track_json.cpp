@@ -379,7 +379,8 @@ nlohmann::ordered_json track_to_json_value(const Track& track) {
     return out;
 }
 
-std::expected<Track, std::string> track_from_json_value(const nlohmann::ordered_json& value) {
+std::expected<TrackFields, std::string> track_fields_from_json_value(
+    const nlohmann::ordered_json& value) {
     auto f = fields(value, {"finish_point", "points", "sectors", "name"}, "Track", 4);
     if (!f) {
         return std::unexpected(f.error());
@@ -400,12 +401,23 @@ std::expected<Track, std::string> track_from_json_value(const nlohmann::ordered_
     if (!name.is_string()) {
         return std::unexpected(invalid_type(name, "a string"));
     }
+    return TrackFields{.finish_point = *finish,
+                       .points = std::move(*points),
+                       .sectors = std::move(*sectors),
+                       .name = name.get<std::string>()};
+}
+
+std::expected<Track, std::string> track_from_json_value(const nlohmann::ordered_json& value) {
+    auto read = track_fields_from_json_value(value);
+    if (!read) {
+        return std::unexpected(read.error());
+    }
     // A track without sectors cannot be built; refuse it instead of stopping.
-    if (sectors->empty()) {
+    if (read->sectors.empty()) {
         return std::unexpected(std::string("invalid length 0, expected at least one sector"));
     }
-    return Track(finish->lat, finish->lon, std::move(*points), std::move(*sectors),
-                 name.get<std::string>());
+    return Track(read->finish_point.lat, read->finish_point.lon, std::move(read->points),
+                 std::move(read->sectors), std::move(read->name));
 }
 
 std::expected<Track, std::string> track_from_json(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <thread>
 
+#include "kelvanor-platform/usable_cpus.hpp"
 #include "util/worker_pool.hpp"
 
 namespace kelvanor::telemetry {
@@ -13,8 +14,7 @@ namespace kelvanor::telemetry {
 // Threads that run_parallel uses for `count` pieces: one per core, no more
 // than there are pieces, at least one.
 inline std::size_t parallel_worker_count(std::size_t count) {
-    return std::max<std::size_t>(
-        1, std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency())));
+    return std::max<std::size_t>(1, std::min<std::size_t>(count, platform::usable_cpu_count()));
 }
 
 // Calls work(i, worker) once for every i below count, spread over at most

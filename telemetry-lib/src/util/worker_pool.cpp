@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kelvanor-platform/usable_cpus.hpp"
+
 namespace kelvanor::telemetry {
 namespace {
 
@@ -15,8 +17,7 @@ void take_pieces(PoolJob& job, std::size_t worker) {
 
 WorkerPool& WorkerPool::shared() {
     // Never destroyed: its threads wait for work until the process ends.
-    static WorkerPool* const pool =
-        new WorkerPool(std::max(1u, std::thread::hardware_concurrency()) - 1);
+    static WorkerPool* const pool = new WorkerPool(platform::usable_cpu_count() - 1);
     return *pool;
 }
 

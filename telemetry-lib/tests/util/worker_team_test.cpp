@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "kelvanor-platform/usable_cpus.hpp"
+
 namespace kelvanor::telemetry {
 namespace {
 
@@ -31,7 +33,7 @@ TEST(WorkerTeam, ATeamForOnePieceRunsOnTheCaller) {
 // A started step runs while the caller goes on: its pieces wait for what the
 // caller does after start returns, which a step the caller joined would never see.
 TEST(WorkerTeam, AStartedStepRunsWhileTheCallerGoesOn) {
-    if (std::thread::hardware_concurrency() < 2) {
+    if (platform::usable_cpu_count() < 2) {
         GTEST_SKIP() << "one core: the team has no threads of its own";
     }
     WorkerTeam team(8);

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "kelvanor-platform/usable_cpus.hpp"
 #include "ui-framework/executor.hpp"
 
 namespace kui {
@@ -7,7 +8,7 @@ namespace kui {
 BackgroundExecutor::BackgroundExecutor(ForegroundExecutor& foreground, unsigned threads)
     : foreground_(foreground) {
     if (threads == 0)
-        threads = std::clamp(std::thread::hardware_concurrency() / 2, 2u, 8u);
+        threads = std::clamp(kelvanor::platform::usable_cpu_count() / 2, 2u, 8u);
     for (unsigned i = 0; i < threads; ++i)
         threads_.emplace_back([this] { worker_loop(); });
 }

@@ -14,15 +14,17 @@ namespace kelvanor::application {
 // The `destination` of an export's arguments: present only as a JSON string.
 std::expected<std::string, ApplicationError> require_export_destination(const Json& arguments);
 
-// A destination checked and readied for writing: the temporary file (created
-// empty, only for us) beside the final file, renamed over it once complete.
+// A destination checked and readied for writing: the name of the temporary
+// file beside the final file, which the writer creates (exclusively) and
+// publishes under the final name once complete.
 struct PreparedDestination {
     std::filesystem::path temporary;
     std::filesystem::path final_path;
 };
 
-// Checks an assistant-given destination and creates its temporary file
-// `.kelvanor-export-<uuid>.partial` in the canonical parent folder. Refused:
+// Checks an assistant-given destination and names its temporary file
+// `.kelvanor-export-<uuid>.partial` in the canonical parent folder, creating
+// nothing. Refused:
 // relative paths, device or network forms, a missing parent folder, a name
 // without the export's own extension (given with its dot, e.g. ".xkln"), and a
 // final component that is a link or a folder, and an existing file: `conflict`

@@ -129,7 +129,8 @@ const RecordSpec<AggregateKind>& AggregateKind::spec() {
              "count", {.description = "the samples of the window"}),
          application::field<&AggregateKind::channels, kinds::List<Record<telemetry::ChannelName>>>(
              "channels", {.description = "the channels to aggregate"}),
-         application::field<&AggregateKind::aggregations, kinds::List<kinds::AnyValue>>(
+         application::field<&AggregateKind::aggregations,
+                            kinds::List<UntaggedEnum<RangeAggregation>>>(
              "aggregations", {.description = "the aggregations to compute"})});
     return spec;
 }

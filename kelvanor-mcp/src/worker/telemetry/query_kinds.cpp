@@ -67,25 +67,21 @@ Outcome telemetry_events(const telemetry::StorageHandle& telemetry,
                                   event_filters(members.filters), limits, deadline);
 }
 
-// A range aggregation is a native name or {"script": ...}; scripts are not
-// run by this worker.
+// Scripts among the aggregations are not run by this worker; the built-in
+// names are in the library's order.
+static_assert(static_cast<int>(records::NativeAggregation::max) ==
+              static_cast<int>(telemetry::Aggregation::Max));
 std::expected<std::vector<telemetry::Aggregation>, ApplicationError> native_aggregations(
-    const std::vector<Json>& entries) {
+    const std::vector<records::RangeAggregation>& entries) {
     std::vector<telemetry::Aggregation> kinds;
-    for (const Json& entry : entries) {
-        if (entry.is_object() && entry.contains("script")) {
+    kinds.reserve(entries.size());
+    for (const auto& entry : entries) {
+        const auto* native = std::get_if<records::NativeAggregation>(&entry.value);
+        if (native == nullptr) {
             return std::unexpected(ApplicationError::make(
                 ErrorCode::unavailable, "Aggregation scripts are not evaluated by this worker."));
         }
-        const auto& names = telemetry::aggregation_names;
-        const auto found = entry.is_string()
-                               ? std::find(names.begin(), names.end(), entry.get<std::string>())
-                               : names.end();
-        if (found == names.end()) {
-            return std::unexpected(ApplicationError::invalid_arguments(
-                "data did not match any variant of untagged enum RangeAggregation"));
-        }
-        kinds.push_back(static_cast<telemetry::Aggregation>(found - names.begin()));
+        kinds.push_back(static_cast<telemetry::Aggregation>(*native));
     }
     return kinds;
 }

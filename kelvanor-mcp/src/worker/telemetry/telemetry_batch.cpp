@@ -5,6 +5,7 @@
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
+#include "telemetry-lib/util/json_value.hpp"
 
 namespace kelvanor::mcp::worker {
 namespace {
@@ -26,7 +27,8 @@ ApplicationError invalid(std::string_view message) {
     return ApplicationError::make(ErrorCode::invalid_arguments, message);
 }
 
-std::expected<std::vector<Json>, ApplicationError> read_batch(const Json& arguments) {
+// The batch's queries, read where they lie.
+std::expected<const Json*, ApplicationError> read_batch(const Json& arguments) {
     if (!arguments.is_object()) {
         return std::unexpected(invalid("invalid type: expected struct Batch"));
     }
@@ -37,7 +39,7 @@ std::expected<std::vector<Json>, ApplicationError> read_batch(const Json& argume
     if (!queries->is_array()) {
         return std::unexpected(invalid("invalid type: expected a sequence"));
     }
-    return std::vector<Json>(queries->begin(), queries->end());
+    return &*queries;
 }
 
 std::optional<std::string_view> read_only_kind(const Json& query) {
@@ -87,7 +89,8 @@ Outcome handle_telemetry_batch(WorkerTelemetryState& state, const Json& argument
     if (!queries) {
         return std::unexpected(std::move(queries.error()));
     }
-    if (queries->empty() || queries->size() > max_batch_queries) {
+    const Json& list = **queries;
+    if (list.empty() || list.size() > max_batch_queries) {
         return std::unexpected(invalid("Use one to sixteen queries per batch."));
     }
     const ExecutionDuration spent = state.preparation_duration + state.deferred_duration;
@@ -102,8 +105,8 @@ Outcome handle_telemetry_batch(WorkerTelemetryState& state, const Json& argument
 
     Json results = Json::array();
     std::size_t encoded_total = 0;
-    for (std::size_t index = 0; index < queries->size(); ++index) {
-        const Json& query = (*queries)[index];
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        const Json& query = list[index];
         if (execution_now() >= deadline) {
             return std::unexpected(
                 ApplicationError::make(ErrorCode::limit_exceeded,
@@ -128,7 +131,8 @@ Outcome handle_telemetry_batch(WorkerTelemetryState& state, const Json& argument
             return std::unexpected(
                 invalid("Batch result exceeds 768 KiB. Reduce rows, channels or queries."));
         }
-        results.push_back(std::move(*result));
+        // The text measured is the text sent: the reply is not encoded a second time.
+        results.push_back(telemetry::json::verbatim_json(*encoded));
     }
     const std::size_t count = results.size();
     Json reply = Json::object();

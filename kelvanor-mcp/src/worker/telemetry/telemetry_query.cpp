@@ -69,17 +69,17 @@ bool finite(const telemetry::Point& point) {
     return std::isfinite(point.lat) && std::isfinite(point.lon);
 }
 
-bool within_analysis_limits(const telemetry::Track& track) {
-    if (track.points().size() > max_track_points || track.sectors().empty() ||
-        track.sectors().size() > max_track_sectors || !finite(track.finish_point())) {
+bool within_analysis_limits(const telemetry::TrackFields& track) {
+    if (track.points.size() > max_track_points || track.sectors.empty() ||
+        track.sectors.size() > max_track_sectors || !finite(track.finish_point)) {
         return false;
     }
-    for (const auto& point : track.points()) {
+    for (const auto& point : track.points) {
         if (!finite(point)) {
             return false;
         }
     }
-    for (const auto& sector : track.sectors()) {
+    for (const auto& sector : track.sectors) {
         if (!finite(sector.start_point)) {
             return false;
         }
@@ -87,12 +87,14 @@ bool within_analysis_limits(const telemetry::Track& track) {
     return true;
 }
 
+// The limits are judged on the members as read, so that a track without
+// sectors gets the limits' message rather than the reader's.
 std::expected<telemetry::TrackHandle, ApplicationError> read_context_track(const Json& value) {
     const auto found = value.is_object() ? value.find("track") : value.end();
     if (!value.is_object() || found == value.end() || found->is_null()) {
         return nullptr;
     }
-    auto track = telemetry::track_from_json_value(*found);
+    auto track = telemetry::track_fields_from_json_value(*found);
     if (!track) {
         return std::unexpected(error(ErrorCode::invalid_arguments, track.error()));
     }
@@ -101,7 +103,9 @@ std::expected<telemetry::TrackHandle, ApplicationError> read_context_track(const
             error(ErrorCode::invalid_arguments,
                   "Track context exceeds the analysis limits or contains invalid geometry."));
     }
-    return std::make_shared<const telemetry::Track>(std::move(*track));
+    return std::make_shared<const telemetry::Track>(
+        track->finish_point.lat, track->finish_point.lon, std::move(track->points),
+        std::move(track->sectors), std::move(track->name));
 }
 
 bool context_flag(const Json& value, const char* key) {

@@ -3,6 +3,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -31,5 +32,16 @@ nlohmann::ordered_json point_to_json_value(Point point);
 // (that is Track::validate_for_analysis), except that a track needs a sector.
 std::expected<Track, std::string> track_from_json(std::string_view text);
 std::expected<Track, std::string> track_from_json_value(const nlohmann::ordered_json& value);
+
+// The four members of a track as read, before a Track is built from them, for
+// readers that judge the counts themselves: here no sector is needed.
+struct TrackFields {
+    Point finish_point;
+    std::vector<Point> points;
+    std::vector<Sector> sectors;
+    std::string name;
+};
+std::expected<TrackFields, std::string> track_fields_from_json_value(
+    const nlohmann::ordered_json& value);
 
 }  // namespace kelvanor::telemetry

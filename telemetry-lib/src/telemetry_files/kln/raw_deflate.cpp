@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 
+#include "kelvanor-platform/usable_cpus.hpp"
+
 namespace kelvanor::telemetry::kln {
 
 // ---- inflating ----
@@ -190,8 +192,7 @@ std::optional<InflatedBytes> inflate_blocks_in_parallel(
             }
         }
     };
-    const std::size_t threads =
-        std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+    const std::size_t threads = std::min<std::size_t>(count, platform::usable_cpu_count());
     std::vector<std::thread> pool;
     for (std::size_t t = 1; t < threads; ++t) {
         pool.emplace_back(work);
@@ -319,7 +320,7 @@ struct BlockCompressor {
 ParallelDeflater::ParallelDeflater(ByteSink& sink, unsigned threads, std::size_t block_size)
     : sink_(sink), block_size_(block_size) {
     if (threads == 0) {
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = platform::usable_cpu_count();
     }
     // Two blocks per worker keep every worker busy while the oldest is written.
     const std::size_t slots = static_cast<std::size_t>(threads) * 2 + 1;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "kelvanor-platform/usable_cpus.hpp"
+
 #include "telemetry_files/kln/raw_deflate.hpp"
 
 namespace kelvanor::telemetry::kln {
@@ -92,7 +94,7 @@ StreamedPayload::~StreamedPayload() {
 // same time, and both mostly wait for fresh pages.
 void StreamedPayload::start_workers() {
     const std::size_t threads = std::max<std::size_t>(
-        1, std::min<std::size_t>(out_at_.size(), std::thread::hardware_concurrency() / 2));
+        1, std::min<std::size_t>(out_at_.size(), platform::usable_cpu_count() / 2));
     for (std::size_t t = 0; t < threads; ++t) {
         workers_.emplace_back([this] { inflate_blocks(); });
     }

@@ -17,6 +17,7 @@
 #include "kelvanor-application/records/scripting/script_modules.hpp"
 #include "kelvanor-application/records/telemetry/query_arguments.hpp"
 #include "kelvanor-application/records/telemetry/selection.hpp"
+#include "kelvanor-application/records/worker/range_aggregation.hpp"
 
 namespace kelvanor::application::records::worker {
 
@@ -58,7 +59,7 @@ struct AggregateKind {
     std::uint64_t offset = 0;
     std::uint64_t count = 0;
     ChannelList channels;
-    std::vector<Json> aggregations;
+    std::vector<RangeAggregation> aggregations;
     static const RecordSpec<AggregateKind>& spec();
 };
 struct PreviewKind {
