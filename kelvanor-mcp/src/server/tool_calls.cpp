@@ -190,13 +190,9 @@ std::optional<AtOnceAnswer> call_published_read_at_once(McpServer& server, const
     if (!request) {
         return std::nullopt;
     }
-    auto fd = server.connections.take();
-    if (!fd) {
-        return std::nullopt;
-    }
-    auto reply = call_on_kept_connection(server, *fd, *request, context.cancel);
+    auto reply = attach_encoded(server, *request, context.cancel);
     if (!reply) {
-        return std::nullopt;
+        return std::nullopt;  // not running: the usual road may start it
     }
     if (context.cancel->fired()) {
         return HandlerAnswer();
