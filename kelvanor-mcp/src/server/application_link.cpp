@@ -66,17 +66,6 @@ ReplyText call_on(int fd, const application::EncodedIpcRequest& request,
     return reply;
 }
 
-// The call on a connection of its own; empty when the program cannot be reached.
-std::optional<ReplyText> call_attached(const McpServer& server,
-                                       const application::EncodedIpcRequest& request,
-                                       const std::shared_ptr<CancelSignal>& cancel) {
-    auto fd = connect_once(server);
-    if (!fd) {
-        return std::nullopt;
-    }
-    return call_on(*fd, request, cancel);
-}
-
 class PermitHold {
   public:
     explicit PermitHold(StartPermit& permit) : permit_(permit) {}
@@ -160,6 +149,16 @@ void StartPermit::advance_locked() {
     changed_.notify_all();
 }
 
+std::optional<std::expected<application::IpcReplyText, ApplicationError>> attach_encoded(
+    const McpServer& server, const application::EncodedIpcRequest& request,
+    const std::shared_ptr<CancelSignal>& cancel) {
+    auto fd = connect_once(server);
+    if (!fd) {
+        return std::nullopt;
+    }
+    return call_on(*fd, request, cancel);
+}
+
 std::optional<std::expected<application::IpcReplyText, ApplicationError>> attach_only(
     McpServer& server, std::string_view method, application::Json arguments,
     const std::shared_ptr<CancelSignal>& cancel) {
@@ -167,13 +166,7 @@ std::optional<std::expected<application::IpcReplyText, ApplicationError>> attach
     if (!request) {
         return ReplyText(std::unexpected(std::move(request.error())));
     }
-    return call_attached(server, *request, cancel);
-}
-
-std::optional<std::expected<application::IpcReplyText, ApplicationError>> attach_encoded(
-    const McpServer& server, const application::EncodedIpcRequest& request,
-    const std::shared_ptr<CancelSignal>& cancel) {
-    return call_attached(server, request, cancel);
+    return attach_encoded(server, *request, cancel);
 }
 
 Outcome start_or_attach_application(McpServer& server, std::string_view method,
@@ -183,7 +176,7 @@ Outcome start_or_attach_application(McpServer& server, std::string_view method,
     if (!request) {
         return std::unexpected(std::move(request.error()));
     }
-    if (auto reply = call_attached(server, *request, cancel)) {
+    if (auto reply = attach_encoded(server, *request, cancel)) {
         return decoded(*reply);
     }
     if (!server.auto_start) {
