@@ -117,6 +117,19 @@ TEST(ToolCallsTest, APublishedReadAnsweredAtOnceGivesTheRenderedResult) {
             .has_value());
 }
 
+// The program sees a call's arguments as given, a null among them; only a call
+// without any gets an empty object.
+TEST(ToolCallsTest, ArgumentsAreForwardedAsGivenAndLeftOutAsAnEmptyObject) {
+    testing::TempRuntime runtime;
+    auto server = testing::make_server(testing::standin_desk_path(), true);
+    ASSERT_EQ(call(*server, "kelvanor__connect")["isError"], false);
+    auto with_null = call_mcp_tool(*server, Json{{"name", "probe__echo"}, {"arguments", nullptr}},
+                                   context_for(*server));
+    ASSERT_TRUE(with_null && *with_null);
+    EXPECT_EQ((**with_null)["structuredContent"], (Json{{"data", nullptr}}));
+    EXPECT_EQ(call(*server, "probe__echo")["structuredContent"], Json::object());
+}
+
 // A stand-in endpoint that answers one request per connection and then waits
 // for the caller to close its end; true when it did, with nothing more sent.
 bool answer_once_and_see_the_close(int fd) {
