@@ -1,6 +1,7 @@
 // Round trips over the local endpoint: one small feature.execute on a fresh
-// and on a kept connection, eight concurrent clients on fresh connections, and
-// a capabilities listing of a 4 MiB document.
+// asynchronous and on a fresh blocking connection (as kelvanor_mcp calls),
+// eight concurrent clients on fresh connections, and a capabilities listing
+// of a 4 MiB document.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -133,33 +134,33 @@ void BM_FeatureExecuteRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_FeatureExecuteRoundTrip)->UseRealTime();
 
-// The same call on one connection kept for every call, as kelvanor_mcp makes
-// it: frames, admission and the feature, without a connection per call.
-void BM_FeatureExecuteOnKeptConnection(benchmark::State& state) {
+// The same call as kelvanor_mcp makes it: a blocking connection of its own,
+// opened, checked and closed around each call, the request encoded before.
+void BM_FeatureExecuteOnABlockingConnection(benchmark::State& state) {
     auto& bench = service();
     const Uuid client = Uuid::random_v4();
-    auto fd = kelvanor::platform::connect_local_socket(bench.endpoint, std::chrono::seconds(2));
-    if (!fd) {
-        state.SkipWithError("connect failed");
-        return;
-    }
     std::vector<double> micros;
     for (auto _ : state) {
         auto request = encode_ipc_request(client, "feature.execute", small_execute);
         const auto start = std::chrono::steady_clock::now();
-        auto call = ipc_call_on_connection(*fd, *request);
+        auto fd = kelvanor::platform::connect_local_socket(bench.endpoint, std::chrono::seconds(2));
+        if (!fd) {
+            state.SkipWithError("connect failed");
+            break;
+        }
+        auto reply = ipc_call_on_connection(*fd, *request);
+        ::close(*fd);
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
                 .count());
-        if (!call.reply || !call.reusable) {
-            state.SkipWithError("the kept connection did not carry the call");
+        if (!reply) {
+            state.SkipWithError(reply.error().message.c_str());
             break;
         }
     }
-    ::close(*fd);
     add_percentiles(state, micros);
 }
-BENCHMARK(BM_FeatureExecuteOnKeptConnection)->UseRealTime();
+BENCHMARK(BM_FeatureExecuteOnABlockingConnection)->UseRealTime();
 
 void BM_ConcurrentClients(benchmark::State& state) {
     auto& bench = service();

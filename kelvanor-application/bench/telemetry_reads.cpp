@@ -113,42 +113,43 @@ void BM_ListOutingsRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_ListOutingsRoundTrip)->UseRealTime();
 
-// The same call on one connection kept for all of them, as kelvanor_mcp makes it.
-void BM_ListOutingsOnAKeptConnection(benchmark::State& state) {
+// The same call as kelvanor_mcp makes it: a blocking connection of its own per call.
+void BM_ListOutingsOnABlockingConnection(benchmark::State& state) {
     auto& service = bench();
     const Uuid client = Uuid::random_v4();
     const Json request = {
         {"feature", "telemetry"}, {"operation", "list_outings"}, {"arguments", Json::object()}};
-    const int fd =
-        kelvanor::platform::connect_local_socket(service.endpoint, std::chrono::seconds(2))
-            .value_or(-1);
     std::vector<double> micros;
     for (auto _ : state) {
         // kelvanor_mcp copies the answer's bytes into its tool result without
         // decoding them, so the figure stops when the answer is read; the
-        // request is encoded before, as kelvanor_mcp writes it from a kept buffer.
+        // request is encoded before the connection is made, as kelvanor_mcp does.
         auto encoded = encode_ipc_request(client, "feature.execute", request);
         const auto start = std::chrono::steady_clock::now();
-        auto call = ipc_call_on_connection(fd, *encoded);
-        const std::size_t answer_bytes = call.reply ? call.reply->success_document().size() : 0;
+        const int fd =
+            kelvanor::platform::connect_local_socket(service.endpoint, std::chrono::seconds(2))
+                .value_or(-1);
+        auto reply = ipc_call_on_connection(fd, *encoded);
+        const std::size_t answer_bytes = reply ? reply->success_document().size() : 0;
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
                 .count());
-        auto outcome =
-            call.reply ? call.reply->decode() : Outcome(std::unexpected(call.reply.error()));
-        if (!outcome || (*outcome)["outings"].size() != 4 || !call.reusable || answer_bytes == 0) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        auto outcome = reply ? reply->decode() : Outcome(std::unexpected(reply.error()));
+        if (!outcome || (*outcome)["outings"].size() != 4 || answer_bytes == 0) {
             state.SkipWithError("list_outings failed");
             break;
         }
     }
-    ::close(fd);
     std::sort(micros.begin(), micros.end());
     if (!micros.empty()) {
         state.counters["p50_us"] = micros[micros.size() / 2];
         state.counters["p99_us"] = micros[micros.size() * 99 / 100];
     }
 }
-BENCHMARK(BM_ListOutingsOnAKeptConnection)->UseRealTime();
+BENCHMARK(BM_ListOutingsOnABlockingConnection)->UseRealTime();
 
 // The feature's own share of the call: the catalog read and the answer's encoding.
 void BM_ListOutingsInProcess(benchmark::State& state) {

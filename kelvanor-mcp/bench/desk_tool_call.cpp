@@ -1,17 +1,17 @@
 // An MCP tool call answered by the desktop program: telemetry list_outings through kelvanor_mcp,
-// measured at the official SDK client (target: p50 at most 300 us), and taken apart by timing
-// the same call one layer further in each time:
+// measured at the official SDK client. The headline is its ratio to the same SDK call of a bare
+// Node server that answers at once (echo_mcp_server.mjs), in the same run: target at most 1.3.
+// The call is taken apart by timing it one layer further in each time, each IPC call on a
+// connection of its own, as kelvanor_mcp makes it:
 //   client      the SDK's own work: the SDK call minus the same JSON-RPC line written by hand
-//   mcp_server  kelvanor_mcp's relaying: the hand-written line minus a direct IPC call on a
-//               kept connection, as kelvanor_mcp makes it
-//   ipc         the desktop program's endpoint: a direct IPC call, on a kept connection, of a
-//               feature that does not exist (frames, admission, the refusal)
+//   mcp_server  kelvanor_mcp's relaying: the hand-written line minus a direct IPC call
+//   ipc         the desktop program's endpoint: a direct IPC call of a feature that does not
+//               exist (connect, peer checks, accept, frames, admission, the refusal)
 //   feature     the feature's answer: a direct list_outings call minus that refusal
-//   connect     what a fresh connection per call would add (connect, peer checks, accept)
-//   ipc_warm    the direct list_outings call on a kept connection made back to back (warm
-//               caches), where the others are paced 70 ms apart as an assistant's calls come
-//   sdk_floor   the same SDK call answered at once by a bare Node server (echo_mcp_server.mjs):
-//               what the client and Node's pipes cost however fast the server is
+//   ipc_warm    the direct list_outings call made back to back (warm caches), where the others
+//               are paced 70 ms apart as an assistant's calls come
+//   sdk_floor   the SDK call answered by the bare Node server: what the client and Node's pipes
+//               cost however fast the server is
 // The desktop program runs offscreen in a scratch home with two outings loaded; the SDK side is
 // the node script desk_tool_call.mjs beside this file.
 #include <benchmark/benchmark.h>
@@ -32,7 +32,6 @@
 #include <vector>
 
 #include "kelvanor-application/ipc/endpoint.hpp"
-#include "kelvanor-platform/local_endpoint.hpp"
 
 extern char** environ;
 
@@ -107,9 +106,6 @@ class DeskSession {
     }
 
     ~DeskSession() {
-        if (kept_ >= 0) {
-            ::close(kept_);
-        }
         if (desk_ > 0) {
             ::kill(desk_, SIGTERM);
             wait_for(desk_);
@@ -120,25 +116,6 @@ class DeskSession {
     kelvanor::application::Outcome execute(const char* feature) {
         return kelvanor::application::ipc_connect_and_call(endpoint_, client_, "feature.execute",
                                                            list_outings_of(feature));
-    }
-
-    // The same call on one connection kept for every call, as kelvanor_mcp makes it.
-    kelvanor::application::Outcome execute_kept(const char* feature) {
-        if (kept_ < 0) {
-            kept_ = kelvanor::platform::connect_local_socket(endpoint_, std::chrono::seconds(2))
-                        .value_or(-1);
-        }
-        auto request = kelvanor::application::encode_ipc_request(client_, "feature.execute",
-                                                                 list_outings_of(feature));
-        auto call = kelvanor::application::ipc_call_on_connection(kept_, *request);
-        if (!call.reusable) {
-            ::close(kept_);
-            kept_ = -1;
-        }
-        if (!call.reply) {
-            return std::unexpected(call.reply.error());
-        }
-        return call.reply->decode();
     }
 
     const std::filesystem::path& home() const { return home_; }
@@ -163,7 +140,6 @@ class DeskSession {
     std::filesystem::path home_;
     pid_t desk_ = -1;
     std::string endpoint_;
-    int kept_ = -1;
     Uuid client_ = Uuid::random_v4();
 };
 
@@ -244,16 +220,18 @@ void BM_ListOutingsAnsweredByTheDesktopProgram(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        const Quantiles fresh = paced_microseconds([&] { (void)session->execute("telemetry"); });
-        const Quantiles direct =
-            paced_microseconds([&] { (void)session->execute_kept("telemetry"); });
+        const Quantiles direct = paced_microseconds([&] { (void)session->execute("telemetry"); });
         const Quantiles refused =
-            paced_microseconds([&] { (void)session->execute_kept("no_such_feature"); });
-        const Quantiles warm = warm_microseconds([&] { (void)session->execute_kept("telemetry"); });
+            paced_microseconds([&] { (void)session->execute("no_such_feature"); });
+        const Quantiles warm = warm_microseconds([&] { (void)session->execute("telemetry"); });
         auto parts = client_side(*session);
         if (!parts.contains("sdk") || !parts.contains("line")) {
             state.SkipWithError("the SDK client did not report its timings");
             return;
+        }
+        if (parts.contains("echo")) {
+            state.counters["to_empty_tool"] = parts["sdk"].p50 / parts["echo"].p50;
+            state.counters["sdk_floor_us"] = parts["echo"].p50;
         }
         state.counters["total_p50_us"] = parts["sdk"].p50;
         state.counters["total_p90_us"] = parts["sdk"].p90;
@@ -261,11 +239,7 @@ void BM_ListOutingsAnsweredByTheDesktopProgram(benchmark::State& state) {
         state.counters["mcp_server_us"] = parts["line"].p50 - direct.p50;
         state.counters["ipc_us"] = refused.p50;
         state.counters["feature_us"] = direct.p50 - refused.p50;
-        state.counters["connect_us"] = fresh.p50 - direct.p50;
         state.counters["ipc_warm_us"] = warm.p50;
-        if (parts.contains("echo")) {
-            state.counters["sdk_floor_us"] = parts["echo"].p50;
-        }
     }
 }
 BENCHMARK(BM_ListOutingsAnsweredByTheDesktopProgram)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -23,10 +23,9 @@ ApplicationError invalid(const char* message) {
 }  // namespace
 
 std::expected<void, ApplicationError> check_inspect_file(const im::InspectFile& call) {
-    // Only files a telemetry reader opens are inspected, so an inspection never
-    // reports on an arbitrary text file.
-    if (!is_acceptable_local_file(call.path,
-                                  {"ibt", "vbo", "csv", "kln", "xkln", "akln", "xls", "duckdb"})) {
+    // The extension is not looked at: the worker recognises a telemetry file by
+    // its content, so a text export under any name can be inspected.
+    if (!is_acceptable_local_path(call.path)) {
         return std::unexpected(invalid(path_refused));
     }
     if (call.limit < 1 || call.limit > inspect_page_limit || call.offset > inspect_offset_limit) {

@@ -33,10 +33,14 @@ bool has_network_or_device_prefix(std::string_view path) {
 
 }  // namespace
 
+bool is_acceptable_local_path(const std::string& path) {
+    return path.size() <= local_path_limit && !has_control_character(path) &&
+           !has_network_or_device_prefix(path) && std::filesystem::path(path).is_absolute();
+}
+
 bool is_acceptable_local_file(const std::string& path,
                               std::initializer_list<std::string_view> extensions) {
-    if (path.size() > local_path_limit || has_control_character(path) ||
-        has_network_or_device_prefix(path) || !std::filesystem::path(path).is_absolute()) {
+    if (!is_acceptable_local_path(path)) {
         return false;
     }
     const std::string extension = telemetry::lowercase_extension(std::filesystem::path(path));

@@ -1,12 +1,9 @@
 #include "kelvanor-application/ipc/connection_service.hpp"
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <vector>
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
@@ -15,8 +12,6 @@
 
 #include "kelvanor-application/async/notifier.hpp"
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
-#include "kelvanor-application/ipc/deadline_guard.hpp"
-#include "kelvanor-application/ipc/endpoint.hpp"
 #include "kelvanor-application/ipc/frame_io.hpp"
 
 namespace kelvanor::application {
@@ -108,38 +103,38 @@ Task<bool> write_unless_client_spoke(IpcStream& stream, const Response& response
     co_return written.has_value();
 }
 
-// True when the listing was delivered.
-Task<bool> answer_capabilities(IpcStream& stream, ApplicationServiceContext& service,
+Task<void> answer_capabilities(IpcStream& stream, ApplicationServiceContext& service,
                                const OperationRegistry& registry, const Request& request) {
     if (auto admitted = admit_ipc_request(service, request); !admitted) {
         // Named, not a temporary: g++ 12 destroys temporaries of a co_await twice.
         const Response refusal{std::unexpected(admitted.error()), request.id};
-        co_return co_await write_unless_client_spoke(stream, refusal);
+        co_await write_unless_client_spoke(stream, refusal);
+        co_return;
     }
     const auto& document = registry.capabilities_json();
     if (!document) {
         const Response failure{std::unexpected(document.error()), request.id};
-        co_return co_await write_unless_client_spoke(stream, failure);
+        co_await write_unless_client_spoke(stream, failure);
+        co_return;
     }
     if (client_spoke_again(stream)) {
-        co_return false;
+        co_return;
     }
     const std::string prefix = raw_success_prefix(request.id);
     const std::uint64_t total = prefix.size() + document->size() + raw_success_suffix.size();
     if (total > response_frame_limit) {
-        co_return false;  // nothing is written; closing tells the client
+        co_return;  // nothing is written; closing tells the client
     }
-    auto written = co_await write_ipc_frame_parts(stream, static_cast<std::uint32_t>(total), prefix,
-                                                  *document, raw_success_suffix);
-    co_return written.has_value();
+    // The outcome of the write is not looked at: the connection ends either way.
+    co_await write_ipc_frame_parts(stream, static_cast<std::uint32_t>(total), prefix, *document,
+                                   raw_success_suffix);
 }
 
-// Has one request answered; true when its response was delivered, so that the
-// connection may carry the client's next request.
-Task<bool> answer_request(IpcStream& stream, std::shared_ptr<ApplicationServiceContext> service,
+Task<void> answer_request(IpcStream& stream, std::shared_ptr<ApplicationServiceContext> service,
                           const OperationRegistry& registry, Request request) {
     if (request.method == "capabilities.list") {
-        co_return co_await answer_capabilities(stream, *service, registry, request);
+        co_await answer_capabilities(stream, *service, registry, request);
+        co_return;
     }
     const Uuid id = request.id;
     const Uuid client = request.client;
@@ -153,7 +148,7 @@ Task<bool> answer_request(IpcStream& stream, std::shared_ptr<ApplicationServiceC
         raced = co_await race_handler_against_client(stream, service, std::move(request));
     }
     if (!raced) {
-        co_return false;  // the client lost interest; the handler's work is dropped
+        co_return;  // the client lost interest; the handler's work is dropped
     }
     const std::optional<Uuid> job = named_job(*raced);
     const Response response{std::move(*raced), id};
@@ -163,15 +158,6 @@ Task<bool> answer_request(IpcStream& stream, std::shared_ptr<ApplicationServiceC
     if (!delivered && job) {
         (void)cancel_command_job(*service->command_jobs, *job, client);
     }
-    co_return delivered;
-}
-
-// Waits for the first byte of a next request; false when the client closed
-// its end or stayed silent past the idle limit.
-Task<bool> next_request_begins(IpcStream& stream) {
-    DeadlineGuard guard(stream, kept_connection_idle_limit);
-    auto [error] = co_await stream.async_wait(IpcStream::wait_read, use_nothrow);
-    co_return !error && !guard.expired();
 }
 
 }  // namespace
@@ -179,93 +165,21 @@ Task<bool> next_request_begins(IpcStream& stream) {
 Task<void> serve_ipc_connection(IpcStream stream,
                                 std::shared_ptr<ApplicationServiceContext> service,
                                 std::shared_ptr<const OperationRegistry> registry) {
-    std::optional<Uuid> admitted_client;
-    while (true) {
-        auto request = co_await read_request_frame(stream, request_deadline);
-        if (!request) {
-            co_return;  // late, oversized or invalid: no answer
-        }
-        // One request at a time: anything after it, even in the same write,
-        // ends the client's interest before any work starts.
-        if (client_spoke_again(stream)) {
-            co_return;
-        }
-        // A connection speaks for the client of its first request only.
-        if (admitted_client && request->client != *admitted_client) {
-            co_return;
-        }
-        admitted_client = request->client;
-        const bool delivered =
-            co_await answer_request(stream, service, *registry, std::move(*request));
-        if (!delivered) {
-            co_return;
-        }
-        const bool more = co_await next_request_begins(stream);
-        if (!more) {
-            co_return;
-        }
+    auto request = co_await read_request_frame(stream, request_deadline);
+    if (!request) {
+        co_return;  // late, oversized or invalid: no answer
     }
-}
+    // Only one request is served per connection: anything after it, even in
+    // the same write, ends the client's interest before any work starts.
+    if (client_spoke_again(stream)) {
+        co_return;
+    }
+    co_await answer_request(stream, service, *registry, std::move(*request));
+}  // the connection ends with the task
 
 namespace {
 
 constexpr std::chrono::milliseconds accept_retry_pause{10};
-
-// Whether the client has closed its end of a connection being served: the
-// connection then carries nothing more and is about to end.
-bool client_closed(int fd) {
-    char byte = 0;
-    while (true) {
-        const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-        if (got >= 0 || errno != EINTR) {
-            return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-        }
-    }
-}
-
-// Connections served at once per listener; more are closed unanswered. A
-// client that closes one connection and opens the next at once may be
-// accepted before the service has seen the close, so a connection whose client
-// has gone holds no place. Touched on the host's single-threaded executor only.
-class ConnectionLimiter {
-  public:
-    bool has_room() const {
-        if (watched_.size() < max_ipc_connections) {
-            return true;
-        }
-        const auto gone = std::count_if(watched_.begin(), watched_.end(), client_closed);
-        return watched_.size() - static_cast<std::size_t>(gone) < max_ipc_connections;
-    }
-    // The limiter looks at a connection through a descriptor of its own, so
-    // that it never looks at one that was closed and may name something else.
-    // The copy it watches, or -1 when none could be made.
-    int watch(int fd) {
-        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (copy >= 0) {
-            watched_.push_back(copy);
-        }
-        return copy;
-    }
-    void forget(int copy) {
-        std::erase(watched_, copy);
-        ::close(copy);
-    }
-
-  private:
-    std::vector<int> watched_;
-};
-
-// Serves the connection and gives its place back once it has ended.
-Task<void> serve_with_permit(IpcStream stream, std::shared_ptr<ApplicationServiceContext> service,
-                             std::shared_ptr<ConnectionLimiter> limiter, int watched) {
-    struct Permit {
-        std::shared_ptr<ConnectionLimiter> limiter;
-        int watched;
-        ~Permit() { limiter->forget(watched); }
-    } permit{std::move(limiter), watched};
-    auto registry = service->registry;
-    co_await serve_ipc_connection(std::move(stream), std::move(service), std::move(registry));
-}
 
 // Takes every connection already waiting on the listener. Accepting on the raw
 // descriptor hands out non-blocking sockets without registering each one with
@@ -273,8 +187,7 @@ Task<void> serve_with_permit(IpcStream stream, std::shared_ptr<ApplicationServic
 // accepting failed with connections perhaps still waiting (out of descriptors,
 // say): the listener then gives no new readiness for them.
 bool accept_waiting_connections(int listener_fd, const asio::any_io_executor& executor,
-                                const std::shared_ptr<ApplicationServiceContext>& service,
-                                const std::shared_ptr<ConnectionLimiter>& limiter) {
+                                const std::shared_ptr<ApplicationServiceContext>& service) {
     while (true) {
         const int fd = ::accept4(listener_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
@@ -283,17 +196,12 @@ bool accept_waiting_connections(int listener_fd, const asio::any_io_executor& ex
             }
             return errno == EAGAIN || errno == EWOULDBLOCK;
         }
-        if (!platform::verify_peer_is_current_user(fd) || !limiter->has_room()) {
+        if (!platform::verify_peer_is_current_user(fd)) {
             ::close(fd);  // no frame: the client sees its connection closed
             continue;
         }
-        const int watched = limiter->watch(fd);
-        if (watched < 0) {
-            ::close(fd);
-            continue;
-        }
         asio::co_spawn(executor,
-                       serve_with_permit(IpcStream(executor, fd), service, limiter, watched),
+                       serve_ipc_connection(IpcStream(executor, fd), service, service->registry),
                        asio::detached);
     }
 }
@@ -308,7 +216,6 @@ Task<void> run_ipc_host(int listener_fd, std::shared_ptr<ApplicationServiceConte
     if (error) {
         co_return;
     }
-    auto limiter = std::make_shared<ConnectionLimiter>();
     while (true) {
         auto [wait_error] = co_await acceptor.async_wait(
             asio::local::stream_protocol::acceptor::wait_read, use_nothrow);
@@ -319,7 +226,7 @@ Task<void> run_ipc_host(int listener_fd, std::shared_ptr<ApplicationServiceConte
             }
             continue;
         }
-        while (!accept_waiting_connections(acceptor.native_handle(), executor, service, limiter)) {
+        while (!accept_waiting_connections(acceptor.native_handle(), executor, service)) {
             if (!co_await sleep_for(accept_retry_pause)) {
                 co_return;
             }

@@ -220,16 +220,11 @@ std::size_t receive_soon(int fd, char* buffer, std::size_t size) {
     return 0;
 }
 
-struct ReplyFrame {
-    std::string body;
-    bool bytes_after = false;  // more than the frame had arrived
-};
-
 // Reads one response frame. A small reply arrives whole, so the first read
 // takes the length and as much of the body as is there; the rest, if any, is
 // read straight into the body.
-std::expected<ReplyFrame, ApplicationError> read_reply_blocking(int fd,
-                                                                Clock::time_point deadline) {
+std::expected<std::string, ApplicationError> read_reply_blocking(int fd,
+                                                                 Clock::time_point deadline) {
     char first[first_read_size];
     std::size_t got = receive_soon(fd, first, sizeof first);
     while (got < 4) {
@@ -258,16 +253,15 @@ std::expected<ReplyFrame, ApplicationError> read_reply_blocking(int fd,
             ApplicationError::make(ErrorCode::limit_exceeded, frame_limit_message));
     }
     // Bytes past this frame cannot come from a well-behaved service; they are
-    // ignored, and the connection carries no further call.
+    // ignored, as the connection is closed after the reply anyway.
     const std::size_t already = std::min<std::size_t>(got - 4, length);
-    ReplyFrame frame{std::string(length, '\0'), got - 4 > length};
-    std::memcpy(frame.body.data(), first + 4, already);
-    if (auto rest =
-            read_exact_blocking(fd, frame.body.data() + already, length - already, deadline);
+    std::string body(length, '\0');
+    std::memcpy(body.data(), first + 4, already);
+    if (auto rest = read_exact_blocking(fd, body.data() + already, length - already, deadline);
         !rest) {
         return std::unexpected(rest.error());
     }
-    return frame;
+    return body;
 }
 
 }  // namespace
@@ -315,35 +309,21 @@ std::expected<EncodedIpcRequest, ApplicationError> encode_feature_request(
     return request;
 }
 
-IpcCallOnConnection ipc_call_on_connection(int fd, const EncodedIpcRequest& request) {
+std::expected<IpcReplyText, ApplicationError> ipc_call_on_connection(
+    int fd, const EncodedIpcRequest& request) {
     const auto length = static_cast<std::uint32_t>(request.body.size());
     const char header[4] = {static_cast<char>(length), static_cast<char>(length >> 8),
                             static_cast<char>(length >> 16), static_cast<char>(length >> 24)};
     if (auto written = write_all_blocking(fd, std::string_view(header, 4), request.body,
                                           Clock::now() + frame_write_deadline);
         !written) {
-        return {.reply = std::unexpected(written.error())};
+        return std::unexpected(written.error());
     }
-    auto frame = read_reply_blocking(fd, Clock::now() + request.reply_limit);
-    if (!frame) {
-        return {.reply = std::unexpected(frame.error()), .request_delivered = true};
+    auto body = read_reply_blocking(fd, Clock::now() + request.reply_limit);
+    if (!body) {
+        return std::unexpected(body.error());
     }
-    return {.reply = IpcReplyText{std::move(frame->body), request.id},
-            .request_delivered = true,
-            .reusable = !frame->bytes_after};
-}
-
-bool ipc_connection_is_idle(int fd) {
-    char byte = 0;
-    while (true) {
-        const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-        if (got >= 0) {
-            return false;  // closed by the service, or bytes nobody asked for
-        }
-        if (errno != EINTR) {
-            return errno == EAGAIN || errno == EWOULDBLOCK;
-        }
-    }
+    return IpcReplyText{std::move(*body), request.id};
 }
 
 std::string_view IpcReplyText::success_document() const {
@@ -376,9 +356,9 @@ std::expected<IpcReplyText, ApplicationError> ipc_call_blocking_text(int fd, con
         ::close(fd);
         return std::unexpected(std::move(request.error()));
     }
-    auto call = ipc_call_on_connection(fd, *request);
+    auto reply = ipc_call_on_connection(fd, *request);
     ::close(fd);
-    return std::move(call.reply);
+    return reply;
 }
 
 Outcome ipc_call_blocking(int fd, const Uuid& client, std::string_view method, Json arguments) {

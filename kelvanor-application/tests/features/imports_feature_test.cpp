@@ -80,8 +80,10 @@ TEST(ImportsFeature, ArgumentsAreCheckedInOrderBeforeAnythingIsSent) {
          path_message},
         {"a network share", {{"path", "\\\\server\\share\\a.ibt"}}, path_message},
         {"a device path", {{"path", "\\\\?\\C:\\a.ibt"}}, path_message},
-        {"a file that is no telemetry", {{"path", "/home/user/.ssh/id_rsa"}}, path_message},
-        {"a text file", {{"path", "/etc/passwd.txt"}}, path_message},
+        // The worker recognises a telemetry file by its content, whatever its name.
+        {"a text export", {{"path", "/exports/lap.txt"}}, ""},
+        {"a name ending in .py", {{"path", "/exports/lap.py"}}, ""},
+        {"a name without extension", {{"path", "/exports/lap"}}, ""},
         {"every check broken reports the path",
          {{"path", "a"}, {"limit", 0}, {"offset", 9}},
          path_message},

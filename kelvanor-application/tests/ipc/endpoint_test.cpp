@@ -177,25 +177,21 @@ std::string frame_of(const std::string& body) {
            body;
 }
 
-// A kept connection tells whether a failed call reached the service (repeating
-// it elsewhere could perform it twice) and whether it can carry the next one.
-TEST(IpcCallTest, CallOnAKeptConnectionSaysWhetherItWasDeliveredAndCanGoOn) {
+TEST(IpcCallTest, CallOnAConnectionTakesOneReplyFrame) {
     const auto request = encode_ipc_request(Uuid::random_v4(), "feature.execute", nullptr);
     ASSERT_TRUE(request.has_value());
     const std::string reply = frame_of(encode_response({Json(1), request->id, 1}));
     struct Case {
         const char* name;
-        std::string answer;  // everything the peer writes back
+        std::string answer;  // everything the peer writes back before it closes
         bool peer_closes_first;
         bool answered;
-        bool delivered;
-        bool reusable;
     };
     const Case cases[] = {
-        {"one reply", reply, false, true, true, true},
-        {"bytes after the reply", reply + "xyz", false, true, true, false},
-        {"closed after the request", "", false, false, true, false},
-        {"closed before the request", "", true, false, false, false},
+        {"one reply", reply, false, true},
+        {"bytes after the reply are ignored", reply + "xyz", false, true},
+        {"closed after the request", "", false, false},
+        {"closed before the request", "", true, false},
     };
     for (const Case& c : cases) {
         int fds[2];
@@ -210,23 +206,14 @@ TEST(IpcCallTest, CallOnAKeptConnectionSaysWhetherItWasDeliveredAndCanGoOn) {
             char buffer[4096];
             (void)::read(fd, buffer, sizeof buffer);  // the request, small enough for one read
             (void)::write(fd, c.answer.data(), c.answer.size());
-            if (c.answer.empty()) {
-                ::close(fd);
-            }
+            ::close(fd);
         });
-        const IpcCallOnConnection call = ipc_call_on_connection(fds[0], *request);
+        const auto answer = ipc_call_on_connection(fds[0], *request);
         peer.join();
-        EXPECT_EQ(call.reply.has_value(), c.answered) << c.name;
-        EXPECT_EQ(call.request_delivered, c.delivered) << c.name;
-        EXPECT_EQ(call.reusable, c.reusable) << c.name;
+        EXPECT_EQ(answer.has_value(), c.answered) << c.name;
         if (c.answered) {
-            EXPECT_EQ(*call.reply->decode(), Json(1)) << c.name;
-            if (c.reusable) {
-                EXPECT_TRUE(ipc_connection_is_idle(fds[0])) << c.name;
-            }
-            ::close(fds[1]);
+            EXPECT_EQ(*answer->decode(), Json(1)) << c.name;
         }
-        EXPECT_FALSE(ipc_connection_is_idle(fds[0])) << c.name;  // every peer has gone now
         ::close(fds[0]);
     }
 }

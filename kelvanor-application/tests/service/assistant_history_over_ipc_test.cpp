@@ -151,5 +151,21 @@ TEST(AssistantHistoryOverIpc, ARenameIsUndoneAndRedoneInThePublishedWorkspace) {
     EXPECT_FALSE((*after)["can_redo"].get<bool>());
 }
 
+// Arguments given as null are not arguments left out: they are refused.
+TEST(AssistantHistoryOverIpc, ArgumentsGivenAsNullAreRefusedAndLeftOutAreEmpty) {
+    testing::TestService service(
+        false, {},
+        [](const std::shared_ptr<ApplicationServiceContext>& context, OperationRegistry& registry) {
+            (void)registry.register_feature(std::make_shared<HistoryFeature>(context));
+        });
+    auto refused = service.call("feature.execute", execute("history", "inspect", nullptr));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(refused.error().message, "invalid type: null, expected struct Empty");
+    auto left_out =
+        service.call("feature.execute", Json{{"feature", "history"}, {"operation", "inspect"}});
+    EXPECT_TRUE(left_out.has_value()) << left_out.error().message;
+}
+
 }  // namespace
 }  // namespace kelvanor::application

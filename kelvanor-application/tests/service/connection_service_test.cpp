@@ -105,29 +105,31 @@ TEST(ConnectionServiceTest, SilentClientIsDisconnectedWithoutAnAnswer) {
     ::close(fd);
 }
 
-TEST(ConnectionServiceTest, ASeventeenthConnectionIsClosedUntilOneOfSixteenEnds) {
-    TestService service;
-    std::vector<int> silent;
-    for (std::size_t i = 0; i < max_ipc_connections; ++i) {
-        silent.push_back(service.connect_raw());  // each holds its place until its 2 s pass
+// Every connection is served, however many are open at once: none is closed
+// unanswered to make room.
+TEST(ConnectionServiceTest, FiftyClientsWithSlowHandlersAreAllAnswered) {
+    TestService service(false);
+    constexpr int clients = 50;
+    std::atomic<int> unanswered{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&] {
+            const int fd = service.connect_raw();
+            auto request = encode_ipc_request(Uuid::random_v4(), "feature.execute",
+                                              execute("wait", Json{{"delay_ms", 400}}));
+            auto reply = ipc_call_on_connection(fd, *request);
+            ::close(fd);
+            if (!reply && unanswered++ == 0) {
+                ADD_FAILURE() << reply.error().message;
+            }
+        });
     }
-    std::this_thread::sleep_for(100ms);  // the host has taken all sixteen
-    const int refused = service.connect_raw();
-    testing::send_frame(refused, request_text("capabilities.list", Json::object()));
-    EXPECT_EQ(testing::read_until_closed(refused), "");
-    ::close(refused);
-
-    ::close(silent.back());
-    silent.pop_back();
-    std::this_thread::sleep_for(100ms);  // the closed one has ended and given its place back
-    EXPECT_TRUE(service.call("capabilities.list", Json::object()).has_value());
-    for (const int fd : silent) {
-        ::close(fd);
+    for (auto& thread : threads) {
+        thread.join();
     }
+    EXPECT_EQ(unanswered.load(), 0);
 }
 
-// A client that closes its connection and at once opens the next one may be
-// accepted before the service has seen the close: the closed one holds no place.
 TEST(ConnectionServiceTest, ManyClientsOnFreshConnectionsAreAllAnswered) {
     TestService service(false);
     constexpr int clients = 12;
@@ -188,45 +190,22 @@ TEST(ConnectionServiceTest, ClientThatWritesAgainAbandonsTheWork) {
     expect_abandoned_call(service, fd);
 }
 
-// Calls one after another on one connection, as a client that keeps it sends
-// them; admission still counts each of them.
-TEST(ConnectionServiceTest, KeptConnectionCarriesOneClientsCallsOneAfterAnother) {
+// A connection carries one request: once its answer is written the service
+// ends it, and a second request sent on it is never read.
+TEST(ConnectionServiceTest, AConnectionEndsAfterItsOneAnswer) {
     TestService service;
-    const int fd = service.connect_raw();
-    auto call = [&](Json arguments, Uuid client = TestService::default_client()) {
-        auto request = encode_ipc_request(client, "feature.execute", std::move(arguments));
-        return ipc_call_on_connection(fd, *request);
-    };
-    for (int i = 0; i < 3; ++i) {
-        const IpcCallOnConnection echoed = call(execute("echo", Json{{"x", i}}));
-        ASSERT_TRUE(echoed.reply.has_value()) << i;
-        EXPECT_EQ(*echoed.reply->decode(), (Json{{"x", i}}));
-        EXPECT_TRUE(echoed.reusable);
-        EXPECT_TRUE(ipc_connection_is_idle(fd));
+    for (const char* method : {"feature.execute", "capabilities.list"}) {
+        const int fd = service.connect_raw();
+        const auto first =
+            encode_ipc_request(TestService::default_client(), method, execute("echo"));
+        auto reply = ipc_call_on_connection(fd, *first);
+        ASSERT_TRUE(reply.has_value()) << method << ": " << reply.error().message;
+        EXPECT_TRUE(reply->decode().has_value()) << method;
+        const auto second =
+            encode_ipc_request(TestService::default_client(), method, execute("echo"));
+        EXPECT_FALSE(ipc_call_on_connection(fd, *second).has_value()) << method;
+        ::close(fd);
     }
-    const auto listing =
-        encode_ipc_request(TestService::default_client(), "capabilities.list", Json::object());
-    EXPECT_TRUE(ipc_call_on_connection(fd, *listing).reply->decode().has_value());
-    // Access switched off is refused on a kept connection as on a fresh one.
-    service.tracker->set_assistant_access(false);
-    const IpcCallOnConnection disabled = call(execute("echo"));
-    EXPECT_EQ(disabled.reply->decode().error().code, ErrorCode::disabled);
-    service.tracker->set_assistant_access(true);
-
-    // Another client's request is not served on it: the connection ends.
-    const IpcCallOnConnection other = call(execute("echo"), Uuid::random_v4());
-    EXPECT_FALSE(other.reply.has_value());
-    EXPECT_FALSE(ipc_connection_is_idle(fd));
-    ::close(fd);
-}
-
-TEST(ConnectionServiceTest, AbandonedCallEndsAKeptConnection) {
-    TestService service;
-    const int fd = service.connect_raw();
-    const auto echo =
-        encode_ipc_request(TestService::default_client(), "feature.execute", execute("echo"));
-    ASSERT_TRUE(ipc_call_on_connection(fd, *echo).reusable);
-    expect_abandoned_call(service, fd);
 }
 
 // Bytes after the request, already there when the service reads it: the

@@ -85,7 +85,9 @@ std::expected<LaunchRequest, std::string> decode_full_form(std::string_view byte
 }
 
 std::expected<LaunchRequest, std::string> decode_compact_form(std::string_view bytes) {
-    auto value = telemetry::json::read_json(bytes);
+    // A repeated key has already refused the full form; here any object is
+    // simply not the array this form is.
+    auto value = telemetry::json::read_json(bytes, {.refuse_duplicate_keys = false});
     if (!value) {
         return std::unexpected(value.error().text());
     }

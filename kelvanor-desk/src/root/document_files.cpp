@@ -1,9 +1,10 @@
 #include "kelvanor-desk/root/document_files.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/root/page_identities.hpp"
@@ -22,18 +23,42 @@ const application::RecordSpec<PersistedLayout>& PersistedLayout::spec() {
     return spec;
 }
 
+namespace {
+
+std::string system_text(int code) {
+    return std::strerror(code);
+}
+
+// Reads the whole file; a failure of any read is reported, so that a folder or
+// a device that cannot be read gives its own error instead of empty text.
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::unexpected(system_text(errno));
+    }
+    std::string bytes;
+    char buffer[65'536];
+    while (true) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const int code = errno;
+            ::close(fd);
+            return std::unexpected(system_text(code));
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+}  // namespace
+
 std::expected<std::string, std::string> read_utf8_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::unexpected(std::string(std::strerror(errno)));
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) {
-        return std::unexpected(std::string(std::strerror(errno)));
-    }
-    std::string text = std::move(bytes).str();
-    if (!telemetry::utf8::is_valid(text)) {
+    auto text = read_whole_file(path);
+    if (text && !telemetry::utf8::is_valid(*text)) {
         return std::unexpected(std::string("stream did not contain valid UTF-8"));
     }
     return text;

@@ -327,7 +327,9 @@ application::FeatureDescriptor ScriptSettingsFeature::descriptor() const {
 application::Outcome ScriptSettingsFeature::read_published(std::string_view operation,
                                                            const Json& document,
                                                            const application::SnapshotRef& snapshot,
-                                                           Json) const {
+                                                           Json arguments) const {
+    if (auto empty = decode<Empty>(arguments); !empty)
+        return std::unexpected(std::move(empty.error()));
     auto current = read_published_script_settings(document);
     if (!current)
         return std::unexpected(std::move(current.error()));

@@ -122,11 +122,10 @@ std::optional<std::string> update_feed_address(const char* environment_value,
     } else {
         return std::nullopt;
     }
+    // A value set on purpose is used as it stands, an empty one too: it never
+    // falls back to the configured address.
     while (!base.empty() && base.back() == '/') {
         base.pop_back();
-    }
-    if (base.empty()) {
-        return std::nullopt;
     }
     return base + "/kelvanor/linux";
 }

@@ -206,5 +206,14 @@ TEST(WidgetCommands, TheExpandedWidgetStaysExpandedThroughACommandAndItsUndo) {
     EXPECT_EQ(expanded(), nullptr);
 }
 
+TEST(WidgetCommands, KindsTakesNoArgumentsAndRefusesAnyMember) {
+    const structural::WidgetCommandsFeature widgets;
+    EXPECT_TRUE(widgets.read_published("kinds", Json(), nullptr, Json::object()));
+    auto refused = widgets.read_published("kinds", Json(), nullptr, Json{{"bogus_member", 1}});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, application::ErrorCode::invalid_arguments);
+    EXPECT_EQ(refused.error().message, "unknown field `bogus_member`, there are no fields");
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -217,10 +217,10 @@ TEST(WidgetCreation, ArgumentsRefuseUnknownKeysAndRecordsSkipThem) {
     EXPECT_EQ(w.record().dump(), before.dump());
 }
 
-TEST(WidgetCreation, KindsListTheCatalogueWithoutReadingTheArguments) {
+TEST(WidgetCreation, KindsListTheCatalogue) {
     CreationWindow w;
-    auto answer = w.widgets.read_published("kinds", w.document("workspace"), nullptr,
-                                           Json{{"ignored", true}});
+    auto answer =
+        w.widgets.read_published("kinds", w.document("workspace"), nullptr, Json::object());
     ASSERT_TRUE(answer);
     ASSERT_EQ((*answer)["kinds"].size(), 7U);
     EXPECT_EQ((*answer)["kinds"][6]["kind"], "events");

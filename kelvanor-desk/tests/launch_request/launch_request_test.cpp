@@ -57,6 +57,17 @@ TEST(LaunchRequestWire, ReadingIsLenientInKeysAndStrictInForm) {
     }
 }
 
+// Refused by both forms, a request reports the second reading's error.
+TEST(LaunchRequestWire, ARefusedRequestGivesTheCompactFormsError) {
+    const std::string not_an_array = "a launch request array of file paths was expected";
+    for (const std::string bytes : {R"({"files":["a"],"files":["b"]})", R"({"files":"a.ibt"})",
+                                    R"([1])", R"({"files":["a"],"files":1})"}) {
+        auto decoded = decode_launch_request(bytes);
+        ASSERT_FALSE(decoded.has_value()) << bytes;
+        EXPECT_EQ(decoded.error(), not_an_array) << bytes;
+    }
+}
+
 TEST(LaunchRequestWire, APathWithoutUtf8FormIsLeftOutAndNamed) {
     const std::filesystem::path bad(std::string("bad\xff.ibt"));
     const EncodedLaunchRequest encoded =

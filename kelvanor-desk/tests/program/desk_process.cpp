@@ -1,5 +1,6 @@
 #include "program/desk_process.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,7 +41,8 @@ std::string DeskHome::all_logs() const {
     return text.str();
 }
 
-DeskProcess::DeskProcess(const DeskHome& home, std::vector<std::string> arguments) {
+DeskProcess::DeskProcess(const DeskHome& home, std::vector<std::string> arguments,
+                         const std::filesystem::path& standard_error) {
     home.prepare();
     std::vector<std::string> argv_text = {KELVANOR_DESK_PROGRAM};
     argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
@@ -51,6 +53,12 @@ DeskProcess::DeskProcess(const DeskHome& home, std::vector<std::string> argument
     argv.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
+        if (!standard_error.empty()) {
+            const int fd = ::open(standard_error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) {
+                ::_exit(126);
+            }
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

@@ -37,7 +37,9 @@ struct DeskHome {
 
 class DeskProcess {
   public:
-    DeskProcess(const DeskHome& home, std::vector<std::string> arguments);
+    // With `standard_error` named, the child's standard error is that file.
+    DeskProcess(const DeskHome& home, std::vector<std::string> arguments,
+                const std::filesystem::path& standard_error = {});
     ~DeskProcess();  // kills a child that is still running
 
     pid_t pid() const { return pid_; }

@@ -2,12 +2,14 @@
 // over the IPC endpoint, a second start hands its launch over, and a quit ends it cleanly.
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "kelvanor-application/ipc/endpoint.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
@@ -382,6 +384,42 @@ TEST_F(DeskProgram, HelpVersionAndUsageErrorsEndBeforeAnyInstanceStarts) {
     }
     EXPECT_EQ(endpoint_files(), std::vector<std::string>{});
     EXPECT_NE(home.all_logs().find("unexpected argument '--frobnicate' found"), std::string::npos);
+}
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A home so deep that neither its runtime nor its temporary folder can hold the
+// endpoint's socket: the program takes the folder in /tmp and is reached there.
+TEST_F(DeskProgram, AnEndpointPathPastTheSocketLimitFallsBackToAShortFolder) {
+    testing::TemporaryFolder deep_parent{"kd-deep-"};
+    const auto deep_root = deep_parent.path() / std::string(90, 'h');
+    const testing::DeskHome deep{deep_root};
+    deep.prepare();
+    std::ofstream(deep.persistence() / "app-settings.json") << telemetry::json::write_json(
+        PersistedForm<AppSettings>::encode(AppSettings{.assistant_access = true}));
+    testing::DeskProcess desk(deep, {});
+    ASSERT_TRUE(testing::eventually([&] { return attached(); }, start_limit)) << last_error;
+    desk.signal(SIGTERM);
+    EXPECT_EQ(desk.wait(10s), 0);
+}
+
+// With no endpoint folder to be had, the program stops, and says why on the
+// standard error it was started with as well as in its log.
+TEST_F(DeskProgram, AnEndpointThatCannotBeMadeIsReportedOnStandardError) {
+    std::ofstream(home.runtime() / "kelvanor") << "not a folder";
+    std::ofstream(home.temporary() / ("kelvanor-" + std::to_string(::geteuid()))) << "not a folder";
+    const auto standard_error = folder.path() / "stderr.txt";
+    testing::DeskProcess desk(home, {}, standard_error);
+    EXPECT_EQ(desk.wait(20s), 1);
+    const std::string said = file_text(standard_error);
+    EXPECT_NE(said.find("kelvanor_desk: bind primary IPC endpoint: "), std::string::npos) << said;
+    EXPECT_NE(home.all_logs().find("Unhandled panic: bind primary IPC endpoint: "),
+              std::string::npos);
 }
 
 }  // namespace

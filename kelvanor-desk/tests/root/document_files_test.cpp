@@ -73,6 +73,17 @@ TEST(DocumentFiles, ADamagedPageOrLayoutFileIsOneNotificationAndChangesNothing) 
     }
 }
 
+// A page file that cannot be read says so, a folder among them: its read
+// failure is not taken for an empty file.
+TEST(DocumentFiles, APageFileThatCannotBeReadGivesTheReadError) {
+    RootFixture f;
+    std::filesystem::create_directory(f.folder / "folder.kpg");
+    EXPECT_EQ(root::read_page_file(f.folder / "folder.kpg").error(),
+              "Failed to read page: Is a directory");
+    EXPECT_EQ(root::read_page_file(f.folder / "missing.kpg").error(),
+              "Failed to read page: No such file or directory");
+}
+
 TEST(DocumentFiles, ImportPageImportsTheChosenFilesInOrderPastADamagedOne) {
     RootFixture f;
     const auto damaged = f.folder / "damaged.kpg";

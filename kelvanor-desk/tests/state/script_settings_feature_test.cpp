@@ -140,5 +140,20 @@ TEST(ScriptSettingsInspect, ReadersAreListedPerNameInScriptOrder) {
     EXPECT_EQ(view["readers"].size(), 1u);
 }
 
+TEST_F(ScriptSettingsFeatureTest, TheReadsTakeNoArgumentsAndRefuseAnyMember) {
+    const ScriptSettingsFeature feature;
+    const Json published = publish_script_settings(app);
+    for (const char* operation : {"inspect", "export"}) {
+        EXPECT_TRUE(feature.read_published(operation, published, nullptr, Json::object()))
+            << operation;
+        auto refused =
+            feature.read_published(operation, published, nullptr, Json{{"bogus_member", 1}});
+        ASSERT_FALSE(refused.has_value()) << operation;
+        EXPECT_EQ(refused.error().code, ErrorCode::invalid_arguments) << operation;
+        EXPECT_EQ(refused.error().message, "unknown field `bogus_member`, there are no fields")
+            << operation;
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

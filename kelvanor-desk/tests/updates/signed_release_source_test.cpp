@@ -50,7 +50,9 @@ TEST(UpdateFeedAddress, TheVariableWinsAndTrailingSlashesGo) {
     EXPECT_EQ(update_feed_address("bad\xff", "https://configured"),
               "https://configured/kelvanor/linux");
     EXPECT_EQ(update_feed_address(nullptr, std::nullopt), std::nullopt);
-    EXPECT_EQ(update_feed_address("", std::nullopt), std::nullopt);
+    // Set but empty, the variable is still the base: the configured address is not used.
+    EXPECT_EQ(update_feed_address("", "https://configured"), "/kelvanor/linux");
+    EXPECT_EQ(update_feed_address("///", std::nullopt), "/kelvanor/linux");
 }
 
 TEST(SignedReleaseSource, DownloadsAVerifiedReleaseWithItsProgress) {

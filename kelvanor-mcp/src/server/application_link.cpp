@@ -42,52 +42,28 @@ Outcome decoded(const ReplyText& reply) {
     return reply->decode();
 }
 
-// The call on one connection, which is kept afterwards when it can carry
-// another. A fired signal shuts the socket down, which ends a blocking read or
-// write at once.
-application::IpcCallOnConnection call_on(McpServer& server, int fd,
-                                         const application::EncodedIpcRequest& request,
-                                         const std::shared_ptr<CancelSignal>& cancel) {
-    const int guard = ::dup(fd);
+// The call on a fresh connection, closed afterwards: the program serves one
+// request per connection, and none is kept for the next call. A fired signal
+// shuts the socket down, which ends a blocking read or write at once.
+ReplyText call_on(int fd, const application::EncodedIpcRequest& request,
+                  const std::shared_ptr<CancelSignal>& cancel) {
+    // The callback shuts down a descriptor of its own, never one that was
+    // closed here and may already name something else.
+    const int guard = cancel ? ::dup(fd) : -1;
     CancelSignal::Registration registration;
-    if (guard >= 0 && cancel) {
+    if (guard >= 0) {
         registration = cancel->on_fire([guard] { ::shutdown(guard, SHUT_RDWR); });
     }
-    auto call = application::ipc_call_on_connection(fd, request);
+    auto reply = application::ipc_call_on_connection(fd, request);
     registration.reset();
     if (guard >= 0) {
         ::close(guard);
     }
+    ::close(fd);
     if (cancel && cancel->fired()) {
-        call.reply = std::unexpected(cancelled());
-        call.reusable = false;
+        return std::unexpected(cancelled());
     }
-    if (call.reusable) {
-        server.connections.give_back(fd);
-    } else {
-        ::close(fd);
-    }
-    return call;
-}
-
-// The call on a kept connection when there is one, else on a fresh one; empty
-// when the program cannot be reached.
-std::optional<ReplyText> call_attached(McpServer& server,
-                                       const application::EncodedIpcRequest& request,
-                                       const std::shared_ptr<CancelSignal>& cancel) {
-    if (auto kept = server.connections.take()) {
-        auto call = call_on(server, *kept, request, cancel);
-        if (call.request_delivered || (cancel && cancel->fired())) {
-            return std::move(call.reply);
-        }
-        // The service let the connection go before the request reached it, so
-        // sending it again cannot perform it twice.
-    }
-    auto fd = connect_once(server);
-    if (!fd) {
-        return std::nullopt;
-    }
-    return std::move(call_on(server, *fd, request, cancel).reply);
+    return reply;
 }
 
 class PermitHold {
@@ -173,6 +149,16 @@ void StartPermit::advance_locked() {
     changed_.notify_all();
 }
 
+std::optional<std::expected<application::IpcReplyText, ApplicationError>> attach_encoded(
+    const McpServer& server, const application::EncodedIpcRequest& request,
+    const std::shared_ptr<CancelSignal>& cancel) {
+    auto fd = connect_once(server);
+    if (!fd) {
+        return std::nullopt;
+    }
+    return call_on(*fd, request, cancel);
+}
+
 std::optional<std::expected<application::IpcReplyText, ApplicationError>> attach_only(
     McpServer& server, std::string_view method, application::Json arguments,
     const std::shared_ptr<CancelSignal>& cancel) {
@@ -180,17 +166,7 @@ std::optional<std::expected<application::IpcReplyText, ApplicationError>> attach
     if (!request) {
         return ReplyText(std::unexpected(std::move(request.error())));
     }
-    return call_attached(server, *request, cancel);
-}
-
-std::optional<std::expected<application::IpcReplyText, ApplicationError>> call_on_kept_connection(
-    McpServer& server, int fd, const application::EncodedIpcRequest& request,
-    const std::shared_ptr<CancelSignal>& cancel) {
-    auto call = call_on(server, fd, request, cancel);
-    if (!call.request_delivered && !(cancel && cancel->fired())) {
-        return std::nullopt;
-    }
-    return std::move(call.reply);
+    return attach_encoded(server, *request, cancel);
 }
 
 Outcome start_or_attach_application(McpServer& server, std::string_view method,
@@ -200,7 +176,7 @@ Outcome start_or_attach_application(McpServer& server, std::string_view method,
     if (!request) {
         return std::unexpected(std::move(request.error()));
     }
-    if (auto reply = call_attached(server, *request, cancel)) {
+    if (auto reply = attach_encoded(server, *request, cancel)) {
         return decoded(*reply);
     }
     if (!server.auto_start) {
@@ -217,7 +193,7 @@ Outcome start_or_attach_application(McpServer& server, std::string_view method,
     if (!fd) {
         return std::unexpected(fd.error());
     }
-    return decoded(call_on(server, *fd, *request, cancel).reply);
+    return decoded(call_on(*fd, *request, cancel));
 }
 
 }  // namespace kelvanor::mcp

@@ -122,15 +122,16 @@ std::optional<Json> feature_request(std::string_view name, const Json& arguments
     Json request = Json::object();
     request["feature"] = std::string(parts->first);
     request["operation"] = std::string(parts->second);
-    request["arguments"] = arguments.is_object() ? arguments : Json::object();
+    request["arguments"] = arguments;
     return request;
 }
 
-// The arguments object of a call: the one given, or {} when there is none.
+// The arguments of a call: those given, unchanged (a null too, which the
+// program refuses as it refuses it from any client), or {} when there are none.
 const Json& call_arguments(const Json& params) {
     static const Json none = Json::object();
     const auto found = params.find("arguments");
-    return found != params.end() && found->is_object() ? *found : none;
+    return found != params.end() ? *found : none;
 }
 
 Outcome forward_call(McpServer& server, std::string_view name, const Json& arguments,
@@ -192,13 +193,9 @@ std::optional<AtOnceAnswer> call_published_read_at_once(McpServer& server, const
     if (!request) {
         return std::nullopt;
     }
-    auto fd = server.connections.take();
-    if (!fd) {
-        return std::nullopt;
-    }
-    auto reply = call_on_kept_connection(server, *fd, *request, context.cancel);
+    auto reply = attach_encoded(server, *request, context.cancel);
     if (!reply) {
-        return std::nullopt;
+        return std::nullopt;  // not running: the usual road may start it
     }
     if (context.cancel->fired()) {
         return HandlerAnswer();
@@ -219,7 +216,7 @@ std::optional<AtOnceAnswer> call_published_read_at_once(McpServer& server, const
 
 HandlerAnswer call_mcp_tool(McpServer& server, const Json& params, const RequestContext& context) {
     const std::string name = params.value("name", "");
-    const Json arguments = params.value("arguments", Json());
+    const Json& arguments = call_arguments(params);
     Outcome answer;
     {
         CallPermit permit(server);

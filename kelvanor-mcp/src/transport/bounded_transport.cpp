@@ -142,12 +142,6 @@ bool BoundedTransport::write_invalid_request() {
     return write_unadmitted(line);
 }
 
-bool BoundedTransport::write_refusal(const McpMessage& refusal) {
-    std::string line;
-    write_line(line, refusal);
-    return write_unadmitted(line);
-}
-
 bool BoundedTransport::write_unadmitted(const std::string& line) {
     std::lock_guard lock(writer_mutex_);
     if (!writer_) {

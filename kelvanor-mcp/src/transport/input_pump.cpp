@@ -83,9 +83,13 @@ void InputPump::run() {
     std::string_view chunk;
     bool reading = true;
     while (reading && read_chunk(buffer, chunk)) {
-        limits_.note_read(LimitedInput::Clock::now());
+        // A read over a limit is withdrawn whole, complete messages in it
+        // included, and ends the input.
+        if (limits_.take_read(chunk, LimitedInput::Clock::now())) {
+            break;
+        }
         if (chunk.empty()) {
-            if (!pending_.empty() || discarded_bytes_ != 0) {
+            if (!pending_.empty()) {
                 finish_line({});
             }
             break;
@@ -94,7 +98,7 @@ void InputPump::run() {
         while (reading) {
             const auto newline = rest.find('\n');
             if (newline == std::string_view::npos) {
-                take_partial(rest);
+                pending_.append(rest);  // never past 1 MiB: the limits saw this read
                 break;
             }
             reading = finish_line(rest.substr(0, newline));
@@ -104,55 +108,15 @@ void InputPump::run() {
     events_.ended();
 }
 
-// An over-long message is not kept: its bytes are only counted until its
-// newline, so no more than 1 MiB of one message is ever held.
-void InputPump::take_partial(std::string_view piece) {
-    if (discarded_bytes_ != 0) {
-        discarded_bytes_ += piece.size();
-    } else if (LimitedInput::too_long(pending_.size() + piece.size())) {
-        discarded_bytes_ = pending_.size() + piece.size();
-        std::string().swap(pending_);
-    } else {
-        pending_.append(piece);
-    }
-}
-
 bool InputPump::finish_line(std::string_view last_piece) {
-    const std::uint64_t size =
-        (discarded_bytes_ != 0 ? discarded_bytes_ : pending_.size()) + last_piece.size();
-    const auto broken_rate = limits_.count_message(size);
-    if (discarded_bytes_ != 0 || LimitedInput::too_long(size)) {
-        discarded_bytes_ = 0;
-        pending_.clear();
-        return refuse_unread();
-    }
     std::string_view line = last_piece;
     if (!pending_.empty()) {
         pending_.append(last_piece);
         line = pending_;
     }
-    const bool reading = broken_rate ? refuse(line, *broken_rate) : handle_line(line);
+    const bool reading = handle_line(line);
     pending_.clear();
     return reading;
-}
-
-// A request over a rate limit is answered with the limit's text under its own
-// id; other messages over it are dropped, as nothing could answer them.
-bool InputPump::refuse(std::string_view line, InputLimit limit) {
-    auto parsed = parse_client_line(line);
-    if (parsed.verdict != LineVerdict::message || parsed.message.kind != MessageKind::request) {
-        return transport_.shared()->is_open();
-    }
-    return transport_.shared()->is_open() &&
-           transport_.write_refusal(
-               make_error(parsed.message.id, input_limit_code, input_limit_text(limit)));
-}
-
-// An over-long message was never read whole, so its id is unknown.
-bool InputPump::refuse_unread() {
-    return transport_.shared()->is_open() &&
-           transport_.write_refusal(make_error(std::nullopt, invalid_request_code,
-                                               input_limit_text(InputLimit::message_size)));
 }
 
 bool InputPump::handle_line(std::string_view line) {

@@ -97,7 +97,7 @@ test('connecting starts the desktop program, then calls are forwarded, cancelled
   assert.equal(JSON.parse(unpublished.content[0].text).message, 'Not published yet. Retry shortly.');
   const echoed = await client.callTool({ name: 'probe__echo', arguments: { x: 1 } });
   assert.deepEqual(echoed.structuredContent, { x: 1 });
-  // Answered on a kept connection, its bytes copied into the result: the same result.
+  // Answered on the reading thread, its bytes copied into the result: the same result.
   const text = { quote: 'say "hi"', path: 'C:\\x', utf8: 'Nürburgring', line: 'a\nb' };
   const again = await client.callTool({ name: 'probe__echo', arguments: text });
   assert.deepEqual(again.structuredContent, text);
@@ -156,50 +156,46 @@ function rawServer(args) {
 const initialize = JSON.stringify({ jsonrpc: '2.0', id: 1, method: 'initialize',
   params: { protocolVersion: '2025-06-18', capabilities: {}, clientInfo: { name: 'raw', version: '1' } } });
 
-test('malformed and oversized lines', async () => {
+test('malformed lines', async () => {
   const raw = rawServer(['--no-start', '--application', standin]);
   raw.child.stdin.write(initialize + '\n');
   raw.child.stdin.write('{\n');
   raw.child.stdin.write('{"jsonrpc":"2.0","id":2,"method":"tools/run"}\n');
-  raw.child.stdin.write('{"jsonrpc":"2.0","id":3,"method":"ping"}\n');
-  await new Promise((resolve) => setTimeout(resolve, 300));
-  await new Promise((resolve) => setTimeout(resolve, 1100));  // a fresh input window
-  // An over-long message is refused on its own; the session goes on.
-  raw.child.stdin.write('x'.repeat(1048577) + '\n');
-  raw.child.stdin.end('{"jsonrpc":"2.0","id":4,"method":"ping"}\n');
+  raw.child.stdin.end('{"jsonrpc":"2.0","id":3,"method":"ping"}\n');
   assert.equal(await raw.exited, 0);
   // Answers leave in the order their writes get the output, not the order of the requests.
-  assert.equal(raw.lines.length, 5);
+  assert.equal(raw.lines.length, 3);
   const withId = Object.fromEntries(
     raw.lines.filter((line) => 'id' in JSON.parse(line)).map((line) => [JSON.parse(line).id, line]));
-  const withoutId = raw.lines.filter((line) => !('id' in JSON.parse(line))).sort();
+  const withoutId = raw.lines.filter((line) => !('id' in JSON.parse(line)));
   assert.equal(JSON.parse(withId[1]).result.protocolVersion, '2025-06-18');
-  assert.deepEqual(withoutId, [
-    '{"jsonrpc":"2.0","error":{"code":-32600,"message":"Invalid request"}}',
-    '{"jsonrpc":"2.0","error":{"code":-32600,"message":"MCP message exceeds 1 MiB"}}',
-  ]);
+  assert.deepEqual(withoutId, ['{"jsonrpc":"2.0","error":{"code":-32600,"message":"Invalid request"}}']);
   assert.deepEqual(JSON.parse(withId[3]), { jsonrpc: '2.0', id: 3, result: {} });
-  assert.deepEqual(JSON.parse(withId[4]), { jsonrpc: '2.0', id: 4, result: {} });
 });
 
-test('a burst over the message rate is answered, not dropped', async () => {
-  const raw = rawServer(['--no-start', '--application', standin]);
-  let burst = initialize + '\n';
-  for (let id = 2; id <= 100; ++id) {
-    burst += JSON.stringify({ jsonrpc: '2.0', id, method: 'ping' }) + '\n';
-  }
-  raw.child.stdin.end(burst);
-  assert.equal(await raw.exited, 0);
-  assert.equal(raw.lines.length, 100);
-  // The first 64 are served (or refused as busy while eight are unanswered); the rest are
-  // over the rate.
-  const answers = raw.lines.map((line) => JSON.parse(line));
-  assert.equal(new Set(answers.map((answer) => answer.id)).size, 100);
-  const overRate = answers.filter((answer) => answer.error?.code === -32000);
-  assert.equal(overRate.length, 36);
-  for (const answer of overRate) {
-    assert.ok(answer.id > 64);
-    assert.equal(answer.error.message, 'MCP message rate exceeded');
+test('input over a limit ends the session without a reply', async () => {
+  const ping = (id) => JSON.stringify({ jsonrpc: '2.0', id, method: 'ping' }) + '\n';
+  let sixtyFive = '';
+  for (let id = 2; id <= 66; ++id) sixtyFive += ping(id);
+  const cases = [
+    ['the 65th line of a window', [sixtyFive]],
+    ['a line over 1 MiB', [' '.repeat(1048577) + '\n' + ping(2)]],
+    ['a carriage return that tips a line over 1 MiB', [' '.repeat(1048576) + '\r\n' + ping(2)]],
+    ['over 2 MiB in a window', [' '.repeat(900000) + '\n', ' '.repeat(900000) + '\n', ' '.repeat(400000) + ping(2)]],
+    ['a line whose size runs across windows', [' '.repeat(600000), 'pause', ' '.repeat(600000) + '\n' + ping(2)]],
+  ];
+  for (const [name, writes] of cases) {
+    const raw = rawServer(['--no-start', '--application', standin]);
+    raw.child.stdin.on('error', () => {});  // the server stops reading mid-write
+    raw.child.stdin.write(initialize + '\n');
+    while (raw.lines.length === 0) await new Promise((resolve) => setTimeout(resolve, 10));
+    for (const write of writes) {
+      if (write === 'pause') await new Promise((resolve) => setTimeout(resolve, 1100));
+      else raw.child.stdin.write(write);
+    }
+    // Standard input stays open: the limit itself ends the session.
+    assert.equal(await raw.exited, 0, name);
+    assert.equal(raw.lines.length, 1, name);
   }
 });
 

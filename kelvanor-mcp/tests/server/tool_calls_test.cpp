@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include "kelvanor-application/ipc/envelopes.hpp"
+#include "kelvanor-platform/local_endpoint.hpp"
 #include "support/desk_fixture.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
@@ -93,9 +102,9 @@ TEST(ToolCallsTest, ConnectStartsTheProgramAndCallsAreForwarded) {
     EXPECT_EQ(deleted["structuredContent"], (Json{{"deleted", true}})) << deleted.dump();
 }
 
-// A published read answered on a kept connection carries the program's bytes
+// A published read answered on the reading thread carries the program's bytes
 // into the result: the same result that the usual road renders.
-TEST(ToolCallsTest, APublishedReadOnAKeptConnectionGivesTheRenderedResult) {
+TEST(ToolCallsTest, APublishedReadAnsweredAtOnceGivesTheRenderedResult) {
     testing::TempRuntime runtime;
     auto server = testing::make_server(testing::standin_desk_path(), true);
     ASSERT_EQ(call(*server, "kelvanor__connect")["isError"], false);
@@ -111,6 +120,86 @@ TEST(ToolCallsTest, APublishedReadOnAKeptConnectionGivesTheRenderedResult) {
     EXPECT_FALSE(
         call_published_read_at_once(*server, Json{{"name", "probe__wait"}}, context_for(*server))
             .has_value());
+}
+
+// The program sees a call's arguments as given, a null among them; only a call
+// without any gets an empty object.
+TEST(ToolCallsTest, ArgumentsAreForwardedAsGivenAndLeftOutAsAnEmptyObject) {
+    testing::TempRuntime runtime;
+    auto server = testing::make_server(testing::standin_desk_path(), true);
+    ASSERT_EQ(call(*server, "kelvanor__connect")["isError"], false);
+    auto with_null = call_mcp_tool(*server, Json{{"name", "probe__echo"}, {"arguments", nullptr}},
+                                   context_for(*server));
+    ASSERT_TRUE(with_null && *with_null);
+    EXPECT_EQ((**with_null)["structuredContent"], (Json{{"data", nullptr}}));
+    EXPECT_EQ(call(*server, "probe__echo")["structuredContent"], Json::object());
+}
+
+// A stand-in endpoint that answers one request per connection and then waits
+// for the caller to close its end; true when it did, with nothing more sent.
+bool answer_once_and_see_the_close(int fd) {
+    std::string bytes;
+    char buffer[4096];
+    std::uint32_t length = 0;
+    while (bytes.size() < 4 || bytes.size() < 4 + length) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            return false;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() >= 4) {
+            std::memcpy(&length, bytes.data(), 4);
+        }
+    }
+    auto request = application::decode_request(std::string_view(bytes).substr(4, length));
+    if (!request) {
+        return false;
+    }
+    const std::string body = application::encode_response({Json{{"n", 1}}, request->id});
+    const auto size = static_cast<std::uint32_t>(body.size());
+    std::string frame(4, '\0');
+    std::memcpy(frame.data(), &size, 4);
+    frame += body;
+    if (::write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) {
+        return false;
+    }
+    pollfd closed{fd, POLLIN, 0};
+    return ::poll(&closed, 1, 2000) == 1 && ::read(fd, buffer, sizeof buffer) == 0;
+}
+
+// Each request to the desktop program goes over a connection of its own, which
+// the server closes once the answer is read: none is kept for the next call.
+TEST(ToolCallsTest, EveryRequestToTheProgramOpensAndClosesItsOwnConnection) {
+    testing::TempRuntime runtime;
+    auto server = testing::make_server(testing::standin_desk_path(), false);
+    auto listener = platform::create_owner_only_listener(server->endpoint);
+    ASSERT_TRUE(listener.has_value()) << listener.error().message;
+    constexpr int calls = 3;
+    std::atomic<int> closed_after_one_answer{0};
+    std::thread peer([&, fd = listener->fd()] {
+        for (int i = 0; i < calls; ++i) {
+            pollfd waiting{fd, POLLIN, 0};
+            if (::poll(&waiting, 1, 5000) != 1) {
+                return;
+            }
+            const int connection = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0) {
+                return;
+            }
+            if (answer_once_and_see_the_close(connection)) {
+                ++closed_after_one_answer;
+            }
+            ::close(connection);
+        }
+    });
+    for (int i = 0; i < calls; ++i) {
+        auto answer = start_or_attach_application(*server, "feature.execute", Json::object(),
+                                                  CancelSignal::make());
+        ASSERT_TRUE(answer.has_value()) << i << ": " << answer.error().message;
+        EXPECT_EQ(*answer, (Json{{"n", 1}}));
+    }
+    peer.join();
+    EXPECT_EQ(closed_after_one_answer.load(), calls);
 }
 
 TEST(ToolCallsTest, StartFailuresAndTheCoolDown) {

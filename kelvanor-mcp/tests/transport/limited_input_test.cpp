@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kelvanor::mcp {
@@ -11,80 +12,130 @@ namespace {
 using Clock = LimitedInput::Clock;
 using namespace std::chrono_literals;
 
-struct Message {
-    std::chrono::milliseconds at;
-    std::uint64_t bytes;
+struct Read {
+    std::chrono::milliseconds at;  // completion time after the reader's creation
+    std::string bytes;
 };
 
-// Counts the messages in order, each read at its offset from the start; the
-// limit each one broke.
-std::vector<std::optional<InputLimit>> feed(const std::vector<Message>& messages) {
+struct Verdicts {
+    std::vector<std::optional<InputLimit>> per_read;
+    std::optional<InputLimit> last() const { return per_read.back(); }
+};
+
+// Takes the reads in order, stopping after the first that breaks a limit, as
+// the input ends there.
+Verdicts feed(const std::vector<Read>& reads) {
     const auto start = Clock::now();
     LimitedInput input(start);
-    std::vector<std::optional<InputLimit>> verdicts;
-    for (const auto& message : messages) {
-        input.note_read(start + message.at);
-        verdicts.push_back(input.count_message(message.bytes));
+    Verdicts verdicts;
+    for (const auto& read : reads) {
+        verdicts.per_read.push_back(input.take_read(read.bytes, start + read.at));
+        if (verdicts.per_read.back()) {
+            break;
+        }
     }
     return verdicts;
 }
 
-std::vector<Message> repeated(int count, std::chrono::milliseconds at, std::uint64_t bytes = 2) {
-    return std::vector<Message>(static_cast<std::size_t>(count), Message{at, bytes});
+std::string text(std::size_t bytes, char fill = 'x') {
+    return std::string(bytes, fill);
 }
 
-TEST(LimitedInputTest, TheSixtyFifthMessageOfAWindowIsRefusedAndANewWindowAdmitsAgain) {
-    auto messages = repeated(65, 0ms);
-    messages.push_back({10ms, 2});
-    messages.push_back({1000ms, 2});
-    const auto verdicts = feed(messages);
-    for (std::size_t i = 0; i < 64; ++i) {
-        EXPECT_EQ(verdicts[i], std::nullopt) << i;
+std::string lines(int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        out += "{}\n";
     }
-    EXPECT_EQ(verdicts[64], InputLimit::message_rate);
-    EXPECT_EQ(verdicts[65], InputLimit::message_rate);
-    EXPECT_EQ(verdicts[66], std::nullopt);
+    return out;
 }
 
-TEST(LimitedInputTest, AWindowTakesTwoMebibytesWithNewlinesCounted) {
+TEST(LimitedInputTest, EachLimitEndsTheInputAtTheReadThatBreaksIt) {
     struct Case {
         const char* name;
-        std::vector<Message> messages;
+        std::vector<Read> reads;
         std::optional<InputLimit> last;
     };
     const Case cases[] = {
-        {"exactly 2 MiB",
-         {{0ms, 1'000'000}, {1ms, max_window_bytes - 1'000'000 - 2}},
+        {"a message of exactly 1 MiB", {{0ms, text(max_message_bytes) + "\n"}}, std::nullopt},
+        {"one byte more", {{0ms, text(max_message_bytes + 1) + "\n"}}, InputLimit::message_size},
+        {"an endless line breaks the size before its newline comes",
+         {{0ms, text(600'000)}, {1ms, text(600'000)}},
+         InputLimit::message_size},
+        {"a carriage return within the size",
+         {{0ms, text(max_message_bytes - 1) + "\r\n"}},
          std::nullopt},
-        {"one byte more",
-         {{0ms, 1'000'000}, {1ms, max_window_bytes - 1'000'000 - 1}},
+        {"a carriage return that tips the message over",
+         {{0ms, text(max_message_bytes) + "\r\n"}},
+         InputLimit::message_size},
+        {"the size counter runs on into a new window",
+         {{0ms, text(600'000)}, {1100ms, text(600'000) + "\n"}},
+         InputLimit::message_size},
+        {"600 KiB over two windows is one message of 600 KiB",
+         {{0ms, text(300 * 1024)}, {1100ms, text(300 * 1024) + "\n"}},
+         std::nullopt},
+        {"64 messages in a window", {{0ms, lines(64)}}, std::nullopt},
+        {"the 65th newline of a window",
+         {{0ms, lines(64)}, {10ms, lines(1)}},
+         InputLimit::message_rate},
+        {"the 65th newline in a read one second later opens a new window",
+         {{0ms, lines(64)}, {1000ms, lines(1)}},
+         std::nullopt},
+        {"exactly 2 MiB in a window",
+         {{0ms, text(1'000'000) + "\n"},
+          {1ms, text(1'000'000) + "\n"},
+          {2ms, text(max_window_bytes - 2'000'003) + "\n"}},
+         std::nullopt},
+        {"2,097,153 bytes in a window",
+         {{0ms, text(1'000'000) + "\n"},
+          {1ms, text(1'000'000) + "\n"},
+          {2ms, text(max_window_bytes - 2'000'002) + "\n"}},
          InputLimit::byte_rate},
-        {"a new window forgets", {{0ms, 1'000'000}, {1200ms, 1'048'000}}, std::nullopt},
+        {"the byte rate is reported before an over-long message in the same read",
+         {{0ms, text(1'000'000) + "\n"}, {1ms, text(max_message_bytes + 100'000)}},
+         InputLimit::byte_rate},
+        {"the byte rate is reported before the message rate and size",
+         {{0ms, lines(64)}, {1ms, text(max_window_bytes - 64 * 3) + "\n"}},
+         InputLimit::byte_rate},
+        {"the first offending byte decides: the 65th newline before a long line",
+         {{0ms, lines(64) + "\n" + text(max_message_bytes + 1)}},
+         InputLimit::message_rate},
+        {"the first offending byte decides: a long line before the 65th newline",
+         {{0ms, lines(10)}, {1ms, text(max_message_bytes + 1) + "\n" + lines(60)}},
+         InputLimit::message_size},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(feed(c.messages).back(), c.last) << c.name;
+        const Verdicts verdicts = feed(c.reads);
+        EXPECT_EQ(verdicts.last(), c.last) << c.name;
+        if (c.last) {
+            EXPECT_EQ(verdicts.per_read.size(), c.reads.size()) << c.name << ": broke early";
+        }
     }
 }
 
-TEST(LimitedInputTest, TheByteRateIsReportedBeforeTheMessageRate) {
-    auto messages = repeated(64, 0ms);
-    messages.push_back({0ms, max_window_bytes});
-    EXPECT_EQ(feed(messages).back(), InputLimit::byte_rate);
+TEST(LimitedInputTest, ARefusedReadLeavesTheCountersAsTheyStoodAtTheFailure) {
+    const auto start = Clock::now();
+    LimitedInput input(start);
+    ASSERT_FALSE(input.take_read(lines(64) + text(5), start));
+    EXPECT_EQ(input.take_read("ab\n" + text(7), start + 1ms), InputLimit::message_rate);
+    EXPECT_EQ(input.window_messages(), 65u);
+    EXPECT_EQ(input.window_bytes(), 64u * 3 + 5 + 3 + 7);
+    EXPECT_EQ(input.message_len(), 0u);  // the newline that broke the rate ended its message
 }
 
 TEST(LimitedInputTest, AnEmptyReadOnlyOpensAWindow) {
     const auto start = Clock::now();
     LimitedInput input(start);
-    input.note_read(start);
-    ASSERT_FALSE(input.count_message(3));
-    input.note_read(start + 2s);
+    ASSERT_FALSE(input.take_read("abc\nde", start));
+    EXPECT_FALSE(input.take_read("", start + 10ms));
+    EXPECT_EQ(input.window_bytes(), 6u);
+    EXPECT_EQ(input.window_messages(), 1u);
+    EXPECT_FALSE(input.take_read("", start + 2s));
     EXPECT_EQ(input.window_bytes(), 0u);
     EXPECT_EQ(input.window_messages(), 0u);
+    EXPECT_EQ(input.message_len(), 2u);  // the unfinished message is not forgotten
 }
 
-TEST(LimitedInputTest, MessageSizeAndErrorTexts) {
-    EXPECT_FALSE(LimitedInput::too_long(max_message_bytes));
-    EXPECT_TRUE(LimitedInput::too_long(max_message_bytes + 1));
+TEST(LimitedInputTest, ErrorTexts) {
     EXPECT_EQ(input_limit_text(InputLimit::byte_rate), "MCP input byte rate exceeded");
     EXPECT_EQ(input_limit_text(InputLimit::message_rate), "MCP message rate exceeded");
     EXPECT_EQ(input_limit_text(InputLimit::message_size), "MCP message exceeds 1 MiB");

@@ -5,6 +5,7 @@
 #include <future>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "kelvanor-mcp/transport/client_messages.hpp"
 #include "kelvanor-mcp/transport/input_pump.hpp"
@@ -165,44 +166,65 @@ TEST(ServiceLoopTest, ANinthRequestIsRefusedAsBusyAndServingGoesOn) {
     EXPECT_EQ(h.finish(), EndReason::Cancelled);
 }
 
-TEST(ServiceLoopTest, ABurstOverTheMessageRateIsAnsweredWithTheLimitAndServingGoesOn) {
+// A notification padded with blanks to `bytes` before its newline: nothing answers it.
+std::string padded_notification(std::size_t bytes) {
+    std::string line = R"({"jsonrpc":"2.0","method":"notifications/padding"})";
+    line.resize(bytes, ' ');
+    return line + "\n";
+}
+
+TEST(ServiceLoopTest, InputOverALimitEndsTheSessionWithoutAReply) {
+    struct Case {
+        const char* name;
+        // A pause of 1.1 s comes before each write after the first. What follows the byte that
+        // breaks a limit stays unread, so it must fit in the pipe.
+        std::vector<std::string> writes;
+    };
+    std::string sixty_five_in_one_write;
+    for (int i = 0; i < 64; ++i) {
+        sixty_five_in_one_write += R"({"jsonrpc":"2.0","method":"n"})"
+                                   "\n";
+    }
+    sixty_five_in_one_write += call(1, "instant");
+    const std::string two_mebibytes_and_one = padded_notification(700'000) +
+                                              padded_notification(700'000) +
+                                              std::string(max_window_bytes - 1'400'002 + 1, ' ');
+    const Case cases[] = {
+        {"the 65th line of a window", {sixty_five_in_one_write}},
+        {"a line over 1 MiB",
+         {std::string(max_message_bytes + 1, ' ') + "\n" + call(2, "instant")}},
+        {"a carriage return that tips a line over 1 MiB",
+         {std::string(max_message_bytes, ' ') + "\r\n" + call(3, "instant")}},
+        {"2,097,153 bytes in a window", {two_mebibytes_and_one + call(4, "instant")}},
+        {"a line whose size runs across windows",
+         // The second write ends where the line passes 1 MiB: the input stops being read there.
+         {std::string(600'000, ' '), std::string(max_message_bytes + 1 - 600'000, ' ')}},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.start();
+        for (std::size_t i = 0; i < c.writes.size(); ++i) {
+            if (i > 0) {
+                std::this_thread::sleep_for(1100ms);
+            }
+            h.send(c.writes[i]);
+        }
+        // The write end stays open: the input ends because of the limit.
+        EXPECT_EQ(h.finish(), EndReason::InputClosed) << c.name;
+        const auto rest = h.lines.rest(300ms);
+        EXPECT_TRUE(rest.empty()) << c.name << ": " << (rest.empty() ? "" : rest.front());
+        EXPECT_EQ(h.handler->answered_at_once, 0) << c.name;
+    }
+}
+
+TEST(ServiceLoopTest, MessagesBeforeTheReadThatBreaksALimitAreServed) {
     Harness h;
     h.start();
-    std::string burst;
-    for (int id = 1; id <= 100; ++id) {
-        burst += call(id, "instant");
-    }
-    h.send(burst);
-    std::map<int, Json> answers;
-    for (int i = 0; i < 100; ++i) {
-        auto answer = h.lines.next_json();
-        ASSERT_TRUE(answer) << "answer " << i;
-        answers[answer->at("id").get<int>()] = *answer;
-    }
-    ASSERT_EQ(answers.size(), 100u);
-    // Served, or refused as busy while eight were unanswered: never over the rate.
-    for (int id = 1; id <= 64; ++id) {
-        EXPECT_TRUE(answers[id].contains("result") ||
-                    answers[id].at("error").at("message") == "busy")
-            << id;
-    }
-    for (int id = 65; id <= 100; ++id) {
-        EXPECT_EQ(answers[id].at("error").at("code"), input_limit_code) << id;
-        EXPECT_EQ(answers[id].at("error").at("message"), "MCP message rate exceeded") << id;
-    }
-    // The next window admits again; an over-long message is refused on its own.
-    std::this_thread::sleep_for(1100ms);
-    h.send(std::string(max_message_bytes + 1, 'x') + "\n" + call(101, "echo"));
-    auto too_long = h.lines.next_json();
-    ASSERT_TRUE(too_long);
-    EXPECT_FALSE(too_long->contains("id"));
-    EXPECT_EQ(too_long->at("error").at("message"), "MCP message exceeds 1 MiB");
-    auto echoed = h.lines.next_json();
-    ASSERT_TRUE(echoed);
-    EXPECT_EQ(echoed->at("id"), 101);
-    EXPECT_EQ(echoed->at("result")["name"], "echo");
-    h.input.close_write();
+    h.send(call(1, "instant"));
+    EXPECT_EQ(h.lines.next_json()->at("id"), 1);
+    h.send(std::string(max_message_bytes + 1, ' '));
     EXPECT_EQ(h.finish(), EndReason::InputClosed);
+    EXPECT_EQ(h.handler->answered_at_once, 1);
 }
 
 TEST(ServiceLoopTest, ARepeatedUnansweredIdEndsTheConnection) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 
@@ -19,12 +20,16 @@ std::expected<std::filesystem::path, OsError> check_owner_only_folder(
     const std::filesystem::path& folder);
 
 // The folder that holds this user's local endpoints: `$XDG_RUNTIME_DIR/kelvanor`
-// when that variable names an absolute path, else `<TMPDIR or /tmp>/kelvanor-<uid>`.
-// Both pass ensure_owner_only_folder before they are returned.
-std::expected<std::filesystem::path, OsError> endpoint_folder();
+// when that variable names an absolute path and the folder passes the checks,
+// else `<TMPDIR or /tmp>/kelvanor-<uid>`. A folder in which a socket named with
+// `socket_name_bytes` bytes would pass the local socket path limit is passed
+// over, down to `/tmp/kelvanor-<uid>`; "File name too long" when even that is
+// too long. The folder returned passes ensure_owner_only_folder.
+std::expected<std::filesystem::path, OsError> endpoint_folder(std::size_t socket_name_bytes = 0);
 
 // The endpoint folder by the same rules, without creating it: what a client
 // uses, since only a listener has a reason to make the folder.
-std::expected<std::filesystem::path, OsError> existing_endpoint_folder();
+std::expected<std::filesystem::path, OsError> existing_endpoint_folder(
+    std::size_t socket_name_bytes = 0);
 
 }  // namespace kelvanor::platform

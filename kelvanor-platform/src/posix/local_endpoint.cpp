@@ -103,11 +103,11 @@ namespace {
 
 std::expected<std::filesystem::path, OsError> socket_path_in(
     std::string_view endpoint_name,
-    std::expected<std::filesystem::path, OsError> (*find_folder)()) {
+    std::expected<std::filesystem::path, OsError> (*find_folder)(std::size_t)) {
     if (!is_plain_endpoint_name(endpoint_name)) {
         return std::unexpected(os_error(EINVAL));
     }
-    auto folder = find_folder();
+    auto folder = find_folder(endpoint_name.size());
     if (!folder) {
         return std::unexpected(folder.error());
     }

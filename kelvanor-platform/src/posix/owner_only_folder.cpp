@@ -1,6 +1,7 @@
 #include "kelvanor-platform/owner_only_folder.hpp"
 
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,27 +43,51 @@ namespace {
 
 using FolderCheck = std::expected<std::filesystem::path, OsError> (*)(const std::filesystem::path&);
 
-std::expected<std::filesystem::path, OsError> pick_endpoint_folder(FolderCheck check) {
+// A local socket's path is at most this long (the address's terminating zero not counted).
+constexpr std::size_t socket_path_limit = sizeof(sockaddr_un::sun_path) - 1;
+
+bool holds_socket_name(const std::filesystem::path& folder, std::size_t name_bytes) {
+    return folder.native().size() + 1 + name_bytes <= socket_path_limit;
+}
+
+// The runtime folder when it is safe and short enough, else the temporary one;
+// and when that is too long as well (a long TMPDIR), the one directly in /tmp.
+// Every program of the user takes the same rule, so a client finds the folder
+// its server chose.
+std::expected<std::filesystem::path, OsError> pick_endpoint_folder(FolderCheck check,
+                                                                   std::size_t name_bytes) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] == '/') {
-        auto checked = check(std::filesystem::path(runtime) / "kelvanor");
-        if (checked) {
-            return checked;
+        const auto folder = std::filesystem::path(runtime) / "kelvanor";
+        if (holds_socket_name(folder, name_bytes)) {
+            if (auto checked = check(folder)) {
+                return checked;
+            }
         }
     }
+    const std::string own_name = "kelvanor-" + std::to_string(::geteuid());
     const char* temporary = std::getenv("TMPDIR");
-    std::filesystem::path base = (temporary != nullptr && temporary[0] == '/') ? temporary : "/tmp";
-    return check(base / ("kelvanor-" + std::to_string(::geteuid())));
+    const std::filesystem::path base =
+        (temporary != nullptr && temporary[0] == '/') ? temporary : "/tmp";
+    if (holds_socket_name(base / own_name, name_bytes)) {
+        return check(base / own_name);
+    }
+    const auto shortest = std::filesystem::path("/tmp") / own_name;
+    if (holds_socket_name(shortest, name_bytes)) {
+        return check(shortest);
+    }
+    return std::unexpected(os_error(ENAMETOOLONG));
 }
 
 }  // namespace
 
-std::expected<std::filesystem::path, OsError> endpoint_folder() {
-    return pick_endpoint_folder(ensure_owner_only_folder);
+std::expected<std::filesystem::path, OsError> endpoint_folder(std::size_t socket_name_bytes) {
+    return pick_endpoint_folder(ensure_owner_only_folder, socket_name_bytes);
 }
 
-std::expected<std::filesystem::path, OsError> existing_endpoint_folder() {
-    return pick_endpoint_folder(check_owner_only_folder);
+std::expected<std::filesystem::path, OsError> existing_endpoint_folder(
+    std::size_t socket_name_bytes) {
+    return pick_endpoint_folder(check_owner_only_folder, socket_name_bytes);
 }
 
 }  // namespace kelvanor::platform

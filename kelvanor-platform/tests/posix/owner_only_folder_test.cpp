@@ -84,5 +84,42 @@ TEST_F(OwnerOnlyFolderTest, EndpointFolderFallsBackWhenRuntimeFolderIsUnsafe) {
     EXPECT_EQ(*folder, root_ / ("kelvanor-" + std::to_string(::geteuid())));
 }
 
+// A folder too long for a socket named by the endpoint is passed over for a
+// shorter one, as the server and its clients both decide.
+TEST_F(OwnerOnlyFolderTest, AFolderTooLongForTheSocketPathGivesWayToAShorterOne) {
+    constexpr std::size_t name_bytes = 56;  // an installation endpoint's name
+    const auto deep = root_ / std::string(60, 'r');
+    ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
+    const std::string own = "kelvanor-" + std::to_string(::geteuid());
+    struct Case {
+        const char* name;
+        std::filesystem::path runtime;
+        std::filesystem::path temporary;
+        std::filesystem::path expected;  // empty: refused
+    };
+    const Case cases[] = {
+        {"a runtime folder that fits", root_, deep, root_ / "kelvanor"},
+        {"a long runtime folder: the temporary one", deep, root_, root_ / own},
+        {"both long: the one in /tmp", deep, deep, std::filesystem::path("/tmp") / own},
+    };
+    for (const Case& c : cases) {
+        ::setenv("XDG_RUNTIME_DIR", c.runtime.c_str(), 1);
+        ::setenv("TMPDIR", c.temporary.c_str(), 1);
+        auto created = endpoint_folder(name_bytes);
+        auto found = existing_endpoint_folder(name_bytes);
+        ASSERT_TRUE(created.has_value()) << c.name << ": " << created.error().message;
+        EXPECT_EQ(*created, c.expected) << c.name;
+        ASSERT_TRUE(found.has_value()) << c.name;
+        EXPECT_EQ(*found, c.expected) << c.name;
+        EXPECT_LE(created->native().size() + 1 + name_bytes, 107u) << c.name;
+    }
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::unsetenv("TMPDIR");
+    // Not even /tmp holds a name this long.
+    auto none = endpoint_folder(200);
+    ASSERT_FALSE(none.has_value());
+    EXPECT_EQ(none.error().code, ENAMETOOLONG);
+}
+
 }  // namespace
 }  // namespace kelvanor::platform

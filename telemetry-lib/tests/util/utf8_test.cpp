@@ -41,5 +41,16 @@ TEST(Utf8, CodePointsEncodeAtEveryLengthBoundary) {
               "\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF");
 }
 
+TEST(Utf8, BlankTextHoldsOnlyWhiteSpaceCharacters) {
+    EXPECT_TRUE(is_blank(""));
+    EXPECT_TRUE(
+        is_blank(" \t\r\n\xc2\x85\xc2\xa0\xe2\x80\x80\xe2\x80\x8a\xe2\x80\xa9"
+                 "\xe2\x81\x9f\xe3\x80\x80"));
+    EXPECT_FALSE(is_blank(" a "));
+    EXPECT_FALSE(is_blank("\xe2\x80\x8b"));  // zero width space has no White_Space property
+    EXPECT_FALSE(is_blank("\xe3\x80"));      // truncated
+    EXPECT_FALSE(is_blank("\x80"));          // lone continuation
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry::utf8

@@ -16,8 +16,6 @@ namespace kelvanor::application {
 inline constexpr std::chrono::seconds connect_deadline{2};
 inline constexpr std::chrono::seconds reply_deadline{30};
 inline constexpr std::chrono::seconds confirmation_reply_deadline{120};
-// How long the service keeps a connection on which no next call arrives.
-inline constexpr std::chrono::seconds kept_connection_idle_limit{10};
 
 // "kelvanor.application.v1." and the first 32 hex digits of the SHA-256 of the
 // installation identity (user and canonical folder): the same for every
@@ -66,8 +64,8 @@ struct IpcReplyText {
     Outcome decode() const;
 };
 
-// A request encoded once, so that it can be sent again unchanged on another
-// connection when the first never delivered it.
+// A request encoded before the connection is made, so that an over-limit
+// request is refused only once the program was reached.
 struct EncodedIpcRequest {
     Uuid id;
     std::string body;
@@ -85,25 +83,11 @@ std::expected<EncodedIpcRequest, ApplicationError> encode_feature_request(
     const Uuid& client, std::string_view feature, std::string_view operation,
     const Json& arguments);
 
-// One call on a connection that the caller keeps. The service serves further
-// calls on it, one after another, while they come from the same client and
-// the connection is not left idle for kept_connection_idle_limit.
-struct IpcCallOnConnection {
-    std::expected<IpcReplyText, ApplicationError> reply;
-    // The whole request reached the service: repeating it elsewhere could
-    // perform it twice.
-    bool request_delivered = false;
-    // Exactly one reply frame came and nothing after it: the connection may
-    // carry the next call.
-    bool reusable = false;
-};
-
-// Blocking, with the deadlines of ipc_call_blocking; the descriptor stays open.
-IpcCallOnConnection ipc_call_on_connection(int fd, const EncodedIpcRequest& request);
-
-// Whether a kept connection can carry a call now: the service has not closed
-// it and nothing unasked-for waits on it. Never blocks.
-bool ipc_connection_is_idle(int fd);
+// The encoded request and its reply on a fresh connection, blocking, with the
+// deadlines of ipc_call_blocking. The service serves one request per
+// connection, so the caller closes the descriptor afterwards.
+std::expected<IpcReplyText, ApplicationError> ipc_call_on_connection(
+    int fd, const EncodedIpcRequest& request);
 
 // ipc_call_blocking without the decoding. The descriptor is closed.
 std::expected<IpcReplyText, ApplicationError> ipc_call_blocking_text(int fd, const Uuid& client,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "telemetry-lib/util/json_writer.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::application::records::workspace {
 namespace {
@@ -191,25 +192,8 @@ bool valid_column_widths(const std::optional<std::array<float, 3>>& widths) {
 }
 
 bool is_valid_page_name(std::string_view name) {
-    if (name.size() > longest_page_name) {
-        return false;
-    }
-    bool blank = true;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(name[i]);
-        if (byte < 32 || byte == 127) {
-            return false;
-        }
-        // U+0080 to U+009F are encoded as 0xC2 0x80 to 0xC2 0x9F.
-        if (byte == 0xC2 && i + 1 < name.size()) {
-            const auto next = static_cast<unsigned char>(name[i + 1]);
-            if (next >= 0x80 && next <= 0x9F) {
-                return false;
-            }
-        }
-        blank = blank && (byte == ' ' || byte == '\t');
-    }
-    return !blank;
+    return name.size() <= longest_page_name && !telemetry::utf8::has_control_characters(name) &&
+           !telemetry::utf8::is_blank(name);
 }
 
 std::vector<PageEdit> build_page_edits(const WorkspaceState& before, const WorkspaceState& after) {

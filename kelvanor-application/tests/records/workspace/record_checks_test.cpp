@@ -284,6 +284,29 @@ TEST(RecordChecksTest, PageEditRecoveryRefusesBadNamesAndWidths) {
     EXPECT_TRUE(workspace::is_valid_page_name("Kurve \xc3\xa9"));
 }
 
+// White space is that of the Unicode property, not only ASCII blanks; the name
+// itself is kept untrimmed.
+TEST(RecordChecksTest, APageNameOfOnlyUnicodeWhiteSpaceIsRefused) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"blanks", "   ", false},
+        {"no-break spaces", "\xc2\xa0\xc2\xa0", false},
+        {"ideographic space", "\xe3\x80\x80", false},
+        {"line separator", "\xe2\x80\xa8", false},
+        {"em space and narrow no-break space", "\xe2\x80\x83\xe2\x80\xaf", false},
+        {"ogham space mark", "\xe1\x9a\x80", false},
+        {"a letter between them", "\xc2\xa0x\xe3\x80\x80", true},
+        {"zero width space is not white space", "\xe2\x80\x8b", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(workspace::is_valid_page_name(c.text), c.valid) << c.name;
+    }
+}
+
 TEST(RecordChecksTest, InputAcknowledgementMustNameTheSourceAndBoundarySent) {
     const Uuid source = Uuid::random_v4();
     const Json reply = {

@@ -24,8 +24,9 @@ std::vector<std::filesystem::path> log_folder_candidates();
 std::optional<std::filesystem::path> start_program_logging(
     std::chrono::system_clock::time_point start, const std::vector<std::filesystem::path>& folders);
 
-// Logs "Unhandled panic: {text}" at error level, flushes the log and ends the process with
-// status 1. For start-up failures that leave the program unusable.
+// Logs "Unhandled panic: {text}" at error level, flushes the log, writes "kelvanor_desk: {text}"
+// to the standard error the program was started with when the log took it over, and ends the
+// process with status 1. For start-up failures that leave the program unusable.
 [[noreturn]] void stop_with_fatal_error(std::string_view text);
 
 }  // namespace kelvanor::desk

@@ -21,9 +21,9 @@ namespace kelvanor::desk {
 inline constexpr std::size_t small_file_limit_bytes = 4'194'304;
 inline constexpr std::size_t download_piece_bytes = 262'144;
 
-// The feed's base address: the `KELVANOR_UPDATE_URL` variable when set and valid UTF-8, else the
-// configured one; every trailing "/" removed, then "/kelvanor/linux" appended. Nothing when no
-// address is configured anywhere.
+// The feed's base address: the `KELVANOR_UPDATE_URL` variable when set and valid UTF-8 (also when
+// empty), else the configured one; every trailing "/" removed, then "/kelvanor/linux" appended.
+// Nothing when neither gives an address.
 std::optional<std::string> update_feed_address(const char* environment_value,
                                                std::optional<std::string_view> configured);
 

@@ -256,7 +256,10 @@ application::FeatureDescriptor WidgetCommandsFeature::descriptor() const {
 
 application::Outcome WidgetCommandsFeature::read_published(std::string_view, const Json&,
                                                            const application::SnapshotRef&,
-                                                           Json) const {
+                                                           Json arguments) const {
+    if (auto none = application::decode_operation_arguments<application::Record<Kinds>>(arguments);
+        !none)
+        return std::unexpected(std::move(none.error()));
     return widget_kinds_answer(widget_kinds());
 }
 

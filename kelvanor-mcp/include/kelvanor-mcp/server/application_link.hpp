@@ -12,22 +12,20 @@ namespace kelvanor::mcp {
 using application::ApplicationError;
 using application::Outcome;
 
-// One IPC request to the desktop program, on a connection kept from an earlier
-// call or else a fresh one; a kept connection that the program had let go is
-// replaced by a fresh one when the request never reached the program. When the program cannot be
-// reached and the server may start it, it is started once for all concurrent callers and polled
-// for; a start that never became reachable is not repeated within 5 s. A fired signal abandons the
-// call at its next wait (a started program keeps running).
+// One IPC request to the desktop program on a fresh connection, closed after
+// the reply. When the program cannot be reached and the server may start it,
+// it is started once for all concurrent callers and polled for; a start that
+// never became reachable is not repeated within 5 s. A fired signal abandons
+// the call at its next wait (a started program keeps running).
 Outcome start_or_attach_application(McpServer& server, std::string_view method,
                                     application::Json arguments,
                                     const std::shared_ptr<CancelSignal>& cancel);
 
-// The encoded request on a kept connection (taken from server.connections), never
-// connecting or starting anything; empty when the program had let the
-// connection go before the request reached it, so that nothing was done. The
-// reply is left undecoded, as attach_only leaves it.
-std::optional<std::expected<application::IpcReplyText, ApplicationError>> call_on_kept_connection(
-    McpServer& server, int fd, const application::EncodedIpcRequest& request,
+// The encoded request on a connection of its own, never starting anything;
+// empty when the program cannot be reached. The reply is left undecoded, as
+// attach_only leaves it.
+std::optional<std::expected<application::IpcReplyText, ApplicationError>> attach_encoded(
+    const McpServer& server, const application::EncodedIpcRequest& request,
     const std::shared_ptr<CancelSignal>& cancel);
 
 // One 2 s connection attempt and the request, never starting anything; empty

@@ -73,11 +73,6 @@ class BoundedTransport {
     // closes the transport. False when it could not be written.
     bool write_invalid_request();
 
-    // The answer to a message refused before admission (an input limit), on
-    // the same terms as "Invalid request": the unanswered requests are left
-    // alone, since the refused id was never among them.
-    bool write_refusal(const McpMessage& refusal);
-
     // Marks the transport closed, then waits at most 2 s for a write in
     // progress and discards the writer: "MCP transport close timed out" when
     // the writer is not free in time.

@@ -25,11 +25,9 @@ struct InputEvents {
 // descriptor in chunks, splits them into lines, checks each line against the
 // input limits, answers malformed requests with "Invalid request", and applies
 // the request rules: at most eight unanswered requests, no id twice, and a
-// cancellation frees its request's place at once. A request over a rate limit
-// is answered with the limit's error and never admitted; an over-long message
-// with an id-less "MCP message exceeds 1 MiB" error; reading goes on after
-// both. It stops when the input ends or the transport is closed, whichever
-// comes first.
+// cancellation frees its request's place at once. A read that breaks an input
+// limit ends the input without a reply, none of its messages delivered. It
+// stops when the input ends or the transport is closed, whichever comes first.
 class InputPump {
   public:
     InputPump(int fd, BoundedTransport& transport, InputEvents events);
@@ -44,20 +42,16 @@ class InputPump {
   private:
     void run();
     bool read_chunk(std::string& buffer, std::string_view& chunk);
-    void take_partial(std::string_view piece);
     // False when the input ends with this line.
     bool finish_line(std::string_view last_piece);
     bool handle_line(std::string_view line);
-    bool refuse(std::string_view line, InputLimit limit);
-    bool refuse_unread();
     bool deliver(McpMessage message);
 
     int fd_;
     BoundedTransport& transport_;
     InputEvents events_;
     LimitedInput limits_;
-    std::string pending_;                // the unfinished line
-    std::uint64_t discarded_bytes_ = 0;  // of an over-long unfinished line, not kept
+    std::string pending_;  // the unfinished line
     int wake_[2] = {-1, -1};
     std::thread thread_;
 };

@@ -7,7 +7,7 @@
 
 namespace kelvanor::mcp {
 
-// Which input limit a message broke.
+// Which input limit a read broke.
 enum class InputLimit { byte_rate, message_rate, message_size };
 
 // "MCP input byte rate exceeded", "MCP message rate exceeded", "MCP message exceeds 1 MiB".
@@ -18,37 +18,42 @@ inline constexpr std::uint64_t max_window_messages = 64;
 inline constexpr std::uint64_t max_window_bytes = 2'097'152;
 inline constexpr std::chrono::seconds input_window{1};
 
-// The limits on what the client sends over standard input: the size of one
-// message (its bytes before the newline, a carriage return included) and, per
-// fixed one-second window, the number of messages and of bytes. A message that
-// breaks a limit is refused on its own: the client is told which limit, and
-// the input goes on, so a burst never ends the session without a word. The
-// window is anchored at the first read one second or more after the previous
-// window opened; a message may span windows and counts in the window where its
-// newline arrives. The byte budget is tested first, so a message that breaks
-// both rates reports the byte rate.
+// The limits on what the client sends over standard input, checked on every
+// read before any of its bytes are split into lines: the size of one message
+// (its bytes since the last newline, a carriage return included) and, per fixed
+// one-second window, the number of newlines and of bytes (newlines included).
+// A read that breaks a limit is withdrawn whole, complete messages in it
+// included, and ends the input: a client that floods or sends an endless line
+// loses its session, and no reply is sent for what it sent last.
+//
+// The window is anchored at the completion of the first read one second or more
+// after the previous window opened; the message size counter runs on across
+// windows, so a message spanning windows counts whole. The byte budget is
+// tested for the whole read before any byte, so a read that breaks it reports
+// the byte rate; otherwise the first offending byte decides between the
+// message size and the message rate.
 class LimitedInput {
   public:
     using Clock = std::chrono::steady_clock;
 
     explicit LimitedInput(Clock::time_point now) : window_start_(now) {}
 
-    // Called for every read at its completion time, an empty one (end of
-    // input) included: opens a new window when one second has passed.
-    void note_read(Clock::time_point now);
+    // Counts the bytes of one successful read completed at `now` (empty at the
+    // end of input, which only may open a window); the limit it broke, if any.
+    // After a broken limit the counters stay as they stood and the reader is
+    // not read again.
+    std::optional<InputLimit> take_read(std::string_view chunk, Clock::time_point now);
 
-    // Counts one complete message of `bytes` bytes (newline excluded) in the
-    // current window; the rate it broke, if any. Refused messages count too,
-    // so a flood keeps its window full.
-    std::optional<InputLimit> count_message(std::uint64_t bytes);
-
-    static bool too_long(std::uint64_t message_bytes) { return message_bytes > max_message_bytes; }
-
+    std::uint64_t message_len() const { return message_len_; }
     std::uint64_t window_bytes() const { return window_bytes_; }
     std::uint64_t window_messages() const { return window_messages_; }
 
   private:
+    void open_window_if_due(Clock::time_point now);
+    std::optional<InputLimit> count_lines(std::string_view chunk);
+
     Clock::time_point window_start_;
+    std::uint64_t message_len_ = 0;
     std::uint64_t window_bytes_ = 0;
     std::uint64_t window_messages_ = 0;
 };

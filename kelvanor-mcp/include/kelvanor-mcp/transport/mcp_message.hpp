@@ -55,7 +55,5 @@ inline constexpr std::int64_t invalid_request_code = -32600;
 inline constexpr std::int64_t method_not_found_code = -32601;
 inline constexpr std::int64_t invalid_params_code = -32602;
 inline constexpr std::int64_t internal_error_code = -32603;
-// A request refused because the client sent too much too fast.
-inline constexpr std::int64_t input_limit_code = -32000;
 
 }  // namespace kelvanor::mcp

@@ -20,6 +20,15 @@ void append_code_point(std::string& out, char32_t c);
 // U+009F (C2 80 .. C2 9F in UTF-8).
 bool has_control_characters(std::string_view text);
 
+// True for the characters of the Unicode White_Space property: U+0009 to
+// U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029,
+// U+202F, U+205F and U+3000.
+bool is_white_space(char32_t c);
+
+// True when well-formed UTF-8 text holds nothing but White_Space characters
+// (or nothing at all): what remains once such white space is trimmed is empty.
+bool is_blank(std::string_view text);
+
 // The longest prefix of at most max_bytes bytes that does not split a character.
 std::string_view truncate_at_boundary(std::string_view text, std::size_t max_bytes);
 
