@@ -50,6 +50,17 @@ std::expected<UrlHandle, std::string> parsed(const std::string& text) {
 
 }  // namespace
 
+std::string form_query(const QueryPairs& query) {
+    std::string text;
+    for (const auto& [key, value] : query) {
+        if (!text.empty()) {
+            text += '&';
+        }
+        text += form_encode(key) + "=" + form_encode(value);
+    }
+    return text;
+}
+
 std::string form_encode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -119,15 +130,12 @@ std::expected<std::string, std::string> resolve_api_url(const std::string& base,
         set != CURLUE_OK) {
         return std::unexpected(parser_message(set));
     }
-    for (const auto& [key, value] : query) {
-        const std::string pair = form_encode(key) + "=" + form_encode(value);
-        if (const CURLUcode set =
-                curl_url_set(url->get(), CURLUPART_QUERY, pair.c_str(), CURLU_APPENDQUERY);
-            set != CURLUE_OK) {
-            return std::unexpected(parser_message(set));
-        }
+    auto text = url_text(url->get());
+    // Appended as written: the parser would lower-case the escapes' digits.
+    if (text && !query.empty()) {
+        *text += (text->find('?') == std::string::npos ? '?' : '&') + form_query(query);
     }
-    return url_text(url->get());
+    return text;
 }
 
 }  // namespace orsolt::api

@@ -1,4 +1,4 @@
-// Reply bodies as text: well-formed UTF-8 is kept, each maximal invalid
+// Reply bodies as text: well-formed UTF-8 is kept, each maximal broken
 // sequence becomes one U+FFFD, so a body from a broken peer can still be
 // shown and stored.
 
@@ -13,11 +13,17 @@ bool is_continuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
 
-// The length of the well-formed sequence at `at`, 0 when there is none.
-std::size_t sequence_length(std::string_view bytes, std::size_t at) {
+struct Sequence {
+    std::size_t length = 0;  // bytes taken
+    bool valid = false;
+};
+
+// The well-formed sequence at `at`, or the maximal start of one that breaks
+// off (taken as one invalid unit), or a single invalid byte.
+Sequence sequence_at(std::string_view bytes, std::size_t at) {
     const auto lead = static_cast<unsigned char>(bytes[at]);
     if (lead < 0x80) {
-        return 1;
+        return {.length = 1, .valid = true};
     }
     std::size_t length = 0;
     unsigned char low = 0x80;
@@ -33,21 +39,21 @@ std::size_t sequence_length(std::string_view bytes, std::size_t at) {
         low = lead == 0xF0 ? 0x90 : 0x80;
         high = lead == 0xF4 ? 0x8F : 0xBF;
     } else {
-        return 0;
+        return {.length = 1, .valid = false};
     }
-    if (at + length > bytes.size()) {
-        return 0;
+    if (at + 1 >= bytes.size()) {
+        return {.length = 1, .valid = false};
     }
     const auto second = static_cast<unsigned char>(bytes[at + 1]);
     if (second < low || second > high) {
-        return 0;
+        return {.length = 1, .valid = false};
     }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (!is_continuation(static_cast<unsigned char>(bytes[at + i]))) {
-            return 0;
-        }
+    std::size_t taken = 2;
+    while (taken < length && at + taken < bytes.size() &&
+           is_continuation(static_cast<unsigned char>(bytes[at + taken]))) {
+        ++taken;
     }
-    return length;
+    return {.length = taken, .valid = taken == length};
 }
 
 }  // namespace
@@ -57,17 +63,13 @@ std::string lossy_utf8(std::string_view bytes) {
     text.reserve(bytes.size());
     std::size_t at = 0;
     while (at < bytes.size()) {
-        const std::size_t length = sequence_length(bytes, at);
-        if (length == 0) {
+        const Sequence sequence = sequence_at(bytes, at);
+        if (sequence.valid) {
+            text.append(bytes.substr(at, sequence.length));
+        } else {
             text += replacement;
-            ++at;
-            while (at < bytes.size() && is_continuation(static_cast<unsigned char>(bytes[at]))) {
-                ++at;
-            }
-            continue;
         }
-        text.append(bytes.substr(at, length));
-        at += length;
+        at += sequence.length;
     }
     return text;
 }

@@ -26,10 +26,10 @@ using kelvanor::application::Json;
 
 struct RequestDescription {
     HttpMethod method = HttpMethod::get;
-    std::string path;  // relative to the base URL; leading slashes are ignored
-    QueryPairs query;
-    std::optional<Json> body;
-    std::optional<std::string> idempotency_key;
+    std::string path{};  // relative to the base URL; leading slashes are ignored
+    QueryPairs query{};
+    std::optional<Json> body{};
+    std::optional<std::string> idempotency_key{};
 };
 
 // The current access token, shared by every holder of the client.

@@ -30,6 +30,9 @@ std::expected<std::string, std::string> resolve_api_url(const std::string& base,
 // a space becomes "+", every other byte "%XX" with upper-case digits.
 std::string form_encode(std::string_view text);
 
+// The pairs form-encoded and joined by "&", in order.
+std::string form_query(const QueryPairs& query);
+
 // One path segment: ASCII letters, digits, "-" and "_" stay, every other
 // byte becomes "%XX" with upper-case digits (so "." gives "%2E", "/" "%2F").
 std::string escape_path_segment(std::string_view text);
