@@ -248,6 +248,11 @@ void set_method(CURL* curl, const HttpRequest& request) {
     }
 }
 
+// A request without a body announces no form content type either.
+curl_slist* without_default_content_type(curl_slist* headers, const HttpRequest& request) {
+    return request.body ? headers : curl_slist_append(headers, "Content-Type:");
+}
+
 std::string form_encoded(CURL* curl, const FormFields& fields) {
     std::string form;
     for (const auto& [name, value] : fields) {
@@ -317,6 +322,7 @@ std::expected<HttpResponse, TransportError> HttpClient::send(const HttpRequest& 
             trace.sensitive_names.push_back(header.name);
         }
     }
+    headers.reset(without_default_content_type(headers.release(), request));
     Body body{.text = {}, .limit = settings_.response_limit};
     ReplyHead head;
     ReadClock clock{.limit = settings_.read_timeout};

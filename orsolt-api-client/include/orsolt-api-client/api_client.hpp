@@ -19,10 +19,27 @@
 #include "orsolt-api-client/api_error.hpp"
 #include "orsolt-api-client/api_url.hpp"
 #include "orsolt-api-client/http_client.hpp"
+#include "orsolt-api-client/records/outing_detail.hpp"
+#include "orsolt-api-client/records/resource_page.hpp"
+#include "orsolt-api-client/resource_query.hpp"
 
 namespace orsolt::api {
 
 using kelvanor::application::Json;
+using kelvanor::application::records::cloud_catalog::EventDetail;
+using kelvanor::application::records::cloud_catalog::EventSummary;
+using kelvanor::application::records::cloud_catalog::TrackDefinitionSummary;
+using kelvanor::application::records::cloud_transfers::DownloadTicket;
+using records::ArtifactSummary;
+using records::LapDetailResponse;
+using records::LapSummary;
+using records::OutingDetail;
+using records::OutingSummary;
+using records::ResourcePage;
+
+// The resources whose artifacts can be downloaded: "outings", "laps" and
+// "track-definitions" in request paths.
+enum class DownloadCollection { outings, laps, track_definitions };
 
 struct RequestDescription {
     HttpMethod method = HttpMethod::get;
@@ -58,9 +75,32 @@ class ApiClient {
     // there is no token or the path does not resolve.
     std::expected<HttpResponse, ApiError> send_with_retry(const RequestDescription& request) const;
 
+    // The catalog: one page of a listing exactly as received (no cursor is
+    // followed), one resource by its identifier, the artifacts of a track
+    // definition, and a download ticket (retried only with a key). Each
+    // identifier is one escaped path segment.
+    std::expected<ResourcePage<EventSummary>, ApiError> list_events(ResourceQuery query) const;
+    std::expected<EventDetail, ApiError> get_event(std::string_view event_id) const;
+    std::expected<ResourcePage<TrackDefinitionSummary>, ApiError> list_track_definitions(
+        ResourceQuery query) const;
+    std::expected<TrackDefinitionSummary, ApiError> get_track_definition(
+        std::string_view track_definition_id) const;
+    std::expected<std::vector<ArtifactSummary>, ApiError> list_track_definition_artifacts(
+        std::string_view track_definition_id) const;
+    std::expected<ResourcePage<LapSummary>, ApiError> list_laps(ResourceQuery query) const;
+    std::expected<LapDetailResponse, ApiError> get_lap(std::string_view lap_id) const;
+    std::expected<ResourcePage<OutingSummary>, ApiError> list_outings(ResourceQuery query) const;
+    std::expected<OutingDetail, ApiError> get_outing(std::string_view outing_id) const;
+    std::expected<DownloadTicket, ApiError> create_download_ticket(
+        DownloadCollection collection, std::string_view resource_id, std::string_view artifact_id,
+        std::optional<std::string> idempotency_key) const;
+
     const std::string& base_url() const { return base_url_; }
 
   private:
+    template <typename R>
+    std::expected<R, ApiError> fetch(RequestDescription request) const;
+
     ApiClient(std::string base_url, std::shared_ptr<const HttpClient> http)
         : base_url_(std::move(base_url)), http_(std::move(http)) {}
 
