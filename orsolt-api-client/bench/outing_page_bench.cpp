@@ -1,6 +1,7 @@
 // A page of 500 outings fetched from the loopback HTTPS stand-in of the
 // cloud API and read into records: the whole call (connection, TLS
-// handshake, request, reply, decoding) and the decoding alone.
+// handshake, request, reply, decoding), the decoding alone, and the JSON
+// value tree that the decoding reads from.
 
 #include <benchmark/benchmark.h>
 
@@ -42,6 +43,16 @@ void decode_outings_page(benchmark::State& state) {
     }
 }
 BENCHMARK(decode_outings_page)->Unit(benchmark::kMillisecond);
+
+// The share of the decoding that is the JSON value tree alone (parse and release).
+void parse_outings_page_tree(benchmark::State& state) {
+    const std::string body = testing::outing_page_json(page_size, "next", std::nullopt);
+    for (auto _ : state) {
+        auto tree = kelvanor::application::parse_record_text(body);
+        benchmark::DoNotOptimize(tree);
+    }
+}
+BENCHMARK(parse_outings_page_tree)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace orsolt::api

@@ -15,8 +15,7 @@ bool is_retryable_transport_error(const TransportError& error) {
         case TransportError::Kind::timeout:
         case TransportError::Kind::send:
         case TransportError::Kind::body:
-            return error.cause != TransportError::Cause::bad_certificate &&
-                   error.cause != TransportError::Cause::tls_handshake;
+            return true;
         default:
             return false;
     }
