@@ -253,6 +253,23 @@ curl_slist* without_default_content_type(curl_slist* headers, const HttpRequest&
     return request.body ? headers : curl_slist_append(headers, "Content-Type:");
 }
 
+// The options every request shares; the library copies the texts it is given.
+void apply_settings(CURL* handle, const HttpClientSettings& settings, ReadClock& clock) {
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, settings.user_agent.c_str());
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(settings.connect_timeout.count()));
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, check_read_clock);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &clock);
+    if (settings.ca_file) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, settings.ca_file->string().c_str());
+        curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+    }
+}
+
 std::string form_encoded(CURL* curl, const FormFields& fields) {
     std::string form;
     for (const auto& [name, value] : fields) {
@@ -330,20 +347,7 @@ std::expected<HttpResponse, TransportError> HttpClient::send(const HttpRequest& 
     CURL* handle = curl.get();
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, details);
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, settings_.user_agent.c_str());
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(settings_.connect_timeout.count()));
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, check_read_clock);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &clock);
-    const std::string ca_file = settings_.ca_file ? settings_.ca_file->string() : std::string();
-    if (settings_.ca_file) {
-        curl_easy_setopt(handle, CURLOPT_CAINFO, ca_file.c_str());
-        curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
-    }
+    apply_settings(handle, settings_, clock);
     if (settings_.trace) {
         curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
         curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, trace_exchange);

@@ -1,6 +1,5 @@
 // The standard reason phrases of the HTTP statuses, for the error texts.
 
-#include <array>
 #include <string>
 #include <utility>
 
@@ -9,7 +8,7 @@
 namespace orsolt::api {
 namespace {
 
-constexpr std::array<std::pair<long, const char*>, 63> reason_phrases{{
+constexpr std::pair<long, const char*> reason_phrases[] = {
     {100, "Continue"},
     {101, "Switching Protocols"},
     {102, "Processing"},
@@ -55,6 +54,7 @@ constexpr std::array<std::pair<long, const char*>, 63> reason_phrases{{
     {422, "Unprocessable Entity"},
     {423, "Locked"},
     {424, "Failed Dependency"},
+    {425, "Too Early"},
     {426, "Upgrade Required"},
     {428, "Precondition Required"},
     {429, "Too Many Requests"},
@@ -73,13 +73,13 @@ constexpr std::array<std::pair<long, const char*>, 63> reason_phrases{{
     {511, "Network Authentication Required"},
     {425, "Too Early"},
     {0, nullptr},
-}};
+};
 
 }  // namespace
 
 std::string status_text(long status) {
     for (const auto& [number, phrase] : reason_phrases) {
-        if (phrase != nullptr && number == status) {
+        if (number == status) {
             return std::to_string(status) + " " + phrase;
         }
     }
