@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "kelvanor-application/records/cloud_catalog/catalog_resources.hpp"
 #include "orsolt-api-client/api_client.hpp"
 #include "orsolt-api-client/reply_decoding.hpp"
@@ -95,6 +97,31 @@ TEST(SendPath, OnlyRetryableRequestsAreTriedAgainAndTheKeyStaysTheSame) {
     for (std::size_t i = 1; i < requests.size(); ++i) {
         EXPECT_EQ(requests[i].headers.at("idempotency-key"), key);
     }
+}
+
+TEST(SendPath, ClearingTheTokenDuringAWaitStopsOnlyLaterCalls) {
+    const TestReply busy = json_reply(503, "{}");
+    CloudTestServer server({{"GET /v1/me", {busy, busy, json_reply(200, "{}")}}});
+    const ApiClient client = signed_in_client(server.url());
+    // The token goes once the first attempt has been answered, while the call
+    // waits before its second.
+    std::thread clearer([&client, &server] {
+        while (server.requests().empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        client.clear_access_token();
+    });
+    auto reply = client.send_with_retry({.path = "v1/me"});
+    clearer.join();
+    ASSERT_TRUE(reply.has_value()) << reply.error().text();
+    EXPECT_EQ(reply->status, 200);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    for (const auto& request : requests) {
+        EXPECT_EQ(request.headers.at("authorization"), std::string("Bearer ") + token);
+    }
+    EXPECT_EQ(client.send_with_retry({.path = "v1/me"}).error().kind,
+              ApiError::Kind::missing_access_token);
 }
 
 TEST(SendPath, TooManyRequestsWaitsForRetryAfterThenSucceeds) {
