@@ -18,7 +18,7 @@ DeviceAuthorizationClient::create(std::string client_id, std::string_view sign_i
     }
     AbsoluteUrl device = resolve_path_reference(*base, "user_management/authorize/device");
     AbsoluteUrl token = resolve_path_reference(*base, "user_management/authenticate");
-    auto http = build_http_client(http_client_builder());
+    auto http = build_http_client(cloud_http_client_builder());
     if (!http) {
         return std::unexpected(
             DeviceAuthorizationError{.kind = Kind::request_failed, .detail = http.error()});

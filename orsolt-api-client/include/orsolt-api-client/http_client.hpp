@@ -1,28 +1,63 @@
 #pragma once
 
 // The cloud API client's HTTP client: one set of common settings that every
-// cloud request shares (connect and total time limits, its user agent, no
-// redirects, http and https only), built into a client that posts forms.
+// cloud request shares (a connect time limit, a limit on each wait for reply
+// bytes but none on the whole transfer, its user agent, no redirects, http
+// and https only, the certificate authorities it trusts), built into a
+// client that sends requests and posts forms. Header values marked sensitive
+// never reach its trace: the trace shows their names only.
 
 #include <chrono>
 #include <expected>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "orsolt-api-client/transport_error.hpp"
 
 namespace orsolt::api {
 
 struct HttpClientSettings {
     std::string user_agent = "Kelvanor";
     std::chrono::milliseconds connect_timeout{10'000};
-    std::chrono::milliseconds request_timeout{30'000};
-    std::size_t response_limit = 1'048'576;  // bytes of a response body
+    // Each wait for request or reply bytes; restarts whenever bytes move.
+    std::chrono::milliseconds read_timeout{60'000};
+    std::size_t response_limit = std::size_t{64} << 20;  // bytes of a response body
+    // Certificate authorities to trust in place of the system's, as a PEM file.
+    std::optional<std::filesystem::path> ca_file{};
+    // Receives the exchange's trace line by line, sensitive values blanked.
+    std::function<void(std::string_view)> trace;
+};
+
+enum class HttpMethod { get, post, put, patch, del };
+
+// "GET", "POST", "PUT", "PATCH", "DELETE".
+std::string_view method_text(HttpMethod method);
+
+struct HttpHeader {
+    std::string name{};
+    std::string value{};
+    bool sensitive = false;  // never traced, never part of an error text
+};
+
+struct HttpRequest {
+    HttpMethod method = HttpMethod::get;
+    std::string url{};
+    std::vector<HttpHeader> headers{};
+    std::optional<std::string> body{};
 };
 
 struct HttpResponse {
     long status = 0;
-    std::string body;
+    std::string url{};
+    std::optional<std::string> content_type{};
+    std::optional<std::string> retry_after{};
+    std::string body{};
 };
 
 using FormFields = std::vector<std::pair<std::string, std::string>>;
@@ -31,9 +66,13 @@ class HttpClient {
   public:
     explicit HttpClient(HttpClientSettings settings) : settings_(std::move(settings)) {}
 
-    // Posts the fields as application/x-www-form-urlencoded and returns the
-    // status and body of any HTTP answer; the transfer's own failure (no
-    // connection, a time limit, a body over the limit) is the error text.
+    // Sends the request and returns the status, head and whole body of any
+    // HTTP answer. A header value holding a line break or another control
+    // character (a tab aside) is refused before anything is sent.
+    std::expected<HttpResponse, TransportError> send(const HttpRequest& request) const;
+
+    // Posts the fields as application/x-www-form-urlencoded; the transfer's
+    // own failure is its error's whole cause chain as text.
     std::expected<HttpResponse, std::string> post_form(const std::string& url,
                                                        const FormFields& fields) const;
 
@@ -43,11 +82,16 @@ class HttpClient {
     HttpClientSettings settings_;
 };
 
-// The common builder settings of every cloud request.
-HttpClientSettings http_client_builder();
+// The common settings of every cloud request: connect within 10 s, each read
+// within 60 s, no limit on the whole request.
+HttpClientSettings cloud_http_client_builder();
 
 // A client from the settings; the HTTP library's text when it cannot start.
 std::expected<std::shared_ptr<const HttpClient>, std::string> build_http_client(
     HttpClientSettings settings);
+
+// True when the value may be sent as a header value: no byte below 32 but
+// the tab, and no 127.
+bool is_valid_header_value(std::string_view value);
 
 }  // namespace orsolt::api

@@ -1,0 +1,97 @@
+#include "orsolt-api-client/api_client.hpp"
+
+#include <mutex>
+#include <thread>
+
+#include "orsolt-api-client/retry_rule.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
+
+namespace orsolt::api {
+namespace {
+
+bool may_retry(const RequestDescription& request) {
+    return request.method == HttpMethod::get || request.method == HttpMethod::del ||
+           request.idempotency_key.has_value();
+}
+
+}  // namespace
+
+void TokenSlot::set(std::string token) {
+    const std::unique_lock lock(mutex_);
+    token_ = std::move(token);
+}
+
+void TokenSlot::clear() {
+    const std::unique_lock lock(mutex_);
+    token_.reset();
+}
+
+std::optional<std::string> TokenSlot::copy() const {
+    const std::shared_lock lock(mutex_);
+    return token_;
+}
+
+std::expected<ApiClient, ApiError> ApiClient::create(std::string_view base_url,
+                                                     HttpClientSettings settings) {
+    auto base = api_base_url(base_url);
+    if (!base) {
+        return std::unexpected(ApiError::invalid_base_url(base.error()));
+    }
+    auto http = build_http_client(std::move(settings));
+    if (!http) {
+        return std::unexpected(ApiError::transport_failed(
+            TransportError{.kind = TransportError::Kind::builder, .cause_details = http.error()}));
+    }
+    return ApiClient(std::move(*base), std::move(*http));
+}
+
+HttpRequest ApiClient::build_attempt(const RequestDescription& request, const std::string& url,
+                                     const std::string& token,
+                                     const std::optional<std::string>& body) const {
+    HttpRequest attempt{.method = request.method, .url = url, .headers = {}, .body = body};
+    attempt.headers.push_back(
+        {.name = "Authorization", .value = "Bearer " + token, .sensitive = true});
+    if (request.idempotency_key) {
+        attempt.headers.push_back({.name = "Idempotency-Key", .value = *request.idempotency_key});
+    }
+    if (body) {
+        attempt.headers.push_back({.name = "Content-Type", .value = "application/json"});
+    }
+    return attempt;
+}
+
+std::expected<HttpResponse, ApiError> ApiClient::send_with_retry(
+    const RequestDescription& request) const {
+    // One copy serves every attempt: a token set meanwhile affects later calls only.
+    const std::optional<std::string> token = token_slot_->copy();
+    if (!token) {
+        return std::unexpected(ApiError::missing_access_token());
+    }
+    auto url = resolve_api_url(base_url_, request.path, request.query);
+    if (!url) {
+        return std::unexpected(ApiError::invalid_base_url(url.error()));
+    }
+    std::optional<std::string> body;
+    if (request.body) {
+        body = kelvanor::telemetry::json::write_json(*request.body);
+    }
+    const bool retryable = may_retry(request);
+    for (int attempt = 1;; ++attempt) {
+        auto reply = http_->send(build_attempt(request, *url, *token, body));
+        if (!reply) {
+            if (retryable && attempt < max_attempts &&
+                is_retryable_transport_error(reply.error())) {
+                std::this_thread::sleep_for(backoff_delay(attempt));
+                continue;
+            }
+            return std::unexpected(ApiError::transport_failed(std::move(reply.error())));
+        }
+        if (retryable && attempt < max_attempts && is_retryable_status(reply->status)) {
+            std::this_thread::sleep_for(retry_delay_for_attempt(*reply, attempt));
+            continue;
+        }
+        return std::move(*reply);
+    }
+}
+
+}  // namespace orsolt::api

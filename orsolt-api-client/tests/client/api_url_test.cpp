@@ -1,0 +1,94 @@
+#include "orsolt-api-client/api_url.hpp"
+
+#include <gtest/gtest.h>
+
+#include "orsolt-api-client/base64url.hpp"
+
+namespace orsolt::api {
+namespace {
+
+TEST(ApiUrl, TheBasePathAlwaysEndsWithASlash) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://api.example.com", "https://api.example.com/"},
+        {"https://api.example.com/api", "https://api.example.com/api/"},
+        {"https://api.example.com/api/", "https://api.example.com/api/"},
+        {"http://127.0.0.1:8080/a/b", "http://127.0.0.1:8080/a/b/"},
+    };
+    for (const auto& [text, expected] : cases) {
+        auto base = api_base_url(text);
+        ASSERT_TRUE(base.has_value()) << text << ": " << base.error();
+        EXPECT_EQ(*base, expected) << text;
+    }
+    for (const char* text : {"", "api/v1", "ftp://files.example.com/", "https://"}) {
+        EXPECT_FALSE(api_base_url(text).has_value()) << text;
+    }
+}
+
+TEST(ApiUrl, PathsResolveBelowTheBaseAndQueriesAreFormEncoded) {
+    struct Case {
+        const char* base;
+        const char* path;
+        QueryPairs query;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"https://h.example/api/", "v1/me", {}, "https://h.example/api/v1/me"},
+        {"https://h.example/api/", "//v1/me", {}, "https://h.example/api/v1/me"},
+        {"https://h.example/",
+         "v1/events",
+         {{"limit", "0"}},
+         "https://h.example/v1/events?limit=0"},
+        {"https://h.example/",
+         "v1/outings",
+         {{"q", "fast lap"}, {"tag", "a&b=c"}, {"tag", "x+y/z"}},
+         "https://h.example/v1/outings?q=fast+lap&tag=a%26b%3Dc&tag=x%2By%2Fz"},
+        {"https://h.example/",
+         "v1/outings",
+         {{"cursor", ""}},
+         "https://h.example/v1/outings?cursor="},
+        {"https://h.example/",
+         "v1/x",
+         {{"q", "\xC3\xA9t\xC3\xA9*-._~"}},
+         "https://h.example/v1/x?q=%C3%A9t%C3%A9*-._%7E"},
+        {"https://h.example/", "v1/laps/a%2Eb", {}, "https://h.example/v1/laps/a%2Eb"},
+    };
+    for (const Case& c : cases) {
+        auto url = resolve_api_url(c.base, c.path, c.query);
+        ASSERT_TRUE(url.has_value()) << c.path << ": " << url.error();
+        EXPECT_EQ(*url, c.expected) << c.path;
+    }
+}
+
+TEST(ApiUrl, AnIdentifierStaysOnePathSegment) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"abc-DEF_123", "abc-DEF_123"}, {"a.b c", "a%2Eb%20c"}, {"../x/y", "%2E%2E%2Fx%2Fy"},
+        {"~%?#", "%7E%25%3F%23"},       {"\xC3\xA9", "%C3%A9"}, {"", ""},
+    };
+    for (const auto& [id, expected] : cases) {
+        EXPECT_EQ(escape_path_segment(id), expected) << id;
+    }
+}
+
+TEST(Base64Url, DecodesTheUrlAlphabetWithoutPadding) {
+    const std::pair<const char*, std::string> good[] = {
+        {"", ""},
+        {"Zg", "f"},
+        {"Zm8", "fo"},
+        {"Zm9v", "foo"},
+        {"eyJhbGciOiJIUzI1NiJ9", R"({"alg":"HS256"})"},
+        {"-_8", "\xfb\xff"},
+    };
+    for (const auto& [text, expected] : good) {
+        auto decoded = decode_base64url(text);
+        ASSERT_TRUE(decoded.has_value()) << text;
+        EXPECT_EQ(*decoded, expected) << text;
+    }
+    for (const char* bad : {"Z", "Zg==", "Zm9v+", "Zm9/", "Zh", "Zm9v Zm9v"}) {
+        auto decoded = decode_base64url(bad);
+        ASSERT_FALSE(decoded.has_value()) << bad;
+        EXPECT_EQ(decoded.error(), "invalid base64url text");
+    }
+}
+
+}  // namespace
+}  // namespace orsolt::api

@@ -1,0 +1,73 @@
+#pragma once
+
+// A stand-in for the cloud REST API on the loopback: HTTPS on 127.0.0.1 with
+// a port of its own, its certificate signed by the test authority, one
+// connection at a time. Each request is answered from the routes the test
+// gives ("GET /v1/outings?limit=2" -> reply); a route may hold several
+// replies, used in turn, the last one repeated. Every request is recorded.
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orsolt::api::testing {
+
+struct TestReply {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers{};
+    std::string body{};
+    std::chrono::milliseconds delay{0};  // before the reply head is written
+    bool cut = false;                    // announce the whole body, send half, close
+};
+
+TestReply json_reply(int status, std::string body);
+TestReply problem_reply(int status, std::string body);
+
+struct RecordedRequest {
+    std::string method{};
+    std::string target{};                          // path and query as sent
+    std::map<std::string, std::string> headers{};  // names lower-cased
+    std::string body{};
+};
+
+class CloudTestServer {
+  public:
+    enum class Mode { tls, plain_http };
+
+    explicit CloudTestServer(std::map<std::string, std::vector<TestReply>> routes,
+                             Mode mode = Mode::tls);
+    ~CloudTestServer();
+    CloudTestServer(const CloudTestServer&) = delete;
+    CloudTestServer& operator=(const CloudTestServer&) = delete;
+
+    int port() const { return port_; }
+    // "https://127.0.0.1:{port}/" followed by the path.
+    std::string url(const std::string& path = "") const;
+    std::vector<RecordedRequest> requests() const;
+
+  private:
+    void serve();
+    void answer(int connection);
+    TestReply reply_for(const RecordedRequest& request);
+
+    Mode mode_;
+    int listener_ = -1;
+    int port_ = 0;
+    void* tls_context_ = nullptr;
+    std::map<std::string, std::vector<TestReply>> routes_;
+    std::map<std::string, std::size_t> used_;
+    mutable std::mutex mutex_;
+    std::vector<RecordedRequest> requests_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+// A loopback port on which nothing listens (bound and closed at once).
+int closed_port();
+
+}  // namespace orsolt::api::testing
