@@ -116,6 +116,45 @@ kui::AnyElement page_menu_button(std::size_t index, std::uint64_t sequence, bool
     return kui::into_any(std::move(corner));
 }
 
+// Runs one of the root view's own operations, while the root view lives.
+kui::ClickHandler root_operation(kui::WeakEntity<Root> root,
+                                 void (Root::*operation)(kui::Window&, kui::Context<Root>&)) {
+    return [root, operation](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
+        (void)app.update(root, [&](Root& view, kui::Context<Root>& cx) {
+            (view.*operation)(window, cx);
+        });  // a released root view takes no press
+    };
+}
+
+// The menu of the title bar's "+": a new empty page, a page file, or a built-in page.
+orsolt::ui::PopupMenu add_page_menu(orsolt::ui::PopupMenu menu, kui::WeakEntity<Root> root) {
+    menu = with_item(std::move(menu), "Empty Page", "icons/figma-plus.svg", false,
+                     root_operation(root, &Root::add_empty_page));
+    menu = with_item(std::move(menu), "Import Page", "icons/figma-download.svg", false,
+                     root_operation(root, &Root::open_page_file_dialog));
+    return std::move(menu).submenu(
+        "Preconfigured pages", [root](orsolt::ui::PopupMenu sub, kui::Window&, kui::App&) {
+            return std::move(sub).item("Basic Telemetry", false, false,
+                                       root_operation(root, &Root::add_basic_telemetry_page));
+        });
+}
+
+kui::AnyElement add_page_button(kui::WeakEntity<Root> root) {
+    auto button =
+        orsolt::ui::Button(std::string(add_page_element_id))
+            .icon(kui::SharedString("icons/figma-plus.svg"))
+            .accessible_label("Add Page")
+            .tooltip(label_with_shortcut("Add Page", ShortcutId::PagesAdd, ShortcutPlatform::other))
+            .variant({design::ButtonKind::transparent_icon, {}})
+            .style(kui::StyleRefinement()
+                       .w(kui::rems(design::design_geometry("icon_tile")))
+                       .h(kui::rems(design::design_geometry("icon_tile"))));
+    return kui::into_any(std::move(button).dropdown_menu(
+        kui::Corner::top_left, [root](orsolt::ui::PopupMenu menu, kui::Window&, kui::App&) {
+            return add_page_menu(std::move(menu), root);
+        }));
+}
+
 // A name confirmed in a tab's name editor renames the page through the page list, so the rename
 // can be undone like every other change of the list.
 RenameCommit rename_through_list(kui::WeakEntity<Root> root, std::uint64_t sequence) {
@@ -248,27 +287,7 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
                             pages_.size() >= 2, cx.weak_entity()));
     }
     auto add_page = kui::div();
-    add_page.px(kui::px(8))
-        .flex()
-        .items_center()
-        .child(kui::div()
-                   .id(kui::SharedString(std::string(add_page_element_id)))
-                   .role(kui::AccessRole::button)
-                   .aria_label("Add Page")
-                   .tooltip(orsolt::ui::text_tooltip(kui::SharedString(label_with_shortcut(
-                       "Add a page", ShortcutId::PagesAdd, ShortcutPlatform::other))))
-                   .on_click([weak = cx.weak_entity()](const kui::ClickEvent&, kui::Window& window,
-                                                       kui::App& app) {
-                       (void)app.update(weak, [&](Root& view, kui::Context<Root>& root_cx) {
-                           view.add_empty_page(window, root_cx);
-                       });  // a released root view takes no press
-                   })
-                   .flex()
-                   .items_center()
-                   .justify_center()
-                   .w(kui::rems(design::design_geometry("icon_tile")))
-                   .h(kui::rems(design::design_geometry("icon_tile")))
-                   .child(kui::text("+")));
+    add_page.px(kui::px(8)).flex().items_center().child(add_page_button(cx.weak_entity()));
     auto fps = kui::div();
     fps.flex().items_center().child(
         kui::text(kui::SharedString(fmt::format("{:.0f} FPS", frames_per_second_))));

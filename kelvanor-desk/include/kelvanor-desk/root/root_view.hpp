@@ -88,6 +88,9 @@ class Root {
     void export_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx);
     // "Empty Page": a new page without rows, added and selected.
     void add_empty_page(kui::Window& window, kui::Context<Root>& cx);
+    // "Basic Telemetry" of the preconfigured pages: a new page of that document, added and
+    // selected; choosing it again adds another.
+    void add_basic_telemetry_page(kui::Window& window, kui::Context<Root>& cx);
     // Removes the active page, when one is active (and it is not the last).
     void remove_active_page(kui::Window& window, kui::Context<Root>& cx);
     void rename_page(std::uint64_t sequence, std::string name, kui::Window& window,
@@ -123,9 +126,10 @@ class Root {
     // Starts one background batch for the paths; an empty list does nothing.
     void load_data_files(const std::vector<std::filesystem::path>& paths, kui::Window& window,
                          FileOrigin origin, kui::Context<Root>& cx);
-    // The outings of one finished batch, in request order: without a loaded track they wait in
-    // "No track loaded"; those far from the loaded track wait in "Data doesn't match track"; the
-    // others join the files panel.
+    // The outings of one finished batch, in request order. Their channel configurations are
+    // settled first, one dialog at a time in order (an outing whose dialog is closed drops out);
+    // then, without a loaded track they wait in "No track loaded"; those far from the loaded
+    // track wait in "Data doesn't match track"; the others join the files panel in order.
     void add_loaded_outings(std::deque<LoadedOutingRecord> outings, kui::Window& window,
                             kui::Context<Root>& cx);
     // The Load Data dialog: the chosen files load as one batch, in the dialog's order.
@@ -201,6 +205,13 @@ class Root {
 
   private:
     Root(RootNeighbours neighbours, kui::FocusHandle focus);
+    // Opens the channel configuration of `record`; once it ends, the batch goes on with the
+    // outings settled before it, the configured one and the rest, in that order.
+    void configure_then_continue(std::vector<LoadedOutingRecord> settled, LoadedOutingRecord record,
+                                 std::deque<LoadedOutingRecord> rest, kui::Window& window,
+                                 kui::Context<Root>& cx);
+    void check_track_and_add(std::vector<LoadedOutingRecord> outings, kui::Window& window,
+                             kui::Context<Root>& cx);
     void focus_active_page(kui::Window& window);
     // Runs a page list change and keeps its undo record when it changed the list.
     void record_edit(kui::Window& window, kui::Context<Root>& cx,
