@@ -27,6 +27,7 @@
 #include "orsolt-ui/window_chrome/title_bar.hpp"
 #include "orsolt-ui/window_chrome/window_border.hpp"
 #include "telemetry-lib/util/log.hpp"
+#include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
@@ -39,6 +40,7 @@ namespace design = orsolt::ui::design;
 constexpr float body_padding_px = 8.0F;
 constexpr float files_column_width_rems = 307.0F / 14.0F;
 constexpr float side_column_width_rems = 300.0F / 14.0F;
+constexpr float readout_width_rems = 64.0F / 14.0F;  // "120 FPS" and a little room
 
 // Runs a page list operation on the page of this tab, while the root view lives.
 kui::ClickHandler tab_operation(kui::WeakEntity<Root> root, std::uint64_t sequence,
@@ -288,9 +290,20 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
     }
     auto add_page = kui::div();
     add_page.px(kui::px(8)).flex().items_center().child(add_page_button(cx.weak_entity()));
+    // Of a fixed width, so a new readout repaints only its own box.
     auto fps = kui::div();
-    fps.flex().items_center().child(
-        kui::text(kui::SharedString(fmt::format("{:.0f} FPS", frames_per_second_))));
+    fps.relative_position()
+        .flex()
+        .items_center()
+        .justify_end()
+        .h_full()
+        .w(kui::rems(readout_width_rems))
+        .child(kui::text(kui::SharedString(fmt::format("{:.0f} FPS", frames_per_second_))))
+        .child(kui::canvas([drawn = readout_bounds_](kui::Bounds bounds, kui::Window&, kui::App&) {
+                   *drawn = bounds;
+               })
+                   .absolute()
+                   .inset(kui::px(0)));
     auto gap = kui::div();
     gap.flex_grow();
     return kui::into_any(orsolt::ui::TitleBar()
@@ -346,7 +359,8 @@ kui::AnyElement Root::render_body(kui::Window& window, kui::Context<Root>& cx) c
 }
 
 kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
-    record_frame(cx.app().clock().now());
+    if (!std::exchange(readout_frame_, false))
+        record_frame(cx.app().clock().now());
     if (!window.focused()) {
         telemetry::module_logger("kelvanor_desk::root")->info("Focusing window");
         window.focus(focus_);

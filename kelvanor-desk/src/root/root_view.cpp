@@ -31,14 +31,15 @@ struct RootRegistry {
     std::map<std::uint64_t, kui::WeakEntity<Root>> roots;  // by window id
 };
 
-// Every half second the frame-rate readout is recomputed; the loop ends with the root view.
+// Every half second the frame-rate readout is recomputed and, when it changed, redrawn; the loop
+// ends with the root view.
 kui::Task<void> refresh_loop(kui::WeakEntity<Root> root, kui::WindowHandle window, kui::App& app) {
     for (;;) {
         co_await app.foreground().timer(frame_rate_refresh_interval);
         auto refreshed = app.update_window(window, [&](kui::Window& w, kui::App& a) {
             return a.update(root, [&](Root& view, kui::Context<Root>&) {
-                view.refresh_frames_per_second(a.clock().now());
-                w.refresh();
+                if (view.refresh_frames_per_second(a.clock().now()))
+                    view.redraw_readout(w);
             });
         });
         if (!refreshed || !*refreshed) {
@@ -334,13 +335,25 @@ void Root::record_frame(kui::Instant now) {
     }
 }
 
-void Root::refresh_frames_per_second(kui::Instant now) {
+bool Root::refresh_frames_per_second(kui::Instant now) {
     // An instant exactly one second old still counts; one in the future stops the removal.
     while (!frame_instants_.empty() && frame_instants_.front() <= now &&
            now - frame_instants_.front() > std::chrono::seconds(1)) {
         frame_instants_.pop_front();
     }
+    const float previous = frames_per_second_;
     frames_per_second_ = static_cast<float>(frame_instants_.size());
+    return frames_per_second_ != previous;
+}
+
+void Root::redraw_readout(kui::Window& window) {
+    // A window about to draw anyway shows the new readout in that frame, which counts.
+    if (window.needs_draw() || readout_bounds_->empty()) {
+        window.refresh();
+        return;
+    }
+    readout_frame_ = true;
+    window.request_animation_frame(*readout_bounds_);
 }
 
 }  // namespace kelvanor::desk::root

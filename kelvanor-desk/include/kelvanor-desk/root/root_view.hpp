@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -166,8 +167,13 @@ class Root {
     // ---- drawing ----
     float frames_per_second() const { return frames_per_second_; }
     const std::deque<kui::Instant>& frame_instants() const { return frame_instants_; }
-    // Forgets the frames drawn more than a second ago; the readout is the number left.
-    void refresh_frames_per_second(kui::Instant now);
+    // Forgets the frames drawn more than a second ago; the readout is the number left. True when
+    // the readout changed.
+    bool refresh_frames_per_second(kui::Instant now);
+    // Shows a changed readout. A window with nothing else to draw repaints only the readout, and
+    // that frame is not counted: an idle window's readout falls to 0 and then draws nothing,
+    // where counting its own redraws would keep it redrawing twice a second.
+    void redraw_readout(kui::Window& window);
     // The outer layout state, kept across restarts (none without the program's storage).
     const std::optional<kui::Entity<LayoutState>>& layout_state() const { return layout_state_; }
     kui::AnyElement render(kui::Window& window, kui::Context<Root>& cx);
@@ -231,6 +237,10 @@ class Root {
     std::uint64_t layout_revision_ = 0;
     std::deque<kui::Instant> frame_instants_;
     float frames_per_second_ = 0.0F;
+    // Where the readout was drawn last (empty before the first frame), and whether the frame
+    // coming is the readout's own.
+    std::shared_ptr<kui::Bounds> readout_bounds_ = std::make_shared<kui::Bounds>();
+    bool readout_frame_ = false;
     kui::FocusHandle focus_;
     FilesPanelLink files_panel_;
     PageLink pages_link_;
