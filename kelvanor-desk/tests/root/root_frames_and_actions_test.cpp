@@ -125,7 +125,6 @@ TEST(RootActions, LoadTrackInstallsTheChosenTrack) {
     EXPECT_EQ(f.app.global<GlobalTrack>().track->track->name(), "Loaded circuit");
 }
 
-
 TEST(RootActions, OpeningTheSettingsShowsTheUpdatesAndTheShortcutsWithTheirChords) {
     RootFixture f;
     install_application_menu(f.app);
