@@ -127,8 +127,10 @@ void BM_StartToFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 // An idle main window with nothing loaded draws no frame: the loop sleeps until input comes.
+// Watched once the frame-rate readout has fallen from the start-up frames to 0 (its last change
+// comes 1 to 1.5 s after the last frame).
 void BM_IdleMainWindowFrames(benchmark::State& state) {
-    constexpr auto settle = std::chrono::milliseconds(300);
+    constexpr auto settle = std::chrono::milliseconds(2000);
     constexpr auto watched = std::chrono::seconds(1);
     double frames_per_second = 0;
     for (auto _ : state) {

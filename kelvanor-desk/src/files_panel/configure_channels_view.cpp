@@ -294,11 +294,15 @@ void saved(const kui::Entity<ConfigureChannelsDialog>& dialog, std::uint64_t gen
         remember_choices(d, app);
         if (d.outing)
             install_on_outing(*d.outing, file, app);
-        finish_with(d, file, app);
         close = true;
     });
-    if (close)
-        close_dialog(window, app);
+    if (!close)
+        return;
+    // Closed before the opener hears of the file, so a dialog it opens next stays open.
+    close_dialog(window, app);
+    app.update(dialog, [&](ConfigureChannelsDialog& d, kui::Context<ConfigureChannelsDialog>&) {
+        finish_with(d, *d.configured_file, app);
+    });
 }
 
 }  // namespace
@@ -400,6 +404,14 @@ kui::Entity<ConfigureChannelsDialog> open_configure_channels(
                 save_channel_configuration(dialog, win, app2);
                 return false;  // the dialog closes when the save has finished
             });
+            // Closed by the user: the opener hears of it, so a load waiting on it goes on.
+            form.buttons.close =
+                std::make_shared<const DialogCloseCallback>([dialog](kui::Window&, kui::App& app2) {
+                    app2.update(dialog, [&](ConfigureChannelsDialog& d,
+                                            kui::Context<ConfigureChannelsDialog>&) {
+                        finish_with(d, std::unexpected(std::string()), app2);
+                    });
+                });
             (void)w;
             return form;
         },

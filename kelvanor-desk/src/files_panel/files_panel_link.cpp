@@ -10,24 +10,38 @@ namespace kelvanor::desk {
 
 namespace {
 
-void add_outing_record(root::LoadedOutingRecord record, kui::Window& window, kui::App& app) {
-    const kui::WindowHandle handle = window.handle();
-    auto done = [handle, &app](LoadFileResult result) {
+LoadFileDone notify_failures(kui::WindowHandle window, kui::App& app) {
+    return [window, &app](LoadFileResult result) {
         if (!result)
-            root::show_error_notification(handle, app, result.error());
+            root::show_error_notification(window, app, result.error());
     };
-    if (!needs_channel_configuration(record.file)) {
-        add_telemetry_outing(app, std::move(record.file), std::move(record.path), done);
-        return;
-    }
-    auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(record.file));
+}
+
+void add_outing_records(std::vector<root::LoadedOutingRecord> records, kui::Window& window,
+                        kui::App& app) {
+    std::vector<OutingToAdd> outings;
+    outings.reserve(records.size());
+    for (root::LoadedOutingRecord& record : records)
+        outings.push_back(
+            {.file = std::make_shared<const telemetry::TelemetryFile>(std::move(record.file)),
+             .path = std::move(record.path)});
+    add_telemetry_outings(app, std::move(outings), notify_failures(window.handle(), app));
+}
+
+void configure_record(root::LoadedOutingRecord record, root::ChannelsConfigured then,
+                      kui::Window& window, kui::App& app) {
+    auto file = std::make_shared<const telemetry::TelemetryFile>(record.file);
     open_configure_channels(
-        file, std::nullopt, /*apply_remembered=*/true,
-        [path = std::move(record.path), done](
-            std::expected<telemetry::FileHandle, std::string> configured, kui::App& a) {
-            if (!configured)
-                return done(std::unexpected(configured.error()));
-            add_telemetry_outing(a, *configured, path, done);
+        std::move(file), std::nullopt, /*apply_remembered=*/true,
+        [record = std::move(record), then = std::move(then), handle = window.handle()](
+            std::expected<telemetry::FileHandle, std::string> configured, kui::App& a) mutable {
+            if (!configured) {
+                if (!configured.error().empty())
+                    root::show_error_notification(handle, a, configured.error());
+                return then(std::nullopt, a);
+            }
+            record.file = **configured;
+            then(std::move(record), a);
         },
         window, app);
 }
@@ -35,7 +49,10 @@ void add_outing_record(root::LoadedOutingRecord record, kui::Window& window, kui
 }  // namespace
 
 root::FilesPanelLink files_panel_link(kui::Entity<FilesPanel> panel) {
-    return root::FilesPanelLink{.view = kui::to_any_view(panel), .add_outing = add_outing_record};
+    return root::FilesPanelLink{.view = kui::to_any_view(panel),
+                                .add_outings = add_outing_records,
+                                .needs_channel_configuration = needs_channel_configuration,
+                                .configure_channels = configure_record};
 }
 
 }  // namespace kelvanor::desk

@@ -73,6 +73,28 @@ void run_load(kui::App& app, std::filesystem::path path, ReadStep read_step, Loa
              });
 }
 
+// The results of a batch, handed on in the batch's order as soon as every earlier one is in.
+struct OrderedJoin {
+    struct Result {
+        ReadResult read;
+        std::uint64_t track_generation = 0;
+    };
+    std::vector<std::filesystem::path> paths;
+    std::vector<std::optional<Result>> results;
+    std::size_t next = 0;
+    LoadFileDone done;
+
+    void arrive(kui::App& app, std::size_t index, Result result) {
+        results[index].emplace(std::move(result));
+        for (; next < results.size() && results[next]; ++next) {
+            Result ready = std::move(*results[next]);
+            results[next].reset();
+            finish(app, std::move(paths[next]), ready.track_generation, std::move(ready.read),
+                   done);
+        }
+    }
+};
+
 }  // namespace
 
 namespace {
@@ -163,6 +185,25 @@ void add_telemetry_outing(kui::App& app, telemetry::FileHandle file, std::filesy
         return with_laps(file, track);
     };
     run_load(app, std::move(path), std::move(step), std::move(done));
+}
+
+void add_telemetry_outings(kui::App& app, std::vector<OutingToAdd> outings, LoadFileDone done) {
+    auto join = std::make_shared<OrderedJoin>();
+    join->done = std::move(done);
+    join->results.resize(outings.size());
+    for (OutingToAdd& outing : outings)
+        join->paths.push_back(outing.path);
+    for (std::size_t index = 0; index < outings.size(); ++index) {
+        ReadStep step = [file = std::move(outings[index].file)](
+                            const telemetry::TrackHandle& track) -> ReadResult {
+            return with_laps(file, track);
+        };
+        run_read(app, std::move(step),
+                 [join, index, &app](ReadResult read, std::uint64_t track_generation) {
+                     join->arrive(app, index,
+                                  {.read = std::move(read), .track_generation = track_generation});
+                 });
+    }
 }
 
 }  // namespace kelvanor::desk

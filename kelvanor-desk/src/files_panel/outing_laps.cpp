@@ -1,6 +1,7 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 
 #include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/root/track_match.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
@@ -36,6 +37,10 @@ std::string outing_name(const telemetry::TelemetryFile& file, const std::filesys
 DetectedLaps detect_outing_laps(const telemetry::FileHandle& file,
                                 const telemetry::TrackHandle& track) {
     DetectedLaps detected;
+    if (track && root::recorded_far_from(*file, track->finish_point())) {
+        detected.far_from_track = true;
+        return detected;
+    }
     for (auto& lap : telemetry::whole_file_laps(file, track))
         detected.laps.push_back(std::make_shared<const telemetry::Lap>(std::move(lap)));
     if (track)
@@ -83,6 +88,7 @@ void install_outing_laps(kui::App& app, const kui::Entity<LoadedOuting>& outing,
         state.laps = std::move(laps);
         state.optimal = optimal;
         state.laps_track_generation = detected.track_generation;
+        state.far_from_track = detected.far_from_track;
         cx.notify();
     });
 }

@@ -148,6 +148,18 @@ bool shows_optimal_row(const LoadedOuting& state, const kui::App& app) {
     return state.laps.size() >= 2 && state.optimal && app.read(*state.optimal).lap.has_value();
 }
 
+// In place of laps, for an outing recorded far from the current track.
+kui::AnyElement far_from_track_note(kui::App& app) {
+    const kit::Theme& theme = kit::Theme::global(app);
+    auto note = kui::div();
+    design::apply_type_spec(std::move(note), design::TypeRole::T2);
+    note.px(kui::rems(8.f / 14))
+        .py(kui::rems(4.f / 14))
+        .text_color(theme.colors.values[kit::theme_entry::muted_text])
+        .child(kui::text(far_from_track_text));
+    return kui::into_any(std::move(note));
+}
+
 // The lap table area: full height at rest when expanded, an empty element when collapsed, and
 // while a toggle's 150 ms run, growing or shrinking with its opacity.
 kui::AnyElement outing_content(const kui::Entity<LoadedOuting>& outing, const LoadedOuting& state,
@@ -157,11 +169,13 @@ kui::AnyElement outing_content(const kui::Entity<LoadedOuting>& outing, const Lo
                            *state.animation_deadline > app.clock().now() &&
                            !design::design_reduced_motion(app);
     auto content = kui::div();
-    content.id(id).w_full().overflow_hidden();
+    content.id(id).flex().flex_col().w_full().overflow_hidden();
     if (!state.expanded && !animating) {
         content.h(kui::px(0));
         return kui::into_any(std::move(content));
     }
+    if (state.far_from_track)
+        content.child(far_from_track_note(app));
     content.child(render_lap_table(outing_lap_table(outing, panel, app), window, app));
     if (!animating)
         return kui::into_any(std::move(content));

@@ -170,6 +170,7 @@ bool build_one(TrackChangeStage& stage, kui::App& app) {
         return false;
     }
     replacement.has_optimal = detected.optimal.has_value();
+    replacement.far_from_track = detected.far_from_track;
     auto optimal = app.new_entity_with(OptimalLapEntity{});
     store_optimal_lap(app, optimal, std::move(detected.optimal));
     replacement.optimal = optimal;
@@ -180,7 +181,10 @@ bool build_one(TrackChangeStage& stage, kui::App& app) {
 // An outing the change leaves as it is: its laps are carried onto themselves.
 ReplacementOuting unchanged_outing(const kui::Entity<LoadedOuting>& outing, const kui::App& app) {
     const LoadedOuting& state = app.read(outing);
-    ReplacementOuting same{.outing = outing, .laps = state.laps, .optimal = state.optimal};
+    ReplacementOuting same{.outing = outing,
+                           .laps = state.laps,
+                           .optimal = state.optimal,
+                           .far_from_track = state.far_from_track};
     for (const auto& lap : state.laps) {
         const auto& data = lap_snapshot(app, lap);
         same.boundaries.push_back({.start = data->start, .end = data->end});
@@ -197,6 +201,7 @@ void install_outings(const TrackChangeStage& stage, kui::App& app) {
                 state.telemetry = stage.reconfigured->second;
             state.laps = replacement.laps;
             state.optimal = replacement.optimal;
+            state.far_from_track = replacement.far_from_track;
             state.refresh_generation->fetch_add(1);  // a refresh still running is stale now
             cx.notify();
         });

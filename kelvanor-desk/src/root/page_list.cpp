@@ -184,6 +184,12 @@ void Root::add_empty_page(kui::Window& window, kui::Context<Root>& cx) {
     }
 }
 
+void Root::add_basic_telemetry_page(kui::Window& window, kui::Context<Root>& cx) {
+    if (pages_link_.basic_telemetry_page) {
+        add_page_and_select(pages_link_.basic_telemetry_page(), window, cx);
+    }
+}
+
 void Root::remove_active_page(kui::Window& window, kui::Context<Root>& cx) {
     if (has_active_page()) {
         remove_page(pages_[active_page_].sequence, window, cx);

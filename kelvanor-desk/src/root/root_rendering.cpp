@@ -27,6 +27,7 @@
 #include "orsolt-ui/window_chrome/title_bar.hpp"
 #include "orsolt-ui/window_chrome/window_border.hpp"
 #include "telemetry-lib/util/log.hpp"
+#include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/drag.hpp"
 #include "ui-framework/text_element.hpp"
@@ -40,6 +41,7 @@ namespace design = orsolt::ui::design;
 constexpr float body_padding_px = 8.0F;
 constexpr float files_column_width_rems = 307.0F / 14.0F;
 constexpr float side_column_width_rems = 300.0F / 14.0F;
+constexpr float readout_width_rems = 64.0F / 14.0F;  // "120 FPS" and a little room
 
 // Runs a page list operation on the page of this tab, while the root view lives.
 kui::ClickHandler tab_operation(kui::WeakEntity<Root> root, std::uint64_t sequence,
@@ -115,6 +117,45 @@ kui::AnyElement page_menu_button(std::size_t index, std::uint64_t sequence, bool
                 return page_actions_menu(std::move(menu), root, sequence, can_remove);
             }));
     return kui::into_any(std::move(corner));
+}
+
+// Runs one of the root view's own operations, while the root view lives.
+kui::ClickHandler root_operation(kui::WeakEntity<Root> root,
+                                 void (Root::*operation)(kui::Window&, kui::Context<Root>&)) {
+    return [root, operation](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
+        (void)app.update(root, [&](Root& view, kui::Context<Root>& cx) {
+            (view.*operation)(window, cx);
+        });  // a released root view takes no press
+    };
+}
+
+// The menu of the title bar's "+": a new empty page, a page file, or a built-in page.
+orsolt::ui::PopupMenu add_page_menu(orsolt::ui::PopupMenu menu, kui::WeakEntity<Root> root) {
+    menu = with_item(std::move(menu), "Empty Page", "icons/figma-plus.svg", false,
+                     root_operation(root, &Root::add_empty_page));
+    menu = with_item(std::move(menu), "Import Page", "icons/figma-download.svg", false,
+                     root_operation(root, &Root::open_page_file_dialog));
+    return std::move(menu).submenu(
+        "Preconfigured pages", [root](orsolt::ui::PopupMenu sub, kui::Window&, kui::App&) {
+            return std::move(sub).item("Basic Telemetry", false, false,
+                                       root_operation(root, &Root::add_basic_telemetry_page));
+        });
+}
+
+kui::AnyElement add_page_button(kui::WeakEntity<Root> root) {
+    auto button =
+        orsolt::ui::Button(std::string(add_page_element_id))
+            .icon(kui::SharedString("icons/figma-plus.svg"))
+            .accessible_label("Add Page")
+            .tooltip(label_with_shortcut("Add Page", ShortcutId::PagesAdd, ShortcutPlatform::other))
+            .variant({design::ButtonKind::transparent_icon, {}})
+            .style(kui::StyleRefinement()
+                       .w(kui::rems(design::design_geometry("icon_tile")))
+                       .h(kui::rems(design::design_geometry("icon_tile"))));
+    return kui::into_any(std::move(button).dropdown_menu(
+        kui::Corner::top_left, [root](orsolt::ui::PopupMenu menu, kui::Window&, kui::App&) {
+            return add_page_menu(std::move(menu), root);
+        }));
 }
 
 // A name confirmed in a tab's name editor renames the page through the page list, so the rename
@@ -249,30 +290,21 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
                             pages_.size() >= 2, cx.weak_entity()));
     }
     auto add_page = kui::div();
-    add_page.px(kui::px(8))
+    add_page.px(kui::px(8)).flex().items_center().child(add_page_button(cx.weak_entity()));
+    // Of a fixed width, so a new readout repaints only its own box.
+    auto fps = kui::div();
+    fps.relative_position()
         .flex()
         .items_center()
-        .child(kui::div()
-                   .id(kui::SharedString(std::string(add_page_element_id)))
-                   .role(kui::AccessRole::button)
-                   .aria_label("Add Page")
-                   .tooltip(orsolt::ui::text_tooltip(kui::SharedString(label_with_shortcut(
-                       "Add a page", ShortcutId::PagesAdd, ShortcutPlatform::other))))
-                   .on_click([weak = cx.weak_entity()](const kui::ClickEvent&, kui::Window& window,
-                                                       kui::App& app) {
-                       (void)app.update(weak, [&](Root& view, kui::Context<Root>& root_cx) {
-                           view.add_empty_page(window, root_cx);
-                       });  // a released root view takes no press
-                   })
-                   .flex()
-                   .items_center()
-                   .justify_center()
-                   .w(kui::rems(design::design_geometry("icon_tile")))
-                   .h(kui::rems(design::design_geometry("icon_tile")))
-                   .child(kui::text("+")));
-    auto fps = kui::div();
-    fps.flex().items_center().child(
-        kui::text(kui::SharedString(fmt::format("{:.0f} FPS", frames_per_second_))));
+        .justify_end()
+        .h_full()
+        .w(kui::rems(readout_width_rems))
+        .child(kui::text(kui::SharedString(fmt::format("{:.0f} FPS", frames_per_second_))))
+        .child(kui::canvas([drawn = readout_bounds_](kui::Bounds bounds, kui::Window&, kui::App&) {
+                   *drawn = bounds;
+               })
+                   .absolute()
+                   .inset(kui::px(0)));
     auto gap = kui::div();
     gap.flex_grow();
     return kui::into_any(orsolt::ui::TitleBar()
@@ -328,7 +360,8 @@ kui::AnyElement Root::render_body(kui::Window& window, kui::Context<Root>& cx) c
 }
 
 kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
-    record_frame(cx.app().clock().now());
+    if (!std::exchange(readout_frame_, false))
+        record_frame(cx.app().clock().now());
     if (!window.focused()) {
         telemetry::module_logger("kelvanor_desk::root")->info("Focusing window");
         window.focus(focus_);

@@ -32,14 +32,15 @@ struct RootRegistry {
     std::map<std::uint64_t, kui::WeakEntity<Root>> roots;  // by window id
 };
 
-// Every half second the frame-rate readout is recomputed; the loop ends with the root view.
+// Every half second the frame-rate readout is recomputed and, when it changed, redrawn; the loop
+// ends with the root view.
 kui::Task<void> refresh_loop(kui::WeakEntity<Root> root, kui::WindowHandle window, kui::App& app) {
     for (;;) {
         co_await app.foreground().timer(frame_rate_refresh_interval);
         auto refreshed = app.update_window(window, [&](kui::Window& w, kui::App& a) {
             return a.update(root, [&](Root& view, kui::Context<Root>&) {
-                view.refresh_frames_per_second(a.clock().now());
-                w.refresh();
+                if (view.refresh_frames_per_second(a.clock().now()))
+                    view.redraw_readout(w);
             });
         });
         if (!refreshed || !*refreshed) {
@@ -227,8 +228,52 @@ void Root::open_track_file_dialog(kui::Window& window, kui::Context<Root>& cx) {
 
 void Root::add_loaded_outings(std::deque<LoadedOutingRecord> outings, kui::Window& window,
                               kui::Context<Root>& cx) {
-    std::vector<LoadedOutingRecord> collected(std::make_move_iterator(outings.begin()),
-                                              std::make_move_iterator(outings.end()));
+    std::vector<LoadedOutingRecord> settled;
+    while (!outings.empty()) {
+        LoadedOutingRecord record = std::move(outings.front());
+        outings.pop_front();
+        if (!record.channels_settled && files_panel_.needs_channel_configuration &&
+            files_panel_.needs_channel_configuration(record.file)) {
+            configure_then_continue(std::move(settled), std::move(record), std::move(outings),
+                                    window, cx);
+            return;
+        }
+        record.channels_settled = true;
+        settled.push_back(std::move(record));
+    }
+    check_track_and_add(std::move(settled), window, cx);
+}
+
+void Root::configure_then_continue(std::vector<LoadedOutingRecord> settled,
+                                   LoadedOutingRecord record, std::deque<LoadedOutingRecord> rest,
+                                   kui::Window& window, kui::Context<Root>& cx) {
+    if (!files_panel_.configure_channels) {
+        telemetry::module_logger("kelvanor_desk::root")
+            ->error("No files panel configures the channels of {}", record.path.string());
+        return;
+    }
+    auto go_on = [weak = cx.weak_entity(), handle = window.handle(), settled = std::move(settled),
+                  rest = std::move(rest)](std::optional<LoadedOutingRecord> configured,
+                                          kui::App& app) mutable {
+        std::deque<LoadedOutingRecord> queue(std::make_move_iterator(settled.begin()),
+                                             std::make_move_iterator(settled.end()));
+        if (configured) {
+            configured->channels_settled = true;
+            queue.push_back(std::move(*configured));
+        }
+        queue.insert(queue.end(), std::make_move_iterator(rest.begin()),
+                     std::make_move_iterator(rest.end()));
+        (void)app.update_window(handle, [&](kui::Window& w, kui::App& a) {
+            (void)a.update(weak, [&](Root& view, kui::Context<Root>& root_cx) {
+                view.add_loaded_outings(std::move(queue), w, root_cx);
+            });
+        });  // a closed window or a released root view takes the batch no further
+    };
+    files_panel_.configure_channels(std::move(record), std::move(go_on), window, cx.app());
+}
+
+void Root::check_track_and_add(std::vector<LoadedOutingRecord> collected, kui::Window& window,
+                               kui::Context<Root>& cx) {
     if (collected.empty()) {
         return;
     }
@@ -256,14 +301,15 @@ void Root::add_loaded_outings(std::deque<LoadedOutingRecord> outings, kui::Windo
 
 void Root::add_to_files_panel(std::vector<LoadedOutingRecord> outings, kui::Window& window,
                               kui::App& app) const {
-    if (!files_panel_.add_outing) {
+    if (outings.empty()) {
+        return;
+    }
+    if (!files_panel_.add_outings) {
         telemetry::module_logger("kelvanor_desk::root")
             ->error("No files panel takes the {} loaded outing(s)", outings.size());
         return;
     }
-    for (LoadedOutingRecord& outing : outings) {
-        files_panel_.add_outing(std::move(outing), window, app);
-    }
+    files_panel_.add_outings(std::move(outings), window, app);
 }
 
 kui::Task<void> Root::load_track(std::filesystem::path path, FileOrigin origin,
@@ -300,13 +346,25 @@ void Root::record_frame(kui::Instant now) {
     }
 }
 
-void Root::refresh_frames_per_second(kui::Instant now) {
+bool Root::refresh_frames_per_second(kui::Instant now) {
     // An instant exactly one second old still counts; one in the future stops the removal.
     while (!frame_instants_.empty() && frame_instants_.front() <= now &&
            now - frame_instants_.front() > std::chrono::seconds(1)) {
         frame_instants_.pop_front();
     }
+    const float previous = frames_per_second_;
     frames_per_second_ = static_cast<float>(frame_instants_.size());
+    return frames_per_second_ != previous;
+}
+
+void Root::redraw_readout(kui::Window& window) {
+    // A window about to draw anyway shows the new readout in that frame, which counts.
+    if (window.needs_draw() || readout_bounds_->empty()) {
+        window.refresh();
+        return;
+    }
+    readout_frame_ = true;
+    window.request_animation_frame(*readout_bounds_);
 }
 
 }  // namespace kelvanor::desk::root

@@ -14,6 +14,12 @@ std::optional<telemetry::Point> first_position(const telemetry::TelemetryFile& f
     return std::nullopt;
 }
 
+bool recorded_far_from(const telemetry::TelemetryFile& file, const telemetry::Point& finish_point) {
+    const auto position = first_position(file);
+    return position &&
+           telemetry::haversine_distance(*position, finish_point) > track_match_max_distance_m;
+}
+
 TrackMatch match_outings_to_track(std::vector<LoadedOutingRecord> outings,
                                   const telemetry::Point& finish_point) {
     TrackMatch match;

@@ -83,6 +83,8 @@ root::PageLink telemetry_page_link() {
                 page.name = std::move(name);
                 return application::write_value<PageRecord>(page);
             },
+        .basic_telemetry_page =
+            [] { return application::write_value<PageRecord>(basic_telemetry_page_record()); },
         // The page as the assistant side reads it: its rows and widgets as layout items.
         .summary =
             [](const kui::AnyView& view, const kui::App& app) {

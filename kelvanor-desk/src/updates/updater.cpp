@@ -145,6 +145,10 @@ UpdateClientConfig process_update_client_config() {
 
 std::expected<std::shared_ptr<const UpdateClient>, std::string> make_update_client(
     std::optional<UpdateChannel> channel, const UpdateClientConfig& config) {
+    if (trimmed(config.public_key_text).empty()) {
+        log().info("Updates are off: this build has no release key");
+        return std::unexpected(std::string(updates_not_set_up));
+    }
     auto key = parse_release_public_key(config.public_key_text);
     if (!key) {
         log().error("Update public key: {}", key.error());
@@ -157,8 +161,8 @@ std::expected<std::shared_ptr<const UpdateClient>, std::string> make_update_clie
     }
     const auto address = update_feed_address(config.environment_address, copy->feed_address);
     if (!address) {
-        log().error("Update client: {}", "no release feed address is configured");
-        return std::unexpected(std::string(update_client_failed));
+        log().info("Updates are off: no release feed address is configured");
+        return std::unexpected(std::string(updates_not_set_up));
     }
     const std::optional<UpdateChannel> effective = channel ? channel : installed_channel_of(*copy);
     auto client = std::make_shared<UpdateClient>(UpdateClient{

@@ -12,6 +12,7 @@
 #include "files_panel/outing_row.hpp"
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk/files_panel/files_panel_link.hpp"
+#include "kelvanor-desk/files_panel/load_file.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/lap_table/reset_offset_tooltip.hpp"
@@ -84,11 +85,73 @@ TEST(FilesPanel, TheRootViewsLinkAddsAFileItReadAndDrawsThePanel) {
     ASSERT_TRUE(read.has_value());
     const root::FilesPanelLink link = files_panel_link(w.panel);
     EXPECT_EQ(link.view.entity_id(), w.panel.id());
-    link.add_outing({.file = std::move(*read), .path = testing::testdata("ibt/amg.ibt")}, w.window,
-                    w.app);
+    std::vector<root::LoadedOutingRecord> records;
+    records.push_back({.file = std::move(*read), .path = testing::testdata("ibt/amg.ibt")});
+    link.add_outings(std::move(records), w.window, w.app);
     w.settle();
     ASSERT_EQ(w.state().outings.size(), 1u);
     EXPECT_EQ(w.app.read(w.state().outings[0]).laps.size(), 1u);
+}
+
+TEST(FilesPanel, OutingsAddedTogetherJoinInTheirOrderWhateverTheirLapsCost) {
+    PanelWindow w;
+    set_circuit_track(w.app);
+    // The first outing's laps take far longer to detect than the others'.
+    std::vector<OutingToAdd> outings;
+    outings.push_back({.file = circuit_outing(std::vector<double>(60, 60.0)), .path = "long.kln"});
+    outings.push_back({.file = circuit_outing({60}), .path = "short.kln"});
+    outings.push_back({.file = circuit_outing({61}), .path = "shorter.kln"});
+    std::vector<std::string> done;
+    add_telemetry_outings(w.app, std::move(outings), [&](LoadFileResult result) {
+        ASSERT_TRUE(result.has_value()) << result.error();
+        done.push_back(w.app.read(*result).path.string());
+    });
+    w.settle();
+    const std::vector<std::string> order = {"long.kln", "short.kln", "shorter.kln"};
+    EXPECT_EQ(done, order);
+    std::vector<std::string> listed;
+    for (const auto& outing : w.state().outings)
+        listed.push_back(w.app.read(outing).path.string());
+    EXPECT_EQ(listed, order);
+}
+
+// The note's first words (the panel may wrap it).
+bool shows_far_note(PanelWindow& w) {
+    const auto texts = w.texts();
+    return std::any_of(texts.begin(), texts.end(),
+                       [](const std::string& text) { return text.starts_with("Recorded far"); });
+}
+
+TEST(FilesPanel, AnOutingRecordedFarFromANewTrackLosesItsLapsAndItsSelectionUntilItsTrackReturns) {
+    PanelWindow w;
+    set_circuit_track(w.app);
+    auto outing = w.add(circuit_outing({60, 58, 61}), "circuit");
+    const auto laps = w.app.read(outing).laps;
+    ASSERT_GE(laps.size(), 3u);
+    w.click(*w.lap_row(laps[1].id()));
+    ASSERT_TRUE(w.selection().reference.has_value());
+
+    // A track of another circuit, about 7,400 km away, becomes the current one.
+    CircuitSpec elsewhere;
+    elsewhere.centre = {47.22, 14.76};
+    track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track(elsewhere),
+                                        .source_path = std::nullopt},
+                           false, false, w.app);
+    w.settle();
+    w.settle();
+    const LoadedOuting& far = w.app.read(outing);
+    EXPECT_TRUE(far.laps.empty()) << "no laps are measured against a track it never drove";
+    EXPECT_TRUE(far.far_from_track);
+    EXPECT_TRUE(w.selection().entries.empty()) << "its lap is neither drawn nor compared";
+    EXPECT_FALSE(w.selection().reference.has_value());
+    EXPECT_TRUE(shows_far_note(w));
+
+    set_circuit_track(w.app);
+    w.settle();
+    w.settle();
+    EXPECT_EQ(w.app.read(outing).laps.size(), laps.size()) << "its own track brings them back";
+    EXPECT_FALSE(w.app.read(outing).far_from_track);
+    EXPECT_FALSE(shows_far_note(w));
 }
 
 TEST(FilesPanel, AFileThatCannotBeReadAddsNothingAndSaysWhy) {

@@ -215,7 +215,7 @@ TEST(SideColumnView, AddRowAddsRowsToTheColumnFromItsMenu) {
     w.click(w.column_node(kui::AccessRole::button, "Add Row"));
     w.click(w.menu_entry(1));  // "Widget row"
     EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "side_column_widget_menu.png"));
-    w.click(w.menu_entry(3));  // its second entry, "Events"
+    w.click(w.menu_entry(4));  // its second entry, "Events" (a submenu's entries follow the menu's)
     ASSERT_EQ(w.read().column_rows.size(), 3U);
     EXPECT_EQ(w.read().column_rows[2].kind, RowKind::Widgets);
     EXPECT_FALSE(w.read().pending_column_row.has_value()) << "the pending row became the row";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "kelvanor-desk/dialogs/file_dialogs.hpp"
@@ -184,10 +185,12 @@ TEST(ARoadThroughTheProgram, AVboAndACsvOfOtherWritersLoadBesideTheIbt) {
         }});
     answer = {testing::testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo")};
     ASSERT_TRUE(program.click_text("Load Data"));
-    program.screenshot("4_vbo_elsewhere");
-    ASSERT_TRUE(program.click_text("Load the file anyway")) << "it was driven on another continent";
+    // Its channels are settled first, then it is checked against the track.
     ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Configure Channels"); }));
     ASSERT_TRUE(program.click_text("Save"));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Load the file anyway"); }));
+    program.screenshot("4_vbo_elsewhere");
+    ASSERT_TRUE(program.click_text("Load the file anyway")) << "it was driven on another continent";
     ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 2; }));
 
     answer = {csv};
@@ -215,6 +218,77 @@ TEST(ARoadThroughTheProgram, AVboAndACsvOfOtherWritersLoadBesideTheIbt) {
     EXPECT_EQ(names, (std::vector<std::string>{"amg", "25IR05_RdAm_FP1_Run05_TL", "drive"}));
     const auto& csv_file = *outings(program)[2].read(program.app()).telemetry;
     EXPECT_TRUE(csv_file.has_labeled_channel(telemetry::OptionalRole::Throttle));
+}
+
+TEST(ARoadThroughTheProgram, TwoVbosOpenedTogetherAskForTheirChannelsInTurnAndListInOrder) {
+    ProgramHome home;
+    RoadProgram program(home);
+    const auto run05 = testing::testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    const auto run01 = testing::testdata("vbo/25IR05_RdAm_FP1_Run01_KO.vbo");
+    program.launch_with({run05, run01});
+    auto configure_dialogs = [&] {
+        const auto texts = program.drawn_texts();
+        return std::count(texts.begin(), texts.end(), "Configure Channels");
+    };
+    ASSERT_TRUE(program.settle_until([&] { return configure_dialogs() > 0; }));
+    program.screenshot("6_first_of_two_configurations");
+    EXPECT_EQ(configure_dialogs(), 1) << "one dialog at a time";
+    EXPECT_TRUE(program.shows_text("25IR05_RdAm_FP1_Run05_TL")) << "the first file's first";
+    // The track check's dialog ("No track loaded" is also the files panel's track line).
+    EXPECT_FALSE(program.shows_text("Track is required")) << "the track check waits";
+    ASSERT_TRUE(program.click_text("Save"));
+    ASSERT_TRUE(program.settle_until([&] {
+        return configure_dialogs() == 1 && program.shows_text("25IR05_RdAm_FP1_Run01_KO");
+    })) << "then the second file's";
+    EXPECT_FALSE(program.shows_text("Track is required"));
+    ASSERT_TRUE(program.click_text("Save"));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Track is required"); }));
+    ASSERT_TRUE(program.click_text("Create a new track"));
+    ASSERT_TRUE(program.click_text("25IR05_RdAm_FP1_Run05_TL")) << "the basis of the new track";
+    ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 2; }));
+    program.screenshot("6_two_vbos_listed");
+    EXPECT_EQ(outings(program)[0].read(program.app()).path, run05);
+    EXPECT_EQ(outings(program)[1].read(program.app()).path, run01);
+}
+
+TEST(ARoadThroughTheProgram, ATrackOfAnotherCircuitLeavesTheFirstFilesLapUnselectedAndUndrawn) {
+    ProgramHome home;
+    RoadProgram program(home);
+    program.launch_with({testing::testdata("ibt/amg.ibt")});
+    ASSERT_TRUE(program.click_text("Create a new track"));
+    ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 1; }));
+    const auto amg = outings(program)[0];
+    ASSERT_TRUE(program.click_node(testing::lap_row(program, testing::laps_of(program, amg)[0])));
+    ASSERT_TRUE(testing::selection(program).reference) << "the lap is the reference";
+
+    // A VBO of a circuit 7,400 km away, and a new track made from it.
+    std::vector<std::filesystem::path> answer = {
+        testing::testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo")};
+    program.app().set_global(
+        FileDialogs{.chooser = [&](const FileDialogRequest&, FileDialogAnswer reply, kui::App&) {
+            reply(answer);
+        }});
+    ASSERT_TRUE(program.click_text("Load Data"));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Configure Channels"); }));
+    ASSERT_TRUE(program.click_text("Save"));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Create a new track"); }));
+    ASSERT_TRUE(program.click_text("Create a new track"));
+    ASSERT_TRUE(program.settle_until([&] {
+        return outings(program).size() == 2 &&
+               testing::laps_of(program, outings(program)[1]).size() >= 2 &&
+               amg.read(program.app()).far_from_track;
+    }));
+    program.screenshot("7_track_of_another_circuit");
+    EXPECT_TRUE(testing::laps_of(program, amg).empty()) << "no laps against a track never driven";
+    auto of_amg = [&](const LapHandle& lap) { return lap.outing && lap.outing->id() == amg.id(); };
+    for (const auto& entry : testing::selection(program).entries)
+        EXPECT_FALSE(of_amg(entry.lap)) << "amg's lap is neither drawn nor compared";
+    const auto& reference = testing::selection(program).reference;
+    EXPECT_FALSE(reference && of_amg(*reference));
+    const auto texts = program.drawn_texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+        return text.starts_with("Recorded far");
+    })) << "the files panel says why amg has no laps";
 }
 
 TEST(ARoadThroughTheProgram, TheNextStartBringsBackTheWorkspaceItsLapsAndTheCursor) {
@@ -358,6 +432,14 @@ TEST(ARoadThroughTheProgram, AMathChannelWrittenInTheEditorIsDrawnAsATrace) {
     ASSERT_FALSE(add_row.empty());
     ASSERT_TRUE(program.click_node(add_row.front()));
     ASSERT_TRUE(program.click_text("Math channel"));
+    program.screenshot("5_add_row_menu");
+    std::size_t menu_entries = 0;
+    for (const auto* entry : program.nodes(kui::AccessRole::menu_item, "")) {
+        ++menu_entries;
+        EXPECT_GE(entry->bounds.origin.y, 0.0F) << "menu entry " << menu_entries;
+        EXPECT_LE(entry->bounds.bottom(), 900.0F) << "menu entry " << menu_entries;
+    }
+    EXPECT_EQ(menu_entries, 5U) << "the menu's four entries and its math channel";
     ASSERT_TRUE(program.click_text("Speed km/h"));
     const auto math_plot = testing::plot_titled(program, "Speed km/h");
     ASSERT_TRUE(math_plot) << "a plot row draws the math channel";

@@ -200,13 +200,11 @@ bool choose_in_dialog_select(RoadProgram& program, std::string_view label,
     return choose_once(program, label, option) || choose_once(program, label, option);
 }
 
-kui::Entity<LoadedOuting> load_vbo_with_its_track(RoadProgram& program) {
-    program.launch_with({testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo")});
-    EXPECT_TRUE(program.click_text("Create a new track")) << "the VBO waits for a track";
-    // The logger's own column names need no mapping: the dialog offers them as they are.
-    EXPECT_TRUE(program.settle_until([&] { return program.shows_text("Configure Channels"); }));
-    program.screenshot("2_vbo_configure_channels");
-    // Its pedals, steering and gear have the logger's own names, which the user picks.
+namespace {
+
+// Picks the logger's own names for the pedals, steering and gear in the open Configure Channels
+// dialog and saves it.
+void configure_vbo_channels(RoadProgram& program) {
     for (const auto& [role, column] : {std::pair{"Throttle", "Throttle_Pedal"},
                                        {"Brake", "Brake_Pressure_Front"},
                                        {"Steering Angle", "Steering_Angle"},
@@ -215,6 +213,19 @@ kui::Entity<LoadedOuting> load_vbo_with_its_track(RoadProgram& program) {
     }
     program.screenshot("2_vbo_channels_chosen");
     EXPECT_TRUE(program.click_text("Save"));
+}
+
+}  // namespace
+
+kui::Entity<LoadedOuting> load_vbo_with_its_track(RoadProgram& program) {
+    program.launch_with({testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo")});
+    // The logger's own column names need no mapping: the dialog offers them as they are.
+    EXPECT_TRUE(program.settle_until([&] { return program.shows_text("Configure Channels"); }));
+    program.screenshot("2_vbo_configure_channels");
+    configure_vbo_channels(program);
+    EXPECT_TRUE(program.settle_until([&] { return program.shows_text("Create a new track"); }))
+        << "the configured VBO waits for a track";
+    EXPECT_TRUE(program.click_text("Create a new track"));
     EXPECT_TRUE(program.settle_until([&] {
         return !outings(program).empty() && laps_of(program, outings(program).back()).size() >= 2;
     })) << "the VBO's outing with two regular laps";

@@ -176,11 +176,48 @@ TEST(PageList, EveryEditIsUndoneAndRedoneToByteIdenticalPageRecords) {
     });
 }
 
-TEST(PageList, TheAddPageButtonAddsAnEmptyPageAndSelectsIt) {
+TEST(PageList, TheAddPageButtonOpensItsMenuWhoseEntriesAddAndSelectAPage) {
     PageListFixture f({"A"}, 0);
+    auto shown = [&](std::string_view text) {
+        const auto texts = f.drawn_texts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
     ASSERT_TRUE(f.click("Add Page"));
+    EXPECT_EQ(f.names(), std::vector<std::string>{"A"}) << "the button only opens its menu";
+    EXPECT_TRUE(shown("Empty Page") && shown("Import Page") && shown("Preconfigured pages"));
+    ASSERT_TRUE(f.click_text("Empty Page"));
     EXPECT_EQ(f.names(), (std::vector<std::string>{"A", "New Page"}));
     EXPECT_EQ(f.active_name(), "New Page");
+    EXPECT_FALSE(shown("Import Page")) << "the menu closed";
+
+    // The menu's entry, drawn over everything, not the tab of a page of that name.
+    auto click_entry = [&](std::string_view label) {
+        f.test_app.draw(f.handle);
+        std::optional<kui::Point> at;
+        for (const kui::TextPrimitive* text : f.window().scene().all<kui::TextPrimitive>())
+            if (text->line.text() == label)
+                at = kui::Point{text->origin.x + 2, text->origin.y + text->line_height / 2};
+        if (!at)
+            return false;
+        f.test_app.simulate_mouse_move(f.handle, *at);
+        f.test_app.simulate_mouse_down(f.handle, *at);
+        f.test_app.simulate_mouse_up(f.handle, *at);
+        f.settle();
+        return true;
+    };
+    for (int time = 0; time < 2; ++time) {
+        ASSERT_TRUE(f.click("Add Page"));
+        ASSERT_TRUE(click_entry("Preconfigured pages"));
+        ASSERT_TRUE(click_entry("Basic Telemetry"));
+    }
+    EXPECT_EQ(f.names(),
+              (std::vector<std::string>{"A", "New Page", "Basic Telemetry", "Basic Telemetry"}));
+    EXPECT_EQ(f.view().active_page(), 3U);
+
+    ASSERT_TRUE(f.click("Add Page"));
+    ASSERT_TRUE(f.click_text("Import Page"));
+    EXPECT_EQ(f.dialog_requests.size(), 1U) << "the page file dialog opened";
+    EXPECT_EQ(f.names().size(), 4U) << "cancelled, nothing added";
     ASSERT_TRUE(f.click("A"));
     EXPECT_EQ(f.active_name(), "A") << "a tab selects its page";
 }

@@ -61,6 +61,14 @@ root::PageLink stub_page_link() {
                 record["rows"] = root::Json::array();
                 return record;
             },
+        .basic_telemetry_page =
+            [] {
+                root::Json record = root::Json::object();
+                record["id"] = application::Uuid::random_v4().to_string();
+                record["name"] = "Basic Telemetry";
+                record["rows"] = root::Json::array();
+                return record;
+            },
         .summary = {},      // the root view's own summary of id and name
         .configure = {},    // stub pages have no settings
         .export_page = {},  // nor a page file
@@ -78,9 +86,19 @@ RootFixture::RootFixture(kui::TestAppOptions options) : test_app(options), app(t
             answer(dialog_answer);
         }});
     root::FilesPanelLink files_panel{
-        .view = {}, .add_outing = [this](root::LoadedOutingRecord outing, kui::Window&, kui::App&) {
-            added.push_back(std::move(outing));
-        }};
+        .view = {},
+        .add_outings =
+            [this](std::vector<root::LoadedOutingRecord> outings, kui::Window&, kui::App&) {
+                for (root::LoadedOutingRecord& outing : outings)
+                    added.push_back(std::move(outing));
+            },
+        .needs_channel_configuration =
+            [this](const telemetry::TelemetryFile& file) { return needs_configuration(file); },
+        .configure_channels =
+            [this](root::LoadedOutingRecord record, root::ChannelsConfigured then, kui::Window&,
+                   kui::App&) {
+                configurations.push_back({std::move(record), std::move(then)});
+            }};
     auto opened = open_main_window(
         app,
         {.files_panel = std::move(files_panel), .pages = stub_page_link(), .initial_layout = {}});

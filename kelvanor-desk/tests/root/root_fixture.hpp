@@ -4,6 +4,7 @@
 // are answered by the test.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,15 @@ struct RootFixture {
     kui::App& app;
     kui::WindowHandle handle{};
     std::vector<root::LoadedOutingRecord> added;
+    // Which files the files panel stand-in asks to configure (none by default), and the
+    // configurations asked for, in order, each waiting for the test to answer it.
+    std::function<bool(const telemetry::TelemetryFile&)> needs_configuration =
+        [](const telemetry::TelemetryFile&) { return false; };
+    struct AskedConfiguration {
+        root::LoadedOutingRecord record;
+        root::ChannelsConfigured then;
+    };
+    std::vector<AskedConfiguration> configurations;
     // What the next open-file dialog answers; the requests it was shown with.
     std::vector<std::filesystem::path> dialog_answer;
     std::vector<FileDialogRequest> dialog_requests;

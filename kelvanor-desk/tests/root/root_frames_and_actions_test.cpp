@@ -39,6 +39,11 @@ TEST(LayoutStateRecord, ReadsTheObjectAndTheArrayFormAndSkipsUnknownKeys) {
               R"({"video_panel_popped_out":false})");
 }
 
+bool shown_after(RootFixture& f, std::string_view text) {
+    const auto texts = f.drawn_texts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
 TEST(RootFrameRate, KeepsTheNewest120FramesAndCountsThoseOfTheLastSecond) {
     RootFixture f;
     for (int frame = 0; frame < 200; ++frame) {
@@ -50,8 +55,31 @@ TEST(RootFrameRate, KeepsTheNewest120FramesAndCountsThoseOfTheLastSecond) {
     EXPECT_EQ(f.root().read(f.app).frames_per_second(), 120.0F)
         << "every frame drawn within the last second counts";
     f.test_app.advance_clock(1s);
-    EXPECT_LE(f.root().read(f.app).frames_per_second(), 3.0F)
-        << "only the frames the readout's own redraws drew remain";
+    EXPECT_EQ(f.root().read(f.app).frames_per_second(), 0.0F)
+        << "the readout's own redraws are not counted";
+}
+
+TEST(RootFrameRate, AnIdleWindowRepaintsOnlyAChangedReadoutAndThenNothing) {
+    RootFixture f;
+    for (int frame = 0; frame < 30; ++frame) {
+        f.window().refresh();
+        f.test_app.draw(f.handle);
+    }
+    // The readout falls to 0 over the next second, each change repainting only itself.
+    for (int tick = 0; tick < 4; ++tick) {
+        const std::uint64_t before = f.window().frame_count();
+        f.test_app.advance_clock(500ms);
+        if (f.window().frame_count() == before)
+            continue;
+        const auto& changed = f.window().changed_area();
+        ASSERT_TRUE(changed.has_value()) << "tick " << tick << " repainted the whole window";
+        EXPECT_LT(changed->size.width * changed->size.height, 100.0F * 60.0F) << "tick " << tick;
+    }
+    EXPECT_EQ(f.root().read(f.app).frames_per_second(), 0.0F);
+    const std::uint64_t idle = f.window().frame_count();
+    f.test_app.advance_clock(5s);
+    EXPECT_EQ(f.window().frame_count(), idle) << "an idle window draws no frame";
+    EXPECT_TRUE(shown_after(f, "0 FPS"));
 }
 
 TEST(RootActions, LoadDataAsksForFilesAndLoadsTheChosenOnesAsOneBatch) {
@@ -95,11 +123,6 @@ TEST(RootActions, LoadTrackInstallsTheChosenTrack) {
     EXPECT_EQ(f.dialog_requests.front().title, "Load Track");
     ASSERT_TRUE(f.app.global<GlobalTrack>().track);
     EXPECT_EQ(f.app.global<GlobalTrack>().track->track->name(), "Loaded circuit");
-}
-
-bool shown_after(RootFixture& f, std::string_view text) {
-    const auto texts = f.drawn_texts();
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
 TEST(RootActions, OpeningTheSettingsShowsTheUpdatesAndTheShortcutsWithTheirChords) {

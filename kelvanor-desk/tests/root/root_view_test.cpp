@@ -100,6 +100,36 @@ TEST(RootViewOpening, AnOutingNearTheLoadedTrackIsAddedAndAFarOneAskedAbout) {
     EXPECT_EQ(far.added.size(), 1U);
 }
 
+TEST(RootViewOpening, ABatchsChannelConfigurationsComeOneAtATimeInOrderBeforeTheTrackCheck) {
+    RootFixture f;
+    f.needs_configuration = [](const telemetry::TelemetryFile& file) {
+        return file.source() == telemetry::TelemetrySource::Vbo;
+    };
+    const auto run05 = testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    const auto run01 = testdata("vbo/25IR05_RdAm_FP1_Run01_KO.vbo");
+    f.open_paths({run05, testdata("ibt/amg.ibt"), run01});
+    ASSERT_EQ(f.configurations.size(), 1U) << "one configuration at a time";
+    EXPECT_EQ(f.configurations[0].record.path, run05);
+    EXPECT_EQ(f.dialog_count(), 0U) << "no track check while a configuration is open";
+
+    f.configurations[0].then(std::move(f.configurations[0].record), f.app);
+    f.settle();
+    ASSERT_EQ(f.configurations.size(), 2U) << "the next one, once the first is settled";
+    EXPECT_EQ(f.configurations[1].record.path, run01);
+    EXPECT_EQ(f.dialog_count(), 0U);
+
+    f.configurations[1].then(std::nullopt, f.app);  // the user closed the second one
+    f.settle();
+    EXPECT_EQ(f.configurations.size(), 2U) << "a settled file is not asked about again";
+    ASSERT_EQ(f.dialog_count(), 1U);
+    EXPECT_TRUE(contains(f.drawn_texts(), "No track loaded"));
+    ASSERT_TRUE(f.click("Create a new track"));
+    ASSERT_TRUE(f.click_text("amg"));
+    ASSERT_EQ(f.added.size(), 2U) << "the closed configuration's file dropped out";
+    EXPECT_EQ(f.added[0].path, run05);
+    EXPECT_EQ(f.added[1].path, testdata("ibt/amg.ibt"));
+}
+
 TEST(RootViewOpening, EachFailedFileIsOneNotificationWithTheReadersTextAndTheRestStillLoad) {
     RootFixture f;
     install_track(f, track_near_amg(0.0));

@@ -228,7 +228,9 @@ TEST(MathEditorPreviewKeys, WithoutAPreviewServiceTheRunIsAnsweredUnavailable) {
         EXPECT_TRUE(f.state().preview_visible) << path;
         EXPECT_FALSE(f.preview().running) << path;
         EXPECT_FALSE(f.preview().run_requested) << path;
-        EXPECT_EQ(f.preview().message, preview_unavailable_message) << path;
+        EXPECT_EQ(f.preview().message,
+                  "Script previews are not available in this version of Kelvanor.")
+            << path;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "state/state_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 #include "ui-framework/div.hpp"
@@ -141,6 +142,27 @@ TEST(Updater, StaysUnavailableWithoutAnInstalledCopyOrAUsableKey) {
               UpdateStatus(s::Unavailable{std::string(update_key_invalid)}));
     Updater::check_now(true, program.t.app());
     EXPECT_FALSE(program.updater().checking) << "no client, no check";
+}
+
+TEST(Updater, ABuildWithoutAKeyOrAFeedSaysUpdatesAreNotSetUpAndLogsNoError) {
+    testing::LogCapture log;
+    InstalledProgram program;
+    UpdateClientConfig no_key = program.config();
+    no_key.public_key_text = " \n";
+    // The installed copy names no feed and the environment none either.
+    UpdateClientConfig no_feed = program.config();
+    std::ofstream(program.folder.path() / "no-feed.json")
+        << R"({"application_id":")" << testing::app_id
+        << R"(","version":"0.2.0","channel":"stable"})";
+    no_feed.manifest = program.folder.path() / "no-feed.json";
+    for (const UpdateClientConfig& config : {no_key, no_feed}) {
+        Updater::install(program.window, config, program.t.app());
+        EXPECT_EQ(program.updater().status,
+                  UpdateStatus(s::Unavailable{std::string(updates_not_set_up)}));
+        EXPECT_EQ(updater_status_text(program.t.app()), updates_not_set_up);
+    }
+    for (const std::string& record : log.records())
+        EXPECT_EQ(record.find("error"), std::string::npos) << record;
 }
 
 TEST(Updater, AManualCheckDownloadsTheNewerReleaseAndOffersARestart) {

@@ -6,6 +6,7 @@
 #include "orsolt-ui/root/root.hpp"
 
 #include "ui-framework/canvas.hpp"
+#include "ui-framework/overlay.hpp"
 #include "ui-framework/svg.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
@@ -134,6 +135,8 @@ namespace {
 
 // Room between a submenu's top and its row's, so their first rows line up.
 constexpr float submenu_shift_rems = -4.f / 14;
+// Above the menus that open submenus (a menu itself is drawn at priority 1).
+constexpr int submenu_draw_priority = 2;
 
 PopupMenuNavigation& deepest_level(PopupMenuNavigation& navigation) {
     PopupMenuNavigation* level = &navigation;
@@ -271,7 +274,14 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
     auto surface = floating_surface(kui::div(), app);
     // Presses on the menu are the menu's: nothing drawn beneath it sees them.
     surface.block_mouse();
-    surface.flex().flex_col().py(kui::rems(4.f / 14)).min_w(kui::rems(160.f / 14));
+    // A menu taller than the window scrolls within it.
+    surface.id(kui::ElementId("popup-menu", menu_id_))
+        .flex()
+        .flex_col()
+        .py(kui::rems(4.f / 14))
+        .min_w(kui::rems(160.f / 14))
+        .max_h(kui::px(window.viewport_size().height))
+        .overflow_y_scroll();
     for (std::size_t i = 0; i < items_.size(); ++i) {
         PopupMenuItem& entry = items_[i];
         if (entry.kind == PopupMenuItem::Kind::separator) {
@@ -313,29 +323,25 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
         if (navigation && navigation->open_submenu == i && navigation->submenu && entry.submenu) {
             PopupMenu sub = (*entry.submenu)(PopupMenu(menu_id_ * 31 + i + 1), window, app);
             close_after_choosing(sub, navigation->submenu);
-            // A submenu opens to the right of its row and down from it, or to the left where a
-            // menu as wide as this one would leave the window, and up where its rows would (a
-            // menu opened at the window's right or bottom edge).
+            // A submenu opens to the right of its row, or to the left where a menu as wide as
+            // this one would leave the window; it is drawn above the menu (outside its scrolled
+            // box) and shifted up as far as its rows need to stay inside the window.
             const kui::Bounds& level_box = navigation->surface_bounds;
-            const kui::Size viewport = window.viewport_size();
-            const bool leftwards = level_box.size.width > 0 &&
-                                   level_box.right() + level_box.size.width > viewport.width;
-            const float rows_height = static_cast<float>(sub.items().size()) *
-                                      design::design_geometry("menu_row") * window.rem_size();
-            const bool upwards =
-                level_box.size.height > 0 && level_box.bottom() + rows_height > viewport.height;
+            const bool leftwards =
+                level_box.size.width > 0 &&
+                level_box.right() + level_box.size.width > window.viewport_size().width;
             auto holder = kui::div();
-            holder.absolute();
-            if (upwards)
-                holder.bottom(kui::rems(submenu_shift_rems));
-            else
-                holder.top(kui::rems(submenu_shift_rems));
+            holder.absolute().top(kui::rems(submenu_shift_rems));
             if (leftwards)
-                holder.right(kui::relative(1));
+                holder.left(kui::px(0));
             else
                 holder.left(kui::relative(1));
+            auto placed =
+                kui::anchored().anchor(leftwards ? kui::Corner::top_right : kui::Corner::top_left);
             drawn.child(std::move(holder).child(
-                std::move(sub).render_level(window, app, navigation->submenu)));
+                kui::deferred(std::move(placed).child(
+                                  std::move(sub).render_level(window, app, navigation->submenu)))
+                    .priority(submenu_draw_priority)));
         }
         surface.child(std::move(drawn));
     }

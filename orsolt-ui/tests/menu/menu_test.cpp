@@ -425,6 +425,100 @@ TEST(PopupMenuSubmenus, ASubmenuAtTheWindowsCornerOpensInsideIt) {
     EXPECT_EQ(entries, 4u) << "the menu's two rows and the submenu's two";
 }
 
+// Every entry of an open menu lies inside the window, wherever the menu was opened and however
+// many entries it and its open submenu hold.
+TEST(PopupMenuSubmenus, MenusAndTheirSubmenusStayInsideTheWindow) {
+    struct Case {
+        const char* name;
+        kui::Point at;
+        std::size_t rows;
+        std::size_t submenu_rows;
+        std::size_t submenu_row;  // which row opens the submenu
+    };
+    const Case cases[] = {
+        {"a short menu at the bottom edge, its last row's submenu", {20, 296}, 4, 3, 3},
+        {"a long submenu low in the window", {20, 250}, 4, 8, 1},
+        {"a long submenu high in the window", {20, 4}, 4, 9, 3},
+        {"a menu taller than the window", {20, 150}, 14, 0, 0},
+        {"a submenu taller than the window", {20, 100}, 3, 14, 1},
+    };
+    for (const Case& c : cases) {
+        MenuWindow w;
+        w.open(
+            [&c](kui::Window&, kui::App&) {
+                auto target = kui::div();
+                target.id("target").w(kui::px(400)).h(kui::px(300));
+                return kui::into_any(context_menu(
+                    kui::into_any(std::move(target)), [&c](PopupMenu m, kui::Window&, kui::App&) {
+                        for (std::size_t i = 0; i < c.rows; ++i) {
+                            if (c.submenu_rows > 0 && i == c.submenu_row) {
+                                m = std::move(m).submenu(
+                                    kui::SharedString("More " + std::to_string(i)),
+                                    [&c](PopupMenu sub, kui::Window&, kui::App&) {
+                                        for (std::size_t j = 0; j < c.submenu_rows; ++j)
+                                            sub = std::move(sub).item(
+                                                kui::SharedString("Sub " + std::to_string(j)),
+                                                false, false);
+                                        return sub;
+                                    });
+                                continue;
+                            }
+                            m = std::move(m).item(kui::SharedString("Row " + std::to_string(i)),
+                                                  false, false);
+                        }
+                        return m;
+                    }));
+            },
+            {400, 300});
+        (void)w.app.update_window(w.handle, [&c](kui::Window& win, kui::App&) {
+            kui::MouseDownEvent e;
+            e.button = kui::MouseButton::right;
+            e.position = c.at;
+            win.dispatch_mouse_down(e);
+        });
+        w.t.draw(w.handle);
+        w.t.draw(w.handle);
+        if (c.submenu_rows > 0) {
+            for (std::size_t i = 0; i <= c.submenu_row; ++i)
+                w.t.simulate_keystroke(w.handle, "down");
+            w.t.simulate_keystroke(w.handle, "right");
+            w.t.draw(w.handle);
+            w.t.draw(w.handle);
+        }
+        auto entries = [&] {
+            std::vector<kui::Bounds> found;
+            for (const auto& node : w.window().access_nodes())
+                if (node.info.role == kui::AccessRole::menu_item)
+                    found.push_back(node.bounds);
+            return found;
+        };
+        auto inside = [](const kui::Bounds& b) {
+            return b.origin.x >= 0 && b.origin.y >= -0.5F && b.right() <= 400 &&
+                   b.bottom() <= 300.5F;
+        };
+        const std::vector<kui::Bounds> drawn = entries();
+        ASSERT_EQ(drawn.size(), c.rows + c.submenu_rows) << c.name;
+        // A level taller than the window scrolls: its first rows show, the wheel brings the rest.
+        const bool tall = c.rows > 8 || c.submenu_rows > 8;
+        std::size_t shown = 0;
+        for (const kui::Bounds& b : drawn) {
+            shown += inside(b) ? 1 : 0;
+            EXPECT_TRUE(tall || inside(b))
+                << c.name << ": an entry at " << b.origin.x << "," << b.origin.y << " to "
+                << b.right() << "," << b.bottom();
+        }
+        if (!tall)
+            continue;
+        EXPECT_GE(shown, 8U) << c.name << ": the window is full of entries";
+        const kui::Bounds last = drawn.back();  // the tall level's last row
+        const kui::Point over{last.origin.x + 10, 150};
+        w.t.simulate_mouse_move(w.handle, over);
+        w.window().dispatch_scroll_wheel({over, kui::ScrollDelta::pixels({0, -2000}), {}});
+        w.t.draw(w.handle);
+        EXPECT_TRUE(inside(entries().back())) << c.name << ": the wheel reaches the last entry";
+    }
+}
+
 TEST(PopupMenuItems, OnlyEnabledClickableEntriesAreReachable) {
     PopupMenu m = PopupMenu()
                       .label("L")

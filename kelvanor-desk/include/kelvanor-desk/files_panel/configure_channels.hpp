@@ -24,7 +24,8 @@ inline constexpr const char* configure_channels_changed_message =
     "Channel choices changed while saving. Save again to apply them.";
 inline constexpr const char* configure_channels_none_entry = "None";
 
-// Receives the configured file, or the reason the dialog ended without one.
+// Receives the configured file, or the reason the dialog ended without one: empty when the user
+// closed it.
 using ConfigureChannelsCompletion =
     std::function<void(std::expected<telemetry::FileHandle, std::string>, kui::App&)>;
 

@@ -32,6 +32,14 @@ void add_telemetry_outing(kui::App& app, telemetry::TelemetryFile file, std::fil
                           LoadFileDone done = {});
 void add_telemetry_outing(kui::App& app, telemetry::FileHandle file, std::filesystem::path path,
                           LoadFileDone done = {});
+// Several files read already: their laps are detected side by side in the background, and the
+// outings join the panel in the order given, each once those before it have joined (or failed).
+// `done` runs once per file, in that order.
+struct OutingToAdd {
+    telemetry::FileHandle file;
+    std::filesystem::path path;
+};
+void add_telemetry_outings(kui::App& app, std::vector<OutingToAdd> outings, LoadFileDone done = {});
 
 // A file read and its laps detected, not yet in the panel: what an assistant's file attachment
 // holds until its commit.

@@ -20,9 +20,13 @@ struct DetectedLaps {
     std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal{};
     // The generation of the track the laps were detected against.
     std::uint64_t track_generation = 0;
+    // The file was recorded far from the track: it has no laps on it.
+    bool far_from_track = false;
 };
 
-// Runs on any thread: the laps of the file and their optimal lap.
+// Runs on any thread: the laps of the file and their optimal lap. A file recorded more than
+// 50 km from the track's finish point has none: its distances along that track, its time
+// deltas against laps driven there and its place on the track map would all be meaningless.
 DetectedLaps detect_outing_laps(const telemetry::FileHandle& file,
                                 const telemetry::TrackHandle& track);
 

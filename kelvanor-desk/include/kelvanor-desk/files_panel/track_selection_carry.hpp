@@ -62,6 +62,7 @@ struct ReplacementOuting {
     std::vector<kui::Entity<RevisionedLap>> laps{};
     std::optional<kui::Entity<OptimalLapEntity>> optimal{};
     bool has_optimal = false;
+    bool far_from_track = false;  // recorded far from the new track, so without laps
 };
 
 struct CarriedSelection {

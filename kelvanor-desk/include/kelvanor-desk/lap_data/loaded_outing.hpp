@@ -45,6 +45,8 @@ struct LoadedOuting {
     bool closing = false;
     // The track generation the laps were detected for.
     std::uint64_t laps_track_generation = 0;
+    // Recorded far from the current track, so it has no laps on it (the panel says so).
+    bool far_from_track = false;
     // Bumped to make running lap refreshes stale; shared with the background work.
     std::shared_ptr<std::atomic<std::uint64_t>> refresh_generation =
         std::make_shared<std::atomic<std::uint64_t>>(0);

@@ -15,6 +15,8 @@ struct LoadedOutingRecord {
     std::filesystem::path path{};
     bool managed = false;
     std::optional<std::string> source_description{};
+    // The file's channel configuration is settled: it was configured, or needs none.
+    bool channels_settled = false;
 };
 
 }  // namespace kelvanor::desk::root

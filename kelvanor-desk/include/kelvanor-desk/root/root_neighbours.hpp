@@ -5,6 +5,7 @@
 // real views; tests give small stand-ins.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,21 @@ namespace kelvanor::desk::root {
 
 using application::Json;
 
+// Receives the record whose channels the user configured, or none when the dialog ended
+// without a configuration (its failure is shown already).
+using ChannelsConfigured = std::function<void(std::optional<LoadedOutingRecord>, kui::App&)>;
+
 struct FilesPanelLink {
     // Drawn in the files column; an empty view leaves the column empty.
     kui::AnyView view;
-    // Creates the outing's entry in the files panel, with the track that is loaded now.
-    std::function<void(LoadedOutingRecord, kui::Window&, kui::App&)> add_outing;
+    // Creates the outings' entries in the files panel, with the track that is loaded now; they
+    // join the panel in the order given, however long each one's laps take to detect.
+    std::function<void(std::vector<LoadedOutingRecord>, kui::Window&, kui::App&)> add_outings;
+    // Whether the file's channels must be configured before it joins (none: never).
+    std::function<bool(const telemetry::TelemetryFile&)> needs_channel_configuration;
+    // Asks the user for the record's channel configuration and answers `then` once.
+    std::function<void(LoadedOutingRecord, ChannelsConfigured then, kui::Window&, kui::App&)>
+        configure_channels;
 };
 
 // Receives a page name the user typed into a tab and confirmed.
@@ -41,6 +52,8 @@ struct PageLink {
         tab_label;
     // The record of a new empty page.
     std::function<Json(std::string name)> empty_page;
+    // The record of a new page of the built-in "Basic Telemetry" document.
+    std::function<Json()> basic_telemetry_page;
     // The page's published summary (its id, name, rows, settings, layout items, ...).
     std::function<Json(const kui::AnyView& page, const kui::App&)> summary;
     // Applies the settings that the patch holds; false when none differed.

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,6 +89,9 @@ class Root {
     void export_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx);
     // "Empty Page": a new page without rows, added and selected.
     void add_empty_page(kui::Window& window, kui::Context<Root>& cx);
+    // "Basic Telemetry" of the preconfigured pages: a new page of that document, added and
+    // selected; choosing it again adds another.
+    void add_basic_telemetry_page(kui::Window& window, kui::Context<Root>& cx);
     // Removes the active page, when one is active (and it is not the last).
     void remove_active_page(kui::Window& window, kui::Context<Root>& cx);
     void rename_page(std::uint64_t sequence, std::string name, kui::Window& window,
@@ -123,9 +127,10 @@ class Root {
     // Starts one background batch for the paths; an empty list does nothing.
     void load_data_files(const std::vector<std::filesystem::path>& paths, kui::Window& window,
                          FileOrigin origin, kui::Context<Root>& cx);
-    // The outings of one finished batch, in request order: without a loaded track they wait in
-    // "No track loaded"; those far from the loaded track wait in "Data doesn't match track"; the
-    // others join the files panel.
+    // The outings of one finished batch, in request order. Their channel configurations are
+    // settled first, one dialog at a time in order (an outing whose dialog is closed drops out);
+    // then, without a loaded track they wait in "No track loaded"; those far from the loaded
+    // track wait in "Data doesn't match track"; the others join the files panel in order.
     void add_loaded_outings(std::deque<LoadedOutingRecord> outings, kui::Window& window,
                             kui::Context<Root>& cx);
     // The Load Data dialog: the chosen files load as one batch, in the dialog's order.
@@ -162,8 +167,13 @@ class Root {
     // ---- drawing ----
     float frames_per_second() const { return frames_per_second_; }
     const std::deque<kui::Instant>& frame_instants() const { return frame_instants_; }
-    // Forgets the frames drawn more than a second ago; the readout is the number left.
-    void refresh_frames_per_second(kui::Instant now);
+    // Forgets the frames drawn more than a second ago; the readout is the number left. True when
+    // the readout changed.
+    bool refresh_frames_per_second(kui::Instant now);
+    // Shows a changed readout. A window with nothing else to draw repaints only the readout, and
+    // that frame is not counted: an idle window's readout falls to 0 and then draws nothing,
+    // where counting its own redraws would keep it redrawing twice a second.
+    void redraw_readout(kui::Window& window);
     // The outer layout state, kept across restarts (none without the program's storage).
     const std::optional<kui::Entity<LayoutState>>& layout_state() const { return layout_state_; }
     kui::AnyElement render(kui::Window& window, kui::Context<Root>& cx);
@@ -201,6 +211,13 @@ class Root {
 
   private:
     Root(RootNeighbours neighbours, kui::FocusHandle focus);
+    // Opens the channel configuration of `record`; once it ends, the batch goes on with the
+    // outings settled before it, the configured one and the rest, in that order.
+    void configure_then_continue(std::vector<LoadedOutingRecord> settled, LoadedOutingRecord record,
+                                 std::deque<LoadedOutingRecord> rest, kui::Window& window,
+                                 kui::Context<Root>& cx);
+    void check_track_and_add(std::vector<LoadedOutingRecord> outings, kui::Window& window,
+                             kui::Context<Root>& cx);
     void focus_active_page(kui::Window& window);
     // Runs a page list change and keeps its undo record when it changed the list.
     void record_edit(kui::Window& window, kui::Context<Root>& cx,
@@ -220,6 +237,10 @@ class Root {
     std::uint64_t layout_revision_ = 0;
     std::deque<kui::Instant> frame_instants_;
     float frames_per_second_ = 0.0F;
+    // Where the readout was drawn last (empty before the first frame), and whether the frame
+    // coming is the readout's own.
+    std::shared_ptr<kui::Bounds> readout_bounds_ = std::make_shared<kui::Bounds>();
+    bool readout_frame_ = false;
     kui::FocusHandle focus_;
     FilesPanelLink files_panel_;
     PageLink pages_link_;

@@ -26,6 +26,10 @@ struct TrackMatch {
 // The first sample that carries a position; nothing for a file without positions.
 std::optional<telemetry::Point> first_position(const telemetry::TelemetryFile& file);
 
+// Whether the file was recorded more than 50 km from the finish point (a file without
+// positions never is).
+bool recorded_far_from(const telemetry::TelemetryFile& file, const telemetry::Point& finish_point);
+
 TrackMatch match_outings_to_track(std::vector<LoadedOutingRecord> outings,
                                   const telemetry::Point& finish_point);
 

@@ -16,8 +16,9 @@
 
 namespace kelvanor::desk {
 
+// Without a preview service there is nothing a restart would bring back.
 inline constexpr std::string_view preview_unavailable_message =
-    "The preview service is unavailable. Restart Kelvanor and try again.";
+    "Script previews are not available in this version of Kelvanor.";
 
 struct ScriptPreview;
 
