@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 
 #include <fmt/format.h>
@@ -68,6 +69,29 @@ int read_frame_number(const BgraImage& image) {
         }
     }
     return number;
+}
+
+}  // namespace kelvanor::media::testing
+
+namespace kelvanor::media::testing {
+
+std::vector<int> frame_numbers_of(const std::filesystem::path& video, int width, int height) {
+    const auto raw = video.parent_path() / (video.filename().string() + ".bgra");
+    const int code = run_program(fmt::format(
+        "ffmpeg -hide_banner -loglevel error -y -i \"{}\" -f rawvideo -pix_fmt bgra \"{}\" "
+        "</dev/null",
+        video.string(), raw.string()));
+    EXPECT_EQ(code, 0);
+    std::ifstream file(raw, std::ios::binary);
+    BgraImage image{0, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                    std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+    std::vector<int> numbers;
+    while (file.read(reinterpret_cast<char*>(image.pixels.data()),
+                     static_cast<std::streamsize>(image.pixels.size()))) {
+        numbers.push_back(read_frame_number(image));
+    }
+    std::filesystem::remove(raw);
+    return numbers;
 }
 
 }  // namespace kelvanor::media::testing

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "kelvanor-media/frame_delivery.hpp"
 
@@ -44,5 +45,13 @@ int read_frame_number(const BgraImage& image);
 
 // Runs a program with its arguments (tests only) and gives its exit code.
 int run_program(const std::string& command_line);
+
+}  // namespace kelvanor::media::testing
+
+namespace kelvanor::media::testing {
+
+// The frame numbers of every frame of a counter video, decoded by the ffmpeg
+// program into raw BGRA.
+std::vector<int> frame_numbers_of(const std::filesystem::path& video, int width, int height);
 
 }  // namespace kelvanor::media::testing
