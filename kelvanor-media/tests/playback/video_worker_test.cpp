@@ -42,10 +42,10 @@ class RunningWorker {
 
     // Asks for a position and waits until a frame within `tolerance_us` of
     // it is shown; the shown frame, or nothing after a few seconds.
-    std::shared_ptr<const DeliveredFrame> show(std::int64_t position_us,
-                                               std::int64_t tolerance_us) {
+    std::shared_ptr<const DeliveredFrame> show(std::int64_t position_us, std::int64_t tolerance_us,
+                                               std::chrono::milliseconds patience = 5s) {
         request_->request_position(position_us);
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + patience;
         while (std::chrono::steady_clock::now() < deadline) {
             auto frame = slot_->load();
             if (frame && std::abs(frame->pts_us - position_us) <= tolerance_us) {
@@ -133,13 +133,28 @@ TEST(VideoWorker, ADamagedFileEndsOrShowsWhatItCanWithoutCrashing) {
     EXPECT_EQ(broken.exit().receive_for(5s), NotifyResult::closed);
 }
 
+TEST(VideoWorker, ARendererHoldingFourPicturesStopsDeliveriesUntilItLetsGo) {
+    TempFolder folder;
+    const CounterVideo video;
+    const auto path = testing::make_counter_video(folder.path(), "clip.mp4", video);
+    RunningWorker worker(path, video.width, video.height);
+    std::vector<std::shared_ptr<const DeliveredFrame>> held;
+    for (std::int64_t second = 1; second <= 4; ++second) {
+        held.push_back(worker.show(second * 1'000'000, 0));
+        ASSERT_NE(held.back(), nullptr);
+        ASSERT_EQ(held.back()->pts_us, second * 1'000'000);
+    }
+    EXPECT_EQ(worker.show(5'000'000, 0, 500ms)->pts_us, 4'000'000);
+    held.clear();
+    EXPECT_EQ(worker.show(6'000'000, 0)->pts_us, 6'000'000);
+}
+
 TEST(VideoWorker, FramesOfAPictureSmallerThanOpenedAreRefused) {
     TempFolder folder;
     const CounterVideo video;
     const auto path = testing::make_counter_video(folder.path(), "clip.mp4", video);
     RunningWorker worker(path, video.width * 2, video.height);
-    auto frame = worker.show(0, 0);
-    EXPECT_EQ(frame, nullptr);
+    EXPECT_EQ(worker.show(0, 0, 1s), nullptr);
 }
 
 }  // namespace
