@@ -39,7 +39,8 @@ struct DeliveredFrame {
     std::int64_t pts_us = 0;
 };
 
-// Written by the worker only, read by the UI when it draws; both lock-free.
+// Written by the worker only, read by the UI when it draws; an atomic swap
+// and load, so neither side ever waits on a mutex for the other.
 using LatestFrameSlot = std::atomic<std::shared_ptr<const DeliveredFrame>>;
 
 // The worker's side of the hand-over: publishes the newest picture into the
