@@ -1,6 +1,12 @@
 #include "kelvanor-media/media_input.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +56,34 @@ TEST(MediaInput, ACancelledClipOpensNothing) {
     auto input = MediaInput::open(path, cancel);
     ASSERT_FALSE(input);
     EXPECT_EQ(input.error().message, "Media loading cancelled");
+}
+
+TEST(MediaInput, CancellingEndsAnOpenThatIsStillWaitingForData) {
+    TempFolder folder;
+    const auto pipe = folder.path() / "slow.mp4";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::atomic<bool> stop{false};
+    // A source that trickles a byte now and then, like a stalled network share.
+    std::thread source([&] {
+        const int fd = ::open(pipe.c_str(), O_WRONLY);
+        const char byte = 0;
+        while (!stop && ::write(fd, &byte, 1) == 1) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::close(fd);
+    });
+    auto cancel = make_cancel_flag();
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel->store(true);
+    });
+    auto input = MediaInput::open(pipe, cancel);
+    stop = true;
+    canceller.join();
+    source.join();
+    ASSERT_FALSE(input);
+    EXPECT_EQ(input.error().message, "Immediate exit requested");
 }
 
 TEST(MediaInput, AnAudioOnlyFileOpensButHasNoVideoStream) {
