@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,16 @@ namespace kelvanor::platform {
 
 // The path of the running executable.
 std::expected<std::filesystem::path, OsError> running_executable_path();
+
+// The file name of a program called `stem` on this platform ("ffmpeg" here:
+// programs carry no suffix).
+std::string executable_file_name(std::string_view stem);
+
+// A bare program name resolved through the search path the way starting a
+// program by name would: the first executable regular file of that name in a
+// folder of PATH. A name with a folder in it is returned as it is; nothing
+// when no folder holds it.
+std::optional<std::filesystem::path> find_program_on_search_path(const std::filesystem::path& name);
 
 // The file name of the desktop program beside the other programs of an
 // installation: "kelvanor_desk" here.

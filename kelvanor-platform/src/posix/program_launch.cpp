@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -19,6 +21,36 @@ std::expected<std::filesystem::path, OsError> running_executable_path() {
         return std::unexpected(os_error(error.value()));
     }
     return path;
+}
+
+std::string executable_file_name(std::string_view stem) {
+    return std::string(stem);
+}
+
+std::optional<std::filesystem::path> find_program_on_search_path(
+    const std::filesystem::path& name) {
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    if (name.has_parent_path()) {
+        return name;
+    }
+    const char* search = std::getenv("PATH");
+    std::string_view folders = search != nullptr ? search : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        auto colon = folders.find(':');
+        auto folder = folders.substr(0, colon);
+        auto candidate = std::filesystem::path(folder.empty() ? "." : folder) / name;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error) &&
+            ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        if (colon == std::string_view::npos) {
+            return std::nullopt;
+        }
+        folders.remove_prefix(colon + 1);
+    }
 }
 
 std::string_view desktop_program_file_name() {

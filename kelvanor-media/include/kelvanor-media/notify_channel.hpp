@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace kelvanor::media {
+
+// A channel of empty messages with room for one: sending never waits (a full
+// channel drops the message), and the channel closes when its last sender
+// goes. The frame-ready and worker-exit signals of a clip are such channels.
+class NotifyChannelState;
+
+class NotifySender {
+  public:
+    explicit NotifySender(std::shared_ptr<NotifyChannelState> state);
+    NotifySender(const NotifySender& other);
+    NotifySender& operator=(const NotifySender&) = delete;
+    NotifySender(NotifySender&& other) noexcept = default;
+    NotifySender& operator=(NotifySender&&) = delete;
+    ~NotifySender();
+
+    // False when the channel was full or this sender was released.
+    bool try_send();
+    // Lets go of the channel before the sender itself goes.
+    void release();
+
+  private:
+    std::shared_ptr<NotifyChannelState> state_;
+};
+
+enum class NotifyResult { message, timeout, closed };
+
+class NotifyReceiver {
+  public:
+    explicit NotifyReceiver(std::shared_ptr<NotifyChannelState> state);
+    // Waits for a message, for the channel to close, or for the time to pass.
+    // A pending message is taken before a close is reported.
+    NotifyResult receive_for(std::chrono::milliseconds timeout);
+
+  private:
+    std::shared_ptr<NotifyChannelState> state_;
+};
+
+std::pair<NotifySender, NotifyReceiver> make_notify_channel();
+
+}  // namespace kelvanor::media
