@@ -38,6 +38,9 @@ SearchableListAdapter adapter_for(std::vector<kui::SharedString> items,
                 auto row = std::find(items.begin(), items.end(), item);
                 if (row != items.end())
                     state.set_selected_index(static_cast<std::size_t>(row - items.begin()), *w, cx);
+                if (state.disabled || !state.open)
+                    return;
+                cx.emit(SelectEvent{SelectEvent::Kind::confirm, state.selected_texts()});
                 (void)state.on_cancel(*w, cx);
             });
         });
@@ -155,14 +158,21 @@ std::vector<kui::SharedString> SelectState::selected_texts() const {
     return texts;
 }
 
-std::optional<kui::SharedString> SelectState::highlighted_title(const kui::App& app) const {
+std::optional<std::size_t> SelectState::highlighted_item(const kui::App& app) const {
     const SelectList& l = app.read(list);
     if (!l.selected_index)
         return std::nullopt;
     std::optional<std::size_t> row = l.delegate.item_row(*l.selected_index);
     if (!row || *row >= l.delegate.items.size())
         return std::nullopt;
-    return l.delegate.items[*row];
+    return row;
+}
+
+std::optional<kui::SharedString> SelectState::highlighted_title(const kui::App& app) const {
+    std::optional<std::size_t> row = highlighted_item(app);
+    if (!row)
+        return std::nullopt;
+    return app.read(list).delegate.items[*row];
 }
 
 kui::SharedString SelectState::placeholder_text() const {
@@ -253,7 +263,7 @@ SelectState::Propagation SelectState::on_cancel(kui::Window& window,
     // A closed select leaves escape to outer handlers, such as a dialog's.
     if (!open)
         return Propagation::go_on;
-    cx.emit(SelectEvent{SelectEvent::Kind::confirm, selected_texts()});
+    // Closing chooses nothing: only a confirmed row tells the owner of a choice.
     set_open(false, cx);
     window.focus(focus_handle);
     return Propagation::stop;

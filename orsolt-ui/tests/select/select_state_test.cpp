@@ -132,16 +132,16 @@ TEST_F(SelectTest, EscapeClosesAnOpenSelectAndIsLeftToOuterHandlersWhenClosed) {
     EXPECT_EQ(v().parent_cancels, 1);
     key("down");
     ASSERT_TRUE(first().open);
-    // The list takes escape first, then the select closes with its values unchanged.
+    const std::size_t events_before = v().events.size();
+    // The list takes escape first, then the select closes with its values unchanged and
+    // tells its owner of no choice.
     key("escape");
     EXPECT_FALSE(first().open);
     EXPECT_EQ(open_popups(), 0u);
     EXPECT_EQ(window().focused(), first().focus_handle);
     EXPECT_EQ(v().parent_cancels, 1);
-    ASSERT_FALSE(v().events.empty());
-    const SelectEvent& confirm = v().events.back();
-    EXPECT_EQ(confirm.kind, SelectEvent::Kind::confirm);
-    EXPECT_EQ(confirm.values, std::vector<kui::SharedString>{"Lap 2"});
+    EXPECT_EQ(v().events.size(), events_before);
+    EXPECT_EQ(first().selected_texts(), std::vector<kui::SharedString>{"Lap 2"});
 }
 
 TEST_F(SelectTest, FocusLeavingRestoresTheCommittedHighlightAndCloses) {

@@ -120,6 +120,8 @@ class SelectState {
     // list shows (the field follows the arrow keys), else none and the field shows the
     // placeholder.
     std::optional<kui::SharedString> highlighted_title(const kui::App& app) const;
+    // The index among the items of that row.
+    std::optional<std::size_t> highlighted_item(const kui::App& app) const;
     // The placeholder the field shows: the owner's, else the kit's translated text.
     kui::SharedString placeholder_text() const;
     // The list shows the committed choice as its selection again.
