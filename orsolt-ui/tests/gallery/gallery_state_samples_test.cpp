@@ -237,12 +237,15 @@ TEST_F(GalleryStateTest, TheDropdownAndTheRightClickAreaOpenTheSampleMenu) {
     float row = static_cast<float>(first_row_y() + 16);
     kui::FrameImage closed = window.capture_frame(app);
 
-    // The dropdown button opens the menu under it; the arrow keys reach its first action and
-    // Enter runs it, which closes the menu.
+    // The dropdown button opens the menu under it; the arrow keys reach its heading, then its
+    // first action, and Enter runs it, which closes the menu.
     click(handle, {30, row});
     kui::FrameImage dropdown = testing::shoot(test_app, handle, "gallery_menu_dropdown.png");
     // The menu's rows cover the panel under the button.
     EXPECT_GT(changed(closed, dropdown, {16, row + 16, 150, 100}), 500);
+    key(handle, "down");
+    key(handle, "enter");
+    EXPECT_EQ(notifications(handle), 0) << "Enter on the heading runs nothing";
     key(handle, "down");
     key(handle, "enter");
     ASSERT_EQ(notifications(handle), 1);
@@ -256,6 +259,7 @@ TEST_F(GalleryStateTest, TheDropdownAndTheRightClickAreaOpenTheSampleMenu) {
     press(handle, {300, row}, kui::MouseButton::right);
     kui::FrameImage context = testing::shoot(test_app, handle, "gallery_menu_context.png");
     EXPECT_GT(changed(closed, context, {300, row + 4, 150, 100}), 500);
+    key(handle, "down");
     key(handle, "down");
     key(handle, "enter");
     EXPECT_EQ(notifications(handle), 2);
