@@ -145,7 +145,8 @@ void InputState::reindex_lines_after(ByteRange replaced, std::size_t inserted_by
     shift_line_starts(replaced, inserted_bytes);
     if (in_step)
         wrapper.update(lined_text(), first_old, last_old, line_of(replaced.start),
-                       line_of(replaced.start + inserted_bytes), line_breaker);
+                       line_of(replaced.start + inserted_bytes), line_breaker,
+                       replaced.start - line_starts_[line_of(replaced.start)]);
     else
         wrapper.wrap_all(lined_text(), line_breaker);
     folds.rebuild(wrapper.row_count(), wrapper.row_starts());
