@@ -37,11 +37,7 @@ SearchableListAdapter adapter_for(std::vector<kui::SharedString> items,
                 auto& items = app.read(state.list).delegate.items;
                 auto row = std::find(items.begin(), items.end(), item);
                 if (row != items.end())
-                    state.set_selected_index(static_cast<std::size_t>(row - items.begin()), *w, cx);
-                if (state.disabled || !state.open)
-                    return;
-                cx.emit(SelectEvent{SelectEvent::Kind::confirm, state.selected_texts()});
-                (void)state.on_cancel(*w, cx);
+                    state.confirm_row(static_cast<std::size_t>(row - items.begin()), *w, cx);
             });
         });
     };
@@ -231,6 +227,14 @@ void SelectState::set_selected_index(std::size_t row, kui::Window& window,
     cx.notify();
 }
 
+void SelectState::confirm_row(std::size_t row, kui::Window& window, kui::Context<SelectState>& cx) {
+    if (disabled || !open)
+        return;
+    set_selected_index(row, window, cx);
+    cx.emit(SelectEvent{SelectEvent::Kind::confirm, selected_texts()});
+    (void)on_cancel(window, cx);
+}
+
 SelectState::Propagation SelectState::toggle_open(kui::Window& window,
                                                   kui::Context<SelectState>& cx) {
     if (disabled)
@@ -278,6 +282,8 @@ SelectState::Propagation SelectState::clear(kui::Window& window, kui::Context<Se
         l.delegate.selected.clear();
     });
     report_change(window, cx);
+    // Clearing is a choice of nothing.
+    cx.emit(SelectEvent{SelectEvent::Kind::confirm, {}});
     cx.notify();
     return Propagation::stop;
 }

@@ -107,6 +107,8 @@ class SelectState {
     Propagation on_confirm(kui::Window& window, kui::Context<SelectState>& cx);
     Propagation on_select_up_down(kui::Window& window, kui::Context<SelectState>& cx);
     Propagation on_cancel(kui::Window& window, kui::Context<SelectState>& cx);
+    // A row confirmed in the open popup: chosen, told to the owner, and the popup closed.
+    void confirm_row(std::size_t row, kui::Window& window, kui::Context<SelectState>& cx);
     Propagation clear(kui::Window& window, kui::Context<SelectState>& cx);
     // A press outside the open popup: closes it and uses the press up, its release included.
     Propagation on_outside_press(kui::Window& window, kui::Context<SelectState>& cx);
