@@ -183,7 +183,13 @@ TEST_F(GalleryBlocks, TheListSearchesAsOneTypesThenConfirmsOrCancelsByKey) {
     click(handle, {120, 150});
     for (const char* k : {"t", "y", "r", "e"})
         key(handle, k);
-    testing::shoot(test_app, handle, "gallery_list_search.png");
+    kui::FrameImage typed = testing::shoot(test_app, handle, "gallery_list_search.png");
+    // The query row shows its text on the list's own box, with no box of its own behind it.
+    const kui::Rgba behind_text = typed.pixel(150, 18);
+    const kui::Rgba box = typed.pixel(150, 200);
+    EXPECT_NEAR(behind_text.r, box.r, 0.01);
+    EXPECT_NEAR(behind_text.g, box.g, 0.01);
+    EXPECT_NEAR(behind_text.b, box.b, 0.01);
     ASSERT_EQ(rows.shown(), 4u);
     EXPECT_EQ(rows.text_at(0), "Tyre temperature front left");
     // The first match is selected; down, and down and up again past the end, wrap around.
