@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/assets/desktop_asset_source.hpp"
 #include "kelvanor-desk/components/select_items/select_kinds_gallery.hpp"
+#include "kelvanor-desk/widgets/track_map_palette_title.hpp"
 
 #include "orsolt-ui/gallery/gallery.hpp"
 #include "orsolt-ui/init.hpp"
@@ -11,11 +12,18 @@
 
 namespace kelvanor::desk {
 
+SelectTitleElements design_gallery_title_elements() {
+    return {{"track map palette", [](std::size_t item, const kui::SharedString& name) {
+                 return widgets::palette_title_element(static_cast<widgets::TrackMapPalette>(item),
+                                                       name);
+             }}};
+}
+
 std::expected<kui::WindowHandle, kui::UiError> open_gallery_window(kui::App& app) {
     app.set_asset_source(std::make_shared<DesktopAssetSource>());
     orsolt::ui::init_widget_kit(app);
     orsolt::ui::add_kit_gallery_samples(app);
-    add_select_kinds_gallery_sample(app);
+    add_select_kinds_gallery_sample(app, design_gallery_title_elements());
     return orsolt::ui::open_design_gallery(app);
 }
 

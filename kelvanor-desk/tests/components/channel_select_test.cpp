@@ -33,17 +33,16 @@ struct ChannelSelectTest : ::testing::Test {
             confirmed.push_back(item);
         };
     }
-    // Opens the kit's select, commits `row` (or clears the choice) and closes it, which confirms.
+    // Opens the kit's select and confirms `row`, or clears the choice.
     void confirm(std::optional<std::size_t> row) {
         auto select = app.read(list).select();
         app.update(select,
                    [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& cx) {
                        (void)s.toggle_open(w.window, cx);
                        if (row)
-                           s.set_selected_index(*row, w.window, cx);
+                           s.confirm_row(*row, w.window, cx);
                        else
                            (void)s.clear(w.window, cx);
-                       (void)s.on_cancel(w.window, cx);
                    });
     }
     std::vector<std::string> records() {

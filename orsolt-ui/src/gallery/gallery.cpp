@@ -84,8 +84,8 @@ GalleryInputs make_gallery_inputs(kui::Window& window, kui::App& app) {
         return InputState::make(window, c).code_editor("lua").searchable(true).default_value(
             std::string(gallery_lua_sample));
     });
-    auto calendar =
-        app.new_entity<CalendarState>([](kui::Context<CalendarState>&) { return CalendarState{}; });
+    auto calendar = app.new_entity<CalendarState>(
+        [](kui::Context<CalendarState>& c) { return CalendarState::make(c); });
     return {std::move(name),   std::move(unavailable), std::move(numeric), std::move(notes),
             std::move(number), std::move(lua),         std::move(calendar)};
 }

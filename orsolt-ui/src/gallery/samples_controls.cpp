@@ -10,6 +10,8 @@
 #include "orsolt-ui/popover/popover.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/sheet/sheet.hpp"
+#include "orsolt-ui/slider/slider.hpp"
+#include "orsolt-ui/slider/slider_state.hpp"
 #include "orsolt-ui/styled/progress.hpp"
 
 #include "ui-framework/text_element.hpp"
@@ -142,16 +144,42 @@ GallerySampleRenderer button_icons_sample(kui::Window&, kui::App& app) {
     };
 }
 
-GallerySampleRenderer progress_sample(kui::Window&, kui::App&) {
-    return [](Gallery&, kui::Window&, kui::Context<Gallery>&) {
-        kui::Div row = gallery_row();
-        row.child(Spinner{})
+// A slider in a box of its own width.
+kui::Div slider_box(const kui::Entity<SliderState>& state, float width, kui::Window& window,
+                    kui::App& app) {
+    kui::Div box = kui::div();
+    box.w(kui::px(width)).child(Slider(state).render(window, app));
+    return box;
+}
+
+// Three sliders over 0 to 100 in steps of 1 (one value, a range, one value in a narrower box),
+// then the spinner and the two progress bars.
+GallerySampleRenderer sliders_and_progress_sample(kui::Window&, kui::App& app) {
+    auto one = [&app] {
+        return app.new_entity_with(
+            SliderState{}.min(0).max(100).step(1).default_value(SliderValue::single(42)));
+    };
+    kui::Entity<SliderState> slider_a = one();
+    kui::Entity<SliderState> slider_b = app.new_entity_with(
+        SliderState{}.min(0).max(100).step(1).default_value(SliderValue::range(20, 80)));
+    kui::Entity<SliderState> slider_c = one();
+    return [slider_a, slider_b, slider_c](Gallery&, kui::Window& window,
+                                          kui::Context<Gallery>& cx) {
+        kui::App& a = cx.app();
+        kui::Div sliders = gallery_row();
+        sliders.child(slider_box(slider_a, 260, window, a))
+            .child(slider_box(slider_b, 260, window, a))
+            .child(slider_box(slider_c, 180, window, a));
+        kui::Div progress = gallery_row();
+        progress.child(Spinner{})
             .child(gallery_sample("Transfer (42%)",
                                   kui::into_any(Progress::make("gallery-progress").value(42))))
             .child(gallery_sample(
                 "Loading",
                 kui::into_any(Progress::make("gallery-progress-loading").loading(true).value(0))));
-        return kui::into_any(std::move(row));
+        kui::Div both = kui::div();
+        both.flex().flex_col().gap(kui::px(8)).child(std::move(sliders)).child(std::move(progress));
+        return kui::into_any(std::move(both));
     };
 }
 
@@ -259,7 +287,7 @@ GallerySampleRenderer floating_sample(kui::Window&, kui::App&) {
 
 void add_control_gallery_samples(kui::App& app) {
     add_gallery_sample(app, GallerySection::buttons, button_icons_sample);
-    add_gallery_sample(app, GallerySection::sliders_and_progress, progress_sample);
+    add_gallery_sample(app, GallerySection::sliders_and_progress, sliders_and_progress_sample);
     add_gallery_sample(app, GallerySection::menus_and_floating_controls, floating_sample);
 }
 

@@ -7,6 +7,9 @@
 #include "orsolt-ui/input/rope_ext.hpp"
 #include "orsolt-ui/input/search_panel.hpp"
 #include "orsolt-ui/input/utf_text.hpp"
+#include "orsolt-ui/input/word_boundaries.hpp"
+
+#include "ui-framework/window.hpp"
 
 #include <algorithm>
 
@@ -291,18 +294,39 @@ void InputState::on_paste(kui::Window& window, kui::Context<InputState>& cx) {
     if (!item)
         return;
     std::string pasted = item->text;
-    // A single-line input takes pasted lines as one line.
+    // A single-line input takes pasted lines joined as they are: the line feeds go, a CR stays.
     if (!is_multi_line())
-        std::replace(pasted.begin(), pasted.end(), '\n', ' ');
+        std::erase(pasted, '\n');
     replace_text_in_range(std::nullopt, pasted, window, cx);
 }
 
 void InputState::on_enter(bool secondary, bool shift, kui::Window& window,
                           kui::Context<InputState>& cx) {
     if (is_multi_line() && !secondary)
-        replace_text_in_range(std::nullopt, "\n", window, cx);
+        replace_text_in_range(std::nullopt, "\n" + line_break_indentation(), window, cx);
     cx.emit(
         InputEvent{.kind = InputEvent::Kind::press_enter, .secondary = secondary, .shift = shift});
+}
+
+// A code editor starts the new line at the indentation of the line it breaks: the longer of
+// the blank runs at the start and at the end of the cursor's row.
+std::string InputState::line_break_indentation() const {
+    if (mode.kind != InputModeKind::code_editor)
+        return {};
+    const auto blank_run = [this](std::size_t from) {
+        return ByteRange{from, blank_run_end(text_, from)};
+    };
+    const ByteRange leading = blank_run(start_of_line());
+    const ByteRange trailing = blank_run(end_of_line());
+    const ByteRange longer = trailing.length() > leading.length() ? trailing : leading;
+    return text_.slice(longer.start, longer.end);
+}
+
+void InputState::on_escape(kui::Window& window, kui::Context<InputState>& cx) {
+    // The composed text stays; only the composition ends.
+    if (marked_range)
+        unmark_text(cx);
+    window.propagate();
 }
 
 }  // namespace orsolt::ui

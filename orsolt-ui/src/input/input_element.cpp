@@ -61,9 +61,8 @@ void with_editing_listeners(kui::Div& r, Weak weak, bool multi_line) {
         if (!multi_line)
             w.propagate();
     });
-    // The text input has nothing to do with escape: closing a dialog or a popup is the key's
-    // other bindings' work.
-    r.on_action<input::Escape>([](const input::Escape&, W& w, kui::App&) { w.propagate(); });
+    // Escape ends a composition; closing a dialog or a popup is the key's other bindings' work.
+    listen<input::Escape>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_escape(w, c); });
     // Indentation belongs to inputs of several lines; elsewhere tab moves the focus on.
     const auto indent = [](bool block, bool in) {
         return [block, in](auto&, InputState& s, W& w, C& c) {

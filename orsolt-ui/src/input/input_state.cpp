@@ -5,6 +5,7 @@
 
 #include "orsolt-ui/input/rope_ext.hpp"
 #include "orsolt-ui/input/utf_text.hpp"
+#include "orsolt-ui/input/word_boundaries.hpp"
 #include "ui-framework/window.hpp"
 
 #include <algorithm>
@@ -16,12 +17,6 @@ namespace orsolt::ui {
 namespace {
 
 constexpr auto text_input_group_interval = std::chrono::seconds(1);
-
-bool is_word_char(const Rope& text, std::size_t offset) {
-    auto c = static_cast<unsigned char>(text.byte_at(offset));
-    // Characters outside ASCII count as word characters (letters of other scripts).
-    return c >= 0x80 || std::isalnum(c) || c == '_';
-}
 
 }  // namespace
 
@@ -150,7 +145,8 @@ void InputState::reindex_lines_after(ByteRange replaced, std::size_t inserted_by
     shift_line_starts(replaced, inserted_bytes);
     if (in_step)
         wrapper.update(lined_text(), first_old, last_old, line_of(replaced.start),
-                       line_of(replaced.start + inserted_bytes), line_breaker);
+                       line_of(replaced.start + inserted_bytes), line_breaker,
+                       replaced.start - line_starts_[line_of(replaced.start)]);
     else
         wrapper.wrap_all(lined_text(), line_breaker);
     folds.rebuild(wrapper.row_count(), wrapper.row_starts());
@@ -287,23 +283,13 @@ std::size_t InputState::line_start_at_cursor() const {
     return line_starts_[line_of(cursor())];
 }
 
+// From the selection's start, also when the cursor is at its end.
 std::size_t InputState::previous_word_start() const {
-    std::size_t at = cursor();
-    while (at > 0 && !is_word_char(text_, at - 1))
-        --at;
-    while (at > 0 && is_word_char(text_, at - 1))
-        --at;
-    return snap_offset(text_, at, SnapSide::before);
+    return previous_word_start_in(text_, selected_range.start);
 }
 
 std::size_t InputState::next_word_end() const {
-    std::size_t at = cursor();
-    const std::size_t len = text_.len();
-    while (at < len && !is_word_char(text_, at))
-        ++at;
-    while (at < len && is_word_char(text_, at))
-        ++at;
-    return snap_offset(text_, at, SnapSide::after);
+    return next_word_end_in(text_, cursor());
 }
 
 std::size_t InputState::index_for_mouse_position(kui::Point position) const {

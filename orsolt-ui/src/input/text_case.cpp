@@ -1,9 +1,13 @@
-// Case mapping by code point ranges, each pair of capital and small letter a fixed distance
-// apart (or adjacent, in Latin Extended-A).
+// Case mapping: small letters by the full Unicode mapping, capitals by code point ranges, each
+// pair of capital and small letter a fixed distance apart (or adjacent, in Latin Extended-A).
 
 #include "orsolt-ui/input/text_case.hpp"
 
 #include "orsolt-ui/input/utf_text.hpp"
+
+#include <locale.h>
+#include <wctype.h>
+#include <algorithm>
 
 namespace orsolt::ui {
 
@@ -24,7 +28,14 @@ bool is_pair_small(char32_t c) {
     return (in_even_pairs(c) && c % 2 == 1) || (in_odd_pairs(c) && c % 2 == 0);
 }
 
-char32_t lower_char(char32_t c) {
+// The C library's Unicode case tables, where the system has a UTF-8 character locale; the
+// tables below stand in where it has none.
+locale_t unicode_ctype() {
+    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    return locale;
+}
+
+char32_t table_lower_char(char32_t c) {
     if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
         return c + 0x20;
     if (is_pair_capital(c))
@@ -36,6 +47,23 @@ char32_t lower_char(char32_t c) {
     if (c >= 0x400 && c <= 0x40F)
         return c + 0x50;
     return c;
+}
+
+char32_t lower_char(char32_t c) {
+    if (c < 0x80)
+        return c >= U'A' && c <= U'Z' ? c + 0x20 : c;
+    if (locale_t locale = unicode_ctype(); locale != locale_t{})
+        return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale));
+    return table_lower_char(c);
+}
+
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
 }
 
 char32_t upper_char(char32_t c) {
@@ -57,9 +85,24 @@ char32_t upper_char(char32_t c) {
 std::string lower_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char32_t c : decode_utf8(text))
-        append_utf8(out, lower_char(c));
+    for (char32_t c : decode_utf8(text)) {
+        // The one letter whose small form is two characters: I with dot above.
+        if (c == 0x130)
+            out += "i\xCC\x87";
+        else
+            append_utf8(out, lower_char(c));
+    }
     return out;
+}
+
+bool contains_lowered(std::string_view text, std::string_view lowered_needle) {
+    if (lowered_needle.empty())
+        return true;
+    // Plain ASCII text, the common case, is compared in place without a lower-cased copy.
+    if (is_ascii(text))
+        return std::search(text.begin(), text.end(), lowered_needle.begin(), lowered_needle.end(),
+                           [](char a, char b) { return ascii_lower(a) == b; }) != text.end();
+    return lower_text(text).find(lowered_needle) != std::string::npos;
 }
 
 std::string upper_text(std::string_view text) {

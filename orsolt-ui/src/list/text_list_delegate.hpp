@@ -3,6 +3,7 @@
 // rows for the gallery, the tests and the benchmarks.
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/text_case.hpp"
 #include "orsolt-ui/list/index_path.hpp"
 #include "orsolt-ui/list/unsectioned_rows.hpp"
 
@@ -25,9 +26,10 @@ class TextListDelegate : public UnsectionedRows {
   public:
     explicit TextListDelegate(std::vector<std::string> texts)
         : texts_(std::make_shared<const std::vector<std::string>>(std::move(texts))) {
-        auto lower = std::make_shared<std::vector<std::string>>(*texts_);
-        for (auto& t : *lower)
-            std::transform(t.begin(), t.end(), t.begin(), fold);
+        auto lower = std::make_shared<std::vector<std::string>>();
+        lower->reserve(texts_->size());
+        for (const auto& t : *texts_)
+            lower->push_back(lower_text(t));
         folded_ = std::move(lower);
         show_all();
     }
@@ -75,12 +77,11 @@ class TextListDelegate : public UnsectionedRows {
                                  .child(kui::text("No matches")));
     }
 
-    // Keeps the rows whose text holds `query`, ignoring ASCII case.
+    // Keeps the rows whose text holds `query`, ignoring case.
     void filter(const std::string& query) {
         if (query.empty())
             return show_all();
-        std::string needle = query;
-        std::transform(needle.begin(), needle.end(), needle.begin(), fold);
+        std::string needle = lower_text(query);
         shown_.clear();
         const auto& folded = *folded_;
         for (std::size_t i = 0; i < folded.size(); ++i)
@@ -89,7 +90,6 @@ class TextListDelegate : public UnsectionedRows {
     }
 
   private:
-    static char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
     static kui::Task<> finished() { co_return; }
     void show_all() {
         shown_.resize(texts_->size());

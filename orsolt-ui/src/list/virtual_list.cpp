@@ -52,8 +52,8 @@ VisibleRows visible_rows(const ItemSizeLayout& layout, double viewport, double o
     std::size_t n = layout.origins.size();
     if (n == 0)
         return {};
-    // The first row whose end lies below the top edge; the range ends one row after the first
-    // row whose end lies below the bottom edge.
+    // The first row whose end lies below the top edge; the range holds the row that crosses the
+    // bottom edge and one more beyond it, so a row scrolling in is already laid out.
     auto end_after = [&](double y) {
         std::size_t lo = 0, hi = n;
         while (lo < hi) {
@@ -69,7 +69,7 @@ VisibleRows visible_rows(const ItemSizeLayout& layout, double viewport, double o
     if (first == n)
         first = 0;
     std::size_t last_visible = end_after(viewport - offset);
-    std::size_t last = last_visible == n ? n : std::min(n, last_visible + 1);
+    std::size_t last = last_visible == n ? n : std::min(n, last_visible + 2);
     return {first, std::max(last, first)};
 }
 

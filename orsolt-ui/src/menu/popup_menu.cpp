@@ -79,20 +79,37 @@ MenuItemElement PopupMenu::row(std::size_t index) const {
     return MenuItemElement::make(index, group_name(index));
 }
 
+namespace {
+
+bool is_selectable(const PopupMenuItem& item) {
+    bool reachable = item.is_clickable() || item.kind == PopupMenuItem::Kind::submenu;
+    return reachable && !item.disabled;
+}
+
+}  // namespace
+
 std::optional<std::size_t> next_selectable(const std::vector<PopupMenuItem>& items,
                                            std::optional<std::size_t> from, bool down) {
-    std::size_t n = items.size();
-    for (std::size_t step = 1; step <= n; ++step) {
-        std::size_t i;
-        if (!from)
-            i = down ? step - 1 : n - step;
-        else
-            i = down ? (*from + step) % n : (*from + n - step % n) % n;
-        bool reachable = items[i].is_clickable() || items[i].kind == PopupMenuItem::Kind::submenu;
-        if (reachable && !items[i].disabled)
-            return i;
+    const std::size_t n = items.size();
+    if (from && *from >= n)
+        from.reset();
+    if (down) {
+        for (std::size_t i = from ? *from + 1 : n; i < n; ++i)
+            if (is_selectable(items[i]))
+                return i;
+        // Past the last selectable entry the keys come back to the top row, whatever it is.
+        if (n == 0 || (from && *from == 0))
+            return from;
+        return 0;
     }
-    return std::nullopt;
+    if (from)
+        for (std::size_t i = *from; i-- > 0;)
+            if (is_selectable(items[i]))
+                return i;
+    for (std::size_t i = n; i-- > 0;)
+        if (is_selectable(items[i]))
+            return i;
+    return n == 0 ? from : std::optional<std::size_t>(0);
 }
 
 bool menu_holds_focus(const kui::FocusHandle& menu_focus, const kui::Window& window) {
@@ -156,7 +173,8 @@ void open_submenu(PopupMenuNavigation& level, std::size_t index, bool select_fir
         const PopupMenuItem& row = (*level.items)[index];
         if (row.submenu) {
             PopupMenu sub = (*row.submenu)(PopupMenu(), window, app);
-            child->selected = next_selectable(sub.items(), std::nullopt, true);
+            if (!sub.items().empty())
+                child->selected = 0;
         }
     }
     level.open_submenu = index;
@@ -221,6 +239,11 @@ void listen_for_keys(kui::Div& surface, std::shared_ptr<PopupMenuNavigation> nav
                 (*item.handler)(kui::ClickEvent{}, w, a);
         });
     surface.on_action<ui::Cancel>([nav](const ui::Cancel&, kui::Window& w, kui::App& a) {
+        // A submenu entry under the keyboard keeps the menu open, as its submenu would.
+        const PopupMenuNavigation& level = deepest_level(*nav);
+        if (level.selected && level.items && *level.selected < level.items->size() &&
+            (*level.items)[*level.selected].kind == PopupMenuItem::Kind::submenu)
+            return;
         if (nav->close)
             nav->close(w, a);
     });
@@ -295,6 +318,10 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
         MenuItemElement r = row(i);
         r.group = r.group_name;
         r.disabled = entry.disabled || entry.kind == PopupMenuItem::Kind::label;
+        // A heading is a line of muted text without a row's height, so a disabled command
+        // below it still reads as a row of the menu.
+        if (entry.kind == PopupMenuItem::Kind::label)
+            r.style = kui::div().py(kui::px(0)).style();
         r.selected = navigation && navigation->selected == i;
         if (entry.handler) {
             auto handler = entry.handler;

@@ -1,6 +1,7 @@
 #include "orsolt-ui/searchable_list/searchable_list_adapter.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/text_case.hpp"
 #include "orsolt-ui/list/searchable_list_item.hpp"
 
 #include "ui-framework/app.hpp"
@@ -19,17 +20,6 @@ void remove_if_value(std::vector<SelectedEntry>& entries, const kui::SharedStrin
 
 void remove_if_position(std::vector<SelectedEntry>& entries, const IndexPath& position) {
     std::erase_if(entries, [&](const SelectedEntry& e) { return e.position == position; });
-}
-
-char fold(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
-// Compares without copying: a search runs over every item at each keystroke.
-bool holds_folded(std::string_view text, const std::string& needle) {
-    auto found = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
-                             [](char a, char b) { return fold(a) == b; });
-    return found != text.end() || needle.empty();
 }
 
 kui::Task<> search_done() {
@@ -153,7 +143,7 @@ kui::Task<> SearchableListAdapter::perform_search(std::string query, kui::Window
         matches_.reset();
         return search_done();
     }
-    std::transform(query.begin(), query.end(), query.begin(), fold);
+    query = lower_text(query);
     // A query that holds the last one can only match what the last one matched.
     bool narrows = matches_ && last_query_.size() <= query.size() &&
                    query.find(last_query_) != std::string::npos;
@@ -164,11 +154,11 @@ kui::Task<> SearchableListAdapter::perform_search(std::string query, kui::Window
         std::vector<std::size_t> rows;
         if (narrows) {
             for (std::size_t i : (*matches_)[s])
-                if (holds_folded(items[i].view(), query))
+                if (contains_lowered(items[i].view(), query))
                     rows.push_back(i);
         } else {
             for (std::size_t i = start; i < start + runs[s].count; ++i)
-                if (holds_folded(items[i].view(), query))
+                if (contains_lowered(items[i].view(), query))
                     rows.push_back(i);
         }
         shown.push_back(std::move(rows));
@@ -228,8 +218,8 @@ std::optional<kui::AnyElement> SearchableListAdapter::render_section_header(std:
     return kui::into_any(std::move(header));
 }
 
-kui::AnyElement SearchableListAdapter::render_item(IndexPath index, bool highlighted, kui::Window&,
-                                                   kui::App&) const {
+kui::AnyElement SearchableListAdapter::render_item(IndexPath index, bool highlighted,
+                                                   kui::Window& window, kui::App& app) const {
     std::optional<std::size_t> row = item_row(index);
     if (!row)
         return kui::AnyElement();
@@ -241,7 +231,8 @@ kui::AnyElement SearchableListAdapter::render_item(IndexPath index, bool highlig
                              .check_icon(std::move(mark))
                              .selected(highlighted)
                              .checked(holds_value(selected, text))
-                             .child(one_line(text)));
+                             .child(title_element ? (*title_element)(*row, window, app)
+                                                  : kui::into_any(one_line(text))));
 }
 
 }  // namespace orsolt::ui

@@ -9,7 +9,7 @@ namespace orsolt::ui {
 bool text_item_matches(std::string_view item, std::string_view query) {
     if (query.empty())
         return true;
-    return lower_text(item).find(lower_text(query)) != std::string::npos;
+    return contains_lowered(item, lower_text(query));
 }
 
 }  // namespace orsolt::ui

@@ -37,7 +37,7 @@ auto state_handler(kui::WeakEntity<SelectState> state, Handler handler) {
     };
 }
 
-kui::AnyElement title_cell(const SelectState& s, kui::App& app) {
+kui::AnyElement title_cell(const SelectState& s, kui::Window& window, kui::App& app) {
     auto title = kui::div();
     title.id("title")
         .flex_grow(1)
@@ -48,10 +48,14 @@ kui::AnyElement title_cell(const SelectState& s, kui::App& app) {
         .whitespace_nowrap()
         .text_ellipsis();
     auto label = kui::div();
+    const SearchableListAdapter& items = app.read(s.list).delegate;
     if (std::optional<kui::SharedString> shown = s.highlighted_title(app)) {
         if (s.disabled)
             label.text_color(design::design_color("muted"));
-        label.child(kui::text(*shown));
+        if (items.title_element)
+            label.child((*items.title_element)(*s.highlighted_item(app), window, app));
+        else
+            label.child(kui::text(*shown));
     } else {
         label.text_color(design::design_color("muted")).child(kui::text(s.placeholder_text()));
     }
@@ -88,7 +92,7 @@ kui::Div field(const kui::Entity<SelectState>& state, kui::Window& window, kui::
         .items_center()
         .justify_between()
         .gap(kui::rems(title_row_gap_px / 14))
-        .child(title_cell(s, app))
+        .child(title_cell(s, window, app))
         .child(suffix(state, s, window, app));
     FieldBoxOptions options{
         .disabled = s.disabled,

@@ -37,8 +37,7 @@ SearchableListAdapter adapter_for(std::vector<kui::SharedString> items,
                 auto& items = app.read(state.list).delegate.items;
                 auto row = std::find(items.begin(), items.end(), item);
                 if (row != items.end())
-                    state.set_selected_index(static_cast<std::size_t>(row - items.begin()), *w, cx);
-                (void)state.on_cancel(*w, cx);
+                    state.confirm_row(static_cast<std::size_t>(row - items.begin()), *w, cx);
             });
         });
     };
@@ -155,14 +154,21 @@ std::vector<kui::SharedString> SelectState::selected_texts() const {
     return texts;
 }
 
-std::optional<kui::SharedString> SelectState::highlighted_title(const kui::App& app) const {
+std::optional<std::size_t> SelectState::highlighted_item(const kui::App& app) const {
     const SelectList& l = app.read(list);
     if (!l.selected_index)
         return std::nullopt;
     std::optional<std::size_t> row = l.delegate.item_row(*l.selected_index);
     if (!row || *row >= l.delegate.items.size())
         return std::nullopt;
-    return l.delegate.items[*row];
+    return row;
+}
+
+std::optional<kui::SharedString> SelectState::highlighted_title(const kui::App& app) const {
+    std::optional<std::size_t> row = highlighted_item(app);
+    if (!row)
+        return std::nullopt;
+    return app.read(list).delegate.items[*row];
 }
 
 kui::SharedString SelectState::placeholder_text() const {
@@ -221,6 +227,14 @@ void SelectState::set_selected_index(std::size_t row, kui::Window& window,
     cx.notify();
 }
 
+void SelectState::confirm_row(std::size_t row, kui::Window& window, kui::Context<SelectState>& cx) {
+    if (disabled || !open)
+        return;
+    set_selected_index(row, window, cx);
+    cx.emit(SelectEvent{SelectEvent::Kind::confirm, selected_texts()});
+    (void)on_cancel(window, cx);
+}
+
 SelectState::Propagation SelectState::toggle_open(kui::Window& window,
                                                   kui::Context<SelectState>& cx) {
     if (disabled)
@@ -253,7 +267,7 @@ SelectState::Propagation SelectState::on_cancel(kui::Window& window,
     // A closed select leaves escape to outer handlers, such as a dialog's.
     if (!open)
         return Propagation::go_on;
-    cx.emit(SelectEvent{SelectEvent::Kind::confirm, selected_texts()});
+    // Closing chooses nothing: only a confirmed row tells the owner of a choice.
     set_open(false, cx);
     window.focus(focus_handle);
     return Propagation::stop;
@@ -268,6 +282,8 @@ SelectState::Propagation SelectState::clear(kui::Window& window, kui::Context<Se
         l.delegate.selected.clear();
     });
     report_change(window, cx);
+    // Clearing is a choice of nothing.
+    cx.emit(SelectEvent{SelectEvent::Kind::confirm, {}});
     cx.notify();
     return Propagation::stop;
 }

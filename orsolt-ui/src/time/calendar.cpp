@@ -1,10 +1,14 @@
 #include "orsolt-ui/time/calendar.hpp"
 
+#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/locale/localized_texts.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
+#include "orsolt-ui/time/calendar_month_cells.hpp"
+#include "orsolt-ui/time/calendar_year_cells.hpp"
 
+#include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
@@ -26,6 +30,34 @@ constexpr std::array<const char*, 12> month_keys = {
 // Lengths at the design root size.
 constexpr float grid_gap_px = 2;
 constexpr float small_text_px = 11;
+constexpr float month_gap_px = 12;
+
+float picker_width_px(std::uint8_t size) {
+    if (size == 2)
+        return 208;
+    if (size == 4)
+        return 292;
+    return 264;
+}
+
+SizeStep button_size(std::uint8_t size) {
+    if (size == 2)
+        return SizeStep::small();
+    if (size == 4)
+        return SizeStep::large();
+    return SizeStep::medium();
+}
+
+// Runs `change` on the calendar's state and redraws it.
+template <class F>
+kui::ClickHandler changing(kui::WeakEntity<CalendarState> state, F change) {
+    return [state, change](const kui::ClickEvent&, kui::Window&, kui::App& app) {
+        (void)app.update(state, [&](CalendarState& s, kui::Context<CalendarState>& cx) {
+            change(s);
+            cx.notify();
+        });
+    };
+}
 
 float title_gap_px(std::uint8_t size) {
     if (size == 2)
@@ -53,7 +85,7 @@ kui::Div day_hover(kui::Div cell, const Theme& theme) {
     return cell;
 }
 
-std::string date_id_text(CalendarDate d, std::size_t offset) {
+std::string date_id_text(CalendarDay d, std::size_t offset) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%04d-%02u-%02u_%zu", static_cast<int>(d.year()),
                   static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()), offset);
@@ -62,42 +94,9 @@ std::string date_id_text(CalendarDate d, std::size_t offset) {
 
 }  // namespace
 
-CalendarState CalendarState::showing(CalendarDate today) {
-    CalendarState s;
-    s.today = today;
-    s.year = static_cast<int>(today.year());
-    s.month = static_cast<std::uint8_t>(static_cast<unsigned>(today.month()));
-    return s;
-}
-
-void CalendarState::select(CalendarDate clicked) {
-    if (mode == CalendarSelection::single || !date || range_end || clicked < *date) {
-        date = clicked;
-        range_end.reset();
-        return;
-    }
-    range_end = clicked;
-}
-
-std::pair<std::int32_t, unsigned> calendar_shift_month(std::int32_t year, unsigned month,
-                                                       std::size_t offset) {
-    std::size_t index = (month - 1) + offset;
-    return {year + static_cast<std::int32_t>(index / 12), static_cast<unsigned>(index % 12) + 1};
-}
-
-std::vector<std::vector<CalendarDate>> calendar_weeks(std::int32_t year, unsigned month) {
-    year_month ym{std::chrono::year(year), std::chrono::month(month)};
-    sys_days first = sys_days(ym / 1);
-    sys_days last = sys_days(ym / std::chrono::last);
-    sys_days day = first - days(weekday(first).c_encoding());  // back to Sunday
-    std::vector<std::vector<CalendarDate>> weeks;
-    while (day <= last) {
-        std::vector<CalendarDate> week;
-        for (int i = 0; i < 7; ++i, day += days(1))
-            week.emplace_back(day);
-        weeks.push_back(std::move(week));
-    }
-    return weeks;
+std::string month_name(unsigned month, std::size_t offset) {
+    const std::size_t index = (month - 1 + offset) % 12;
+    return std::string(localized(month_keys[index]));
 }
 
 Calendar::Calendar(kui::Entity<CalendarState> s)
@@ -109,12 +108,67 @@ Calendar Calendar::make(kui::Entity<CalendarState> state) {
 
 kui::Div Calendar::month_title(std::size_t offset, kui::App& app) const {
     const CalendarState& s = app.read(state);
-    auto [year, month] = calendar_shift_month(s.year, s.month, offset);
+    auto [year, month] = s.displayed_month(offset);
     float gap = title_gap_px(size) / design::design_px_per_rem;
     auto row = kui::div();
     row.flex().flex_row().items_center().justify_center().gap(kui::rems(gap));
-    row.child(kui::text(std::string(localized(month_keys[month - 1]))));
+    row.child(kui::text(month_name(month, 0)));
     row.child(kui::text(std::to_string(year)));
+    return row;
+}
+
+kui::Div Calendar::header(kui::Window& window, kui::App& app) const {
+    const CalendarState& s = app.read(state);
+    auto weak = state.downgrade();
+    const design::ButtonVariant transparent{design::ButtonKind::transparent_icon, {}};
+    auto arrow = [&](const char* name, const char* icon, bool enabled, auto step) {
+        return Button(name)
+            .icon(kui::SharedString(icon))
+            .variant(transparent)
+            .tab_stop(false)
+            .size(size == 2 ? SizeStep::small() : SizeStep::medium())
+            .disabled(!enabled)
+            .on_click(changing(weak, step))
+            .render(window, app);
+    };
+    auto row = kui::div();
+    row.flex().flex_row().items_center().justify_between().gap(kui::px(grid_gap_px));
+    row.child(arrow("prev", "icons/arrow-left.svg", s.previous_enabled(),
+                    [](CalendarState& st) { st.show_previous(); }));
+    auto middle = kui::div();
+    if (number_of_months >= 2) {
+        middle.flex().flex_row().flex_grow(1).items_center().justify_around();
+        for (std::size_t offset = 0; offset < number_of_months; ++offset)
+            middle.child(month_title(offset, app));
+    } else {
+        const CalendarViewMode drawn_in = s.view_mode;
+        middle.flex().flex_row().items_center().gap(kui::px(month_gap_px));
+        middle.child(
+            Button("month")
+                .label(month_name(s.current_month, 0))
+                .variant(transparent)
+                .size(button_size(size))
+                .compact(true)
+                .tab_stop(false)
+                .selected(drawn_in == CalendarViewMode::month)
+                .on_click(changing(
+                    weak, [drawn_in](CalendarState& st) { st.toggle_month_view(drawn_in); }))
+                .render(window, app));
+        middle.child(
+            Button("year")
+                .label(std::to_string(s.current_year))
+                .variant(transparent)
+                .size(button_size(size))
+                .compact(true)
+                .tab_stop(false)
+                .selected(drawn_in == CalendarViewMode::year)
+                .on_click(changing(
+                    weak, [drawn_in](CalendarState& st) { st.toggle_year_view(drawn_in); }))
+                .render(window, app));
+    }
+    row.child(std::move(middle));
+    row.child(arrow("next", "icons/arrow-right.svg", s.next_enabled(),
+                    [](CalendarState& st) { st.show_next(); }));
     return row;
 }
 
@@ -126,20 +180,24 @@ kui::Div Calendar::weekday_cell(const std::string& name, kui::App& app) const {
     return cell;
 }
 
-kui::Div Calendar::day_cell(CalendarDate date, std::size_t offset, kui::App& app) const {
+kui::Div Calendar::day_cell(CalendarDay date, std::size_t offset, kui::App& app) const {
     const CalendarState& s = app.read(state);
     const Theme& theme = Theme::global(app);
-    auto shown_month = calendar_shift_month(s.year, s.month, offset).second;
+    const unsigned shown_month = s.displayed_month(offset).second;
     bool selected = false;
     bool in_range = false;
-    if (s.mode == CalendarSelection::single) {
-        selected = s.date && *s.date == date;
+    if (!s.date.is_range()) {
+        selected = s.date.start && *s.date.start == date;
     } else {
-        selected = (s.date && *s.date == date) || (s.range_end && *s.range_end == date);
-        in_range = s.date && s.range_end && *s.date <= date && date <= *s.range_end;
+        selected = (s.date.start && *s.date.start == date) || (s.date.end && *s.date.end == date);
+        in_range = s.date.is_complete_range() && *s.date.start <= date && date <= *s.date.end;
     }
     auto cell = cell_look();
-    cell.id(kui::ElementId(kui::SharedString(date_id_text(date, offset))));
+    const std::string id_text = date_id_text(date, offset);
+    cell.id(kui::ElementId(kui::SharedString(id_text)))
+        .role(kui::AccessRole::button)
+        .aria_label(kui::SharedString(id_text.substr(0, id_text.find('_'))))
+        .aria_selected(selected);
     kui::Hsla hover_fill = theme.fills[theme_entry::hover].color;
     if (static_cast<unsigned>(date.month()) != shown_month) {
         cell.text_color(theme.colors.values[theme_entry::muted_text]);
@@ -160,23 +218,22 @@ kui::Div Calendar::day_cell(CalendarDate date, std::size_t offset, kui::App& app
     auto weak = state.downgrade();
     cell.on_click([weak, date](const kui::ClickEvent&, kui::Window&, kui::App& a) {
         (void)a.update(weak, [&](CalendarState& st, kui::Context<CalendarState>& cx) {
-            st.select(date);
-            cx.notify();
+            st.on_day_click(date, cx);
         });
     });
     return cell;
 }
 
-kui::Div Calendar::week_row(const std::vector<CalendarDate>& week, std::size_t offset,
+kui::Div Calendar::week_row(const std::vector<CalendarDay>& week, std::size_t offset,
                             kui::App& app) const {
     auto row = kui::div();
     row.flex().flex_row().items_center().gap(kui::px(grid_gap_px)).justify_between();
-    for (CalendarDate d : week)
+    for (CalendarDay d : week)
         row.child(day_cell(d, offset, app));
     return row;
 }
 
-kui::Div Calendar::month_grid(const std::vector<std::vector<CalendarDate>>& weeks,
+kui::Div Calendar::month_grid(const std::vector<std::vector<CalendarDay>>& weeks,
                               std::size_t offset, const std::array<std::string, 7>& weekday_names,
                               kui::App& app) const {
     auto grid = kui::div();
@@ -195,7 +252,10 @@ kui::Div Calendar::picker_cell(std::uint64_t id, kui::SharedString label, bool s
                                kui::App& app) {
     const Theme& theme = Theme::global(app);
     auto cell = cell_look();
-    cell.id(kui::ElementId(id));
+    cell.id(kui::ElementId(id))
+        .role(kui::AccessRole::button)
+        .aria_label(label)
+        .aria_selected(selected);
     if (selected)
         cell.bg(theme.fills[theme_entry::primary].color)
             .text_color(theme.colors.values[theme_entry::on_primary]);
@@ -205,22 +265,94 @@ kui::Div Calendar::picker_cell(std::uint64_t id, kui::SharedString label, bool s
     return cell;
 }
 
-kui::Div Calendar::render(kui::Window&, kui::App& app) && {
+kui::Div Calendar::day_body(kui::App& app) const {
     std::array<std::string, 7> names;
     for (std::size_t i = 0; i < 7; ++i)
         names[i] = std::string(localized("Calendar.week." + std::to_string(i)));
     const CalendarState& s = app.read(state);
-    auto root = kui::div();
-    root.id(id).flex().flex_row().gap(kui::rems(title_gap_px(size) / design::design_px_per_rem));
-    root.refine_style(style);
-    for (std::size_t offset = 0; offset < months; ++offset) {
-        auto [year, month] = calendar_shift_month(s.year, s.month, offset);
-        auto block = kui::div();
-        block.flex().flex_col().gap(kui::px(grid_gap_px * 2));
-        block.child(month_title(offset, app));
-        block.child(month_grid(calendar_weeks(year, month), offset, names, app));
-        root.child(std::move(block));
+    auto body = kui::div();
+    body.flex()
+        .flex_row()
+        .gap(kui::px(month_gap_px))
+        .text_size(kui::rems(small_text_px / design::design_px_per_rem));
+    for (std::size_t offset = 0; offset < number_of_months; ++offset) {
+        const unsigned month = s.current_month + static_cast<unsigned>(offset);
+        body.child(month_grid(month_grid_days(s.current_year, month), offset, names, app));
     }
+    return body;
+}
+
+kui::Div Calendar::picker_grid() const {
+    auto grid = kui::div();
+    grid.flex()
+        .flex_row()
+        .flex_wrap()
+        .w(kui::px(picker_width_px(size)))
+        .gap_y(kui::px(title_gap_px(size)));
+    return grid;
+}
+
+kui::Div Calendar::month_body(kui::App& app) const {
+    std::vector<kui::SharedString> labels;
+    for (const char* key : month_keys)
+        labels.emplace_back(std::string(localized(key)));
+    auto weak = state.downgrade();
+    auto click = std::make_shared<const CalendarCellClick>(
+        [weak](std::size_t index, kui::Window&, kui::App& a) {
+            (void)a.update(weak, [&](CalendarState& s, kui::Context<CalendarState>& cx) {
+                s.choose_month(static_cast<unsigned>(index) + 1);
+                cx.notify();
+            });
+        });
+    kui::Div grid = picker_grid();
+    for (kui::Div& cell :
+         calendar_month_cells(labels, 0, app.read(state).current_month, std::move(click), app))
+        grid.child(std::move(cell));
+    return grid;
+}
+
+kui::Div Calendar::year_body(kui::App& app) const {
+    const CalendarState& s = app.read(state);
+    kui::Div grid = picker_grid();
+    grid.id("years");
+    if (s.year_page < s.years.size())
+        for (kui::Div& cell :
+             calendar_year_cells(s.years[s.year_page], s.current_year, 0, state, app))
+            grid.child(std::move(cell));
+    return grid;
+}
+
+kui::Div Calendar::render(kui::Window& window, kui::App& app) && {
+    const std::size_t months = std::max<std::size_t>(number_of_months, 1);
+    if (app.read(state).number_of_months != months)
+        (void)app.update(state, [&](CalendarState& s, kui::Context<CalendarState>&) {
+            s.number_of_months = months;
+        });
+    const CalendarState& s = app.read(state);
+    const Theme& theme = Theme::global(app);
+    auto root = kui::div();
+    root.id(id)
+        .track_focus(s.focus_handle)
+        .flex()
+        .flex_col()
+        .gap(kui::px(grid_gap_px))
+        .border(kui::px(1))
+        .border_color(theme.colors.values[theme_entry::border])
+        .rounded(kui::px(theme.radius))
+        .p(kui::rems(design::design_geometry("menu_padding_x")));
+    root.child(header(window, app));
+    switch (s.view_mode) {
+        case CalendarViewMode::day:
+            root.child(day_body(app));
+            break;
+        case CalendarViewMode::month:
+            root.child(month_body(app));
+            break;
+        case CalendarViewMode::year:
+            root.child(year_body(app));
+            break;
+    }
+    root.refine_style(style);
     return root;
 }
 

@@ -3,6 +3,7 @@
 #include "orsolt-ui/time/calendar_year_cells.hpp"
 
 #include "orsolt-ui/time/calendar.hpp"
+#include "orsolt-ui/time/calendar_state.hpp"
 
 #include <string>
 
@@ -27,7 +28,7 @@ std::vector<kui::Div> calendar_year_cells(std::span<const std::int32_t> years,
         cell.w(kui::relative(cell_share));
         cell.on_click([state, year](const kui::ClickEvent&, kui::Window&, kui::App& a) {
             a.update(state, [year](CalendarState& s, kui::Context<CalendarState>& cx) {
-                s.year = year;
+                s.choose_year(year);
                 cx.notify();
             });
         });

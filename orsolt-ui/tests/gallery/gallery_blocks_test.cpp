@@ -4,6 +4,7 @@
 #include "gallery/list_sample.hpp"
 #include "orsolt-ui/popover/popover.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace orsolt::ui {
@@ -21,6 +22,25 @@ struct GalleryBlocks : testing::GalleryFixture {
 
 kui::Hsla button_fill(design::ButtonKind kind) {
     return design::button_colors({kind}, design::ButtonState::normal, false).background;
+}
+
+// Three sliders over 0 to 100: one value, a range, one value in a narrower box.
+TEST_F(GalleryBlocks, TheSlidersRowShowsItsThreeSliders) {
+    std::optional<kui::Entity<Gallery>> gallery;
+    kui::WindowHandle handle =
+        open_in_root(gallery, GallerySection::sliders_and_progress, {900, 300});
+    testing::shoot(test_app, handle, "gallery_sliders.png");
+    std::vector<double> values;
+    for (const auto& node : test_app.window(handle).access_nodes()) {
+        if (node.info.role != kui::AccessRole::slider)
+            continue;
+        values.push_back(node.info.numeric_value.value_or(-1));
+        EXPECT_EQ(node.info.min_value, 0.0);
+        EXPECT_EQ(node.info.max_value, 100.0);
+    }
+    ASSERT_EQ(values.size(), 4u) << "two single thumbs and the range's two";
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (std::vector<double>{20, 42, 42, 80}));
 }
 
 TEST_F(GalleryBlocks, EachSectionDrawsItsSamplesOnItsPanel) {
@@ -163,7 +183,13 @@ TEST_F(GalleryBlocks, TheListSearchesAsOneTypesThenConfirmsOrCancelsByKey) {
     click(handle, {120, 150});
     for (const char* k : {"t", "y", "r", "e"})
         key(handle, k);
-    testing::shoot(test_app, handle, "gallery_list_search.png");
+    kui::FrameImage typed = testing::shoot(test_app, handle, "gallery_list_search.png");
+    // The query row shows its text on the list's own box, with no box of its own behind it.
+    const kui::Rgba behind_text = typed.pixel(150, 18);
+    const kui::Rgba box = typed.pixel(150, 200);
+    EXPECT_NEAR(behind_text.r, box.r, 0.01);
+    EXPECT_NEAR(behind_text.g, box.g, 0.01);
+    EXPECT_NEAR(behind_text.b, box.b, 0.01);
     ASSERT_EQ(rows.shown(), 4u);
     EXPECT_EQ(rows.text_at(0), "Tyre temperature front left");
     // The first match is selected; down, and down and up again past the end, wrap around.

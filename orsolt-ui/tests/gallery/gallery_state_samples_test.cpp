@@ -104,8 +104,8 @@ TEST_F(GalleryStateTest, TheInputsAndTheCalendarOpenWithTheirSampleValues) {
     EXPECT_TRUE(lua.text().ends_with("end\n\nreturn convert(42)"));
 
     const CalendarState& calendar = app.read(gallery.calendar);
-    EXPECT_FALSE(calendar.date.has_value());
-    EXPECT_EQ(calendar.mode, CalendarSelection::single);
+    EXPECT_EQ(calendar.date, CalendarDate::single());
+    EXPECT_EQ(calendar.view_mode, CalendarViewMode::day);
 }
 
 TEST_F(GalleryStateTest, OnlyTheErrorFieldTakingFocusRedrawsTheGallery) {
@@ -237,12 +237,15 @@ TEST_F(GalleryStateTest, TheDropdownAndTheRightClickAreaOpenTheSampleMenu) {
     float row = static_cast<float>(first_row_y() + 16);
     kui::FrameImage closed = window.capture_frame(app);
 
-    // The dropdown button opens the menu under it; the arrow keys reach its first action and
-    // Enter runs it, which closes the menu.
+    // The dropdown button opens the menu under it; the arrow keys reach its heading, then its
+    // first action, and Enter runs it, which closes the menu.
     click(handle, {30, row});
     kui::FrameImage dropdown = testing::shoot(test_app, handle, "gallery_menu_dropdown.png");
     // The menu's rows cover the panel under the button.
     EXPECT_GT(changed(closed, dropdown, {16, row + 16, 150, 100}), 500);
+    key(handle, "down");
+    key(handle, "enter");
+    EXPECT_EQ(notifications(handle), 0) << "Enter on the heading runs nothing";
     key(handle, "down");
     key(handle, "enter");
     ASSERT_EQ(notifications(handle), 1);
@@ -257,6 +260,7 @@ TEST_F(GalleryStateTest, TheDropdownAndTheRightClickAreaOpenTheSampleMenu) {
     kui::FrameImage context = testing::shoot(test_app, handle, "gallery_menu_context.png");
     EXPECT_GT(changed(closed, context, {300, row + 4, 150, 100}), 500);
     key(handle, "down");
+    key(handle, "down");
     key(handle, "enter");
     EXPECT_EQ(notifications(handle), 2);
     // A left click on the area opens nothing.
@@ -267,18 +271,29 @@ TEST_F(GalleryStateTest, TheDropdownAndTheRightClickAreaOpenTheSampleMenu) {
 TEST_F(GalleryStateTest, ACalendarDayClickSelectsThatDay) {
     std::optional<kui::Entity<Gallery>> gallery;
     kui::WindowHandle handle = open_in_root(gallery, GallerySection::calendar, {900, 700});
+    kui::Entity<CalendarState> calendar = app.read(*gallery).calendar;
+    EXPECT_EQ(app.read(calendar).date, CalendarDate::single());
+    // A fixed month, whatever today is.
+    app.update(calendar, [](CalendarState& s, kui::Context<CalendarState>& cx) {
+        s = CalendarState::showing(CalendarDay(std::chrono::year(2026) / 1 / 10));
+        cx.notify();
+    });
     kui::FrameImage before = testing::shoot(test_app, handle, "gallery_calendar.png");
     testing::expect_token(before, 6, 6, design::design_color("panel"));
-    kui::Entity<CalendarState> calendar = app.read(*gallery).calendar;
-    ASSERT_FALSE(app.read(calendar).date.has_value());
-    // The 14th: the fourth cell of the third week of January 2026.
-    click(handle, {120, 168});
+    std::optional<kui::Bounds> cell;
+    for (const auto& node : test_app.window(handle).access_nodes())
+        if (node.info.label.view() == "2026-01-14")
+            cell = node.bounds;
+    ASSERT_TRUE(cell) << "the 14th is drawn";
+    const kui::Point at{cell->origin.x + cell->size.width / 2,
+                        cell->origin.y + cell->size.height / 2};
+    click(handle, at);
     kui::FrameImage after = testing::shoot(test_app, handle, "gallery_calendar_day.png");
     // The day is drawn in its selected look.
-    EXPECT_NE(testing::square_sum(before, {110, 158}, 8),
-              testing::square_sum(after, {110, 158}, 8));
-    ASSERT_TRUE(app.read(calendar).date.has_value());
-    EXPECT_EQ(*app.read(calendar).date, CalendarDate(std::chrono::year(2026) / 1 / 14));
+    const kui::Point corner{at.x - 4, at.y - 4};
+    EXPECT_NE(testing::square_sum(before, corner, 8), testing::square_sum(after, corner, 8));
+    EXPECT_EQ(app.read(calendar).date,
+              CalendarDate::single(CalendarDay(std::chrono::year(2026) / 1 / 14)));
 }
 
 TEST_F(GalleryStateTest, TheLuaEditorTakesTypedCode) {

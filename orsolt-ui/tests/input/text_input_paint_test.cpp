@@ -80,8 +80,16 @@ TextInputLayout three_lines(kui::Bounds b, kui::Window& w, kui::App& app) {
     return l;
 }
 
+// The same three lines with line numbers, as a code editor lays them out: the current line's
+// band belongs to editors with line numbers.
+TextInputLayout three_numbered_lines(kui::Bounds b, kui::Window& w, kui::App& app) {
+    TextInputLayout l = three_lines(b, w, app);
+    l.gutter_width = 1;
+    return l;
+}
+
 struct PaintWindow : InputWindow {
-    MakeLayout make = three_lines;
+    MakeLayout make = three_numbered_lines;
     void open_probe(bool disabled = false) {
         open(
             [disabled](InputState s) {
@@ -143,7 +151,7 @@ TEST(TextInputPaint, TheCurrentLineBandCaretSelectionAndHighlightAreDrawn) {
 TEST(TextInputPaint, AnInactiveWindowShowsNoSelectionNoMatchesAndNoCaret) {
     PaintWindow w;
     w.make = [](kui::Bounds b, kui::Window& win, kui::App& a) {
-        TextInputLayout l = three_lines(b, win, a);
+        TextInputLayout l = three_numbered_lines(b, win, a);
         l.search_matches.push_back(
             {TextInputShape{{kui::Bounds{{b.origin.x + 10, b.origin.y + 40}, {20, 20}}}}, false});
         return l;
@@ -234,6 +242,7 @@ TEST(TextInputPaint, CentredTextShiftsRightOnlyWhenNarrowerThanItsBox) {
         PaintWindow w;
         w.make = [c](kui::Bounds b, kui::Window& win, kui::App& a) {
             TextInputLayout l = three_lines(b, win, a);
+            l.gutter_width = 0;
             l.text_align = c.align;
             l.text_width = c.text_width;
             l.line_box_width = c.box_width;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,8 +46,10 @@ struct Wrapped {
     Wrapped(std::string t, std::optional<float> width) : text(std::move(t)) {
         wrapper.set_font(lined(), kui::Font{}, 14, width, counting_breaker());
     }
-    // Replaces `range` with `inserted`, telling the wrapper which lines changed.
-    void edit(ByteRange range, std::string_view inserted, const LineBreaker& breaker) {
+    // Replaces `range` with `inserted`, telling the wrapper which lines changed (and, with
+    // `tell_column`, where in its line the edit began).
+    void edit(ByteRange range, std::string_view inserted, const LineBreaker& breaker,
+              bool tell_column = false) {
         LinedText before = lined();
         const std::size_t first_old = before.line_of(range.start);
         const std::size_t last_old = before.line_of(range.end);
@@ -53,8 +57,10 @@ struct Wrapped {
         rope.replace(range.start, range.end, inserted);
         starts = line_starts_of(text);
         LinedText after = lined();
-        wrapper.update(after, first_old, last_old, after.line_of(range.start),
-                       after.line_of(range.start + inserted.size()), breaker);
+        const std::size_t line = after.line_of(range.start);
+        wrapper.update(
+            after, first_old, last_old, line, after.line_of(range.start + inserted.size()), breaker,
+            tell_column ? std::optional<std::size_t>(range.start - starts[line]) : std::nullopt);
     }
 };
 
@@ -126,6 +132,53 @@ TEST(TextWrapper, AnEditReWrapsOnlyTheLinesItTouched) {
         std::vector<std::size_t>(w.wrapper.row_starts().begin(), w.wrapper.row_starts().end()),
         std::vector<std::size_t>(fresh.wrapper.row_starts().begin(),
                                  fresh.wrapper.row_starts().end()));
+}
+
+// An edit inside one long line wraps only the rest of the line from the row before the edit,
+// and ends with the rows a wrap of the whole text gives.
+TEST(TextWrapper, AnEditInALongLineWrapsOnlyItsTailAndMatchesAWholeWrap) {
+    std::string words = "head\n";
+    for (int i = 0; i < 200; ++i)
+        words += "word" + std::to_string(i % 10) + " ";
+    words += "\ntail";
+    struct Case {
+        const char* what;
+        std::size_t at, removed;
+        const char* inserted;
+    };
+    const Case cases[] = {
+        {"typing at the line's end", words.size() - 6, 0, "x"},
+        {"deleting at the line's end", words.size() - 8, 2, ""},
+        {"a long word in the middle", 600, 0, "verylongwordthatmovesthenext "},
+        {"deleting a row's first word lets it move up", 5 + 36, 6, ""},
+        {"a space at the line's start", 5, 0, " "},
+    };
+    for (const Case& c : cases) {
+        Wrapped incremental(words, 30.f);
+        int calls = 0;
+        const std::size_t bytes_before = incremental.wrapper.rows_of(1).back().end;
+        std::size_t shaped = 0;
+        LineBreaker measuring = [&](std::string_view line, float width) {
+            ++calls;
+            shaped += line.size();
+            return counting_breaker()(line, width);
+        };
+        incremental.edit({c.at, c.at + c.removed}, c.inserted, measuring, true);
+        std::string edited = words;
+        edited.replace(c.at, c.removed, c.inserted);
+        Wrapped whole(edited, 30.f);
+        ASSERT_EQ(incremental.wrapper.row_count(), whole.wrapper.row_count()) << c.what;
+        for (std::size_t line = 0; line < 3; ++line) {
+            const auto a = incremental.wrapper.rows_of(line);
+            const auto b = whole.wrapper.rows_of(line);
+            EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end()))
+                << c.what << " line " << line;
+        }
+        EXPECT_EQ(calls, 1) << c.what;
+        if (c.at > 100) {
+            EXPECT_LT(shaped, bytes_before - 60) << c.what << ": only the tail is wrapped again";
+        }
+    }
 }
 
 }  // namespace

@@ -91,6 +91,27 @@ TEST(MenuItem, SelectedRowsLookHoveredAndDisabledRowsNeitherLookNorClick) {
     EXPECT_EQ(clicks, 1);
 }
 
+// A heading is a short line of muted text; a disabled command keeps a full row's height, so it
+// still reads as an entry of the menu.
+TEST(PopupMenuItems, AHeadingIsShorterThanADisabledEntry) {
+    MenuWindow w;
+    w.open([](kui::Window& win, kui::App& a) {
+        return kui::into_any(PopupMenu()
+                                 .label("Display")
+                                 .item("Unavailable action", false, true)
+                                 .item("Show lap times", true, false)
+                                 .render(win, a, nullptr));
+    });
+    std::vector<float> heights;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::menu_item)
+            heights.push_back(node.bounds.size.height);
+    ASSERT_EQ(heights.size(), 3u);
+    EXPECT_LT(heights[0] + 4, heights[1]) << "heading against the disabled entry";
+    EXPECT_EQ(heights[1], heights[2]) << "a disabled entry is as high as an enabled one";
+    testing::save_screenshot(w.window(), w.app, "menu_heading.png");
+}
+
 TEST(PopupMenuItems, IconsAndClickHandlersGoOnlyWhereTheyBelong) {
     using Kind = PopupMenuItem::Kind;
     int first = 0;
@@ -311,10 +332,13 @@ TEST(ContextMenu, TheKeysMoveOverEnabledEntriesAndEnterAndEscapeCloseTheMenu) {
     };
     right_click();
     EXPECT_FALSE(before.is_focused(w.window())) << "the menu holds the keys";
-    EXPECT_TRUE(w.t.simulate_keystroke(w.handle, "down"));  // Throttle
+    EXPECT_TRUE(w.t.simulate_keystroke(w.handle, "down"));  // the heading at the top
+    w.t.simulate_keystroke(w.handle, "enter");              // runs nothing, the menu stays
+    w.t.simulate_keystroke(w.handle, "down");               // Throttle
     w.t.simulate_keystroke(w.handle, "down");               // Speed: Disabled is skipped
-    w.t.simulate_keystroke(w.handle, "down");               // wraps to Throttle
+    w.t.simulate_keystroke(w.handle, "down");               // back to the heading
     w.t.simulate_keystroke(w.handle, "up");                 // Speed
+    EXPECT_TRUE(chosen.empty());
     w.t.simulate_keystroke(w.handle, "enter");
     EXPECT_EQ(chosen, (std::vector<std::string>{"Speed"}));
     w.t.draw(w.handle);
@@ -386,6 +410,26 @@ TEST(PopupMenuSubmenus, TheArrowKeysOpenASubmenuAndEnterChoosesInIt) {
         w.t.simulate_keystroke(w.handle, key);
     EXPECT_EQ(w.chosen, (std::vector<std::string>{"Throttle"}));
     EXPECT_FALSE(w.surface_at(100, 30)) << "choosing closes the whole menu";
+}
+
+TEST(PopupMenuSubmenus, EscapeOnASubmenuEntryLeavesTheMenuOpen) {
+    MenuWithSubmenu w;
+    w.open_menu();
+    auto drawn_entries = [&w] {
+        w.t.draw(w.handle);
+        std::size_t n = 0;
+        for (const auto& node : w.window().access_nodes())
+            n += node.info.role == kui::AccessRole::menu_item;
+        return n;
+    };
+    ASSERT_EQ(drawn_entries(), 2u);
+    for (const char* key : {"down", "down", "escape"})  // Channel, then escape
+        w.t.simulate_keystroke(w.handle, key);
+    EXPECT_EQ(drawn_entries(), 2u) << "the menu stays open";
+    for (const char* key : {"up", "escape"})  // Show lap times, then escape
+        w.t.simulate_keystroke(w.handle, key);
+    EXPECT_EQ(drawn_entries(), 0u) << "escape on a command closes the menu";
+    EXPECT_TRUE(w.chosen.empty());
 }
 
 TEST(PopupMenuSubmenus, ThePointerOpensASubmenuAndAClickInItChooses) {
@@ -519,19 +563,40 @@ TEST(PopupMenuSubmenus, MenusAndTheirSubmenusStayInsideTheWindow) {
     }
 }
 
-TEST(PopupMenuItems, OnlyEnabledClickableEntriesAreReachable) {
-    PopupMenu m = PopupMenu()
-                      .label("L")
-                      .item("a", false, false)
-                      .separator()
-                      .item("b", false, true)
-                      .item("c", false, false);
-    EXPECT_EQ(next_selectable(m.items(), std::nullopt, true), 1u);
-    EXPECT_EQ(next_selectable(m.items(), std::nullopt, false), 4u);
-    EXPECT_EQ(next_selectable(m.items(), 1, true), 4u);
-    EXPECT_EQ(next_selectable(m.items(), 4, true), 1u);
-    EXPECT_EQ(next_selectable(m.items(), 1, false), 4u);
-    EXPECT_FALSE(next_selectable(PopupMenu().label("only").items(), std::nullopt, true));
+// The keys step over headings, separators and disabled entries, but coming down from nothing or
+// past the last entry they land on the top row, whatever it holds.
+TEST(PopupMenuItems, TheKeysStepOverEntriesThatCannotBeChosen) {
+    const std::vector<PopupMenuItem> items = PopupMenu()
+                                                 .label("L")
+                                                 .item("a", false, false)
+                                                 .separator()
+                                                 .item("b", false, true)
+                                                 .item("c", false, false)
+                                                 .items();
+    const std::vector<PopupMenuItem> headings = PopupMenu().label("only").items();
+    struct Case {
+        const char* what;
+        const std::vector<PopupMenuItem>* items;
+        std::optional<std::size_t> from;
+        bool down;
+        std::optional<std::size_t> expected;
+    };
+    const Case cases[] = {
+        {"down from nothing takes the heading at the top", &items, std::nullopt, true, 0u},
+        {"down from the heading", &items, 0u, true, 1u},
+        {"down over a separator and a disabled entry", &items, 1u, true, 4u},
+        {"down past the last entry comes back to the top", &items, 4u, true, 0u},
+        {"up from nothing takes the last entry", &items, std::nullopt, false, 4u},
+        {"up over the disabled entry", &items, 4u, false, 1u},
+        {"up from the first entry goes round to the last", &items, 1u, false, 4u},
+        {"up from the heading goes to the last entry", &items, 0u, false, 4u},
+        {"down in a menu of headings only", &headings, std::nullopt, true, 0u},
+        {"down from row 0 with nothing to reach stays", &headings, 0u, true, 0u},
+        {"up in a menu of headings only", &headings, std::nullopt, false, 0u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(next_selectable(*c.items, c.from, c.down), c.expected) << c.what;
+    EXPECT_FALSE(next_selectable({}, std::nullopt, true));
 }
 
 }  // namespace

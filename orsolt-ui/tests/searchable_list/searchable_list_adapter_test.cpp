@@ -144,6 +144,46 @@ TEST(SearchableListAdapter, SectionsAddressTheirRowsAndASearchKeepsEachSectionsM
     EXPECT_EQ(adapter.items_count(0, app), 5u);
 }
 
+// Case is ignored by the full Unicode lower-case mapping, not only for ASCII letters; a query
+// that narrows the last one searches only the last one's matches.
+TEST(SearchableListAdapter, ASearchIgnoresTheCaseOfEveryScript) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    init(app);
+    auto handle = test_app.open_window<Blank>(
+        {200, 100}, [](kui::Window&, kui::Context<Blank>&) { return Blank{}; });
+    kui::Window& window = test_app.window(handle);
+    SearchableListAdapter adapter =
+        adapter_over({"\xC3\x96ltemperatur", "Wassertemperatur", "\xCE\x9B\xCE\xAC\xCE\xB4\xCE\xB9",
+                      "\xC5\x81"
+                      "ADOWANIE",
+                      "\xE1\xBA\x9E", "\xC4\xB0stanbul Park", "SPEED"});
+    struct Case {
+        const char* query;
+        std::vector<std::uint64_t> rows;
+    };
+    const Case cases[] = {
+        {"\xC3\xB6l", {0}},         // öl finds Öltemperatur
+        {"\xC3\xB6lt", {0}},        // narrowing the last query
+        {"TEMPERATUR", {0, 1}},     // capitals find any case
+        {"\xCE\xBB\xCE\xAC", {2}},  // Greek
+        {"\xC5\x82"
+         "ad",
+         {3}},                      // Latin Extended-A
+        {"\xC3\x9F", {4}},          // capital sharp s, beyond Latin-1
+        {"i\xCC\x87stanbul", {5}},  // I with dot above lowers to two characters
+        {"eed", {6}},               // the last letters of a title
+        {"", {0, 1, 2, 3, 4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        (void)adapter.perform_search(c.query, window, app);
+        std::vector<std::uint64_t> rows;
+        for (std::uint64_t row = 0; row < adapter.items_count(0, app); ++row)
+            rows.push_back(*adapter.item_row(at(row)));
+        EXPECT_EQ(rows, c.rows) << c.query;
+    }
+}
+
 // An owner that narrows the items itself gets every query, after the update that typed it,
 // and the list shows all the items it is given.
 TEST(SearchableListAdapter, AnOwnerSearchHandsTheQueryOnAndNarrowsNothingItself) {

@@ -137,6 +137,7 @@ TEST(SelectField, ShowsThePlaceholderOrTheHighlightedRowAsItMoves) {
     EXPECT_TRUE(w.v().events.empty()) << "moving the highlight chooses nothing";
     w.key("escape");
     EXPECT_EQ(w.field_text(), "Don't show") << "a dismissal puts the highlight back";
+    EXPECT_TRUE(w.v().events.empty()) << "escape chooses nothing";
 }
 
 TEST(SelectField, APressOutsideClosesThePopupAndIsUsedUp) {
@@ -146,6 +147,7 @@ TEST(SelectField, APressOutsideClosesThePopupAndIsUsedUp) {
     EXPECT_EQ(w.v().parent_clicks, 0);
     w.click({380, 340});
     EXPECT_FALSE(w.state().open);
+    EXPECT_TRUE(w.v().events.empty()) << "a dismissal chooses nothing";
     EXPECT_EQ(GlobalState::global(w.app).open_popups.size(), 0u);
     EXPECT_EQ(w.window().focused(), w.state().focus_handle);
     EXPECT_EQ(w.v().parent_clicks, 0) << "the press reached nothing beneath";

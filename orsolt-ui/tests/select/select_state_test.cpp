@@ -132,16 +132,16 @@ TEST_F(SelectTest, EscapeClosesAnOpenSelectAndIsLeftToOuterHandlersWhenClosed) {
     EXPECT_EQ(v().parent_cancels, 1);
     key("down");
     ASSERT_TRUE(first().open);
-    // The list takes escape first, then the select closes with its values unchanged.
+    const std::size_t events_before = v().events.size();
+    // The list takes escape first, then the select closes with its values unchanged and
+    // tells its owner of no choice.
     key("escape");
     EXPECT_FALSE(first().open);
     EXPECT_EQ(open_popups(), 0u);
     EXPECT_EQ(window().focused(), first().focus_handle);
     EXPECT_EQ(v().parent_cancels, 1);
-    ASSERT_FALSE(v().events.empty());
-    const SelectEvent& confirm = v().events.back();
-    EXPECT_EQ(confirm.kind, SelectEvent::Kind::confirm);
-    EXPECT_EQ(confirm.values, std::vector<kui::SharedString>{"Lap 2"});
+    EXPECT_EQ(v().events.size(), events_before);
+    EXPECT_EQ(first().selected_texts(), std::vector<kui::SharedString>{"Lap 2"});
 }
 
 TEST_F(SelectTest, FocusLeavingRestoresTheCommittedHighlightAndCloses) {
@@ -242,9 +242,11 @@ TEST_F(SelectTest, ClearingEmptiesTheSelectionUnlessDisabled) {
     EXPECT_EQ(clear(), SelectState::Propagation::stop);
     EXPECT_TRUE(first().selected_values.empty());
     EXPECT_FALSE(first_list().selected_index);
-    ASSERT_EQ(v().events.size(), 1u);
+    // The owner hears of the change and of the choice of nothing.
+    ASSERT_EQ(v().events.size(), 2u);
     EXPECT_EQ(v().events[0].kind, SelectEvent::Kind::change);
-    EXPECT_TRUE(v().events[0].values.empty());
+    EXPECT_EQ(v().events[1].kind, SelectEvent::Kind::confirm);
+    EXPECT_TRUE(v().events[1].values.empty());
 }
 
 TEST_F(SelectTest, SelectingByIndexTakesTheRowOrNothingPastTheEnd) {

@@ -49,8 +49,10 @@ TEST(CalendarYearCells, FiveToARowWithTheCurrentYearSelectedAndAClickShowingItsY
     kui::TestApp t;
     init(t.app());
     auto state = t.app().new_entity<CalendarState>([](kui::Context<CalendarState>&) {
-        return CalendarState::showing(
-            CalendarDate{std::chrono::year(2026), std::chrono::month(5), std::chrono::day(1)});
+        CalendarState s = CalendarState::showing(
+            CalendarDay{std::chrono::year(2026), std::chrono::month(5), std::chrono::day(1)});
+        s.view_mode = CalendarViewMode::year;
+        return s;
     });
     std::vector<std::int32_t> years;
     for (std::int32_t y = 2020; y < 2032; ++y)
@@ -72,7 +74,8 @@ TEST(CalendarYearCells, FiveToARowWithTheCurrentYearSelectedAndAClickShowingItsY
     window.handle_mouse_down({250, cell_height * 1.5f});
     window.handle_mouse_up({250, cell_height * 1.5f});
     t.run_until_parked();
-    EXPECT_EQ(t.app().read(state).year, 2027);
+    EXPECT_EQ(t.app().read(state).current_year, 2027);
+    EXPECT_EQ(t.app().read(state).view_mode, CalendarViewMode::day) << "back to the days";
 }
 
 TEST(TextItemMatch, CaseIsIgnoredOnBothSides) {

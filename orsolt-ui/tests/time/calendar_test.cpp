@@ -1,7 +1,8 @@
-// Calendar cells: selection and range looks, today's border, ids per month grid, month titles
-// across the year's end, and a drawn month.
+// The calendar: the day-click rule and what it shows, paging through months and years, the
+// month and year grids, the day cells' looks and ids, and a drawn calendar driven by clicks.
 
 #include "orsolt-ui/time/calendar.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
@@ -12,26 +13,113 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace orsolt::ui {
 namespace {
 
 using namespace std::chrono;
 
-CalendarDate d(int y, unsigned m, unsigned day) {
-    return CalendarDate{year(y), month(m), std::chrono::day(day)};
+CalendarDay d(int y, unsigned m, unsigned day) {
+    return CalendarDay{year(y), month(m), std::chrono::day(day)};
 }
 
-struct Host {
-    std::optional<kui::Entity<CalendarState>> state;
-    std::size_t months = 1;
-    kui::AnyElement render(kui::Window&, kui::Context<Host>&) {
-        Calendar c = Calendar::make(*state);
-        c.months = months;
-        return kui::into_any(kui::div().p(kui::px(10)).child(std::move(c)));
+TEST(CalendarState, ADayClickChoosesAndShowsItsMonth) {
+    struct Click {
+        CalendarDay day;
+        CalendarDate after;
+        bool told;
+        unsigned shown_month;
+    };
+    struct Case {
+        const char* what;
+        CalendarDate start;
+        std::vector<Click> clicks;
+    };
+    const Case cases[] = {
+        {"a single date, also in the next month",
+         CalendarDate::single(),
+         {{d(2026, 10, 11), CalendarDate::single(d(2026, 10, 11)), true, 10},
+          {d(2026, 11, 2), CalendarDate::single(d(2026, 11, 2)), true, 11},
+          {d(2026, 11, 2), CalendarDate::single(d(2026, 11, 2)), true, 11}}},
+        {"a range: an earlier day restarts it, a later one ends it, the next starts anew",
+         CalendarDate::range(),
+         {{d(2026, 10, 10), CalendarDate::range(d(2026, 10, 10)), false, 10},
+          {d(2026, 10, 5), CalendarDate::range(d(2026, 10, 5)), false, 10},
+          {d(2026, 10, 20), CalendarDate::range(d(2026, 10, 5), d(2026, 10, 20)), true, 10},
+          {d(2026, 9, 30), CalendarDate::range(d(2026, 9, 30)), false, 9}}},
+        {"a range ending in the next month shows the start's month",
+         CalendarDate::range(d(2026, 10, 28)),
+         {{d(2026, 11, 3), CalendarDate::range(d(2026, 10, 28), d(2026, 11, 3)), true, 10}}},
+        {"a one-day range",
+         CalendarDate::range(d(2026, 10, 7)),
+         {{d(2026, 10, 7), CalendarDate::range(d(2026, 10, 7), d(2026, 10, 7)), true, 10}}},
+    };
+    for (const Case& c : cases) {
+        CalendarState s = CalendarState::showing(d(2026, 10, 14));
+        s.date = c.start;
+        for (const Click& click : c.clicks) {
+            EXPECT_EQ(s.choose_day(click.day), click.told) << c.what;
+            EXPECT_EQ(s.date, click.after) << c.what;
+            EXPECT_EQ(s.current_month, click.shown_month) << c.what;
+        }
     }
-};
+}
+
+TEST(CalendarState, PrevAndNextPageThroughMonthsAndPagesOfYears) {
+    CalendarState s = CalendarState::showing(d(2026, 1, 14));
+    s.show_previous();
+    EXPECT_EQ(s.displayed_month(0), (std::pair<std::int32_t, unsigned>{2025, 12}));
+    s.show_next();
+    s.current_month = 12;
+    s.show_next();
+    EXPECT_EQ(s.displayed_month(0), (std::pair<std::int32_t, unsigned>{2027, 1}));
+    EXPECT_EQ(s.displayed_month(1), (std::pair<std::int32_t, unsigned>{2027, 2}));
+    s.current_month = 12;
+    EXPECT_EQ(s.displayed_month(1), (std::pair<std::int32_t, unsigned>{2028, 1}));
+
+    // Five pages of twenty years around the first displayed year, its own page first shown.
+    CalendarState y = CalendarState::showing(d(2026, 10, 14));
+    ASSERT_EQ(y.years.size(), 5u);
+    ASSERT_EQ(y.year_page, 2u);
+    EXPECT_EQ(y.years[2].front(), 2016);
+    EXPECT_EQ(y.years[2].back(), 2035);
+    y.toggle_year_view(CalendarViewMode::day);
+    EXPECT_EQ(y.view_mode, CalendarViewMode::year);
+    y.show_previous();
+    y.show_previous();
+    EXPECT_EQ(y.year_page, 0u);
+    EXPECT_FALSE(y.previous_enabled());
+    y.show_previous();
+    EXPECT_EQ(y.year_page, 0u);
+    for (int i = 0; i < 6; ++i)
+        y.show_next();
+    EXPECT_EQ(y.year_page, 4u);
+    EXPECT_FALSE(y.next_enabled());
+    EXPECT_EQ(y.displayed_month(0), (std::pair<std::int32_t, unsigned>{2026, 10}))
+        << "paging years leaves the month";
+    y.choose_year(2040);
+    EXPECT_EQ(y.view_mode, CalendarViewMode::day);
+    EXPECT_EQ(y.current_year, 2040);
+
+    // The month grid pages nothing; its cells and the buttons go back to the days.
+    CalendarState m = CalendarState::showing(d(2026, 10, 14));
+    m.toggle_month_view(CalendarViewMode::day);
+    EXPECT_EQ(m.view_mode, CalendarViewMode::month);
+    EXPECT_FALSE(m.previous_enabled());
+    EXPECT_FALSE(m.next_enabled());
+    m.toggle_year_view(CalendarViewMode::month);
+    EXPECT_EQ(m.view_mode, CalendarViewMode::year);
+    m.toggle_month_view(CalendarViewMode::year);
+    EXPECT_EQ(m.view_mode, CalendarViewMode::month);
+    m.choose_month(3);
+    EXPECT_EQ(m.view_mode, CalendarViewMode::day);
+    EXPECT_EQ(m.current_month, 3u);
+    m.toggle_month_view(CalendarViewMode::day);
+    m.toggle_month_view(CalendarViewMode::month);
+    EXPECT_EQ(m.view_mode, CalendarViewMode::day);
+}
 
 struct CalendarTest : ::testing::Test {
     kui::TestApp t;
@@ -48,8 +136,8 @@ struct CalendarTest : ::testing::Test {
 TEST_F(CalendarTest, RangesMarkTheirEndsAndTheDaysBetween) {
     struct Case {
         const char* name;
-        std::optional<CalendarDate> start, end;
-        CalendarDate cell;
+        std::optional<CalendarDay> start, end;
+        CalendarDay cell;
         std::size_t offset;
         std::optional<kui::Hsla> background;
         std::size_t text_entry;
@@ -72,11 +160,7 @@ TEST_F(CalendarTest, RangesMarkTheirEndsAndTheDaysBetween) {
          std::nullopt, theme_entry::muted_text},
     };
     for (const Case& c : cases) {
-        set([&](CalendarState& s) {
-            s.mode = CalendarSelection::range;
-            s.date = c.start;
-            s.range_end = c.end;
-        });
+        set([&](CalendarState& s) { s.date = CalendarDate::range(c.start, c.end); });
         kui::Div cell = calendar().day_cell(c.cell, c.offset, app);
         EXPECT_EQ(cell.style().background, c.background) << c.name;
         if (c.text_entry != theme_entry::text)
@@ -89,7 +173,7 @@ TEST_F(CalendarTest, RangesMarkTheirEndsAndTheDaysBetween) {
 TEST_F(CalendarTest, TodayHasABorderOnlyWhileNotSelected) {
     kui::Div plain = calendar().day_cell(d(2026, 10, 14), 0, app);
     EXPECT_EQ(plain.style().border_color_value, theme().colors.values[theme_entry::border]);
-    set([](CalendarState& s) { s.date = d(2026, 10, 14); });
+    set([](CalendarState& s) { s.date = CalendarDate::single(d(2026, 10, 14)); });
     kui::Div chosen = calendar().day_cell(d(2026, 10, 14), 0, app);
     EXPECT_FALSE(chosen.style().border_color_value);
 }
@@ -103,19 +187,8 @@ TEST_F(CalendarTest, CellIdsNameTheDateAndTheMonthGrid) {
     auto other = app.new_entity_with(CalendarState::showing(d(2026, 1, 1)));
     EXPECT_NE(calendar().id, Calendar::make(other).id);
     // The last days of October open November's second grid, muted.
-    auto weeks = calendar_weeks(2026, 11);
-    EXPECT_EQ(weeks.front().front(), d(2026, 11, 1));
-    weeks = calendar_weeks(2026, 10);
-    EXPECT_EQ(weeks.front().front(), d(2026, 9, 27));
-    EXPECT_EQ(weeks.back().back(), d(2026, 10, 31));
     kui::Div late = calendar().day_cell(d(2026, 10, 31), 1, app);
     EXPECT_EQ(late.style().text.color, theme().colors.values[theme_entry::muted_text]);
-}
-
-TEST_F(CalendarTest, MonthOffsetsRunPastDecemberIntoTheNextYear) {
-    EXPECT_EQ(calendar_shift_month(2026, 12, 1), (std::pair<std::int32_t, unsigned>{2027, 1}));
-    EXPECT_EQ(calendar_shift_month(2026, 11, 14), (std::pair<std::int32_t, unsigned>{2028, 1}));
-    EXPECT_EQ(calendar_shift_month(2026, 3, 0), (std::pair<std::int32_t, unsigned>{2026, 3}));
 }
 
 TEST_F(CalendarTest, PickerCellsShowTheirSelection) {
@@ -125,35 +198,120 @@ TEST_F(CalendarTest, PickerCellsShowTheirSelection) {
     EXPECT_EQ(Calendar::picker_cell(8, "2027", false, app).element_id(), kui::ElementId(8));
 }
 
-TEST_F(CalendarTest, ClickingADaySelectsItInTheDrawnMonth) {
-    auto handle = t.open_window<Host>({560, 300}, [&](kui::Window&, kui::Context<Host>&) {
-        Host h;
-        h.state = state;
-        h.months = 2;
-        return h;
-    });
-    t.draw(handle);
-    // Find the cell of 14 October through the frame's layout: click it and look again.
-    kui::Window& w = t.window(handle);
-    EXPECT_TRUE(testing::save_screenshot(w, app, "calendar.png"));
-    // October 2026 starts on a Thursday: the first row's fourth cell is 30 September.
-    float cell = 28;
-    float gap = 2;
-    kui::Point at{10 + 3 * (cell + gap) + cell / 2, 0};
-    for (float y = 40; y < 200 && !app.read(state).date; y += 1) {
-        at.y = y;
-        t.simulate_mouse_down(handle, at);
-        t.simulate_mouse_up(handle, at);
+TEST(CalendarMonthNames, CountOnAcrossTheYearsEnd) {
+    EXPECT_EQ(month_name(11, 0), "November");
+    EXPECT_EQ(month_name(11, 1), "December");
+    EXPECT_EQ(month_name(12, 1), "January");
+    EXPECT_EQ(month_name(1, 23), "December");
+}
+
+struct Host {
+    std::optional<kui::Entity<CalendarState>> state;
+    std::size_t months = 1;
+    kui::AnyElement render(kui::Window&, kui::Context<Host>&) {
+        Calendar c = Calendar::make(*state);
+        c.number_of_months = months;
+        return kui::into_any(kui::div()
+                                 .size_full()
+                                 .p(kui::px(10))
+                                 .bg(design::design_color("app"))
+                                 .text_color(design::design_color("foreground"))
+                                 .child(std::move(c)));
     }
-    ASSERT_TRUE(app.read(state).date);
-    EXPECT_EQ(*app.read(state).date, d(2026, 9, 30));
-    t.draw(handle);
-    EXPECT_TRUE(testing::save_screenshot(w, app, "calendar_selected.png"));
-    kui::FrameImage after = w.capture_frame(app);
-    kui::Rgba px = after.pixel(static_cast<int>(at.x), static_cast<int>(at.y) + 2);
-    kui::Rgba primary = kui::to_rgba(theme().fills[theme_entry::primary].color);
-    EXPECT_NEAR(px.r, primary.r, 0.03);
-    EXPECT_NEAR(px.b, primary.b, 0.03);
+};
+
+// A calendar in a window, clicked where assistive technology finds its cells and buttons.
+struct DrawnCalendar : CalendarTest {
+    kui::WindowHandle handle{};
+    std::vector<CalendarEvent> events;
+    kui::Subscription listening;
+    void open(std::size_t months) {
+        listening = app.subscribe<CalendarEvent>(
+            state, [this](const auto&, const CalendarEvent& e, kui::App&) { events.push_back(e); });
+        handle = t.open_window<Host>({620, 360}, [&](kui::Window&, kui::Context<Host>&) {
+            Host h;
+            h.state = state;
+            h.months = months;
+            return h;
+        });
+        t.draw(handle);
+    }
+    std::vector<std::string> labels() {
+        std::vector<std::string> out;
+        for (const auto& node : t.window(handle).access_nodes())
+            if (node.info.role == kui::AccessRole::button)
+                out.emplace_back(node.info.label.view());
+        return out;
+    }
+    bool click(std::string_view label, std::size_t nth = 0) {
+        for (const auto& node : t.window(handle).access_nodes()) {
+            if (node.info.role != kui::AccessRole::button || node.info.label.view() != label)
+                continue;
+            if (nth-- > 0)
+                continue;
+            kui::Point at{node.bounds.origin.x + node.bounds.size.width / 2,
+                          node.bounds.origin.y + node.bounds.size.height / 2};
+            t.simulate_mouse_move(handle, at);
+            t.simulate_mouse_down(handle, at);
+            t.simulate_mouse_up(handle, at);
+            t.draw(handle);
+            return true;
+        }
+        return false;
+    }
+    bool shows(std::string_view label) {
+        for (const std::string& l : labels())
+            if (l == label)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(DrawnCalendar, AClickOnADayOfTheNextMonthChoosesItAndShowsThatMonth) {
+    open(1);
+    EXPECT_TRUE(testing::save_screenshot(t.window(handle), app, "calendar.png"));
+    ASSERT_TRUE(click("2026-11-01"));
+    EXPECT_EQ(app.read(state).date, CalendarDate::single(d(2026, 11, 1)));
+    EXPECT_EQ(app.read(state).current_month, 11u);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].date, CalendarDate::single(d(2026, 11, 1)));
+    EXPECT_TRUE(shows("November")) << "the month button names the shown month";
+    EXPECT_TRUE(shows("2026-12-05")) << "November's grid runs into December";
+}
+
+TEST_F(DrawnCalendar, ARangeOverTwoMonthsTellsItsOwnerOnceItEnds) {
+    set([](CalendarState& s) {
+        s.date = CalendarDate::range();
+        s.current_month = 11;
+    });
+    open(2);
+    EXPECT_TRUE(shows("2026-12-31")) << "the second block shows December";
+    ASSERT_TRUE(click("2026-11-20"));
+    EXPECT_TRUE(events.empty());
+    // November's grid ends in December's first weeks: take the second block's cell.
+    ASSERT_TRUE(click("2026-12-10", 1));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].date, CalendarDate::range(d(2026, 11, 20), d(2026, 12, 10)));
+    EXPECT_EQ(app.read(state).current_month, 11u) << "the start's month stays first";
+    EXPECT_TRUE(testing::save_screenshot(t.window(handle), app, "calendar_range.png"));
+}
+
+TEST_F(DrawnCalendar, TheHeaderButtonsSwitchBetweenDaysMonthsAndYears) {
+    open(1);
+    ASSERT_TRUE(click("October"));
+    EXPECT_EQ(app.read(state).view_mode, CalendarViewMode::month);
+    EXPECT_TRUE(shows("March"));
+    ASSERT_TRUE(click("March"));
+    EXPECT_EQ(app.read(state).view_mode, CalendarViewMode::day);
+    EXPECT_EQ(app.read(state).current_month, 3u);
+    ASSERT_TRUE(click("2026"));
+    EXPECT_EQ(app.read(state).view_mode, CalendarViewMode::year);
+    EXPECT_TRUE(shows("2016") && shows("2035") && !shows("2036"));
+    EXPECT_TRUE(testing::save_screenshot(t.window(handle), app, "calendar_years.png"));
+    ASSERT_TRUE(click("2031"));
+    EXPECT_EQ(app.read(state).view_mode, CalendarViewMode::day);
+    EXPECT_EQ(app.read(state).displayed_month(0), (std::pair<std::int32_t, unsigned>{2031, 3}));
+    EXPECT_TRUE(events.empty()) << "moving around chooses nothing";
 }
 
 }  // namespace

@@ -104,7 +104,24 @@ kui::Div captioned(const std::string& caption, kui::AnyElement field) {
 
 }  // namespace
 
-kui::Entity<SelectKindsGallery> SelectKindsGallery::make(kui::Window& window, kui::App& app) {
+namespace {
+
+// The select's rows and field draw the kind's title element in place of the text.
+void show_title_elements(const kui::Entity<SelectState>& select, SelectTitleElement element,
+                         kui::App& app) {
+    app.update(app.read(select).list, [&](orsolt::ui::SelectList& list, auto&) {
+        auto titles = std::make_shared<const std::vector<kui::SharedString>>(list.delegate.items);
+        list.delegate.title_element = std::make_shared<const orsolt::ui::ItemTitleRenderer>(
+            [titles, element](std::size_t item, kui::Window&, kui::App&) {
+                return element(item, item < titles->size() ? (*titles)[item] : kui::SharedString());
+            });
+    });
+}
+
+}  // namespace
+
+kui::Entity<SelectKindsGallery> SelectKindsGallery::make(
+    kui::Window& window, kui::App& app, const SelectTitleElements& title_elements) {
     SelectKindsGallery gallery;
     for (SelectItemCollection& c : program_select_collections()) {
         if (c.kind == "upload option") {
@@ -122,6 +139,9 @@ kui::Entity<SelectKindsGallery> SelectKindsGallery::make(kui::Window& window, ku
         }
         gallery.selects_.push_back(
             {std::string(c.kind), select_over(std::move(c.titles), IndexPath{}, window, app)});
+        for (const auto& [kind, element] : title_elements)
+            if (kind == c.kind)
+                show_title_elements(gallery.selects_.back().state, element, app);
     }
     // The aggregation select shows its scripts under their own header.
     std::vector<kui::SharedString> aggregations;
@@ -167,10 +187,12 @@ kui::AnyElement SelectKindsGallery::render(kui::Window& window,
     return kui::into_any(std::move(grid));
 }
 
-void add_select_kinds_gallery_sample(kui::App& app) {
+void add_select_kinds_gallery_sample(kui::App& app, SelectTitleElements title_elements) {
     orsolt::ui::add_gallery_sample(
-        app, orsolt::ui::GallerySection::selection_controls, [](kui::Window& window, kui::App& a) {
-            kui::Entity<SelectKindsGallery> panel = SelectKindsGallery::make(window, a);
+        app, orsolt::ui::GallerySection::selection_controls,
+        [title_elements = std::move(title_elements)](kui::Window& window, kui::App& a) {
+            kui::Entity<SelectKindsGallery> panel =
+                SelectKindsGallery::make(window, a, title_elements);
             return [panel](orsolt::ui::Gallery&, kui::Window&, kui::Context<orsolt::ui::Gallery>&) {
                 return kui::into_any(kui::div().w_full().child(panel));
             };

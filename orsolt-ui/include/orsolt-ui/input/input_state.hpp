@@ -300,6 +300,8 @@ class InputState {
     void on_cut(kui::Window& window, kui::Context<InputState>& cx);
     void on_paste(kui::Window& window, kui::Context<InputState>& cx);
     void on_enter(bool secondary, bool shift, kui::Window& window, kui::Context<InputState>& cx);
+    // Ends a composition, keeping its text, and leaves the key to the views around the input.
+    void on_escape(kui::Window& window, kui::Context<InputState>& cx);
     void on_focus(kui::Context<InputState>& cx);
     void on_blur(kui::Window& window, kui::Context<InputState>& cx);
     void on_mouse_down(const kui::MouseDownEvent& event, kui::Window& window,
@@ -325,6 +327,8 @@ class InputState {
     SyntaxEdit replace_bytes(ByteRange range, std::string_view new_text, kui::App& app);
     // Hands the new text to the search panel, so its matches refer to it.
     void follow_search(kui::Context<InputState>& cx);
+    // What Enter inserts after the line break.
+    std::string line_break_indentation() const;
     void show_context_menu(const kui::MouseDownEvent& event, std::size_t offset,
                            kui::Window& window, kui::Context<InputState>& cx);
     void move_vertically(int lines, bool extend, kui::Window& window, kui::Context<InputState>& cx);

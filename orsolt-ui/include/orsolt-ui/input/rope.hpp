@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,10 +63,13 @@ class Rope {
     friend bool operator==(const Rope& a, const Rope& b) { return a.to_string() == b.to_string(); }
 
   private:
+    // A chunk's bytes never change once cut: copies of the rope share them, so a copy costs
+    // its chunk list, not its text.
     struct Chunk {
-        std::string text;
+        std::shared_ptr<const std::string> bytes;
         std::size_t lines = 0;  // line feeds
         std::size_t utf16 = 0;
+        const std::string& text() const { return *bytes; }
     };
     // The running totals before each chunk.
     struct Start {
@@ -95,7 +99,7 @@ void Rope::for_each_chunk(std::size_t start, std::size_t end, Fn&& fn) const {
         const std::size_t chunk_start = starts_[i].bytes;
         if (chunk_start >= end)
             break;
-        const std::string_view text = chunks_[i].text;
+        const std::string_view text = chunks_[i].text();
         const std::size_t from = start > chunk_start ? start - chunk_start : 0;
         const std::size_t to = std::min(text.size(), end - chunk_start);
         fn(text.substr(from, to - from));

@@ -58,8 +58,11 @@ class TextWrapper {
     bool set_wrap_width(LinedText text, std::optional<float> wrap_width,
                         const LineBreaker& breaker);
     // After lines first_old..=last_old of the old text became first_new..=last_new of `text`.
+    // When one line stayed one line and `edited_column` says where in it the edit began, the
+    // rows ending before the edit are kept and only the rest of the line is wrapped again.
     void update(LinedText text, std::size_t first_old, std::size_t last_old, std::size_t first_new,
-                std::size_t last_new, const LineBreaker& breaker);
+                std::size_t last_new, const LineBreaker& breaker,
+                std::optional<std::size_t> edited_column = std::nullopt);
     // Every line of `text` wrapped anew.
     void wrap_all(LinedText text, const LineBreaker& breaker);
 
@@ -79,9 +82,13 @@ class TextWrapper {
     LongestLine longest_line() const { return longest_; }
 
   private:
-    // Appends the rows of one line; returns how many.
+    // Appends the rows of one line from byte `from` on (a row start); returns how many.
     std::size_t append_line_rows(std::string_view line, const LineBreaker& breaker,
-                                 std::vector<ByteRange>& rows) const;
+                                 std::vector<ByteRange>& rows, std::size_t from = 0) const;
+
+    // Wraps line `line_index` again from one row before the row holding `edited_column`.
+    void rewrap_tail(LinedText text, std::size_t line_index, std::size_t edited_column,
+                     const LineBreaker& breaker);
 
     std::vector<ByteRange> rows_;
     std::vector<std::size_t> row_starts_;  // one per line, and the row count after the last

@@ -68,8 +68,10 @@ std::shared_ptr<PopupMenuNavigation> take_menu_focus(kui::Window& window,
 // Whether the keyboard focus is still the menu's own (or within it).
 bool menu_holds_focus(const kui::FocusHandle& menu_focus, const kui::Window& window);
 
-// The next row the arrow keys may reach from `from` (none: from outside the list), wrapping;
-// only enabled clickable entries and submenus are reachable.
+// The row the arrow keys go to from `from` (none: nothing selected). Only enabled clickable
+// entries and submenus are stepped to, except that down from the last of them (or from nothing)
+// comes back to row 0 whatever it holds, and up with nothing above goes to the last of them (row
+// 0 when there is none). Empty for an empty list.
 std::optional<std::size_t> next_selectable(const std::vector<PopupMenuItem>& items,
                                            std::optional<std::size_t> from, bool down);
 

@@ -51,6 +51,8 @@ using ListCancelCallback = std::function<void(kui::Window&, kui::App&)>;
 using ListEmptyRenderer = std::function<kui::AnyElement(kui::Window&, kui::App&)>;
 // A search the list's owner runs itself: it narrows the items it hands the list.
 using OwnerSearch = std::function<void(const std::string& query, kui::App&)>;
+// The element an item shows for its title (a swatch beside a name, say), by item index.
+using ItemTitleRenderer = std::function<kui::AnyElement(std::size_t item, kui::Window&, kui::App&)>;
 
 struct SearchableListAdapter : UnsectionedRows {
     std::vector<kui::SharedString> items;
@@ -67,6 +69,8 @@ struct SearchableListAdapter : UnsectionedRows {
     // When set, a search goes to the owner (after the current update) and the list shows every
     // item it holds.
     std::shared_ptr<const OwnerSearch> owner_search;
+    // When set, rows and the select's field show this element in place of the item's text.
+    std::shared_ptr<const ItemTitleRenderer> title_element;
 
     // An adapter with no selected entries.
     static SearchableListAdapter make(std::vector<kui::SharedString> items,

@@ -107,6 +107,8 @@ class SelectState {
     Propagation on_confirm(kui::Window& window, kui::Context<SelectState>& cx);
     Propagation on_select_up_down(kui::Window& window, kui::Context<SelectState>& cx);
     Propagation on_cancel(kui::Window& window, kui::Context<SelectState>& cx);
+    // A row confirmed in the open popup: chosen, told to the owner, and the popup closed.
+    void confirm_row(std::size_t row, kui::Window& window, kui::Context<SelectState>& cx);
     Propagation clear(kui::Window& window, kui::Context<SelectState>& cx);
     // A press outside the open popup: closes it and uses the press up, its release included.
     Propagation on_outside_press(kui::Window& window, kui::Context<SelectState>& cx);
@@ -120,6 +122,8 @@ class SelectState {
     // list shows (the field follows the arrow keys), else none and the field shows the
     // placeholder.
     std::optional<kui::SharedString> highlighted_title(const kui::App& app) const;
+    // The index among the items of that row.
+    std::optional<std::size_t> highlighted_item(const kui::App& app) const;
     // The placeholder the field shows: the owner's, else the kit's translated text.
     kui::SharedString placeholder_text() const;
     // The list shows the committed choice as its selection again.

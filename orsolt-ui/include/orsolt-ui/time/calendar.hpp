@@ -1,7 +1,10 @@
 #pragma once
-// The kit's date picker: one block per shown month (title, week-day header, a row of day cells
-// per week) over a CalendarState, and the square cell the month and year pickers reuse. Dates are
-// calendar dates without time zone.
+// The kit's date picker over a CalendarState: a header of "prev" and "next" buttons around the
+// month and year (or the titles of the months shown side by side), then the day grid of each
+// shown month, the grid of the twelve months, or a page of years. The element is rebuilt on
+// every draw and keeps nothing of its own.
+
+#include "orsolt-ui/time/calendar_state.hpp"
 
 #include "ui-framework/context.hpp"
 #include "ui-framework/div.hpp"
@@ -11,32 +14,12 @@
 #include "ui-framework/style.hpp"
 
 #include <array>
-#include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orsolt::ui {
-
-using CalendarDate = std::chrono::year_month_day;
-
-enum class CalendarSelection { single, range };
-
-struct CalendarState {
-    std::int32_t year = 2026;
-    std::uint8_t month = 1;  // 1-12
-    CalendarSelection mode = CalendarSelection::single;
-    std::optional<CalendarDate> date;  // the selected date, or the range's start
-    std::optional<CalendarDate> range_end;
-    CalendarDate today;
-
-    // Shows the month of `today`, nothing selected.
-    static CalendarState showing(CalendarDate today);
-    // The day cell's click: a single date is replaced; a range starts anew, or ends at a later
-    // date.
-    void select(CalendarDate clicked);
-};
 
 class Calendar {
   public:
@@ -46,15 +29,16 @@ class Calendar {
     kui::StyleRefinement style;
     std::uint8_t size = 3;  // 2 small, 3 medium, 4 large
     kui::Entity<CalendarState> state;
-    std::size_t months = 1;
+    std::size_t number_of_months = 1;
 
+    kui::Div header(kui::Window& window, kui::App& app) const;
     kui::Div month_title(std::size_t offset, kui::App& app) const;
-    kui::Div month_grid(const std::vector<std::vector<CalendarDate>>& weeks, std::size_t offset,
+    kui::Div month_grid(const std::vector<std::vector<CalendarDay>>& weeks, std::size_t offset,
                         const std::array<std::string, 7>& weekday_names, kui::App& app) const;
-    kui::Div week_row(const std::vector<CalendarDate>& week, std::size_t offset,
+    kui::Div week_row(const std::vector<CalendarDay>& week, std::size_t offset,
                       kui::App& app) const;
     kui::Div weekday_cell(const std::string& name, kui::App& app) const;
-    kui::Div day_cell(CalendarDate date, std::size_t offset, kui::App& app) const;
+    kui::Div day_cell(CalendarDay date, std::size_t offset, kui::App& app) const;
     static kui::Div picker_cell(std::uint64_t id, kui::SharedString label, bool selected,
                                 kui::App& app);
 
@@ -62,13 +46,13 @@ class Calendar {
 
   private:
     explicit Calendar(kui::Entity<CalendarState> s);
+    kui::Div day_body(kui::App& app) const;
+    kui::Div month_body(kui::App& app) const;
+    kui::Div year_body(kui::App& app) const;
+    kui::Div picker_grid() const;
 };
 
-// The weeks shown for a month: Sunday to Saturday, from the week holding its first day to the
-// week holding its last.
-std::vector<std::vector<CalendarDate>> calendar_weeks(std::int32_t year, unsigned month);
-// The month and year `offset` months after the given one.
-std::pair<std::int32_t, unsigned> calendar_shift_month(std::int32_t year, unsigned month,
-                                                       std::size_t offset);
+// The localised name of the month `offset` months after `month` (1 to 12).
+std::string month_name(unsigned month, std::size_t offset);
 
 }  // namespace orsolt::ui

@@ -14,7 +14,7 @@ namespace orsolt::ui {
 struct CalendarState;
 
 // A cell per year labelled with it, its element id `first_id` plus its place; the cell of
-// `current_year` is drawn selected, and a click shows that year in the calendar.
+// `current_year` is drawn selected, and a click shows that year's months in the calendar.
 std::vector<kui::Div> calendar_year_cells(std::span<const std::int32_t> years,
                                           std::int32_t current_year, std::uint64_t first_id,
                                           kui::Entity<CalendarState> state, kui::App& app);

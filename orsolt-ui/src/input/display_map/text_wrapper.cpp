@@ -21,11 +21,12 @@ std::string_view LinedText::line(std::size_t index, std::string& scratch) const 
 }
 
 std::size_t TextWrapper::append_line_rows(std::string_view line, const LineBreaker& breaker,
-                                          std::vector<ByteRange>& rows) const {
+                                          std::vector<ByteRange>& rows, std::size_t from) const {
     const std::size_t before = rows.size();
-    std::size_t previous = 0;
-    if (wrap_width_ && breaker && !line.empty()) {
-        for (std::size_t at : breaker(line, *wrap_width_)) {
+    std::size_t previous = from;
+    if (wrap_width_ && breaker && line.size() > from) {
+        for (std::size_t tail_at : breaker(line.substr(from), *wrap_width_)) {
+            const std::size_t at = from + tail_at;
             if (at <= previous || at > line.size())
                 continue;  // a break must move on within the line
             rows.push_back({previous, at});
@@ -66,8 +67,14 @@ void TextWrapper::wrap_all(LinedText text, const LineBreaker& breaker) {
 }
 
 void TextWrapper::update(LinedText text, std::size_t first_old, std::size_t last_old,
-                         std::size_t first_new, std::size_t last_new, const LineBreaker& breaker) {
+                         std::size_t first_new, std::size_t last_new, const LineBreaker& breaker,
+                         std::optional<std::size_t> edited_column) {
     const std::size_t old_lines = line_count();
+    if (edited_column && first_old == last_old && first_new == last_new && first_old == first_new &&
+        first_old < old_lines) {
+        rewrap_tail(text, first_new, *edited_column, breaker);
+        return;
+    }
     if (old_lines == 0) {
         first_old = 0;
         last_old = 0;
@@ -117,6 +124,38 @@ void TextWrapper::update(LinedText text, std::size_t first_old, std::size_t last
     row_starts_.insert(at, starts.begin(), starts.end());
     if (row_starts_.size() != text.line_count() + 1)
         kui::fatal("text wrapper: rows no longer mirror the lines of the text");
+}
+
+void TextWrapper::rewrap_tail(LinedText text, std::size_t line_index, std::size_t edited_column,
+                              const LineBreaker& breaker) {
+    std::string scratch;
+    const std::string_view line = text.line(line_index, scratch);
+    // As for any edit, the longest line is measured again only where the edit was.
+    if (longest_.line == line_index)
+        longest_ = {};
+    if (line.size() > longest_.length)
+        longest_ = {line_index, line.size()};
+    const std::size_t first_row = row_starts_[line_index];
+    const std::size_t end_row = row_starts_[line_index + 1];
+    // The row holding the edit may now take words from the row after it, and the row before it
+    // words from its start: wrapping starts again one row before the edit's.
+    std::size_t edit_row = first_row;
+    while (edit_row + 1 < end_row && rows_[edit_row].end <= edited_column)
+        ++edit_row;
+    const std::size_t restart = edit_row > first_row ? edit_row - 1 : first_row;
+    const std::size_t from = rows_[restart].start;
+    const std::size_t kept_rows = restart - first_row;
+    std::vector<ByteRange> fresh;
+    append_line_rows(line, breaker, fresh, std::min(from, line.size()));
+    const std::size_t from_row = first_row + kept_rows;
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(from_row),
+                rows_.begin() + static_cast<std::ptrdiff_t>(end_row));
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(from_row), fresh.begin(), fresh.end());
+    const auto shift = static_cast<std::ptrdiff_t>(kept_rows + fresh.size()) -
+                       static_cast<std::ptrdiff_t>(end_row - first_row);
+    for (std::size_t i = line_index + 1; i < row_starts_.size(); ++i)
+        row_starts_[i] =
+            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(row_starts_[i]) + shift);
 }
 
 std::span<const ByteRange> TextWrapper::rows_of(std::size_t line) const {

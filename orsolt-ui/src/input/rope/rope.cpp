@@ -51,7 +51,8 @@ void Rope::append_chunks(std::string_view text, std::vector<Chunk>& out) const {
     while (!text.empty()) {
         const std::size_t n = cut_length(text);
         const std::string_view piece = text.substr(0, n);
-        out.push_back({std::string(piece), line_feeds_in(piece), utf16_units(piece)});
+        out.push_back(
+            {std::make_shared<const std::string>(piece), line_feeds_in(piece), utf16_units(piece)});
         text.remove_prefix(n);
     }
 }
@@ -64,13 +65,13 @@ void Rope::renew_starts(std::size_t from_chunk) {
     if (from_chunk > 0) {
         const Chunk& before = chunks_[from_chunk - 1];
         running = starts_[from_chunk - 1];
-        running.bytes += before.text.size();
+        running.bytes += before.text().size();
         running.lines += before.lines;
         running.utf16 += before.utf16;
     }
     for (std::size_t i = from_chunk; i < chunks_.size(); ++i) {
         starts_[i] = running;
-        running.bytes += chunks_[i].text.size();
+        running.bytes += chunks_[i].text().size();
         running.lines += chunks_[i].lines;
         running.utf16 += chunks_[i].utf16;
     }
@@ -92,7 +93,7 @@ Rope::ChunkView Rope::chunk_at(std::size_t offset) const {
     if (chunks_.empty())
         return {};
     const std::size_t i = chunk_index_of_offset(std::min(offset, total_bytes_));
-    return {chunks_[i].text, starts_[i].bytes};
+    return {chunks_[i].text(), starts_[i].bytes};
 }
 
 char Rope::byte_at(std::size_t offset) const {
@@ -106,7 +107,7 @@ std::size_t Rope::row_of_offset(std::size_t offset) const {
         return 0;
     const std::size_t i = chunk_index_of_offset(offset);
     const std::string_view before =
-        std::string_view(chunks_[i].text).substr(0, offset - starts_[i].bytes);
+        std::string_view(chunks_[i].text()).substr(0, offset - starts_[i].bytes);
     return starts_[i].lines + line_feeds_in(before);
 }
 
@@ -120,7 +121,7 @@ std::size_t Rope::offset_of_row(std::size_t row) const {
                                   [](const Start& s, std::size_t r) { return s.lines < r; });
     const std::size_t i = static_cast<std::size_t>(after - starts_.begin()) - 1;
     std::size_t wanted = row - starts_[i].lines;
-    const std::string& text = chunks_[i].text;
+    const std::string& text = chunks_[i].text();
     const char* at = text.data();
     const char* end = text.data() + text.size();
     while (true) {
@@ -136,7 +137,7 @@ std::size_t Rope::utf16_of_offset(std::size_t offset) const {
     if (offset >= total_bytes_)
         return total_utf16_;
     const std::size_t i = chunk_index_of_offset(offset);
-    const std::string_view text = chunks_[i].text;
+    const std::string_view text = chunks_[i].text();
     // An offset inside a character counts from that character's start.
     std::size_t at = offset - starts_[i].bytes;
     while (at > 0 && is_continuation(static_cast<unsigned char>(text[at])))
@@ -150,7 +151,7 @@ std::size_t Rope::offset_of_utf16(std::size_t utf16) const {
     auto after = std::upper_bound(starts_.begin(), starts_.end(), utf16,
                                   [](std::size_t u, const Start& s) { return u < s.utf16; });
     const std::size_t i = static_cast<std::size_t>(after - starts_.begin()) - 1;
-    const std::string& text = chunks_[i].text;
+    const std::string& text = chunks_[i].text();
     std::size_t units = starts_[i].utf16;
     for (std::size_t k = 0; k < text.size(); ++k) {
         auto b = static_cast<unsigned char>(text[k]);
@@ -179,8 +180,8 @@ std::string_view Rope::view(std::size_t start, std::size_t end, std::string& scr
         return {};
     const std::size_t i = chunk_index_of_offset(start);
     const std::size_t chunk_start = starts_[i].bytes;
-    if (end <= chunk_start + chunks_[i].text.size())
-        return std::string_view(chunks_[i].text).substr(start - chunk_start, end - start);
+    if (end <= chunk_start + chunks_[i].text().size())
+        return std::string_view(chunks_[i].text()).substr(start - chunk_start, end - start);
     scratch.clear();
     for_each_chunk(start, end, [&](std::string_view piece) { scratch.append(piece); });
     return scratch;
@@ -204,13 +205,13 @@ void Rope::replace(std::size_t start, std::size_t end, std::string_view text) {
     const std::size_t first_start = starts_[first].bytes;
     const std::size_t last_start = starts_[last].bytes;
     std::string joined;
-    joined.reserve(start - first_start + text.size() + chunks_[last].text.size());
-    joined.append(chunks_[first].text, 0, start - first_start);
+    joined.reserve(start - first_start + text.size() + chunks_[last].text().size());
+    joined.append(chunks_[first].text(), 0, start - first_start);
     joined.append(text);
-    joined.append(chunks_[last].text, end - last_start);
+    joined.append(chunks_[last].text(), end - last_start);
     // Deletions would leave ever smaller chunks: a small remainder takes in its neighbour.
     if (joined.size() < chunk_target_bytes / 2 && last + 1 < chunks_.size())
-        joined.append(chunks_[++last].text);
+        joined.append(chunks_[++last].text());
 
     std::vector<Chunk> replacement;
     append_chunks(joined, replacement);

@@ -8,6 +8,7 @@
 
 #include "orsolt-ui/combobox/combobox.hpp"
 #include "orsolt-ui/combobox/combobox_state.hpp"
+#include "orsolt-ui/searchable_list/searchable_list_adapter.hpp"
 #include "orsolt-ui/select/select_state.hpp"
 
 #include "ui-framework/app.hpp"
@@ -17,9 +18,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvanor::desk {
+
+// Item kinds whose titles are elements (a palette's swatch and name), by collection kind; the
+// element is drawn from the item's index and its title text.
+using SelectTitleElement =
+    std::function<kui::AnyElement(std::size_t item, const kui::SharedString& title)>;
+using SelectTitleElements = std::vector<std::pair<std::string, SelectTitleElement>>;
 
 class SelectKindsGallery {
   public:
@@ -34,7 +42,8 @@ class SelectKindsGallery {
         std::function<orsolt::ui::Combobox(kui::Entity<orsolt::ui::ComboboxState>)> field;
     };
 
-    static kui::Entity<SelectKindsGallery> make(kui::Window& window, kui::App& app);
+    static kui::Entity<SelectKindsGallery> make(kui::Window& window, kui::App& app,
+                                                const SelectTitleElements& title_elements = {});
     kui::AnyElement render(kui::Window& window, kui::Context<SelectKindsGallery>& cx);
 
     const std::vector<Sample>& selects() const { return selects_; }
@@ -48,6 +57,6 @@ class SelectKindsGallery {
 };
 
 // Adds the panel to the design gallery's selection controls.
-void add_select_kinds_gallery_sample(kui::App& app);
+void add_select_kinds_gallery_sample(kui::App& app, SelectTitleElements title_elements = {});
 
 }  // namespace kelvanor::desk

@@ -1,0 +1,30 @@
+#pragma once
+// The dates of a month view: weeks of seven calendar dates, Sunday first, holding the days of the
+// neighbouring months around the month's own. Dates are proleptic Gregorian calendar dates
+// without time of day or time zone.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace orsolt::ui {
+
+using CalendarDay = std::chrono::year_month_day;
+
+// Every month view has this many weeks: enough for a 31-day month that starts on a Saturday.
+inline constexpr std::size_t calendar_week_rows = 6;
+
+// The days of a month (1 to 12); any other month stops the program.
+unsigned month_length(std::int32_t year, unsigned month);
+
+// The year and month (1 to 12) of a month number that may lie outside 1 to 12: 0 is December of
+// the year before, 13 January of the next year, 25 January of the year after that.
+std::pair<std::int32_t, unsigned> normalized_month(std::int32_t year, unsigned month);
+
+// The weeks of the month view (calendar_week_rows of them), each Sunday to Saturday; the first
+// holds the 1st of the (normalised) month.
+std::vector<std::vector<CalendarDay>> month_grid_days(std::int32_t year, unsigned month);
+
+}  // namespace orsolt::ui

@@ -1,0 +1,143 @@
+// The text input's commands that work on words, the clipboard, Enter and Escape, driven by keys
+// through the window as a user gives them.
+
+#include "input/input_fixture.hpp"
+
+#include "orsolt-ui/actions/kit_actions.hpp"
+
+#include "ui-framework/key_binding.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orsolt::ui {
+namespace {
+
+using testing::InputWindow;
+using Ctx = kui::Context<InputState>;
+
+// Word steps stop after one piece: a word, or a single punctuation mark, with the blanks before
+// it stepped over.
+TEST(EditCommands, WordDeletionsRemoveOnePieceAndTheBlanksBeforeIt) {
+    auto next_end = [](InputState& s, kui::Window& w, Ctx& c) {
+        s.on_delete_to_next_word_end(w, c);
+    };
+    auto previous_start = [](InputState& s, kui::Window& w, Ctx& c) {
+        s.on_delete_to_previous_word_start(w, c);
+    };
+    struct Case {
+        const char* what;
+        const char* text;
+        std::size_t cursor;
+        bool forward;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a comma after the cursor goes alone", "foo, bar", 3, true, "foo bar"},
+        {"the blank and the next word", "foo bar", 3, true, "foo"},
+        {"the rest of a word", "foo bar", 1, true, "f bar"},
+        {"blanks then a mark", "a  ,b", 1, true, "ab"},
+        {"an apostrophe inside a word", "it's here", 0, true, " here"},
+        {"a decimal number", "3.14 laps", 0, true, " laps"},
+        {"letters outside ASCII",
+         "\xC3\xBC"
+         "ber alles",
+         0, true, " alles"},
+        {"a no-break space is a blank",
+         "a\xC2\xA0"
+         "b c",
+         1, true, "a c"},
+        {"at the end nothing goes", "one two", 7, true, "one two"},
+        {"only blanks left", "one   ", 3, true, "one"},
+        {"a comma before the cursor goes alone", "foo, bar", 4, false, "foo bar"},
+        {"the blanks and the word before", "one two  ", 9, false, "one "},
+        {"a full stop closing a sentence", "Lap done. Next", 9, false, "Lap done Next"},
+        {"at the start nothing goes", "one", 0, false, "one"},
+    };
+    for (const Case& c : cases) {
+        InputWindow w;
+        w.open([&](InputState s) {
+            s = std::move(s).default_value(c.text);
+            s.selected_range = {c.cursor, c.cursor};
+            return s;
+        });
+        w.update(c.forward ? next_end : previous_start);
+        EXPECT_EQ(w.s().text(), c.expected) << c.what;
+    }
+}
+
+TEST(EditCommands, PasteIntoOneLineDropsTheLineFeedsAndKeepsCarriageReturns) {
+    struct Case {
+        bool multi_line;
+        const char* expected;
+    };
+    for (Case c : {Case{false, "one\rtwothree"}, Case{true, "one\r\ntwo\nthree"}}) {
+        InputWindow w;
+        w.open([&](InputState s) { return c.multi_line ? std::move(s).multi_line(3, 3, 6) : s; });
+        w.focus();
+        w.app.write_to_clipboard({"one\r\ntwo\nthree"});
+        w.update([](InputState& s, kui::Window& win, Ctx& cx) { s.on_paste(win, cx); });
+        EXPECT_EQ(w.s().text(), c.expected) << (c.multi_line ? "multi-line" : "single-line");
+    }
+}
+
+TEST(EditCommands, EnterInACodeEditorRepeatsTheLinesIndentation) {
+    enum class Kind { code, plain };
+    struct Case {
+        const char* what;
+        Kind kind;
+        const char* text;
+        std::size_t cursor;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"four spaces at the line's end", Kind::code, "    x = 1", 9, "    x = 1\n    "},
+        {"a tab and a space", Kind::code, "\t y", 3, "\t y\n\t "},
+        {"a line of the middle", Kind::code, "a\n  b\nc", 5, "a\n  b\n  \nc"},
+        {"no indentation", Kind::code, "x", 1, "x\n"},
+        {"a plain input breaks only the line", Kind::plain, "    x", 5, "    x\n"},
+    };
+    for (const Case& c : cases) {
+        InputWindow w;
+        w.open([&](InputState s) {
+            s = c.kind == Kind::code ? std::move(s).code_editor("lua")
+                                     : std::move(s).multi_line(3, 3, 6);
+            s = std::move(s).default_value(c.text);
+            s.selected_range = {c.cursor, c.cursor};
+            return s;
+        });
+        w.focus();
+        EXPECT_TRUE(w.key("enter")) << c.what;
+        EXPECT_EQ(w.s().text(), c.expected) << c.what;
+    }
+}
+
+TEST(EditCommands, EscapeEndsACompositionKeepsItsTextAndStillReachesTheDialog) {
+    InputWindow w;
+    int cancelled = 0;
+    w.app.bind_keys({kui::key_binding("escape", dialog::CancelDialog{}, "Dialog")});
+    w.open([](InputState s) { return s; },
+           [&](kui::Entity<InputState> s) {
+               return kui::into_any(kui::div()
+                                        .key_context("Dialog")
+                                        .on_action<dialog::CancelDialog>(
+                                            [&](const dialog::CancelDialog&, kui::Window&,
+                                                kui::App&) { ++cancelled; })
+                                        .child(Input(std::move(s))));
+           });
+    w.focus();
+    (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
+        win.input_handler()->replace_and_mark_text_in_range(std::nullopt, "ni", std::nullopt, win,
+                                                            a);
+    });
+    ASSERT_TRUE(w.s().marked_range.has_value());
+    EXPECT_TRUE(w.key("escape"));
+    EXPECT_FALSE(w.s().marked_range.has_value());
+    EXPECT_EQ(w.s().text(), "ni");
+    EXPECT_EQ(cancelled, 1);
+    // The next typing starts after the kept text instead of replacing it.
+    w.type("!");
+    EXPECT_EQ(w.s().text(), "ni!");
+}
+
+}  // namespace
+}  // namespace orsolt::ui
