@@ -103,7 +103,7 @@ TEST(LoadFileOperation, RefusesBadPathsAndStaleRevisions) {
         {{{"expected_revision", 3}, {"path", "ibt/amg.ibt"}},
          ErrorCode::invalid_arguments,
          path_text},
-        {{{"expected_revision", 3}, {"path", "/etc/passwd"}},
+        {{{"expected_revision", 3}, {"path", "/outings/a\x01.ibt"}},
          ErrorCode::invalid_arguments,
          path_text},
         {{{"expected_revision", 3}, {"path", 7}}, ErrorCode::invalid_arguments, path_text},

@@ -55,6 +55,7 @@ root::PageLink named_page_link() {
                                   {"name", std::move(name)},
                                   {"rows", root::Json::array()}};
             },
+        .basic_telemetry_page = {},
         .summary = {},
         .configure = {},
         .export_page = {},

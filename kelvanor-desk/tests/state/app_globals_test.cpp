@@ -200,8 +200,9 @@ TEST_F(RestartTest, StoredFilesAreKeptOrSetAsideByTheirRecordsRules) {
         auto aside = file;
         aside += ".damaged";
         EXPECT_EQ(std::filesystem::exists(aside), c.refusal != nullptr);
-        if (c.refusal)
+        if (c.refusal) {
             EXPECT_TRUE(log.contains(c.refusal));
+        }
     }
 }
 
