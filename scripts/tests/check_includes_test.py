@@ -122,6 +122,8 @@ class CheckIncludes(unittest.TestCase):
              "desk/src/state/cursor.cpp:1: #include <desk/page/gone.hpp> names no file of the tree"),
             ("desk/src/state/cursor.cpp", '#include "kit/gone.hpp"\n',
              'desk/src/state/cursor.cpp:1: #include "kit/gone.hpp" names no file of the tree'),
+            ("desk/tests/state/gone_test.cpp", '#include "state/gone_fixture.hpp"\n',
+             'desk/tests/state/gone_test.cpp:1: #include "state/gone_fixture.hpp" names no file'),
         ]
         for path, text, message in cases:
             with self.subTest(path=path, text=text):
