@@ -65,12 +65,35 @@ class CheckIncludes(unittest.TestCase):
             ("kit/src/label.cpp", '#include "desk/state/cursor.hpp"\n',
              'kit/src/label.cpp:1: #include "desk/state/cursor.hpp" breaks: '
              "kit builds on base, not on desk"),
+            ("desk/src/state/cursor.cpp", "#include <vector>\n#include <desk/page/page_view.hpp>\n",
+             "desk/src/state/cursor.cpp:2: #include <desk/page/page_view.hpp> breaks: "
+             "state (layer state) may not include page (layer views, above it)"),
+            ("desk/src/state/cursor.cpp", '#include"desk/page/page_view.hpp"\n',
+             'desk/src/state/cursor.cpp:1: #include "desk/page/page_view.hpp" breaks: '
+             "state (layer state) may not include page (layer views, above it)"),
+            ("desk/src/page/page_rows.cpp", "\n", None),
+            ("desk/src/root/rows.cpp", '#include "page/page_rows.cpp"\n',
+             'desk/src/root/rows.cpp:1: #include "page/page_rows.cpp" breaks: root reaches '
+             "page (both layer views) only through page's face, which does not list page_rows.cpp"),
+            ("desk/tests/steps/steps_test.cpp", '#include "desk/root/root_view.hpp"\n',
+             'desk/tests/steps/steps_test.cpp:1: #include "desk/root/root_view.hpp" breaks: '
+             "tests/steps (layer state) may not include root (layer views, above it)"),
         ]
+        with open(os.path.join(self.root, "desk/include_rules"), "a", encoding="utf-8") as f:
+            f.write("place state: tests/steps/*\n")
+        kept = []
         for path, text, message in cases:
-            with self.subTest(path=path):
+            if message is None:  # a file the next case includes
+                write(self.root, path, text)
+                kept.append(path)
+                continue
+            with self.subTest(path=path, text=text):
                 write(self.root, path, text)
                 status, out = self.check()
                 os.remove(os.path.join(self.root, path))
+                for path in kept:
+                    os.remove(os.path.join(self.root, path))
+                kept = []
                 self.assertEqual(status, 1, out)
                 self.assertIn(message, out)
                 self.assertIn("1 include arrows break the rules", out)
@@ -87,11 +110,35 @@ class CheckIncludes(unittest.TestCase):
         self.assertEqual(status, 1, out)
         self.assertIn("matches no include that breaks a rule", out)
 
-    def test_a_folder_in_no_layer_fails(self):
-        write(self.root, "desk/src/video/video.cpp", "\n")
+    def test_a_file_or_folder_the_rules_do_not_cover_fails(self):
+        cases = [
+            ("desk/src/video/video.cpp", "\n", "folder src/video is in no layer"),
+            ("desk/include/desk/video/video.hpp", "\n", "folder include/desk/video is in no layer"),
+            ("desk/tests/video/video_test.cpp", "\n", "folder tests/video is in no layer"),
+            ("desk/src/loose.cpp", "\n", "desk/src/loose.cpp: sits in no layer"),
+            ("desk/include/desk/loose.hpp", "\n", "desk/include/desk/loose.hpp: sits in no layer"),
+            ("tool/CMakeLists.txt", "\n", "tool: a library folder with no include_rules"),
+            ("desk/src/state/cursor.cpp", '#include <desk/page/gone.hpp>\n',
+             "desk/src/state/cursor.cpp:1: #include <desk/page/gone.hpp> names no file of the tree"),
+            ("desk/src/state/cursor.cpp", '#include "kit/gone.hpp"\n',
+             'desk/src/state/cursor.cpp:1: #include "kit/gone.hpp" names no file of the tree'),
+            ("desk/tests/state/gone_test.cpp", '#include "state/gone_fixture.hpp"\n',
+             'desk/tests/state/gone_test.cpp:1: #include "state/gone_fixture.hpp" names no file'),
+        ]
+        for path, text, message in cases:
+            with self.subTest(path=path, text=text):
+                write(self.root, path, text)
+                status, out = self.check()
+                os.remove(os.path.join(self.root, path))
+                self.assertEqual(status, 1, out)
+                self.assertIn(message, out)
+
+    def test_a_test_folder_placed_in_a_layer_passes(self):
+        write(self.root, "desk/tests/steps/steps_test.cpp", '#include "desk/page/page_view.hpp"\n')
+        with open(os.path.join(self.root, "desk/include_rules"), "a", encoding="utf-8") as f:
+            f.write("place views: tests/steps/*\n")
         status, out = self.check()
-        self.assertEqual(status, 1, out)
-        self.assertIn("folder src/video is in no layer", out)
+        self.assertEqual(status, 0, out)
 
 
 if __name__ == "__main__":

@@ -245,7 +245,7 @@ Task<std::optional<Outcome>> run_cross_outing_job(TelemetryJobContext& context,
                                         .reference = exported->reference,
                                         .selection = exported->selection,
                                         .math = exported->math};
-        // Named, not built inside the co_await: g++ 12 destroys such a temporary twice.
+        // Named, not built inside the co_await: the compiler destroys such a temporary twice.
         std::optional<ExportTarget> target = ExportTarget{exported->destination, exported->format};
         co_return co_await reference_job(context, query, std::move(target));
     }

@@ -5,12 +5,12 @@
 
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/plot/axis_reference_line.hpp"
 #include "kelvanor-desk/plot/plot_pointer_surface.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
-#include "kelvanor-desk/traces/app_trace_environment.hpp"
 #include "kelvanor-desk/traces/channel_value_text.hpp"
 #include "kelvanor-desk/traces/display_unit.hpp"
 

@@ -1,6 +1,6 @@
 #include "kelvanor-desk/root/plot_build.hpp"
 
-#include "kelvanor-desk/traces/app_trace_environment.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
 
 namespace kelvanor::desk::root {
 namespace {

@@ -1,6 +1,6 @@
 #include "kelvanor-desk/widgets/widget_slot_traces.hpp"
 
-#include "kelvanor-desk/traces/app_trace_environment.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 

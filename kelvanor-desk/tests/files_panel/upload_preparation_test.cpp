@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
@@ -21,8 +23,16 @@ telemetry::FileHandle circuit_outing() {
     return builder.build();
 }
 
-// The panel with a timed outing, and the temporary folder the prepared files go to.
+std::optional<std::string> environment_value(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// The panel with a timed outing, and the temporary folder the prepared files go to. The folder
+// is TMPDIR while the run lives; the process's own value comes back after, for the tests that
+// share the process.
 struct UploadRun {
+    std::optional<std::string> saved_tmpdir = environment_value("TMPDIR");
     testing::TemporaryFolder temporary;
     PanelWindow w;
     kui::Entity<LoadedOuting> outing = w.add(circuit_outing(), "  ");
@@ -33,7 +43,12 @@ struct UploadRun {
                      {.track = CurrentTrack{.track = telemetry::testing::make_circuit_track({})}});
         w.settle();
     }
-    ~UploadRun() { ::unsetenv("TMPDIR"); }
+    ~UploadRun() {
+        if (saved_tmpdir)
+            ::setenv("TMPDIR", saved_tmpdir->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
 
     std::expected<std::filesystem::path, std::string> prepare(ExportTarget target,
                                                               bool with_video = false,

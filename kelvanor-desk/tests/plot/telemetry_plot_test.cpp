@@ -16,10 +16,10 @@
 
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
-#include "kelvanor-desk/traces/app_trace_environment.hpp"
 #include "support/screenshot.hpp"
 #include "traces/real_laps_fixture.hpp"
 

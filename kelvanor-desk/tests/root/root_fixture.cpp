@@ -1,6 +1,7 @@
 #include "root/root_fixture.hpp"
 
 #include "kelvanor-desk/shell/main_window.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "kelvanor-desk/state/app_globals.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
@@ -76,6 +77,8 @@ root::PageLink stub_page_link() {
 }
 
 RootFixture::RootFixture(kui::TestAppOptions options) : test_app(options), app(test_app.app()) {
+    // The shortcut overrides are process-wide, shared with the other tests of the program.
+    replace_shortcut_overrides({});
     app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
     orsolt::ui::init_widget_kit(app);
     init_app_globals(app, PersistentStorage::load_from(
@@ -113,6 +116,7 @@ RootFixture::RootFixture(kui::TestAppOptions options) : test_app(options), app(t
 RootFixture::~RootFixture() {
     app.close_window(handle);
     EXPECT_TRUE(app.global_mut<PersistentStorage>().flush_with_deadline(std::chrono::seconds(30)));
+    replace_shortcut_overrides({});
 }
 
 kui::Entity<root::Root> RootFixture::root() {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/scatter/scatter_projection.hpp"
 #include "kelvanor-desk/scatter/scatter_slot_channel.hpp"
-#include "kelvanor-desk/traces/app_trace_environment.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"

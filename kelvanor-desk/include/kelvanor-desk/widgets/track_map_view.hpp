@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
-#include "kelvanor-desk/traces/app_trace_environment.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
 #include "kelvanor-desk/widgets/track_map_geometry.hpp"
 #include "kelvanor-desk/widgets/track_map_viewport.hpp"

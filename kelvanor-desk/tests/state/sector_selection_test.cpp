@@ -1,6 +1,6 @@
 // A sector as a range of the cursor's axis, chosen and toggled as the comparison range.
 
-#include "kelvanor-desk/util/sector_selection.hpp"
+#include "kelvanor-desk/state/sector_selection.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/page_script_settings_target.hpp"
+#include "kelvanor-desk/page/page_script_settings_target.hpp"
 
 #include "kelvanor-desk/page/telemetry_page.hpp"
 

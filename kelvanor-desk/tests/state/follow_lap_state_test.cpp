@@ -1,7 +1,7 @@
 // A view that follows the lap state is drawn again after each change of the lap data, the
 // selection or the cursor, and asks for nothing once it has gone.
 
-#include "kelvanor-desk/util/follow_lap_state.hpp"
+#include "kelvanor-desk/state/follow_lap_state.hpp"
 
 #include <gtest/gtest.h>
 

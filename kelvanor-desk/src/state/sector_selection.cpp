@@ -1,4 +1,4 @@
-#include "kelvanor-desk/util/sector_selection.hpp"
+#include "kelvanor-desk/state/sector_selection.hpp"
 
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/track_state.hpp"

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/app_trace_environment.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
 
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"

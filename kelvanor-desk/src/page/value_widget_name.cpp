@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/value_widget_name.hpp"
+#include "kelvanor-desk/page/value_widget_name.hpp"
 
 namespace kelvanor::desk {
 
