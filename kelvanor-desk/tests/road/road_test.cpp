@@ -359,7 +359,7 @@ TEST(ARoadThroughTheProgram, AWorkspaceOfANewerProgramIsToldInTheWindowAndLeftAs
     std::ofstream(file) << text;
     {
         RoadProgram program(home);
-        program.settle();
+        program.let_time_pass(std::chrono::milliseconds(300));  // the notification comes in
         EXPECT_TRUE(program.shows_text("This workspace needs a newer version of Kelvanor."));
         program.screenshot("7_newer_workspace");
     }  // the window is closed
