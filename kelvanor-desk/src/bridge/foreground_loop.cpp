@@ -2,7 +2,6 @@
 
 #include "kelvanor-desk/bridge/layout_areas.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
-#include "kelvanor-desk/state/publication_requests.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -20,13 +19,14 @@ UiCommitStep failure(ErrorCode code, std::string_view message) {
 // published one after the other, so a command prepared right after a rename would otherwise read
 // the new workspace beside the old layout. Both are published again, so the wait is short.
 void add_page_area_revisions(application::UiCommitReceipt& receipt, kui::App& app) {
-    for (const auto& [area, revision] : {std::pair{workspace_area, workspace_revision_now(app)},
-                                         std::pair{layout_area, layout_revision_now(app)}}) {
-        if (revision == 0)
-            continue;  // the area is not published in this program
-        receipt.related_revisions.emplace(area, revision);
-        request_area_publication(app, area);
-    }
+    const PageAreaRevisions revisions = page_area_revisions_now(app);
+    if (revisions.workspace == 0 && revisions.layout == 0)
+        return;  // neither area is published in this program
+    if (revisions.workspace != 0)
+        receipt.related_revisions.emplace(workspace_area, revisions.workspace);
+    if (revisions.layout != 0)
+        receipt.related_revisions.emplace(layout_area, revisions.layout);
+    request_workspace_areas(app);
 }
 
 }  // namespace

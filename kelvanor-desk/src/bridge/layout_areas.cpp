@@ -22,8 +22,7 @@ Json page_geometry(const Json& page) {
     return geometry;
 }
 
-Json current_layout(const kui::App& app) {
-    const Json workspace = workspace_document_now(app);
+Json layout_of(const kui::App& app, const Json& workspace) {
     Json pages = Json::array();
     if (auto found = workspace.find("pages"); found != workspace.end() && found->is_array()) {
         for (const Json& page : *found)
@@ -33,6 +32,10 @@ Json current_layout(const kui::App& app) {
     document["revision"] = app.global<LayoutPublication>().revision.of(pages);
     document["pages"] = std::move(pages);
     return document;
+}
+
+Json current_layout(const kui::App& app) {
+    return layout_of(app, workspace_document_now(app));
 }
 
 PreparedPublication prepare_layout(kui::App& app) {
@@ -52,6 +55,16 @@ std::uint64_t layout_revision_now(const kui::App& app) {
     return app.has_global<LayoutPublication>()
                ? current_layout(app)["revision"].get<std::uint64_t>()
                : 0;
+}
+
+PageAreaRevisions page_area_revisions_now(const kui::App& app) {
+    const Json workspace = workspace_document_now(app);
+    PageAreaRevisions revisions;
+    if (workspace.is_object())
+        revisions.workspace = workspace["revision"].get<std::uint64_t>();
+    if (app.has_global<LayoutPublication>())
+        revisions.layout = layout_of(app, workspace)["revision"].get<std::uint64_t>();
+    return revisions;
 }
 
 void add_layout_publication(kui::App& app, PublicationScheduler& scheduler) {

@@ -71,13 +71,6 @@ PreparedPublication prepare_workspace(kui::App& app) {
             }};
 }
 
-// The areas drawn from the pages: the workspace itself and its layout (unknown areas are
-// ignored, so a program without a layout publication asks for nothing more).
-void request_workspace_areas(kui::App& app) {
-    request_area_publication(app, workspace_area);
-    request_area_publication(app, layout_area);
-}
-
 // A page that changes republishes the workspace; pages that left the list lose their observer.
 void follow_pages(kui::App& app) {
     auto root = main_root(app);
@@ -104,6 +97,11 @@ void follow_pages(kui::App& app) {
 }
 
 }  // namespace
+
+void request_workspace_areas(kui::App& app) {
+    request_area_publication(app, workspace_area);
+    request_area_publication(app, layout_area);
+}
 
 std::uint64_t workspace_revision_now(const kui::App& app) {
     if (!app.has_global<WorkspacePublication>()) {

@@ -6,6 +6,7 @@
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/add_dialogs.hpp"
 #include "kelvanor-desk/plot/plot_rows.hpp"
+#include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/shell/application_menu.hpp"
 #include "kelvanor-desk/shell/lap_highlight_actions.hpp"
@@ -52,7 +53,9 @@ std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
 
 void resume_last_workspace(kui::App& app, kui::WindowHandle main_window) {
     install_workspace_hooks(app, main_window);
-    open_last_workspace(app);
+    // A workspace kept for a newer program is told in the window, as nothing of this run is stored.
+    if (auto refusal = open_last_workspace(app))
+        root::show_error_notification(main_window, app, std::move(*refusal));
     // The pages and the outings close with the window: the workspace is stored while they are
     // still there.
     (void)app.update_window(main_window, [](kui::Window& window, kui::App&) {

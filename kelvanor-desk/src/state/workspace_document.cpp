@@ -185,9 +185,8 @@ struct ReadDocument {
     std::shared_ptr<WorkspaceRestore> restore = std::make_shared<WorkspaceRestore>();
 };
 
+// The document's top level has been checked already.
 std::expected<ReadDocument, std::string> read_document(const kui::App& app, const Json& document) {
-    if (auto checked = check_workspace_file(document); !checked)
-        return std::unexpected(std::move(checked.error().message));
     ReadDocument read;
     read.layout = member_or(document, "layout", nullptr);
     auto settings = application::read_value<application::Record<WorkspaceSettings>>(
@@ -268,6 +267,13 @@ bool workspace_restore_pending(const kui::App& app) {
 }
 
 std::expected<void, std::string> restore_workspace_document(kui::App& app, const Json& document) {
+    if (auto checked = check_workspace_file(document); !checked)
+        return std::unexpected(std::move(checked.error().message));
+    return restore_checked_workspace_document(app, document);
+}
+
+std::expected<void, std::string> restore_checked_workspace_document(kui::App& app,
+                                                                    const Json& document) {
     auto read = read_document(app, document);
     if (!read)
         return std::unexpected(read.error());

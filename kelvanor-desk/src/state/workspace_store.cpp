@@ -55,35 +55,30 @@ bool captured_without_window(const kui::App& app, const Json& document) {
            (layout == document.end() || layout->is_null());
 }
 
-void restore_stored_workspace(kui::App& app) {
+// The stored workspace applied; its refusal when the user must be told of it. A file that is not
+// a workspace, or whose top level, settings, outings or laps are damaged, is set aside, so the
+// user's bytes are kept and the next save cannot write over them.
+std::optional<std::string> restore_stored_workspace(kui::App& app) {
     if (!app.has_global<PersistentStorage>())
-        return;
+        return std::nullopt;
     auto& storage = app.global_mut<PersistentStorage>();
     const Json* stored = storage.launch_value(last_workspace_key);
     if (stored == nullptr)
-        return;
-    if (auto checked = check_workspace_file(*stored);
-        !checked && checked.error().kind == WorkspaceFileError::Kind::needs_newer_version) {
+        return std::nullopt;
+    auto checked = check_workspace_file(*stored);
+    if (!checked && checked.error().kind == WorkspaceFileError::Kind::needs_newer_version) {
         log().error("The last workspace was not restored: {}", checked.error().message);
         app.set_global(StoredWorkspaceKept{});
-        return;
+        return std::move(checked.error().message);
     }
-    // Any other refusal sets the file aside, so the user's bytes are kept.
-    auto saved = storage.read_value<SavedWorkspace>(last_workspace_key);
-    if (!saved)
-        return;
-    if (auto restored = restore_workspace_document(app, saved->document); !restored)
-        log().error("The last workspace was not restored: {}", restored.error());
+    if (!checked)
+        storage.refuse_value(last_workspace_key, checked.error().message);
+    else if (auto restored = restore_checked_workspace_document(app, *stored); !restored)
+        storage.refuse_value(last_workspace_key, restored.error());
+    return std::nullopt;
 }
 
 }  // namespace
-
-std::expected<SavedWorkspace, std::string> PersistedForm<SavedWorkspace>::decode(
-    const Json& value) {
-    if (auto checked = check_workspace_file(value); !checked)
-        return std::unexpected(std::move(checked.error().message));
-    return SavedWorkspace{value};
-}
 
 void save_workspace_now(kui::App& app) {
     if (!app.has_global<PersistentStorage>() || app.has_global<StoredWorkspaceKept>())
@@ -95,13 +90,14 @@ void save_workspace_now(kui::App& app) {
                                                     SavedWorkspace{std::move(document)});
 }
 
-void open_last_workspace(kui::App& app) {
-    restore_stored_workspace(app);
+std::optional<std::string> open_last_workspace(kui::App& app) {
+    auto refusal = restore_stored_workspace(app);
     app.set_global(WorkspaceSaveTimer{});
     app.set_global(WorkspaceChangeRecorder{.record = schedule_save});
     save_on_event<SelectedLapsEvent>(app, app.global<SelectedLapsEntity>().entity);
     save_on_event<CursorEvent>(app, app.global<CursorEntity>().entity);
     save_on_event<AppSettingsChange>(app, app.global<AppSettingsEntity>().entity);
+    return refusal;
 }
 
 }  // namespace kelvanor::desk

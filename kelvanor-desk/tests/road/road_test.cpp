@@ -350,6 +350,23 @@ TEST(ARoadThroughTheProgram, TheNextStartBringsBackTheWorkspaceItsLapsAndTheCurs
     second.screenshot("6_after_restart");
 }
 
+TEST(ARoadThroughTheProgram, AWorkspaceOfANewerProgramIsToldInTheWindowAndLeftAsItWas) {
+    ProgramHome home;
+    std::filesystem::create_directories(home.persistence());
+    const std::filesystem::path file = home.persistence() / "workspace.json";
+    const std::string text =
+        R"({"format":"kelvanor_workspace","version":2,"name":"Laps","outings":[],"laps":{}})";
+    std::ofstream(file) << text;
+    {
+        RoadProgram program(home);
+        program.let_time_pass(std::chrono::milliseconds(300));  // the notification comes in
+        EXPECT_TRUE(program.shows_text("This workspace needs a newer version of Kelvanor."));
+        program.screenshot("7_newer_workspace");
+    }  // the window is closed
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+}
+
 // What the user writes in the editor: the speed in m/s times 3.6.
 constexpr const char* speed_in_kmh_script = R"luau(return {
     name = "Speed km/h",

@@ -58,12 +58,13 @@ struct StateRun {
     kui::TestApp test_app;
     kui::App& app = test_app.app();
     StandInPanel panel;
+    std::optional<std::string> refusal;
 
     explicit StateRun(const fs::path& persistence) : writer([persistence] { return persistence; }) {
         init_app_globals(app, PersistentStorage::load_from({.own = persistence}, writer));
         register_state_areas(app);
         panel.install(app);
-        open_last_workspace(app);
+        refusal = open_last_workspace(app);
         test_app.run_until_parked();
     }
     void quit() {
@@ -268,6 +269,36 @@ TEST(WorkspaceStore, AQuitAfterTheMainWindowClosedKeepsWhatTheWindowHeld) {
     EXPECT_EQ(stored["laps"]["selected"].size(), 1u);
 }
 
+std::string file_text(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A top level that passes its check does not make the rest readable: a file damaged further in
+// is set aside whole, so the save that follows writes beside it rather than over it.
+TEST(WorkspaceStore, AFileDamagedBelowItsTopLevelIsKeptAsideAndTheNextSaveLeavesItAlone) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    const std::string top = R"({"format":"kelvanor_workspace","version":1,"name":"Laps",)";
+    for (const std::string& text :
+         {top + R"("settings":{"unit_set":"Furlongs"}})", top + R"("outings":[{"source":7}]})",
+          top + R"("outings":[{"source":{"local":{"path":"/a.ibt"}}}],"laps":{"selected":3}})",
+          top + R"("laps":"none"})"}) {
+        std::ofstream(persistence / "workspace.json") << text;
+        StateRun run(persistence);
+        EXPECT_EQ(run.panel.loads, 0) << text;
+        EXPECT_FALSE(run.refusal) << text;
+        EXPECT_EQ(read_app_settings(run.app).unit_set, UnitSet::Metric) << text;
+        move_cursor(run, 12.0);
+        run.test_app.advance_clock(2s);
+        run.quit();
+        EXPECT_EQ(file_text(persistence / "workspace.json.damaged"), text);
+        EXPECT_EQ(stored_workspace(run, persistence)["name"], "Default") << text;
+        fs::remove(persistence / "workspace.json.damaged");
+    }
+}
+
 TEST(WorkspaceStore, AWorkspaceOfANewerVersionIsNeitherAppliedNorWrittenOver) {
     testing::TemporaryFolder folder;
     const fs::path persistence = folder.path() / "persistence";
@@ -280,6 +311,7 @@ TEST(WorkspaceStore, AWorkspaceOfANewerVersionIsNeitherAppliedNorWrittenOver) {
             R"("outings":[{"source":{"local":{"path":")" + file.string() + R"("}}}],"laps":{}})";
         std::ofstream(persistence / "workspace.json") << text;
         StateRun run(persistence);
+        EXPECT_EQ(run.refusal, "This workspace needs a newer version of Kelvanor.") << version;
         EXPECT_EQ(run.panel.loads, 0) << version;
         EXPECT_EQ(read_app_settings(run.app).unit_set, UnitSet::Metric) << version;
         EXPECT_EQ(run.cursor().axis, CursorAxis::track_distance) << version;

@@ -4,6 +4,8 @@
 // revision of its own that rises only when that geometry changes, and the UI side of the
 // layout commands, which reorder or resize the rows of a page or the widgets of a widget row.
 
+#include <cstdint>
+
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-desk/bridge/publication_scheduler.hpp"
 #include "ui-framework/app.hpp"
@@ -17,6 +19,14 @@ void add_layout_publication(kui::App& app, PublicationScheduler& scheduler);
 // The layout record as it would be published now; null before the publication was added.
 application::Json layout_document_now(const kui::App& app);
 std::uint64_t layout_revision_now(const kui::App& app);
+
+// The workspace and layout revisions after a change just committed, both from one capture of the
+// workspace; zero for an area this program does not publish.
+struct PageAreaRevisions {
+    std::uint64_t workspace = 0;
+    std::uint64_t layout = 0;
+};
+PageAreaRevisions page_area_revisions_now(const kui::App& app);
 
 // Registers the "layout" feature's commit.
 void add_layout_commit_adapter(kui::App& app);

@@ -22,6 +22,10 @@ void add_workspace_publication(kui::App& app, PublicationScheduler& scheduler,
                                kui::WindowHandle main_window,
                                std::shared_ptr<application::ScriptUsageCell> script_usages = {});
 
+// Asks for the areas drawn from the pages: the workspace itself and its layout (unknown areas
+// are ignored, so a program without a layout publication asks for nothing more).
+void request_workspace_areas(kui::App& app);
+
 // The workspace revision after a change just committed: the one its next publication carries
 // (the observers of the root view and its pages ask for that publication).
 std::uint64_t workspace_revision_now(const kui::App& app);

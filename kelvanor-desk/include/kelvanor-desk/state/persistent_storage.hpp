@@ -53,6 +53,9 @@ class PersistentStorage {
 
     // The JSON value of the key as read at launch; writes during the run never change it.
     const Json* launch_value(std::string_view key) const;
+    // Refuses the key's launch value (logged with the reason) and sets its file aside, for an
+    // owner that finds the value unusable after reading it.
+    void refuse_value(std::string_view key, const std::string& error);
     // Every key read at launch, in key order.
     std::vector<std::string> launch_keys() const;
     // The keys of the entities registered in this run.
@@ -108,7 +111,6 @@ class PersistentStorage {
     void read_folder(const std::filesystem::path& folder, bool own);
     void read_file(const std::filesystem::path& path, bool own);
     void claim_key(std::string_view key);
-    void refuse_value(std::string_view key, const std::string& error);
     static void set_aside(const std::filesystem::path& file);
     static std::string serialize(const Json& value);
     static spdlog::logger& log();

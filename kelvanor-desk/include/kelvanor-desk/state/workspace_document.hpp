@@ -52,6 +52,10 @@ application::Json capture_workspace_document(const kui::App& app);
 std::expected<void, std::string> restore_workspace_document(kui::App& app,
                                                             const application::Json& document);
 
+// restore_workspace_document for a document that check_workspace_file has already accepted.
+std::expected<void, std::string> restore_checked_workspace_document(
+    kui::App& app, const application::Json& document);
+
 // Whether a restore still waits for outings or laps.
 bool workspace_restore_pending(const kui::App& app);
 

@@ -7,6 +7,8 @@
 // workspace. One written by a newer program is neither applied nor written over in this run.
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "kelvanor-application/json.hpp"
@@ -23,13 +25,13 @@ struct SavedWorkspace {
 };
 template <>
 struct PersistedForm<SavedWorkspace> {
-    static std::expected<SavedWorkspace, std::string> decode(const Json& value);
     static Json encode(const SavedWorkspace& value) { return value.document; }
 };
 
 // Restores the stored workspace (when there is one) and keeps it saved from now on. After the
-// state and the main window exist (the views' WorkspaceHooks installed).
-void open_last_workspace(kui::App& app);
+// state and the main window exist (the views' WorkspaceHooks installed). Gives the refusal the
+// user is to be shown: the stored workspace needs a newer program, and this run stores nothing.
+std::optional<std::string> open_last_workspace(kui::App& app);
 
 // Captures and stores the workspace now (at quit). Once the main window has closed there is
 // nothing to capture: what it held was stored as it closed, and stays.
