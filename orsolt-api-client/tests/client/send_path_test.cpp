@@ -376,6 +376,18 @@ TEST(SensitiveHeaders, SignInTokensNeverReachATraceLineOrAnErrorText) {
     }
 }
 
+TEST(SendPath, AHeaderNameThatIsNoTokenIsRefusedBeforeSending) {
+    CloudTestServer server({{"GET /v1/me", {json_reply(200, "{}")}}});
+    const HttpClient http(test_settings());
+    for (const char* name : {"X-A\r\nX-Injected", "X A", "X-A:", ""}) {
+        auto reply =
+            http.send({.url = server.url("v1/me"), .headers = {{.name = name, .value = "1"}}});
+        ASSERT_FALSE(reply.has_value()) << name;
+        EXPECT_EQ(reply.error().kind, TransportError::Kind::builder) << name;
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST(SensitiveHeaders, ATokenWithALineBreakIsRefusedBeforeSending) {
     CloudTestServer server({{"GET /v1/me", {json_reply(200, "{}")}}});
     const ApiClient client = signed_in_client(server.url());
