@@ -12,6 +12,11 @@ using std::chrono::seconds;
 // Lifetimes and intervals may be any unsigned 64-bit number; beyond a
 // century they change nothing but could overflow the clock's arithmetic.
 constexpr std::uint64_t longest_seconds = 100ull * 365 * 24 * 3600;
+// RFC 8628: the interval when the reply names none, and the step a
+// "slow_down" adds to it. A named 0 is polled at the shortest interval.
+constexpr seconds default_interval{5};
+constexpr seconds slow_down_step{5};
+constexpr seconds shortest_interval{1};
 
 seconds bounded(std::uint64_t value) {
     return seconds(static_cast<seconds::rep>(std::min(value, longest_seconds)));
@@ -25,9 +30,9 @@ DeviceAuthorizationError ended(Kind kind) {
 
 seconds first_poll_interval(const DeviceAuthorization& authorization) {
     if (!authorization.interval) {
-        return seconds(5);
+        return default_interval;
     }
-    return *authorization.interval == 0 ? seconds(1) : bounded(*authorization.interval);
+    return *authorization.interval == 0 ? shortest_interval : bounded(*authorization.interval);
 }
 
 std::expected<TokenSet, DeviceAuthorizationError> poll_device_sign_in(
@@ -57,7 +62,7 @@ std::expected<TokenSet, DeviceAuthorizationError> poll_device_sign_in(
             continue;
         }
         if (error.error == "slow_down") {
-            interval = std::min(interval + seconds(5), bounded(longest_seconds));
+            interval = std::min(interval + slow_down_step, bounded(longest_seconds));
             continue;
         }
         if (error.error == "access_denied") {

@@ -1,11 +1,17 @@
 #include "orsolt-api-client/session_restore.hpp"
 
 namespace orsolt::api {
+namespace {
+
+// The service's refusal may be passing; an expired grant never is.
+constexpr int attempts = 3;
+constexpr std::chrono::milliseconds backoff_step{200};  // times the failed attempt's number
+
+}  // namespace
 
 std::expected<TokenSet, SessionRestoreFailure> restore_session_tokens(
     const DeviceAuthorizationClient& client, const std::string& refresh_token,
     const std::function<void(std::chrono::milliseconds)>& wait) {
-    constexpr int attempts = 3;
     for (int attempt = 1;; ++attempt) {
         auto tokens = refresh_token_grant(client, refresh_token);
         if (tokens) {
@@ -20,7 +26,7 @@ std::expected<TokenSet, SessionRestoreFailure> restore_session_tokens(
         if (!server || attempt == attempts) {
             return std::unexpected(SessionRestoreFailure{.last = std::move(error)});
         }
-        wait(std::chrono::milliseconds(200 * attempt));
+        wait(backoff_step * attempt);
     }
 }
 
