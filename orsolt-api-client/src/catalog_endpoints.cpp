@@ -32,15 +32,6 @@ RequestDescription listing(std::string path, ResourceQuery query) {
 
 }  // namespace
 
-template <typename R>
-std::expected<R, ApiError> ApiClient::fetch(RequestDescription request) const {
-    auto reply = send_with_retry(request);
-    if (!reply) {
-        return std::unexpected(std::move(reply.error()));
-    }
-    return decode_json_reply<R>(*reply);
-}
-
 std::expected<ResourcePage<EventSummary>, ApiError> ApiClient::list_events(
     ResourceQuery query) const {
     return fetch<ResourcePage<EventSummary>>(listing("v1/events", std::move(query)));

@@ -310,6 +310,14 @@ bool is_valid_header_value(std::string_view value) {
     });
 }
 
+bool is_valid_header_name(std::string_view name) {
+    constexpr std::string_view punctuation = "!#$%&'*+-.^_`|~";
+    return !name.empty() && std::ranges::all_of(name, [punctuation](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               punctuation.find(c) != std::string_view::npos;
+    });
+}
+
 HttpClientSettings cloud_http_client_builder() {
     return HttpClientSettings{};
 }
@@ -330,7 +338,7 @@ std::expected<HttpResponse, TransportError> HttpClient::send(const HttpRequest& 
     HeaderList headers(nullptr, curl_slist_free_all);
     Trace trace{.sink = &settings_.trace, .sensitive_names = {}};
     for (const auto& header : request.headers) {
-        if (!is_valid_header_value(header.value) || header.name.empty()) {
+        if (!is_valid_header_name(header.name) || !is_valid_header_value(header.value)) {
             return std::unexpected(refused_header(request.url));
         }
         const std::string line = header.name + ": " + header.value;

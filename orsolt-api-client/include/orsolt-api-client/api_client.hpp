@@ -19,8 +19,12 @@
 #include "orsolt-api-client/api_error.hpp"
 #include "orsolt-api-client/api_url.hpp"
 #include "orsolt-api-client/http_client.hpp"
+#include "orsolt-api-client/records/account.hpp"
+#include "orsolt-api-client/records/live_subscription.hpp"
+#include "orsolt-api-client/records/option_lists.hpp"
 #include "orsolt-api-client/records/outing_detail.hpp"
 #include "orsolt-api-client/records/resource_page.hpp"
+#include "orsolt-api-client/reply_decoding.hpp"
 #include "orsolt-api-client/resource_query.hpp"
 
 namespace orsolt::api {
@@ -28,18 +32,31 @@ namespace orsolt::api {
 using kelvanor::application::Json;
 using kelvanor::application::records::cloud_catalog::EventDetail;
 using kelvanor::application::records::cloud_catalog::EventSummary;
+using kelvanor::application::records::cloud_catalog::LiveDevice;
 using kelvanor::application::records::cloud_catalog::TrackDefinitionSummary;
 using kelvanor::application::records::cloud_transfers::DownloadTicket;
 using records::ArtifactSummary;
+using records::CompleteTelemetrySubscription;
+using records::CreateTelemetrySubscription;
 using records::LapDetailResponse;
 using records::LapSummary;
+using records::MeResponse;
 using records::OutingDetail;
 using records::OutingSummary;
+using records::Page;
+using records::RenewTelemetrySubscription;
+using records::ResourceFilterOptions;
 using records::ResourcePage;
+using records::TelemetrySubscription;
+using records::UploadOption;
 
 // The resources whose artifacts can be downloaded: "outings", "laps" and
 // "track-definitions" in request paths.
 enum class DownloadCollection { outings, laps, track_definitions };
+
+// The resources whose filter options can be asked for: "event", "session",
+// "trackDefinition", "lap" and "outing" in request paths.
+enum class FilterResourceKind { event, session, track_definition, lap, outing };
 
 struct RequestDescription {
     HttpMethod method = HttpMethod::get;
@@ -95,11 +112,48 @@ class ApiClient {
         DownloadCollection collection, std::string_view resource_id, std::string_view artifact_id,
         std::optional<std::string> idempotency_key) const;
 
+    // The account, live devices and option lists: each one request whose
+    // reply is returned as read (no cursor is followed). The organization id
+    // and the selection are always sent, empty ones included; the selection
+    // comes after the query's own pairs.
+    std::expected<MeResponse, ApiError> me() const;
+    std::expected<Page<LiveDevice>, ApiError> list_live_devices(
+        std::string_view organization_id) const;
+    std::expected<ResourceFilterOptions, ApiError> resource_filter_options(
+        FilterResourceKind kind, std::string_view organization_id) const;
+    std::expected<Page<UploadOption>, ApiError> upload_options(ResourceQuery query,
+                                                               std::string_view selection) const;
+
+    // A live subscription: created (retried only with the caller's key, the
+    // same key on every attempt), completed and renewed (sent once). The
+    // subscription id is one escaped path segment.
+    std::expected<TelemetrySubscription, ApiError> create_telemetry_subscription(
+        const CreateTelemetrySubscription& request,
+        std::optional<std::string> idempotency_key) const;
+    std::expected<CompleteTelemetrySubscription, ApiError> complete_telemetry_subscription(
+        std::string_view subscription_id) const;
+    std::expected<RenewTelemetrySubscription, ApiError> renew_telemetry_subscription(
+        std::string_view subscription_id) const;
+
+    // For a reply that carries nothing to read (signing out with DELETE
+    // "v1/connection", dropping a live subscription): any status from 200
+    // to 299 is success and the body is never read.
+    std::expected<void, ApiError> send_no_content(HttpMethod method, std::string path,
+                                                  std::optional<Json> body,
+                                                  std::optional<std::string> idempotency_key) const;
+
     const std::string& base_url() const { return base_url_; }
 
   private:
+    // One request through the send path, its reply decoded as R.
     template <typename R>
-    std::expected<R, ApiError> fetch(RequestDescription request) const;
+    std::expected<R, ApiError> fetch(RequestDescription request) const {
+        auto reply = send_with_retry(request);
+        if (!reply) {
+            return std::unexpected(std::move(reply.error()));
+        }
+        return decode_json_reply<R>(*reply);
+    }
 
     ApiClient(std::string base_url, std::shared_ptr<const HttpClient> http)
         : base_url_(std::move(base_url)), http_(std::move(http)) {}

@@ -67,8 +67,9 @@ class HttpClient {
     explicit HttpClient(HttpClientSettings settings) : settings_(std::move(settings)) {}
 
     // Sends the request and returns the status, head and whole body of any
-    // HTTP answer. A header value holding a line break or another control
-    // character (a tab aside) is refused before anything is sent.
+    // HTTP answer. A header name that is not an HTTP token, or a value
+    // holding a line break or another control character (a tab aside), is
+    // refused before anything is sent.
     std::expected<HttpResponse, TransportError> send(const HttpRequest& request) const;
 
     // Posts the fields as application/x-www-form-urlencoded; the transfer's
@@ -93,5 +94,9 @@ std::expected<std::shared_ptr<const HttpClient>, std::string> build_http_client(
 // True when the value may be sent as a header value: no byte below 32 but
 // the tab, and no 127.
 bool is_valid_header_value(std::string_view value);
+
+// True when the name is an HTTP token: letters, digits and !#$%&'*+-.^_`|~,
+// at least one of them.
+bool is_valid_header_name(std::string_view name);
 
 }  // namespace orsolt::api

@@ -4,8 +4,10 @@
 
 #include "kelvanor-application/records/cloud_catalog/catalog_resources.hpp"
 #include "orsolt-api-client/api_client.hpp"
+#include "orsolt-api-client/device_authorization_client.hpp"
 #include "orsolt-api-client/reply_decoding.hpp"
 #include "support/cloud_test_server.hpp"
+#include "support/sign_in_fixtures.hpp"
 #include "support/test_certificates.hpp"
 
 namespace orsolt::api {
@@ -322,6 +324,68 @@ TEST(SensitiveHeaders, TheTokenNeverReachesATraceLineOrAnErrorText) {
     for (const auto& text : texts) {
         EXPECT_EQ(text.find(token), std::string::npos) << text;
     }
+}
+
+// The sign-in's tokens and codes travel in bodies, which the trace never
+// shows; a reply that cannot be read must not quote them in its error either.
+TEST(SensitiveHeaders, SignInTokensNeverReachATraceLineOrAnErrorText) {
+    const std::string refresh = "rt-77c1-secret";
+    const std::string granted = "at-9b02-secret";
+    const std::string device_code = "dc-51e0-secret";
+    TestReply cut = testing::token_reply(granted, refresh);
+    cut.cut = true;
+    TestReply slow = testing::token_reply(granted, refresh);
+    slow.delay = std::chrono::milliseconds(2500);
+    CloudTestServer server(
+        {{testing::token_route,
+          {testing::token_reply(granted, refresh),
+           json_reply(200, R"({"access_token":")" + granted + R"(","refresh_token":")" + refresh +
+                               R"(","expires_in":")" + refresh + R"("})"),
+           json_reply(500, granted + " " + refresh), cut, slow}},
+         {testing::device_route,
+          {json_reply(200, R"({"device_code":")" + device_code + R"(","user_code":5})")}}});
+    std::vector<std::string> lines;
+    HttpClientSettings settings = cloud_http_client_builder();
+    settings.read_timeout = std::chrono::milliseconds(200);
+    settings.trace = [&lines](std::string_view line) { lines.emplace_back(line); };
+    const DeviceAuthorizationClient client = testing::sign_in_client(server, settings);
+
+    ASSERT_TRUE(refresh_token_grant(client, refresh).has_value());
+    std::vector<std::string> texts;
+    for (int failing = 0; failing < 4; ++failing) {
+        auto tokens = refresh_token_grant(client, refresh);
+        ASSERT_FALSE(tokens.has_value()) << failing;
+        texts.push_back(tokens.error().text());
+    }
+    const TokenGrantOutcome polled =
+        request_oauth_token(client, device_code_form(client, {.device_code = device_code}));
+    ASSERT_TRUE(std::holds_alternative<DeviceAuthorizationError>(polled));
+    texts.push_back(std::get<DeviceAuthorizationError>(polled).text());
+    auto started = start_device_authorization(client);
+    ASSERT_FALSE(started.has_value());
+    texts.push_back(started.error().text());
+
+    EXPECT_FALSE(lines.empty());
+    for (const std::string& secret : {refresh, granted, device_code}) {
+        for (const auto& line : lines) {
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        }
+        for (const auto& text : texts) {
+            EXPECT_EQ(text.find(secret), std::string::npos) << text;
+        }
+    }
+}
+
+TEST(SendPath, AHeaderNameThatIsNoTokenIsRefusedBeforeSending) {
+    CloudTestServer server({{"GET /v1/me", {json_reply(200, "{}")}}});
+    const HttpClient http(test_settings());
+    for (const char* name : {"X-A\r\nX-Injected", "X A", "X-A:", ""}) {
+        auto reply =
+            http.send({.url = server.url("v1/me"), .headers = {{.name = name, .value = "1"}}});
+        ASSERT_FALSE(reply.has_value()) << name;
+        EXPECT_EQ(reply.error().kind, TransportError::Kind::builder) << name;
+    }
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST(SensitiveHeaders, ATokenWithALineBreakIsRefusedBeforeSending) {
