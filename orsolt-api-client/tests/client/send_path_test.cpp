@@ -209,7 +209,7 @@ TEST(TransportFailures, ConnectTimeOutCutTlsAndCertificateAreToldApart) {
     using Kind = TransportError::Kind;
     using Cause = TransportError::Cause;
     TestReply slow = json_reply(200, "{}");
-    slow.delay = std::chrono::milliseconds(1500);
+    slow.delay = std::chrono::milliseconds(2500);
     TestReply cut = json_reply(200, R"({"items":[],"nextCursor":null,"previousCursor":null})");
     cut.cut = true;
     CloudTestServer server({{"POST /v1/slow", {slow}}, {"GET /v1/cut", {cut}}});
@@ -290,7 +290,7 @@ TEST(SensitiveHeaders, TheTokenNeverReachesATraceLineOrAnErrorText) {
     TestReply cut = json_reply(200, "{\"id\":1}");
     cut.cut = true;
     TestReply slow = json_reply(200, "{}");
-    slow.delay = std::chrono::milliseconds(1000);
+    slow.delay = std::chrono::milliseconds(2500);
     CloudTestServer server({{"GET /v1/me", {problem_reply(401, problem_body)}},
                             {"GET /v1/cut", {cut}},
                             {"POST /v1/slow", {slow}},
