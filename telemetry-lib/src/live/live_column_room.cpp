@@ -34,6 +34,10 @@ void copy_rows(std::vector<T>& values, std::span<const T> column, std::uint64_t 
     }
 }
 
+// Pages are backed a few at a time, so that a column's next frames find
+// theirs and a frame makes few calls for them.
+constexpr std::size_t backed_ahead_bytes = std::size_t{64} << 10;
+
 std::size_t page_size() {
     static const auto size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     return size;
@@ -185,24 +189,34 @@ void ColumnRoom::prepare_one(std::optional<Successor<T>>& successor, std::span<c
 }
 
 template <typename T>
-void ColumnRoom::note_target(const std::optional<Successor<T>>& successor,
+void ColumnRoom::note_target(AppendTarget& target, const std::optional<Successor<T>>& successor,
                              std::span<const T> column, std::uint64_t capacity) {
     if (successor && successor->complete) {
-        targets_.push_back({successor->values.data(), sizeof(T),
-                            successor->values.size() * sizeof(T),
-                            successor->values.capacity() * sizeof(T)});
+        const std::vector<T>& values = successor->values;
+        const std::size_t used = values.size() * sizeof(T);
+        target = {values.data(), sizeof(T), used, values.capacity() * sizeof(T), used};
         return;
     }
-    targets_.push_back({column.data(), sizeof(T), column.size() * sizeof(T), capacity * sizeof(T)});
+    const std::size_t used = column.size() * sizeof(T);
+    if (target.data == column.data()) {
+        target.used = used;
+        return;
+    }
+    const std::size_t room = capacity * sizeof(T);
+    target = {column.data(), sizeof(T), used, room, room};
 }
 
 void ColumnRoom::prepare(const TelemetryFileState& state, std::uint64_t rows, std::uint64_t settled,
                          std::uint64_t planned) {
-    targets_.clear();
+    targets_.resize(4 + state.channels->size());
+    std::size_t slot = 0;
     const auto prepare_column = [&](auto& successor, const auto& column) {
+        AppendTarget& target = targets_[slot++];
         if (column) {
             prepare_one(successor, std::span(*column), column->capacity(), rows, settled, planned);
-            note_target(successor, std::span(*column), column->capacity());
+            note_target(target, successor, std::span(*column), column->capacity());
+        } else {
+            target = {};
         }
     };
     prepare_column(times_, state.timestamps);
@@ -215,7 +229,7 @@ void ColumnRoom::prepare(const TelemetryFileState& state, std::uint64_t rows, st
         ChannelColumn& room = channels_[c];
         if (values.is_int()) {
             prepare_one(room.ints, values.dense_ints(), values.capacity(), rows, settled, planned);
-            note_target(room.ints, values.dense_ints(), values.capacity());
+            note_target(targets_[4 + c], room.ints, values.dense_ints(), values.capacity());
             if (room.ints && room.ints->complete) {
                 room.ready_source = room.ints->source;
                 room.ready = ChannelValues::ints(std::move(room.ints->values), values.present());
@@ -224,7 +238,7 @@ void ColumnRoom::prepare(const TelemetryFileState& state, std::uint64_t rows, st
         } else {
             prepare_one(room.floats, values.dense_floats(), values.capacity(), rows, settled,
                         planned);
-            note_target(room.floats, values.dense_floats(), values.capacity());
+            note_target(targets_[4 + c], room.floats, values.dense_floats(), values.capacity());
             if (room.floats && room.floats->complete) {
                 room.ready_source = room.floats->source;
                 room.ready =
@@ -236,11 +250,15 @@ void ColumnRoom::prepare(const TelemetryFileState& state, std::uint64_t rows, st
 }
 
 void ColumnRoom::back_ahead(std::uint64_t rows) {
-    for (const AppendTarget& target : targets_) {
-        if (target.data != nullptr) {
-            back_range(target.data, target.used,
-                       std::min(target.capacity, target.used + rows * target.element));
+    for (AppendTarget& target : targets_) {
+        const std::size_t needed = std::min(target.capacity, target.used + rows * target.element);
+        if (needed <= target.backed) {
+            continue;
         }
+        const std::size_t end =
+            std::min(target.capacity, std::max(needed, target.used + backed_ahead_bytes));
+        back_range(target.data, target.backed, end);
+        target.backed = end;
     }
 }
 

@@ -100,12 +100,15 @@ class ColumnRoom {
         std::optional<ChannelValues> ready;  // the completed successor
         const void* ready_source = nullptr;  // the storage of the column it replaces
     };
-    // The storage this frame's rows are appended to, in bytes.
+    // The storage a column's next rows are appended to, in bytes. Only the
+    // storage of a swapped-in successor is backed here (up to `backed`): the
+    // rest is the writer's, backed as it chose.
     struct AppendTarget {
         const void* data = nullptr;
         std::size_t element = 0;
         std::size_t used = 0;
         std::size_t capacity = 0;
+        std::size_t backed = 0;
     };
     struct Replaced {
         std::shared_ptr<const void> column;
@@ -118,8 +121,8 @@ class ColumnRoom {
                             std::uint64_t planned);
     // Where the rows go: the completed successor, or else the column itself.
     template <typename T>
-    void note_target(const std::optional<Successor<T>>& successor, std::span<const T> column,
-                     std::uint64_t capacity);
+    void note_target(AppendTarget& target, const std::optional<Successor<T>>& successor,
+                     std::span<const T> column, std::uint64_t capacity);
     template <typename T>
     void install_one(std::optional<Successor<T>>& successor,
                      std::shared_ptr<const std::vector<T>>& target);
@@ -129,7 +132,7 @@ class ColumnRoom {
     std::optional<Successor<std::uint32_t>> revisions_;
     std::optional<Successor<std::optional<VideoPosition>>> video_;
     std::vector<ChannelColumn> channels_;
-    std::vector<AppendTarget> targets_;  // of the last prepare
+    std::vector<AppendTarget> targets_;  // times, ids, revisions, video, then the channels
     std::deque<Replaced> replaced_;
 };
 
