@@ -52,9 +52,9 @@ void append_columns(TelemetryFileState& state, const AppendedColumns& columns);
 // large, is started, and every frame copies a few of its settled rows into
 // it; the column fills only after its successor holds nearly all of it, and
 // the frame that would overflow it copies the rest and swaps it in under a
-// write hold that only exchanges pointers. Only the pages a frame writes are
-// backed ahead of it, so a column and its successor hold about as much memory
-// as their rows.
+// write hold that only exchanges pointers. A swapped-in column's pages are
+// backed only a little ahead of its rows (64 KiB), so a column and its
+// successor hold about as much memory as their rows.
 //
 // Owned by the outing, the state's only sample writer: what a read hold shows
 // of the columns stays true until the outing writes, so the successors are
@@ -68,14 +68,14 @@ class ColumnRoom {
 
     // Under a read hold, before `rows` are appended: the first `settled` rows
     // no longer change. Every column that the rows would overflow gets its
-    // successor completed; the others past half full get a few more rows,
-    // unless they already have room for the `planned` rows the writer expects
-    // in all (0: no plan).
+    // successor completed; the others past three quarters full get a few
+    // more rows, unless they already have room for the `planned` rows the
+    // writer expects in all (0: no plan).
     void prepare(const TelemetryFileState& state, std::uint64_t rows, std::uint64_t settled,
                  std::uint64_t planned = 0);
     // With no hold: backs the pages that the `rows` given to prepare will be
-    // written to, so that appending them faults in no page under the write
-    // hold.
+    // written to in swapped-in columns, so that appending them faults in no
+    // page under the write hold.
     void back_ahead(std::uint64_t rows);
     // Under the write hold: swaps the completed successors in. The replaced
     // columns stay here until release_replaced frees them.
