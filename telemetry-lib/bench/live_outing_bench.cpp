@@ -166,8 +166,7 @@ void BM_SnapshotsWhileColumnsGrow(benchmark::State& state) {
                 sealed = outing.sealed_count();
                 rows += rows_per_frame;
                 if (rows >= (1u << 16) && rows % (16 * rows_per_frame) == 0) {
-                    const double per_data =
-                        (resident_bytes() - resident_before) / data_bytes(rows);
+                    const double per_data = (resident_bytes() - resident_before) / data_bytes(rows);
                     peak_memory_per_data = std::max(peak_memory_per_data, per_data);
                     final_memory_per_data = per_data;
                 }
