@@ -2,10 +2,12 @@
 // channels, taking a snapshot of a one-hour outing while frames arrive, and
 // the longest waits while an outing's columns grow past powers of two.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +19,21 @@ namespace {
 
 constexpr std::size_t channel_count = 50;
 constexpr std::size_t rows_per_frame = 64;
+
+// Bytes of memory the process holds.
+double resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// Bytes of per-row columns an outing of `rows` holds: the values, times, ids
+// and revisions.
+double data_bytes(std::uint64_t rows) {
+    return static_cast<double>(rows) * (8.0 * channel_count + 8 + 8 + 4);
+}
 
 AklnStreamHeader bench_header() {
     AklnStreamHeader header;
@@ -109,6 +126,8 @@ BENCHMARK(BM_SnapshotOfAnHourWhileFramesArrive)->Unit(benchmark::kMillisecond);
 // snapshots without pause. Readers wait for every write hold, so the figures
 // are maxima: the slowest snapshot take, the longest write hold and the
 // slowest frame (decoded and applied), with the medians of takes and frames.
+// The memory the outing holds is sampled every few frames from 2^16 rows on:
+// the most and the last, per byte of its rows.
 void BM_SnapshotsWhileColumnsGrow(benchmark::State& state) {
     const AklnStreamHeader header = bench_header();
     constexpr std::uint64_t final_rows = 270'016;
@@ -124,7 +143,10 @@ void BM_SnapshotsWhileColumnsGrow(benchmark::State& state) {
     double slowest_take_ms = 0.0;
     double slowest_frame_ms = 0.0;
     double longest_hold_ms = 0.0;
+    double peak_memory_per_data = 0.0;
+    double final_memory_per_data = 0.0;
     for (auto _ : state) {
+        const double resident_before = resident_bytes();
         auto outing = LiveOuting::create(header).value();
         const StorageHandle storage = outing.storage();
         (void)storage.take_longest_write_hold();  // the outing's creation is not a live hold
@@ -132,6 +154,7 @@ void BM_SnapshotsWhileColumnsGrow(benchmark::State& state) {
         std::atomic<std::uint64_t> sealed{0};
         const auto start = std::chrono::steady_clock::now();
         std::thread writer([&] {
+            std::uint64_t rows = 0;
             for (const auto& bytes : frames) {
                 const auto before = std::chrono::steady_clock::now();
                 auto frame = decode_frame(bytes, &header.channels);
@@ -141,6 +164,12 @@ void BM_SnapshotsWhileColumnsGrow(benchmark::State& state) {
                 frame_ms.push_back(took.count());
                 slowest_frame_ms = std::max(slowest_frame_ms, took.count());
                 sealed = outing.sealed_count();
+                rows += rows_per_frame;
+                if (rows >= (1u << 16) && rows % (16 * rows_per_frame) == 0) {
+                    const double per_data = (resident_bytes() - resident_before) / data_bytes(rows);
+                    peak_memory_per_data = std::max(peak_memory_per_data, per_data);
+                    final_memory_per_data = per_data;
+                }
             }
             done = true;
         });
@@ -167,6 +196,8 @@ void BM_SnapshotsWhileColumnsGrow(benchmark::State& state) {
     std::nth_element(frame_ms.begin(), frame_ms.begin() + frame_ms.size() / 2, frame_ms.end());
     state.counters["median_frame_ms"] = frame_ms[frame_ms.size() / 2];
     state.counters["slowest_frame_ms"] = slowest_frame_ms;
+    state.counters["peak_memory_per_data"] = peak_memory_per_data;
+    state.counters["final_memory_per_data"] = final_memory_per_data;
     // Frames over the 5 ms a frame may take, and takes over the 5 ms a take
     // may wait: on a busy machine a few are the scheduler's.
     state.counters["frames_over_5ms"] = static_cast<double>(

@@ -4,7 +4,11 @@
 
 #include "telemetry-lib/live/live_outing.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace kelvanor::telemetry {
 
@@ -14,37 +18,51 @@ namespace {
 constexpr std::uint64_t smallest_built_ahead = 4096;
 constexpr std::uint64_t smallest_capacity = 1024;
 
-// Rows copied into a successor and elements backed in it, each frame: a
-// successor started at half its column's capacity is twice as large, so
-// copying more than two rows and backing more than four elements a row
-// appended completes it before the column fills.
+// Rows copied into a successor each frame: a successor started at three
+// quarters of its column's capacity has to take in the whole column while a
+// quarter of it is appended, so copying more than four rows a row appended
+// completes it before the column fills.
 std::uint64_t rows_to_copy(std::uint64_t rows) {
-    return 3 * rows + 64;
-}
-std::uint64_t elements_to_back(std::uint64_t rows) {
-    return 5 * rows + 128;
+    return 5 * rows + 64;
 }
 
-template <typename S, typename T>
-void copy_rows(S& successor, std::span<const T> column, std::uint64_t end) {
-    if (end <= successor.copied) {
-        return;
+template <typename T>
+void copy_rows(std::vector<T>& values, std::span<const T> column, std::uint64_t end) {
+    if (end > values.size()) {
+        values.insert(values.end(), column.begin() + static_cast<std::ptrdiff_t>(values.size()),
+                      column.begin() + static_cast<std::ptrdiff_t>(end));
     }
-    if (successor.values.size() < end) {
-        successor.values.resize(end);
-    }
-    std::copy(column.begin() + static_cast<std::ptrdiff_t>(successor.copied),
-              column.begin() + static_cast<std::ptrdiff_t>(end),
-              successor.values.begin() + static_cast<std::ptrdiff_t>(successor.copied));
-    successor.copied = end;
 }
 
-template <typename S>
-void back_pages(S& successor, std::uint64_t elements) {
-    if (successor && !successor->complete) {
-        auto& values = successor->values;
-        values.resize(std::min<std::uint64_t>(values.capacity(), values.size() + elements));
+// Pages are backed a few at a time, so that a column's next frames find
+// theirs and a frame makes few calls for them.
+constexpr std::size_t backed_ahead_bytes = std::size_t{64} << 10;
+
+std::size_t page_size() {
+    static const auto size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+// Backs the pages of [data + from, data + to) that hold nothing yet (the
+// one at `from` holds rows already). The kernel backs them without writing to
+// them, so readers, which never look past a column's rows, see nothing of it.
+void back_range(const void* data, std::size_t from, std::size_t to) {
+    const std::size_t page = page_size();
+    const auto start = reinterpret_cast<std::uintptr_t>(data) + from;
+    const auto end = reinterpret_cast<std::uintptr_t>(data) + to;
+    const std::uintptr_t first = (start + page - 1) / page * page;
+    if (first < end) {
+#ifdef MADV_POPULATE_WRITE
+        (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
     }
+}
+
+const void* storage_of(const ChannelValues& values) {
+    if (values.is_int()) {
+        return values.dense_ints().data();
+    }
+    return values.dense_floats().data();
 }
 
 template <typename T>
@@ -152,28 +170,53 @@ void ColumnRoom::prepare_one(std::optional<Successor<T>>& successor, std::span<c
         if (s.values.capacity() < n + rows) {
             s.values.reserve(n + rows);  // only a column replaced meanwhile outgrows its successor
         }
-        copy_rows(s, column, n);
+        copy_rows(s.values, column, n);
         s.values.resize(n);
+        s.source = column.data();
         s.length = n;
         s.complete = true;
         return;
     }
     const bool room_planned = planned != 0 && capacity >= planned;
-    if (!successor && !room_planned && capacity >= smallest_built_ahead && 2 * n >= capacity) {
+    if (!successor && !room_planned && capacity >= smallest_built_ahead && 4 * n >= 3 * capacity) {
         successor.emplace();
         successor->values.reserve(2 * capacity);
     }
     if (successor) {
-        copy_rows(*successor, column,
-                  std::min({settled, n, successor->copied + rows_to_copy(rows)}));
+        copy_rows(successor->values, column,
+                  std::min({settled, n, successor->values.size() + rows_to_copy(rows)}));
     }
+}
+
+template <typename T>
+void ColumnRoom::note_target(AppendTarget& target, const std::optional<Successor<T>>& successor,
+                             std::span<const T> column, std::uint64_t capacity) {
+    if (successor && successor->complete) {
+        const std::vector<T>& values = successor->values;
+        const std::size_t used = values.size() * sizeof(T);
+        target = {values.data(), sizeof(T), used, values.capacity() * sizeof(T), used};
+        return;
+    }
+    const std::size_t used = column.size() * sizeof(T);
+    if (target.data == column.data()) {
+        target.used = used;
+        return;
+    }
+    const std::size_t room = capacity * sizeof(T);
+    target = {column.data(), sizeof(T), used, room, room};
 }
 
 void ColumnRoom::prepare(const TelemetryFileState& state, std::uint64_t rows, std::uint64_t settled,
                          std::uint64_t planned) {
+    targets_.resize(4 + state.channels->size());
+    std::size_t slot = 0;
     const auto prepare_column = [&](auto& successor, const auto& column) {
+        AppendTarget& target = targets_[slot++];
         if (column) {
             prepare_one(successor, std::span(*column), column->capacity(), rows, settled, planned);
+            note_target(target, successor, std::span(*column), column->capacity());
+        } else {
+            target = {};
         }
     };
     prepare_column(times_, state.timestamps);
@@ -186,14 +229,18 @@ void ColumnRoom::prepare(const TelemetryFileState& state, std::uint64_t rows, st
         ChannelColumn& room = channels_[c];
         if (values.is_int()) {
             prepare_one(room.ints, values.dense_ints(), values.capacity(), rows, settled, planned);
+            note_target(targets_[4 + c], room.ints, values.dense_ints(), values.capacity());
             if (room.ints && room.ints->complete) {
+                room.ready_source = room.ints->source;
                 room.ready = ChannelValues::ints(std::move(room.ints->values), values.present());
                 room.ints.reset();
             }
         } else {
             prepare_one(room.floats, values.dense_floats(), values.capacity(), rows, settled,
                         planned);
+            note_target(targets_[4 + c], room.floats, values.dense_floats(), values.capacity());
             if (room.floats && room.floats->complete) {
+                room.ready_source = room.floats->source;
                 room.ready =
                     ChannelValues::floats(std::move(room.floats->values), values.present());
                 room.floats.reset();
@@ -203,14 +250,15 @@ void ColumnRoom::prepare(const TelemetryFileState& state, std::uint64_t rows, st
 }
 
 void ColumnRoom::back_ahead(std::uint64_t rows) {
-    const std::uint64_t elements = elements_to_back(rows);
-    back_pages(times_, elements);
-    back_pages(ids_, elements);
-    back_pages(revisions_, elements);
-    back_pages(video_, elements);
-    for (ChannelColumn& channel : channels_) {
-        back_pages(channel.floats, elements);
-        back_pages(channel.ints, elements);
+    for (AppendTarget& target : targets_) {
+        const std::size_t needed = std::min(target.capacity, target.used + rows * target.element);
+        if (needed <= target.backed) {
+            continue;
+        }
+        const std::size_t end =
+            std::min(target.capacity, std::max(needed, target.used + backed_ahead_bytes));
+        back_range(target.data, target.backed, end);
+        target.backed = end;
     }
 }
 
@@ -220,8 +268,9 @@ void ColumnRoom::install_one(std::optional<Successor<T>>& successor,
     if (!successor || !successor->complete) {
         return;
     }
-    if (target && target->size() == successor->length) {
-        replaced_.push_back(std::move(target));
+    if (target && target->data() == successor->source && target->size() == successor->length) {
+        const std::uint64_t bytes = target->capacity() * sizeof(T);
+        replaced_.push_back({std::move(target), bytes});
         target = std::make_shared<const std::vector<T>>(std::move(successor->values));
     }
     successor.reset();
@@ -242,20 +291,23 @@ void ColumnRoom::install(TelemetryFileState& state) {
             channels = &state.channels_for_append();
         }
         ChannelValues& values = (*channels)[c].values;
-        if (values.size() == ready->size()) {
+        if (storage_of(values) == channels_[c].ready_source && values.size() == ready->size()) {
             // Moved, not copied: the column must own its storage alone, or
             // the next append would copy it again.
-            replaced_.push_back(std::make_shared<const ChannelValues>(std::move(values)));
+            const std::uint64_t bytes = values.capacity() * sizeof(double);
+            replaced_.push_back({std::make_shared<const ChannelValues>(std::move(values)), bytes});
             values = std::move(*ready);
         }
         ready.reset();
     }
 }
 
-// Freeing a large column takes about as long as backing it, and every column
-// is replaced in the same frame: one is freed a frame.
-void ColumnRoom::release_replaced() {
-    if (!replaced_.empty()) {
+// Freeing a large column takes about as long as backing it: a budget spreads
+// a batch over frames.
+void ColumnRoom::release_replaced(std::uint64_t budget_bytes) {
+    std::uint64_t freed = 0;
+    while (!replaced_.empty() && (freed == 0 || freed + replaced_.front().bytes <= budget_bytes)) {
+        freed += replaced_.front().bytes;
         replaced_.pop_front();
     }
 }

@@ -48,11 +48,13 @@ void append_columns(TelemetryFileState& state, const AppendedColumns& columns);
 // storage copies itself whole, and every snapshot would wait for that under
 // the write lock; a copy made just before it (outside the lock) still stalls
 // the frame that makes it (tens of milliseconds past 2^18 rows of 50
-// channels). So once a column is half full its successor, twice as large, is
-// started, and every frame copies a few of its settled rows into it and backs
-// a few more of its pages; the column fills only after its successor holds
-// nearly all of it, and the frame that would overflow it copies the rest and
-// swaps it in under a write hold that only exchanges pointers.
+// channels). So once a column is three quarters full its successor, twice as
+// large, is started, and every frame copies a few of its settled rows into
+// it; the column fills only after its successor holds nearly all of it, and
+// the frame that would overflow it copies the rest and swaps it in under a
+// write hold that only exchanges pointers. A swapped-in column's pages are
+// backed only a little ahead of its rows (64 KiB), so a column and its
+// successor hold about as much memory as their rows.
 //
 // Owned by the outing, the state's only sample writer: what a read hold shows
 // of the columns stays true until the outing writes, so the successors are
@@ -66,37 +68,61 @@ class ColumnRoom {
 
     // Under a read hold, before `rows` are appended: the first `settled` rows
     // no longer change. Every column that the rows would overflow gets its
-    // successor completed; the others past half full get a few more rows,
-    // unless they already have room for the `planned` rows the writer expects
-    // in all (0: no plan).
+    // successor completed; the others past three quarters full get a few
+    // more rows, unless they already have room for the `planned` rows the
+    // writer expects in all (0: no plan).
     void prepare(const TelemetryFileState& state, std::uint64_t rows, std::uint64_t settled,
                  std::uint64_t planned = 0);
-    // With no hold: backs a few more pages of the successors being built.
+    // With no hold: backs the pages that the `rows` given to prepare will be
+    // written to in swapped-in columns, so that appending them faults in no
+    // page under the write hold.
     void back_ahead(std::uint64_t rows);
     // Under the write hold: swaps the completed successors in. The replaced
     // columns stay here until release_replaced frees them.
     void install(TelemetryFileState& state);
-    // With no hold: frees one of the columns that install replaced.
-    void release_replaced();
+    // With no hold: frees the columns that install replaced, all of them or,
+    // given a budget, those that fit it (at least one) and the rest later.
+    void release_replaced(std::uint64_t budget_bytes = ~std::uint64_t{0});
 
   private:
     template <typename T>
     struct Successor {
-        std::vector<T> values;  // [0, copied) hold the column's rows, the rest backs its pages
-        std::uint64_t copied = 0;
-        std::uint64_t length = 0;  // the column's length when completed
+        std::vector<T> values;  // the column's first rows
+        // When completed: the column's storage and length, which must still
+        // be the column's when the successor is swapped in.
+        const void* source = nullptr;
+        std::uint64_t length = 0;
         bool complete = false;
     };
     struct ChannelColumn {
         std::optional<Successor<double>> floats;
         std::optional<Successor<std::int64_t>> ints;
         std::optional<ChannelValues> ready;  // the completed successor
+        const void* ready_source = nullptr;  // the storage of the column it replaces
+    };
+    // The storage a column's next rows are appended to, in bytes. Only the
+    // storage of a swapped-in successor is backed here (up to `backed`): the
+    // rest is the writer's, backed as it chose.
+    struct AppendTarget {
+        const void* data = nullptr;
+        std::size_t element = 0;
+        std::size_t used = 0;
+        std::size_t capacity = 0;
+        std::size_t backed = 0;
+    };
+    struct Replaced {
+        std::shared_ptr<const void> column;
+        std::uint64_t bytes = 0;
     };
 
     template <typename T>
     static void prepare_one(std::optional<Successor<T>>& successor, std::span<const T> column,
                             std::uint64_t capacity, std::uint64_t rows, std::uint64_t settled,
                             std::uint64_t planned);
+    // Where the rows go: the completed successor, or else the column itself.
+    template <typename T>
+    void note_target(AppendTarget& target, const std::optional<Successor<T>>& successor,
+                     std::span<const T> column, std::uint64_t capacity);
     template <typename T>
     void install_one(std::optional<Successor<T>>& successor,
                      std::shared_ptr<const std::vector<T>>& target);
@@ -106,7 +132,8 @@ class ColumnRoom {
     std::optional<Successor<std::uint32_t>> revisions_;
     std::optional<Successor<std::optional<VideoPosition>>> video_;
     std::vector<ChannelColumn> channels_;
-    std::deque<std::shared_ptr<const void>> replaced_;  // freed one a frame
+    std::vector<AppendTarget> targets_;  // times, ids, revisions, video, then the channels
+    std::deque<Replaced> replaced_;
 };
 
 }  // namespace kelvanor::telemetry

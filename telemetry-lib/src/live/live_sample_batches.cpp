@@ -305,6 +305,11 @@ std::expected<void, LiveStreamError> check_appended_order(std::span<const AklnSa
     return {};
 }
 
+// Freeing a column takes about as long as backing it, and a frame may
+// replace every column at once: the replaced columns are freed over a few
+// frames, this many bytes a frame.
+constexpr std::uint64_t replaced_bytes_freed_per_frame = std::uint64_t{16} << 20;
+
 }  // namespace
 
 // This outing is the only writer of its samples, so what a read hold shows
@@ -345,7 +350,7 @@ std::expected<SamplesChange, LiveStreamError> LiveOuting::append_rows(const Drai
         state.revision = grown(state.revision);
         change.revision_after = state.revision;
     }
-    room.release_replaced();
+    room.release_replaced(replaced_bytes_freed_per_frame);
     for (std::size_t s : drained.segment_starts) {
         widen(change.segment_starts, start + s);
     }

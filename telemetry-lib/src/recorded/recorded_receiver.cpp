@@ -345,10 +345,11 @@ std::expected<std::optional<StorageHandle>, std::string> RecordedReceiver::apply
     return std::optional<StorageHandle>(std::move(*completed));
 }
 
-// The receiver is its file's only writer, so the room for the rows is made
-// from a read hold and with no hold; the write hold only swaps it in and
-// copies the rows. Appended rows never change, and the announced rows are
-// the plan: columns sized for them are left as they are.
+// The receiver is its file's only writer, so the chunk is checked and the
+// room for its rows made from a read hold and with no hold; the write hold
+// only swaps the room in and copies the rows. A refused chunk makes no room.
+// Appended rows never change, and the announced rows are the plan: columns
+// sized for them are left as they are.
 std::expected<void, std::string> RecordedReceiver::apply_rows(RecordedRows& rows) {
     if (columns_untouched()) {
         give_up_columns();
@@ -356,27 +357,38 @@ std::expected<void, std::string> RecordedReceiver::apply_rows(RecordedRows& rows
     if (!column_room_) {
         column_room_ = std::make_shared<ColumnRoom>();
     }
+    std::optional<double> last_distance;
     {
         const StorageReadGuard guard = storage_.read();
+        auto checked = check_rows(rows, guard.state());
+        if (!checked) {
+            return std::unexpected(checked.error());
+        }
+        last_distance = *checked;
         const std::uint64_t settled = guard->sample_count();
         column_room_->prepare(guard.state(), rows.timestamps.size(), settled, header_.rows);
     }
     column_room_->back_ahead(rows.timestamps.size());
-    auto applied = apply_rows_held(rows);
+    {
+        StorageWriteGuard guard = storage_.write();
+        const LockHoldTimer timer(last_write_hold_);
+        TelemetryFileState& state = guard.state();
+        column_room_->install(state);
+        append_rows(state, rows);
+    }
+    last_distance_ = last_distance;
+    // Chunks are few and large: what they replaced is freed at once.
     column_room_->release_replaced();
-    return applied;
+    return {};
 }
 
-std::expected<void, std::string> RecordedReceiver::apply_rows_held(RecordedRows& rows) {
-    StorageWriteGuard guard = storage_.write();
-    const LockHoldTimer timer(last_write_hold_);
-    TelemetryFileState& state = guard.state();
-    column_room_->install(state);
+std::expected<std::optional<double>, std::string> RecordedReceiver::check_rows(
+    const RecordedRows& rows, const TelemetryFileState& state) const {
     if (auto dimensions = check_dimensions(rows, state, header_.rows); !dimensions) {
-        return dimensions;
+        return std::unexpected(dimensions.error());
     }
     if (auto timestamps = check_timestamps(rows, state); !timestamps) {
-        return timestamps;
+        return std::unexpected(timestamps.error());
     }
     const std::size_t distance = *state.channel_index(state.mandatory_channel_names.distance());
     auto last_distance = check_distance(rows.columns[distance], last_distance_);
@@ -384,11 +396,9 @@ std::expected<void, std::string> RecordedReceiver::apply_rows_held(RecordedRows&
         return std::unexpected(last_distance.error());
     }
     if (auto kinds = check_kinds(rows, state); !kinds) {
-        return kinds;
+        return std::unexpected(kinds.error());
     }
-    append_rows(state, rows);
-    last_distance_ = *last_distance;
-    return {};
+    return last_distance;
 }
 
 std::expected<void, std::string> RecordedReceiver::apply_events(const RecordedEvents& events) {

@@ -227,6 +227,57 @@ TEST(RecordedReceiver, RefusedRowsChangeNothingAndTheRightChunkStillApplies) {
     EXPECT_EQ(receiver->apply_chunk(encode(rows)).error(), "Invalid recorded row dimensions.");
 }
 
+// Rows announced past what the receiver reserves ahead: its columns grow as
+// rows arrive. A refused chunk must leave them in their storage, and the
+// columns that growth replaces are freed with the chunk that replaced them.
+TEST(RecordedReceiver, GrowingColumnsAreLeftByRefusedChunksAndFreedWhenReplaced) {
+    Publication publication = publish(rich_file(6'000, 0));
+    publication.header.rows = std::uint64_t{1} << 30;
+    auto receiver = RecordedReceiver::begin(publication.header);
+    ASSERT_TRUE(receiver.has_value()) << receiver.error();
+    int replacements = 0;
+    for (const auto& chunk : publication.chunks) {
+        auto decoded = read_recorded_chunk(chunk).value();
+        auto* rows = std::get_if<RecordedRows>(&decoded);
+        if (rows == nullptr) {
+            break;  // the End chunk would find rows missing
+        }
+        std::weak_ptr<const std::vector<double>> times;
+        std::weak_ptr<const std::vector<std::uint64_t>> ids;
+        std::weak_ptr<const std::vector<std::uint32_t>> revisions;
+        const void* times_storage = nullptr;
+        const double* speed_storage = nullptr;
+        {
+            const StorageReadGuard guard = receiver->storage().read();
+            times = guard->timestamps;
+            ids = guard->sample_ids;
+            revisions = guard->sample_revisions;
+            times_storage = guard->timestamps.get();
+            speed_storage = guard->channels->at(0).values.dense_floats().data();
+        }
+
+        RecordedRows damaged = *rows;
+        damaged.timestamps.back() = std::nan("");
+        ASSERT_FALSE(receiver->apply_chunk(encode(damaged)).has_value());
+        {
+            const StorageReadGuard guard = receiver->storage().read();
+            ASSERT_EQ(guard->timestamps.get(), times_storage) << rows->start_row;
+            ASSERT_EQ(guard->channels->at(0).values.dense_floats().data(), speed_storage)
+                << rows->start_row;
+        }
+
+        ASSERT_TRUE(receiver->apply_chunk(chunk).has_value()) << rows->start_row;
+        if (receiver->storage().read()->timestamps.get() == times_storage) {
+            continue;
+        }
+        ++replacements;
+        EXPECT_TRUE(times.expired()) << rows->start_row;
+        EXPECT_TRUE(ids.expired()) << rows->start_row;
+        EXPECT_TRUE(revisions.expired()) << rows->start_row;
+    }
+    EXPECT_GE(replacements, 3);
+}
+
 TEST(RecordedReceiver, OversizedRowChunksAreRefusedWhileDecoding) {
     RecordedRows rows;
     rows.timestamps.assign(129, 0.0);

@@ -90,8 +90,9 @@ class RecordedReceiver {
     RecordedReceiver(RecordedHeader header, StorageHandle storage);
 
     std::expected<void, std::string> apply_rows(RecordedRows& rows);
-    // The checks and the append, under the write hold.
-    std::expected<void, std::string> apply_rows_held(RecordedRows& rows);
+    // Every check of a Rows chunk; the last present distance after it.
+    std::expected<std::optional<double>, std::string> check_rows(
+        const RecordedRows& rows, const TelemetryFileState& state) const;
     std::expected<void, std::string> apply_events(const RecordedEvents& events);
     std::expected<StorageHandle, std::string> apply_end();
 
