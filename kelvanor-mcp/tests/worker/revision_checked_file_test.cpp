@@ -120,6 +120,7 @@ TEST(ImportFileInspection, RefusalsComeInTheOrderTheFileIsExamined) {
     std::filesystem::create_directory(folder.path / "folder.ibt");
     make_sized_file(folder.path / "limit.ibt", 33'554'432);
     make_sized_file(folder.path / "over.ibt", 33'554'433);
+    std::ofstream(folder.path / "notes.txt") << "Lap notes, not telemetry.\n";
     const std::string amg = testdata("ibt/amg.ibt");
     const std::string other_revision(64, 'a');
     struct Case {
@@ -132,8 +133,9 @@ TEST(ImportFileInspection, RefusalsComeInTheOrderTheFileIsExamined) {
         {"a later page without the revision", inspect(amg, {{"offset", 1}}), "invalid_arguments",
          "Use the file's SHA-256 revision"},
         {"an unknown member", inspect(amg, {{"pages", 1}}), "invalid_arguments", ""},
-        {"a text file", inspect((folder.path / "notes.txt").string()), "invalid_arguments",
-         "Choose an absolute local telemetry file path."},
+        // The extension is not judged: a file is known by its content.
+        {"a text file", inspect((folder.path / "notes.txt").string()), "unavailable",
+         "The telemetry file could not be inspected: "},
         {"a relative path", inspect("ibt/amg.ibt"), "invalid_arguments",
          "Choose an absolute local telemetry file path."},
         {"a missing file", inspect((folder.path / "gone.ibt").string()), "unavailable",

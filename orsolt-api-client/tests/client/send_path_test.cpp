@@ -310,10 +310,15 @@ TEST(SensitiveHeaders, TheTokenNeverReachesATraceLineOrAnErrorText) {
         texts.push_back(error.body);
         texts.push_back(error.detail);
     };
-    keep(error_from_reply(*client.send_with_retry({.path = "v1/me"})));
+    const auto refused = client.send_with_retry({.path = "v1/me"});
+    ASSERT_TRUE(refused.has_value());
+    keep(error_from_reply(*refused));
+    const auto empty = client.send_with_retry({.path = "v1/events/e"});
+    ASSERT_TRUE(empty.has_value());
+    keep(decode_json_reply<EventSummary>(*empty).error());
     keep(client.send_with_retry({.path = "v1/cut"}).error());
+    // Last: the test server stays busy with the slow reply after the client gave up on it.
     keep(client.send_with_retry({.method = HttpMethod::post, .path = "v1/slow"}).error());
-    keep(decode_json_reply<EventSummary>(*client.send_with_retry({.path = "v1/events/e"})).error());
 
     bool header_traced = false;
     for (const auto& line : lines) {
