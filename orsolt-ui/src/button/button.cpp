@@ -91,6 +91,11 @@ Button&& Button::tooltip_builder(kui::TooltipBuilder build) && {
     return std::move(*this);
 }
 
+Button&& Button::tooltip_shown(bool on) && {
+    tooltip_shown_ = on;
+    return std::move(*this);
+}
+
 Button&& Button::child(kui::AnyElement element) && {
     children_.push_back(std::move(element));
     return std::move(*this);
@@ -244,6 +249,8 @@ void Button::install_listeners(kui::Div& base, kui::Window& window, kui::App&) {
             window.element_state<kui::FocusHandle>(id_, [] { return kui::FocusHandle(); });
         base.track_focus(focus.tab_index(tab_index_).tab_stop(tab_stop_));
     }
+    if (!tooltip_shown_)
+        return;
     if (tooltip_builder_) {
         base.tooltip(tooltip_builder_);
     } else if (tooltip_) {

@@ -100,8 +100,12 @@ kui::Div DropdownMenuPopover::render(kui::Window& window, kui::App& app) && {
         [open](const kui::MouseDownEvent&, kui::Window&, kui::App&) {
             open->open_at_press = open->navigation != nullptr;
         });
-    root.child(std::move(trigger_).on_click(std::move(toggle)).render(window, app));
     std::shared_ptr<PopupMenuNavigation> nav = open->navigation;
+    // The trigger's tooltip would sit over the open menu's first entries.
+    root.child(std::move(trigger_)
+                   .on_click(std::move(toggle))
+                   .tooltip_shown(nav == nullptr)
+                   .render(window, app));
     if (!nav)
         return root;
     std::optional<kui::Div> surface =

@@ -7,6 +7,7 @@
 #include "orsolt-ui/menu/element_id_text.hpp"
 #include "orsolt-ui/state/global_state.hpp"
 
+#include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 
@@ -73,6 +74,16 @@ struct Host {
     kui::AnyElement render(kui::Window& w, kui::Context<Host>& cx) { return build(w, cx); }
 };
 
+// The trigger's tooltip: one box of a colour nothing else in the window has.
+kui::Hsla tooltip_color() {
+    return kui::rgb(0xff00ff);
+}
+struct Swatch {
+    kui::AnyElement render(kui::Window&, kui::Context<Swatch>&) {
+        return kui::into_any(kui::div().size(kui::px(24)).bg(tooltip_color()));
+    }
+};
+
 // A window with a dropdown button at its top-left over a menu of two entries, and a focusable
 // field beside it that holds the focus before the menu opens.
 struct DropdownWindow {
@@ -104,6 +115,9 @@ struct DropdownWindow {
         row.flex().flex_row().gap(kui::px(20)).p(kui::px(10));
         row.child(Button("file-actions")
                       .label("Actions")
+                      .tooltip_builder([](kui::Window&, kui::App& app) {
+                          return kui::to_any_view(app.new_entity_with(Swatch{}));
+                      })
                       .dropdown_menu(kui::Corner::top_left, menu)
                       .render(window, a));
         row.child(kui::div().id("field").size(kui::px(40)).track_focus(*field));
@@ -115,6 +129,15 @@ struct DropdownWindow {
         t.draw(handle);
     }
     bool open() { return GlobalState::global(app).has_open_popup(); }
+    // Waits past the hover delay and says whether the trigger's tooltip is drawn.
+    bool tooltip_after_delay() {
+        t.advance_clock(std::chrono::milliseconds(600));
+        draw();
+        for (const kui::QuadPrimitive* quad : window().scene().all<kui::QuadPrimitive>())
+            if (quad->background == tooltip_color())
+                return true;
+        return false;
+    }
     kui::Point button() { return {30, 20}; }
     void click(kui::Point at) {
         t.simulate_mouse_move(handle, at);
@@ -167,6 +190,24 @@ TEST(DropdownMenu, ASecondPressEscapeOrAPressOutsideClosesIt) {
             EXPECT_TRUE(w.field->is_focused(w.window())) << c.name << ": the focus comes back";
         }
     }
+}
+
+TEST(DropdownMenu, TheTriggersTooltipNeverShowsWhileItsMenuIsOpen) {
+    DropdownWindow w;
+    w.t.simulate_mouse_move(w.handle, w.button());
+    w.draw();
+    ASSERT_TRUE(w.tooltip_after_delay()) << "a resting pointer shows the tooltip";
+    w.click(w.button());
+    ASSERT_TRUE(w.open());
+    EXPECT_FALSE(w.tooltip_after_delay()) << "opening the menu takes a shown tooltip away";
+    w.key("escape");
+    ASSERT_FALSE(w.open());
+    EXPECT_TRUE(w.tooltip_after_delay()) << "with the menu closed the tooltip comes back";
+
+    DropdownWindow quick;
+    quick.click(quick.button());
+    ASSERT_TRUE(quick.open());
+    EXPECT_FALSE(quick.tooltip_after_delay()) << "a pointer resting on the open menu's trigger";
 }
 
 }  // namespace

@@ -89,6 +89,9 @@ class Button {
     Button&& tooltip_with_action(std::string text, std::string action,
                                  std::optional<std::string> context) &&;
     Button&& tooltip_builder(kui::TooltipBuilder build) &&;
+    // Whether the tooltip is shown on hover (it is by default). A button whose menu is open shows
+    // none, so it never covers the menu; assistive technology still hears its text.
+    Button&& tooltip_shown(bool on) &&;
     template <class F>
     Button&& on_click(F&& handler) && {
         on_click_ = std::make_shared<const kui::ClickHandler>(std::forward<F>(handler));
@@ -157,6 +160,7 @@ class Button {
     bool loading_ = false;
     int tab_index_ = 0;
     bool tab_stop_ = true;
+    bool tooltip_shown_ = true;
 
     bool icon_only() const { return !label_ && children_.empty(); }
     void apply_shape(kui::Div& base) const;
