@@ -81,6 +81,22 @@ MenuItemElement PopupMenu::row(std::size_t index) const {
 
 namespace {
 
+// Whether the rows keep a leading icon cell: when any entry shows an icon, every row gets one
+// (empty where it has none), so the labels line up.
+bool has_icons(const std::vector<PopupMenuItem>& items) {
+    for (const PopupMenuItem& item : items)
+        if (item.icon)
+            return true;
+    return false;
+}
+
+// An empty cell of an icon's size.
+kui::AnyElement icon_placeholder() {
+    auto cell = kui::div();
+    cell.flex_shrink_0().size(kui::rems(design::design_geometry("compact_glyph")));
+    return kui::into_any(std::move(cell));
+}
+
 bool is_selectable(const PopupMenuItem& item) {
     bool reachable = item.is_clickable() || item.kind == PopupMenuItem::Kind::submenu;
     return reachable && !item.disabled;
@@ -305,6 +321,7 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
         .min_w(kui::rems(160.f / 14))
         .max_h(kui::px(window.viewport_size().height))
         .overflow_y_scroll();
+    const bool icon_column = has_icons(items_);
     for (std::size_t i = 0; i < items_.size(); ++i) {
         PopupMenuItem& entry = items_[i];
         if (entry.kind == PopupMenuItem::Kind::separator) {
@@ -341,7 +358,11 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
         }
         if (entry.icon)
             r.children.push_back(kui::into_any(std::move(*entry.icon).render(window, app)));
-        r.children.push_back(kui::into_any(kui::text(entry.text)));
+        else if (icon_column)
+            r.children.push_back(icon_placeholder());
+        // The label takes the row's free room, so it stays beside the icon and what follows it
+        // (the check, the submenu arrow) sits at the row's end.
+        r.children.push_back(kui::into_any(kui::div().flex_1().child(kui::text(entry.text))));
         if (entry.checked)
             r.children.push_back(kui::into_any(kui::text("\u2713")));
         if (is_submenu)

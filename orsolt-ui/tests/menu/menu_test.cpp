@@ -9,6 +9,7 @@
 #include "orsolt-ui/theme/theme_entries.hpp"
 #include "support/kit_screen.hpp"
 
+#include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/text_element.hpp"
 
@@ -110,6 +111,77 @@ TEST(PopupMenuItems, AHeadingIsShorterThanADisabledEntry) {
     EXPECT_LT(heights[0] + 4, heights[1]) << "heading against the disabled entry";
     EXPECT_EQ(heights[1], heights[2]) << "a disabled entry is as high as an enabled one";
     testing::save_screenshot(w.window(), w.app, "menu_heading.png");
+}
+
+// Where each row of a drawn menu puts its label and what follows it, relative to the row.
+struct RowLayout {
+    float label_left = 0;    // from the row's left edge
+    float trailing_gap = 0;  // from the submenu arrow's right end to the row's right edge
+};
+
+std::vector<RowLayout> row_layouts(kui::Window& window, const std::vector<std::string>& labels) {
+    std::vector<kui::Bounds> rows;
+    for (const auto& node : window.access_nodes())
+        if (node.info.role == kui::AccessRole::menu_item)
+            rows.push_back(node.bounds);
+    std::vector<RowLayout> found(rows.size());
+    for (const kui::TextPrimitive* line : window.scene().all<kui::TextPrimitive>()) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const kui::Bounds& row = rows[i];
+            const float middle = line->origin.y + line->line_height / 2;
+            if (middle < row.top() || middle > row.bottom())
+                continue;
+            if (i < labels.size() && line->line.text() == labels[i])
+                found[i].label_left = line->origin.x - row.left();
+            else if (line->line.text() == "\u203A")
+                found[i].trailing_gap = row.right() - (line->origin.x + line->line.width());
+        }
+    }
+    return found;
+}
+
+// Each row reads from its left: the icon, then the label right beside it; the submenu arrow sits
+// at the row's far end. Rows without an icon keep its room when other rows have one, so every
+// label starts at the same place.
+TEST(PopupMenuItems, LabelsFollowTheirIconsAndTheArrowSitsAtTheRowsEnd) {
+    MenuWindow w;
+    w.open([](kui::Window& win, kui::App& a) {
+        PopupMenu menu =
+            PopupMenu()
+                .item("Empty Page", false, false)
+                .item("Import Page", false, false)
+                .submenu("Preconfigured pages", [](PopupMenu sub, kui::Window&, kui::App&) {
+                    return std::move(sub).item("Basic Telemetry", false, false);
+                });
+        for (std::size_t i = 0; i < 2; ++i)
+            menu.items()[i] = PopupMenuItem::icon_of(std::move(menu.items()[i]),
+                                                     Icon("icons/chart-line-plus.svg"));
+        return kui::into_any(std::move(menu).render(win, a, nullptr));
+    });
+    // The row's padding and gap are 8 px and 4 px at 14 px per rem.
+    const float rem = w.window().rem_size();
+    const float padding = 8.F / 14 * rem;
+    const float gap = 4.F / 14 * rem;
+    const float glyph = design::design_geometry("compact_glyph") * rem;
+    std::vector<RowLayout> rows =
+        row_layouts(w.window(), {"Empty Page", "Import Page", "Preconfigured pages"});
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_NEAR(rows[i].label_left, padding + glyph + gap, 0.5F) << "row " << i;
+    EXPECT_NEAR(rows[2].trailing_gap, padding, 0.5F) << "the arrow ends at the row's padding";
+    testing::save_screenshot(w.window(), w.app, "menu_row_layout.png");
+
+    MenuWindow plain;
+    plain.open([](kui::Window& win, kui::App& a) {
+        return kui::into_any(PopupMenu()
+                                 .item("Basic Telemetry", false, false)
+                                 .item("Lap Comparison", false, false)
+                                 .render(win, a, nullptr));
+    });
+    rows = row_layouts(plain.window(), {"Basic Telemetry", "Lap Comparison"});
+    ASSERT_EQ(rows.size(), 2u);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_NEAR(rows[i].label_left, padding, 0.5F) << "without icons, row " << i;
 }
 
 TEST(PopupMenuItems, IconsAndClickHandlersGoOnlyWhereTheyBelong) {
