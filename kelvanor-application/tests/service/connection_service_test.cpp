@@ -208,6 +208,22 @@ TEST(ConnectionServiceTest, AConnectionEndsAfterItsOneAnswer) {
     }
 }
 
+// An answer many times the size of a socket buffer arrives whole, as one
+// frame, and the connection ends after it with nothing more.
+TEST(ConnectionServiceTest, AnAnswerLargerThanASocketBufferComesWholeThenTheEnd) {
+    TestService service;
+    const Json big{{"text", std::string(900'000, 'x')}};
+    const int fd = service.connect_raw();
+    const auto request =
+        encode_ipc_request(TestService::default_client(), "feature.execute", execute("echo", big));
+    ASSERT_TRUE(request.has_value());
+    auto reply = ipc_call_on_connection(fd, *request);
+    ASSERT_TRUE(reply.has_value()) << reply.error().message;
+    EXPECT_EQ(*reply->decode(), big);
+    EXPECT_EQ(testing::read_until_closed(fd), "");
+    ::close(fd);
+}
+
 // Bytes after the request, already there when the service reads it: the
 // service must not take them for part of the request, nor race them against a
 // handler that answers at once.

@@ -38,7 +38,8 @@ ReadTelemetryResult as_read_outing(ReadResult read, std::uint64_t track_generati
     return ReadTelemetryOuting{.file = std::move(read->file),
                                .laps = std::move(read->laps.laps),
                                .optimal = std::move(read->laps.optimal),
-                               .track_generation = track_generation};
+                               .track_generation = track_generation,
+                               .far_from_track = read->laps.far_from_track};
 }
 
 void finish(kui::App& app, std::filesystem::path path, std::uint64_t track_generation,
@@ -144,7 +145,8 @@ LoadFileResult add_read_outing(kui::App& app, ReadTelemetryOuting read,
     const bool track_moved = current_track_generation(app) != read.track_generation;
     DetectedLaps laps{.laps = std::move(read.laps),
                       .optimal = std::move(read.optimal),
-                      .track_generation = read.track_generation};
+                      .track_generation = read.track_generation,
+                      .far_from_track = read.far_from_track};
     auto outing = create_loaded_outing(app, std::move(read.file), std::move(path), std::move(laps));
     app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
         add_outing(state, cx, outing);

@@ -14,19 +14,25 @@ std::optional<telemetry::Point> first_position(const telemetry::TelemetryFile& f
     return std::nullopt;
 }
 
-bool recorded_far_from(const telemetry::TelemetryFile& file, const telemetry::Point& finish_point) {
+namespace {
+
+// How far from the finish point the file was recorded; a file without positions counts as at it.
+double distance_to(const telemetry::TelemetryFile& file, const telemetry::Point& finish_point) {
     const auto position = first_position(file);
-    return position &&
-           telemetry::haversine_distance(*position, finish_point) > track_match_max_distance_m;
+    return position ? telemetry::haversine_distance(*position, finish_point) : 0.0;
+}
+
+}  // namespace
+
+bool recorded_far_from(const telemetry::TelemetryFile& file, const telemetry::Point& finish_point) {
+    return distance_to(file, finish_point) > track_match_max_distance_m;
 }
 
 TrackMatch match_outings_to_track(std::vector<LoadedOutingRecord> outings,
                                   const telemetry::Point& finish_point) {
     TrackMatch match;
     for (LoadedOutingRecord& outing : outings) {
-        const auto position = first_position(outing.file);
-        const double distance_m =
-            position ? telemetry::haversine_distance(*position, finish_point) : 0.0;
+        const double distance_m = distance_to(outing.file, finish_point);
         if (distance_m > track_match_max_distance_m) {
             match.distant.push_back({std::move(outing), distance_m});
         } else {

@@ -154,6 +154,29 @@ TEST(FilesPanel, AnOutingRecordedFarFromANewTrackLosesItsLapsAndItsSelectionUnti
     EXPECT_FALSE(shows_far_note(w));
 }
 
+// Loaded anyway while a track of another circuit is current: the outing joins without laps, and
+// the panel says why.
+TEST(FilesPanel, AnOutingLoadedFarFromTheCurrentTrackIsMarkedSo) {
+    PanelWindow w;
+    CircuitSpec elsewhere;
+    elsewhere.centre = {47.22, 14.76};
+    track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track(elsewhere),
+                                        .source_path = std::nullopt},
+                           false, false, w.app);
+    w.settle();
+    std::vector<OutingToAdd> outings;
+    outings.push_back({.file = circuit_outing({60, 58}), .path = "circuit.kln"});
+    std::optional<LoadFileResult> added;
+    add_telemetry_outings(w.app, std::move(outings),
+                          [&](LoadFileResult result) { added.emplace(std::move(result)); });
+    w.settle();
+    ASSERT_TRUE(added && added->has_value());
+    const LoadedOuting& far = w.app.read(**added);
+    EXPECT_TRUE(far.laps.empty());
+    EXPECT_TRUE(far.far_from_track);
+    EXPECT_TRUE(shows_far_note(w));
+}
+
 TEST(FilesPanel, AFileThatCannotBeReadAddsNothingAndSaysWhy) {
     PanelWindow w;
     auto loaded = w.load(testing::testdata("ibt/invalid_test_file.ibt"));

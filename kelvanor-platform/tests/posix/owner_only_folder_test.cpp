@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace kelvanor::platform {
 namespace {
@@ -23,6 +26,33 @@ class OwnerOnlyFolderTest : public ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove_all(root_); }
     std::filesystem::path root_;
+
+  private:
+    // The folder variables as the test found them, put back when it ends
+    // however it ends, so that no other test sees what this one set.
+    class SavedVariable {
+      public:
+        explicit SavedVariable(const char* name) : name_(name) {
+            if (const char* value = std::getenv(name)) {
+                value_ = value;
+            }
+        }
+        ~SavedVariable() {
+            if (value_) {
+                ::setenv(name_, value_->c_str(), 1);
+            } else {
+                ::unsetenv(name_);
+            }
+        }
+        SavedVariable(const SavedVariable&) = delete;
+        SavedVariable& operator=(const SavedVariable&) = delete;
+
+      private:
+        const char* name_;
+        std::optional<std::string> value_;
+    };
+    SavedVariable runtime_{"XDG_RUNTIME_DIR"};
+    SavedVariable temporary_{"TMPDIR"};
 };
 
 TEST_F(OwnerOnlyFolderTest, CreatesMissingFolderClosedToOthers) {
@@ -61,8 +91,6 @@ TEST_F(OwnerOnlyFolderTest, ClientLookupNeverCreatesTheFolder) {
     const bool runtime_made = std::filesystem::exists(runtime / "kelvanor");
     auto created = endpoint_folder();
     auto found = existing_endpoint_folder();
-    ::unsetenv("XDG_RUNTIME_DIR");
-    ::unsetenv("TMPDIR");
     EXPECT_FALSE(missing.has_value());
     EXPECT_FALSE(runtime_made);
     ASSERT_TRUE(created.has_value());
@@ -78,8 +106,6 @@ TEST_F(OwnerOnlyFolderTest, EndpointFolderFallsBackWhenRuntimeFolderIsUnsafe) {
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     ::setenv("TMPDIR", root_.c_str(), 1);
     auto folder = endpoint_folder();
-    ::unsetenv("XDG_RUNTIME_DIR");
-    ::unsetenv("TMPDIR");
     ASSERT_TRUE(folder.has_value());
     EXPECT_EQ(*folder, root_ / ("kelvanor-" + std::to_string(::geteuid())));
 }

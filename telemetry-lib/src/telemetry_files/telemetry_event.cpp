@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "telemetry-lib/util/sha256.hpp"
-#include "unicode_text.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::telemetry {
 
 std::optional<std::string> TelemetryEvent::validate() const {
-    if (id.empty() || unicode_text::is_all_white_space(event_type)) {
+    if (id.empty() || utf8::is_blank(event_type)) {
         return "event identity and type must not be empty";
     }
     if (id.size() > max_identity_bytes || event_type.size() > max_identity_bytes ||

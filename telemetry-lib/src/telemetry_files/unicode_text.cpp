@@ -50,24 +50,7 @@ std::optional<Decoded> decode(std::string_view text) {
     return Decoded{value, length};
 }
 
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
 }  // namespace
-
-bool is_all_white_space(std::string_view text) {
-    while (!text.empty()) {
-        const auto decoded = decode(text);
-        if (!decoded || !is_white_space(decoded->code_point)) {
-            return false;
-        }
-        text.remove_prefix(decoded->length);
-    }
-    return true;
-}
 
 std::string to_lower(std::string_view text) {
     std::string out;

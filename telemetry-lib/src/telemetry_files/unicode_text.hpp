@@ -5,10 +5,6 @@
 
 namespace kelvanor::telemetry::unicode_text {
 
-// True when every character of the UTF-8 text has the White_Space property
-// (also for an empty text). Ill-formed bytes count as non-space.
-bool is_all_white_space(std::string_view text);
-
 // The text with every character mapped to its full lower-case form (the
 // Unicode mappings; U+0130 becomes two characters). Ill-formed bytes are kept.
 std::string to_lower(std::string_view text);

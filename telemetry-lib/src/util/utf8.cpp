@@ -42,6 +42,16 @@ std::size_t sequence_length(std::string_view bytes, std::size_t i) {
     return length;
 }
 
+// The code point of the well-formed sequence of `length` bytes at bytes[i].
+char32_t code_point_at(std::string_view bytes, std::size_t i, std::size_t length) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+    }
+    return c;
+}
+
 }  // namespace
 
 bool is_valid(std::string_view bytes) {
@@ -90,19 +100,10 @@ bool is_white_space(char32_t c) {
 }
 
 bool is_blank(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        if (lead >= 0x80 && (lead < 0xC2 || i + length > text.size())) {
-            return false;  // not a well-formed lead byte: not white space
-        }
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        }
-        if (!is_white_space(c)) {
-            return false;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = sequence_length(text, i);
+        if (length == 0 || !is_white_space(code_point_at(text, i, length))) {
+            return false;  // ill-formed bytes are no white space
         }
         i += length;
     }

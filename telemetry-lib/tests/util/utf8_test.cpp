@@ -50,6 +50,9 @@ TEST(Utf8, BlankTextHoldsOnlyWhiteSpaceCharacters) {
     EXPECT_FALSE(is_blank("\xe2\x80\x8b"));  // zero width space has no White_Space property
     EXPECT_FALSE(is_blank("\xe3\x80"));      // truncated
     EXPECT_FALSE(is_blank("\x80"));          // lone continuation
+    EXPECT_FALSE(is_blank("\xc2 "));         // a lead byte before a space is no no-break space
+    EXPECT_FALSE(is_blank("\xe0\x80\xa0"));  // an overlong space
+    EXPECT_FALSE(is_blank("\xc0\xa0"));      // an overlong space of two bytes
 }
 
 }  // namespace

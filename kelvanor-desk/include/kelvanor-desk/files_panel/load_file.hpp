@@ -48,6 +48,7 @@ struct ReadTelemetryOuting {
     std::vector<telemetry::LapPtr> laps{};
     std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal{};
     std::uint64_t track_generation = 0;  // of the track the laps were detected against
+    bool far_from_track = false;         // recorded far from that track, so without laps
 };
 using ReadTelemetryResult = std::expected<ReadTelemetryOuting, std::string>;
 
