@@ -23,11 +23,9 @@
 #include "kelvanor-desk/bridge/playback_area.hpp"
 #include "kelvanor-desk/bridge/plot_commit.hpp"
 #include "kelvanor-desk/bridge/program_features.hpp"
-#include "kelvanor-desk/bridge/publication_scheduler.hpp"
 #include "kelvanor-desk/bridge/scripts_window_area.hpp"
 #include "kelvanor-desk/bridge/service_host.hpp"
 #include "kelvanor-desk/bridge/state_areas.hpp"
-#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/bridge/workspace_commit.hpp"
 #include "kelvanor-desk/capture/responsiveness_hooks.hpp"
@@ -37,8 +35,10 @@
 #include "kelvanor-desk/files_panel/track_command_stage.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_driver.hpp"
+#include "kelvanor-desk/state/publication_scheduler.hpp"
 #include "kelvanor-desk/state/tracks_area.hpp"
 #include "kelvanor-desk/state/tracks_feature.hpp"
+#include "kelvanor-desk/state/ui_feature_adapters.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {

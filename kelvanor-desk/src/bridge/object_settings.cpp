@@ -3,10 +3,10 @@
 #include "kelvanor-application/features/settings_document.hpp"
 #include "kelvanor-application/features/settings_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
 
 namespace kelvanor::desk {

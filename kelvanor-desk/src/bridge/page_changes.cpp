@@ -9,7 +9,6 @@
 #include "kelvanor-application/records/pages/persisted_page_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/page_construction.hpp"
-#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
 #include "kelvanor-desk/page/structural/page_events.hpp"
@@ -26,6 +25,7 @@
 #include "kelvanor-desk/root/channel_replacement.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/root/widget_channel_replacement.hpp"
+#include "kelvanor-desk/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -3,11 +3,11 @@
 #include "bridge/content_revision.hpp"
 #include "kelvanor-application/features/scripts_window_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/state/publication_requests.hpp"
+#include "kelvanor-desk/state/ui_feature_adapters.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::desk {

@@ -1,8 +1,6 @@
 #include "kelvanor-desk/bridge/state_areas.hpp"
 
-#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
-#include "kelvanor-desk/settings/unit_system_feature.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/app_settings_feature.hpp"
@@ -13,6 +11,8 @@
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
 #include "kelvanor-desk/state/settings_changes.hpp"
+#include "kelvanor-desk/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk/state/unit_system_feature.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::desk {

@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "kelvanor-desk/dialogs/file_dialogs.hpp"
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/state/file_dialogs.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/track_editor/track_from_outing.hpp"

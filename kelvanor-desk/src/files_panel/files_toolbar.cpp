@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "files_panel/panel_controls.hpp"
+#include "kelvanor-desk/components/application_actions.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
-#include "kelvanor-desk/shell/application_actions.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/main/desktop_ui.hpp"
 
 #include "kelvanor-desk/assets/desktop_asset_source.hpp"
+#include "kelvanor-desk/components/pointer_held.hpp"
 #include "kelvanor-desk/dialogs/qt_file_chooser.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
@@ -12,7 +13,6 @@
 #include "kelvanor-desk/shell/lap_highlight_actions.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
-#include "kelvanor-desk/shell/pointer_held.hpp"
 #include "kelvanor-desk/shell/workspace_hooks.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/state/app_globals.hpp"

@@ -1,6 +1,6 @@
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 
-#include "kelvanor-desk/state/persistent_storage.hpp"
+#include "kelvanor-desk/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/state/publication_requests.hpp"
 #include "kelvanor-platform/known_folders.hpp"
 #include "telemetry-lib/util/log.hpp"

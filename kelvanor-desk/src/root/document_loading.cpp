@@ -4,10 +4,10 @@
 #include <fmt/format.h>
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
-#include "kelvanor-desk/dialogs/file_dialogs.hpp"
 #include "kelvanor-desk/root/document_files.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/state/file_dialogs.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
 #include "telemetry-lib/util/json_reader.hpp"

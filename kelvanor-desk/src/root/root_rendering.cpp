@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk/components/pointer_held.hpp"
+#include "kelvanor-desk/components/settings_opener.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/cloud_browser_sheet.hpp"
@@ -11,11 +13,9 @@
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
-#include "kelvanor-desk/shell/pointer_held.hpp"
-#include "kelvanor-desk/shell/settings_opener.hpp"
-#include "kelvanor-desk/shell/video_fullscreen.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
+#include "kelvanor-desk/state/video_fullscreen.hpp"
 #include "kelvanor-desk/util/program_texts.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/button/button.hpp"

@@ -5,16 +5,16 @@
 
 #include <fmt/format.h>
 
-#include "kelvanor-desk/dialogs/file_dialogs.hpp"
 #include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
+#include "kelvanor-desk/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/root/data_file_load.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/opened_file_kind.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
+#include "kelvanor-desk/state/file_dialogs.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/page_list_revision.hpp"
-#include "kelvanor-desk/state/persistent_storage.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"

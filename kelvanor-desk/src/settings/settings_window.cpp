@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "kelvanor-desk/components/settings_opener.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
-#include "kelvanor-desk/shell/settings_opener.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "settings/settings_row_controls.hpp"

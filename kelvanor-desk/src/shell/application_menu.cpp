@@ -1,8 +1,8 @@
 #include "kelvanor-desk/shell/application_menu.hpp"
 
+#include "kelvanor-desk/components/application_actions.hpp"
+#include "kelvanor-desk/components/settings_opener.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
-#include "kelvanor-desk/shell/application_actions.hpp"
-#include "kelvanor-desk/shell/settings_opener.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "ui-framework/key_binding.hpp"

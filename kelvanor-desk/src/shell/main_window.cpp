@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kelvanor-desk/state/persistent_storage.hpp"
+#include "kelvanor-desk/persistence/persistent_storage.hpp"
 #include "shell/main_window_view.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/window.hpp"

@@ -1,7 +1,6 @@
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/dialogs/file_dialogs.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/files_panel_link.hpp"
 #include "kelvanor-desk/page/page_export.hpp"
@@ -9,6 +8,7 @@
 #include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/state/file_dialogs.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
 #include "telemetry-lib/util/log.hpp"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "kelvanor-desk/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
-#include "kelvanor-desk/state/persistent_storage.hpp"
 #include "kelvanor-desk/state/publication_requests.hpp"
 
 namespace kelvanor::desk {

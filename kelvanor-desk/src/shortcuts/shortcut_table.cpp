@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "kelvanor-desk/components/application_actions.hpp"
 #include "kelvanor-desk/page/page_actions.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
-#include "kelvanor-desk/shell/application_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/video/video_actions.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"

@@ -1,11 +1,11 @@
 #include "kelvanor-desk/state/app_globals.hpp"
 
-#include "kelvanor-desk/components/channel_select/channel_picker_sections.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/lap_details/lap_details_preferences.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/channel_picker_sections.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/labeled_channel_history.hpp"
+#include "kelvanor-desk/state/lap_details_preferences.hpp"
 #include "kelvanor-desk/state/lap_identities.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/playback_controls.hpp"

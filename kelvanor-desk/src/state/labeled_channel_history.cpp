@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "kelvanor-desk/state/persistent_storage.hpp"
+#include "kelvanor-desk/persistence/persistent_storage.hpp"
 
 namespace kelvanor::desk {
 namespace {

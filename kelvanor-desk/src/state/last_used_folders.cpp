@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "kelvanor-desk/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/state/managed_download_folder.hpp"
-#include "kelvanor-desk/state/persistent_storage.hpp"
 
 namespace kelvanor::desk {
 namespace {

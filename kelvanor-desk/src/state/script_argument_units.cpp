@@ -1,6 +1,6 @@
 #include "kelvanor-desk/state/script_argument_units.hpp"
 
-#include "kelvanor-desk/state/persistent_storage.hpp"
+#include "kelvanor-desk/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
 
 namespace kelvanor::desk {

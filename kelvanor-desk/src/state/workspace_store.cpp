@@ -1,9 +1,9 @@
 #include "kelvanor-desk/state/workspace_store.hpp"
 
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
-#include "kelvanor-desk/state/persistent_storage.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
 #include "kelvanor-desk/state/workspace_file_check.hpp"

@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "files_panel/panel_fixture.hpp"
-#include "kelvanor-desk/lap_details/lap_details_preferences.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/lap_details_preferences.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "kelvanor-desk/state/persistent_storage.hpp"
+#include "kelvanor-desk/persistence/persistent_storage.hpp"
 #include "support/temporary_folder.hpp"
 #include "ui-framework/test_app.hpp"
 

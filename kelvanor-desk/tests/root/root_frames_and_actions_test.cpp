@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/components/application_actions.hpp"
+#include "kelvanor-desk/persistence/persisted_form.hpp"
 #include "kelvanor-desk/root/layout_state.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
-#include "kelvanor-desk/shell/application_actions.hpp"
 #include "kelvanor-desk/shell/application_menu.hpp"
-#include "kelvanor-desk/state/persisted_form.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "root/root_fixture.hpp"
 #include "telemetry-lib/track/track_file.hpp"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/shell/video_fullscreen.hpp"
+#include "kelvanor-desk/state/video_fullscreen.hpp"
 #include "root/root_fixture.hpp"
 #include "support/lap_fixture.hpp"
 

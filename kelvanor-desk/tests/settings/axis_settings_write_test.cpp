@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/lap_data/change_origin.hpp"
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/settings/axis_settings_write.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
-#include "kelvanor-desk/state/change_origin.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "traces/trace_environment_fixture.hpp"

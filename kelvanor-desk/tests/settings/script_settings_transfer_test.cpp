@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "kelvanor-desk/dialogs/file_dialogs.hpp"
+#include "kelvanor-desk/state/file_dialogs.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/script_settings_file.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-desk/persistence/preferences_writer.hpp"
 #include "kelvanor-desk/root/root_neighbours.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
-#include "kelvanor-desk/state/preferences_writer.hpp"
 #include "support/temporary_folder.hpp"
 #include "ui-framework/test_app.hpp"
 

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/components/application_actions.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
-#include "kelvanor-desk/shell/application_actions.hpp"
+#include "kelvanor-desk/persistence/persistence_folders.hpp"
+#include "kelvanor-desk/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/shell/application_menu.hpp"
-#include "kelvanor-desk/state/persistence_folders.hpp"
-#include "kelvanor-desk/state/persistent_storage.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "state/state_fixture.hpp"
 #include "telemetry-lib/util/json_reader.hpp"

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/lap_data/change_origin.hpp"
+#include "kelvanor-desk/persistence/persistence_folders.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
-#include "kelvanor-desk/state/change_origin.hpp"
 #include "kelvanor-desk/state/labeled_channel_history.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/persisted_entities.hpp"
-#include "kelvanor-desk/state/persistence_folders.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
 #include "orsolt-ui/init.hpp"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/state/persistent_storage.hpp"
+#include "kelvanor-desk/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/state/publication_requests.hpp"
 #include "state/state_fixture.hpp"
 #include "telemetry-lib/util/json_reader.hpp"

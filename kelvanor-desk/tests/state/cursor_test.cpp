@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/persisted_form.hpp"
+#include "kelvanor-desk/persistence/persisted_form.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "support/lap_fixture.hpp"
 #include "ui-framework/test_app.hpp"

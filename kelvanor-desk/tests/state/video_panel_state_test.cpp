@@ -4,10 +4,10 @@
 
 #include <limits>
 
+#include "kelvanor-desk/lap_data/change_origin.hpp"
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
-#include "kelvanor-desk/state/change_origin.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "support/lap_fixture.hpp"

@@ -2,12 +2,12 @@
 
 #include <thread>
 
+#include "kelvanor-desk/lap_data/change_origin.hpp"
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
-#include "kelvanor-desk/state/change_origin.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "orsolt-ui/init.hpp"

@@ -20,7 +20,7 @@
 
 #include "kelvanor-desk/math_channels/library_scan.hpp"
 #include "kelvanor-desk/math_channels/library_watcher.hpp"
-#include "kelvanor-desk/state/persisted_form.hpp"
+#include "kelvanor-desk/persistence/persisted_form.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

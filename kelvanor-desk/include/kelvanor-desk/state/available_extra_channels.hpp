@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "kelvanor-desk/components/channel_select/channel_picker_sections.hpp"
+#include "kelvanor-desk/state/channel_picker_sections.hpp"
 #include "telemetry-lib/scripting/aggregation/aggregation_choice.hpp"
 
 namespace kelvanor::desk {

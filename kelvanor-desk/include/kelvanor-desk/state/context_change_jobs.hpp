@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/page/script_reload/script_reloads.hpp"
+#include "kelvanor-desk/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/traces/reload/reload_batch.hpp"
 
 namespace kelvanor::desk {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "kelvanor-application/registry/feature_handler.hpp"
-#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
 #include "kelvanor-desk/lap_data/planned_selection.hpp"
+#include "kelvanor-desk/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "kelvanor-desk/state/persisted_form.hpp"
+#include "kelvanor-desk/persistence/persisted_form.hpp"
 
 namespace kelvanor::desk {
 

@@ -4,8 +4,8 @@
 // script argument and the lap details preferences. Every key is defaulted, so an empty object
 // (or an older document without some of them) reads; the writer writes all five in order.
 
-#include "kelvanor-desk/lap_details/lap_details_preferences.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/lap_details_preferences.hpp"
 #include "kelvanor-desk/state/script_argument_units.hpp"
 
 namespace kelvanor::desk {

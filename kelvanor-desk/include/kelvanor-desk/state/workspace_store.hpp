@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "kelvanor-application/json.hpp"
-#include "kelvanor-desk/state/persisted_form.hpp"
+#include "kelvanor-desk/persistence/persisted_form.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/components/channel_select/channel_picker_sections.hpp"
+#include "kelvanor-desk/state/channel_picker_sections.hpp"
 
 #include <algorithm>
 #include <array>

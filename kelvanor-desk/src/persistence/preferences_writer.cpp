@@ -1,8 +1,8 @@
-#include "kelvanor-desk/state/preferences_writer.hpp"
+#include "kelvanor-desk/persistence/preferences_writer.hpp"
 
 #include <unordered_set>
 
-#include "kelvanor-desk/state/persistence_folders.hpp"
+#include "kelvanor-desk/persistence/persistence_folders.hpp"
 #include "kelvanor-desk/util/write_file_atomically.hpp"
 #include "kelvanor-platform/thread_name.hpp"
 #include "telemetry-lib/util/log.hpp"

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/shell/video_fullscreen.hpp"
+#include "kelvanor-desk/state/video_fullscreen.hpp"
 
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "telemetry-lib/util/log.hpp"

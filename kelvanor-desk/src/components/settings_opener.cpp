@@ -1,4 +1,4 @@
-#include "kelvanor-desk/shell/settings_opener.hpp"
+#include "kelvanor-desk/components/settings_opener.hpp"
 
 #include "ui-framework/app.hpp"
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/bridge/publication_scheduler.hpp"
+#include "kelvanor-desk/state/publication_scheduler.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/shell/pointer_held.hpp"
+#include "kelvanor-desk/components/pointer_held.hpp"
 
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/into_element.hpp"

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/settings/unit_system_feature.hpp"
+#include "kelvanor-desk/state/unit_system_feature.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/persistence_folders.hpp"
+#include "kelvanor-desk/persistence/persistence_folders.hpp"
 
 #include <mutex>
 

@@ -1,9 +1,9 @@
-#include "kelvanor-desk/lap_details/lap_details_preferences.hpp"
+#include "kelvanor-desk/state/lap_details_preferences.hpp"
 
 #include <algorithm>
 
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/state/persistent_storage.hpp"
+#include "kelvanor-desk/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
 
 namespace kelvanor::desk {

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/bridge/ui_feature_adapters.hpp"
+#include "kelvanor-desk/state/ui_feature_adapters.hpp"
 
 #include "ui-framework/fatal.hpp"
 
