@@ -102,9 +102,7 @@ void PersistentStorage::read_file(const std::filesystem::path& path, bool own) {
     const auto bytes = read_whole_file(path);
     if (!bytes)
         return;  // a folder named like a value, or a file we may not read
-    // Each file is parsed into a value first and the types read that value, so a member
-    // repeated in the file holds its last value, as in any parsed object.
-    auto value = telemetry::json::read_json(*bytes, {.refuse_duplicate_keys = false});
+    auto value = parse_stored_value(*bytes);
     if (!value) {
         log().error("Error deserializing file {}: {}", path.string(), value.error().text());
         if (own)

@@ -13,7 +13,6 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "state/state_fixture.hpp"
-#include "telemetry-lib/util/json_reader.hpp"
 #include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
@@ -208,10 +207,7 @@ TEST_F(RestartTest, StoredFilesAreKeptOrSetAsideByTheirRecordsRules) {
 
 TEST(LastUsedFolders, StoredFormsAndManagedDownloads) {
     using Form = PersistedForm<LastUsedFolders>;
-    auto read = [](const char* text) {
-        return Form::decode(*telemetry::json::read_json(
-            text, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true}));
-    };
+    auto read = [](const char* text) { return decode_stored_text<LastUsedFolders, Form>(text); };
     EXPECT_EQ(read(R"({"Lap":"/a","Lap":"/b"})")->folders.at(LastUsedFolderKind::Lap), "/b");
     EXPECT_FALSE(read(R"({"Lap":"/a","Video":"/b"})"));
     EXPECT_FALSE(read(R"({"Lap":3})"));

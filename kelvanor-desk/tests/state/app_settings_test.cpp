@@ -6,7 +6,6 @@
 #include "kelvanor-desk/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/state/publication_requests.hpp"
 #include "state/state_fixture.hpp"
-#include "telemetry-lib/util/json_reader.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 #include "ui-framework/test_app.hpp"
 
@@ -18,10 +17,7 @@ using namespace std::chrono_literals;
 constexpr auto flush_wait = 30s;
 
 std::expected<AppSettings, std::string> decode(std::string_view text) {
-    auto json = telemetry::json::read_json(text, {.refuse_duplicate_keys = false});
-    if (!json)
-        return std::unexpected(json.error().text());
-    return PersistedForm<AppSettings>::decode(*json);
+    return decode_stored_text<AppSettings>(text);
 }
 
 TEST(AppSettingsRecord, WritesAllSevenKeysInOrderAndReadsThemBack) {

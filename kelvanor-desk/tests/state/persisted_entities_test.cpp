@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "telemetry-lib/util/json_reader.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
 namespace kelvanor::desk {
@@ -10,10 +9,7 @@ namespace {
 
 template <class T>
 std::expected<T, std::string> decode(std::string_view text) {
-    auto json = telemetry::json::read_json(text, {.refuse_duplicate_keys = false});
-    if (!json)
-        return std::unexpected(json.error().text());
-    return PersistedForm<T>::decode(*json);
+    return decode_stored_text<T>(text);
 }
 
 template <class T>

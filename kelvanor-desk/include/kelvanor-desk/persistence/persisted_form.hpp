@@ -8,9 +8,11 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "telemetry-lib/util/json_reader.hpp"
 
 namespace kelvanor::desk {
 
@@ -38,6 +40,21 @@ struct PersistedForm {
         return application::write_value<application::Record<T>>(value);
     }
 };
+
+// A stored value's file is parsed into a value first and the types read that value, so a member
+// repeated in the file holds its last value, as in any parsed object.
+inline std::expected<Json, telemetry::json::JsonError> parse_stored_value(std::string_view text) {
+    return telemetry::json::read_json(text, {.refuse_duplicate_keys = false});
+}
+
+// A stored file's text read as T, as the storage reads it.
+template <class T, class Form = PersistedForm<T>>
+std::expected<T, std::string> decode_stored_text(std::string_view text) {
+    auto value = parse_stored_value(text);
+    if (!value)
+        return std::unexpected(value.error().text());
+    return Form::decode(*value);
+}
 
 template <class T>
 constexpr SaveTrigger save_trigger_of() {
