@@ -174,15 +174,19 @@ double span_of(const AxisScale& x) {
     return x.domain_end - x.domain_start;
 }
 
+// The budget for `points` device pixels: halved in compact mode, never below 2.
+std::uint64_t budget_for(std::uint64_t points, bool compact) {
+    return compact ? std::max<std::uint64_t>(points / 2, 2) : points;
+}
+
 }  // namespace
 
 std::uint64_t point_budget(float width, float scale_factor, bool compact) {
-    const std::uint64_t budget = device_pixel_budget(width, scale_factor);
-    return compact ? std::max<std::uint64_t>(budget / 2, 2) : budget;
+    return budget_for(device_pixel_budget(width, scale_factor), compact);
 }
 
 std::uint64_t window_point_budget(float width, float scale_factor, bool compact) {
-    return 2 * device_pixel_budget(width, scale_factor) >> (compact ? 1 : 0);
+    return budget_for(2 * device_pixel_budget(width, scale_factor), compact);
 }
 
 LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geometry,
