@@ -178,7 +178,7 @@ void BM_RasteriseOneLayer(benchmark::State& state) {
     for (auto _ : state) {
         masks.decimation.chosen_for.reset();  // choose the points again, as after a zoom
         const auto start = std::chrono::steady_clock::now();
-        masks = rasterise_layer(layer, geometry, layer.x.domain_start, layer.x.domain_end,
+        masks = rasterise_layer(layer, geometry, {layer.x.domain_start, layer.x.domain_end},
                                 std::move(masks));
         benchmark::DoNotOptimize(masks.stroke.alpha.data());
         total += elapsed_ms(start);

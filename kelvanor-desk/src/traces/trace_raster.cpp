@@ -174,20 +174,25 @@ double span_of(const AxisScale& x) {
     return x.domain_end - x.domain_start;
 }
 
+// The budget for `points` device pixels: halved in compact mode, never below 2.
+std::uint64_t budget_for(std::uint64_t points, bool compact) {
+    return compact ? std::max<std::uint64_t>(points / 2, 2) : points;
+}
+
 }  // namespace
 
 std::uint64_t point_budget(float width, float scale_factor, bool compact) {
-    const std::uint64_t budget = device_pixel_budget(width, scale_factor);
-    return compact ? std::max<std::uint64_t>(budget / 2, 2) : budget;
+    return budget_for(device_pixel_budget(width, scale_factor), compact);
 }
 
 std::uint64_t window_point_budget(float width, float scale_factor, bool compact) {
-    return 2 * device_pixel_budget(width, scale_factor) >> (compact ? 1 : 0);
+    return budget_for(2 * device_pixel_budget(width, scale_factor), compact);
 }
 
 LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geometry,
-                           double window_start, double window_end, LayerMasks recycled,
-                           double* decimation_ms) {
+                           const MaskWindow& window, LayerMasks recycled, double* decimation_ms) {
+    const double window_start = window.start;
+    const double window_end = window.end;
     LayerMasks masks;
     masks.stroke = std::move(recycled.stroke);
     masks.fill = std::move(recycled.fill);
@@ -212,12 +217,11 @@ LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geom
         masks.window_origin_px = 0.0f;
     const AxisScale x = window_scale(layer.x, window_start, window_end, width);
     const AxisScale y = device_scale(layer.y, geometry.scale_factor);
-    // A window wider than the view is the panning cache: twice the view's budget over twice its
-    // width.
+    // The panning window: twice the view's budget over twice its width.
     const float view_width = std::abs(layer.x.range_end - layer.x.range_start);
     const std::uint64_t budget =
-        share > 1.0 ? window_point_budget(view_width, geometry.scale_factor, layer.compact)
-                    : point_budget(view_width, geometry.scale_factor, layer.compact);
+        window.panning ? window_point_budget(view_width, geometry.scale_factor, layer.compact)
+                       : point_budget(view_width, geometry.scale_factor, layer.compact);
     const auto decimation_start = std::chrono::steady_clock::now();
     const auto segments =
         layer.series->decimate_into(x, y, budget, layer.compact, masks.decimation);
@@ -241,8 +245,8 @@ LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geom
 }
 
 // Which window a layer's masks must cover now; nothing when the cached masks serve.
-std::optional<std::pair<double, double>> TraceRowRaster::window_needed(
-    const TraceLayerInput& layer, const RowGeometry& geometry) const {
+std::optional<MaskWindow> TraceRowRaster::window_needed(const TraceLayerInput& layer,
+                                                        const RowGeometry& geometry) const {
     const auto found = layers_.find(layer.layer_id);
     const double start = layer.x.domain_start;
     const double end = layer.x.domain_end;
@@ -253,9 +257,9 @@ std::optional<std::pair<double, double>> TraceRowRaster::window_needed(
         if (same_span && m.window_start <= start && end <= m.window_end)
             return std::nullopt;  // inside the cached window: translated when composited
         if (same_span && std::isfinite(span) && span > 0.0)
-            return std::pair{start - span / 2.0, end + span / 2.0};  // panning: a wider window
+            return MaskWindow{start - span / 2.0, end + span / 2.0, true};  // panning
     }
-    return std::pair{start, end};
+    return MaskWindow{start, end};
 }
 
 // The layers are drawn one after another on this thread. Spread over threads, one row's layers
@@ -274,8 +278,8 @@ void TraceRowRaster::update_masks(std::span<const TraceLayerInput> layers,
         LayerMasks recycled = found != layers_.end() ? std::move(found->second) : LayerMasks{};
         double decimation_ms = 0.0;
         const auto start = std::chrono::steady_clock::now();
-        LayerMasks masks = rasterise_layer(layer, geometry, window->first, window->second,
-                                           std::move(recycled), &decimation_ms);
+        LayerMasks masks =
+            rasterise_layer(layer, geometry, *window, std::move(recycled), &decimation_ms);
         timings_.decimation_ms += decimation_ms;
         timings_.drawing_ms +=
             milliseconds(std::chrono::steady_clock::now() - start) - decimation_ms;

@@ -75,6 +75,14 @@ std::uint64_t point_budget(float width, float scale_factor, bool compact);
 // halving (up to 16384), halved in compact mode.
 std::uint64_t window_point_budget(float width, float scale_factor, bool compact);
 
+// The x domain a layer's masks cover. The panning window spans the view widened by half its
+// span on each side, and gets the window's budget.
+struct MaskWindow {
+    double start = 0.0;
+    double end = 0.0;
+    bool panning = false;
+};
+
 class TraceRowRaster {
   public:
     // The row image (premultiplied RGBA), re-rasterising only layers whose masks are missing.
@@ -96,8 +104,8 @@ class TraceRowRaster {
         bool operator==(const CompositeEntry&) const = default;
     };
 
-    std::optional<std::pair<double, double>> window_needed(const TraceLayerInput& layer,
-                                                           const RowGeometry& geometry) const;
+    std::optional<MaskWindow> window_needed(const TraceLayerInput& layer,
+                                            const RowGeometry& geometry) const;
     void update_masks(std::span<const TraceLayerInput> layers, const RowGeometry& geometry);
     std::vector<PlacedMask> place_masks(std::span<const TraceLayerInput> drawn,
                                         const RowGeometry& geometry,
@@ -118,7 +126,7 @@ class TraceRowRaster {
 // Rasterises the masks of one layer for the given window, reusing the buffers of `recycled`;
 // adds the time spent choosing the points to `decimation_ms` when given.
 LayerMasks rasterise_layer(const TraceLayerInput& layer, const RowGeometry& geometry,
-                           double window_start, double window_end, LayerMasks recycled = {},
+                           const MaskWindow& window, LayerMasks recycled = {},
                            double* decimation_ms = nullptr);
 
 }  // namespace kelvanor::desk::traces

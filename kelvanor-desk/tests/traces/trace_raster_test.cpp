@@ -105,7 +105,7 @@ TEST(TraceRaster, FillAndStyleRules) {
         TraceLayerInput layer = layer_of(series, 0, 1000);
         layer.style = c.style;
         layer.fill_opacity = c.fill_opacity;
-        const LayerMasks masks = rasterise_layer(layer, row, 0, 1000);
+        const LayerMasks masks = rasterise_layer(layer, row, {0, 1000});
         EXPECT_EQ(masks.with_fill, c.fills) << int(c.style) << " " << c.fill_opacity;
     }
     TraceLayerInput invisible = layer_of(series, 0, 1000);
@@ -191,10 +191,10 @@ TEST(TraceRaster, ThePanningWindowDecimatesWithTwiceTheViewsBudget) {
     const RowGeometry wide{.width_px = 5000, .height_px = 20, .scale_factor = 1.0f};
     TraceLayerInput layer = layer_of(series, 200, 400);
     layer.x.range_end = 5000;
-    const LayerMasks view = rasterise_layer(layer, wide, 200, 400);
+    const LayerMasks view = rasterise_layer(layer, wide, {200, 400});
     ASSERT_TRUE(view.decimation.chosen_for);
     EXPECT_EQ(view.decimation.chosen_for->budget, 5000u);
-    const LayerMasks window = rasterise_layer(layer, wide, 100, 500);
+    const LayerMasks window = rasterise_layer(layer, wide, {100, 500, true});
     ASSERT_TRUE(window.decimation.chosen_for);
     EXPECT_EQ(window.decimation.chosen_for->budget, 10000u);
     EXPECT_EQ(window.stroke.width, 10000);

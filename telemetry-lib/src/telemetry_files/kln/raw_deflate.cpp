@@ -16,6 +16,20 @@ namespace kelvanor::telemetry::kln {
 
 // ---- inflating ----
 
+namespace {
+
+// The most `compressed` bytes of raw DEFLATE can inflate to. A back-reference copies at most 258
+// bytes and its codes take at least 2 bits (a 1-bit length code and a 1-bit distance code), so
+// one input byte yields at most 4 x 258 = 1032 output bytes. The 64 bytes on top are slack for
+// the shortest streams. Saturates instead of overflowing.
+std::size_t inflate_bound(std::size_t compressed) {
+    constexpr std::size_t max_ratio = 1032;
+    constexpr std::size_t slack = 64;
+    return compressed > (SIZE_MAX - slack) / max_ratio ? SIZE_MAX : compressed * max_ratio + slack;
+}
+
+}  // namespace
+
 InflatedBytes::InflatedBytes(InflatedBytes&& other) noexcept {
     *this = std::move(other);
 }
@@ -45,9 +59,7 @@ void InflatedBytes::release() {
 std::expected<InflatedBytes, InflateFailure> inflate_raw(std::span<const std::uint8_t> compressed,
                                                          std::size_t max_output) {
     // The output can never exceed the ratio bound, so reserve no more than that.
-    const std::size_t ratio_bound = compressed.size() > (SIZE_MAX - 64) / max_deflate_ratio
-                                        ? SIZE_MAX
-                                        : compressed.size() * max_deflate_ratio + 64;
+    const std::size_t ratio_bound = inflate_bound(compressed.size());
     const std::size_t reserve = std::max<std::size_t>(std::min(ratio_bound, max_output), 1);
 
     void* memory = mmap(nullptr, reserve, PROT_READ | PROT_WRITE,
@@ -147,7 +159,7 @@ std::optional<BlockOffsets> block_offsets(std::size_t stream_size,
         // A block never inflates to more than the ratio bound of its own
         // bytes: an index stating more must not size the output.
         if (compressed_sizes[i] > block_limit || uncompressed_sizes[i] > block_limit ||
-            uncompressed_sizes[i] > compressed_sizes[i] * max_deflate_ratio + 64) {
+            uncompressed_sizes[i] > inflate_bound(compressed_sizes[i])) {
             return std::nullopt;
         }
         offsets.in_at.push_back(static_cast<std::size_t>(in_total));

@@ -63,9 +63,6 @@ class InflatedBytes {
     std::size_t consumed_ = 0;
 };
 
-// DEFLATE never expands more than about 1032 to 1.
-inline constexpr std::size_t max_deflate_ratio = 1032;
-
 // Inflates one whole raw DEFLATE stream (no zlib or gzip framing). Bytes after
 // the end of the stream are ignored. At most max_output bytes are produced.
 std::expected<InflatedBytes, InflateFailure> inflate_raw(std::span<const std::uint8_t> compressed,
