@@ -1,5 +1,7 @@
 #include "kelvanor-mcp/server/published_reads.hpp"
 
+#include "kelvanor-mcp/server/tool_list.hpp"
+
 namespace kelvanor::mcp {
 namespace {
 
@@ -14,11 +16,7 @@ const std::string* text_of(const Json& object, const char* key) {
 // As the tool list gives the tool an output schema: an object schema.
 bool has_object_output_schema(const Json& operation) {
     const auto schema = operation.find("output_schema");
-    if (schema == operation.end() || !schema->is_object()) {
-        return false;
-    }
-    const std::string* type = text_of(*schema, "type");
-    return type != nullptr && *type == "object";
+    return schema != operation.end() && is_object_schema(*schema);
 }
 
 }  // namespace

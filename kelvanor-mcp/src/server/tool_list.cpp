@@ -9,14 +9,6 @@ namespace {
 
 using application::ErrorCode;
 
-bool is_object_schema(const Json& schema) {
-    if (!schema.is_object()) {
-        return false;
-    }
-    const auto type = schema.find("type");
-    return type != schema.end() && type->is_string() && *type == "object";
-}
-
 ApplicationError internal(std::string message) {
     return ApplicationError::make(ErrorCode::internal, message);
 }
@@ -48,6 +40,14 @@ std::expected<bool, ApplicationError> flag_member(const Json& object, const char
 }
 
 }  // namespace
+
+bool is_object_schema(const Json& schema) {
+    if (!schema.is_object()) {
+        return false;
+    }
+    const auto type = schema.find("type");
+    return type != schema.end() && type->is_string() && *type == "object";
+}
 
 // Moves a member out of the descriptor; null when it is absent.
 Json take_member(Json& object, const char* key) {

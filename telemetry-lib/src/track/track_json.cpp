@@ -407,6 +407,11 @@ std::expected<TrackFields, std::string> track_fields_from_json_value(
                        .name = name.get<std::string>()};
 }
 
+Track track_from_fields(TrackFields&& fields) {
+    return Track(fields.finish_point.lat, fields.finish_point.lon, std::move(fields.points),
+                 std::move(fields.sectors), std::move(fields.name));
+}
+
 std::expected<Track, std::string> track_from_json_value(const nlohmann::ordered_json& value) {
     auto read = track_fields_from_json_value(value);
     if (!read) {
@@ -416,8 +421,7 @@ std::expected<Track, std::string> track_from_json_value(const nlohmann::ordered_
     if (read->sectors.empty()) {
         return std::unexpected(std::string("invalid length 0, expected at least one sector"));
     }
-    return Track(read->finish_point.lat, read->finish_point.lon, std::move(read->points),
-                 std::move(read->sectors), std::move(read->name));
+    return track_from_fields(std::move(*read));
 }
 
 std::expected<Track, std::string> track_from_json(std::string_view text) {

@@ -1,12 +1,14 @@
 #include "kelvanor-application/records/worker/range_aggregation.hpp"
 
+#include "telemetry-lib/aggregation/aggregation.hpp"
+
 namespace kelvanor::application::records::worker {
 
 const UnitEnumSpec& unit_enum_spec(NativeAggregation) {
-    static const UnitEnumSpec spec{.name = "NativeAggregation",
-                                   .identity = "kelvanor_analysis::Aggregation",
-                                   .names = {"current", "first", "last", "change", "mean",
-                                             "integral", "median", "min", "max"}};
+    static const UnitEnumSpec spec{
+        .name = "NativeAggregation",
+        .identity = "kelvanor_analysis::Aggregation",
+        .names = {telemetry::aggregation_names.begin(), telemetry::aggregation_names.end()}};
     return spec;
 }
 

@@ -10,6 +10,10 @@
 
 namespace kelvanor::mcp {
 
+// Whether a schema is a JSON object whose "type" is "object": the only kind
+// of output schema a tool is given.
+bool is_object_schema(const Json& schema);
+
 // The tool of one published operation: "<feature>__<operation>", its
 // description, its input schema (which must be an object schema), its output
 // schema only when that is an object schema, and the read-only and

@@ -233,6 +233,13 @@ std::optional<InputDecision> read_decision(Cursor& in) {
     return static_cast<InputDecision>(found - decision_names.begin());
 }
 
+// Reads a number member into `target`, which holds 0 when the member is not one.
+bool read_count(Cursor& in, std::uint64_t& target) {
+    const auto value = in.number();
+    target = value.value_or(0);
+    return value.has_value();
+}
+
 enum ContextMember : std::size_t {
     kind,
     source,
@@ -264,11 +271,8 @@ bool read_context_member(Cursor& in, std::size_t member, FragmentInput& fragment
             fragment.source = id ? *id : fragment.source;
             return id.has_value();
         }
-        case ordinal: {
-            const auto value = in.number();
-            fragment.ordinal = value.value_or(0);
-            return value.has_value();
-        }
+        case ordinal:
+            return read_count(in, fragment.ordinal);
         case decision: {
             const auto value = read_decision(in);
             fragment.decision = value.value_or(InputDecision::abandoned);
@@ -281,16 +285,10 @@ bool read_context_member(Cursor& in, std::size_t member, FragmentInput& fragment
             }
             fragment.native_revision = in.number();
             return fragment.native_revision.has_value();
-        case offset: {
-            const auto value = in.number();
-            fragment.offset = value.value_or(0);
-            return value.has_value();
-        }
-        case total: {
-            const auto value = in.number();
-            fragment.total = value.value_or(0);
-            return value.has_value();
-        }
+        case offset:
+            return read_count(in, fragment.offset);
+        case total:
+            return read_count(in, fragment.total);
         default:
             // A fragment holds at most 64 KiB, and at most what its record lacks.
             return in.bytes(fragment.bytes,

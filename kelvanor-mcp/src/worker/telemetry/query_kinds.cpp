@@ -68,9 +68,19 @@ Outcome telemetry_events(const telemetry::StorageHandle& telemetry,
 }
 
 // Scripts among the aggregations are not run by this worker; the built-in
-// names are in the library's order.
-static_assert(static_cast<int>(records::NativeAggregation::max) ==
-              static_cast<int>(telemetry::Aggregation::Max));
+// names are the library's, in its order, so each converts by its index.
+constexpr bool same_index(records::NativeAggregation native, telemetry::Aggregation library) {
+    return static_cast<int>(native) == static_cast<int>(library);
+}
+static_assert(same_index(records::NativeAggregation::current, telemetry::Aggregation::Current) &&
+              same_index(records::NativeAggregation::first, telemetry::Aggregation::First) &&
+              same_index(records::NativeAggregation::last, telemetry::Aggregation::Last) &&
+              same_index(records::NativeAggregation::change, telemetry::Aggregation::Change) &&
+              same_index(records::NativeAggregation::mean, telemetry::Aggregation::Mean) &&
+              same_index(records::NativeAggregation::integral, telemetry::Aggregation::Integral) &&
+              same_index(records::NativeAggregation::median, telemetry::Aggregation::Median) &&
+              same_index(records::NativeAggregation::min, telemetry::Aggregation::Min) &&
+              same_index(records::NativeAggregation::max, telemetry::Aggregation::Max));
 std::expected<std::vector<telemetry::Aggregation>, ApplicationError> native_aggregations(
     const std::vector<records::RangeAggregation>& entries) {
     std::vector<telemetry::Aggregation> kinds;

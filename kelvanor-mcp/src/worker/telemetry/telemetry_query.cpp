@@ -104,8 +104,7 @@ std::expected<telemetry::TrackHandle, ApplicationError> read_context_track(const
                   "Track context exceeds the analysis limits or contains invalid geometry."));
     }
     return std::make_shared<const telemetry::Track>(
-        track->finish_point.lat, track->finish_point.lon, std::move(track->points),
-        std::move(track->sectors), std::move(track->name));
+        telemetry::track_from_fields(std::move(*track)));
 }
 
 bool context_flag(const Json& value, const char* key) {

@@ -44,4 +44,7 @@ struct TrackFields {
 std::expected<TrackFields, std::string> track_fields_from_json_value(
     const nlohmann::ordered_json& value);
 
+// The track of fields read; they must hold at least one sector (see Track).
+Track track_from_fields(TrackFields&& fields);
+
 }  // namespace kelvanor::telemetry
