@@ -45,12 +45,9 @@ std::expected<std::vector<application::PluginFile>, ApplicationError> written_pl
     auto server = chosen_server(request);
     if (!server)
         return std::unexpected(server.error());
-    const application::PluginClient client = plugin_client(request.client);
-    auto written = application::write_assistant_plugins(request.client_folder, client, *server,
-                                                        request.application, capabilities);
-    if (!written)
-        return std::unexpected(written.error());
-    return application::assistant_plugin_files(client, *server, request.application, capabilities);
+    return application::write_assistant_plugins(request.client_folder,
+                                                plugin_client(request.client), *server,
+                                                request.application, capabilities);
 }
 
 }  // namespace
