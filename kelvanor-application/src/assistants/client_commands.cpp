@@ -178,12 +178,16 @@ bool json_mentions_path(const Json& value, const std::filesystem::path& path) {
     return false;
 }
 
+std::string missing_client_message(PluginClient client, bool removing) {
+    const std::string name(client_display_name(client));
+    return removing ? name + " isn't installed, so there was nothing to remove."
+                    : "Install or update " + name + ", then try again.";
+}
+
 std::expected<RemovalOutcome, ApplicationError> remove_client_plugin(PluginClient client) {
     const auto program = find_client_executable(client);
     if (!program) {
-        return RemovalOutcome{std::string(client_display_name(client)) +
-                                  " isn't installed, so there was nothing to remove.",
-                              RemovalStatus::NothingToRemove};
+        return RemovalOutcome{missing_client_message(client, true), RemovalStatus::NothingToRemove};
     }
     return remove_client_plugin(client, *program);
 }
@@ -222,9 +226,7 @@ std::expected<InstallOutcome, ApplicationError> install_client_plugin(
     const std::vector<PluginFile>& expected_files) {
     const auto program = find_client_executable(client);
     if (!program) {
-        return InstallOutcome{
-            "Install or update " + std::string(client_display_name(client)) + ", then try again.",
-            true};
+        return InstallOutcome{missing_client_message(client, false), true};
     }
     return install_client_plugin(client, *program, marketplace_folder, expected_files);
 }

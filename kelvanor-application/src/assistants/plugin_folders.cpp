@@ -225,11 +225,9 @@ std::expected<fs::path, ApplicationError> stable_mcp_server_copy(const fs::path&
     return *target;
 }
 
-std::expected<fs::path, ApplicationError> write_assistant_plugins(const fs::path& root,
-                                                                  PluginClient client,
-                                                                  const fs::path& mcp_executable,
-                                                                  const fs::path& application,
-                                                                  Json capabilities) {
+std::expected<std::vector<PluginFile>, ApplicationError> write_assistant_plugins(
+    const fs::path& root, PluginClient client, const fs::path& mcp_executable,
+    const fs::path& application, Json capabilities) {
     const fs::path folder = root / "plugins" / plugin_name;
     auto files =
         assistant_plugin_files(client, mcp_executable, application, std::move(capabilities));
@@ -255,7 +253,7 @@ std::expected<fs::path, ApplicationError> write_assistant_plugins(const fs::path
     if (auto written = write_if_changed(root / marketplace_path(client), marketplace); !written) {
         return std::unexpected(written.error());
     }
-    return root;
+    return files;
 }
 
 std::expected<bool, ApplicationError> refresh_assistant_plugins(const fs::path& root,

@@ -1,7 +1,5 @@
 #include "kelvanor-desk/bridge/assistant_setup_steps.hpp"
 
-#include <fmt/format.h>
-
 #include "kelvanor-application/assistants/client_commands.hpp"
 #include "kelvanor-application/assistants/plugin_folders.hpp"
 #include "kelvanor-application/ipc/endpoint.hpp"
@@ -45,12 +43,9 @@ std::expected<std::vector<application::PluginFile>, ApplicationError> written_pl
     auto server = chosen_server(request);
     if (!server)
         return std::unexpected(server.error());
-    const application::PluginClient client = plugin_client(request.client);
-    auto written = application::write_assistant_plugins(request.client_folder, client, *server,
-                                                        request.application, capabilities);
-    if (!written)
-        return std::unexpected(written.error());
-    return application::assistant_plugin_files(client, *server, request.application, capabilities);
+    return application::write_assistant_plugins(request.client_folder,
+                                                plugin_client(request.client), *server,
+                                                request.application, capabilities);
 }
 
 }  // namespace
@@ -72,14 +67,8 @@ std::optional<fs::path> find_cli_program(CliClient client) {
 }
 
 SetupOutcome missing_cli_outcome(CliClient client, bool remove) {
-    const std::string_view name = cli_client_name(client);
-    if (remove)
-        return {.kind = SetupOutcomeKind::NothingToRemove,
-                .message = fmt::format("{} isn't installed, so there was nothing to remove.", name),
-                .program = std::nullopt,
-                .error = {}};
-    return {.kind = SetupOutcomeKind::NeedsUser,
-            .message = fmt::format("Install or update {}, then try again.", name),
+    return {.kind = remove ? SetupOutcomeKind::NothingToRemove : SetupOutcomeKind::NeedsUser,
+            .message = application::missing_client_message(plugin_client(client), remove),
             .program = std::nullopt,
             .error = {}};
 }

@@ -67,6 +67,11 @@ const Json* find_named_entry(const Json& value, std::string_view wanted);
 // folded).
 bool json_mentions_path(const Json& value, const std::filesystem::path& path);
 
+// What to tell the user when no client program was found: "{client} isn't
+// installed, so there was nothing to remove." when removing, else "Install or
+// update {client}, then try again.".
+std::string missing_client_message(PluginClient client, bool removing);
+
 enum class RemovalStatus { Removed, ActionRequired, NothingToRemove };
 
 struct RemovalOutcome {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/assistants/plugin_bundle.hpp"
@@ -48,9 +49,10 @@ std::expected<std::filesystem::path, ApplicationError> stable_mcp_server_copy(
     const std::filesystem::path& application, const std::filesystem::path& runtime_folder);
 
 // Writes the plugin folder and the client's marketplace document under
-// `root` and gives `root` back. Files of the folder that are not in the
-// bundle are left in place.
-std::expected<std::filesystem::path, ApplicationError> write_assistant_plugins(
+// `root` and gives back the bundle written, the files the client's installed
+// copy must equal. Files of the folder that are not in the bundle are left in
+// place.
+std::expected<std::vector<PluginFile>, ApplicationError> write_assistant_plugins(
     const std::filesystem::path& root, PluginClient client,
     const std::filesystem::path& mcp_executable, const std::filesystem::path& application,
     Json capabilities);
