@@ -57,6 +57,9 @@ void hand_out_widget_drags(const PageRef& page, const std::vector<PageRow>& rows
         if (row.kind != RowKind::Widgets || !row.widgets)
             continue;
         const kui::WeakEntity<TelemetryWidgetRow> source = row.widgets->downgrade();
+        app.update(*row.widgets, [&](TelemetryWidgetRow& r, kui::Context<TelemetryWidgetRow>&) {
+            r.page = page;  // the row reports its layout changes to the page that draws it
+        });
         const std::vector<kui::Entity<TelemetryWidget>> widgets = row.widgets->read(app).widgets;
         for (const auto& widget : widgets) {
             auto drag = [page, source, weak = widget.downgrade()](kui::Div handle) -> kui::Div {

@@ -19,6 +19,10 @@ kui::StyleModifier drop_indicator(DropEdge edge) {
             style.border_t(width).border_color(design::design_color("accent"));
         if (edge == DropEdge::bottom)
             style.border_b(width).border_color(design::design_color("accent"));
+        if (edge == DropEdge::left)
+            style.border_l(width).border_color(design::design_color("accent"));
+        if (edge == DropEdge::right)
+            style.border_r(width).border_color(design::design_color("accent"));
         return style;
     };
 }

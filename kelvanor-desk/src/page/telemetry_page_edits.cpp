@@ -69,6 +69,11 @@ void TelemetryPage::set_row_fractions(const std::vector<float>& fractions,
     cx.notify();
 }
 
+void TelemetryPage::record_layout_change(kui::Context<TelemetryPage>& cx) {
+    changed(cx);
+    cx.notify();
+}
+
 void TelemetryPage::sync_fractional_stack() {
     std::vector<float> fractions;
     std::vector<RowKind> kinds;

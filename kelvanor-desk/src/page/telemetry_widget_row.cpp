@@ -4,6 +4,11 @@
 
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/page/page_drag.hpp"
+#include "kelvanor-desk/page/page_update.hpp"
+#include "kelvanor-desk/page/row_drop_indicator.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/plot/row_drag_preview.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/widget_targets.hpp"
 #include "kelvanor-desk/widgets/responsive_widget_header.hpp"
@@ -13,7 +18,9 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/drag.hpp"
 #include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 
@@ -36,7 +43,7 @@ const char* kind_label(WidgetKind kind) {
         case WidgetKind::Scatter:
             return "Scatter plot";
         case WidgetKind::TrackMap:
-            return "Track map";
+            return "Map";
         case WidgetKind::Stint:
             return "Stint trace";
     }
@@ -68,9 +75,16 @@ std::string TelemetryWidget::name() const {
         saved.value);
 }
 
+std::string TelemetryWidget::title() const {
+    // An events widget's name is not its title; an unnamed map is still a "Map".
+    if (kind() == WidgetKind::Events || (kind() == WidgetKind::TrackMap && name().empty()))
+        return kind_label(kind());
+    return name();
+}
+
 std::string TelemetryWidget::display_name() const {
-    std::string title = name();
-    return title.empty() ? std::string(kind_label(kind())) : title;
+    std::string shown = title();
+    return shown.empty() ? std::string(kind_label(kind())) : shown;
 }
 
 namespace {
@@ -180,19 +194,163 @@ std::optional<kui::Entity<TelemetryWidget>> TelemetryWidgetRow::find(const appli
     return std::nullopt;
 }
 
-kui::AnyElement TelemetryWidgetRow::render(kui::Window&, kui::Context<TelemetryWidgetRow>& cx) {
-    auto row = kui::div();
-    row.id(kui::ElementId(kui::SharedString("telemetry-widget-row"), cx.entity_id()))
+namespace {
+
+constexpr float handle_column_rems = 20.0F / 14.0F;
+constexpr float add_column_rems = 32.0F / 14.0F;
+
+using RowHandle = kui::WeakEntity<TelemetryWidgetRow>;
+
+// Whether the drag in progress is a widget this row takes (its own, or any while it has room).
+bool accepts_active_drag(const TelemetryWidgetRow& row, kui::EntityId self,
+                         const kui::Window& window) {
+    const kui::ActiveDrag* drag = window.active_drag();
+    const auto* dragged = drag ? drag->payload_as<DraggedWidget>() : nullptr;
+    return dragged != nullptr && row.accepts_drop_from(dragged->source.id(), self);
+}
+
+// A zone that lands a dropped widget before position `index` of the row.
+kui::Div widget_drop_zone(kui::Div zone, const RowHandle& row, std::size_t index, bool accepted,
+                          DropEdge edge) {
+    if (accepted)
+        zone.drag_over<DraggedWidget>(drop_indicator(edge));
+    return std::move(zone).on_drop<DraggedWidget>(
+        [row, index](const DraggedWidget& dragged, kui::Window&, kui::App& app) {
+            (void)app.update(row, [&](TelemetryWidgetRow& r, kui::Context<TelemetryWidgetRow>& cx) {
+                r.drop_widget(dragged.widget, dragged.source, index, cx);
+            });
+        });
+}
+
+kui::AnyElement widget_cell(const kui::Entity<TelemetryWidget>& widget, std::size_t i,
+                            const RowHandle& row, bool accepted) {
+    const kui::EntityId view = widget.id();
+    auto before = widget_drop_zone(kui::div(), row, i, accepted, DropEdge::left);
+    before.id(kui::ElementId(kui::SharedString("widget-drop-before"), view))
+        .absolute()
+        .left(kui::px(0))
+        .top(kui::px(0))
+        .h_full()
+        .w(kui::relative(0.5F));
+    auto after = widget_drop_zone(kui::div(), row, i + 1, accepted, DropEdge::right);
+    after.id(kui::ElementId(kui::SharedString("widget-drop-after"), view))
+        .absolute()
+        .right(kui::px(0))
+        .top(kui::px(0))
+        .h_full()
+        .w(kui::relative(0.5F));
+    auto cell = kui::div();
+    cell.id(kui::ElementId(kui::SharedString("widget-cell"), view))
+        .relative_position()
+        .size_full()
+        .child(widget)
+        .child(std::move(before))
+        .child(std::move(after));
+    return kui::into_any(std::move(cell));
+}
+
+// The tile that drags the whole row onto the page's row targets.
+kui::AnyElement row_handle_column(kui::EntityId self, const kui::WeakEntity<TelemetryPage>& page,
+                                  kui::Window& window) {
+    const float rem = window.rem_size();
+    auto tile = kui::div();
+    tile.id("widget-row-drag")
+        .flex()
+        .items_center()
+        .justify_center()
+        .size(kui::px(design::design_geometry("icon_tile") * rem))
+        .rounded(kui::px(design::design_geometry("radius") * rem))
+        .cursor(kui::CursorStyle::closed_hand)
+        .child(orsolt::ui::Icon("icons/figma-ellipsis.svg")
+                   .with_color(design::design_color("foreground")))
+        .on_drag(DraggedRow{.kind = RowKind::Widgets, .view = self, .page = page},
+                 [](const DraggedRow&, kui::Point, kui::Window&, kui::App& app) {
+                     return widget_drag_preview("Widget row", app);
+                 });
+    auto column = kui::div();
+    column.flex()
+        .flex_col()
+        .flex_none()
+        .items_center()
+        .pt(kui::px(4))
+        .w(kui::rems(handle_column_rems))
+        .h_full()
+        .child(std::move(tile));
+    return kui::into_any(std::move(column));
+}
+
+// "Add Widget": the page's add menu, anchored at this row.
+kui::AnyElement add_widget_column(kui::EntityId self, const kui::WeakEntity<TelemetryPage>& page) {
+    auto button = kui::div();
+    button.id("widget-row-add")
+        .role(kui::AccessRole::button)
+        .aria_label("Add Widget")
+        .flex()
+        .items_center()
+        .justify_center()
+        .size_full()
+        .rounded(kui::px(4))
+        .cursor(kui::CursorStyle::pointing_hand)
+        .hover([](kui::StyleRefinement style) {
+            return std::move(style.bg(design::design_color("hover")));
+        })
+        .child(orsolt::ui::Icon("icons/figma-plus.svg").with_color(design::design_color("muted")))
+        .on_click([page, self](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
+            update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                p.open_add_row_menu(self, false, window, cx);
+            });
+        });
+    auto column = kui::div();
+    column.flex_none()
+        .w(kui::rems(add_column_rems))
+        .h_full()
+        .p(kui::px(2))
+        .opacity(0.4F)
+        .group_hover(kui::SharedString("telemetry-widget-row"),
+                     [](kui::StyleRefinement style) { return std::move(style.opacity(1.0F)); })
+        .child(std::move(button));
+    return kui::into_any(std::move(column));
+}
+
+}  // namespace
+
+kui::AnyElement TelemetryWidgetRow::render(kui::Window& window,
+                                           kui::Context<TelemetryWidgetRow>& cx) {
+    const kui::EntityId self = cx.entity_id();
+    const RowHandle handle = cx.weak_entity();
+    const bool accepted = accepts_active_drag(*this, self, window);
+
+    auto stack = kui::div();
+    stack.id(kui::ElementId(kui::SharedString("widget-row-stack"), self))
         .flex()
         .flex_row()
         .size_full()
         .gap(kui::px(4));
-    for (const auto& widget : widgets) {
-        const float share = widget.read(cx.app()).width();
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        const float share = widgets[i].read(cx.app()).width();
         auto slot = kui::div();
-        slot.flex_grow(share > 0.0F ? share : 1.0F).flex_basis(kui::px(0)).h_full().child(widget);
-        row.child(std::move(slot));
+        slot.flex_grow(share > 0.0F ? share : 1.0F)
+            .flex_basis(kui::px(0))
+            .min_w(kui::px(0))
+            .h_full()
+            .child(widget_cell(widgets[i], i, handle, accepted));
+        stack.child(std::move(slot));
     }
+    auto body = kui::div();
+    body.id("widget-row-body").flex_1().min_w(kui::px(0)).h_full().child(std::move(stack));
+    if (widgets.empty())
+        body = widget_drop_zone(std::move(body), handle, 0, accepted, DropEdge::none);
+
+    auto row = kui::div();
+    row.id(kui::ElementId(kui::SharedString("telemetry-widget-row"), self))
+        .group(kui::SharedString("telemetry-widget-row"))
+        .flex()
+        .flex_row()
+        .size_full()
+        .child(row_handle_column(self, page, window))
+        .child(std::move(body));
+    if (widgets.size() < max_widgets_per_row)
+        row.child(add_widget_column(self, page));
     return kui::into_any(std::move(row));
 }
 

@@ -83,7 +83,7 @@ TEST(PreconfiguredPages, EveryUseHasIdentitiesOfItsOwn) {
 TEST(PreconfiguredPages, ANewWorkspacePageIsDrawnWithItsRowsAndAddRowMenu) {
     testing::PageWindow w(basic_telemetry_page_record(), {1200, 800});
     const auto drawn = labels(w.window);
-    for (const char* title : {"Delta T", "Speed", "Gear", "G-Forces", "Time-Gain", "Track map"})
+    for (const char* title : {"Delta T", "Speed", "Gear", "G-Forces", "Time-Gain", "Map"})
         EXPECT_NE(std::ranges::find(drawn, title), drawn.end()) << title;
     EXPECT_EQ(find_node(w.window, "Add Row"), nullptr)
         << "hidden until the pointer nears the bottom";

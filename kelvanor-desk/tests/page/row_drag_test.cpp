@@ -301,5 +301,87 @@ TEST(RowDrag, AWidgetDraggedByItsHandleOntoTheVideosBecomesAColumnRow) {
     }
 }
 
+// The centre of the header handle of the widget card labelled `title`.
+std::optional<QPoint> widget_handle(DragWindow& w, std::string_view title) {
+    for (const auto& node : w.window().access_nodes()) {
+        if (node.info.label.view() != title)
+            continue;
+        const float inset =
+            6.0F + 8.0F + design::design_geometry("icon_tile") * w.window().rem_size() / 2.0F;
+        return QPoint(static_cast<int>(node.bounds.left() + inset),
+                      static_cast<int>(node.bounds.top() + inset));
+    }
+    return std::nullopt;
+}
+
+std::optional<kui::Bounds> node_bounds(DragWindow& w, std::string_view label) {
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.label.view() == label)
+            return node.bounds;
+    return std::nullopt;
+}
+
+std::size_t add_widget_buttons(DragWindow& w) {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(w.window().access_nodes(), [](const auto& node) {
+            return node.info.role == kui::AccessRole::button &&
+                   node.info.label.view() == "Add Widget";
+        }));
+}
+
+TEST(RowDrag, AWidgetDroppedOnTheLeftHalfOfAnotherRowsCellLandsBeforeIt) {
+    PersistedTelemetryPage record = speed_page(1, 2);
+    DragWindow w(record);
+    EXPECT_EQ(add_widget_buttons(w), 2U) << "each row with room offers Add Widget";
+    const auto handle = widget_handle(w, "Value 2");
+    const auto target = node_bounds(w, "Value 1");
+    ASSERT_TRUE(handle && target);
+    const QPoint left_half(static_cast<int>(target->left() + target->size.width / 4.0F),
+                           static_cast<int>(target->center().y));
+    w.carry(*handle, left_half);
+    ASSERT_TRUE(w.window().has_active_drag());
+    EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "widget_drop_into_row.png"));
+    w.release(left_half);
+
+    const auto saved = w.read().to_persisted(w.app);
+    ASSERT_EQ(saved.rows.size(), 2U) << "the emptied row left the page";
+    const auto& row = std::get<saved::PersistedTelemetryWidgetRow>(saved.rows[1].value);
+    ASSERT_EQ(row.widgets.size(), 2U);
+    EXPECT_EQ(TelemetryWidget{row.widgets[0]}.name(), "Value 2");
+    EXPECT_EQ(TelemetryWidget{row.widgets[1]}.name(), "Value 1");
+    EXPECT_FLOAT_EQ(TelemetryWidget{row.widgets[0]}.width(), 0.5F);
+}
+
+TEST(RowDrag, TheAddColumnGoesWhenTheFifthWidgetArrivesAndComesBackWhenOneLeaves) {
+    PersistedTelemetryPage record = speed_page(1, 2);
+    auto& full = std::get<saved::PersistedTelemetryWidgetRow>(record.rows[1].value);
+    for (int i = 0; i < 3; ++i) {
+        saved::PersistedValueWidget value;
+        value.name = "Extra " + std::to_string(i);
+        full.widgets.push_back({value});
+    }
+    DragWindow w(record);
+    ASSERT_EQ(add_widget_buttons(w), 2U) << "four widgets still leave room";
+    const auto handle = widget_handle(w, "Value 2");
+    const auto target = node_bounds(w, "Extra 2");
+    ASSERT_TRUE(handle && target);
+    const QPoint right_half(static_cast<int>(target->right() - 4.0F),
+                            static_cast<int>(target->center().y));
+    w.carry(*handle, right_half);
+    w.release(right_half);
+    ASSERT_EQ(w.read().rows.size(), 2U);
+    EXPECT_EQ(w.read().rows[1].widgets->read(w.app).widgets.size(), 5U);
+    EXPECT_EQ(add_widget_buttons(w), 0U) << "a full row offers no Add Widget";
+
+    // A widget dragged out of the full row into a new row below gives the column back.
+    const auto out = widget_handle(w, "Extra 0");
+    ASSERT_TRUE(out);
+    const QPoint below(static_cast<int>(window_width / 3.0F), static_cast<int>(window_height - 8));
+    w.carry(*out, below);
+    w.release(below);
+    EXPECT_EQ(w.read().rows[1].widgets->read(w.app).widgets.size(), 4U);
+    EXPECT_GE(add_widget_buttons(w), 1U);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

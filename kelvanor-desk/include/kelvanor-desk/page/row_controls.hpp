@@ -13,7 +13,7 @@ namespace kelvanor::desk {
 PlotRowActions plot_row_actions(const PageRef& page, const PageRow& row, bool expanded);
 
 // Makes every widget of the page's widget rows (main stack and side column) draggable from
-// its header's handle, as a widget of its row on this page.
+// its header's handle, as a widget of its row on this page, and hands each row the page.
 void hand_out_widget_drags(const PageRef& page, const std::vector<PageRow>& rows, kui::App& app);
 
 }  // namespace kelvanor::desk

@@ -6,7 +6,7 @@
 
 namespace kelvanor::desk {
 
-enum class DropEdge { none, top, bottom };
+enum class DropEdge { none, top, bottom, left, right };
 
 kui::StyleModifier drop_indicator(DropEdge edge);
 

@@ -138,6 +138,9 @@ struct TelemetryPage {
     void confirm_rename(std::string new_name, kui::WindowHandle window,
                         kui::Context<TelemetryPage>& cx);
     void set_row_fractions(const std::vector<float>& fractions, kui::Context<TelemetryPage>& cx);
+    // A widget row's report that the user changed its layout: the page is marked changed and
+    // draws again.
+    void record_layout_change(kui::Context<TelemetryPage>& cx);
     void sync_fractional_stack();
     void pull_row_fractions();
     void set_setting_overrides(ScriptSettingsSnapshot overrides, bool mark,

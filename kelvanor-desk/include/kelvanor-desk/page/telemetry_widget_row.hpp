@@ -1,13 +1,21 @@
 #pragma once
 // A row of widgets on a telemetry page: up to five widgets side by side, each with its share of
 // the row's width. A widget keeps its saved form, from which its kind's view draws it.
+//
+// The user reaches five widgets at most through drops: a widget from another row is taken only
+// while the row holds four or fewer, reordering inside a full row always works. Inserting or
+// removing a widget resets the widths to the kinds' weights (1 for events and value widgets, 2
+// for the others); reordering keeps each widget's width. Every change the user makes ends in a
+// deferred report to the page, never an update of the page from inside the row's own update.
 
 #include <cstddef>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
 #include "ui-framework/context.hpp"
 #include "ui-framework/div.hpp"
@@ -20,12 +28,20 @@ class Window;
 
 namespace kelvanor::desk {
 
+struct TelemetryPage;
+
 inline constexpr std::size_t max_widgets_per_row = 5;
+inline constexpr std::string_view widget_layout_conflict_text =
+    "Widget layout changed before commit.";
 // The height a new widget row takes among the page's rows.
 inline constexpr float new_widget_row_height = 0.25F;
 
 // The kinds in the order of the saved widget's variants.
 enum class WidgetKind : std::uint8_t { Events, Value, Table, Histogram, Scatter, TrackMap, Stint };
+
+// A widget kind's share of its row when widths are reset: 1 for events and value widgets, 2 for
+// the others.
+float default_widget_weight(WidgetKind kind);
 
 struct TelemetryWidget {
     application::records::workspace_document::PersistedTelemetryWidget saved;
@@ -38,16 +54,38 @@ struct TelemetryWidget {
     application::Uuid id() const;
     float width() const;
     void set_width(float width);
-    // The widget's title; events widgets have none.
+    // The widget's name as saved; events widgets have none.
     std::string name() const;
+    // The header's title: always "Events" for an events widget, "Map" for a track map without a
+    // name, else the name (possibly empty).
+    std::string title() const;
     // The title, or the kind's name for a widget without one.
     std::string display_name() const;
 
     kui::AnyElement render(kui::Window& window, kui::Context<TelemetryWidget>& cx);
 };
 
+// One position of a row's layout as a command sees it.
+struct WidgetLayoutEntry {
+    application::Uuid widget{};
+    float width = 0.0F;
+    friend bool operator==(const WidgetLayoutEntry&, const WidgetLayoutEntry&) = default;
+};
+using WidgetLayout = std::vector<WidgetLayoutEntry>;
+
+// A layout commit: applied only while the row's layout is still `expected` (with `keep_widths`
+// only the identities are compared and the widths stay as they are).
+struct WidgetLayoutCommit {
+    WidgetLayout expected;
+    WidgetLayout wanted;
+    bool keep_widths = false;
+};
+
 struct TelemetryWidgetRow {
     std::vector<kui::Entity<TelemetryWidget>> widgets;
+    // The page holding the row, told of the user's layout changes; handed out by the page as it
+    // draws, so a row not yet drawn (or whose page is gone) reports to nobody.
+    kui::WeakEntity<TelemetryPage> page{};
 
     static TelemetryWidgetRow from_persisted(
         const application::records::workspace_document::PersistedTelemetryWidgetRow& row,
@@ -58,6 +96,38 @@ struct TelemetryWidgetRow {
     // The widget of this id, if the row holds it.
     std::optional<kui::Entity<TelemetryWidget>> find(const application::Uuid& id,
                                                      const kui::App& app) const;
+    WidgetLayout layout(const kui::App& app) const;
+    std::vector<float> widths(const kui::App& app) const;
+    // Whether a widget dragged from `source` may land here.
+    bool accepts_drop_from(kui::EntityId source, kui::EntityId self) const;
+
+    // ---- changes (inside an update of the row) ----
+    // Widths set to the kinds' weights, shared out of 1.
+    void reset_widths(kui::App& app);
+    // At `index`, clamped to the end; widths reset.
+    void insert_widget(kui::Entity<TelemetryWidget> widget, std::size_t index,
+                       kui::Context<TelemetryWidgetRow>& cx);
+    // The widget whose view is `view`, taken out with widths reset; none when the row does not
+    // hold it. With `remove_empty_row` a row left empty asks its page to remove it, afterwards.
+    std::optional<kui::Entity<TelemetryWidget>> remove_widget(kui::EntityId view,
+                                                              bool remove_empty_row,
+                                                              kui::Context<TelemetryWidgetRow>& cx);
+    // A dropped widget lands before position `index`: reordered (widths kept) when it is this
+    // row's, else taken from its source row while this row has room.
+    void drop_widget(const kui::Entity<TelemetryWidget>& widget,
+                     const kui::Entity<TelemetryWidgetRow>& source, std::size_t index,
+                     kui::Context<TelemetryWidgetRow>& cx);
+    // True when the layout changed, false when it already was the wanted one; the conflict
+    // refusal, with the row unchanged, when the layout is no longer the expected one or the
+    // wanted layout does not name the row's widgets once each.
+    std::expected<bool, application::ApplicationError> commit_layout(
+        const WidgetLayoutCommit& commit, kui::Context<TelemetryWidgetRow>& cx);
+    // A staged change of one position: a removal (no widget) or an insertion at `column`, then
+    // the widths; false, with the row unchanged, for a column out of range.
+    bool apply_at(std::size_t column, std::optional<kui::Entity<TelemetryWidget>> widget,
+                  const std::vector<float>& widths, kui::Context<TelemetryWidgetRow>& cx);
+    // Tells the page, once this update is over, that its layout changed.
+    void report_layout_change(kui::Context<TelemetryWidgetRow>& cx) const;
 
     kui::AnyElement render(kui::Window& window, kui::Context<TelemetryWidgetRow>& cx);
 };

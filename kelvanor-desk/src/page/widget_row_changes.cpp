@@ -1,0 +1,215 @@
+// The changes of a widget row's layout: widgets inserted, removed, dropped and reordered, the
+// widths reset to the kinds' weights, and the layout commits of commands, which apply only while
+// the row still has the layout the command last saw.
+
+#include <algorithm>
+
+#include "kelvanor-desk/page/page_update.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/page/telemetry_widget_row.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+
+ApplicationError layout_conflict() {
+    return ApplicationError::make(ErrorCode::conflict, widget_layout_conflict_text);
+}
+
+void set_widths(std::vector<kui::Entity<TelemetryWidget>>& widgets,
+                const std::vector<float>& widths, kui::App& app) {
+    const std::size_t count = std::min(widgets.size(), widths.size());
+    for (std::size_t i = 0; i < count; ++i)
+        app.update(widgets[i], [&](TelemetryWidget& w, auto&) { w.set_width(widths[i]); });
+}
+
+// Exact equality of two 32-bit widths: a NaN never matches.
+bool same_width(float a, float b) {
+    return a == b;
+}
+
+bool layout_matches(const WidgetLayout& current, const WidgetLayout& expected, bool keep_widths) {
+    if (current.size() != expected.size())
+        return false;
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        if (current[i].widget != expected[i].widget)
+            return false;
+        if (!keep_widths && !same_width(current[i].width, expected[i].width))
+            return false;
+    }
+    return true;
+}
+
+// The wanted layout may name only widgets the row holds, each once, and no more of them than the
+// row has.
+bool names_row_widgets(const WidgetLayout& current, const WidgetLayout& wanted) {
+    if (wanted.size() > current.size())
+        return false;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const auto& id = wanted[i].widget;
+        const auto held = std::ranges::count_if(
+            current, [&](const WidgetLayoutEntry& entry) { return entry.widget == id; });
+        const auto named = std::ranges::count_if(
+            wanted, [&](const WidgetLayoutEntry& entry) { return entry.widget == id; });
+        if (held != 1 || named != 1)
+            return false;
+    }
+    return true;
+}
+
+bool same_layout_exactly(const WidgetLayout& a, const WidgetLayout& b) {
+    return layout_matches(a, b, false);
+}
+
+}  // namespace
+
+float default_widget_weight(WidgetKind kind) {
+    return kind == WidgetKind::Events || kind == WidgetKind::Value ? 1.0F : 2.0F;
+}
+
+WidgetLayout TelemetryWidgetRow::layout(const kui::App& app) const {
+    WidgetLayout out;
+    out.reserve(widgets.size());
+    for (const auto& widget : widgets) {
+        const TelemetryWidget& w = widget.read(app);
+        out.push_back({.widget = w.id(), .width = w.width()});
+    }
+    return out;
+}
+
+std::vector<float> TelemetryWidgetRow::widths(const kui::App& app) const {
+    std::vector<float> out;
+    out.reserve(widgets.size());
+    for (const auto& widget : widgets)
+        out.push_back(widget.read(app).width());
+    return out;
+}
+
+bool TelemetryWidgetRow::accepts_drop_from(kui::EntityId source, kui::EntityId self) const {
+    return source == self || widgets.size() < max_widgets_per_row;
+}
+
+void TelemetryWidgetRow::reset_widths(kui::App& app) {
+    float total = 0.0F;
+    for (const auto& widget : widgets)
+        total += default_widget_weight(widget.read(app).kind());
+    if (widgets.empty() || !(total > 0.0F))
+        return;
+    std::vector<float> shares;
+    shares.reserve(widgets.size());
+    for (const auto& widget : widgets)
+        shares.push_back(default_widget_weight(widget.read(app).kind()) / total);
+    set_widths(widgets, shares, app);
+}
+
+void TelemetryWidgetRow::insert_widget(kui::Entity<TelemetryWidget> widget, std::size_t index,
+                                       kui::Context<TelemetryWidgetRow>& cx) {
+    const std::size_t at = std::min(index, widgets.size());
+    widgets.insert(widgets.begin() + static_cast<std::ptrdiff_t>(at), std::move(widget));
+    reset_widths(cx.app());
+    report_layout_change(cx);
+    cx.notify();
+}
+
+std::optional<kui::Entity<TelemetryWidget>> TelemetryWidgetRow::remove_widget(
+    kui::EntityId view, bool remove_empty_row, kui::Context<TelemetryWidgetRow>& cx) {
+    const auto found = std::ranges::find_if(
+        widgets, [view](const kui::Entity<TelemetryWidget>& w) { return w.id() == view; });
+    if (found == widgets.end())
+        return std::nullopt;
+    kui::Entity<TelemetryWidget> removed = *found;
+    widgets.erase(found);
+    reset_widths(cx.app());
+    report_layout_change(cx);
+    cx.notify();
+    if (remove_empty_row && widgets.empty()) {
+        const kui::EntityId self = cx.entity_id();
+        cx.app().defer([page = this->page, self](kui::App& app) {
+            update_page(page, app, [self](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
+                (void)p.remove_item_by_entity(self, pcx);  // the row, empty now, goes with it
+            });
+        });
+    }
+    return removed;
+}
+
+void TelemetryWidgetRow::drop_widget(const kui::Entity<TelemetryWidget>& widget,
+                                     const kui::Entity<TelemetryWidgetRow>& source,
+                                     std::size_t index, kui::Context<TelemetryWidgetRow>& cx) {
+    if (source.id() == cx.entity_id()) {
+        const auto found = std::ranges::find(widgets, widget);
+        if (found == widgets.end())
+            return;
+        const auto from = static_cast<std::size_t>(found - widgets.begin());
+        widgets.erase(found);
+        std::size_t target = from < index ? index - 1 : index;
+        target = std::min(target, widgets.size());
+        widgets.insert(widgets.begin() + static_cast<std::ptrdiff_t>(target), widget);
+        // Each width moves with its widget.
+        report_layout_change(cx);
+        cx.notify();
+        return;
+    }
+    if (widgets.size() >= max_widgets_per_row)
+        return;
+    // A source row released meanwhile has nothing to give up; the widget still lands here.
+    (void)cx.app().update(
+        source, [&](TelemetryWidgetRow& row, kui::Context<TelemetryWidgetRow>& source_cx) {
+            (void)row.remove_widget(widget.id(), true, source_cx);
+        });
+    insert_widget(widget, index, cx);
+}
+
+std::expected<bool, ApplicationError> TelemetryWidgetRow::commit_layout(
+    const WidgetLayoutCommit& commit, kui::Context<TelemetryWidgetRow>& cx) {
+    kui::App& app = cx.app();
+    const WidgetLayout current = layout(app);
+    if (!layout_matches(current, commit.expected, commit.keep_widths) ||
+        !names_row_widgets(current, commit.wanted))
+        return std::unexpected(layout_conflict());
+    if (same_layout_exactly(current, commit.wanted))
+        return false;
+    for (std::size_t i = 0; i < commit.wanted.size(); ++i) {
+        const WidgetLayoutEntry& entry = commit.wanted[i];
+        const auto found =
+            std::ranges::find_if(widgets, [&](const kui::Entity<TelemetryWidget>& w) {
+                return w.read(app).id() == entry.widget;
+            });
+        std::iter_swap(widgets.begin() + static_cast<std::ptrdiff_t>(i), found);
+        if (!commit.keep_widths)
+            app.update(widgets[i], [&](TelemetryWidget& w, auto&) { w.set_width(entry.width); });
+    }
+    cx.notify();
+    return true;
+}
+
+bool TelemetryWidgetRow::apply_at(std::size_t column,
+                                  std::optional<kui::Entity<TelemetryWidget>> widget,
+                                  const std::vector<float>& new_widths,
+                                  kui::Context<TelemetryWidgetRow>& cx) {
+    if (widget) {
+        if (column > widgets.size())
+            return false;
+        widgets.insert(widgets.begin() + static_cast<std::ptrdiff_t>(column), std::move(*widget));
+    } else {
+        if (column >= widgets.size())
+            return false;
+        widgets.erase(widgets.begin() + static_cast<std::ptrdiff_t>(column));
+    }
+    set_widths(widgets, new_widths, cx.app());
+    cx.notify();
+    return true;
+}
+
+void TelemetryWidgetRow::report_layout_change(kui::Context<TelemetryWidgetRow>& cx) const {
+    cx.app().defer([page = this->page](kui::App& app) {
+        update_page(page, app, [](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
+            p.record_layout_change(pcx);
+        });
+    });
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,294 @@
+// A widget row's layout changes: inserting, removing, dropping within and between rows, the
+// five-widget limit of drops, and the compare-and-swap layout commits of commands.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/page/telemetry_widget_row.hpp"
+#include "page/page_window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using testing::PageWindow;
+namespace saved = application::records::workspace_document;
+namespace records = application::records::widgets;
+
+saved::PersistedTelemetryWidget saved_widget(WidgetKind kind, std::string name) {
+    switch (kind) {
+        case WidgetKind::Events:
+            return {records::PersistedEventsWidget{}};
+        case WidgetKind::Table: {
+            records::PersistedTableWidget table;
+            table.name = std::move(name);
+            return {table};
+        }
+        case WidgetKind::TrackMap: {
+            records::PersistedTrackMapWidget map;
+            map.name = std::move(name);
+            return {map};
+        }
+        default: {
+            records::PersistedValueWidget value;
+            value.name = std::move(name);
+            return {value};
+        }
+    }
+}
+
+saved::PersistedTelemetryWidgetRow widget_row(const std::vector<WidgetKind>& kinds,
+                                              const std::string& prefix) {
+    saved::PersistedTelemetryWidgetRow row;
+    row.height = 0.5F;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        auto widget = saved_widget(kinds[i], prefix + std::to_string(i));
+        TelemetryWidget w{widget};
+        w.set_width(1.0F / static_cast<float>(kinds.size()));
+        row.widgets.push_back(w.saved);
+    }
+    return row;
+}
+
+PersistedTelemetryPage page_of(std::vector<saved::PersistedTelemetryWidgetRow> rows) {
+    PersistedTelemetryPage record;
+    record.name = "Widgets";
+    for (auto& row : rows)
+        record.rows.push_back({std::move(row)});
+    return record;
+}
+
+struct RowsWindow : PageWindow {
+    using PageWindow::PageWindow;
+    kui::Entity<TelemetryWidgetRow> row(std::size_t i) { return *read().rows.at(i).widgets; }
+    std::vector<kui::Entity<TelemetryWidget>> widgets(std::size_t i) {
+        return row(i).read(app).widgets;
+    }
+    std::vector<std::string> names(std::size_t i) {
+        std::vector<std::string> out;
+        for (const auto& w : widgets(i))
+            out.push_back(w.read(app).name());
+        return out;
+    }
+    template <class F>
+    auto update_row(std::size_t i, F&& f) {
+        return app.update(row(i), std::forward<F>(f));
+    }
+    void drop(std::size_t from_row, std::size_t widget, std::size_t to_row, std::size_t index) {
+        const auto source = row(from_row);
+        const auto dragged = widgets(from_row).at(widget);
+        update_row(to_row, [&](TelemetryWidgetRow& r, kui::Context<TelemetryWidgetRow>& cx) {
+            r.drop_widget(dragged, source, index, cx);
+        });
+        test_app.run_until_parked();
+    }
+};
+
+// The page's saved form as its JSON text, which a restoring undo must reproduce byte for byte.
+std::string page_text(RowsWindow& w) {
+    return application::write_value<application::Record<PersistedTelemetryPage>>(
+               w.read().to_persisted(w.app))
+        .dump();
+}
+
+std::vector<float> widths_of(RowsWindow& w, std::size_t row) {
+    return w.row(row).read(w.app).widths(w.app);
+}
+
+TEST(WidgetRowChanges, InsertingPastTheEndAppendsAndResetsWidthsToTheKindsWeights) {
+    RowsWindow w(page_of({widget_row({WidgetKind::Events, WidgetKind::Table}, "a"),
+                          widget_row({WidgetKind::TrackMap}, "b")}));
+    const auto map = w.widgets(1).at(0);
+    w.update_row(0, [&](TelemetryWidgetRow& r, kui::Context<TelemetryWidgetRow>& cx) {
+        r.insert_widget(map, 10, cx);
+    });
+    ASSERT_EQ(w.widgets(0).size(), 3U);
+    EXPECT_EQ(w.widgets(0).back(), map);
+    const std::vector<float> widths = widths_of(w, 0);
+    EXPECT_FLOAT_EQ(widths[0], 0.2F);
+    EXPECT_FLOAT_EQ(widths[1], 0.4F);
+    EXPECT_FLOAT_EQ(widths[2], 0.4F);
+
+    const auto removed = w.update_row(0, [&](TelemetryWidgetRow& r, auto& cx) {
+        return r.remove_widget(w.widgets(0).at(0).id(), false, cx);
+    });
+    ASSERT_TRUE(removed.has_value());
+    EXPECT_FLOAT_EQ(widths_of(w, 0)[0], 0.5F) << "table and map share the row 2 : 2";
+    const auto absent = w.update_row(
+        0, [&](TelemetryWidgetRow& r, auto& cx) { return r.remove_widget(0, false, cx); });
+    EXPECT_FALSE(absent.has_value());
+}
+
+TEST(WidgetRowChanges, ReorderingInsideARowKeepsEachWidgetsWidth) {
+    struct Case {
+        std::string name;
+        std::size_t widget;
+        std::size_t index;
+        std::vector<std::string> order;
+    };
+    const std::vector<Case> cases = {
+        {"the first onto its own after zone stays first", 0, 1, {"a0", "a1", "a2"}},
+        {"the first after the last", 0, 3, {"a1", "a2", "a0"}},
+        {"the last before the first", 2, 0, {"a2", "a0", "a1"}},
+        {"an index past the end appends", 1, 9, {"a0", "a2", "a1"}},
+    };
+    for (const Case& c : cases) {
+        RowsWindow w(
+            page_of({widget_row({WidgetKind::Value, WidgetKind::Table, WidgetKind::Value}, "a")}));
+        w.update_row(0, [&](TelemetryWidgetRow& r, auto&) {
+            for (std::size_t i = 0; i < r.widgets.size(); ++i)
+                w.app.update(r.widgets[i], [&](TelemetryWidget& tw, auto&) {
+                    tw.set_width(0.1F * static_cast<float>(i + 1));
+                });
+        });
+        std::map<std::string, float> before;
+        for (const auto& widget : w.widgets(0))
+            before[widget.read(w.app).name()] = widget.read(w.app).width();
+        w.drop(0, c.widget, 0, c.index);
+        EXPECT_EQ(w.names(0), c.order) << c.name;
+        for (const auto& widget : w.widgets(0))
+            EXPECT_EQ(widget.read(w.app).width(), before[widget.read(w.app).name()]) << c.name;
+    }
+}
+
+TEST(WidgetRowChanges, ADropFromAnotherRowLandsWhereTheZoneSaysWhileTheRowHasRoom) {
+    struct Case {
+        std::string name;
+        std::size_t target_widgets;
+        std::size_t index;
+        std::size_t expected_count;
+        std::optional<std::size_t> lands_at;
+    };
+    const std::vector<Case> cases = {
+        {"before the first cell puts it first", 2, 0, 3, 0},
+        {"after the last cell puts it last", 2, 2, 3, 2},
+        {"a row of four takes a fifth", 4, 4, 5, 4},
+        {"a row of five refuses a sixth", 5, 0, 5, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        RowsWindow w(page_of({widget_row(std::vector(c.target_widgets, WidgetKind::Value), "a"),
+                              widget_row({WidgetKind::Table, WidgetKind::Value}, "b")}));
+        const auto moved = w.widgets(1).at(0);
+        w.drop(1, 0, 0, c.index);
+        ASSERT_EQ(w.widgets(0).size(), c.expected_count) << c.name;
+        if (c.lands_at) {
+            EXPECT_EQ(w.widgets(0).at(*c.lands_at), moved) << c.name;
+            EXPECT_EQ(w.names(1), std::vector<std::string>{"b1"}) << c.name;
+            // The table weighs 2 against the values' 1.
+            const float total = static_cast<float>(c.expected_count - 1) + 2.0F;
+            EXPECT_FLOAT_EQ(widths_of(w, 0).at(*c.lands_at), 2.0F / total) << c.name;
+            EXPECT_FLOAT_EQ(widths_of(w, 1).at(0), 1.0F) << c.name;
+        } else {
+            EXPECT_EQ(w.widgets(1).size(), 2U) << c.name << ": the source keeps its widget";
+        }
+    }
+}
+
+TEST(WidgetRowChanges, AWidgetDraggedOutOfItsOnlyPlaceTakesTheEmptiedRowOffThePage) {
+    RowsWindow w(
+        page_of({widget_row({WidgetKind::Value}, "a"), widget_row({WidgetKind::Table}, "b")}));
+    std::size_t changes = 0;
+    const auto subscription = w.app.subscribe<PageChanged>(
+        w.page, [&](const auto&, const PageChanged&, kui::App&) { ++changes; });
+    const auto kept = w.row(0);
+    w.drop(1, 0, 0, 1);
+    ASSERT_EQ(w.read().rows.size(), 1U);
+    EXPECT_EQ(w.row(0), kept);
+    EXPECT_EQ(w.names(0), (std::vector<std::string>{"a0", "b0"}));
+    EXPECT_GE(changes, 1U) << "the page heard of the change";
+
+    // Removing the last widget by other means leaves the empty row in place.
+    w.update_row(0, [&](TelemetryWidgetRow& r, auto& cx) {
+        (void)r.remove_widget(r.widgets[0].id(), false, cx);
+        (void)r.remove_widget(r.widgets[0].id(), false, cx);
+    });
+    w.test_app.run_until_parked();
+    ASSERT_EQ(w.read().rows.size(), 1U);
+    EXPECT_TRUE(w.widgets(0).empty());
+}
+
+WidgetLayout swapped(WidgetLayout layout) {
+    std::swap(layout[0], layout[1]);
+    return layout;
+}
+
+TEST(WidgetRowChanges, ALayoutCommitAppliesOnlyOverTheLayoutItExpects) {
+    RowsWindow w(
+        page_of({widget_row({WidgetKind::Value, WidgetKind::Table, WidgetKind::Events}, "a")}));
+    const WidgetLayout current = w.row(0).read(w.app).layout(w.app);
+    WidgetLayout off_by_a_bit = current;
+    off_by_a_bit[1].width = std::nextafter(current[1].width, 1.0F);
+    WidgetLayout with_nan = current;
+    with_nan[0].width = std::numeric_limits<float>::quiet_NaN();
+    WidgetLayout unknown = current;
+    unknown[0].widget = application::Uuid::random_v4();
+    WidgetLayout repeated = current;
+    repeated[1] = repeated[0];
+
+    struct Case {
+        std::string name;
+        WidgetLayoutCommit commit;
+        std::optional<bool> changed;  // none: the conflict refusal
+    };
+    const std::vector<Case> cases = {
+        {"a width off by one step", {off_by_a_bit, swapped(current), false}, std::nullopt},
+        {"a width off by one step, widths kept", {off_by_a_bit, swapped(current), true}, true},
+        {"a NaN width never matches", {with_nan, swapped(current), false}, std::nullopt},
+        {"a shorter expected layout", {{current[0], current[1]}, current, false}, std::nullopt},
+        {"a wanted widget the row lacks", {current, unknown, false}, std::nullopt},
+        {"a wanted widget named twice", {current, repeated, false}, std::nullopt},
+        {"the current layout again", {current, current, false}, false},
+        {"two widgets swapped", {current, swapped(current), false}, true},
+    };
+    for (const Case& c : cases) {
+        // Each case starts from the same row.
+        w.update_row(0, [&](TelemetryWidgetRow& r, kui::Context<TelemetryWidgetRow>& cx) {
+            ASSERT_TRUE(r.commit_layout({r.layout(w.app), current, false}, cx).has_value());
+        });
+        const std::string before = page_text(w);
+        const auto result = w.update_row(
+            0, [&](TelemetryWidgetRow& r, auto& cx) { return r.commit_layout(c.commit, cx); });
+        if (!c.changed) {
+            ASSERT_FALSE(result.has_value()) << c.name;
+            EXPECT_EQ(result.error().code, application::ErrorCode::conflict) << c.name;
+            EXPECT_EQ(result.error().message, "Widget layout changed before commit.") << c.name;
+            EXPECT_EQ(page_text(w), before) << c.name << ": nothing changed";
+            continue;
+        }
+        ASSERT_TRUE(result.has_value()) << c.name;
+        EXPECT_EQ(*result, *c.changed) << c.name;
+    }
+}
+
+TEST(WidgetRowChanges, UndoAndRedoOfALayoutCommitRestoreThePageRecordExactly) {
+    RowsWindow w(
+        page_of({widget_row({WidgetKind::Value, WidgetKind::Table, WidgetKind::TrackMap}, "a"),
+                 widget_row({WidgetKind::Events}, "b")}));
+    const std::string original = page_text(w);
+    const WidgetLayout before = w.row(0).read(w.app).layout(w.app);
+    const WidgetLayout after = {
+        {before[2].widget, 0.5F}, {before[0].widget, 0.25F}, {before[1].widget, 0.25F}};
+    auto commit = [&](const WidgetLayout& expected, const WidgetLayout& wanted) {
+        return w.update_row(0, [&](TelemetryWidgetRow& r, auto& cx) {
+            return r.commit_layout({expected, wanted, false}, cx);
+        });
+    };
+    ASSERT_EQ(commit(before, after), true);
+    const std::string committed = page_text(w);
+    EXPECT_NE(committed, original);
+    EXPECT_EQ(w.names(0), (std::vector<std::string>{"a2", "a0", "a1"}));
+    EXPECT_EQ(w.row(0).read(w.app).layout(w.app), after);
+
+    ASSERT_EQ(commit(after, before), true) << "undo";
+    EXPECT_EQ(page_text(w), original);
+    EXPECT_FALSE(commit(after, before).has_value()) << "an undo replayed twice conflicts";
+    ASSERT_EQ(commit(before, after), true) << "redo";
+    EXPECT_EQ(page_text(w), committed);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
