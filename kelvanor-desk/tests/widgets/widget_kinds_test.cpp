@@ -72,6 +72,53 @@ TEST(WidgetKinds, TheCatalogueListsSevenKindsInOrderWithTheirEntries) {
     EXPECT_EQ(find_widget_kind(widget_kinds(), "Value"), nullptr);
 }
 
+TEST(WidgetKinds, EachKindCarriesItsDescriptionBoundsWeightDataModeAndDefaults) {
+    struct Row {
+        std::string_view kind;
+        std::string_view description;
+        std::size_t minimum;
+        std::size_t maximum;
+        float width;
+        std::uint8_t data_mode;
+        std::string defaults;
+    };
+    const std::vector<Row> rows = {
+        {"value", "Value widget title and aggregation", 1, 1, 1.0F, 1,
+         R"({"name":"Value","aggregation":"current"})"},
+        {"table", "Table title, column labels, aggregations, performance direction and sorting", 0,
+         8, 2.0F, 1, R"({"name":"Table","scope":"selected","sort":null,"columns":[]})"},
+        {"histogram", "Histogram display, weighting, buckets and bounds", 1, 1, 2.0F, 1, ""},
+        {"scatter", "Scatter display, X axis, Y axes, grid and point styling", 2, 5, 2.0F, 0, ""},
+        {"track_map", "Track map display, coloring, bounds, imagery and following", 0, 1, 2.0F, 2,
+         R"({"name":"Track Map","color_mode":"lap_colors","channel_layout":"multiple",)"
+         R"("palette":"sequential","palette_inverted":false,"logarithmic":false,)"
+         R"("value_min":0.0,"value_max":1.0,"value_min_auto":true,"value_max_auto":true,)"
+         R"("following_car":false,"satellite_visible":false,"show_legend":true,)"
+         R"("channel_line_width":6.0,"orientation":"track","lap_line_width":"car_width",)"
+         R"("band_opacity":null,"offset_to_reference":false})"},
+        {"stint", "Stint display, colors, axes and per-lap values of a whole-outing view", 1, 8,
+         2.0F, 1, R"({"name":"Stint","show":"trace","color_by":"outing","axes":[]})"},
+        {"events", "Telemetry event scope, source and value/type/text/unit filters", 0, 0, 1.0F, 0,
+         R"({"scope":"SelectedOutings","source":"all","filters":[]})"},
+    };
+    const auto& kinds = widget_kinds();
+    ASSERT_EQ(kinds.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        const WidgetKindDescriptor& kind = kinds[i];
+        SCOPED_TRACE(std::string(row.kind));
+        EXPECT_EQ(kind.kind, row.kind);
+        EXPECT_EQ(kind.catalog_entry["description"], row.description);
+        EXPECT_EQ(kind.catalog_entry["minimum_channels"], row.minimum);
+        EXPECT_EQ(kind.catalog_entry["maximum_channels"], row.maximum);
+        EXPECT_EQ(kind.default_width, row.width);
+        EXPECT_EQ(kind.data_mode, row.data_mode);
+        // The defaults are written in the settings record's member order.
+        if (!row.defaults.empty())
+            EXPECT_EQ(kind.catalog_entry["defaults"].dump(), row.defaults);
+    }
+}
+
 // Every caller shares one list, whichever thread asks first, and it holds what a list built now
 // holds: the same catalogue entries (schemas and defaults), slots, widths and data modes.
 TEST(WidgetKinds, TheSharedListIsBuiltOnceAndEqualsAFreshlyBuiltOne) {
