@@ -14,6 +14,7 @@
 #include "kelvanor-desk/widgets/responsive_widget_header.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "kelvanor-desk/widgets/value_widget_view.hpp"
 #include "orsolt-ui/design/design_color.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
@@ -103,6 +104,15 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::App& app) {
         app.update(*view, [&](widgets::TrackMapView& v, kui::Context<widgets::TrackMapView>&) {
             v.set_saved(*map);
         });
+        return kui::to_any_view(*view);
+    }
+    if (const auto* value = std::get_if<saved::PersistedValueWidget>(&widget.saved.value)) {
+        auto view =
+            widget.content ? widget.content->downcast<widgets::ValueWidgetView>() : std::nullopt;
+        if (!view)
+            view = widgets::ValueWidgetView::create(app, *value);
+        app.update(*view, [&](widgets::ValueWidgetView& v,
+                              kui::Context<widgets::ValueWidgetView>&) { v.set_saved(*value); });
         return kui::to_any_view(*view);
     }
     if (const auto* scatter = std::get_if<saved::SavedScatterWidget>(&widget.saved.value)) {

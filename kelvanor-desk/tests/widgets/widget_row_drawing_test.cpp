@@ -9,6 +9,8 @@
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "kelvanor-desk/widgets/value_widget_view.hpp"
+#include "kelvanor-desk/widgets/widget_kinds.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
 #include "traces/real_laps_fixture.hpp"
@@ -173,6 +175,166 @@ TEST_F(TimeGainWithLegend, TheTimeGainMapColoursALapAgainstTheReferenceLap) {
     EXPECT_FALSE(time_gain.read(app).frame().laps.front().pieces.empty());
     testing::draw_until_traces_settle(test_app, handle, *page);
     EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "time_gain_map.png"));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+namespace widget_records = application::records::widgets;
+
+widget_records::PersistedValueWidget speed_value(std::string name,
+                                                 widget_records::AggregationKind kind) {
+    widget_records::PersistedValueWidget value;
+    value.name = std::move(name);
+    value.width = 0.5F;
+    value.channel.channel = telemetry::scripting::BaseChannel::Speed;
+    value.aggregation.value = kind;
+    return value;
+}
+
+// The page a new workspace starts with and a row of two value widgets of the speed: its top
+// speed and its value at the cursor.
+struct ValueWidgetsOnRealLaps : WidgetRowOnRealLaps {
+    PersistedTelemetryPage page_record() override {
+        PersistedTelemetryPage record = basic_telemetry_page_record();
+        saved_docs::PersistedTelemetryWidgetRow row;
+        row.height = 0.2F;
+        row.widgets.push_back({speed_value("Top speed", widget_records::AggregationKind::max)});
+        row.widgets.push_back({speed_value("Speed", widget_records::AggregationKind::current)});
+        record.rows.push_back({row});
+        return record;
+    }
+    std::vector<kui::Entity<widgets::ValueWidgetView>> values() {
+        return widget_views<widgets::ValueWidgetView>(page->read(app), app);
+    }
+    widgets::ValueDisplay settled(const kui::Entity<widgets::ValueWidgetView>& view) {
+        for (int i = 0; i < 200 && view.read(app).display(app).pending; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+        return view.read(app).display(app);
+    }
+};
+
+TEST_F(ValueWidgetsOnRealLaps, EachSelectedLapHasItsValueAndTheHighlightedOneIsLarge) {
+    const auto views = values();
+    ASSERT_EQ(views.size(), 2U);
+    const widgets::ValueDisplay top = settled(views[0]);
+    ASSERT_EQ(top.entries.size(), 2U);
+    for (const widgets::ValueLapEntry& entry : top.entries) {
+        ASSERT_TRUE(entry.value.has_value()) << entry.text;
+        EXPECT_GT(*entry.value, 100.0) << "a top speed in km/h";
+        EXPECT_TRUE(entry.text.ends_with(" km/h")) << entry.text;
+    }
+    EXPECT_EQ(top.primary, 0U);
+    EXPECT_EQ(top.primary_text(), top.entries[0].text);
+
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [](SelectedLaps& s, SelectionContext& cx) { highlight_next_lap(s, cx); });
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    const widgets::ValueDisplay next = views[0].read(app).display(app);
+    EXPECT_EQ(next.primary, 1U) << "the highlighted lap's value is the large one";
+    EXPECT_EQ(next.primary_text(), top.entries[1].text);
+    EXPECT_TRUE(
+        testing::save_screenshot(test_app.window(handle), app, "value_widgets_real_laps.png"));
+}
+
+TEST_F(ValueWidgetsOnRealLaps, TheCurrentValueFollowsTheCursor) {
+    const auto views = values();
+    ASSERT_EQ(views.size(), 2U);
+    move_cursor(40.0);
+    const widgets::ValueDisplay early = settled(views[1]);
+    move_cursor(140.0);
+    const widgets::ValueDisplay later = views[1].read(app).display(app);
+    ASSERT_EQ(early.entries.size(), 2U);
+    ASSERT_EQ(later.entries.size(), 2U);
+    ASSERT_TRUE(early.entries[0].value && later.entries[0].value);
+    EXPECT_NE(*early.entries[0].value, *later.entries[0].value)
+        << early.entries[0].text << " " << later.entries[0].text;
+    const auto cursor = views[1].read(app).cursor(app);
+    ASSERT_TRUE(cursor.has_value());
+    EXPECT_EQ(cursor->value, 140.0);
+    EXPECT_FALSE(views[0].read(app).cursor(app).has_value()) << "only current reads the cursor";
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// A widget of `kind` as the catalogue builds it from its defaults over `channels`.
+saved_docs::PersistedTelemetryWidget catalogue_widget(
+    std::string_view kind, std::vector<telemetry::scripting::Channel> channels) {
+    WidgetChannels list;
+    for (const auto channel : channels) {
+        application::records::plot::PersistedTelemetryPlotChannel saved;
+        saved.channel = channel;
+        list.push_back(saved);
+    }
+    const auto built =
+        find_widget_kind(widget_kinds(), kind)->construct(Json::object(), std::move(list), nullptr);
+    EXPECT_TRUE(built.has_value()) << kind;
+    auto widget =
+        application::read_value<application::AdjacentEnum<saved_docs::PersistedTelemetryWidget>>(
+            *built);
+    EXPECT_TRUE(widget.has_value()) << kind;
+    return *widget;
+}
+
+saved_docs::PersistedTelemetryWidgetRow row_of(
+    std::vector<saved_docs::PersistedTelemetryWidget> widgets) {
+    saved_docs::PersistedTelemetryWidgetRow row;
+    row.height = 0.5F;
+    for (auto& widget : widgets) {
+        TelemetryWidget shaped{widget};
+        shaped.set_width(1.0F / static_cast<float>(widgets.size()));
+        row.widgets.push_back(shaped.saved);
+    }
+    return row;
+}
+
+// A page of nothing but widgets, one of every kind, over the two real laps.
+struct EveryWidgetKind : WidgetRowOnRealLaps {
+    PersistedTelemetryPage page_record() override {
+        using telemetry::scripting::BaseChannel;
+        PersistedTelemetryPage record;
+        record.name = "Widgets";
+        record.rows.push_back({row_of({
+            catalogue_widget("value", {BaseChannel::Speed}),
+            catalogue_widget("table", {BaseChannel::Speed}),
+            catalogue_widget("histogram", {BaseChannel::Speed}),
+            catalogue_widget("scatter", {telemetry::scripting::MandatoryChannel::LateralG,
+                                         telemetry::scripting::MandatoryChannel::LongitudinalG}),
+            catalogue_widget("track_map", {}),
+        })});
+        record.rows.push_back({row_of(
+            {catalogue_widget("stint", {BaseChannel::Speed}), catalogue_widget("events", {})})});
+        return record;
+    }
+};
+
+TEST_F(EveryWidgetKind, APageHoldsOneWidgetOfEveryKindInTwoRows) {
+    const TelemetryPage& shown = page->read(app);
+    ASSERT_EQ(shown.rows.size(), 2U);
+    std::vector<WidgetKind> kinds;
+    for (const PageRow& row : shown.rows)
+        for (const auto& widget : row.widgets->read(app).widgets)
+            kinds.push_back(widget.read(app).kind());
+    EXPECT_EQ(kinds.size(), 7U);
+    const auto values = widget_views<widgets::ValueWidgetView>(shown, app);
+    ASSERT_EQ(values.size(), 1U);
+    for (int i = 0; i < 200 && values[0].read(app).display(app).pending; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    EXPECT_EQ(values[0].read(app).display(app).entries.size(), 2U);
+    EXPECT_EQ(widget_views<widgets::TrackMapView>(shown, app).size(), 1U);
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "every_widget_kind.png"));
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+#pragma once
+// The value widget drawn in a widget row: one number per selected lap for its channel (the
+// channel's aggregate over the lap, or its value at the shared cursor for "current"). The
+// highlighted lap's value is shown large; the other laps' values sit below it as small chips in
+// their lap colours.
+//
+// A view entity of the UI thread. It keeps no values: every frame recomputes them from the
+// trace's loaded data, the selection and the cursor, so any change shows at the next frame.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "ui-framework/app.hpp"
+#include "ui-framework/color.hpp"
+#include "ui-framework/element.hpp"
+#include "ui-framework/subscription.hpp"
+
+namespace kelvanor::desk::widgets {
+
+using application::records::widgets::PersistedValueWidget;
+
+// The text of a lap whose built-in aggregation has no value (no data yet, channel missing).
+inline constexpr std::string_view no_value_text = "-";
+// The text of a lap whose script aggregation has not answered yet.
+inline constexpr std::string_view pending_value_text = "\u2026";
+
+// One lap's entry: its shown text and lap colour, and the number behind the text when there is
+// one.
+struct ValueLapEntry {
+    traces::TraceLap lap{};
+    std::string text;
+    kui::Hsla colour{};
+    std::optional<double> value;
+};
+
+// What one frame shows: the entries in lap order (the reference lap first, then the other
+// selected laps in selection order) and the position of the highlighted lap among them (0 when
+// no lap is highlighted or the highlighted lap is not listed).
+struct ValueDisplay {
+    std::vector<ValueLapEntry> entries;
+    std::size_t primary = 0;
+    // Some lap's value is still loading.
+    bool pending = false;
+    // The large text and its colour: the primary entry's, or "-" in `fallback` without one.
+    std::string primary_text() const;
+    kui::Hsla primary_colour(kui::Hsla fallback) const;
+};
+
+// The cursor position the "current" aggregation reads, as a widget data read reports it.
+struct ValueCursor {
+    CursorAxis axis = CursorAxis::track_distance;
+    double value = 0.0;
+};
+
+class ValueWidgetView {
+  public:
+    static kui::Entity<ValueWidgetView> create(kui::App& app, const PersistedValueWidget& saved);
+
+    // The saved form the view draws; kept in step by the widget that owns the view. A changed
+    // channel builds the trace again.
+    void set_saved(const PersistedValueWidget& saved);
+    const PersistedValueWidget& saved() const { return saved_; }
+    const std::optional<traces::ChannelTrace>& trace() const { return trace_; }
+
+    // The entries as the next frame shows them.
+    ValueDisplay display(const kui::App& app) const;
+    // The cursor the entries were read at, for the "current" aggregation only.
+    std::optional<ValueCursor> cursor(const kui::App& app) const;
+
+    kui::AnyElement render(kui::Window& window, kui::Context<ValueWidgetView>& cx);
+
+  private:
+    ValueWidgetView() = default;
+    void rebuild_trace(kui::App& app);
+
+    PersistedValueWidget saved_;
+    std::shared_ptr<traces::AppTraceEnvironment> environment_;
+    std::optional<traces::ChannelTrace> trace_;
+    std::vector<kui::Subscription> subscriptions_;
+};
+
+}  // namespace kelvanor::desk::widgets
