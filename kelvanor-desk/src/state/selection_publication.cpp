@@ -98,14 +98,20 @@ Json range_json(const std::optional<AxisRange>& range) {
 Json identity_json(const std::optional<PublicIdentity>& identity) {
     if (!identity)
         return nullptr;
+    return write_public_identity(*identity);
+}
+
+}  // namespace
+
+Json write_public_identity(const PublicIdentity& identity) {
     Json out = Json::object();
-    out["id"] = identity->id ? Json(identity->id->to_string()) : Json(nullptr);
-    out["source"] = identity->source ? Json(identity->source->to_string()) : Json(nullptr);
-    out["kind"] = identity->optimal ? "optimal_lap" : "recorded_or_live_lap";
-    out["identity_status"] = identity->id ? "available" : "unavailable";
-    if (identity->optimal && identity->id) {
+    out["id"] = identity.id ? Json(identity.id->to_string()) : Json(nullptr);
+    out["source"] = identity.source ? Json(identity.source->to_string()) : Json(nullptr);
+    out["kind"] = identity.optimal ? "optimal_lap" : "recorded_or_live_lap";
+    out["identity_status"] = identity.id ? "available" : "unavailable";
+    if (identity.optimal && identity.id) {
         Json sectors = Json::array();
-        for (const auto& sector : identity->sector_sources)
+        for (const auto& sector : identity.sector_sources)
             sectors.push_back(Json{{"index", sector.index},
                                    {"source_outing", sector.source_outing.to_string()},
                                    {"source_lap", sector.source_lap.to_string()}});
@@ -113,6 +119,8 @@ Json identity_json(const std::optional<PublicIdentity>& identity) {
     }
     return out;
 }
+
+namespace {
 
 Json lap_json(const PublishedLap& lap) {
     Json out = identity_json(lap.identity);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/lap_identities.hpp"
 #include "kelvanor-desk/traces/channel_value_text.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -145,6 +146,71 @@ std::optional<ValueCursor> ValueWidgetView::cursor(const kui::App& app) const {
         return std::nullopt;
     const CursorState& cursor = app.global<CursorEntity>().entity.read(app);
     return ValueCursor{.axis = cursor.axis, .value = cursor.value};
+}
+
+namespace {
+
+CursorInput cursor_input(const ValueCursor& cursor) {
+    switch (cursor.axis) {
+        case CursorAxis::time:
+            return {.axis = "time", .unit = "s", .value = cursor.value};
+        case CursorAxis::distance:
+            return {.axis = "distance", .unit = "m", .value = cursor.value};
+        case CursorAxis::track_distance:
+            break;
+    }
+    return {.axis = "track_distance", .unit = "m", .value = cursor.value};
+}
+
+LapRecordInput lap_record_input(const kui::App& app, const SelectedLaps& selection,
+                                const SelectedLapEntry& entry) {
+    return {.selection_colour = entry.color_index,
+            .identity = lap_identity(app, entry.lap),
+            .name = lap_display_name(app, entry.lap),
+            .reference = selection.reference && selection.reference->same_lap(entry.lap)};
+}
+
+}  // namespace
+
+WidgetDataSnapshot ValueWidgetView::data_snapshot(const kui::App& app) const {
+    const ValueDisplay shown = display(app);
+    const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
+    const std::optional<ValueCursor> at = cursor(app);
+    ValueDataSnapshot value{.name = saved_.name,
+                            .channel_name = std::nullopt,
+                            .channel_unit = std::nullopt,
+                            .aggregation = saved_.aggregation,
+                            .laps = {},
+                            .cursor = std::nullopt};
+    if (trace_ && trace_->channel()) {
+        value.channel_name = trace_->channel()->label();
+        if (std::string unit = trace_->display_unit_label(); !unit.empty())
+            value.channel_unit = std::move(unit);
+    }
+    if (at)
+        value.cursor = cursor_input(*at);
+    for (std::size_t i = 0; i < shown.entries.size(); ++i) {
+        const ValueLapEntry& entry = shown.entries[i];
+        const SelectedLapEntry* selected = selection.find(entry.lap.identity);
+        if (selected == nullptr)
+            continue;
+        ValueLapSnapshot lap{.lap = lap_record_input(app, selection, *selected),
+                             .value = entry.value,
+                             .text = entry.text,
+                             .offset = std::nullopt,
+                             .primary = i == shown.primary};
+        // The lap's start on the cursor's axis; nothing to offset along the track.
+        if (at)
+            lap.offset = at->axis == CursorAxis::track_distance
+                             ? 0.0
+                             : environment_->alignment(entry.lap).on(lap_axis_of(at->axis));
+        value.laps.push_back(std::move(lap));
+    }
+    return {.data = std::move(value),
+            .workspace_revision = 0,
+            .selection_revision = 0,
+            .computed_at_unix_ms = 0,
+            .pending = shown.pending};
 }
 
 kui::AnyElement ValueWidgetView::render(kui::Window&, kui::Context<ValueWidgetView>& cx) {

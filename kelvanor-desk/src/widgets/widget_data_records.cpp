@@ -29,6 +29,32 @@ Json number_or_null(double value) {
     return std::isfinite(value) ? Json(value) : Json(nullptr);
 }
 
+Json number_or_null(std::optional<double> value) {
+    return value ? number_or_null(*value) : Json(nullptr);
+}
+
+Json write_cursor_record(const CursorInput& cursor) {
+    Json record = Json::object();
+    record["axis"] = cursor.axis;
+    record["unit"] = cursor.unit;
+    record["value"] = number_or_null(cursor.value);
+    return record;
+}
+
+Json write_lap_record(const LapRecordInput& lap) {
+    Json record = lap.identity ? write_public_identity(*lap.identity)
+                               : Json{{"id", nullptr},
+                                      {"source", nullptr},
+                                      {"kind", nullptr},
+                                      {"identity_status", "unavailable"}};
+    record["name"] = lap.name;
+    record["selected"] = lap.selection_colour.has_value();
+    if (lap.selection_colour)
+        record["color_index"] = *lap.selection_colour;
+    record["reference"] = lap.reference;
+    return record;
+}
+
 std::vector<Json> table_column_records(std::vector<Json> columns,
                                        std::optional<std::size_t> sort_column,
                                        const std::optional<std::string>& direction) {

@@ -10,62 +10,18 @@
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
+#include "kelvanor-desk/widgets/widget_data_operations.hpp"
 #include "kelvanor-desk/widgets/widget_kinds.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
 #include "traces/real_laps_fixture.hpp"
+#include "widgets/widget_row_fixture.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
-template <class View>
-std::vector<kui::Entity<View>> widget_views(const TelemetryPage& page, const kui::App& app) {
-    std::vector<kui::Entity<View>> views;
-    for (const PageRow& row : page.rows) {
-        if (!row.widgets)
-            continue;
-        for (const auto& widget : row.widgets->read(app).widgets)
-            if (const auto& content = widget.read(app).content)
-                if (auto view = content->downcast<View>())
-                    views.push_back(*view);
-    }
-    return views;
-}
-
-struct WidgetRowOnRealLaps : ::testing::Test {
-    traces::test::RealLaps run = traces::test::amg_laps();
-    kui::TestApp test_app;
-    kui::App& app = test_app.app();
-    std::optional<kui::Entity<LoadedOuting>> outing;
-    std::optional<kui::Entity<TelemetryPage>> page;
-    kui::WindowHandle handle;
-
-    void SetUp() override {
-        ASSERT_GE(run.laps.size(), 2U);
-        testing::install_plot_state(app);
-        outing = testing::select_recorded_laps(app, {run.laps[0], run.laps[1]});
-        page = TelemetryPage::from_persisted(page_record(), app);
-        handle = testing::open_plot_page_window(app, *page, {1400, 900});
-        testing::draw_until_traces_settle(test_app, handle, *page);
-        // The widgets' own traces start with their first frame.
-        for (int i = 0; i < 200 && !widgets_ready(); ++i) {
-            test_app.run_until_parked();
-            test_app.draw(handle);
-        }
-    }
-    virtual PersistedTelemetryPage page_record() { return basic_telemetry_page_record(); }
-    bool widgets_ready() {
-        const auto scatters = widget_views<widgets::ScatterView>(page->read(app), app);
-        return !scatters.empty() && !scatters.front().read(app).frame().laps.empty();
-    }
-    const CursorState& cursor() { return app.global<CursorEntity>().entity.read(app); }
-    void move_cursor(double x) {
-        app.update(app.global<CursorEntity>().entity,
-                   [x](CursorState& c, CursorContext& cx) { set_value(c, cx, x, 0); });
-        test_app.run_until_parked();
-        test_app.draw(handle);
-    }
-};
+using testing::widget_views;
+using testing::WidgetRowOnRealLaps;
 
 TEST_F(WidgetRowOnRealLaps, TheTrackMapDrawsEverySelectedLapAndItsCarAtTheCursor) {
     const auto maps = widget_views<widgets::TrackMapView>(page->read(app), app);
@@ -183,95 +139,11 @@ TEST_F(TimeGainWithLegend, TheTimeGainMapColoursALapAgainstTheReferenceLap) {
 namespace kelvanor::desk {
 namespace {
 
-namespace widget_records = application::records::widgets;
-
-widget_records::PersistedValueWidget speed_value(std::string name,
-                                                 widget_records::AggregationKind kind) {
-    widget_records::PersistedValueWidget value;
-    value.name = std::move(name);
-    value.width = 0.5F;
-    value.channel.channel = telemetry::scripting::BaseChannel::Speed;
-    value.aggregation.value = kind;
-    return value;
-}
-
-// The page a new workspace starts with and a row of two value widgets of the speed: its top
-// speed and its value at the cursor.
-struct ValueWidgetsOnRealLaps : WidgetRowOnRealLaps {
-    PersistedTelemetryPage page_record() override {
-        PersistedTelemetryPage record = basic_telemetry_page_record();
-        saved_docs::PersistedTelemetryWidgetRow row;
-        row.height = 0.2F;
-        row.widgets.push_back({speed_value("Top speed", widget_records::AggregationKind::max)});
-        row.widgets.push_back({speed_value("Speed", widget_records::AggregationKind::current)});
-        record.rows.push_back({row});
-        return record;
-    }
-    std::vector<kui::Entity<widgets::ValueWidgetView>> values() {
-        return widget_views<widgets::ValueWidgetView>(page->read(app), app);
-    }
-    widgets::ValueDisplay settled(const kui::Entity<widgets::ValueWidgetView>& view) {
-        for (int i = 0; i < 200 && view.read(app).display(app).pending; ++i) {
-            test_app.run_until_parked();
-            test_app.draw(handle);
-        }
-        return view.read(app).display(app);
-    }
-};
-
-TEST_F(ValueWidgetsOnRealLaps, EachSelectedLapHasItsValueAndTheHighlightedOneIsLarge) {
-    const auto views = values();
-    ASSERT_EQ(views.size(), 2U);
-    const widgets::ValueDisplay top = settled(views[0]);
-    ASSERT_EQ(top.entries.size(), 2U);
-    for (const widgets::ValueLapEntry& entry : top.entries) {
-        ASSERT_TRUE(entry.value.has_value()) << entry.text;
-        EXPECT_GT(*entry.value, 100.0) << "a top speed in km/h";
-        EXPECT_TRUE(entry.text.ends_with(" km/h")) << entry.text;
-    }
-    EXPECT_EQ(top.primary, 0U);
-    EXPECT_EQ(top.primary_text(), top.entries[0].text);
-
-    app.update(app.global<SelectedLapsEntity>().entity,
-               [](SelectedLaps& s, SelectionContext& cx) { highlight_next_lap(s, cx); });
-    test_app.run_until_parked();
-    test_app.draw(handle);
-    const widgets::ValueDisplay next = views[0].read(app).display(app);
-    EXPECT_EQ(next.primary, 1U) << "the highlighted lap's value is the large one";
-    EXPECT_EQ(next.primary_text(), top.entries[1].text);
-    EXPECT_TRUE(
-        testing::save_screenshot(test_app.window(handle), app, "value_widgets_real_laps.png"));
-}
-
-TEST_F(ValueWidgetsOnRealLaps, TheCurrentValueFollowsTheCursor) {
-    const auto views = values();
-    ASSERT_EQ(views.size(), 2U);
-    move_cursor(40.0);
-    const widgets::ValueDisplay early = settled(views[1]);
-    move_cursor(140.0);
-    const widgets::ValueDisplay later = views[1].read(app).display(app);
-    ASSERT_EQ(early.entries.size(), 2U);
-    ASSERT_EQ(later.entries.size(), 2U);
-    ASSERT_TRUE(early.entries[0].value && later.entries[0].value);
-    EXPECT_NE(*early.entries[0].value, *later.entries[0].value)
-        << early.entries[0].text << " " << later.entries[0].text;
-    const auto cursor = views[1].read(app).cursor(app);
-    ASSERT_TRUE(cursor.has_value());
-    EXPECT_EQ(cursor->value, 140.0);
-    EXPECT_FALSE(views[0].read(app).cursor(app).has_value()) << "only current reads the cursor";
-}
-
-}  // namespace
-}  // namespace kelvanor::desk
-
-namespace kelvanor::desk {
-namespace {
-
 // A widget of `kind` as the catalogue builds it from its defaults over `channels`.
 saved_docs::PersistedTelemetryWidget catalogue_widget(
     std::string_view kind, std::vector<telemetry::scripting::Channel> channels) {
     WidgetChannels list;
-    for (const auto channel : channels) {
+    for (const auto& channel : channels) {
         application::records::plot::PersistedTelemetryPlotChannel saved;
         saved.channel = channel;
         list.push_back(saved);

@@ -53,6 +53,10 @@ struct PublicIdentity {
     std::vector<SectorSource> sector_sources{};  // optimal laps with an identity only
 };
 
+// {"id", "source", "kind", "identity_status"} and, for an optimal lap with an identity,
+// "sector_sources".
+application::Json write_public_identity(const PublicIdentity& identity);
+
 struct PublishedLap {
     PublicIdentity identity{};
     std::uint64_t color_index = 0;

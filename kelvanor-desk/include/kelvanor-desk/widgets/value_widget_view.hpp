@@ -15,6 +15,7 @@
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk/widgets/widget_data_snapshot.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/color.hpp"
 #include "ui-framework/element.hpp"
@@ -71,6 +72,11 @@ class ValueWidgetView {
     ValueDisplay display(const kui::App& app) const;
     // The cursor the entries were read at, for the "current" aggregation only.
     std::optional<ValueCursor> cursor(const kui::App& app) const;
+    // Exactly what the next frame shows, for the widget data read: the name, channel, unit,
+    // aggregation, one entry per lap in lap order (with its offset on the cursor's axis for
+    // "current"), the cursor, and whether some lap still loads. Revisions and time are the
+    // reader's to stamp.
+    WidgetDataSnapshot data_snapshot(const kui::App& app) const;
 
     kui::AnyElement render(kui::Window& window, kui::Context<ValueWidgetView>& cx);
 

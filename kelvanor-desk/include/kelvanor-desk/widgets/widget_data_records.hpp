@@ -9,10 +9,35 @@
 #include <vector>
 
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-desk/state/selection_publication.hpp"
 
 namespace kelvanor::desk {
 
+struct LapHandle;
+
 application::Json number_or_null(double value);
+application::Json number_or_null(std::optional<double> value);
+
+// Where the values of a "current" aggregation were read: the cursor's axis ("time", "distance"
+// or "track_distance"), its unit ("s" or "m") and position.
+struct CursorInput {
+    std::string axis;
+    std::string unit;
+    double value = 0.0;
+};
+// {"axis", "unit", "value"}.
+application::Json write_cursor_record(const CursorInput& cursor);
+
+// What a widget data reply says of one lap.
+struct LapRecordInput {
+    std::optional<std::uint64_t> selection_colour;  // present for a selected lap
+    std::optional<PublicIdentity> identity;
+    std::string name;
+    bool reference = false;
+};
+// The identity's members (or an unavailable identity), then "name", "selected", "color_index"
+// for a selected lap only, and "reference".
+application::Json write_lap_record(const LapRecordInput& lap);
 
 // The table's column objects as the column writer made them; the column at `sort_column` gets
 // "sorted": the direction ("ascending" or "descending") when the table is sorted with one.

@@ -1,0 +1,240 @@
+// The value widget on the two laps of a real recording: its values, the highlighted lap large,
+// the cursor's value, and the assistant's widget data reads of what it shows.
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/widgets/value_widget_view.hpp"
+#include "kelvanor-desk/widgets/widget_data_operations.hpp"
+#include "support/screenshot.hpp"
+#include "widgets/widget_row_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using testing::widget_views;
+using testing::WidgetRowOnRealLaps;
+
+namespace widget_records = application::records::widgets;
+
+widget_records::PersistedValueWidget speed_value(std::string name,
+                                                 widget_records::AggregationKind kind) {
+    widget_records::PersistedValueWidget value;
+    value.name = std::move(name);
+    value.width = 0.5F;
+    value.channel.channel = telemetry::scripting::BaseChannel::Speed;
+    value.aggregation.value = kind;
+    return value;
+}
+
+// The page a new workspace starts with and a row of two value widgets of the speed: its top
+// speed and its value at the cursor.
+struct ValueWidgetsOnRealLaps : WidgetRowOnRealLaps {
+    PersistedTelemetryPage page_record() override {
+        PersistedTelemetryPage record = basic_telemetry_page_record();
+        saved_docs::PersistedTelemetryWidgetRow row;
+        row.height = 0.2F;
+        row.widgets.push_back({speed_value("Top speed", widget_records::AggregationKind::max)});
+        row.widgets.push_back({speed_value("Speed", widget_records::AggregationKind::current)});
+        record.rows.push_back({row});
+        return record;
+    }
+    std::vector<kui::Entity<widgets::ValueWidgetView>> values() {
+        return widget_views<widgets::ValueWidgetView>(page->read(app), app);
+    }
+    widgets::ValueDisplay settled(const kui::Entity<widgets::ValueWidgetView>& view) {
+        for (int i = 0; i < 200 && view.read(app).display(app).pending; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+        return view.read(app).display(app);
+    }
+};
+
+TEST_F(ValueWidgetsOnRealLaps, EachSelectedLapHasItsValueAndTheHighlightedOneIsLarge) {
+    const auto views = values();
+    ASSERT_EQ(views.size(), 2U);
+    const widgets::ValueDisplay top = settled(views[0]);
+    ASSERT_EQ(top.entries.size(), 2U);
+    for (const widgets::ValueLapEntry& entry : top.entries) {
+        ASSERT_TRUE(entry.value.has_value()) << entry.text;
+        EXPECT_GT(*entry.value, 100.0) << "a top speed in km/h";
+        EXPECT_TRUE(entry.text.ends_with(" km/h")) << entry.text;
+    }
+    EXPECT_EQ(top.primary, 0U);
+    EXPECT_EQ(top.primary_text(), top.entries[0].text);
+
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [](SelectedLaps& s, SelectionContext& cx) { highlight_next_lap(s, cx); });
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    const widgets::ValueDisplay next = views[0].read(app).display(app);
+    EXPECT_EQ(next.primary, 1U) << "the highlighted lap's value is the large one";
+    EXPECT_EQ(next.primary_text(), top.entries[1].text);
+    EXPECT_TRUE(
+        testing::save_screenshot(test_app.window(handle), app, "value_widgets_real_laps.png"));
+}
+
+TEST_F(ValueWidgetsOnRealLaps, TheCurrentValueFollowsTheCursor) {
+    const auto views = values();
+    ASSERT_EQ(views.size(), 2U);
+    move_cursor(40.0);
+    const widgets::ValueDisplay early = settled(views[1]);
+    move_cursor(140.0);
+    const widgets::ValueDisplay later = views[1].read(app).display(app);
+    ASSERT_EQ(early.entries.size(), 2U);
+    ASSERT_EQ(later.entries.size(), 2U);
+    ASSERT_TRUE(early.entries[0].value && later.entries[0].value);
+    EXPECT_NE(*early.entries[0].value, *later.entries[0].value)
+        << early.entries[0].text << " " << later.entries[0].text;
+    const auto cursor = views[1].read(app).cursor(app);
+    ASSERT_TRUE(cursor.has_value());
+    EXPECT_EQ(cursor->value, 140.0);
+    EXPECT_FALSE(views[0].read(app).cursor(app).has_value()) << "only current reads the cursor";
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// The assistant's widget data reads of the two value widgets, through the live widgets.
+struct WidgetDataReads : ValueWidgetsOnRealLaps {
+    int steps = 0;
+    WidgetReadStep step() {
+        return [this](const WidgetReadRequest& request) {
+            ++steps;
+            return read_open_widget(request, app);
+        };
+    }
+    Uuid widget_id(std::size_t i) {
+        for (const PageRow& row : page->read(app).rows)
+            if (row.widgets)
+                for (const auto& widget : row.widgets->read(app).widgets)
+                    if (widget.read(app).kind() == WidgetKind::Value && i-- == 0)
+                        return widget.read(app).id();
+        ADD_FAILURE() << "no such value widget";
+        return {};
+    }
+    std::expected<Json, application::ApplicationError> call(
+        std::string_view operation, const Json& arguments, const Json& published = Json::object()) {
+        for (const auto& view : values())
+            settled(view);
+        return dispatch_widget_data_operation(operation, arguments, published, step());
+    }
+};
+
+TEST_F(WidgetDataReads, AValueWidgetAnswersWithWhatItShows) {
+    const auto top = call("read", {{"widget", widget_id(0).to_string()}});
+    ASSERT_TRUE(top.has_value()) << top.error().message;
+    EXPECT_EQ((*top)["kind"], "value");
+    EXPECT_EQ((*top)["widget"], widget_id(0).to_string());
+    EXPECT_EQ((*top)["page"], Json(nullptr)) << "not in the published workspace";
+    EXPECT_EQ((*top)["name"], "Top speed");
+    EXPECT_EQ((*top)["aggregation"], "max");
+    EXPECT_EQ((*top)["aggregation_label"], "Max");
+    EXPECT_EQ((*top)["value_unit"], "km/h");
+    EXPECT_EQ((*top)["channel"]["unit"], "km/h");
+    EXPECT_FALSE(top->contains("cursor"));
+    const Json& laps = (*top)["laps"];
+    ASSERT_EQ(laps.size(), 2U);
+    EXPECT_EQ(laps[0]["primary"], true);
+    EXPECT_EQ(laps[1]["primary"], false);
+    for (const Json& lap : laps) {
+        EXPECT_TRUE(lap["value"].is_number());
+        EXPECT_TRUE(lap["text"].get<std::string>().ends_with(" km/h"));
+        EXPECT_FALSE(lap.contains("offset"));
+        EXPECT_EQ(lap["lap"]["selected"], true);
+    }
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : top->items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "channel", "aggregation", "aggregation_label",
+                                              "value_unit", "laps", "widget", "kind", "page",
+                                              "pending", "workspace_revision", "selection_revision",
+                                              "computed_at_unix_ms"}));
+
+    const auto current = call("read", {{"widget", widget_id(1).to_string()}});
+    ASSERT_TRUE(current.has_value());
+    EXPECT_EQ((*current)["cursor"]["axis"], "track_distance");
+    EXPECT_EQ((*current)["cursor"]["unit"], "m");
+    for (const Json& lap : (*current)["laps"])
+        EXPECT_EQ(lap["offset"], 0.0) << "laps start together along the track";
+}
+
+TEST_F(WidgetDataReads, ReadManyAnswersEveryIdInOrderWithItsResultOrError) {
+    const std::string unknown = Uuid::random_v4().to_string();
+    const std::string value = widget_id(0).to_string();
+    const auto reply = call("read_many", {{"widgets", Json::array({value, unknown, value})}});
+    ASSERT_TRUE(reply.has_value()) << reply.error().message;
+    const Json& entries = (*reply)["widgets"];
+    ASSERT_EQ(entries.size(), 3U);
+    EXPECT_EQ(entries[0]["widget"], value);
+    EXPECT_TRUE(entries[0].contains("result"));
+    EXPECT_EQ(entries[1]["widget"], unknown);
+    EXPECT_EQ(entries[1]["error"]["code"], "not_found");
+    EXPECT_TRUE(entries[2].contains("result")) << "the same id is read again";
+}
+
+TEST_F(WidgetDataReads, ArgumentsAndKindsAreRefusedBeforeAnyRead) {
+    const std::string value = widget_id(0).to_string();
+    Json seventeen = Json::array();
+    for (int i = 0; i < 17; ++i)
+        seventeen.push_back(value);
+    struct Case {
+        std::string name;
+        std::string operation;
+        Json arguments;
+        std::string message;  // empty: accepted
+    };
+    const std::string rows_text = "max_rows must be between 1 and 2000.";
+    const std::string count_text = "Pass between 1 and 16 widget IDs.";
+    const std::vector<Case> cases = {
+        {"no rows", "read", {{"widget", value}, {"max_rows", 0}}, rows_text},
+        {"too many rows", "read", {{"widget", value}, {"max_rows", 2001}}, rows_text},
+        {"one row", "read", {{"widget", value}, {"max_rows", 1}}, ""},
+        {"the most rows", "read", {{"widget", value}, {"max_rows", 2000}}, ""},
+        {"null rows", "read", {{"widget", value}, {"max_rows", nullptr}}, ""},
+        {"no widgets", "read_many", {{"widgets", Json::array()}}, count_text},
+        {"seventeen widgets before the rows",
+         "read_many",
+         {{"widgets", seventeen}, {"max_rows", 0}},
+         count_text},
+        {"wrong case operation", "Read", {{"widget", value}}, "Unknown widget_data operation."},
+    };
+    for (const Case& c : cases) {
+        const auto reply = call(c.operation, c.arguments);
+        if (c.message.empty())
+            EXPECT_TRUE(reply.has_value()) << c.name;
+        else
+            EXPECT_EQ(reply ? "" : reply.error().message, c.message) << c.name;
+    }
+    const auto unknown_member = call("read", {{"widget", value}, {"rows", 3}});
+    ASSERT_FALSE(unknown_member.has_value());
+    EXPECT_EQ(unknown_member.error().code, application::ErrorCode::invalid_arguments);
+
+    // A scatter the published workspace lists is refused without reading the UI.
+    const std::string scatter = Uuid::random_v4().to_string();
+    const Json published = {
+        {"workspace",
+         {{"pages",
+           Json::array({{{"id", "p1"},
+                         {"name", "Laps"},
+                         {"items", Json::array({{{"id", scatter}, {"kind", "scatter"}},
+                                                {{"id", value}, {"kind", "value"}}})}}})}}}};
+    steps = 0;
+    const auto refused = call("read", {{"widget", scatter}}, published);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, application::ErrorCode::invalid_arguments);
+    EXPECT_EQ(refused.error().details.at("kind"), "scatter");
+    EXPECT_EQ(refused.error().details.at("supported_kinds"),
+              Json::array({"value", "table", "histogram"}));
+    EXPECT_EQ(steps, 0);
+    const auto listed = call("read", {{"widget", value}}, published);
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ((*listed)["page"], (Json{{"id", "p1"}, {"name", "Laps"}}));
+    EXPECT_EQ(steps, 1);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
