@@ -11,6 +11,7 @@
 #include "kelvanor-desk/plot/row_drag_preview.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/widget_targets.hpp"
+#include "kelvanor-desk/traces/channel_trace.hpp"
 #include "kelvanor-desk/widgets/responsive_widget_header.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
@@ -74,6 +75,14 @@ std::string TelemetryWidget::name() const {
                 return {};
         },
         saved.value);
+}
+
+saved::PersistedTelemetryWidget TelemetryWidget::to_persisted() const {
+    saved::PersistedTelemetryWidget out = saved;
+    // A map's trace radius is written within the range a trace draws with.
+    if (auto* map = std::get_if<saved::PersistedTrackMapWidget>(&out.value); map && map->channel)
+        map->channel->point_radius = traces::clamp_point_radius(map->channel->point_radius);
+    return out;
 }
 
 std::string TelemetryWidget::title() const {
@@ -191,7 +200,7 @@ std::vector<saved::PersistedTelemetryWidget> TelemetryWidgetRow::persisted_widge
     std::vector<saved::PersistedTelemetryWidget> out;
     out.reserve(widgets.size());
     for (const auto& widget : widgets)
-        out.push_back(widget.read(app).saved);
+        out.push_back(widget.read(app).to_persisted());
     return out;
 }
 

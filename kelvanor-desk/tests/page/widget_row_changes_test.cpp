@@ -290,5 +290,31 @@ TEST(WidgetRowChanges, UndoAndRedoOfALayoutCommitRestoreThePageRecordExactly) {
     EXPECT_EQ(page_text(w), committed);
 }
 
+TEST(WidgetRowChanges, TitlesAndTheMapsSavedTraceRadius) {
+    records::PersistedTrackMapWidget map;
+    EXPECT_EQ(TelemetryWidget{{map}}.title(), "Map") << "an unnamed map";
+    map.name = "Lines";
+    EXPECT_EQ(TelemetryWidget{{map}}.title(), "Lines");
+    records::PersistedEventsWidget events;
+    EXPECT_EQ(TelemetryWidget{{events}}.title(), "Events");
+    records::PersistedValueWidget value;
+    EXPECT_EQ(TelemetryWidget{{value}}.title(), "") << "other kinds show their name as stored";
+
+    struct Case {
+        float radius;
+        float written;
+    };
+    for (const Case c : {Case{0.1F, 0.5F}, Case{20.0F, 8.0F}, Case{2.0F, 2.0F},
+                         Case{std::numeric_limits<float>::quiet_NaN(), 1.5F}}) {
+        records::PersistedTrackMapWidget with_channel;
+        with_channel.channel.emplace();
+        with_channel.channel->point_radius = c.radius;
+        const auto written = TelemetryWidget{{with_channel}}.to_persisted();
+        EXPECT_EQ(std::get<records::PersistedTrackMapWidget>(written.value).channel->point_radius,
+                  c.written)
+            << c.radius;
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

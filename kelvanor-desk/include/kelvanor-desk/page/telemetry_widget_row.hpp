@@ -54,6 +54,9 @@ struct TelemetryWidget {
     application::Uuid id() const;
     float width() const;
     void set_width(float width);
+    // The saved form as written into pages: a track map's trace point radius kept within 0.5 to
+    // 8 (1.5 for one that is not a number).
+    application::records::workspace_document::PersistedTelemetryWidget to_persisted() const;
     // The widget's name as saved; events widgets have none.
     std::string name() const;
     // The header's title: always "Events" for an events widget, "Map" for a track map without a
