@@ -1,0 +1,178 @@
+// A track map coloured by speed over a one-hour outing (amg.ibt's records repeated for an hour,
+// every lap of it selected): its first frame with the speed pieces drawn, from a new map view
+// over laps already loaded (target at most 20 ms), and one frame when only the cursor moves
+// (target at most 2 ms: the painted paths stay cached, the cars are drawn again).
+
+#include <benchmark/benchmark.h>
+
+#include "support/amg_laps.hpp"
+#include "support/hour_recording.hpp"
+
+#include <chrono>
+#include <thread>
+
+#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "orsolt-ui/init.hpp"
+#include "telemetry-lib/laps/lap_detector.hpp"
+#include "telemetry-lib/telemetry_files/importers/ibt/ibt_reader.hpp"
+#include "telemetry-lib/track/track.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/view.hpp"
+// Qt's headers come last: their keywords would clash with the framework's names.
+#include <QCoreApplication>
+
+namespace {
+
+using namespace kelvanor;
+using namespace kelvanor::desk;
+namespace records = application::records::widgets;
+
+// The laps of the hour recording against the same one-sector track as amg.ibt's.
+std::vector<telemetry::LapPtr> hour_laps() {
+    const auto track_laps = bench::amg_laps();
+    if (track_laps.empty())
+        return {};
+    auto read = telemetry::read_ibt_file(bench::one_hour_recording().string());
+    if (!read)
+        return {};
+    auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(*read));
+    std::vector<telemetry::LapPtr> laps;
+    for (telemetry::Lap& lap :
+         telemetry::LapDetector::from_track(file, track_laps[0]->track()).detect_all_laps())
+        laps.push_back(std::make_shared<const telemetry::Lap>(std::move(lap)));
+    return laps;
+}
+
+records::PersistedTrackMapWidget speed_map() {
+    records::PersistedTrackMapWidget map;
+    map.color_mode = records::TrackMapColorMode::channel;
+    map.channel_layout = records::TrackMapChannelLayout::highlighted;
+    map.channel.emplace();
+    map.channel->channel = telemetry::scripting::BaseChannel::Speed;
+    map.channel_line_width = 6.0F;
+    map.show_legend = true;
+    return map;
+}
+
+struct MapHost {
+    std::optional<kui::Entity<widgets::TrackMapView>> map;
+    kui::AnyElement render(kui::Window&, kui::Context<MapHost>&) {
+        auto root = kui::div().size_full();
+        if (map)
+            root.child(kui::to_any_view(*map));
+        return kui::into_any(std::move(root));
+    }
+};
+
+struct Session {
+    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    kui::App& app = test_app.app();
+    kui::WindowHandle handle;
+    std::optional<kui::Entity<MapHost>> host;
+    std::optional<kui::Entity<LoadedOuting>> outing;
+    std::size_t laps = 0;
+    bool ready = false;
+
+    Session() {
+        const auto loaded = hour_laps();
+        if (loaded.size() < 2)
+            return;
+        orsolt::ui::init(app);
+        install_interaction_changes(app);
+        app.set_global(AppSettingsEntity{app.new_entity_with(AppSettings{})});
+        install_selected_laps(app);
+        install_track_state(app);
+        install_lap_data_updates(app);
+        install_cursor(app);
+        set_prepared_track(loaded[0]->track(), std::nullopt, false, app);
+        outing = app.new_entity_with(LoadedOuting{.name = "hour"});
+        std::vector<kui::Entity<RevisionedLap>> entities;
+        for (const auto& lap : loaded) {
+            entities.push_back(create_outing_lap(app, lap, outing->id()));
+            mark_complete(app, entities.back());
+        }
+        app.update(*outing,
+                   [&](LoadedOuting& o, kui::Context<LoadedOuting>&) { o.laps = entities; });
+        for (const auto& lap : entities)
+            app.update(app.global<SelectedLapsEntity>().entity,
+                       [&](SelectedLaps& s, SelectionContext& cx) {
+                           select_lap(s, cx, LapHandle::of_lap(lap, *outing), 0);
+                       });
+        laps = entities.size();
+        handle =
+            test_app.open_window<MapHost>({900, 700}, [&](kui::Window&, kui::Context<MapHost>& cx) {
+                host = cx.entity();
+                return MapHost{};
+            });
+        // The window is shown before its frames are painted, so its layer images are kept.
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        ready = show_new_map();
+    }
+
+    // A new map view in the window, drawn until its speed pieces are painted.
+    bool show_new_map() {
+        const auto map = widgets::TrackMapView::create(app, speed_map());
+        app.update(*host, [&](MapHost& h, kui::Context<MapHost>& cx) {
+            h.map = map;
+            cx.notify();
+        });
+        for (int i = 0; i < 20000; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+            const auto& frame = map.read(app).frame();
+            if (frame.laps.size() == laps && !frame.laps.back().pieces.empty())
+                return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
+    AxisRange extent() {
+        const CursorState& cursor = app.global<CursorEntity>().entity.read(app);
+        return cursor_extent(cursor, app).value_or(AxisRange{0, 1});
+    }
+};
+
+Session& session() {
+    static Session s;
+    return s;
+}
+
+void TrackMapHourFirstDraw(benchmark::State& state) {
+    Session& s = session();
+    if (!s.ready) {
+        state.SkipWithError("the hour recording gave no drawn map");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.show_new_map());
+    state.counters["laps"] = static_cast<double>(s.laps);
+}
+BENCHMARK(TrackMapHourFirstDraw)->Unit(benchmark::kMillisecond);
+
+void TrackMapHourCursorMove(benchmark::State& state) {
+    Session& s = session();
+    if (!s.ready) {
+        state.SkipWithError("the hour recording gave no drawn map");
+        return;
+    }
+    const auto [start, end] = s.extent();
+    std::size_t step = 0;
+    for (auto _ : state) {
+        const double x = start + (end - start) * static_cast<double>(step++ % 997) / 997.0;
+        s.app.update(s.app.global<CursorEntity>().entity,
+                     [&](CursorState& c, CursorContext& cx) { set_value(c, cx, x, 0); });
+        s.test_app.draw(s.handle);
+    }
+}
+BENCHMARK(TrackMapHourCursorMove)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
