@@ -43,6 +43,13 @@ void MapExtent::add(const LapPath& path) {
             add(*point);
 }
 
+void MapExtent::add(const MapExtent& other) {
+    if (other.empty)
+        return;
+    add(other.min);
+    add(other.max);
+}
+
 kui::Point MapTransform::to_screen(Vec2 p) const {
     return {static_cast<float>(screen_centre.x + (p.x - map_centre.x) * scale),
             static_cast<float>(screen_centre.y - (p.y - map_centre.y) * scale)};

@@ -198,6 +198,8 @@ std::shared_ptr<const LapPath> TrackMapView::path_of(const traces::TraceLap& lap
     if (!cached.path || cached.revision != data.revision) {
         cached.path = std::make_shared<const LapPath>(lap_path(*data.view, *plane_));
         cached.revision = data.revision;
+        cached.extent = MapExtent{};
+        cached.extent.add(*cached.path);
     }
     return cached.path;
 }
@@ -207,12 +209,14 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(const kui::App& app) {
     const SelectedLaps& laps = selection(app);
     const CursorState& cursor = cursor_state(app);
     const std::vector<traces::TraceLap> selected = environment_->selected_laps();
-    // Paths of laps no longer selected are let go.
-    std::erase_if(paths_, [&](const auto& entry) {
+    // Paths and pieces of laps no longer selected are let go.
+    const auto unselected = [&](const auto& entry) {
         return std::none_of(selected.begin(), selected.end(), [&](const traces::TraceLap& lap) {
             return lap.identity == entry.first;
         });
-    });
+    };
+    std::erase_if(paths_, unselected);
+    std::erase_if(pieces_, unselected);
     for (const traces::TraceLap& lap : selected) {
         const auto data = environment_->read_lap(lap);
         const SelectedLapEntry* entry = laps.find(lap.identity);
@@ -232,7 +236,7 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(const kui::App& app) {
         drawn.car = car_at(drawn, cursor.value, cursor, *plane_);
         if (cursor.hover)
             drawn.hover_car = car_at(drawn, cursor.hover->value, cursor, *plane_);
-        frame->extent.add(*drawn.path);
+        frame->extent.add(paths_[lap.identity].extent);
         frame->laps.push_back(std::move(drawn));
     }
     return frame;
@@ -258,9 +262,24 @@ void TrackMapView::add_channel_pieces(TrackMapFrame& frame) {
     frame.value_range = range;
     if (!usable_scale(range, saved_.logarithmic))
         return;
-    for (TrackMapLap& lap : laps)
-        if (const traces::LapSeries* series = trace.lap_series(lap.lap))
+    for (TrackMapLap& lap : laps) {
+        CachedPieces& cached = pieces_[lap.lap.identity];
+        const bool same = cached.trace_version == trace.version() && cached.range == range &&
+                          cached.logarithmic == saved_.logarithmic && cached.path == lap.path.get();
+        if (!same) {
+            const traces::LapSeries* series = trace.lap_series(lap.lap);
+            if (series == nullptr)
+                continue;
             lap_pieces(lap, *series, range, saved_.logarithmic);
+            cached = {.trace_version = trace.version(),
+                      .range = range,
+                      .logarithmic = saved_.logarithmic,
+                      .path = lap.path.get(),
+                      .pieces = lap.pieces};
+            continue;
+        }
+        lap.pieces = cached.pieces;
+    }
 }
 
 bool TrackMapView::scroll(const kui::ScrollWheelEvent& event, kui::Pixels line_height) {

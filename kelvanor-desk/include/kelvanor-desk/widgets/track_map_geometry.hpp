@@ -34,6 +34,7 @@ struct MapExtent {
 
     void add(Vec2 p);
     void add(const LapPath& path);
+    void add(const MapExtent& other);
 };
 
 // Map metres to window pixels with one scale on both axes (y turned down).

@@ -119,7 +119,18 @@ class TrackMapView {
     struct CachedPath {
         std::uint64_t revision = 0;
         std::shared_ptr<const LapPath> path;
+        MapExtent extent;
     };
+    // A lap's channel pieces as last cut, reused while the trace, the colour scale and the
+    // path are the same: a frame that only moves the cursor cuts nothing again.
+    struct CachedPieces {
+        std::uint64_t trace_version = 0;
+        std::pair<double, double> range{};
+        bool logarithmic = false;
+        const LapPath* path = nullptr;
+        std::vector<ChannelPiece> pieces;
+    };
+    std::unordered_map<std::uint64_t, CachedPieces> pieces_;
     std::unordered_map<std::uint64_t, CachedPath> paths_;
     std::shared_ptr<TrackMapFrame> frame_ = std::make_shared<TrackMapFrame>();
     TrackMapViewport viewport_{};
