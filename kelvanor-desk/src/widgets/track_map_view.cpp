@@ -313,11 +313,46 @@ void TrackMapView::prepare_viewport() {
         viewport_.take_fit(panels.front().transform, panels.front().bounds);
 }
 
+std::optional<std::size_t> TrackMapView::followed_lap(const kui::App& app) const {
+    const std::vector<TrackMapLap>& laps = frame_->laps;
+    const auto index_of = [&](std::uint64_t identity) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < laps.size(); ++i)
+            if (laps[i].lap.identity == identity)
+                return i;
+        return std::nullopt;
+    };
+    const bool channel = saved_.color_mode == TrackMapColorMode::channel && saved_.channel &&
+                         saved_.channel->channel;
+    if (channel && saved_.channel_layout == TrackMapChannelLayout::highlighted) {
+        const auto highlighted = highlighted_lap(selection(app));
+        return highlighted ? index_of(highlighted->id()) : std::nullopt;
+    }
+    if (channel && (saved_.channel_layout == TrackMapChannelLayout::nested ||
+                    saved_.channel_layout == TrackMapChannelLayout::multiple))
+        return laps.empty() ? std::nullopt : std::optional<std::size_t>(0);
+    const auto reference = environment_->reference_lap();
+    return reference ? index_of(reference->identity) : std::nullopt;
+}
+
+void TrackMapView::centre_on_car(const kui::App& app) {
+    if (!saved_.following_car || frame_->panels.empty())
+        return;
+    const auto followed = followed_lap(app);
+    if (!followed || !frame_->laps[*followed].car)
+        return;
+    prepare_viewport();
+    viewport_.centre_on(*frame_->laps[*followed].car);
+}
+
 kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapView>& cx) {
     kui::App& app = cx.app();
     if (!channel_trace_)
         rebuild_trace(app);
+    // The panels as last painted place the viewport that follows the car.
+    std::vector<TrackMapPanel> painted = std::move(frame_->panels);
     frame_ = build_frame(app);
+    frame_->panels = std::move(painted);
+    centre_on_car(app);
     frame_->viewport = viewport_;
     add_channel_pieces(*frame_);
     frame_->paths_key = paths_key(*frame_, channel_trace_ ? channel_trace_->version() : 0);

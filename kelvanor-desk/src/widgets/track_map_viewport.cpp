@@ -104,6 +104,12 @@ void TrackMapViewport::take_fit(const MapTransform& fit, kui::Bounds cell) {
     ty = static_cast<float>(fit.map_centre.y - 0.5 * span);
 }
 
+void TrackMapViewport::centre_on(Vec2 point) {
+    tx = static_cast<float>(point.x - 0.5 * a - 0.5 * c);
+    ty = static_cast<float>(point.y - 0.5 * b - 0.5 * d);
+    fit_to_track = false;
+}
+
 MapTransform TrackMapViewport::cell_transform(kui::Bounds cell) const {
     // Zoom and pan keep the matrix a multiple of the identity, so one scale serves both axes.
     const double side = std::min(cell.size.width, cell.size.height);

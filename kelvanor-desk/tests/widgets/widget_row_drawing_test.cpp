@@ -211,3 +211,47 @@ TEST_F(EveryWidgetKind, APageHoldsOneWidgetOfEveryKindInTwoRows) {
 
 }  // namespace
 }  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// The page's lap map with "follow car" on.
+struct FollowingMap : WidgetRowOnRealLaps {
+    PersistedTelemetryPage page_record() override {
+        PersistedTelemetryPage record = basic_telemetry_page_record();
+        auto& row = std::get<saved_docs::PersistedTelemetryWidgetRow>(record.rows.back().value);
+        for (auto& widget : row.widgets)
+            if (auto* map = std::get_if<application::records::widgets::PersistedTrackMapWidget>(
+                    &widget.value))
+                map->following_car = true;
+        return record;
+    }
+};
+
+TEST_F(FollowingMap, TheMapKeepsTheReferenceLapsCarInTheMiddle) {
+    const auto maps = widget_views<widgets::TrackMapView>(page->read(app), app);
+    ASSERT_FALSE(maps.empty());
+    const auto& map = maps.front();
+    // The lap drawn second, the whole lap of the recording, becomes the reference.
+    const std::uint64_t identity = map.read(app).frame().laps.at(1).lap.identity;
+    const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
+    const LapHandle second = laps.find(identity)->lap;
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [&](SelectedLaps& s, SelectionContext& cx) { set_reference(s, cx, second, 0); });
+    for (const double x : {500.0, 800.0}) {
+        move_cursor(x);
+        test_app.draw(handle);
+        const widgets::TrackMapFrame& frame = map.read(app).frame();
+        const auto followed = map.read(app).followed_lap(app);
+        ASSERT_TRUE(followed.has_value()) << "the reference lap is followed";
+        EXPECT_EQ(frame.laps[*followed].lap.identity, second.id());
+        ASSERT_TRUE(frame.laps[*followed].car.has_value());
+        const widgets::TrackMapPanel& panel = frame.panels.front();
+        const kui::Point car = panel.transform.to_screen(*frame.laps[*followed].car);
+        EXPECT_NEAR(car.x, panel.bounds.center().x, 1.0) << x;
+        EXPECT_NEAR(car.y, panel.bounds.center().y, 1.0) << x;
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -102,9 +102,17 @@ class TrackMapView {
 
     kui::AnyElement render(kui::Window& window, kui::Context<TrackMapView>& cx);
 
+    // The lap whose car a following map keeps in the middle: in the channel colour mode the
+    // highlighted lap (highlighted layout) or the first lap drawn (nested and multiple layouts);
+    // otherwise the reference lap when it is drawn. An index into the frame's laps.
+    std::optional<std::size_t> followed_lap(const kui::App& app) const;
+
   private:
     // Lays the viewport over the map as last drawn (the first change starts from the fit).
     void prepare_viewport();
+    // With "follow car" on, centres the viewport on the followed lap's car, once the map has
+    // been drawn (its first frame is the fit).
+    void centre_on_car(const kui::App& app);
     TrackMapView() = default;
     void rebuild_trace(kui::App& app);
     std::shared_ptr<const LapPath> path_of(const traces::TraceLap& lap,

@@ -39,6 +39,8 @@ struct TrackMapViewport {
 
     // The viewport that shows what the fitted transform shows in a cell of the bounds' size.
     void take_fit(const MapTransform& fit, kui::Bounds cell);
+    // Moves the map so that every cell is centred on `point` (map metres), keeping the zoom.
+    void centre_on(Vec2 point);
     // How a cell draws the viewport: its centred square, y turned down.
     MapTransform cell_transform(kui::Bounds cell) const;
 };
