@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "../transfer/export_lease.hpp"
-#include "../transfer/staging_file.hpp"
+#include "../transfer/hashed_staging.hpp"
 #include "../transfer/url_text.hpp"
 #include "cloud_call.hpp"
 #include "kelvanor-application/jobs/cloud_catalog_checks.hpp"
@@ -206,7 +206,7 @@ class ArtifactReceiver : public transfer::HttpReceiver {
             return unavailable(
                 "The cloud artifact size differs from its ticket or exceeds 32 MiB.");
         }
-        auto file = transfer::StagingFile::create(staging_path_);
+        auto file = transfer::HashedStaging::create(staging_path_);
         if (!file) {
             return save_error();
         }
@@ -215,7 +215,7 @@ class ArtifactReceiver : public transfer::HttpReceiver {
     }
 
     std::optional<ApplicationError> on_data(std::span<const std::uint8_t> bytes) override {
-        if (bytes.size() > artifact_limit - written_) {
+        if (bytes.size() > artifact_limit - file_->size()) {
             return unavailable("The cloud artifact exceeds the 32 MiB download limit.");
         }
         while (!bytes.empty()) {
@@ -223,19 +223,15 @@ class ArtifactReceiver : public transfer::HttpReceiver {
                 return timed_out("The cloud download timed out.");
             }
             const auto piece = bytes.first(std::min(bytes.size(), piece_bytes));
-            if (!file_->write(piece)) {
+            if (!file_->append(piece)) {
                 return save_error();
             }
-            digest_.update(piece);
-            written_ += piece.size();
             bytes = bytes.subspan(piece.size());
         }
         return std::nullopt;
     }
 
-    std::uint64_t written_ = 0;
-    telemetry::Sha256 digest_{};
-    std::optional<transfer::StagingFile> file_{};
+    std::optional<transfer::HashedStaging> file_{};
 
   private:
     std::filesystem::path staging_path_;
@@ -271,7 +267,7 @@ std::string ticket_url(const application::AbsoluteUrl& base,
 
 Json download_result(const application::CloudCatalogWorkerRequest& request,
                      const std::filesystem::path& destination, const DownloadTicket& ticket,
-                     const ArtifactReceiver& receiver, const std::string& digest) {
+                     std::uint64_t bytes, const std::string& digest) {
     const auto& download = std::get<application::DownloadArtifact>(request.request);
     Json provenance = Json::object();
     provenance["domain"] = "orsolt_cloud_catalog";
@@ -284,7 +280,7 @@ Json download_result(const application::CloudCatalogWorkerRequest& request,
     value["status"] = "complete";
     value["telemetry_loaded"] = false;
     value["path"] = destination.string();
-    value["bytes"] = receiver.written_;
+    value["bytes"] = bytes;
     value["sha256"] = digest;
     value["ticket_checksum_verified"] = ticket.sha256.has_value();
     value["ticket_size_verified"] = ticket.size_bytes != 0;
@@ -351,8 +347,12 @@ Outcome download_cloud_artifact(const application::CloudCatalogWorkerRequest& re
     if (!receiver.file_) {
         return std::unexpected(save_error());
     }
-    const std::string digest = telemetry::to_hex(receiver.digest_.digest());
-    if (ticket->size_bytes != 0 && ticket->size_bytes != receiver.written_) {
+    transfer::HashedStaging& file = *receiver.file_;
+    if (!file.finish()) {
+        return std::unexpected(save_error());
+    }
+    const std::string digest = file.digest_hex();
+    if (ticket->size_bytes != 0 && ticket->size_bytes != file.size()) {
         return std::unexpected(
             unavailable("The cloud artifact is incomplete; its size differs from the ticket."));
     }
@@ -360,13 +360,13 @@ Outcome download_cloud_artifact(const application::CloudCatalogWorkerRequest& re
         return std::unexpected(unavailable(
             "The cloud artifact checksum does not match its ticket. No download was published."));
     }
-    if (!receiver.file_->flush_to_disk() || !receiver.file_->close()) {
+    if (!file.file().flush_to_disk() || !file.file().close()) {
         return std::unexpected(save_error());
     }
     if (Clock::now() >= deadline) {
         return std::unexpected(timed_out("The cloud download timed out before publication."));
     }
-    if (!receiver.file_->publish(lease->destination)) {
+    if (!file.file().publish(lease->destination)) {
         std::error_code error;
         const bool exists =
             std::filesystem::exists(std::filesystem::symlink_status(lease->destination, error));
@@ -378,7 +378,7 @@ Outcome download_cloud_artifact(const application::CloudCatalogWorkerRequest& re
         }
         return std::unexpected(save_error());
     }
-    return download_result(request, lease->destination, *ticket, receiver, digest);
+    return download_result(request, lease->destination, *ticket, file.size(), digest);
 }
 
 }  // namespace kelvanor::mcp::worker::cloud

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "../transfer/export_lease.hpp"
-#include "../transfer/staging_file.hpp"
+#include "../transfer/hashed_staging.hpp"
 #include "../transfer/url_text.hpp"
 #include "device_rpc.hpp"
 #include "kelvanor-application/assets/download_preparation.hpp"
@@ -23,7 +23,6 @@ using application::Outcome;
 namespace kinds = application::kinds;
 
 constexpr std::uint64_t export_limit = 33'554'432;
-constexpr std::size_t piece_bytes = 65'536;
 
 struct ExportRequest {
     application::records::device::Download arguments{};
@@ -116,7 +115,7 @@ class ExportReceiver : public transfer::HttpReceiver {
         if (declared_ && *declared_ > export_limit) {
             return size_limit_error();
         }
-        auto file = transfer::StagingFile::create(staging_path_);
+        auto file = transfer::HashedStaging::create(staging_path_);
         if (!file) {
             return save_error();
         }
@@ -125,25 +124,17 @@ class ExportReceiver : public transfer::HttpReceiver {
     }
 
     std::optional<ApplicationError> on_data(std::span<const std::uint8_t> bytes) override {
-        if (bytes.size() > export_limit - written_) {
+        if (bytes.size() > export_limit - file_->size()) {
             return size_limit_error();
         }
-        while (!bytes.empty()) {
-            const auto piece = bytes.first(std::min(bytes.size(), piece_bytes));
-            if (!file_->write(piece)) {
-                return save_error();
-            }
-            digest_.update(piece);
-            written_ += piece.size();
-            bytes = bytes.subspan(piece.size());
+        if (!file_->append(bytes)) {
+            return save_error();
         }
         return std::nullopt;
     }
 
     std::optional<std::uint64_t> declared_{};
-    std::uint64_t written_ = 0;
-    telemetry::Sha256 digest_{};
-    std::optional<transfer::StagingFile> file_{};
+    std::optional<transfer::HashedStaging> file_{};
 
   private:
     std::filesystem::path staging_path_;
@@ -211,14 +202,14 @@ Outcome export_device_outing(const Json& context) {
     if (!receiver.file_) {
         return std::unexpected(save_error());  // the head never reached the export
     }
-    if (receiver.written_ == 0 ||
-        (receiver.declared_ && *receiver.declared_ != receiver.written_)) {
+    transfer::HashedStaging& file = *receiver.file_;
+    if (file.size() == 0 || (receiver.declared_ && *receiver.declared_ != file.size())) {
         return std::unexpected(incomplete_error());
     }
-    if (!receiver.file_->flush_to_disk() || !receiver.file_->close()) {
+    if (!file.finish() || !file.file().flush_to_disk() || !file.file().close()) {
         return std::unexpected(save_error());
     }
-    if (auto published = receiver.file_->publish(lease->destination); !published) {
+    if (auto published = file.file().publish(lease->destination); !published) {
         return std::unexpected(
             published.error() == std::errc::file_exists
                 ? ApplicationError::make(ErrorCode::conflict,
@@ -227,8 +218,8 @@ Outcome export_device_outing(const Json& context) {
     }
     Json value = Json::object();
     value["destination"] = lease->destination.string();
-    value["bytes"] = receiver.written_;
-    value["sha256"] = telemetry::to_hex(receiver.digest_.digest());
+    value["bytes"] = file.size();
+    value["sha256"] = file.digest_hex();
     value["source"] = source_json(*link);
     value["completed_at_unix_ms"] = unix_ms_now();
     value["status"] = "complete";

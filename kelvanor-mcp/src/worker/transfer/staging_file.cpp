@@ -49,10 +49,10 @@ std::expected<StagingFile, std::error_code> StagingFile::create(std::filesystem:
     return StagingFile(std::move(path), descriptor);
 }
 
-std::expected<void, std::error_code> StagingFile::write_out() {
+std::expected<void, std::error_code> StagingFile::write_all(std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
-    while (done < buffer_.size()) {
-        const ssize_t wrote = ::write(descriptor_, buffer_.data() + done, buffer_.size() - done);
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(descriptor_, bytes.data() + done, bytes.size() - done);
         if (wrote < 0 && errno == EINTR) {
             continue;
         }
@@ -61,14 +61,23 @@ std::expected<void, std::error_code> StagingFile::write_out() {
                                              : std::make_error_code(std::errc::io_error));
         }
         done += static_cast<std::size_t>(wrote);
+        written_ += static_cast<std::uint64_t>(wrote);
     }
-    buffer_.clear();
     return {};
+}
+
+std::expected<void, std::error_code> StagingFile::write_out() {
+    auto written = write_all(buffer_);
+    buffer_.clear();
+    return written;
 }
 
 std::expected<void, std::error_code> StagingFile::write(std::span<const std::uint8_t> bytes) {
     if (descriptor_ < 0) {
         return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
+    }
+    if (buffer_.empty() && bytes.size() >= buffer_bytes) {
+        return write_all(bytes);  // a whole piece needs no buffer
     }
     while (!bytes.empty()) {
         const std::size_t take = std::min(bytes.size(), buffer_bytes - buffer_.size());
@@ -83,6 +92,16 @@ std::expected<void, std::error_code> StagingFile::write(std::span<const std::uin
     return {};
 }
 
+void StagingFile::start_writeback() {
+    if (descriptor_ < 0 || written_ == written_back_) {
+        return;
+    }
+    // Only a hint: where the system cannot, the final flush does it all.
+    ::sync_file_range(descriptor_, static_cast<off_t>(written_back_),
+                      static_cast<off_t>(written_ - written_back_), SYNC_FILE_RANGE_WRITE);
+    written_back_ = written_;
+}
+
 std::expected<void, std::error_code> StagingFile::flush_to_disk() {
     if (descriptor_ < 0) {
         return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
@@ -90,7 +109,7 @@ std::expected<void, std::error_code> StagingFile::flush_to_disk() {
     if (auto written = write_out(); !written) {
         return written;
     }
-    if (::fsync(descriptor_) != 0) {
+    if (::fdatasync(descriptor_) != 0) {
         return std::unexpected(last_error());
     }
     return {};

@@ -25,6 +25,9 @@ class StagingFile {
     ~StagingFile();
 
     std::expected<void, std::error_code> write(std::span<const std::uint8_t> bytes);
+    // Asks the system to start writing what has reached the file so far to
+    // the disk, without waiting, so that the final flush has little left.
+    void start_writeback();
     // Writes out the buffer and forces the file's data to the disk.
     std::expected<void, std::error_code> flush_to_disk();
     // Writes out the buffer (once), then closes the file.
@@ -35,11 +38,14 @@ class StagingFile {
 
   private:
     StagingFile(std::filesystem::path path, int descriptor);
+    std::expected<void, std::error_code> write_all(std::span<const std::uint8_t> bytes);
     std::expected<void, std::error_code> write_out();
 
     std::filesystem::path path_;
     int descriptor_ = -1;
     std::vector<std::uint8_t> buffer_;
+    std::uint64_t written_ = 0;       // bytes that reached the file
+    std::uint64_t written_back_ = 0;  // bytes whose writeback was started
 };
 
 }  // namespace kelvanor::mcp::worker::transfer
