@@ -243,7 +243,13 @@ TEST(DeviceExport, TheLeaseAndTheDestinationAreCheckedBeforeTheDeviceIsCalled) {
         "kelvanor://open?url=" + testing::form_encoded("http://127.0.0.1:9/api/outings/o1/data") +
         "&format=kln";
     std::ofstream(folder.path / "taken.kln") << "mine";
+    // The positional form reads like the object form.
+    const Json positional =
+        Json::array({Json::array({"kelvanor://open?url=x", (folder.path / "a.kln").string()}),
+                     folder.staging()});
     const std::vector<Case> cases = {
+        {"positional form", positional, ErrorCode::invalid_arguments,
+         "relative URL without a base"},
         {"staging elsewhere", foreign_staging, ErrorCode::unavailable,
          "Export could not be saved: Invalid application download lease."},
         {"staging not a lease", bad_staging, ErrorCode::unavailable,
