@@ -33,6 +33,18 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
+// A header's value without the blanks before it and the line's end: blanks
+// after it are kept, so that a value is checked as the peer wrote it.
+std::string_view field_value(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 // The answer as it arrives, and the receiver's verdict on it.
 struct ExchangeState {
     HttpReceiver* receiver = nullptr;
@@ -93,7 +105,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     const auto colon = line.find(':');
     if (colon != std::string_view::npos) {
         state.head.headers.emplace_back(lower(line.substr(0, colon)),
-                                        std::string(trimmed(line.substr(colon + 1))));
+                                        std::string(field_value(line.substr(colon + 1))));
     }
     return bytes;
 }

@@ -46,7 +46,7 @@ struct HttpHead {
     // The exact body length a plain (not content-encoded) answer announces.
     std::optional<std::uint64_t> body_length{};
 
-    // The first value under the name (lower case), without surrounding blanks.
+    // The first value under the name (lower case), without the blanks before it.
     const std::string* first(std::string_view name) const;
 };
 
