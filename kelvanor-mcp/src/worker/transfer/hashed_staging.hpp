@@ -25,6 +25,8 @@ namespace kelvanor::mcp::worker::transfer {
 class HashedStaging {
   public:
     static std::expected<HashedStaging, std::error_code> create(std::filesystem::path path);
+    // Only before anything is appended: the hash holds on to appended blocks.
+    HashedStaging(HashedStaging&&) = default;
 
     std::expected<void, std::error_code> append(std::span<const std::uint8_t> bytes);
     // Hands the last block over and writes it; then the digest and the flush may follow.
@@ -42,8 +44,9 @@ class HashedStaging {
     std::expected<void, std::error_code> hand_over_block();
 
     StagingFile file_;
-    std::unique_ptr<telemetry::ThreadedSha256> hash_;
+    // The blocks outlive the hash, whose thread may still be reading one.
     std::array<std::vector<std::uint8_t>, block_count> blocks_{};
+    std::unique_ptr<telemetry::ThreadedSha256> hash_;
     std::array<std::uint64_t, block_count> handed_through_{};  // bytes handed over with each block
     std::size_t current_ = 0;
     std::uint64_t size_ = 0;
