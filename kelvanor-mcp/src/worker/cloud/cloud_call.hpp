@@ -1,7 +1,7 @@
 #pragma once
 
 // What the cloud catalog and the artifact download share: the client of one
-// call, the transport failure's error and the wall clock of results.
+// call and the transport failure's error.
 
 #include <cstdint>
 
@@ -18,7 +18,5 @@ std::expected<transfer::HttpClient, application::ApplicationError> build_cloud_c
 
 // busy, retry after 2000 ms.
 application::ApplicationError cloud_transport_error(bool timed_out);
-
-std::uint64_t unix_ms_now();
 
 }  // namespace kelvanor::mcp::worker::cloud

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <variant>
 
+#include "../transfer/unix_time.hpp"
 #include "../transfer/url_text.hpp"
 #include "cloud_call.hpp"
 #include "cloud_download.hpp"
@@ -272,7 +273,7 @@ Outcome read_catalog(const CloudCatalogWorkerRequest& request, const application
     value["domain"] = "orsolt_cloud_catalog";
     value["endpoint"] = request.endpoint;
     value["authorization_generation"] = request.authorization_generation;
-    value["queried_at_unix_ms"] = unix_ms_now();
+    value["queried_at_unix_ms"] = transfer::unix_ms_now();
     value["request"] = application::to_json(request.request);
     value["result"] = std::move(*result);
     value["status"] = "complete";
@@ -302,12 +303,6 @@ ApplicationError cloud_transport_error(bool timed_out) {
         timed_out ? "Orsolt Cloud timed out. Retry after a pause."
                   : "The Orsolt Cloud request failed. Check connectivity and retry after a pause.",
         transport_retry_ms);
-}
-
-std::uint64_t unix_ms_now() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-    return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
 }
 
 const CloudEnvironments& known_cloud_environments() {

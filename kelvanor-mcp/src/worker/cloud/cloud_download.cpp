@@ -5,6 +5,7 @@
 
 #include "../transfer/export_lease.hpp"
 #include "../transfer/hashed_staging.hpp"
+#include "../transfer/unix_time.hpp"
 #include "../transfer/url_text.hpp"
 #include "cloud_call.hpp"
 #include "kelvanor-application/jobs/cloud_catalog_checks.hpp"
@@ -12,7 +13,6 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/uuid.hpp"
-#include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::mcp::worker::cloud {
 namespace {
@@ -287,7 +287,7 @@ Json download_result(const application::CloudCatalogWorkerRequest& request,
     value["file_name"] = ticket.file_name;
     value["content_type"] = ticket.content_type;
     value["provenance"] = std::move(provenance);
-    value["downloaded_at_unix_ms"] = unix_ms_now();
+    value["downloaded_at_unix_ms"] = transfer::unix_ms_now();
     return value;
 }
 

@@ -1,10 +1,10 @@
 #include "kelvanor-mcp/worker/devices/device_catalog.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <variant>
 
+#include "../transfer/unix_time.hpp"
 #include "../transfer/url_text.hpp"
 #include "configuration_messages.hpp"
 #include "device_rpc.hpp"
@@ -76,12 +76,6 @@ std::string lower_ascii(std::string_view text) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     });
     return out;
-}
-
-std::uint64_t unix_ms_now() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-    return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
 }
 
 // The link's name pair is left out for a name a link cannot carry.
@@ -391,7 +385,7 @@ Outcome handle_device_request(const Json& context) {
         return reply;
     }
     (*reply)["device"] = device_json(*status, device);
-    (*reply)["captured_at_unix_ms"] = unix_ms_now();
+    (*reply)["captured_at_unix_ms"] = transfer::unix_ms_now();
     (*reply)["units"] = units_json();
     (*reply)["status"] = "complete";
     if (reply->dump().size() > reply_limit) {

@@ -1,9 +1,8 @@
 #include "kelvanor-mcp/worker/devices/device_export.hpp"
 
-#include <chrono>
-
 #include "../transfer/export_lease.hpp"
 #include "../transfer/hashed_staging.hpp"
+#include "../transfer/unix_time.hpp"
 #include "../transfer/url_text.hpp"
 #include "device_rpc.hpp"
 #include "kelvanor-application/assets/download_preparation.hpp"
@@ -11,7 +10,6 @@
 #include "kelvanor-application/records/device/device_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
-#include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::mcp::worker::devices {
 namespace {
@@ -140,12 +138,6 @@ class ExportReceiver : public transfer::HttpReceiver {
     std::filesystem::path staging_path_;
 };
 
-std::uint64_t unix_ms_now() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-    return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
-}
-
 // The items of the URL's path split at every slash, counted from one (the
 // empty item before the leading slash being the first).
 std::optional<std::string> path_item(const std::string& path, std::size_t number) {
@@ -221,7 +213,7 @@ Outcome export_device_outing(const Json& context) {
     value["bytes"] = file.size();
     value["sha256"] = file.digest_hex();
     value["source"] = source_json(*link);
-    value["completed_at_unix_ms"] = unix_ms_now();
+    value["completed_at_unix_ms"] = transfer::unix_ms_now();
     value["status"] = "complete";
     value["telemetry_loaded"] = false;
     return value;

@@ -22,17 +22,6 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-std::string_view trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // A header's value without the blanks before it and the line's end: blanks
 // after it are kept, so that a value is checked as the peer wrote it.
 std::string_view field_value(std::string_view text) {
@@ -94,7 +83,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         state.head = HttpHead{.status = *status};
         return bytes;
     }
-    if (trimmed(line).empty()) {
+    if (field_value(line).empty()) {
         if (state.head.status >= 100 && state.head.status < 200) {
             state.head = HttpHead{};  // an interim answer; the real one follows
             return bytes;
