@@ -1,5 +1,7 @@
 #include "kelvanor-analysis-core/scripts/script_validation_report.hpp"
 
+#include "kelvanor-analysis-core/scripts/script_meta_json.hpp"
+
 #include "telemetry-lib/scripting/script_kind_json.hpp"
 #include "telemetry-lib/scripting/validation/script_validation.hpp"
 
@@ -25,20 +27,6 @@ Json issues_json(const std::vector<scripting::ScriptDiagnostic>& issues) {
         list.push_back(issue_json(issue));
     }
     return list;
-}
-
-Json meta_json(const scripting::DeclarationSummary& summary) {
-    Json meta = Json::object();
-    meta["name"] = summary.name;
-    meta["description"] = summary.description;
-    meta["unit"] = summary.unit;
-    meta["kind"] = scripting::script_kind_to_json(summary.kind);
-    Json inputs = Json::array();
-    for (const auto& input : summary.inputs) {
-        inputs.push_back(input.name);
-    }
-    meta["inputs"] = std::move(inputs);
-    return meta;
 }
 
 std::expected<script_modules::ScriptModules, ApplicationError> read_modules(const Json& modules) {
@@ -96,7 +84,7 @@ application::Outcome validate_library_script(std::string_view source, const Json
     const auto validation = scripting::validate_script(path, source, {}, options);
     Json report = Json::object();
     report["ok"] = validation.valid;
-    report["meta"] = validation.summary ? meta_json(*validation.summary) : Json(nullptr);
+    report["meta"] = validation.summary ? script_meta_json(*validation.summary) : Json(nullptr);
     report["errors"] = issues_json(validation.errors);
     report["warnings"] = issues_json(validation.warnings);
     if (validation.module) {

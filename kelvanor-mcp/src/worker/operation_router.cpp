@@ -6,6 +6,9 @@
 #include "kelvanor-analysis-core/scripts/analysis_script.hpp"
 #include "kelvanor-analysis-core/scripts/script_validation_report.hpp"
 #include "kelvanor-mcp/worker/capture/capture_encoding.hpp"
+#include "kelvanor-mcp/worker/cloud/cloud_catalog.hpp"
+#include "kelvanor-mcp/worker/devices/device_catalog.hpp"
+#include "kelvanor-mcp/worker/devices/device_export.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/imports/native_import_preparation.hpp"
 #include "kelvanor-mcp/worker/imports/revision_checked_file.hpp"
@@ -37,14 +40,6 @@ struct Route {
     std::string_view operation;
     Handler handler;
 };
-
-// Operations whose handlers this build does not carry answer so, instead of
-// pretending to have run.
-Outcome not_in_this_build(const AnalysisRequest& request, WorkerSession&, ExecutionTime) {
-    return std::unexpected(ApplicationError::make(
-        ErrorCode::unavailable,
-        "The analysis operation " + request.operation + " is not available in this worker."));
-}
 
 Outcome telemetry_input(const AnalysisRequest& request, WorkerSession& session, ExecutionTime) {
     return handle_telemetry_input(session.telemetry, request.context);
@@ -196,8 +191,20 @@ Outcome validate(const AnalysisRequest& request, WorkerSession&, ExecutionTime) 
     return analysis::validate_library_script(request.source, request.context);
 }
 
-constexpr std::array<std::string_view, 3> family_operations = {"cloud_catalog", "device_catalog",
-                                                               "device_download"};
+using PrivateHandler = Outcome (*)(const Json& context);
+
+struct PrivateRoute {
+    std::string_view operation;
+    PrivateHandler handler;
+};
+
+// The operations through which the desktop program has the worker reach a
+// device or the cloud; the intake answers them itself.
+constexpr std::array<PrivateRoute, 3> private_routes = {{
+    {"cloud_catalog", cloud::handle_cloud_catalog_request},
+    {"device_catalog", devices::handle_device_request},
+    {"device_download", devices::export_device_outing},
+}};
 
 constexpr std::array<Route, 22> routes = {{
     {"__input", telemetry_input},
@@ -227,8 +234,8 @@ constexpr std::array<Route, 22> routes = {{
 constexpr std::array<std::string_view, 25> all_operations = [] {
     std::array<std::string_view, 25> names{};
     std::size_t next = 0;
-    for (auto name : family_operations) {
-        names[next++] = name;
+    for (const PrivateRoute& route : private_routes) {
+        names[next++] = route.operation;
     }
     for (const Route& route : routes) {
         names[next++] = route.operation;
@@ -245,13 +252,13 @@ const Route* find_route(std::string_view operation) {
     return nullptr;
 }
 
-bool is_family_operation(std::string_view operation) {
-    for (auto name : family_operations) {
-        if (name == operation) {
-            return true;
+const PrivateRoute* find_private_route(std::string_view operation) {
+    for (const PrivateRoute& route : private_routes) {
+        if (route.operation == operation) {
+            return &route;
         }
     }
-    return false;
+    return nullptr;
 }
 
 std::uint64_t wall_ms_since(std::chrono::steady_clock::time_point start) {
@@ -267,8 +274,8 @@ std::span<const std::string_view> analysis_operation_names() {
 AnalysisResult handle_analysis_request(const AnalysisRequest& request, const Uuid& worker_instance,
                                        WorkerSession& session) {
     const auto started = std::chrono::steady_clock::now();
-    if (is_family_operation(request.operation)) {
-        Outcome outcome = not_in_this_build(request, session, execution_now());
+    if (const PrivateRoute* route = find_private_route(request.operation)) {
+        Outcome outcome = route->handler(request.context);
         return analysis_result(std::move(outcome), wall_ms_since(started), worker_instance);
     }
     return dispatch_analysis_operation(request, worker_instance, session);

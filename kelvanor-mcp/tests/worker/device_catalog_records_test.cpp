@@ -98,7 +98,9 @@ TEST(DeviceCatalogRecords, DeviceRepliesReadByTheirKeys) {
         {"a second value after the list", !read_recording_list("[] []")},
         {"an event without its message",
          !read_outing_details(std::string("{") + summary_keys +
-                              R"(,"errors":[{"level":"e","message":"a"},{"level":"e"}]})")},
+                              R"(,"log_events":[{"level":"e","message":"a"},{"level":"e"}]})")},
+        {"a data-quality error that is not text",
+         !read_outing_details(std::string("{") + summary_keys + R"(,"errors":[{"level":"e"}]})")},
     };
     for (const auto& [name, is_refused] : refused) {
         EXPECT_TRUE(is_refused) << name;

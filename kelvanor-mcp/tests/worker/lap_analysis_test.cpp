@@ -441,5 +441,52 @@ TEST(LapAnalysis, ReferenceAnalysisComparesLapsWithALapOfAnotherOuting) {
               "A reference in the same outing must use the same coherent snapshot.");
 }
 
+// Paging a whole lap by its next offsets visits every native sample once, in
+// order, with the recorded values and the times since the lap start that the
+// file itself gives.
+TEST(LapAnalysis, PagingALapByItsNextOffsetsGivesEveryRawSampleOnce) {
+    CircuitOuting outing;
+    const Json ids = outing.lap_ids();
+    const auto laps = outing.library_laps();
+    const telemetry::TelemetryFile& file = *outing.file;
+    const telemetry::ChannelName recorded = file.channels().back();
+    const telemetry::Lap& lap = laps[2];
+    const auto positions = lap.all_sample_positions();
+    std::vector<double> values;
+    std::vector<double> timestamps;
+    std::vector<double> indices;
+    Json offset = 0;
+    while (!offset.is_null()) {
+        const Json selection = {
+            {"laps", {ids[2]}},
+            {"channels", {{{"system", recorded.system}, {"name", recorded.name}}}},
+            {"axis", "time"},
+            {"offset", offset},
+            {"limit", 97}};
+        const Json entry = outing.worker.value_of(
+            "telemetry", outing.query({{"query", "lap_channels"},
+                                       {"selection", selection}}))["result"]["laps"][0];
+        ASSERT_EQ(entry["columns"][0]["status"], "available");
+        for (std::size_t row = 0; row < entry["file_indices"].size(); ++row) {
+            indices.push_back(entry["file_indices"][row]);
+            timestamps.push_back(entry["lap_timestamps"][row]);
+            values.push_back(entry["columns"][0]["values"][row]);
+        }
+        offset = entry["next_offset"];
+    }
+    ASSERT_EQ(indices.size(), positions.size());
+    ASSERT_GT(positions.size(), 3u * 97u);  // several pages
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+        const auto index = static_cast<std::uint64_t>(std::llround(indices[k]));
+        ASSERT_NEAR(indices[k], lap.start + positions.at(k), 1e-9) << k;
+        const auto sample = file.channel_sample(recorded, index);
+        ASSERT_TRUE(sample) << k;
+        EXPECT_DOUBLE_EQ(values[k], *sample->as_float()) << k;
+        EXPECT_NEAR(timestamps[k], file.time_at_index(indices[k]) - file.time_at_index(lap.start),
+                    1e-9)
+            << k;
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::mcp::worker

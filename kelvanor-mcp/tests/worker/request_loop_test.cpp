@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "kelvanor-mcp/worker/operation_router.hpp"
 #include "telemetry-lib/util/little_endian.hpp"
 #include "worker_process.hpp"
@@ -59,19 +61,47 @@ TEST(RequestLoop, EveryOperationNameIsRoutedAndNearMissesAreUnknown) {
     }
 }
 
-// The device and cloud families have no handler in this worker: each says so rather than
-// pretending to have run, and the worker goes on serving.
-TEST(RequestLoop, TheDeviceAndCloudFamiliesAnswerThatTheyAreNotAvailable) {
+// The intake answers the device and cloud operations itself; an unreadable
+// request is refused by each in its own words, with the envelope of any reply.
+TEST(RequestLoop, TheDeviceAndCloudOperationsRefuseUnreadableRequestsInTheirOwnWords) {
     WorkerProcess worker;
-    for (std::string_view name : {"cloud_catalog", "device_catalog", "device_download"}) {
-        const Json reply = worker.request(name, {{"operation", "list"}});
-        EXPECT_EQ(reply["error"]["code"], "unavailable") << name;
-        EXPECT_EQ(reply["error"]["message"], "The analysis operation " + std::string(name) +
-                                                 " is not available in this worker.");
+    const std::vector<std::tuple<std::string, Json, std::string, std::string>> cases = {
+        {"device_download",
+         {{"arguments", {{"link", "x"}, {"destination", "/tmp/a.kln"}}}},
+         "unavailable",
+         "Invalid private device export request."},
+        {"device_download",
+         {{"staging_path", "/tmp/x"}, {"arguments", {{"destination", "/a"}}}},
+         "unavailable",
+         "Invalid private device export request."},
+        {"device_download", "text", "unavailable", "Invalid private device export request."},
+        {"cloud_catalog",
+         {{"operation", "list"}},
+         "invalid_arguments",
+         "Invalid private cloud request."},
+        {"device_catalog",
+         {{"operation", "list"}},
+         "unavailable",
+         "The device returned incompatible outing metadata. Update Orsolt and retry."},
+        {"device_catalog",
+         {{"operation", "inspect_outing"}, {"arguments", {{"outing", "a"}}}},
+         "unavailable",
+         "The device returned incompatible outing metadata. Update Orsolt and retry."},
+    };
+    for (const auto& [name, context, code, message] : cases) {
+        const Json reply = worker.request(name, context, "ignored source");
+        EXPECT_EQ(reply["error"]["code"], code) << name;
+        EXPECT_EQ(reply["error"]["message"], message) << name;
+        EXPECT_TRUE(reply["value"].is_null()) << name;
         EXPECT_EQ(reply["preparation_ms"], 0) << name;
         EXPECT_EQ(reply["deferred_ms"], 0) << name;
+        EXPECT_EQ(reply["worker_instance"].get<std::string>().size(), 36u) << name;
     }
-    EXPECT_EQ(worker.request("no_such_operation", nullptr)["error"]["code"], "not_found");
+    for (std::string_view near_miss : {"Cloud_catalog", "device_catalog ", "DEVICE_DOWNLOAD"}) {
+        EXPECT_EQ(worker.request(near_miss, Json::object())["error"]["message"],
+                  "Unknown analysis operation.")
+            << near_miss;
+    }
 }
 
 TEST(RequestLoop, WithoutPersistentOneRequestIsServedEvenWhenMoreWait) {

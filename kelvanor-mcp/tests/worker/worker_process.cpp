@@ -54,10 +54,11 @@ Json fragment_message(const Uuid& source, std::uint64_t ordinal, std::uint64_t r
 
 }  // namespace
 
-WorkerProcess::WorkerProcess(std::vector<std::string> arguments) {
+WorkerProcess::WorkerProcess(std::vector<std::string> arguments, bool capture_standard_error) {
     arguments.insert(arguments.begin(), KELVANOR_ANALYSIS_PROGRAM);
     platform::ContainmentOptions containment;
     containment.contain = platform::containment_enabled_by_default();
+    containment.capture_standard_error = capture_standard_error;
     auto child =
         platform::spawn_contained_process(KELVANOR_ANALYSIS_PROGRAM, arguments, containment);
     if (!child) {
@@ -67,6 +68,25 @@ WorkerProcess::WorkerProcess(std::vector<std::string> arguments) {
     child_ = std::move(*child);
     input_ = child_.release_stdin();
     output_ = child_.release_stdout();
+    if (capture_standard_error) {
+        error_ = child_.release_stderr();
+    }
+}
+
+std::string WorkerProcess::standard_error() {
+    char buffer[4096];
+    while (error_ >= 0) {
+        pollfd ready{.fd = error_, .events = POLLIN, .revents = 0};
+        if (::poll(&ready, 1, 0) <= 0) {
+            break;
+        }
+        const ssize_t got = ::read(error_, buffer, sizeof(buffer));
+        if (got <= 0) {
+            break;
+        }
+        error_text_.append(buffer, static_cast<std::size_t>(got));
+    }
+    return error_text_;
 }
 
 void WorkerProcess::send_bytes(const std::string& bytes) {

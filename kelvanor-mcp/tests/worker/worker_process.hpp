@@ -22,7 +22,8 @@ using application::Uuid;
 
 class WorkerProcess {
   public:
-    explicit WorkerProcess(std::vector<std::string> arguments = {"--persistent"});
+    explicit WorkerProcess(std::vector<std::string> arguments = {"--persistent"},
+                           bool capture_standard_error = false);
 
     // Raw bytes on the worker's input.
     void send_bytes(const std::string& bytes);
@@ -38,6 +39,9 @@ class WorkerProcess {
     // The reply's value; records a test failure when the reply carries an error.
     Json value_of(std::string_view operation, const Json& context);
 
+    // What the worker wrote to its standard error so far (when captured).
+    std::string standard_error();
+
     void close_input();
     void close_output();
     void kill();
@@ -48,7 +52,9 @@ class WorkerProcess {
     platform::ChildProcess child_;
     int input_ = -1;
     int output_ = -1;
+    int error_ = -1;
     std::string buffer_;
+    std::string error_text_;
 };
 
 // A frame: the 4-byte little-endian length, then the body.

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "../transfer/export_lease.hpp"
 #include "capture_request.hpp"
-#include "export_lease.hpp"
 #include "kelvanor-analysis-core/export/export_archive.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "png_encoding.hpp"

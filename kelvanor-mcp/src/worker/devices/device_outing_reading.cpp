@@ -89,8 +89,8 @@ using RecordingRecord = application::RecordOf<Recording, &recording_spec>;
 
 struct DetailLists {
     std::vector<Lap> laps{};
-    std::vector<Event> errors{};
-    std::vector<Event> warnings{};
+    std::vector<std::string> errors{};
+    std::vector<std::string> warnings{};
     std::vector<Event> log_events{};
 };
 
@@ -99,8 +99,8 @@ const RecordSpec<DetailLists>& detail_lists_spec() {
     static const auto spec = application::declare_record<D>(
         head<D>("Details"),
         {field<&D::laps, kinds::List<LapRecord>>("laps", {.defaulted = true}),
-         field<&D::errors, kinds::List<EventRecord>>("errors", {.defaulted = true}),
-         field<&D::warnings, kinds::List<EventRecord>>("warnings", {.defaulted = true}),
+         field<&D::errors, kinds::List<kinds::Text>>("errors", {.defaulted = true}),
+         field<&D::warnings, kinds::List<kinds::Text>>("warnings", {.defaulted = true}),
          field<&D::log_events, kinds::List<EventRecord>>("log_events", {.defaulted = true})});
     return spec;
 }

@@ -5,6 +5,7 @@
 #include "recorded_request.hpp"
 #include "telemetry-lib/recorded/recorded_receiver.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+#include "track_provenance.hpp"
 
 namespace kelvanor::mcp::worker {
 namespace {
@@ -60,9 +61,7 @@ Outcome inspection(const RecordedPackageRequest& request, bool tracked) {
         .configuration = request.header.configuration};
     Json result = analysis::build_outing_metadata(file, request.query.source, header,
                                                   request.header.rows, tracked);
-    if (!request.query.math_channels.empty()) {
-        result["math_channels"] = Json(request.query.math_channels);
-    }
+    attach_math_channels(result, request.query.math_channels);
     return result;
 }
 

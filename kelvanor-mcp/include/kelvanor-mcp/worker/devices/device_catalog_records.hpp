@@ -69,8 +69,8 @@ struct Event {
 struct Details {
     Summary summary{};
     std::vector<Lap> laps{};
-    std::vector<Event> errors{};
-    std::vector<Event> warnings{};
+    std::vector<std::string> errors{};
+    std::vector<std::string> warnings{};
     std::vector<Event> log_events{};
 };
 
