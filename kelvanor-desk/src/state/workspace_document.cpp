@@ -295,6 +295,20 @@ std::expected<void, std::string> restore_checked_workspace_document(kui::App& ap
     return {};
 }
 
+Json new_workspace_document(const kui::App& app, std::string name) {
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    Json document = Json::object();
+    document["format"] = workspace_format;
+    document["version"] = workspace_document_version;
+    document["name"] = std::move(name);
+    document["layout"] = hooks && hooks->new_layout ? hooks->new_layout(app) : Json(nullptr);
+    document["settings"] =
+        application::write_value<application::Record<WorkspaceSettings>>(WorkspaceSettings{});
+    document["x_axis"] = axis_name(CursorAxis::track_distance);
+    document["laps"] = Json::object();
+    return document;
+}
+
 Json capture_workspace_document(const kui::App& app) {
     Json document = Json::object();
     document["format"] = workspace_format;

@@ -37,7 +37,8 @@ struct DesktopWindow {
     kui::App& app = test_app.app();
     kui::WindowHandle handle{};
 
-    explicit DesktopWindow(std::filesystem::path persistence) : folder(std::move(persistence)) {
+    // The persistence folder inside the test's own folder, so the workspace store beside it is too.
+    explicit DesktopWindow(const std::filesystem::path& own) : folder(own / "persistence") {
         app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
         orsolt::ui::init_widget_kit(app);
         register_shortcut_bindings(app);
