@@ -78,9 +78,8 @@ kui::Task<WorkspaceLoad> ready(WorkspaceLoad load) {
 
 kui::Task<WorkspaceLoad> read_in_background(kui::App& app, std::filesystem::path folder,
                                             std::string id) {
-    auto read = co_await app.background().compute([folder = std::move(folder), id = std::move(id)] {
-        return read_workspace_file(folder, id);
-    });
+    auto reading = app.background().spawn([folder, id] { return read_workspace_file(folder, id); });
+    auto read = co_await reading;
     if (!read)
         co_return std::unexpected(std::move(read.error().message));
     co_return std::make_shared<const Json>(std::move(*read));
@@ -168,7 +167,7 @@ void Workspaces::open(kui::App& app, const std::string& id) {
     if (is_active(workspaces, id) || entry_of(workspaces, id) == nullptr)
         return;
     save_active(app);
-    open_when_loaded(app, id).detach();
+    app.foreground().spawn([&app, id] { return open_when_loaded(app, id); }).detach();
 }
 
 void Workspaces::activate(kui::App& app, const std::string& id, SharedWorkspaceDocument document) {
@@ -222,7 +221,11 @@ void Workspaces::duplicate(kui::App& app, const std::string& id) {
     const WorkspaceEntry* entry = entry_of(entity->read(app), id);
     if (entry == nullptr)
         return;
-    duplicate_when_loaded(app, id, entry->name + " copy").detach();
+    app.foreground()
+        .spawn([&app, id, name = entry->name + " copy"] {
+            return duplicate_when_loaded(app, id, name);
+        })
+        .detach();
 }
 
 kui::Task<WorkspaceLoad> Workspaces::load_document(kui::App& app, std::string id) {
