@@ -156,11 +156,6 @@ class Root {
     // Reads a layout file in the background and asks before it replaces every page.
     static kui::Task<void> load_layout_file(std::filesystem::path path, kui::WeakEntity<Root> root,
                                             kui::WindowHandle window, kui::App& app);
-    // Reads a workspace file in the background and opens it as the current workspace; a file
-    // that is not a workspace is one notification and changes nothing.
-    static kui::Task<void> import_workspace_file(std::filesystem::path path,
-                                                 kui::WeakEntity<Root> root,
-                                                 kui::WindowHandle window, kui::App& app);
     // Appends imported page records as one undoable edit, the last one active.
     void add_imported_pages(std::vector<Json> pages, kui::Window& window, kui::Context<Root>& cx);
 
