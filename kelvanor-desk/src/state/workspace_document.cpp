@@ -336,11 +336,14 @@ Json capture_workspace_document(const kui::App& app) {
     capture_laps(app, positions, selection, laps);
     keep_pending_restore(app, outings, laps);
 
-    Json saved_outings = Json::array();
-    for (const auto& outing : outings)
-        saved_outings.push_back(
-            application::write_value<application::Record<doc::WorkspaceOuting>>(outing));
-    document["outings"] = std::move(saved_outings);
+    // Left out when empty, as the document's writer does.
+    if (!outings.empty()) {
+        Json saved_outings = Json::array();
+        for (const auto& outing : outings)
+            saved_outings.push_back(
+                application::write_value<application::Record<doc::WorkspaceOuting>>(outing));
+        document["outings"] = std::move(saved_outings);
+    }
     document["laps"] = application::write_value<application::Record<doc::WorkspaceLaps>>(laps);
     return document;
 }
