@@ -77,9 +77,9 @@ struct StateRun {
     }
 };
 
-void WorkspaceSaveOf8PagesBy10Rows(benchmark::State& state) {
+void measure_save(benchmark::State& state, const Json& layout) {
     const fs::path folder = bench_folder();
-    StateRun run(folder, layout_of_8_pages());
+    StateRun run(folder, layout);
     open_last_workspace(run.app);
     run.test_app.run_until_parked();
     const auto& writer = *run.app.global<WorkspacesEntity>().entity.read(run.app).writer;
@@ -99,7 +99,6 @@ void WorkspaceSaveOf8PagesBy10Rows(benchmark::State& state) {
     }
     state.counters["writer_ms"] = writer_ms / static_cast<double>(state.iterations());
     // The stand-in's own part: copying the captured pages.
-    const Json layout = layout_of_8_pages();
     const auto copying = Clock::now();
     for (int i = 0; i < 50; ++i)
         benchmark::DoNotOptimize(Json(layout));
@@ -107,6 +106,15 @@ void WorkspaceSaveOf8PagesBy10Rows(benchmark::State& state) {
     state.counters["document_kb"] =
         static_cast<double>(captured ? captured->dump().size() : 0) / 1000.0;
     fs::remove_all(folder);
+}
+
+void WorkspaceSaveOf8PagesBy10Rows(benchmark::State& state) {
+    measure_save(state, layout_of_8_pages());
+}
+
+// The same save without pages: what the rest of the state costs.
+void WorkspaceSaveWithoutPages(benchmark::State& state) {
+    measure_save(state, Json{{"pages", Json::array()}, {"active_page", 0}});
 }
 
 // The store as 200 workspaces left it, the one open last among them.
@@ -150,6 +158,10 @@ void WorkspaceStartWithAnIndexOf200(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(WorkspaceSaveOf8PagesBy10Rows)
+    ->UseManualTime()
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(WorkspaceSaveWithoutPages)
     ->UseManualTime()
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include "kelvanor-desk/state/workspace_file_check.hpp"
 #include "kelvanor-desk/state/workspace_names.hpp"
 #include "kelvanor-desk/state/workspace_store_opening.hpp"
+#include "kelvanor-desk/util/desktop_helpers.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
@@ -110,7 +111,12 @@ void Workspaces::put_document(kui::App& app, const std::string& id,
     if (entity == nullptr)
         return;
     app.update(*entity, [&](Workspaces& workspaces, kui::Context<Workspaces>&) {
-        workspaces.documents.insert_or_assign(id, document);
+        // The document it replaces is freed off the UI thread: a workspace of many pages is a
+        // large tree.
+        if (auto earlier = workspaces.documents.find(id); earlier != workspaces.documents.end())
+            drop_in_background(std::exchange(earlier->second, document), app);
+        else
+            workspaces.documents.emplace(id, document);
         send(workspaces, SaveWorkspace{.id = id, .document = std::move(document)});
     });
 }
