@@ -1,5 +1,7 @@
 #include "kelvanor-desk/state/workspace_document.hpp"
 
+#include <array>
+
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
@@ -10,6 +12,7 @@
 #include "kelvanor-desk/state/workspace_file_check.hpp"
 #include "kelvanor-desk/state/workspace_restore.hpp"
 #include "kelvanor-desk/state/workspace_settings.hpp"
+#include "telemetry-lib/util/json_form.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
@@ -136,13 +139,28 @@ void capture_laps(const kui::App& app, const OutingPositions& positions,
         laps.highlighted = lap_reference(app, *highlighted, positions);
 }
 
-std::optional<CursorAxis> axis_named(const Json& name) {
-    if (!name.is_string())
-        return std::nullopt;
+constexpr std::array<std::string_view, 3> axis_spellings = {"track_distance", "laptime",
+                                                            "distance"};
+
+std::optional<CursorAxis> axis_named(std::string_view name) {
     for (CursorAxis axis : {CursorAxis::time, CursorAxis::distance, CursorAxis::track_distance})
-        if (axis_name(axis) == name.get<std::string>())
+        if (axis_name(axis) == name)
             return axis;
     return std::nullopt;
+}
+
+// The x axis as its spelling, or as an object whose single key is the spelling (value null).
+std::expected<CursorAxis, std::string> read_axis(const Json& saved) {
+    std::string spelling;
+    if (saved.is_string())
+        spelling = saved.get<std::string>();
+    else if (saved.is_object() && saved.size() == 1 && saved.begin().value().is_null())
+        spelling = saved.begin().key();
+    else
+        return std::unexpected(telemetry::json::invalid_type(saved, "string or map").message);
+    if (auto axis = axis_named(spelling))
+        return *axis;
+    return std::unexpected(telemetry::json::unknown_variant(spelling, axis_spellings).message);
 }
 
 Json member_or(const Json& object, const char* key, Json fallback) {
@@ -202,12 +220,19 @@ std::expected<ReadDocument, std::string> read_document(const kui::App& app, cons
         log().warn("The workspace's script settings are invalid: {}", values.error());
     read.argument_units = std::move(settings->script_argument_units);
     read.lap_details = std::move(settings->lap_details);
-    read.axis = axis_named(member_or(document, "x_axis", "track_distance"))
-                    .value_or(CursorAxis::track_distance);
+    auto axis = read_axis(member_or(document, "x_axis", "track_distance"));
+    if (!axis)
+        return std::unexpected(WorkspaceFileError::damaged(axis.error()).message);
+    read.axis = *axis;
     const Json cursor = member_or(document, "cursor", Json::object());
     if (cursor.is_object() && cursor.contains("value") && cursor["value"].is_number())
         read.cursor_value = cursor["value"].get<double>();
-    for (const Json& outing : member_or(document, "outings", Json::array())) {
+    const Json outings = member_or(document, "outings", Json::array());
+    if (!outings.is_array())
+        return std::unexpected(WorkspaceFileError::damaged(
+                                   telemetry::json::invalid_type(outings, "a sequence").message)
+                                   .message);
+    for (const Json& outing : outings) {
         auto saved = application::read_value<application::Record<doc::WorkspaceOuting>>(outing);
         if (!saved)
             return std::unexpected(WorkspaceFileError::damaged(saved.error()).message);

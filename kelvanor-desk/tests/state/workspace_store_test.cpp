@@ -436,5 +436,46 @@ TEST(WorkspaceDocument, ScriptSettingsAreKeptUnderValuesAndOlderFlatOnesStillRea
     EXPECT_EQ(store_named.at("value").value, 5.0);
 }
 
+// The document's members as its reader takes them: defaults for absent ones, none for a null
+// track, and a damaged document for a null list, a null record or an unknown axis.
+TEST(WorkspaceDocument, EachMemberReadsAsTheDocumentDescribesIt) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    StateRun run(persistence);
+    const std::string top = R"({"format":"kelvanor_workspace","version":1,"name":"Laps")";
+    const struct {
+        std::string members;
+        const char* damage;  // none: it reads
+        CursorAxis axis = CursorAxis::track_distance;
+    } cases[] = {
+        {"", nullptr},
+        {R"(,"track":null,"future":{"x":1})", nullptr},
+        {R"(,"x_axis":"laptime")", nullptr, CursorAxis::time},
+        {R"(,"x_axis":{"distance":null})", nullptr, CursorAxis::distance},
+        {R"(,"x_axis":"Laptime")",
+         "The workspace file is damaged: unknown variant `Laptime`, expected one of "
+         "`track_distance`, `laptime`, `distance`"},
+        {R"(,"x_axis":3)",
+         "The workspace file is damaged: invalid type: integer `3`, expected "
+         "string or map"},
+        {R"(,"outings":null)",
+         "The workspace file is damaged: invalid type: null, expected a sequence"},
+        {R"(,"laps":null)", "The workspace file is damaged: "},
+        {R"(,"settings":null)", "The workspace file is damaged: "},
+    };
+    for (const auto& c : cases) {
+        const auto document = application::Json::parse(top + c.members + "}");
+        const auto restored = restore_workspace_document(run.app, document);
+        if (c.damage == nullptr) {
+            EXPECT_TRUE(restored.has_value()) << c.members << ": " << restored.error();
+            EXPECT_EQ(run.cursor().axis, c.axis) << c.members;
+        } else {
+            ASSERT_FALSE(restored.has_value()) << c.members;
+            EXPECT_TRUE(restored.error().starts_with(c.damage)) << restored.error();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk
