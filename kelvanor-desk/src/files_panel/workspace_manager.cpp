@@ -169,6 +169,8 @@ void open_workspace_name_dialog(WorkspaceNameMode mode, kui::Window& window, kui
                 auto message = submit_workspace_name(mode, input.read(a).text(), a);
                 if (message)
                     report_in(w, a, *message);  // the dialog stays open with the text as typed
+                else
+                    a.refresh_windows();  // the toolbar shows the open workspace's name
                 return !message;
             });
             return form;
