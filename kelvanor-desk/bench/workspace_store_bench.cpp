@@ -82,7 +82,7 @@ void measure_save(benchmark::State& state, const Json& layout) {
     StateRun run(folder, layout);
     open_last_workspace(run.app);
     run.test_app.run_until_parked();
-    const auto& writer = *run.app.global<WorkspacesEntity>().entity.read(run.app).writer;
+    auto& writer = *run.app.global<WorkspacesEntity>().entity.read(run.app).writer;
     SharedWorkspaceDocument captured;
     double writer_ms = 0;
     for (auto _ : state) {
@@ -96,6 +96,8 @@ void measure_save(benchmark::State& state, const Json& layout) {
         const auto writing = Clock::now();
         apply_workspace_writes(writer.folder(), batch);
         writer_ms += milliseconds_since(writing);
+        // Saves come a second apart: the writer has finished the last one before the next.
+        writer.flush(std::chrono::seconds(10));
     }
     state.counters["writer_ms"] = writer_ms / static_cast<double>(state.iterations());
     // The stand-in's own part: copying the captured pages.
