@@ -60,6 +60,9 @@ WorkspaceStoreStart store_start(const kui::App& app) {
 void replace_unrestorable(kui::App& app, const std::string& id, const std::string& error) {
     log().error("Could not open workspace {}: {}", id, error);
     const auto& workspaces = app.global<WorkspacesEntity>().entity;
+    // A document taken over from an earlier version may still be on its way to the disk.
+    if (const auto& writer = workspaces.read(app).writer)
+        writer->flush(workspace_quit_deadline);
     if (const auto& folder = workspaces.read(app).folder)
         set_workspace_file_aside(workspace_file(*folder, id));
     app.update(workspaces, [&](Workspaces& state, kui::Context<Workspaces>&) {

@@ -82,26 +82,6 @@ void adopt_unlisted_documents(const fs::path& folder, std::vector<WorkspaceEntry
     }
 }
 
-}  // namespace
-
-void set_workspace_file_aside(const fs::path& file) {
-    fs::path aside = file;
-    aside += damaged_suffix;
-    for (int number = 2; fs::exists(aside); ++number) {
-        aside = file;
-        aside += std::string(damaged_suffix) + "." + std::to_string(number);
-    }
-    std::error_code error;
-    fs::rename(file, aside, error);
-    if (error)
-        log().error("Could not keep the damaged workspace {} aside: {}", file.string(),
-                    error.message());
-    else
-        log().warn("Kept the damaged workspace {} as {}", file.string(), aside.string());
-}
-
-namespace {
-
 bool is_damage(const WorkspaceFileError& error) {
     return error.kind == WorkspaceFileError::Kind::not_workspace ||
            error.kind == WorkspaceFileError::Kind::damaged;
@@ -178,13 +158,29 @@ std::optional<Json> earlier_workspace(const WorkspaceStoreStart& start, const fs
 
 }  // namespace
 
+void set_workspace_file_aside(const fs::path& file) {
+    fs::path aside = file;
+    aside += damaged_suffix;
+    for (int number = 2; fs::exists(aside); ++number) {
+        aside = file;
+        aside += std::string(damaged_suffix) + "." + std::to_string(number);
+    }
+    std::error_code error;
+    fs::rename(file, aside, error);
+    if (error)
+        log().error("Could not keep the damaged workspace {} aside: {}", file.string(),
+                    error.message());
+    else
+        log().warn("Kept the damaged workspace {} as {}", file.string(), aside.string());
+}
+
 OpenedWorkspaceStore open_workspace_store(WorkspaceStoreStart start) {
     OpenedWorkspaceStore store;
     std::optional<Json> earlier;
     if (start.folder) {
         const fs::path& folder = *start.folder;
-        store.writer = std::make_shared<WorkspaceWriter>(folder);
         remove_unfinished_writes(folder);
+        store.writer = std::make_shared<WorkspaceWriter>(folder);
         store.entries = read_index_entries(folder, store.active);
         adopt_unlisted_documents(folder, store.entries);
         if (!store.entries.empty() &&

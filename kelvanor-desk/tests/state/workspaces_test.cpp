@@ -11,6 +11,7 @@
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk/state/workspace_exchange.hpp"
 #include "kelvanor-desk/state/workspace_store.hpp"
 #include "support/temporary_folder.hpp"
 #include "ui-framework/test_app.hpp"
@@ -214,6 +215,89 @@ TEST(Workspaces, TheListIsOrderedByNameInAnyLetterCase) {
     EXPECT_EQ(sorted, (std::vector<std::string>{"alpha", "Beta", "Default", "gamma"}));
     EXPECT_EQ(active, run.id_named("alpha"));
     EXPECT_EQ(Workspaces::active_name(run.app), "alpha");
+}
+
+TEST(WorkspaceExchange, TheExportFileIsNamedSafelyFromTheWorkspacesName) {
+    EXPECT_EQ(workspace_export_file_name("Race: day 1/2"), "Race_ day 1_2.kws");
+    EXPECT_EQ(workspace_export_file_name("???"), "___.kws");
+    EXPECT_EQ(workspace_export_file_name("   "), "Default.kws");
+    EXPECT_EQ(workspace_export_file_name("  \t "), "_.kws");  // a tab is a control character
+    EXPECT_EQ(workspace_export_file_name("a\x01<b>|c*\"d\\"), "a__b__c__d_.kws");
+}
+
+// The dialogs answer with the path the test chose (none: cancelled).
+void answer_dialogs_with(kui::App& app, std::optional<fs::path> path,
+                         std::vector<FileDialogRequest>* asked = nullptr) {
+    app.set_global(FileDialogs{.chooser = [path, asked](const FileDialogRequest& request,
+                                                        FileDialogAnswer answer, kui::App&) {
+        if (asked != nullptr)
+            asked->push_back(request);
+        answer(path ? std::vector<fs::path>{*path} : std::vector<fs::path>{});
+    }});
+}
+
+TEST(WorkspaceExchange, AnExportedWorkspaceComesBackAsANewOneThatOpens) {
+    WorkspacesRun run;
+    const std::string first = run.active();
+    ASSERT_EQ(Workspaces::rename(run.app, first, "Laps"), std::nullopt);
+    run.set_units(UnitSet::Imperial);  // not saved yet: the export still carries it
+    const fs::path file = run.folder.path() / "laps.kws";
+    std::vector<FileDialogRequest> asked;
+    answer_dialogs_with(run.app, file, &asked);
+    std::vector<std::string> reports;
+    const WorkspaceReport report = [&](kui::App&, const std::string& text) {
+        reports.push_back(text);
+    };
+    export_workspace(run.app, std::nullopt, report);
+    run.settle();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Export Workspace");
+    EXPECT_EQ(asked[0].suggested_name, "Laps.kws");
+    EXPECT_EQ(asked[0].extensions, std::vector<std::string>{"kws"});
+    const std::string text = [&] {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    ASSERT_TRUE(text.starts_with("{\n  \"format\": \"kelvanor_workspace\",\n")) << text;
+    EXPECT_EQ(Json::parse(text)["name"], "Laps");
+    EXPECT_EQ(Json::parse(text)["settings"]["unit_set"], "Imperial");
+
+    run.set_units(UnitSet::Metric);
+    import_workspace_file(run.app, file, report);
+    run.settle();
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(run.names(), (std::vector<std::string>{"Laps", "Laps 2"}));
+    EXPECT_EQ(run.active(), run.id_named("Laps 2"));
+    EXPECT_EQ(run.units(), UnitSet::Imperial);
+    // The workspace that was open was saved before the imported one opened.
+    EXPECT_EQ(run.on_disk(first)["settings"]["unit_set"], "Metric");
+}
+
+TEST(WorkspaceExchange, AFileThatCannotBeImportedIsToldAndChangesNothing) {
+    WorkspacesRun run;
+    const fs::path newer = run.folder.path() / "newer.kws";
+    std::ofstream(newer) << R"({"format":"kelvanor_workspace","version":2,"name":"Laps"})";
+    const fs::path missing = run.folder.path() / "missing.kws";
+    std::vector<std::string> reports;
+    const WorkspaceReport report = [&](kui::App&, const std::string& text) {
+        reports.push_back(text);
+    };
+    import_workspace_file(run.app, newer, report);
+    run.settle();
+    import_workspace_file(run.app, missing, report);
+    run.settle();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0], "Couldn't open " + newer.string() +
+                              ": This workspace needs a newer version of Kelvanor.");
+    EXPECT_TRUE(reports[1].starts_with("Couldn't open " + missing.string() + ": ")) << reports[1];
+    EXPECT_EQ(run.names(), std::vector<std::string>{"Default"});
+    // A cancelled dialog does nothing at all.
+    answer_dialogs_with(run.app, std::nullopt);
+    import_workspace_action(run.app, report);
+    export_workspace(run.app, std::nullopt, report);
+    run.settle();
+    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_EQ(run.names(), std::vector<std::string>{"Default"});
 }
 
 }  // namespace
