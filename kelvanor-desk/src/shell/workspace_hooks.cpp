@@ -63,6 +63,7 @@ void restore_pages(kui::App& app, kui::WindowHandle main_window, const applicati
                     {.pages = std::move(layout->pages),
                      .active = static_cast<std::size_t>(layout->active_page)},
                     window, cx);
+                root_view.forget_edits(a);  // undo never reaches into another workspace
             });
         }
     });

@@ -115,6 +115,8 @@ class Root {
     bool undo(kui::Window& window, kui::Context<Root>& cx);
     bool redo(kui::Window& window, kui::Context<Root>& cx);
     std::size_t undo_depth() const { return undo_stack_.size(); }
+    // Another workspace's pages came in: the page edits made before are no longer undone.
+    void forget_edits(kui::App& app);
 
     // ---- opening files ----
     // Dropped or launched paths, in their order: each non-telemetry path is dispatched at once,
