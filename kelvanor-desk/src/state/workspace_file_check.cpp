@@ -4,7 +4,9 @@
 #include <sstream>
 #include "kelvanor-desk/state/workspace_document.hpp"
 
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/persistence/workspace_writer.hpp"
+#include "kelvanor-desk/state/workspace_document_record.hpp"
 #include "telemetry-lib/util/json_form.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 
@@ -73,11 +75,17 @@ std::expected<void, WorkspaceFileError> check_workspace_file(const Json& documen
 }
 
 std::expected<Json, WorkspaceFileError> parse_workspace_document(std::string_view bytes) {
-    auto document = telemetry::json::read_json(bytes);
+    // A key given twice is the document reader's to refuse, as damage, in its own words.
+    auto document = telemetry::json::read_json(
+        bytes, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true});
     if (!document)
         return std::unexpected(WorkspaceFileError::not_workspace());
     if (auto checked = check_workspace_file(*document); !checked)
         return std::unexpected(std::move(checked.error()));
+    if (auto read =
+            application::read_value<application::Record<WorkspaceDocumentRecord>>(*document);
+        !read)
+        return std::unexpected(WorkspaceFileError::damaged(read.error()));
     (*document)["version"] = workspace_document_version;
     return std::move(*document);
 }

@@ -4,12 +4,16 @@
 
 #include <fstream>
 
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/persistence/workspace_index.hpp"
 #include "kelvanor-desk/persistence/workspace_writer.hpp"
+#include "kelvanor-desk/state/workspace_document_record.hpp"
 #include "kelvanor-desk/state/workspace_file_check.hpp"
 #include "kelvanor-desk/state/workspace_names.hpp"
 #include "kelvanor-desk/state/workspace_store_opening.hpp"
 #include "support/temporary_folder.hpp"
+#include "telemetry-lib/util/json_reader.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -134,6 +138,46 @@ TEST(WorkspaceWriter, AFlushAnswersOnceEverythingSentBeforeItIsOnDisk) {
     EXPECT_EQ(text_of(workspace_file(store, id_a)), document_text("n19"));
 }
 
+TEST(WorkspaceDocumentRecord, IsWrittenInDeclaredOrderWithoutAnEmptyTrackOrOutingsAndReadsBack) {
+    using Record = application::Record<WorkspaceDocumentRecord>;
+    const Json written = application::write_value<Record>(
+        {.format = "kelvanor_workspace", .version = 1, .name = "Laps"});
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : written.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"format", "version", "name", "layout", "settings",
+                                              "x_axis", "laps"}));
+    EXPECT_EQ(written["x_axis"], "track_distance");
+    EXPECT_EQ(written["laps"], Json::object());
+    // Byte for byte: written, read and written again.
+    const std::string text = telemetry::json::write_json(written);
+    const auto read = application::read_value<Record>(Json::parse(text));
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(telemetry::json::write_json(application::write_value<Record>(*read)), text);
+    // The smallest document reads with every default; unknown keys are skipped.
+    const auto smallest = application::read_value<Record>(Json::parse(
+        R"({"format":"kelvanor_workspace","version":0,"name":"A","later":[1],"track":null})"));
+    ASSERT_TRUE(smallest.has_value()) << smallest.error();
+    EXPECT_EQ(smallest->x_axis, XAxis::track_distance);
+    EXPECT_FALSE(smallest->track.has_value());
+    EXPECT_TRUE(smallest->outings.empty());
+    const std::pair<const char*, const char*> refusals[] = {
+        {R"({"format":"kelvanor_workspace","version":1})", "missing field `name`"},
+        {R"({"format":"kelvanor_workspace","version":1,"name":"A","name":"B"})",
+         "duplicate field `name`"},
+        {R"({"format":"kelvanor_workspace","version":1,"name":"A","x_axis":"time"})",
+         "unknown variant `time`, expected one of `track_distance`, `laptime`, `distance`"},
+    };
+    for (const auto& [document, message] : refusals) {
+        auto value = telemetry::json::read_json(
+            document, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true});
+        ASSERT_TRUE(value.has_value()) << document;
+        const auto refused = application::read_value<Record>(*value);
+        ASSERT_FALSE(refused.has_value()) << document;
+        EXPECT_TRUE(refused.error().starts_with(message)) << refused.error();
+    }
+}
+
 // ---------------------------------------------------------------- opening a store folder
 
 struct StoreFolder {
@@ -209,6 +253,8 @@ TEST(WorkspaceStoreOpening, TheVersionDecidesWhetherADocumentOpens) {
         {R"({"format":"kelvanor_workspace","version":1.0,"name":"Fraction"})", false, true},
         {R"({"format":"kelvanor_workspace","version":1})", false, true},
         {R"({"format":"kelvanor_workspace","version":1,"name":"Cut",)", false, true},
+        {R"({"format":"kelvanor_workspace","version":1,"name":"A","name":"B"})", false, true},
+        {R"({"format":"kelvanor_workspace","version":1,"name":"A","outings":{}})", false, true},
         {"", false, true},
     };
     for (const auto& c : cases) {
