@@ -310,14 +310,12 @@ Json new_workspace_document(const kui::App& app, std::string name) {
 Json capture_workspace_document(const kui::App& app) {
     const auto* hooks = app.try_global<WorkspaceHooks>();
     const CursorState& cursor = app.global<CursorEntity>().entity.read(app);
-    WorkspaceDocumentRecord saved{
-        .format = std::string(workspace_format),
-        .version = workspace_document_version,
-        .name = std::string(default_workspace_name),
-        .layout = hooks && hooks->capture_layout ? hooks->capture_layout(app) : Json(nullptr),
-        .settings = settings_of(app),
-        .x_axis = x_axis_of(cursor.axis),
-        .track = track_of(app)};
+    WorkspaceDocumentRecord saved{.format = std::string(workspace_format),
+                                  .version = workspace_document_version,
+                                  .name = std::string(default_workspace_name),
+                                  .settings = settings_of(app),
+                                  .x_axis = x_axis_of(cursor.axis),
+                                  .track = track_of(app)};
     const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
     OutingPositions positions;
     if (hooks && hooks->loaded_outings)
@@ -328,6 +326,9 @@ Json capture_workspace_document(const kui::App& app) {
     capture_laps(app, positions, selection, saved.laps);
     keep_pending_restore(app, saved.outings, saved.laps);
     Json document = application::write_value<application::Record<WorkspaceDocumentRecord>>(saved);
+    // The pages go into their place unread and uncopied: the largest part, on the UI thread.
+    if (hooks && hooks->capture_layout)
+        document["layout"] = hooks->capture_layout(app);
     document["cursor"] = Json{{"value", cursor.value}};
     return document;
 }
