@@ -47,8 +47,10 @@ struct Run {
     kui::App& app = test_app.app();
     kui::Entity<FilesPanel> panel;
 
+    // The persistence folder lies in the bench's own folder, so the workspace store beside it does.
     explicit Run(const fs::path& folder)
-        : writer([folder] { return folder; }), panel(start(folder)) {}
+        : writer([folder] { return folder / "persistence"; }),
+          panel(start(folder / "persistence")) {}
     kui::Entity<FilesPanel> start(const fs::path& folder) {
         init_app_globals(app, PersistentStorage::load_from({.own = folder}, writer));
         register_state_areas(app);
@@ -81,7 +83,7 @@ void save_first_workspace(const fs::path& folder, const std::vector<fs::path>& f
             if (!laps.entries.empty())
                 set_reference(laps, cx, laps.entries.back().lap, 0);
         });
-    save_workspace_now(run.app);
+    save_workspace_on_quit(run.app);
     run.writer.flush_with_deadline(std::chrono::seconds(30));
 }
 

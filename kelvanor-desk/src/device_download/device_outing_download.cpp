@@ -10,6 +10,24 @@ namespace kelvanor::desk {
 namespace {
 
 constexpr std::chrono::milliseconds cancellation_poll{10};
+constexpr std::string_view unsupported_format_text =
+    "The link is not a supported device outing export.";
+constexpr std::string_view incomplete_text = "The device download is incomplete.";
+
+// Only the two formats of a device link name the finished file, so no link can place it
+// anywhere but in its job's folder.
+bool is_outing_format(std::string_view extension) {
+    return extension == "kln" || extension == "xkln";
+}
+
+// A transfer that says it succeeded is taken at its word only when the finished file is there
+// and the partial one is gone: a partial file is never handed on as an outing.
+bool finished_whole(const std::filesystem::path& temporary,
+                    const std::filesystem::path& final_file) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(final_file, error) &&
+           !std::filesystem::exists(temporary, error);
+}
 
 // The transfer on a thread of its own, so that a cancellation decides at once; the transfer
 // sees the same flag and stops, and is waited for before its folder goes.
@@ -29,11 +47,15 @@ DownloadOutcome transfer_or_cancel(const DeviceTransfer& transfer,
     auto transferred = running.get();
     if (!transferred)
         return std::unexpected(std::move(transferred.error()));
+    if (!finished_whole(temporary, final_file))
+        return std::unexpected(std::string(incomplete_text));
     return final_file;
 }
 
 DownloadOutcome download_outing(const DeviceOutingDownload& download,
                                 const DeviceTransferClient& client) {
+    if (!is_outing_format(download.file_extension))
+        return std::unexpected(std::string(unsupported_format_text));
     auto transfer = client();
     if (!transfer)
         return std::unexpected(std::move(transfer.error()));

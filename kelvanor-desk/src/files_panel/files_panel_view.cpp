@@ -141,14 +141,14 @@ kui::Div outings_section(const FilesPanel& panel, kui::WeakEntity<FilesPanel> se
     return section;
 }
 
-kui::Div tools_section(kui::App& app) {
+kui::Div tools_section(kui::Window& window, kui::App& app) {
     auto tools = kui::div();
     tools.id("telemetry-toolbar")
         .flex()
         .flex_col()
         .p(kui::rems(8.f / 14))
         .bg(kit::Theme::global(app).colors.values[kit::theme_entry::hover]);
-    for (auto& group : render_files_toolbar("expanded", app)) {
+    for (auto& group : render_files_toolbar("expanded", window, app)) {
         auto title = kui::div();
         title.flex().flex_row().items_center().gap(kui::rems(8.f / 14));
         auto name = kui::div();
@@ -192,7 +192,7 @@ kui::AnyElement FilesPanel::render(kui::Window& window, kui::Context<FilesPanel>
         });
     panel.child(panel_header(app));
     panel.child(outings_section(*this, cx.weak_entity(), window, app));
-    panel.child(tools_section(app));
+    panel.child(tools_section(window, app));
     return kui::into_any(std::move(panel));
 }
 

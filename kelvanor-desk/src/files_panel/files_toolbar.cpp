@@ -5,8 +5,12 @@
 #include "files_panel/panel_controls.hpp"
 #include "kelvanor-desk/components/application_actions.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
+#include "kelvanor-desk/files_panel/workspace_manager.hpp"
+#include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/state/workspace_exchange.hpp"
+#include "kelvanor-desk/state/workspaces.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "ui-framework/text_element.hpp"
@@ -21,6 +25,13 @@ namespace design = orsolt::ui::design;
 template <typename Action>
 controls::Press dispatch() {
     return [](kui::Window& window, kui::App&) { (void)window.dispatch_action(Action{}); };
+}
+
+// Failures of a workspace file command are told in the window it came from.
+WorkspaceReport report_in_window(const kui::Window& window) {
+    return [handle = window.handle()](kui::App& app, const std::string& text) {
+        root::show_error_notification(handle, app, text);
+    };
 }
 
 controls::Press nothing() {
@@ -79,11 +90,12 @@ FilesToolbarState files_toolbar_state(const kui::App& app) {
     state.track_header = name.empty() ? no_track_loaded_text : name;
     state.edit_label =
         name.empty() ? std::string(no_track_loaded_text) : fmt::format("Edit track: {}", name);
-    state.workspace_name = "Default";  // no named workspaces are kept yet
+    state.workspace_name = Workspaces::active_name(app);
     return state;
 }
 
-std::vector<FilesToolbarGroup> render_files_toolbar(std::string_view prefix, kui::App& app) {
+std::vector<FilesToolbarGroup> render_files_toolbar(std::string_view prefix, kui::Window& window,
+                                                    kui::App& app) {
     const FilesToolbarState state = files_toolbar_state(app);
     std::vector<FilesToolbarGroup> groups(4);
     groups[0].title = "Tools";
@@ -116,6 +128,14 @@ std::vector<FilesToolbarGroup> render_files_toolbar(std::string_view prefix, kui
         "Upload to cloud", state.upload_enabled, nothing(), app)));
     groups[3].title = "Workspace";
     groups[3].header = header_text(prefix, "workspace-name", state.workspace_name);
+    groups[3].items.push_back(workspace_manager_popover(prefix, window, app));
+    groups[3].items.push_back(button(
+        prefix, "export-workspace", "Export Workspace", "icons/figma-export-diagonal.svg",
+        [](kui::Window& w, kui::App& a) { export_workspace(a, std::nullopt, report_in_window(w)); },
+        app));
+    groups[3].items.push_back(button(
+        prefix, "import-workspace", "Import Workspace", "icons/figma-import-diagonal.svg",
+        [](kui::Window& w, kui::App& a) { import_workspace_action(a, report_in_window(w)); }, app));
     return groups;
 }
 

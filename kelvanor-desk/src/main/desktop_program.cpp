@@ -145,7 +145,7 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
     resume_last_workspace(app, window);
     activate_main_window_for_launch(launch.request, window, app);
     app.run();
-    save_workspace_now(app);  // the window may have been closed rather than quit
+    save_workspace_on_quit(app);  // the window may have been closed rather than quit
     quit_target.set(nullptr);
     receiver.reset();
     stop_application_bridge(app);

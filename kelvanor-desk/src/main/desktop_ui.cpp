@@ -18,8 +18,10 @@
 #include "kelvanor-desk/state/app_globals.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/workspace_store.hpp"
+#include "kelvanor-desk/state/workspaces.hpp"
 #include "kelvanor-desk/util/ui_http_clients.hpp"
 #include "orsolt-ui/init.hpp"
+#include "telemetry-lib/util/log.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -51,11 +53,29 @@ std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
     return *opened;
 }
 
+namespace {
+
+// Messages of the workspace operations go to the main window; once it is gone they are logged.
+void show_workspace_messages_in(kui::App& app, kui::WindowHandle main_window) {
+    app.update(app.global<WorkspacesEntity>().entity, [&](Workspaces& workspaces, auto&) {
+        workspaces.show_message = [main_window](kui::App& a, const std::string& text) {
+            if (!a.find_window(main_window)) {
+                telemetry::module_logger("kelvanor_desk::workspaces")->error("window not found");
+                return;
+            }
+            root::show_error_notification(main_window, a, text);
+        };
+    });
+}
+
+}  // namespace
+
 void resume_last_workspace(kui::App& app, kui::WindowHandle main_window) {
     install_workspace_hooks(app, main_window);
     // A workspace kept for a newer program is told in the window, as nothing of this run is stored.
     if (auto refusal = open_last_workspace(app))
         root::show_error_notification(main_window, app, std::move(*refusal));
+    show_workspace_messages_in(app, main_window);
     // The pages and the outings close with the window: the workspace is stored while they are
     // still there.
     (void)app.update_window(main_window, [](kui::Window& window, kui::App&) {

@@ -9,8 +9,6 @@
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
-#include "kelvanor-desk/state/workspace_document.hpp"
-#include "telemetry-lib/util/json_reader.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::root {
@@ -113,32 +111,6 @@ kui::Task<void> Root::import_page_file(std::filesystem::path path, kui::WeakEnti
             view.add_imported_pages(std::move(*pages), w, cx);
         });
     });  // a closed window takes no pages
-}
-
-kui::Task<void> Root::import_workspace_file(std::filesystem::path path, kui::WeakEntity<Root> root,
-                                            kui::WindowHandle window, kui::App& app) {
-    auto reading = app.background().spawn([path]() -> std::expected<Json, std::string> {
-        auto text = read_utf8_file(path);
-        if (!text) {
-            return std::unexpected(std::move(text.error()));
-        }
-        auto document = telemetry::json::read_json(*text);
-        if (!document) {
-            return std::unexpected(document.error().text());
-        }
-        return std::move(*document);
-    });
-    auto document = co_await reading;
-    if (root.is_released()) {
-        co_return;
-    }
-    if (!document) {
-        show_error_notification(window, app, document.error());
-        co_return;
-    }
-    if (auto restored = restore_workspace_document(app, *document); !restored) {
-        show_error_notification(window, app, restored.error());
-    }
 }
 
 kui::Task<void> Root::load_layout_file(std::filesystem::path path, kui::WeakEntity<Root> root,

@@ -6,6 +6,7 @@
 
 #include "kelvanor-desk/root/page_identities.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/util/desktop_helpers.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/window.hpp"
 
@@ -272,6 +273,11 @@ void Root::apply_recorded_layout(const LayoutRecord& layout, kui::Window& window
     active_page_ = limited_active(layout.active, pages_.size());
     focus_active_page(window);
     layout_changed(window, cx);
+}
+
+void Root::forget_edits(kui::App& app) {
+    drop_in_background(std::exchange(undo_stack_, {}), app);
+    drop_in_background(std::exchange(redo_stack_, {}), app);
 }
 
 bool Root::undo(kui::Window& window, kui::Context<Root>& cx) {

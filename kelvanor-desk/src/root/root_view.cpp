@@ -18,6 +18,7 @@
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
+#include "kelvanor-desk/state/workspace_exchange.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/window.hpp"
@@ -159,10 +160,11 @@ void Root::open_path(const std::filesystem::path& path, kui::Window& window, Fil
                 }));
             return;
         case OpenedFileKind::Workspace:
-            hold_task(cx.app().foreground().spawn(
-                [path, weak = cx.weak_entity(), handle = window.handle(), app = &cx.app()] {
-                    return import_workspace_file(path, weak, handle, *app);
-                }));
+            // Added as a new workspace and opened; a refusal is told in this window.
+            import_workspace_file(
+                cx.app(), path, [handle = window.handle()](kui::App& app, const std::string& text) {
+                    show_error_notification(handle, app, text);
+                });
             return;
         case OpenedFileKind::Ignored:
             return;

@@ -5,6 +5,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/load_remembered.hpp"
+#include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/root/document_files.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -40,6 +41,14 @@ application::Json capture_pages(const kui::App& app, kui::WindowHandle main_wind
         {.pages = std::move(layout.pages), .active_page = layout.active});
 }
 
+application::Json basic_layout() {
+    const application::Json page = application::write_value<
+        application::Record<application::records::pages::PersistedTelemetryPage>>(
+        basic_telemetry_page_record());
+    return application::write_value<application::Record<root::PersistedLayout>>(
+        {.pages = {page}, .active_page = 0});
+}
+
 void restore_pages(kui::App& app, kui::WindowHandle main_window, const application::Json& saved) {
     auto layout = application::read_value<application::Record<root::PersistedLayout>>(saved);
     if (!layout) {
@@ -54,6 +63,7 @@ void restore_pages(kui::App& app, kui::WindowHandle main_window, const applicati
                     {.pages = std::move(layout->pages),
                      .active = static_cast<std::size_t>(layout->active_page)},
                     window, cx);
+                root_view.forget_edits(a);  // undo never reaches into another workspace
             });
         }
     });
@@ -82,6 +92,7 @@ void install_workspace_hooks(kui::App& app, kui::WindowHandle main_window) {
     hooks.restore_layout = [main_window](kui::App& a, const application::Json& saved) {
         restore_pages(a, main_window, saved);
     };
+    hooks.new_layout = [](const kui::App&) { return basic_layout(); };
     hooks.report_missing = [main_window](kui::App& a, const std::vector<std::string>& files) {
         std::string text = "These files could not be loaded again:";
         for (const std::string& file : files) {

@@ -7,6 +7,7 @@
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/state/workspace_document_record.hpp"
 #include "kelvanor-desk/state/workspace_file_check.hpp"
 #include "kelvanor-desk/state/workspace_restore.hpp"
 #include "kelvanor-desk/state/workspace_settings.hpp"
@@ -23,16 +24,28 @@ spdlog::logger& log() {
     return *logger;
 }
 
-std::string axis_name(CursorAxis axis) {
+XAxis x_axis_of(CursorAxis axis) {
     switch (axis) {
         case CursorAxis::time:
-            return "laptime";
+            return XAxis::laptime;
         case CursorAxis::distance:
-            return "distance";
+            return XAxis::distance;
         case CursorAxis::track_distance:
             break;
     }
-    return "track_distance";
+    return XAxis::track_distance;
+}
+
+CursorAxis cursor_axis_of(XAxis axis) {
+    switch (axis) {
+        case XAxis::laptime:
+            return CursorAxis::time;
+        case XAxis::distance:
+            return CursorAxis::distance;
+        case XAxis::track_distance:
+            break;
+    }
+    return CursorAxis::track_distance;
 }
 
 std::filesystem::path absolute_path(const std::filesystem::path& path) {
@@ -43,7 +56,7 @@ std::filesystem::path absolute_path(const std::filesystem::path& path) {
     return error ? path : absolute;
 }
 
-Json settings_of(const kui::App& app) {
+WorkspaceSettings settings_of(const kui::App& app) {
     const AppSettings& app_settings = read_app_settings(app);
     const auto script_settings = script_settings_snapshot(app);
     const WorkspaceSettings settings{
@@ -53,12 +66,12 @@ Json settings_of(const kui::App& app) {
                                             : Json::object()},
         .script_argument_units = script_argument_units(app),
         .lap_details = lap_details_preferences(app)};
-    return application::write_value<application::Record<WorkspaceSettings>>(settings);
+    return settings;
 }
 
 // The current track with its definition, so that a track never saved to a file (one made from
 // an outing) comes back with the workspace too.
-std::optional<Json> track_of(const kui::App& app) {
+std::optional<doc::WorkspaceTrack> track_of(const kui::App& app) {
     const auto* global = app.try_global<GlobalTrack>();
     if (global == nullptr || !global->track || !global->track->track)
         return std::nullopt;
@@ -70,7 +83,7 @@ std::optional<Json> track_of(const kui::App& app) {
                                              .sectors = track.sectors()}};
     if (global->track->source_path)
         saved.path = absolute_path(*global->track->source_path).string();
-    return application::write_value<application::Record<doc::WorkspaceTrack>>(saved);
+    return saved;
 }
 
 // Positions of the captured outings by entity.
@@ -136,29 +149,14 @@ void capture_laps(const kui::App& app, const OutingPositions& positions,
         laps.highlighted = lap_reference(app, *highlighted, positions);
 }
 
-std::optional<CursorAxis> axis_named(const Json& name) {
-    if (!name.is_string())
-        return std::nullopt;
-    for (CursorAxis axis : {CursorAxis::time, CursorAxis::distance, CursorAxis::track_distance})
-        if (axis_name(axis) == name.get<std::string>())
-            return axis;
-    return std::nullopt;
-}
-
 Json member_or(const Json& object, const char* key, Json fallback) {
     return object.is_object() && object.contains(key) ? object[key] : std::move(fallback);
 }
 
-// The saved track, or nothing when the document has none or it does not read (logged).
-std::optional<CurrentTrack> saved_track(const Json& document) {
-    const Json saved = member_or(document, "track", nullptr);
-    if (saved.is_null())
+// The saved track, or nothing when the document has none or it has no sector (logged).
+std::optional<CurrentTrack> saved_track(const std::optional<doc::WorkspaceTrack>& read) {
+    if (!read)
         return std::nullopt;
-    auto read = application::read_value<application::Record<doc::WorkspaceTrack>>(saved);
-    if (!read) {
-        log().warn("The workspace's track is invalid: {}", read.error());
-        return std::nullopt;
-    }
     if (read->definition.sectors.empty()) {
         log().warn("The workspace's track is invalid: it has no sector");
         return std::nullopt;
@@ -186,40 +184,45 @@ struct ReadDocument {
 };
 
 // The document's top level has been checked already.
+// The older form of the script settings is brought to the current one before the record reads.
+Json with_current_settings(const Json& document) {
+    Json current = document;
+    if (current.is_object() && current.contains("settings"))
+        current["settings"] = with_wrapped_script_settings(std::move(current["settings"]));
+    return current;
+}
+
 std::expected<ReadDocument, std::string> read_document(const kui::App& app, const Json& document) {
+    auto saved = application::read_value<application::Record<WorkspaceDocumentRecord>>(
+        with_current_settings(document));
+    if (!saved)
+        return std::unexpected(WorkspaceFileError::damaged(saved.error()).message);
     ReadDocument read;
-    read.layout = member_or(document, "layout", nullptr);
-    auto settings = application::read_value<application::Record<WorkspaceSettings>>(
-        with_wrapped_script_settings(member_or(document, "settings", Json::object())));
-    if (!settings)
-        return std::unexpected(WorkspaceFileError::damaged(settings.error()).message);
+    read.layout = std::move(saved->layout);
+    // A document without pages starts with the built-in ones, as a new workspace does.
+    if (const auto* hooks = app.try_global<WorkspaceHooks>();
+        hooks && hooks->new_layout && document.is_object() && !document.contains("layout"))
+        read.layout = hooks->new_layout(app);
+    WorkspaceSettings& settings = saved->settings;
     read.settings = read_app_settings(app);
-    read.settings->unit_set = settings->unit_set;
-    read.settings->satellite_view = settings->satellite_view;
-    if (auto values = parse_script_settings_document(settings->script_settings.values))
+    read.settings->unit_set = settings.unit_set;
+    read.settings->satellite_view = settings.satellite_view;
+    if (auto values = parse_script_settings_document(settings.script_settings.values))
         read.script_settings = std::move(*values);
     else
         log().warn("The workspace's script settings are invalid: {}", values.error());
-    read.argument_units = std::move(settings->script_argument_units);
-    read.lap_details = std::move(settings->lap_details);
-    read.axis = axis_named(member_or(document, "x_axis", "track_distance"))
-                    .value_or(CursorAxis::track_distance);
+    read.argument_units = std::move(settings.script_argument_units);
+    read.lap_details = std::move(settings.lap_details);
+    read.axis = cursor_axis_of(saved->x_axis);
+    // The cursor's place is kept beside the document's members, for the restore only.
     const Json cursor = member_or(document, "cursor", Json::object());
     if (cursor.is_object() && cursor.contains("value") && cursor["value"].is_number())
         read.cursor_value = cursor["value"].get<double>();
-    for (const Json& outing : member_or(document, "outings", Json::array())) {
-        auto saved = application::read_value<application::Record<doc::WorkspaceOuting>>(outing);
-        if (!saved)
-            return std::unexpected(WorkspaceFileError::damaged(saved.error()).message);
-        read.restore->outings.push_back({.saved = std::move(*saved)});
-    }
-    auto laps = application::read_value<application::Record<doc::WorkspaceLaps>>(
-        member_or(document, "laps", Json::object()));
-    if (!laps)
-        return std::unexpected(WorkspaceFileError::damaged(laps.error()).message);
-    read.restore->laps = std::move(*laps);
+    for (auto& outing : saved->outings)
+        read.restore->outings.push_back({.saved = std::move(outing)});
+    read.restore->laps = std::move(saved->laps);
     read.restore->cursor_value = read.cursor_value;
-    read.track = saved_track(document);
+    read.track = saved_track(saved->track);
     return read;
 }
 
@@ -295,39 +298,38 @@ std::expected<void, std::string> restore_checked_workspace_document(kui::App& ap
     return {};
 }
 
-Json capture_workspace_document(const kui::App& app) {
-    Json document = Json::object();
-    document["format"] = workspace_format;
-    document["version"] = workspace_document_version;
-    document["name"] = default_workspace_name;
+Json new_workspace_document(const kui::App& app, std::string name) {
     const auto* hooks = app.try_global<WorkspaceHooks>();
-    document["layout"] =
-        hooks && hooks->capture_layout ? hooks->capture_layout(app) : Json(nullptr);
-    document["settings"] = settings_of(app);
-    const CursorState& cursor = app.global<CursorEntity>().entity.read(app);
-    document["x_axis"] = axis_name(cursor.axis);
-    document["cursor"] = Json{{"value", cursor.value}};
-    if (auto track = track_of(app))
-        document["track"] = std::move(*track);
+    return application::write_value<application::Record<WorkspaceDocumentRecord>>(
+        {.format = std::string(workspace_format),
+         .version = workspace_document_version,
+         .name = std::move(name),
+         .layout = hooks && hooks->new_layout ? hooks->new_layout(app) : Json(nullptr)});
+}
 
+Json capture_workspace_document(const kui::App& app) {
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    const CursorState& cursor = app.global<CursorEntity>().entity.read(app);
+    WorkspaceDocumentRecord saved{.format = std::string(workspace_format),
+                                  .version = workspace_document_version,
+                                  .name = std::string(default_workspace_name),
+                                  .settings = settings_of(app),
+                                  .x_axis = x_axis_of(cursor.axis),
+                                  .track = track_of(app)};
     const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
-    std::vector<doc::WorkspaceOuting> outings;
     OutingPositions positions;
     if (hooks && hooks->loaded_outings)
         for (const auto& outing : hooks->loaded_outings(app)) {
-            positions.emplace_back(outing.id(), outings.size());
-            outings.push_back(outing_of(app, outing, selection));
+            positions.emplace_back(outing.id(), saved.outings.size());
+            saved.outings.push_back(outing_of(app, outing, selection));
         }
-    doc::WorkspaceLaps laps;
-    capture_laps(app, positions, selection, laps);
-    keep_pending_restore(app, outings, laps);
-
-    Json saved_outings = Json::array();
-    for (const auto& outing : outings)
-        saved_outings.push_back(
-            application::write_value<application::Record<doc::WorkspaceOuting>>(outing));
-    document["outings"] = std::move(saved_outings);
-    document["laps"] = application::write_value<application::Record<doc::WorkspaceLaps>>(laps);
+    capture_laps(app, positions, selection, saved.laps);
+    keep_pending_restore(app, saved.outings, saved.laps);
+    Json document = application::write_value<application::Record<WorkspaceDocumentRecord>>(saved);
+    // The pages go into their place unread and uncopied: the largest part, on the UI thread.
+    if (hooks && hooks->capture_layout)
+        document["layout"] = hooks->capture_layout(app);
+    document["cursor"] = Json{{"value", cursor.value}};
     return document;
 }
 

@@ -1,7 +1,14 @@
 #include "kelvanor-desk/state/workspace_file_check.hpp"
 
+#include <fstream>
+#include <sstream>
 #include "kelvanor-desk/state/workspace_document.hpp"
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/persistence/workspace_writer.hpp"
+#include "kelvanor-desk/state/workspace_document_record.hpp"
 #include "telemetry-lib/util/json_form.hpp"
+#include "telemetry-lib/util/json_reader.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -15,6 +22,17 @@ std::optional<std::uint64_t> written_version(const Json& version) {
     if (version.is_number_integer() && version.get<std::int64_t>() >= 0)
         return static_cast<std::uint64_t>(version.get<std::int64_t>());
     return std::nullopt;
+}
+
+std::expected<std::string, std::string> read_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::unexpected(std::error_code(errno, std::generic_category()).message());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad())
+        return std::unexpected(std::string("the file could not be read"));
+    return std::move(bytes).str();
 }
 
 }  // namespace
@@ -54,6 +72,31 @@ std::expected<void, WorkspaceFileError> check_workspace_file(const Json& documen
         return std::unexpected(
             WorkspaceFileError::damaged(telemetry::json::invalid_type(*name, "a string").message));
     return {};
+}
+
+std::expected<Json, WorkspaceFileError> parse_workspace_document(std::string_view bytes) {
+    // A key given twice is the document reader's to refuse, as damage, in its own words.
+    auto document = telemetry::json::read_json(
+        bytes, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true});
+    if (!document)
+        return std::unexpected(WorkspaceFileError::not_workspace());
+    if (auto checked = check_workspace_file(*document); !checked)
+        return std::unexpected(std::move(checked.error()));
+    if (auto read =
+            application::read_value<application::Record<WorkspaceDocumentRecord>>(*document);
+        !read)
+        return std::unexpected(WorkspaceFileError::damaged(read.error()));
+    (*document)["version"] = workspace_document_version;
+    return std::move(*document);
+}
+
+std::expected<Json, WorkspaceFileError> read_workspace_file(const std::filesystem::path& folder,
+                                                            std::string_view id) {
+    auto bytes = read_bytes(workspace_file(folder, id));
+    if (!bytes)
+        return std::unexpected(WorkspaceFileError{.kind = WorkspaceFileError::Kind::unreadable,
+                                                  .message = bytes.error()});
+    return parse_workspace_document(*bytes);
 }
 
 }  // namespace kelvanor::desk

@@ -6,14 +6,17 @@
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
-#include "kelvanor-desk/state/workspace_file_check.hpp"
+#include "kelvanor-desk/state/workspace_store_opening.hpp"
+#include "kelvanor-desk/state/workspaces.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
+using application::Json;
+
 spdlog::logger& log() {
-    static const auto logger = telemetry::module_logger("kelvanor_desk::workspaces::restore");
+    static const auto logger = telemetry::module_logger(workspaces_log_target);
     return *logger;
 }
 
@@ -23,10 +26,6 @@ spdlog::logger& log() {
 struct WorkspaceSaveTimer {
     std::shared_ptr<bool> pending = std::make_shared<bool>(false);
 };
-
-// The stored workspace was written by a newer program: it stays on disk as it is, and nothing
-// of this run is written over it.
-struct StoredWorkspaceKept {};
 
 void schedule_save(kui::App& app) {
     const auto* timer = app.try_global<WorkspaceSaveTimer>();
@@ -46,58 +45,91 @@ void save_on_event(kui::App& app, const kui::Entity<T>& entity) {
         .detach();
 }
 
-// A capture taken once the main window has closed has no pages and no outings; what the window
-// held was saved as it closed and must not be replaced by an empty workspace.
-bool captured_without_window(const kui::App& app, const Json& document) {
-    const auto* hooks = app.try_global<WorkspaceHooks>();
-    const auto layout = document.find("layout");
-    return hooks != nullptr && hooks->capture_layout &&
-           (layout == document.end() || layout->is_null());
+WorkspaceStoreStart store_start(const kui::App& app) {
+    const auto* storage = app.try_global<PersistentStorage>();
+    Json initial = capture_workspace_document(app);
+    initial["name"] = default_workspace_name;
+    return {.folder = workspace_store_folder(app),
+            .earlier_workspace = storage ? storage->launch_value(last_workspace_key) : nullptr,
+            .initial_document = std::move(initial)};
 }
 
-// The stored workspace applied; its refusal when the user must be told of it. A file that is not
-// a workspace, or whose top level, settings, outings or laps are damaged, is set aside, so the
-// user's bytes are kept and the next save cannot write over them.
-std::optional<std::string> restore_stored_workspace(kui::App& app) {
-    if (!app.has_global<PersistentStorage>())
-        return std::nullopt;
-    auto& storage = app.global_mut<PersistentStorage>();
-    const Json* stored = storage.launch_value(last_workspace_key);
-    if (stored == nullptr)
-        return std::nullopt;
-    auto checked = check_workspace_file(*stored);
-    if (!checked && checked.error().kind == WorkspaceFileError::Kind::needs_newer_version) {
-        log().error("The last workspace was not restored: {}", checked.error().message);
-        app.set_global(StoredWorkspaceKept{});
-        return std::move(checked.error().message);
-    }
-    if (!checked)
-        storage.refuse_value(last_workspace_key, checked.error().message);
-    else if (auto restored = restore_checked_workspace_document(app, *stored); !restored)
-        storage.refuse_value(last_workspace_key, restored.error());
-    return std::nullopt;
+// A document whose top level reads but whose content does not (settings, outings, laps of the
+// wrong form) is set aside like one that does not read at all, and a new workspace of the
+// state as it is now takes its place.
+void replace_unrestorable(kui::App& app, const std::string& id, const std::string& error) {
+    log().error("Could not open workspace {}: {}", id, error);
+    const auto& workspaces = app.global<WorkspacesEntity>().entity;
+    // A document taken over from an earlier version may still be on its way to the disk.
+    if (const auto& writer = workspaces.read(app).writer)
+        writer->flush(workspace_quit_deadline);
+    if (const auto& folder = workspaces.read(app).folder)
+        set_workspace_file_aside(workspace_file(*folder, id));
+    app.update(workspaces, [&](Workspaces& state, kui::Context<Workspaces>&) {
+        std::erase_if(state.entries, [&](const WorkspaceEntry& e) { return e.id == id; });
+        state.documents.erase(id);
+        state.active.reset();
+    });
+    Json fresh = capture_workspace_document(app);
+    fresh["name"] = default_workspace_name;
+    const std::string created = Workspaces::add(app, fresh);
+    auto document = app.global<WorkspacesEntity>().entity.read(app).documents.at(created);
+    app.update(workspaces, [&](Workspaces& state, kui::Context<Workspaces>& cx) {
+        state.active = created;
+        state.current = document;
+        cx.notify();
+    });
+    Workspaces::write_index(app);
+}
+
+void restore_opened(kui::App& app, const OpenedWorkspaceStore& opened) {
+    if (opened.created)
+        return;  // the state as it is now
+    if (auto restored = restore_checked_workspace_document(app, *opened.document); !restored)
+        replace_unrestorable(app, *opened.active, restored.error());
 }
 
 }  // namespace
 
+std::optional<std::filesystem::path> workspace_store_folder(const kui::App& app) {
+    const auto* storage = app.try_global<PersistentStorage>();
+    if (storage == nullptr || storage->own_folder().empty())
+        return std::nullopt;
+    return storage->own_folder().parent_path() / "workspaces";
+}
+
 void save_workspace_now(kui::App& app) {
-    if (!app.has_global<PersistentStorage>() || app.has_global<StoredWorkspaceKept>())
+    Workspaces::save_active(app);
+}
+
+void save_workspace_on_quit(kui::App& app) {
+    save_workspace_now(app);
+    const auto* global = app.try_global<WorkspacesEntity>();
+    if (global == nullptr || !global->entity.read(app).writer)
         return;
-    Json document = capture_workspace_document(app);
-    if (captured_without_window(app, document))
-        return;
-    app.global_mut<PersistentStorage>().write_value(last_workspace_key,
-                                                    SavedWorkspace{std::move(document)});
+    log().info("Saving the workspace on app quit");
+    if (!global->entity.read(app).writer->flush(workspace_quit_deadline))
+        log().error("The workspace was not saved in time on app quit");
 }
 
 std::optional<std::string> open_last_workspace(kui::App& app) {
-    auto refusal = restore_stored_workspace(app);
+    WorkspaceStoreStart start = store_start(app);
+    const auto folder = start.folder;
+    OpenedWorkspaceStore opened = open_workspace_store(std::move(start));
+    Workspaces workspaces{.entries = opened.entries,
+                          .active = opened.active,
+                          .current = opened.document,
+                          .writer = opened.writer,
+                          .folder = folder};
+    workspaces.documents.emplace(*opened.active, opened.document);
+    app.set_global(WorkspacesEntity{app.new_entity_with(std::move(workspaces))});
+    restore_opened(app, opened);
     app.set_global(WorkspaceSaveTimer{});
     app.set_global(WorkspaceChangeRecorder{.record = schedule_save});
     save_on_event<SelectedLapsEvent>(app, app.global<SelectedLapsEntity>().entity);
     save_on_event<CursorEvent>(app, app.global<CursorEntity>().entity);
     save_on_event<AppSettingsChange>(app, app.global<AppSettingsEntity>().entity);
-    return refusal;
+    return opened.refusal;
 }
 
 }  // namespace kelvanor::desk

@@ -55,7 +55,7 @@ TEST(DeviceOutingDownload, EachDownloadLandsInAFolderOfItsOwn) {
 
 TEST(DeviceOutingDownload, EveryFailureIsAnOutcomeAndLeavesNoFolder) {
     testing::TemporaryFolder staging;
-    DeviceOutingDownload download{.staging_folder = staging.path(), .file_extension = "vbo"};
+    DeviceOutingDownload download{.staging_folder = staging.path(), .file_extension = "xkln"};
     const DeviceTransferClient failing = [] {
         return std::expected<DeviceTransfer, std::string>(
             [](const std::filesystem::path& temporary, const std::filesystem::path&,
@@ -78,6 +78,37 @@ TEST(DeviceOutingDownload, EveryFailureIsAnOutcomeAndLeavesNoFolder) {
     const auto missing = run(download, writing("x"));
     ASSERT_FALSE(missing);
     EXPECT_FALSE(std::filesystem::exists(staging.path() / "gone"));
+}
+
+TEST(DeviceOutingDownload, AFormatThatWouldLeaveTheJobsFolderIsRefusedBeforeAnythingIsWritten) {
+    testing::TemporaryFolder staging;
+    for (const char* format : {"../../escape", "kln/../../../x", "/tmp/x", "", "kln\\..", "vbo"}) {
+        const DeviceOutingDownload download{.staging_folder = staging.path() / "session",
+                                            .file_extension = format};
+        std::filesystem::create_directories(download.staging_folder);
+        const auto outcome = run(download, writing("outing bytes"));
+        ASSERT_FALSE(outcome) << format;
+        EXPECT_EQ(outcome.error(), "The link is not a supported device outing export.") << format;
+        EXPECT_EQ(entries(staging.path()), 1U) << format;
+        EXPECT_EQ(entries(download.staging_folder), 0U) << format;
+    }
+}
+
+TEST(DeviceOutingDownload, ATransferThatLeavesOnlyItsPartialFileIsNoOuting) {
+    testing::TemporaryFolder staging;
+    const DeviceOutingDownload download{.staging_folder = staging.path(), .file_extension = "kln"};
+    const DeviceTransferClient unfinished = [] {
+        return std::expected<DeviceTransfer, std::string>(
+            [](const std::filesystem::path& temporary, const std::filesystem::path&,
+               DownloadProgress&, const std::atomic<bool>&) -> std::expected<void, std::string> {
+                std::ofstream(temporary) << "half of it";
+                return {};  // says it is done, but never moved the file into place
+            });
+    };
+    const auto outcome = run(download, unfinished);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), "The device download is incomplete.");
+    EXPECT_EQ(entries(staging.path()), 0U);
 }
 
 TEST(DeviceOutingDownload, ACancelledDownloadSaysSoAtOnceAndRemovesItsFolder) {

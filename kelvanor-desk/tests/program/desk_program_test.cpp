@@ -256,9 +256,12 @@ TEST_F(DeskProgram, ARestartKeepsTheSettingsTheWindowPlaceAndTheWorkspace) {
         ASSERT_EQ(desk.wait(10s), 0);
     }
     ASSERT_TRUE(std::filesystem::exists(persistence / "main_window_position.json"));
-    ASSERT_TRUE(std::filesystem::exists(persistence / "workspace.json"));
     // The workspace is stored with the window's pages, not as an empty one.
-    const auto stored = application::Json::parse(std::ifstream(persistence / "workspace.json"));
+    const auto store = persistence.parent_path() / "workspaces";
+    const auto index = application::Json::parse(std::ifstream(store / "index.json"));
+    ASSERT_TRUE(index["active"].is_string()) << index.dump();
+    const auto stored = application::Json::parse(
+        std::ifstream(store / (index["active"].get<std::string>() + ".kws")));
     ASSERT_TRUE(stored["layout"].is_object()) << stored.dump().substr(0, 500);
     EXPECT_EQ(stored["layout"]["pages"].size(), 1u);
     const std::string place = [&] {

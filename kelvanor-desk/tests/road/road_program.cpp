@@ -103,7 +103,7 @@ RoadProgram::~RoadProgram() {
     }
     settle();
     app().close_window(main_handle_);  // already closed, unless the close was refused
-    save_workspace_now(app());
+    save_workspace_on_quit(app());
     EXPECT_TRUE(app().global_mut<PersistentStorage>().flush_with_deadline(quit_flush_deadline));
 }
 

@@ -108,8 +108,8 @@ TEST(DocumentFiles, AFileThatIsNoWorkspaceIsOneNotificationAndChangesNothing) {
     testing::write_text(file, "{\"format\": ");
     f.open_paths({file});
     ASSERT_EQ(f.notification_messages().size(), 1U);
-    EXPECT_NE(f.notification_messages().front().find("line 1"), std::string::npos)
-        << "the reader's message says where";
+    EXPECT_EQ(f.notification_messages().front(),
+              "Couldn't open " + file.string() + ": This is not a Kelvanor workspace file.");
     EXPECT_TRUE(page_names(f).empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/components/pointer_held.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/files_toolbar.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/expanded_view.hpp"
@@ -17,6 +18,7 @@
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
 #include "kelvanor-desk/state/workspace_store.hpp"
+#include "kelvanor-desk/state/workspaces.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -37,7 +39,8 @@ struct DesktopWindow {
     kui::App& app = test_app.app();
     kui::WindowHandle handle{};
 
-    explicit DesktopWindow(std::filesystem::path persistence) : folder(std::move(persistence)) {
+    // The persistence folder inside the test's own folder, so the workspace store beside it is too.
+    explicit DesktopWindow(const std::filesystem::path& own) : folder(own / "persistence") {
         app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
         orsolt::ui::init_widget_kit(app);
         register_shortcut_bindings(app);
@@ -319,6 +322,28 @@ TEST(DesktopWindow, TheExpandKeyTogglesThePlotUnderThePointerAndEscapeRestoresIt
     w.test_app.simulate_mouse_move(w.handle, {area.x + area.width / 2, area.y / 2});
     w.key("f");
     EXPECT_EQ(page.read(w.app).selected_item, std::nullopt);
+}
+
+// Switching workspaces in the real main window: each brings back its own pages, and the page
+// edits of one are never undone into another.
+TEST(DesktopWindow, SwitchingWorkspacesBringsBackEachOnesPages) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    const std::string first = *w.app.global<WorkspacesEntity>().entity.read(w.app).active;
+    EXPECT_TRUE(w.test_app.simulate_keystroke(w.handle, "secondary-t"));
+    w.settle();
+    ASSERT_EQ(w.root().pages().size(), 2U);
+    ASSERT_EQ(w.root().undo_depth(), 1U);
+    Workspaces::create(w.app, "Race");
+    w.settle();
+    EXPECT_EQ(w.root().pages().size(), 1U);
+    EXPECT_EQ(w.root().page_name(w.root().pages()[0], w.app), "Basic Telemetry");
+    EXPECT_EQ(w.root().undo_depth(), 0U);
+    Workspaces::open(w.app, first);
+    w.settle();
+    ASSERT_EQ(w.root().pages().size(), 2U);
+    EXPECT_EQ(w.root().page_name(w.root().pages()[1], w.app), "New Page");
+    EXPECT_EQ(files_toolbar_state(w.app).workspace_name, "Default");
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST(WorkspaceStore, TwoRealRecordingsComeBackWithTheirLapsReferenceAndCursor) {
                        });
         run.test_app.run_until_parked();
         ASSERT_EQ(run.laps().entries.size(), 2u);
-        save_workspace_now(run.app);
+        save_workspace_on_quit(run.app);
         EXPECT_TRUE(run.writer.flush_with_deadline(10s));
     }
 

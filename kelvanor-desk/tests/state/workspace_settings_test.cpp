@@ -34,7 +34,7 @@ struct SettingsRun {
         test_app.run_until_parked();
     }
     void quit() {
-        save_workspace_now(app);
+        save_workspace_on_quit(app);
         EXPECT_TRUE(writer.flush_with_deadline(10s));
     }
 };

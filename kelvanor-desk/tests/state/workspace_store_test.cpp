@@ -14,6 +14,7 @@
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
 #include "kelvanor-desk/state/workspace_file_check.hpp"
+#include "kelvanor-desk/state/workspaces.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "ui-framework/test_app.hpp"
@@ -68,9 +69,10 @@ struct StateRun {
         test_app.run_until_parked();
     }
     void quit() {
-        save_workspace_now(app);
+        save_workspace_on_quit(app);
         EXPECT_TRUE(writer.flush_with_deadline(10s));
     }
+    const Workspaces& workspaces() { return app.global<WorkspacesEntity>().entity.read(app); }
     const SelectedLaps& laps() { return app.global<SelectedLapsEntity>().entity.read(app); }
     const CursorState& cursor() { return app.global<CursorEntity>().entity.read(app); }
 };
@@ -78,6 +80,35 @@ struct StateRun {
 fs::path touch(const fs::path& path) {
     std::ofstream(path) << "telemetry";
     return path;
+}
+
+fs::path store_of(const fs::path& persistence) {
+    return persistence.parent_path() / "workspaces";
+}
+
+std::string file_text(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+constexpr const char* stored_id = "0123456789abcdef0123456789abcdef";
+
+// A store that lists one workspace, open last, whose document is the text.
+void put_stored_workspace(const fs::path& persistence, const std::string& text) {
+    const fs::path store = store_of(persistence);
+    fs::create_directories(store);
+    std::ofstream(store / (std::string(stored_id) + ".kws")) << text;
+    std::ofstream(store / "index.json")
+        << R"({"active":")" << stored_id << R"(","workspaces":[{"id":")" << stored_id
+        << R"(","name":"Laps"}]})";
+}
+
+// The open workspace's document as the writer left it.
+application::Json stored_workspace(StateRun& run, const fs::path& persistence) {
+    EXPECT_TRUE(run.workspaces().writer->flush(10s));
+    const fs::path file = store_of(persistence) / (*run.workspaces().active + ".kws");
+    std::ifstream in(file);
+    return in ? application::Json::parse(in, nullptr, false) : application::Json();
 }
 
 TEST(WorkspaceStore, QuittingAndStartingAgainGivesTheSameWorkspaceLapsAndCursor) {
@@ -113,7 +144,7 @@ TEST(WorkspaceStore, QuittingAndStartingAgainGivesTheSameWorkspaceLapsAndCursor)
         ASSERT_EQ(run.laps().entries.size(), 2u);
         run.quit();
     }
-    ASSERT_TRUE(fs::exists(persistence / "workspace.json"));
+    ASSERT_TRUE(fs::exists(store_of(persistence) / "index.json"));
 
     StateRun again(persistence);
     EXPECT_EQ(again.panel.loads, 2);
@@ -162,31 +193,26 @@ TEST(WorkspaceStore, AMissingOutingFileIsReportedOnceAndSkippedTheOthersStillLoa
               again.panel.outings[0].read(again.app).laps[0].id());
     // Saving again keeps what loaded; the missing outing is not carried on.
     again.quit();
-    auto stored = application::Json::parse(std::ifstream(persistence / "workspace.json"));
-    EXPECT_EQ(stored["outings"].size(), 1u);
+    EXPECT_EQ(stored_workspace(again, persistence)["outings"].size(), 1u);
 }
 
 TEST(WorkspaceStore, ADamagedWorkspaceFileIsSetAsideAndTheProgramStartsEmpty) {
-    testing::TemporaryFolder folder;
-    const fs::path persistence = folder.path() / "persistence";
-    fs::create_directories(persistence);
+    const fs::path aside = std::string(stored_id) + ".kws.damaged";
     for (const char* text :
          {R"({"format": "kelvanor_workspace", "outings": [)", R"({"format": "something else"})",
           R"({"format": "kelvanor_workspace", "version": 1.0, "name": "Default"})",
           R"({"format": "kelvanor_workspace", "version": 1})"}) {
-        std::ofstream(persistence / "workspace.json") << text;
+        testing::TemporaryFolder folder;
+        const fs::path persistence = folder.path() / "persistence";
+        fs::create_directories(persistence);
+        put_stored_workspace(persistence, text);
         StateRun run(persistence);
         EXPECT_TRUE(run.laps().entries.empty()) << text;
-        EXPECT_TRUE(fs::exists(persistence / "workspace.json.damaged")) << text;
-        fs::remove(persistence / "workspace.json.damaged");
+        EXPECT_EQ(file_text(store_of(persistence) / aside), text);
+        ASSERT_EQ(run.workspaces().entries.size(), 1u) << text;
+        EXPECT_EQ(run.workspaces().entries[0].name, "Default") << text;
+        EXPECT_NE(run.workspaces().active, stored_id) << text;
     }
-}
-
-// The stored document as the writer left it.
-application::Json stored_workspace(StateRun& run, const fs::path& persistence) {
-    EXPECT_TRUE(run.writer.flush_with_deadline(10s));
-    std::ifstream in(persistence / "workspace.json");
-    return in ? application::Json::parse(in, nullptr, false) : application::Json();
 }
 
 void move_cursor(StateRun& run, double value) {
@@ -269,23 +295,18 @@ TEST(WorkspaceStore, AQuitAfterTheMainWindowClosedKeepsWhatTheWindowHeld) {
     EXPECT_EQ(stored["laps"]["selected"].size(), 1u);
 }
 
-std::string file_text(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A top level that passes its check does not make the rest readable: a file damaged further in
 // is set aside whole, so the save that follows writes beside it rather than over it.
 TEST(WorkspaceStore, AFileDamagedBelowItsTopLevelIsKeptAsideAndTheNextSaveLeavesItAlone) {
-    testing::TemporaryFolder folder;
-    const fs::path persistence = folder.path() / "persistence";
-    fs::create_directories(persistence);
     const std::string top = R"({"format":"kelvanor_workspace","version":1,"name":"Laps",)";
     for (const std::string& text :
          {top + R"("settings":{"unit_set":"Furlongs"}})", top + R"("outings":[{"source":7}]})",
           top + R"("outings":[{"source":{"local":{"path":"/a.ibt"}}}],"laps":{"selected":3}})",
           top + R"("laps":"none"})"}) {
-        std::ofstream(persistence / "workspace.json") << text;
+        testing::TemporaryFolder folder;
+        const fs::path persistence = folder.path() / "persistence";
+        fs::create_directories(persistence);
+        put_stored_workspace(persistence, text);
         StateRun run(persistence);
         EXPECT_EQ(run.panel.loads, 0) << text;
         EXPECT_FALSE(run.refusal) << text;
@@ -293,23 +314,23 @@ TEST(WorkspaceStore, AFileDamagedBelowItsTopLevelIsKeptAsideAndTheNextSaveLeaves
         move_cursor(run, 12.0);
         run.test_app.advance_clock(2s);
         run.quit();
-        EXPECT_EQ(file_text(persistence / "workspace.json.damaged"), text);
+        EXPECT_EQ(file_text(store_of(persistence) / (std::string(stored_id) + ".kws.damaged")),
+                  text);
         EXPECT_EQ(stored_workspace(run, persistence)["name"], "Default") << text;
-        fs::remove(persistence / "workspace.json.damaged");
     }
 }
 
 TEST(WorkspaceStore, AWorkspaceOfANewerVersionIsNeitherAppliedNorWrittenOver) {
-    testing::TemporaryFolder folder;
-    const fs::path persistence = folder.path() / "persistence";
-    fs::create_directories(persistence);
-    const fs::path file = touch(folder.path() / "amg.ibt");
     for (const char* version : {"2", "4000000000"}) {
+        testing::TemporaryFolder folder;
+        const fs::path persistence = folder.path() / "persistence";
+        fs::create_directories(persistence);
+        const fs::path file = touch(folder.path() / "amg.ibt");
         const std::string text =
             std::string(R"({"format":"kelvanor_workspace","version":)") + version +
             R"(,"name":"Laps","x_axis":"distance","settings":{"unit_set":"Imperial"},)" +
             R"("outings":[{"source":{"local":{"path":")" + file.string() + R"("}}}],"laps":{}})";
-        std::ofstream(persistence / "workspace.json") << text;
+        put_stored_workspace(persistence, text);
         StateRun run(persistence);
         EXPECT_EQ(run.refusal, "This workspace needs a newer version of Kelvanor.") << version;
         EXPECT_EQ(run.panel.loads, 0) << version;
@@ -318,9 +339,12 @@ TEST(WorkspaceStore, AWorkspaceOfANewerVersionIsNeitherAppliedNorWrittenOver) {
         move_cursor(run, 12.0);
         run.test_app.advance_clock(2s);
         run.quit();
-        std::ifstream in(persistence / "workspace.json");
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text) << version;
-        EXPECT_FALSE(fs::exists(persistence / "workspace.json.damaged")) << version;
+        const fs::path store = store_of(persistence);
+        EXPECT_EQ(file_text(store / (std::string(stored_id) + ".kws")), text) << version;
+        EXPECT_FALSE(fs::exists(store / (std::string(stored_id) + ".kws.damaged"))) << version;
+        // It stays listed for a newer program; another workspace is open meanwhile.
+        EXPECT_EQ(run.workspaces().entries.size(), 2u) << version;
+        EXPECT_NE(run.workspaces().active, stored_id) << version;
     }
 }
 
@@ -410,6 +434,47 @@ TEST(WorkspaceDocument, ScriptSettingsAreKeptUnderValuesAndOlderFlatOnesStillRea
     const auto store_named = restored(Json{{"values", {{"value", {{"value", 5.0}}}}}});
     ASSERT_EQ(store_named.size(), 1u);
     EXPECT_EQ(store_named.at("value").value, 5.0);
+}
+
+// The document's members as its reader takes them: defaults for absent ones, none for a null
+// track, and a damaged document for a null list, a null record or an unknown axis.
+TEST(WorkspaceDocument, EachMemberReadsAsTheDocumentDescribesIt) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    StateRun run(persistence);
+    const std::string top = R"({"format":"kelvanor_workspace","version":1,"name":"Laps")";
+    const struct {
+        std::string members;
+        const char* damage;  // none: it reads
+        CursorAxis axis = CursorAxis::track_distance;
+    } cases[] = {
+        {"", nullptr},
+        {R"(,"track":null,"future":{"x":1})", nullptr},
+        {R"(,"x_axis":"laptime")", nullptr, CursorAxis::time},
+        {R"(,"x_axis":{"distance":null})", nullptr, CursorAxis::distance},
+        {R"(,"x_axis":"Laptime")",
+         "The workspace file is damaged: unknown variant `Laptime`, expected one of "
+         "`track_distance`, `laptime`, `distance`"},
+        {R"(,"x_axis":3)",
+         "The workspace file is damaged: invalid type: integer `3`, expected "
+         "string or map"},
+        {R"(,"outings":null)",
+         "The workspace file is damaged: invalid type: null, expected a sequence"},
+        {R"(,"laps":null)", "The workspace file is damaged: "},
+        {R"(,"settings":null)", "The workspace file is damaged: "},
+    };
+    for (const auto& c : cases) {
+        const auto document = application::Json::parse(top + c.members + "}");
+        const auto restored = restore_workspace_document(run.app, document);
+        if (c.damage == nullptr) {
+            EXPECT_TRUE(restored.has_value()) << c.members << ": " << restored.error();
+            EXPECT_EQ(run.cursor().axis, c.axis) << c.members;
+        } else {
+            ASSERT_FALSE(restored.has_value()) << c.members;
+            EXPECT_TRUE(restored.error().starts_with(c.damage)) << restored.error();
+        }
+    }
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ FilesToolbarState files_toolbar_state(const kui::App& app);
 
 std::string toolbar_id(std::string_view prefix, std::string_view item);
 
-std::vector<FilesToolbarGroup> render_files_toolbar(std::string_view prefix, kui::App& app);
+std::vector<FilesToolbarGroup> render_files_toolbar(std::string_view prefix, kui::Window& window,
+                                                    kui::App& app);
 
 }  // namespace kelvanor::desk

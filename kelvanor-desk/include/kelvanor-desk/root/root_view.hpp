@@ -115,6 +115,8 @@ class Root {
     bool undo(kui::Window& window, kui::Context<Root>& cx);
     bool redo(kui::Window& window, kui::Context<Root>& cx);
     std::size_t undo_depth() const { return undo_stack_.size(); }
+    // Another workspace's pages came in: the page edits made before are no longer undone.
+    void forget_edits(kui::App& app);
 
     // ---- opening files ----
     // Dropped or launched paths, in their order: each non-telemetry path is dispatched at once,
@@ -156,11 +158,6 @@ class Root {
     // Reads a layout file in the background and asks before it replaces every page.
     static kui::Task<void> load_layout_file(std::filesystem::path path, kui::WeakEntity<Root> root,
                                             kui::WindowHandle window, kui::App& app);
-    // Reads a workspace file in the background and opens it as the current workspace; a file
-    // that is not a workspace is one notification and changes nothing.
-    static kui::Task<void> import_workspace_file(std::filesystem::path path,
-                                                 kui::WeakEntity<Root> root,
-                                                 kui::WindowHandle window, kui::App& app);
     // Appends imported page records as one undoable edit, the last one active.
     void add_imported_pages(std::vector<Json> pages, kui::Window& window, kui::Context<Root>& cx);
 

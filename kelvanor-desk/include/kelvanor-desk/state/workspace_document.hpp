@@ -41,12 +41,18 @@ struct WorkspaceHooks {
     std::function<void(kui::App&)> close_outings{};
     std::function<application::Json(const kui::App&)> capture_layout{};
     std::function<void(kui::App&, const application::Json&)> restore_layout{};
+    // The layout a new workspace starts with (the built-in "Basic Telemetry" page).
+    std::function<application::Json(const kui::App&)> new_layout{};
     // Tells the user once about the outings that could not be restored (one line per file).
     std::function<void(kui::App&, const std::vector<std::string>&)> report_missing{};
 };
 
 // The document of the state as it is now.
 application::Json capture_workspace_document(const kui::App& app);
+
+// A new workspace of the name: the built-in layout, default settings, the track distance axis,
+// no track, no outings and no laps.
+application::Json new_workspace_document(const kui::App& app, std::string name);
 
 // Applies the document; the error says what in it is not a workspace (nothing is changed then).
 std::expected<void, std::string> restore_workspace_document(kui::App& app,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,7 @@ namespace kelvanor::desk {
 inline constexpr std::uint64_t workspace_document_version = 1;
 
 struct WorkspaceFileError {
-    enum class Kind { not_workspace, needs_newer_version, damaged };
+    enum class Kind { not_workspace, needs_newer_version, damaged, unreadable };
     Kind kind = Kind::not_workspace;
     std::string message;
 
@@ -29,5 +30,14 @@ struct WorkspaceFileError {
 // non-negative integer (no fraction, no exponent, no text), a version above this program's,
 // and a document without a text `name`.
 std::expected<void, WorkspaceFileError> check_workspace_file(const application::Json& document);
+
+// The bytes of a workspace file as a checked document, written back as this program's version.
+// Bytes that are not one JSON value are not a workspace.
+std::expected<application::Json, WorkspaceFileError> parse_workspace_document(
+    std::string_view bytes);
+
+// Reads and parses `<folder>/<id>.kws`; a file that cannot be read gives the system's text.
+std::expected<application::Json, WorkspaceFileError> read_workspace_file(
+    const std::filesystem::path& folder, std::string_view id);
 
 }  // namespace kelvanor::desk

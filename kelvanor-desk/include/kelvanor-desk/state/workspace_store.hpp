@@ -1,40 +1,41 @@
 #pragma once
-// The last workspace, kept across runs: the document of the whole app-wide state is stored under
-// "workspace" (workspace.json in the persistence folder, written atomically) a second after the
-// first change since the last save (changes that follow do not delay it), as the main window
-// closes and once more when the program quits. At launch the stored document is restored; one
-// that is not a workspace or is damaged is set aside and the program starts with an empty
-// workspace. One written by a newer program is neither applied nor written over in this run.
+// The workspace store of the running program: every workspace is one `<id>.kws` document in the
+// `workspaces` folder beside the persistence folder, listed by `index.json`, and written by the
+// workspace writer thread. At launch the workspace that was open last is restored; from then on
+// every change is saved a second after the first change since the last save (changes that
+// follow do not delay it), as the main window closes and once more when the program quits.
+//
+// Without persistent storage there is no store folder: workspaces then live in memory only.
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "kelvanor-application/json.hpp"
-#include "kelvanor-desk/persistence/persisted_form.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
 
+// The key under which earlier versions kept their single workspace in the persistence folder.
 inline constexpr std::string_view last_workspace_key = "workspace";
 inline constexpr std::chrono::milliseconds workspace_save_delay{1000};
+inline constexpr std::chrono::milliseconds workspace_quit_deadline{5000};
 
-struct SavedWorkspace {
-    application::Json document;
-};
-template <>
-struct PersistedForm<SavedWorkspace> {
-    static Json encode(const SavedWorkspace& value) { return value.document; }
-};
+// `<persistence folder>/../workspaces`; none without persistent storage.
+std::optional<std::filesystem::path> workspace_store_folder(const kui::App& app);
 
-// Restores the stored workspace (when there is one) and keeps it saved from now on. After the
-// state and the main window exist (the views' WorkspaceHooks installed). Gives the refusal the
-// user is to be shown: the stored workspace needs a newer program, and this run stores nothing.
+// Opens the store, restores the workspace that was open last (when there is one) and keeps it
+// saved from now on. After the state and the main window exist (the views' WorkspaceHooks
+// installed). Gives the refusal the user is to be shown: the last workspace needs a newer
+// program (it is kept as it is and another one opens).
 std::optional<std::string> open_last_workspace(kui::App& app);
 
-// Captures and stores the workspace now (at quit). Once the main window has closed there is
-// nothing to capture: what it held was stored as it closed, and stays.
+// Captures the open workspace and queues its save now. Once the main window has closed there is
+// nothing to capture: what it held was saved as it closed, and stays.
 void save_workspace_now(kui::App& app);
+
+// save_workspace_now, then waits for the writer at most five seconds.
+void save_workspace_on_quit(kui::App& app);
 
 }  // namespace kelvanor::desk

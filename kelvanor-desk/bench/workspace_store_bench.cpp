@@ -1,0 +1,174 @@
+// The workspace store's costs. A save of a workspace of 8 pages of 10 plot rows: its UI-thread
+// part (the capture of the state and the hand-off to the writer; the pages are captured by a
+// stand-in that copies a layout built from the program's own page and row records) and the
+// writer's part (serializing and the atomic write of the file). And a start with an index of 200
+// workspaces: opening the store and restoring the workspace that was open last.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/page/preconfigured_pages.hpp"
+#include "kelvanor-desk/persistence/workspace_writer.hpp"
+#include "kelvanor-desk/state/app_globals.hpp"
+#include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk/state/workspace_store.hpp"
+#include "kelvanor-desk/state/workspaces.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace {
+
+using namespace kelvanor::desk;
+namespace fs = std::filesystem;
+using kelvanor::application::Json;
+using Clock = std::chrono::steady_clock;
+
+constexpr int pages = 8;
+constexpr int rows_per_page = 10;
+constexpr int indexed_workspaces = 200;
+
+fs::path bench_folder() {
+    std::string pattern = (fs::temp_directory_path() / "kelvanor-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        std::abort();
+    return pattern;
+}
+
+double milliseconds_since(Clock::time_point started) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+}
+
+Json layout_of_8_pages() {
+    using kelvanor::application::Record;
+    using kelvanor::application::write_value;
+    Json all = Json::array();
+    for (int page = 0; page < pages; ++page) {
+        auto record = basic_telemetry_page_record();
+        record.name = "Page " + std::to_string(page);
+        record.rows.clear();
+        for (int row = 0; row < rows_per_page; ++row)
+            record.rows.push_back(brake_throttle_row_record());
+        all.push_back(
+            write_value<Record<kelvanor::application::records::pages::PersistedTelemetryPage>>(
+                record));
+    }
+    return Json{{"pages", std::move(all)}, {"active_page", 0}};
+}
+
+// The program's state over a persistence folder, with the pages captured from `layout`.
+struct StateRun {
+    PreferencesWriter writer;
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+
+    StateRun(const fs::path& folder, Json layout)
+        : writer([folder] { return folder / "persistence"; }) {
+        init_app_globals(app,
+                         PersistentStorage::load_from({.own = folder / "persistence"}, writer));
+        register_state_areas(app);
+        app.set_global(WorkspaceHooks{
+            .capture_layout = [layout](const kui::App&) { return layout; },
+            .restore_layout = [](kui::App&, const Json&) {},
+        });
+    }
+};
+
+void measure_save(benchmark::State& state, const Json& layout) {
+    const fs::path folder = bench_folder();
+    StateRun run(folder, layout);
+    open_last_workspace(run.app);
+    run.test_app.run_until_parked();
+    auto& writer = *run.app.global<WorkspacesEntity>().entity.read(run.app).writer;
+    SharedWorkspaceDocument captured;
+    double writer_ms = 0;
+    for (auto _ : state) {
+        const auto started = Clock::now();
+        save_workspace_now(run.app);
+        state.SetIterationTime(milliseconds_since(started) / 1000.0);
+        captured =
+            run.app.global<WorkspacesEntity>().entity.read(run.app).documents.begin()->second;
+        // The writer's part of the same save, timed on its own.
+        std::vector<WorkspaceWrite> batch{SaveWorkspace{"bench", captured}};
+        const auto writing = Clock::now();
+        apply_workspace_writes(writer.folder(), batch);
+        writer_ms += milliseconds_since(writing);
+        // Saves come a second apart: the writer has finished the last one before the next.
+        writer.flush(std::chrono::seconds(10));
+    }
+    state.counters["writer_ms"] = writer_ms / static_cast<double>(state.iterations());
+    // The stand-in's own part: copying the captured pages.
+    const auto copying = Clock::now();
+    for (int i = 0; i < 50; ++i)
+        benchmark::DoNotOptimize(Json(layout));
+    state.counters["layout_copy_ms"] = milliseconds_since(copying) / 50.0;
+    state.counters["document_kb"] =
+        static_cast<double>(captured ? captured->dump().size() : 0) / 1000.0;
+    fs::remove_all(folder);
+}
+
+void WorkspaceSaveOf8PagesBy10Rows(benchmark::State& state) {
+    measure_save(state, layout_of_8_pages());
+}
+
+// The same save without pages: what the rest of the state costs.
+void WorkspaceSaveWithoutPages(benchmark::State& state) {
+    measure_save(state, Json{{"pages", Json::array()}, {"active_page", 0}});
+}
+
+// The store as 200 workspaces left it, the one open last among them.
+void write_store_of_200(const fs::path& folder) {
+    const fs::path store = folder / "workspaces";
+    WorkspaceIndex index;
+    std::vector<WorkspaceWrite> batch;
+    const auto layout = std::make_shared<const Json>(layout_of_8_pages());
+    for (int i = 0; i < indexed_workspaces; ++i) {
+        const std::string id = new_workspace_id();
+        Json document{{"format", "kelvanor_workspace"},
+                      {"version", 1},
+                      {"name", "Workspace " + std::to_string(i)},
+                      {"layout", *layout},
+                      {"x_axis", "distance"},
+                      {"laps", Json::object()}};
+        batch.emplace_back(SaveWorkspace{id, std::make_shared<const Json>(std::move(document))});
+        index.workspaces.push_back({id, "Workspace " + std::to_string(i)});
+    }
+    index.active = index.workspaces[indexed_workspaces / 2].id;
+    batch.emplace_back(SaveWorkspaceIndex{index});
+    apply_workspace_writes(store, batch);
+}
+
+void WorkspaceStartWithAnIndexOf200(benchmark::State& state) {
+    const fs::path folder = bench_folder();
+    write_store_of_200(folder);
+    for (auto _ : state) {
+        StateRun run(folder, nullptr);
+        const auto started = Clock::now();
+        open_last_workspace(run.app);
+        run.test_app.run_until_parked();
+        state.SetIterationTime(milliseconds_since(started) / 1000.0);
+        if (run.app.global<WorkspacesEntity>().entity.read(run.app).entries.size() !=
+            indexed_workspaces)
+            state.SkipWithError("the index did not open whole");
+    }
+    fs::remove_all(folder);
+}
+
+}  // namespace
+
+BENCHMARK(WorkspaceSaveOf8PagesBy10Rows)
+    ->UseManualTime()
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(WorkspaceSaveWithoutPages)
+    ->UseManualTime()
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(WorkspaceStartWithAnIndexOf200)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

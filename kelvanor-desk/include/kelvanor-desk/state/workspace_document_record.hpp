@@ -1,0 +1,36 @@
+#pragma once
+// The workspace document as one record: its reader, its writer and its schema come from the one
+// declaration. Keys in order: `format`, `version`, `name`, `layout`, `settings`, `x_axis`,
+// `track` (left out when none; null reads as none), `outings` (left out when empty) and `laps`;
+// every member but the first three may be absent and takes its default, unknown keys are
+// skipped. The top level's own checks (format, version, name) come first, in
+// check_workspace_file; the pages of `layout` are read by the views that show them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
+#include "kelvanor-desk/state/workspace_settings.hpp"
+
+namespace kelvanor::desk {
+
+enum class XAxis { track_distance, laptime, distance };
+const application::UnitEnumSpec& unit_enum_spec(XAxis);
+
+struct WorkspaceDocumentRecord {
+    std::string format{};
+    std::uint32_t version = 1;
+    std::string name{};
+    // The saved pages with the active one; null: the built-in layout of a new workspace.
+    Json layout = nullptr;
+    WorkspaceSettings settings{};
+    XAxis x_axis = XAxis::track_distance;
+    std::optional<application::records::workspace_document::WorkspaceTrack> track{};
+    std::vector<application::records::workspace_document::WorkspaceOuting> outings{};
+    application::records::workspace_document::WorkspaceLaps laps{};
+    static const application::RecordSpec<WorkspaceDocumentRecord>& spec();
+};
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,198 @@
+#include "kelvanor-desk/files_panel/workspace_manager.hpp"
+
+#include <fmt/format.h>
+
+#include "files_panel/panel_controls.hpp"
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/state/workspace_exchange.hpp"
+#include "kelvanor-desk/state/workspace_names.hpp"
+#include "kelvanor-desk/state/workspaces.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/input_element.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/popover/popover.hpp"
+#include "orsolt-ui/theme/theme.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace controls = files_panel_controls;
+namespace design = orsolt::ui::design;
+
+constexpr float manager_width_rem = 34.286F;
+constexpr float name_dialog_width_rem = 25.714F;
+
+kui::SharedString row_id(std::string_view element, std::size_t position) {
+    return kui::SharedString(fmt::format("{}-{}", element, position));
+}
+
+void report_in(kui::Window& window, kui::App& app, const std::string& text) {
+    root::show_error_notification(window, app, text);
+}
+
+// The popover's content: redrawn whenever the list changes.
+struct WorkspaceManager {
+    kui::AnyElement render(kui::Window& window, kui::Context<WorkspaceManager>& cx) {
+        return render_workspace_manager(window, cx.app());
+    }
+};
+
+kui::Entity<WorkspaceManager> new_manager(kui::App& app) {
+    return app.new_entity<WorkspaceManager>([&](kui::Context<WorkspaceManager>& cx) {
+        if (const auto* global = app.try_global<WorkspacesEntity>())
+            cx.observe(global->entity, [](WorkspaceManager&, const auto&,
+                                          kui::Context<WorkspaceManager>& mcx) {
+                  mcx.notify();
+              }).detach();
+        return WorkspaceManager{};
+    });
+}
+
+kui::AnyElement render_row(std::size_t position, const WorkspaceEntry& entry, bool open,
+                           kui::App& app) {
+    auto row = kui::div();
+    row.id(row_id("workspace", position)).flex().flex_row().items_center().gap(kui::rems(4.F / 14));
+    if (open)
+        row.bg(design::design_color("selected"));
+    else
+        row.hover([](kui::StyleRefinement style) {
+            return std::move(style).bg(design::design_color("hover"));
+        });
+    auto name = kui::div();
+    name.id(row_id("open-workspace", position))
+        .flex_grow()
+        .cursor_pointer()
+        .role(kui::AccessRole::button)
+        .aria_label(kui::SharedString(entry.name))
+        .on_click([id = entry.id](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+            Workspaces::open(a, id);
+        })
+        .child(kui::text(kui::SharedString(entry.name)));
+    row.child(std::move(name));
+    row.child(controls::icon_button(
+        row_id("rename-workspace", position), "icons/figma-pencil.svg", "Rename", true,
+        [entry](kui::Window& w, kui::App& a) { open_workspace_name_dialog(entry, w, a); }, app));
+    row.child(controls::icon_button(
+        row_id("duplicate-workspace", position), "icons/copy.svg", "Duplicate", true,
+        [id = entry.id](kui::Window&, kui::App& a) { Workspaces::duplicate(a, id); }, app));
+    row.child(controls::icon_button(
+        row_id("export-workspace", position), "icons/figma-export-diagonal.svg", "Export", true,
+        [id = entry.id](kui::Window& w, kui::App& a) {
+            export_workspace(a, id, [handle = w.handle()](kui::App& app, const std::string& text) {
+                root::show_error_notification(handle, app, text);
+            });
+        },
+        app));
+    row.child(controls::icon_button(
+        row_id("delete-workspace", position), "icons/figma-trash.svg",
+        open ? "The open workspace can't be deleted" : "Delete", !open,
+        [entry](kui::Window& w, kui::App& a) { confirm_delete_workspace(entry, w, a); }, app));
+    return kui::into_any(std::move(row));
+}
+
+}  // namespace
+
+kui::AnyElement render_workspace_manager(kui::Window&, kui::App& app) {
+    const auto [entries, active] = Workspaces::sorted_entries(app);
+    auto list = kui::div();
+    list.id("workspace-manager").flex().flex_col().gap(kui::rems(2.F / 14)).p(kui::rems(8.F / 14));
+    for (std::size_t position = 0; position < entries.size(); ++position)
+        list.child(render_row(position, entries[position], entries[position].id == active, app));
+    list.child(controls::text_button(
+        "new-workspace", "New", "icons/figma-plus.svg",
+        [](kui::Window& w, kui::App& a) { open_workspace_name_dialog(std::nullopt, w, a); }, app));
+    return kui::into_any(std::move(list));
+}
+
+kui::AnyElement workspace_manager_popover(std::string_view prefix, kui::Window& window,
+                                          kui::App& app) {
+    const kui::SharedString id(fmt::format("{}-workspace-manager", prefix));
+    const auto state = orsolt::ui::Popover::state(id, window, app);
+    auto trigger = controls::text_button(
+        kui::SharedString(fmt::format("{}-toolbox-workspaces", prefix)),
+        std::string(workspace_manager_title), "icons/figma-stack.svg",
+        [state](kui::Window& w, kui::App& a) {
+            a.update(state, [&](orsolt::ui::PopoverState& popover, auto& cx) {
+                popover.toggle_open(w, cx);
+            });
+        },
+        app);
+    return std::move(orsolt::ui::Popover(id)
+                         .trigger(kui::into_any(std::move(trigger)))
+                         // Above the trigger: the toolbar sits at the foot of the panel.
+                         .style(kui::StyleRefinement{}
+                                    .w(kui::rems(manager_width_rem))
+                                    .top(kui::auto_length())
+                                    .bottom(kui::relative(1)))
+                         .content([](kui::Window&, kui::App& a) {
+                             return orsolt::ui::PopoverContent{kui::to_any_view(new_manager(a)),
+                                                               std::nullopt};
+                         }))
+        .render(window, app);
+}
+
+std::optional<std::string> submit_workspace_name(const WorkspaceNameMode& mode,
+                                                 std::string_view text, kui::App& app) {
+    if (mode)
+        return Workspaces::rename(app, mode->id, text);
+    const auto name = normalize_workspace_name(text);
+    if (!name)
+        return std::string(name_missing_text);
+    if (!Workspaces::is_name_available(app, *name))
+        return std::string(name_taken_text);
+    Workspaces::create(app, *name);
+    return std::nullopt;
+}
+
+void open_workspace_name_dialog(WorkspaceNameMode mode, kui::Window& window, kui::App& app) {
+    auto input =
+        app.new_entity<orsolt::ui::InputState>([&](kui::Context<orsolt::ui::InputState>& cx) {
+            return orsolt::ui::InputState::make(window, cx).placeholder("Name");
+        });
+    app.update(input, [&](orsolt::ui::InputState& state, auto& cx) {
+        state.set_value(mode ? mode->name : std::string(), window, cx);
+        state.focus_handle.focus(window);
+    });
+    open_form_dialog(
+        [mode, input](kui::Window&, kui::App&) {
+            DialogForm form;
+            form.title = mode ? "Rename Workspace" : "New Workspace";
+            form.width = kui::rems(name_dialog_width_rem);
+            form.confirm_id = "confirm-workspace-name";
+            form.buttons.confirm_label = mode ? "Rename" : "Create";
+            form.buttons.cancel_label = "Cancel";
+            form.children.push_back(kui::into_any(orsolt::ui::Input(input)));
+            form.on_confirm([mode, input](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                auto message = submit_workspace_name(mode, input.read(a).text(), a);
+                if (message)
+                    report_in(w, a, *message);  // the dialog stays open with the text as typed
+                else
+                    a.refresh_windows();  // the toolbar shows the open workspace's name
+                return !message;
+            });
+            return form;
+        },
+        window, app);
+}
+
+void confirm_delete_workspace(const WorkspaceEntry& entry, kui::Window& window, kui::App& app) {
+    open_form_dialog(
+        [entry](kui::Window&, kui::App&) {
+            DialogForm form;
+            form.title = "Delete Workspace?";
+            form.description = fmt::format(fmt::runtime(delete_workspace_question), entry.name);
+            form.buttons.confirm_label = "Delete";
+            form.buttons.cancel_label = "Cancel";
+            form.on_confirm([id = entry.id](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                Workspaces::remove(a, id);
+                return true;
+            });
+            return form;
+        },
+        window, app);
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,97 @@
+// The workspace manager as the files panel's toolbar opens it: the rows in name order, the open
+// workspace's delete button disabled, the name dialog's checks and the delete confirmation.
+#include "kelvanor-desk/files_panel/workspace_manager.hpp"
+
+#include <gtest/gtest.h>
+
+#include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk/files_panel/files_toolbar.hpp"
+#include "kelvanor-desk/state/workspaces.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using testing::PanelWindow;
+
+// Three workspaces in memory (no store folder), "Alpha" open.
+void install_workspaces(kui::App& app) {
+    Workspaces workspaces{
+        .entries = {{"a", "beta"}, {"b", "Alpha"}, {"c", "alpha"}, {"d", "Default"}},
+        .active = "b"};
+    app.set_global(WorkspacesEntity{app.new_entity_with(std::move(workspaces))});
+}
+
+std::vector<std::string> names(const kui::App& app) {
+    std::vector<std::string> listed;
+    for (const auto& entry : app.global<WorkspacesEntity>().entity.read(app).entries)
+        listed.push_back(entry.name);
+    return listed;
+}
+
+// Wide enough for the popover's rows.
+struct ManagerWindow {
+    PanelWindow w{kui::Size{720, 900}};
+    ManagerWindow() {
+        install_workspaces(w.app);
+        w.settle();
+        const auto* trigger = w.node(kui::AccessRole::button, "Workspaces");
+        EXPECT_NE(trigger, nullptr);
+        if (trigger != nullptr)
+            w.click(*trigger);
+        w.settle();
+    }
+};
+
+TEST(WorkspaceManager, ListsTheWorkspacesByNameAndKeepsTheOpenOneFromDeletion) {
+    ManagerWindow m;
+    std::vector<std::string> rows;
+    const auto texts = m.w.texts();
+    // After the toolbar's header, which shows the open workspace's name.
+    const auto header = std::find(texts.begin(), texts.end(), "Alpha");
+    ASSERT_NE(header, texts.end());
+    for (const std::string& text : std::vector<std::string>(header + 1, texts.end()))
+        if (text == "Alpha" || text == "alpha" || text == "beta" || text == "Default")
+            rows.push_back(text);
+    EXPECT_EQ(rows, (std::vector<std::string>{"Alpha", "alpha", "beta", "Default"}));
+    const auto* kept = m.w.node(kui::AccessRole::button, "The open workspace can't be deleted");
+    ASSERT_NE(kept, nullptr);
+    m.w.click(*kept);
+    m.w.settle();
+    EXPECT_EQ(m.w.dialog_count(), 0u);
+    EXPECT_EQ(files_toolbar_state(m.w.app).workspace_name, "Alpha");
+}
+
+TEST(WorkspaceManager, DeletingAsksFirstWithTheNameInQuotes) {
+    ManagerWindow m;
+    const auto* remove = m.w.node(kui::AccessRole::button, "Delete");
+    ASSERT_NE(remove, nullptr);
+    m.w.click(*remove);  // the first deletable row: "alpha"
+    m.w.settle();
+    ASSERT_EQ(m.w.dialog_count(), 1u);
+    const auto texts = m.w.texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Delete “alpha”? This cannot be undone."),
+              texts.end());
+    EXPECT_EQ(names(m.w.app).size(), 4u) << "nothing is deleted before the confirmation";
+}
+
+TEST(WorkspaceManager, TheNameDialogRefusesEmptyAndTakenNames) {
+    ManagerWindow m;
+    kui::App& app = m.w.app;
+    EXPECT_EQ(submit_workspace_name(std::nullopt, "   ", app), "Enter a name.");
+    EXPECT_EQ(submit_workspace_name(std::nullopt, "default", app),
+              "Another workspace has this name.");
+    const WorkspaceEntry beta{"a", "beta"};
+    EXPECT_EQ(submit_workspace_name(beta, "  My   laps ", app), std::nullopt);
+    EXPECT_EQ(submit_workspace_name(beta, "ALPHA", app), "Another workspace has this name.");
+    // Its own name in another letter case is accepted.
+    EXPECT_EQ(submit_workspace_name(WorkspaceEntry{"d", "Default"}, "DEFAULT", app), std::nullopt);
+    EXPECT_EQ(names(app), (std::vector<std::string>{"My laps", "Alpha", "alpha", "DEFAULT"}));
+    const auto* create = m.w.node(kui::AccessRole::button, "New");
+    ASSERT_NE(create, nullptr);
+    m.w.click(*create);
+    m.w.settle();
+    EXPECT_EQ(m.w.dialog_count(), 1u);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,341 @@
+// The files of the workspace store: the index's form, the names, the writer's batches and the
+// opening of a store folder as the program finds it at start-up.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/persistence/workspace_index.hpp"
+#include "kelvanor-desk/persistence/workspace_writer.hpp"
+#include "kelvanor-desk/state/workspace_document_record.hpp"
+#include "kelvanor-desk/state/workspace_file_check.hpp"
+#include "kelvanor-desk/state/workspace_names.hpp"
+#include "kelvanor-desk/state/workspace_store_opening.hpp"
+#include "support/temporary_folder.hpp"
+#include "telemetry-lib/util/json_reader.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace fs = std::filesystem;
+using application::Json;
+using namespace std::chrono_literals;
+
+constexpr const char* id_a = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+constexpr const char* id_b = "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
+
+std::string text_of(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_text(const fs::path& path, std::string_view text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string document_text(std::string_view name, int version = 1) {
+    return R"({"format":"kelvanor_workspace","version":)" + std::to_string(version) +
+           R"(,"name":")" + std::string(name) + R"("})";
+}
+
+SharedWorkspaceDocument document_named(std::string_view name) {
+    return std::make_shared<const Json>(Json::parse(document_text(name)));
+}
+
+TEST(WorkspaceIndex, IsWrittenIndentedByTwoSpacesWithTheKeysInOrder) {
+    EXPECT_EQ(write_workspace_index({}), "{\n  \"active\": null,\n  \"workspaces\": []\n}");
+    EXPECT_EQ(write_workspace_index(
+                  {.active = "a1", .workspaces = {{"a1", "Laps"}, {"b2", "Qualifying \"Q\""}}}),
+              "{\n  \"active\": \"a1\",\n  \"workspaces\": [\n    {\n      \"id\": \"a1\",\n"
+              "      \"name\": \"Laps\"\n    },\n    {\n      \"id\": \"b2\",\n"
+              "      \"name\": \"Qualifying \\\"Q\\\"\"\n    }\n  ]\n}");
+    const WorkspaceIndex index{.active = "b2", .workspaces = {{"a1", "Laps"}, {"b2", "Été"}}};
+    EXPECT_EQ(read_workspace_index(write_workspace_index(index)), index);
+}
+
+TEST(WorkspaceIndex, ReadsEntriesAsObjectsOrPairsAndRefusesAnIndexThatIsNotWhole) {
+    const auto read = read_workspace_index(
+        R"({"extra":1,"workspaces":[["a1","Laps"],{"name":"Race","id":"b2","x":[]}]} )");
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(read->active, std::nullopt);
+    EXPECT_EQ(read->workspaces, (std::vector<WorkspaceEntry>{{"a1", "Laps"}, {"b2", "Race"}}));
+    EXPECT_EQ(read_workspace_index("{}")->workspaces.size(), 0u);
+    for (const char* broken : {
+             R"({"active":null,"active":null})",
+             R"({"workspaces":[{"id":"a1"}]})",
+             R"({"workspaces":[{"name":"Laps"}]})",
+             R"({"workspaces":[["a1"]]})",
+             R"({"workspaces":[{"id":"a1","name":"A","name":"B"}]})",
+             R"({"workspaces":[]} x)",
+             R"({"active":3})",
+             R"({"workspaces":[)",
+             R"([])",
+         })
+        EXPECT_FALSE(read_workspace_index(broken).has_value()) << broken;
+}
+
+TEST(WorkspaceIndex, IdsNameFilesSafely) {
+    EXPECT_TRUE(is_valid_workspace_id(new_workspace_id()));
+    EXPECT_EQ(new_workspace_id().size(), 32u);
+    EXPECT_NE(new_workspace_id(), new_workspace_id());
+    EXPECT_TRUE(is_valid_workspace_id(std::string(64, 'a')));
+    EXPECT_TRUE(is_valid_workspace_id("A-9"));
+    for (const std::string& id :
+         {std::string(), std::string(65, 'a'), std::string("../a"), std::string("a b"),
+          std::string("a.kws"), std::string("a/b"), std::string("a\\b"), std::string("é")})
+        EXPECT_FALSE(is_valid_workspace_id(id)) << id;
+}
+
+TEST(WorkspaceNames, AreCollapsedCutAndMadeUniqueInAnyLetterCase) {
+    EXPECT_EQ(normalize_workspace_name("  Race \t\n day\u00a0 two "), "Race day two");
+    EXPECT_EQ(normalize_workspace_name(" \u3000\t"), std::nullopt);
+    EXPECT_EQ(normalize_workspace_name(std::string(100, 'x')), std::string(80, 'x'));
+    // Characters, not bytes: 90 two-byte letters keep 80 of them.
+    std::string accents;
+    for (int i = 0; i < 90; ++i)
+        accents += "é";
+    EXPECT_EQ(normalize_workspace_name(accents)->size(), 160u);
+    const std::vector<WorkspaceEntry> entries{{"1", "Default"}, {"2", "Éte"}, {"3", "laps"}};
+    EXPECT_TRUE(workspace_name_taken(entries, "éTE"));
+    EXPECT_FALSE(workspace_name_taken(entries, "éte", "2"));
+    EXPECT_EQ(unique_workspace_name("default ", entries), "default 2");
+    EXPECT_EQ(unique_workspace_name("   ", entries), "Default 2");
+    EXPECT_EQ(unique_workspace_name("Laps", entries), "Laps 2");
+    EXPECT_EQ(unique_workspace_name("Laps", entries, "3"), "Laps");
+    EXPECT_EQ(unique_workspace_name(std::string(100, 'x'), {{"1", std::string(80, 'x')}}),
+              std::string(80, 'x') + " 2");
+}
+
+TEST(WorkspaceWriter, OfABatchOnlyTheLastWriteOfEachFileReachesTheDisk) {
+    testing::TemporaryFolder folder;
+    const fs::path store = folder.path() / "workspaces";
+    std::vector<WorkspaceWrite> batch;
+    batch.emplace_back(SaveWorkspace{id_a, document_named("one")});
+    batch.emplace_back(SaveWorkspaceIndex{{.active = id_a, .workspaces = {{id_a, "one"}}}});
+    batch.emplace_back(SaveWorkspace{id_a, document_named("two")});
+    batch.emplace_back(SaveWorkspace{id_b, document_named("gone")});
+    batch.emplace_back(SaveWorkspace{id_a, document_named("three")});
+    batch.emplace_back(DeleteWorkspace{id_b});
+    batch.emplace_back(SaveWorkspaceIndex{{.active = id_a, .workspaces = {{id_a, "three"}}}});
+    apply_workspace_writes(store, batch);
+    EXPECT_EQ(text_of(workspace_file(store, id_a)), document_text("three"));
+    EXPECT_FALSE(fs::exists(workspace_file(store, id_b)));
+    EXPECT_EQ(read_workspace_index(text_of(store / "index.json"))->workspaces[0].name, "three");
+    // Nothing but the two files: no temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(store), fs::directory_iterator()), 2);
+}
+
+TEST(WorkspaceWriter, AFlushAnswersOnceEverythingSentBeforeItIsOnDisk) {
+    testing::TemporaryFolder folder;
+    const fs::path store = folder.path() / "workspaces";
+    WorkspaceWriter writer(store);
+    for (int i = 0; i < 20; ++i)
+        writer.send(SaveWorkspace{id_a, document_named("n" + std::to_string(i))});
+    writer.send(DeleteWorkspace{id_b});  // a file that does not exist is no failure
+    ASSERT_TRUE(writer.flush(10s));
+    EXPECT_EQ(text_of(workspace_file(store, id_a)), document_text("n19"));
+}
+
+TEST(WorkspaceDocumentRecord, IsWrittenInDeclaredOrderWithoutAnEmptyTrackOrOutingsAndReadsBack) {
+    using Record = application::Record<WorkspaceDocumentRecord>;
+    const Json written = application::write_value<Record>(
+        {.format = "kelvanor_workspace", .version = 1, .name = "Laps"});
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : written.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"format", "version", "name", "layout", "settings",
+                                              "x_axis", "laps"}));
+    EXPECT_EQ(written["x_axis"], "track_distance");
+    EXPECT_EQ(written["laps"], Json::object());
+    // Byte for byte: written, read and written again.
+    const std::string text = telemetry::json::write_json(written);
+    const auto read = application::read_value<Record>(Json::parse(text));
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(telemetry::json::write_json(application::write_value<Record>(*read)), text);
+    // The smallest document reads with every default; unknown keys are skipped.
+    const auto smallest = application::read_value<Record>(Json::parse(
+        R"({"format":"kelvanor_workspace","version":0,"name":"A","later":[1],"track":null})"));
+    ASSERT_TRUE(smallest.has_value()) << smallest.error();
+    EXPECT_EQ(smallest->x_axis, XAxis::track_distance);
+    EXPECT_FALSE(smallest->track.has_value());
+    EXPECT_TRUE(smallest->outings.empty());
+    const std::pair<const char*, const char*> refusals[] = {
+        {R"({"format":"kelvanor_workspace","version":1})", "missing field `name`"},
+        {R"({"format":"kelvanor_workspace","version":1,"name":"A","name":"B"})",
+         "duplicate field `name`"},
+        {R"({"format":"kelvanor_workspace","version":1,"name":"A","x_axis":"time"})",
+         "unknown variant `time`, expected one of `track_distance`, `laptime`, `distance`"},
+    };
+    for (const auto& [document, message] : refusals) {
+        auto value = telemetry::json::read_json(
+            document, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true});
+        ASSERT_TRUE(value.has_value()) << document;
+        const auto refused = application::read_value<Record>(*value);
+        ASSERT_FALSE(refused.has_value()) << document;
+        EXPECT_TRUE(refused.error().starts_with(message)) << refused.error();
+    }
+}
+
+// ---------------------------------------------------------------- opening a store folder
+
+struct StoreFolder {
+    testing::TemporaryFolder temporary;
+    fs::path path = temporary.path() / "workspaces";
+
+    void put(std::string_view id, std::string_view text) const {
+        write_text(workspace_file(path, id), text);
+    }
+    void index(std::string_view text) const { write_text(path / "index.json", text); }
+    OpenedWorkspaceStore open(const Json* earlier = nullptr) const {
+        auto opened =
+            open_workspace_store({.folder = path,
+                                  .earlier_workspace = earlier,
+                                  .initial_document = Json::parse(document_text("Default"))});
+        EXPECT_TRUE(opened.writer->flush(10s));
+        return opened;
+    }
+    std::string name_of(const OpenedWorkspaceStore& opened) const {
+        return (*opened.document)["name"].get<std::string>();
+    }
+};
+
+TEST(WorkspaceStoreOpening, AFirstStartCreatesAndWritesTheDefaultWorkspace) {
+    StoreFolder store;
+    const auto opened = store.open();
+    ASSERT_EQ(opened.entries.size(), 1u);
+    EXPECT_EQ(opened.entries[0].name, "Default");
+    EXPECT_EQ(opened.active, opened.entries[0].id);
+    EXPECT_TRUE(opened.created);
+    EXPECT_EQ(text_of(workspace_file(store.path, *opened.active)), opened.document->dump());
+    EXPECT_EQ(read_workspace_index(text_of(store.path / "index.json"))->workspaces, opened.entries);
+}
+
+TEST(WorkspaceStoreOpening, EntriesWithoutTheirFileAreDroppedAndTheNextOneOpens) {
+    StoreFolder store;
+    store.put(id_b, document_text("Race"));
+    store.index(std::string(R"({"active":")") + id_a + R"(","workspaces":[{"id":")" + id_a +
+                R"(","name":"Laps"},{"id":"../x","name":"Out"},{"id":")" + id_b +
+                R"(","name":"Race"}]})");
+    const auto opened = store.open();
+    EXPECT_EQ(opened.entries, (std::vector<WorkspaceEntry>{{id_b, "Race"}}));
+    EXPECT_EQ(opened.active, id_b);
+    EXPECT_EQ(store.name_of(opened), "Race");
+    EXPECT_FALSE(opened.created);
+}
+
+TEST(WorkspaceStoreOpening, UnlistedDocumentsAreAdoptedLastAndStrayFilesIgnored) {
+    StoreFolder store;
+    store.put(id_a, document_text("Laps"));
+    store.put(id_b, document_text("LAPS"));
+    store.put("with space", document_text("Space"));
+    store.put(std::string(65, 'c'), document_text("Long"));
+    write_text(store.path / "CAPS.KWS", document_text("Caps"));
+    store.put("dddd", "not json");
+    store.index(std::string(R"({"active":null,"workspaces":[[")") + id_a + R"(","Laps"]]})");
+    const auto opened = store.open();
+    EXPECT_EQ(opened.entries, (std::vector<WorkspaceEntry>{{id_a, "Laps"}, {id_b, "LAPS 2"}}));
+    EXPECT_EQ(opened.active, id_a);
+    // A stray file is not ours to move.
+    EXPECT_TRUE(fs::exists(workspace_file(store.path, "dddd")));
+}
+
+TEST(WorkspaceStoreOpening, TheVersionDecidesWhetherADocumentOpens) {
+    const struct {
+        std::string text;
+        bool opens;
+        bool set_aside;
+    } cases[] = {
+        {document_text("Zero", 0), true, false},
+        {document_text("Newer", 2), false, false},
+        {R"({"format":"kelvanor_workspace","version":"1","name":"Text"})", false, true},
+        {R"({"format":"kelvanor_workspace","version":1.0,"name":"Fraction"})", false, true},
+        {R"({"format":"kelvanor_workspace","version":1})", false, true},
+        {R"({"format":"kelvanor_workspace","version":1,"name":"Cut",)", false, true},
+        {R"({"format":"kelvanor_workspace","version":1,"name":"A","name":"B"})", false, true},
+        {R"({"format":"kelvanor_workspace","version":1,"name":"A","outings":{}})", false, true},
+        {"", false, true},
+    };
+    for (const auto& c : cases) {
+        StoreFolder store;
+        store.put(id_a, c.text);
+        store.index(std::string(R"({"active":")") + id_a + R"(","workspaces":[[")" + id_a +
+                    R"(","Mine"]]})");
+        const auto opened = store.open();
+        EXPECT_EQ(opened.active == id_a, c.opens) << c.text;
+        EXPECT_EQ(fs::exists(workspace_file(store.path, id_a).string() + ".damaged"), c.set_aside)
+            << c.text;
+        if (c.opens) {
+            EXPECT_EQ((*opened.document)["version"], 1) << c.text;
+        }
+        if (!c.opens && !c.set_aside) {
+            // Refused, told, left as it was and still listed for a newer program.
+            EXPECT_EQ(opened.refusal, "This workspace needs a newer version of Kelvanor.");
+            EXPECT_EQ(text_of(workspace_file(store.path, id_a)), c.text);
+            EXPECT_EQ(opened.entries.size(), 2u);
+        }
+        if (c.set_aside) {
+            EXPECT_EQ(text_of(workspace_file(store.path, id_a).string() + ".damaged"), c.text);
+            EXPECT_EQ(opened.entries.size(), 1u) << c.text;
+            EXPECT_EQ(store.name_of(opened), "Default") << c.text;
+        }
+    }
+}
+
+TEST(WorkspaceStoreOpening, ADamagedDocumentIsSetAsideAndTheRestOfTheIndexLoads) {
+    StoreFolder store;
+    store.put(id_a, R"({"format":"kelvanor_workspace","version":1,"na)");
+    write_text(workspace_file(store.path, id_a).string() + ".damaged", "an earlier one");
+    store.put(id_b, document_text("Race"));
+    store.index(std::string(R"({"active":")") + id_a + R"(","workspaces":[[")" + id_a +
+                R"(","Laps"],[")" + id_b + R"(","Race"]]})");
+    const auto opened = store.open();
+    EXPECT_EQ(opened.entries, (std::vector<WorkspaceEntry>{{id_b, "Race"}}));
+    EXPECT_EQ(store.name_of(opened), "Race");
+    // An earlier damaged copy is kept too.
+    EXPECT_EQ(text_of(workspace_file(store.path, id_a).string() + ".damaged"), "an earlier one");
+    EXPECT_TRUE(fs::exists(workspace_file(store.path, id_a).string() + ".damaged.2"));
+}
+
+TEST(WorkspaceStoreOpening, AnUnreadableIndexIsAnEmptyOneAndUnfinishedWritesAreCleared) {
+    StoreFolder store;
+    store.put(id_a, document_text("Laps"));
+    store.index("{\"workspaces\": [");
+    write_text(store.path / (".index.json." + std::string(id_b) + ".tmp"), "{\"act");
+    const auto opened = store.open();
+    EXPECT_EQ(opened.entries, (std::vector<WorkspaceEntry>{{id_a, "Laps"}}));
+    EXPECT_FALSE(fs::exists(store.path / (".index.json." + std::string(id_b) + ".tmp")));
+}
+
+TEST(WorkspaceStoreOpening, TheWorkspaceOfAnEarlierVersionIsTakenOverOnce) {
+    StoreFolder store;
+    const Json earlier = Json::parse(
+        R"({"format":"kelvanor_workspace","version":1,"name":"Mine","x_axis":"distance"})");
+    const auto opened = store.open(&earlier);
+    ASSERT_EQ(opened.entries.size(), 1u);
+    EXPECT_EQ(opened.entries[0].name, "Mine");
+    EXPECT_FALSE(opened.created);
+    EXPECT_EQ((*opened.document)["x_axis"], "distance");
+    EXPECT_EQ(Json::parse(text_of(workspace_file(store.path, *opened.active))), earlier);
+    // Once the store holds workspaces, the earlier one is not taken over again.
+    const auto again = store.open(&earlier);
+    EXPECT_EQ(again.entries, opened.entries);
+    // One for a newer program is told and not taken over.
+    StoreFolder other;
+    const Json newer = Json::parse(document_text("Mine", 2));
+    const auto refused = other.open(&newer);
+    EXPECT_EQ(refused.refusal, "This workspace needs a newer version of Kelvanor.");
+    EXPECT_EQ(other.name_of(refused), "Default");
+}
+
+TEST(WorkspaceStoreOpening, WithoutAFolderWorkspacesLiveInMemory) {
+    const auto opened =
+        open_workspace_store({.initial_document = Json::parse(document_text("Default"))});
+    EXPECT_EQ(opened.writer, nullptr);
+    EXPECT_EQ(opened.entries.size(), 1u);
+    EXPECT_TRUE(opened.created);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

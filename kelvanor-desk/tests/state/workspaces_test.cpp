@@ -1,0 +1,304 @@
+// The operations on the user's workspaces over the real state and a real store folder: creating,
+// switching, renaming, duplicating and deleting, each as the list, the program and the files
+// show it.
+#include "kelvanor-desk/state/workspaces.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "kelvanor-desk/state/app_globals.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk/state/workspace_exchange.hpp"
+#include "kelvanor-desk/state/workspace_store.hpp"
+#include "support/temporary_folder.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace fs = std::filesystem;
+using application::Json;
+using namespace std::chrono_literals;
+
+struct WorkspacesRun {
+    testing::TemporaryFolder folder;
+    fs::path persistence = folder.path() / "persistence";
+    fs::path store = folder.path() / "workspaces";
+    PreferencesWriter writer{[this] { return persistence; }};
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    std::vector<std::string> messages;
+
+    WorkspacesRun() {
+        init_app_globals(app, PersistentStorage::load_from({.own = persistence}, writer));
+        register_state_areas(app);
+        app.set_global(WorkspaceHooks{});
+        open_last_workspace(app);
+        app.update(app.global<WorkspacesEntity>().entity, [this](Workspaces& w, auto&) {
+            w.show_message = [this](kui::App&, const std::string& text) {
+                messages.push_back(text);
+            };
+        });
+        settle();
+    }
+    ~WorkspacesRun() { EXPECT_TRUE(writer.flush_with_deadline(10s)); }
+    void settle() { test_app.run_until_parked(); }
+    const Workspaces& workspaces() { return app.global<WorkspacesEntity>().entity.read(app); }
+    std::string active() { return workspaces().active.value_or(""); }
+    std::string id_named(std::string_view name) {
+        for (const auto& entry : workspaces().entries)
+            if (entry.name == name)
+                return entry.id;
+        ADD_FAILURE() << "no workspace " << name;
+        return {};
+    }
+    std::vector<std::string> names() {
+        std::vector<std::string> names;
+        for (const auto& entry : workspaces().entries)
+            names.push_back(entry.name);
+        return names;
+    }
+    void flush() { ASSERT_TRUE(workspaces().writer->flush(10s)); }
+    Json on_disk(const std::string& id) {
+        flush();
+        std::ifstream in(store / (id + ".kws"));
+        return in ? Json::parse(in, nullptr, false) : Json();
+    }
+    void set_units(UnitSet units) {
+        app.update(app.global<AppSettingsEntity>().entity,
+                   [&](AppSettings& settings, kui::Context<AppSettings>& cx) {
+                       set_unit_set(settings, cx, units);
+                   });
+    }
+    UnitSet units() { return read_app_settings(app).unit_set; }
+};
+
+TEST(Workspaces, CreatingGivesAUniqueNameAndOpensTheNewWorkspaceWithDefaults) {
+    WorkspacesRun run;
+    run.set_units(UnitSet::Imperial);
+    const std::string first = run.active();
+    Workspaces::create(run.app, "default ");
+    run.settle();
+    EXPECT_EQ(run.names(), (std::vector<std::string>{"Default", "default 2"}));
+    EXPECT_EQ(run.active(), run.id_named("default 2"));
+    EXPECT_EQ(run.units(), UnitSet::Metric);
+    // The workspace that was open was saved as it was left.
+    EXPECT_EQ(run.on_disk(first)["settings"]["unit_set"], "Imperial");
+    const auto index = read_workspace_index([&] {
+        std::ifstream in(run.store / "index.json");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }());
+    ASSERT_TRUE(index.has_value());
+    EXPECT_EQ(index->active, run.active());
+    EXPECT_EQ(index->workspaces, run.workspaces().entries);
+}
+
+TEST(Workspaces, SwitchingPutsEachWorkspacesStateBack) {
+    WorkspacesRun run;
+    const std::string first = run.active();
+    run.set_units(UnitSet::Imperial);
+    Workspaces::create(run.app, "Race");
+    run.settle();
+    ASSERT_EQ(run.units(), UnitSet::Metric);
+    Workspaces::open(run.app, first);
+    run.settle();
+    EXPECT_EQ(run.active(), first);
+    EXPECT_EQ(run.units(), UnitSet::Imperial);
+    // Opening the open workspace or one that is not listed does nothing.
+    Workspaces::open(run.app, first);
+    Workspaces::open(run.app, "ffff");
+    run.settle();
+    EXPECT_EQ(run.active(), first);
+    EXPECT_TRUE(run.messages.empty());
+}
+
+TEST(Workspaces, AWorkspaceWhoseFileIsGoneOpensFromMemoryOrIsReported) {
+    WorkspacesRun run;
+    const std::string first = run.active();
+    Workspaces::create(run.app, "Race");
+    run.settle();
+    const std::string race = run.active();
+    run.flush();
+    // Opened in this run: it is kept in memory.
+    fs::remove(run.store / (first + ".kws"));
+    Workspaces::open(run.app, first);
+    run.settle();
+    EXPECT_EQ(run.active(), first);
+    // Never opened in this run (a new run reads the list from the index).
+    run.flush();
+    fs::remove(run.store / (race + ".kws"));
+    run.app.update(run.app.global<WorkspacesEntity>().entity,
+                   [&](Workspaces& w, auto&) { w.documents.erase(race); });
+    run.set_units(UnitSet::Imperial);
+    Workspaces::open(run.app, race);
+    run.settle();
+    EXPECT_EQ(run.active(), first);
+    ASSERT_EQ(run.messages.size(), 1u);
+    EXPECT_TRUE(run.messages[0].starts_with("Couldn't open the workspace: ")) << run.messages[0];
+    // The open workspace stays, saved as it is.
+    EXPECT_EQ(run.units(), UnitSet::Imperial);
+    EXPECT_EQ(run.on_disk(first)["settings"]["unit_set"], "Imperial");
+}
+
+TEST(Workspaces, RenamingNormalizesTheNameAndRefusesEmptyOrTakenNames) {
+    WorkspacesRun run;
+    Workspaces::create(run.app, "Laps");
+    run.settle();
+    const std::string laps = run.id_named("Laps");
+    const std::string first = run.id_named("Default");
+    EXPECT_EQ(Workspaces::rename(run.app, laps, "  Race \t day "), std::nullopt);
+    EXPECT_EQ(run.names(), (std::vector<std::string>{"Default", "Race day"}));
+    EXPECT_EQ(Workspaces::rename(run.app, laps, " \t"), "Enter a name.");
+    EXPECT_EQ(Workspaces::rename(run.app, laps, "DEFAULT"), "Another workspace has this name.");
+    EXPECT_EQ(Workspaces::rename(run.app, first, "DEFAULT"), std::nullopt);
+    EXPECT_EQ(run.names(), (std::vector<std::string>{"DEFAULT", "Race day"}));
+    EXPECT_FALSE(Workspaces::is_name_available(run.app, "race DAY"));
+    EXPECT_TRUE(Workspaces::is_name_available(run.app, "race DAY", laps));
+    EXPECT_FALSE(Workspaces::is_name_available(run.app, "   "));
+    // The open workspace's document takes the new name with its next save.
+    Workspaces::save_active(run.app);
+    EXPECT_EQ(run.on_disk(laps)["name"], "Race day");
+}
+
+TEST(Workspaces, DuplicatesAreNumberedAndCopyTheOpenWorkspacesCurrentState) {
+    WorkspacesRun run;
+    Workspaces::create(run.app, "Laps");
+    run.settle();
+    const std::string laps = run.active();
+    run.set_units(UnitSet::Imperial);  // not saved yet
+    Workspaces::duplicate(run.app, laps);
+    Workspaces::duplicate(run.app, laps);
+    run.settle();
+    EXPECT_EQ(run.names(),
+              (std::vector<std::string>{"Default", "Laps", "Laps copy", "Laps copy 2"}));
+    EXPECT_EQ(run.active(), laps);
+    const Json copy = run.on_disk(run.id_named("Laps copy"));
+    EXPECT_EQ(copy["name"], "Laps copy");
+    EXPECT_EQ(copy["settings"]["unit_set"], "Imperial");
+    // A workspace that is not open is copied from its saved document.
+    Workspaces::duplicate(run.app, run.id_named("Default"));
+    run.settle();
+    EXPECT_EQ(run.on_disk(run.id_named("Default copy"))["settings"]["unit_set"], "Metric");
+}
+
+TEST(Workspaces, TheOpenWorkspaceCannotBeDeletedOthersLeaveTheListAndTheDisk) {
+    WorkspacesRun run;
+    const std::string first = run.active();
+    Workspaces::create(run.app, "Race");
+    run.settle();
+    const std::string race = run.active();
+    Workspaces::remove(run.app, race);
+    EXPECT_EQ(run.names().size(), 2u);
+    run.flush();
+    ASSERT_TRUE(fs::exists(run.store / (first + ".kws")));
+    Workspaces::remove(run.app, first);
+    EXPECT_EQ(run.names(), std::vector<std::string>{"Race"});
+    run.flush();
+    EXPECT_FALSE(fs::exists(run.store / (first + ".kws")));
+    Workspaces::remove(run.app, "not-listed");
+    EXPECT_EQ(run.names(), std::vector<std::string>{"Race"});
+}
+
+TEST(Workspaces, TheListIsOrderedByNameInAnyLetterCase) {
+    WorkspacesRun run;
+    for (const char* name : {"gamma", "Beta", "alpha"}) {
+        Workspaces::create(run.app, name);
+        run.settle();
+    }
+    std::vector<std::string> sorted;
+    const auto [entries, active] = Workspaces::sorted_entries(run.app);
+    for (const auto& entry : entries)
+        sorted.push_back(entry.name);
+    EXPECT_EQ(sorted, (std::vector<std::string>{"alpha", "Beta", "Default", "gamma"}));
+    EXPECT_EQ(active, run.id_named("alpha"));
+    EXPECT_EQ(Workspaces::active_name(run.app), "alpha");
+}
+
+TEST(WorkspaceExchange, TheExportFileIsNamedSafelyFromTheWorkspacesName) {
+    EXPECT_EQ(workspace_export_file_name("Race: day 1/2"), "Race_ day 1_2.kws");
+    EXPECT_EQ(workspace_export_file_name("???"), "___.kws");
+    EXPECT_EQ(workspace_export_file_name("   "), "Default.kws");
+    EXPECT_EQ(workspace_export_file_name("  \t "), "_.kws");  // a tab is a control character
+    EXPECT_EQ(workspace_export_file_name("a\x01<b>|c*\"d\\"), "a__b__c__d_.kws");
+}
+
+// The dialogs answer with the path the test chose (none: cancelled).
+void answer_dialogs_with(kui::App& app, std::optional<fs::path> path,
+                         std::vector<FileDialogRequest>* asked = nullptr) {
+    app.set_global(FileDialogs{.chooser = [path, asked](const FileDialogRequest& request,
+                                                        FileDialogAnswer answer, kui::App&) {
+        if (asked != nullptr)
+            asked->push_back(request);
+        answer(path ? std::vector<fs::path>{*path} : std::vector<fs::path>{});
+    }});
+}
+
+TEST(WorkspaceExchange, AnExportedWorkspaceComesBackAsANewOneThatOpens) {
+    WorkspacesRun run;
+    const std::string first = run.active();
+    ASSERT_EQ(Workspaces::rename(run.app, first, "Laps"), std::nullopt);
+    run.set_units(UnitSet::Imperial);  // not saved yet: the export still carries it
+    const fs::path file = run.folder.path() / "laps.kws";
+    std::vector<FileDialogRequest> asked;
+    answer_dialogs_with(run.app, file, &asked);
+    std::vector<std::string> reports;
+    const WorkspaceReport report = [&](kui::App&, const std::string& text) {
+        reports.push_back(text);
+    };
+    export_workspace(run.app, std::nullopt, report);
+    run.settle();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Export Workspace");
+    EXPECT_EQ(asked[0].suggested_name, "Laps.kws");
+    EXPECT_EQ(asked[0].extensions, std::vector<std::string>{"kws"});
+    const std::string text = [&] {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    ASSERT_TRUE(text.starts_with("{\n  \"format\": \"kelvanor_workspace\",\n")) << text;
+    EXPECT_EQ(Json::parse(text)["name"], "Laps");
+    EXPECT_EQ(Json::parse(text)["settings"]["unit_set"], "Imperial");
+
+    run.set_units(UnitSet::Metric);
+    import_workspace_file(run.app, file, report);
+    run.settle();
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(run.names(), (std::vector<std::string>{"Laps", "Laps 2"}));
+    EXPECT_EQ(run.active(), run.id_named("Laps 2"));
+    EXPECT_EQ(run.units(), UnitSet::Imperial);
+    // The workspace that was open was saved before the imported one opened.
+    EXPECT_EQ(run.on_disk(first)["settings"]["unit_set"], "Metric");
+}
+
+TEST(WorkspaceExchange, AFileThatCannotBeImportedIsToldAndChangesNothing) {
+    WorkspacesRun run;
+    const fs::path newer = run.folder.path() / "newer.kws";
+    std::ofstream(newer) << R"({"format":"kelvanor_workspace","version":2,"name":"Laps"})";
+    const fs::path missing = run.folder.path() / "missing.kws";
+    std::vector<std::string> reports;
+    const WorkspaceReport report = [&](kui::App&, const std::string& text) {
+        reports.push_back(text);
+    };
+    import_workspace_file(run.app, newer, report);
+    run.settle();
+    import_workspace_file(run.app, missing, report);
+    run.settle();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0], "Couldn't open " + newer.string() +
+                              ": This workspace needs a newer version of Kelvanor.");
+    EXPECT_TRUE(reports[1].starts_with("Couldn't open " + missing.string() + ": ")) << reports[1];
+    EXPECT_EQ(run.names(), std::vector<std::string>{"Default"});
+    // A cancelled dialog does nothing at all.
+    answer_dialogs_with(run.app, std::nullopt);
+    import_workspace_action(run.app, report);
+    export_workspace(run.app, std::nullopt, report);
+    run.settle();
+    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_EQ(run.names(), std::vector<std::string>{"Default"});
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
