@@ -19,6 +19,7 @@
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/workspace_store.hpp"
 #include "kelvanor-desk/util/ui_http_clients.hpp"
+#include "kelvanor-desk/video/video_panel.hpp"
 #include "orsolt-ui/init.hpp"
 #include "ui-framework/window.hpp"
 
@@ -30,6 +31,7 @@ std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
     init_app_globals(app, std::move(storage));
     install_math_channel_registry(app);
     install_plot_rows(app);
+    install_video_panel(app);
     install_page_add_dialogs(app);
     app.set_asset_source(std::make_shared<DesktopAssetSource>());
     install_ui_http_clients(app, "Kelvanor");

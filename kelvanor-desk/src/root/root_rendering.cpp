@@ -17,6 +17,8 @@
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/state/video_fullscreen.hpp"
 #include "kelvanor-desk/util/program_texts.hpp"
+#include "kelvanor-desk/video/video_actions.hpp"
+#include "kelvanor-desk/video/video_panel.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -249,8 +251,23 @@ kui::AnyElement Root::tab_label(const PageEntry& entry, bool active, kui::Window
                                  cx.app());
 }
 
-// The window's right-hand column: the active page's side column under an empty video area (no
-// video panel is shown here), so that rows can be dropped and added there.
+namespace {
+
+// The panel of the selected laps' videos, or an empty area where the app has none.
+kui::AnyElement video_panel_view(kui::Window& window, kui::App& app) {
+    if (const auto* panel = app.try_global<VideoPanelEntity>())
+        return app.update(panel->entity, [&](VideoPanel& p, kui::Context<VideoPanel>& c) {
+            return p.render(window, c);
+        });
+    auto video_area = kui::div();
+    video_area.id("video-area").size_full();
+    return kui::into_any(std::move(video_area));
+}
+
+}  // namespace
+
+// The window's right-hand column: the active page's side column under the video panel, so that
+// rows can be dropped and added there.
 kui::AnyElement Root::side_column(kui::Window& window, kui::Context<Root>& cx) const {
     auto column = column_placeholder("side-column", side_column_width_rems);
     if (!has_active_page())
@@ -258,10 +275,9 @@ kui::AnyElement Root::side_column(kui::Window& window, kui::Context<Root>& cx) c
     const auto page = pages_[active_page_].view.downcast<TelemetryPage>();
     if (!page)
         return column;
+    auto videos = video_panel_view(window, cx.app());
     auto drawn = cx.app().update(*page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
-        auto video_area = kui::div();
-        video_area.id("video-area").size_full();
-        return p.render_column(kui::into_any(std::move(video_area)), std::nullopt, window, pcx);
+        return p.render_column(std::move(videos), std::nullopt, window, pcx);
     });
     auto holder = kui::div();
     holder.id("side-column")
@@ -412,6 +428,26 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
                 });
                 if ((!restored || !*restored) && !leave_video_fullscreen(app))
                     window.propagate();  // escape means something else here
+            })
+        .on_action<desk::actions::PlayPause>([](const desk::actions::PlayPause&, kui::Window&,
+                                                kui::App& app) {
+            if (const auto* panel = app.try_global<VideoPanelEntity>())
+                app.update(panel->entity,
+                           [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.play_pause(app); });
+        })
+        .on_action<desk::actions::SkipBack>(
+            [](const desk::actions::SkipBack&, kui::Window&, kui::App& app) {
+                if (const auto* panel = app.try_global<VideoPanelEntity>())
+                    app.update(panel->entity, [](VideoPanel& p, kui::Context<VideoPanel>& c) {
+                        p.step_frame(false, c);
+                    });
+            })
+        .on_action<desk::actions::SkipForward>(
+            [](const desk::actions::SkipForward&, kui::Window&, kui::App& app) {
+                if (const auto* panel = app.try_global<VideoPanelEntity>())
+                    app.update(panel->entity, [](VideoPanel& p, kui::Context<VideoPanel>& c) {
+                        p.step_frame(true, c);
+                    });
             })
         .on_action<ToggleExpandedView>([weak = cx.weak_entity()](const ToggleExpandedView&,
                                                                  kui::Window& window,

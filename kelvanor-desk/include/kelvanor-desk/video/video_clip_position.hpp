@@ -8,15 +8,16 @@
 #include <optional>
 #include <string>
 
+#include "kelvanor-media/cancel_flag.hpp"
 #include "telemetry-lib/laps/lap_view.hpp"
 
 namespace kelvanor::desk {
 
 // Set once when a clip (or the panel) closes and never reset.
-using VideoCancelFlag = std::shared_ptr<std::atomic<bool>>;
+using VideoCancelFlag = media::CancelFlag;
 
 inline VideoCancelFlag make_video_cancel_flag() {
-    return std::make_shared<std::atomic<bool>>(false);
+    return media::make_cancel_flag();
 }
 
 inline bool is_set(const VideoCancelFlag& flag) {
