@@ -63,15 +63,6 @@ void remove_quietly(const std::filesystem::path& path) {
     std::filesystem::remove(path, ignored);
 }
 
-// Seconds into the clip for each planned sample time (microseconds).
-VideoTimes seconds_of(const std::vector<std::optional<double>>& sample_times_us) {
-    VideoTimes times;
-    times.reserve(sample_times_us.size());
-    for (const auto& us : sample_times_us)
-        times.push_back(us ? std::optional(*us / 1e6) : std::nullopt);
-    return times;
-}
-
 // Cuts the source's video into `path` on the background executor and reports to the job.
 void export_clip(kui::App& app, VideoSource source, std::filesystem::path path,
                  kui::WeakEntity<ExportJob> job, std::shared_ptr<const std::atomic<bool>> cancel,
@@ -128,7 +119,7 @@ std::expected<std::pair<telemetry::FileHandle, VideoTimes>, std::string> embedde
     const VideoSource& source, const std::optional<std::string>& name,
     const std::vector<std::optional<double>>& sample_times_us) {
     if (const auto* file = std::get_if<telemetry::FileHandle>(&source))
-        return std::pair{*file, seconds_of(sample_times_us)};
+        return std::pair{*file, sample_times_us};
     const auto& lap = *std::get<std::shared_ptr<const telemetry::LapView>>(source);
     auto clipped = clip_with_video_positions(lap, name.value_or(""), sample_times_us);
     if (!clipped)
@@ -150,7 +141,7 @@ void write_video_only_export(kui::App& app, const ExportTarget& target, std::fil
     }
     export_clip(app, std::move(*source), std::move(path), job, cancel_flag_of(app, job),
                 [done = std::move(done)](std::optional<VideoExportPlan> plan, kui::App& a) {
-                    done(plan ? std::optional(seconds_of(plan->sample_times)) : std::nullopt, a);
+                    done(plan ? std::optional(std::move(plan->sample_times)) : std::nullopt, a);
                 });
 }
 

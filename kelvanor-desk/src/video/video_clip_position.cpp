@@ -18,7 +18,7 @@ std::optional<ClipPosition> clip_position_at(const telemetry::LapView& lap, doub
     const std::vector<std::string> files = lap.attached_names();
     if (*at->file >= files.size())
         return std::nullopt;
-    const double us = at->time * 1e6;
+    const double us = at->time;
     if (!std::isfinite(us) || us < 0.0 || us >= largest_position_us)
         return std::nullopt;
     return ClipPosition{files[*at->file], static_cast<std::uint64_t>(us)};

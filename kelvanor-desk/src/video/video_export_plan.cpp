@@ -65,7 +65,7 @@ class SegmentWalk {
 };
 
 std::optional<RecordedAt> recorded_at(const telemetry::VideoAt& at) {
-    return RecordedAt{at.file, at.time * 1e6};
+    return RecordedAt{at.file, at.time};
 }
 
 }  // namespace
@@ -102,7 +102,7 @@ std::optional<VideoExportPlan> plan_video_segments_from_positions(
         return std::nullopt;
     SegmentWalk walk(file.attached_names());
     for (const std::optional<telemetry::VideoPosition>& at : *positions)
-        walk.visit(at ? std::optional(RecordedAt{at->file, at->time * 1e6}) : std::nullopt);
+        walk.visit(at ? std::optional(RecordedAt{at->file, at->time}) : std::nullopt);
     return walk.finish();
 }
 
@@ -112,7 +112,7 @@ std::expected<telemetry::FileHandle, std::string> clip_with_video_positions(
     telemetry::VideoPositions positions;
     positions.reserve(sample_times.size());
     for (const std::optional<double>& us : sample_times)
-        positions.push_back(us ? std::optional(telemetry::VideoPosition{std::nullopt, *us / 1e6})
+        positions.push_back(us ? std::optional(telemetry::VideoPosition{std::nullopt, *us})
                                : std::nullopt);
     sample_times.clear();
     return telemetry::clip_to_file(view, std::move(name), {}, std::move(positions));

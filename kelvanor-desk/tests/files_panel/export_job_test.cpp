@@ -180,7 +180,7 @@ TEST(ExportJob, ALapExportsItsVideoClipAloneOrWithItsTelemetryEmbedded) {
     std::vector<double> times;
     for (const auto& at : *positions)
         if (at)
-            times.push_back(at->time);
+            times.push_back(at->time / 1e6);
     ASSERT_FALSE(times.empty());
     EXPECT_NEAR(times.front(), 0.0, 1e-6);
     EXPECT_NEAR(times.back(), lap->duration(), 0.15);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "files_panel/panel_fixture.hpp"
@@ -148,6 +149,61 @@ TEST(VideoPanel, ShowsTheFrameAtTheCursorFollowsPlaybackAndStepsFrames) {
         [&](SelectedLaps& s, SelectionContext& cx) { deselect_lap(s, cx, lap.id(), 0); });
     r.w.settle();
     EXPECT_TRUE(r.panel().clips().empty());
+}
+
+// The avitime column (milliseconds into the clip) of every data row of a VBO file.
+std::vector<double> vbo_video_times(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::vector<double> times;
+    bool data = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == "[data]") {
+            data = true;
+            continue;
+        }
+        std::istringstream fields(line);
+        std::vector<std::string> columns;
+        for (std::string field; fields >> field;)
+            columns.push_back(field);
+        if (data && columns.size() > 11)
+            times.push_back(std::stod(columns[11]));
+    }
+    return times;
+}
+
+TEST(VideoPanel, ARecordedLapShowsTheFrameItsLoggerNoted) {
+    VideoRun r;
+    const auto source = testing::testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    const auto vbo = r.folder.path() / source.filename();
+    std::filesystem::copy_file(source, vbo);
+    const std::vector<double> noted = vbo_video_times(vbo);
+    ASSERT_FALSE(noted.empty());
+    // The logger's clip, beside its file under the name the file gives it.
+    media::testing::make_counter_video(r.folder.path(), "25IR05_RdAm_FP1_Run05_TL_0001.mp4",
+                                       {.width = 160,
+                                        .height = 120,
+                                        .frame_rate = frame_rate,
+                                        .seconds = noted.back() / 1000.0 + 1.0,
+                                        .keyframe_interval = frame_rate,
+                                        .with_sound = false,
+                                        .index_at_front = false});
+    ASSERT_TRUE(r.w.load(vbo).has_value());
+    const auto outing = r.w.state().outings.back();
+    ASSERT_GE(r.w.app.read(outing).laps.size(), 2u);
+    r.w.app.update(r.w.app.global<CursorEntity>().entity,
+                   [](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::time); });
+    const LapHandle lap = r.select(outing, 1);
+    ASSERT_EQ(r.panel().clips().size(), 1u);
+
+    r.move_cursor(10.0);
+    const auto view = lap_data(r.w.app, lap);
+    const auto at = view->locate(*view->position_at(telemetry::LapAxis::Time, 10.0));
+    const auto row = static_cast<std::size_t>(std::lround(at->index));
+    const int expected = static_cast<int>(std::lround(noted.at(row) / 1000.0 * frame_rate));
+    r.run_for(5s, [&] { return std::abs(r.shown_frame(0) - expected) <= 1; });
+    EXPECT_LE(std::abs(r.shown_frame(0) - expected), 1) << "row " << row;
 }
 
 TEST(VideoPanel, AClipThatCannotBeOpenedSaysWhyAndThePanelStaysUsable) {

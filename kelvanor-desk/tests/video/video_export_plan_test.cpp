@@ -12,7 +12,7 @@ using telemetry::VideoPositions;
 using testing::video_file;
 
 VideoPosition in_clip(std::uint64_t clip, double us) {
-    return {clip, us / 1e6};
+    return {clip, us};
 }
 
 VideoExportPlan plan_of(std::vector<std::string> clips, VideoPositions positions) {
@@ -45,7 +45,7 @@ TEST(VideoExportPlanTest, RunsOfOneClipBecomeSegmentsAndSamplesGetTheirJoinedTim
          {in_clip(0, 0), std::nullopt, in_clip(0, 80'000)},
          {{segment("a.mp4", 0, 0.08)}, {0.0, std::nullopt, 80'000.0}}},
         {"a position without its clip plays the empty source",
-         {VideoPosition{std::nullopt, 0.5}, VideoPosition{std::nullopt, 0.6}},
+         {VideoPosition{std::nullopt, 500'000.0}, VideoPosition{std::nullopt, 600'000.0}},
          {{segment("", 0.5, 0.6)}, {0.0, 100'000.0}}},
         {"a clip index past the attached files plays the empty source",
          {in_clip(7, 0), in_clip(7, 40'000)},
@@ -81,7 +81,7 @@ TEST(VideoExportPlanTest, TheClippedLapCarriesEachSamplesTimeInTheJoinedVideo) {
     ASSERT_TRUE(positions);
     EXPECT_TRUE((*clipped)->attached_names().empty());
     std::vector<std::optional<VideoPosition>> expected{
-        VideoPosition{std::nullopt, 12.5e-6}, std::nullopt, VideoPosition{std::nullopt, 0.2}};
+        VideoPosition{std::nullopt, 12.5}, std::nullopt, VideoPosition{std::nullopt, 200'000.0}};
     // The clip may add samples at both ends; the lap's own samples carry the given times.
     ASSERT_GE(positions->size(), expected.size());
     bool found = false;

@@ -83,7 +83,8 @@ inline telemetry::VideoPositions clip_video(std::size_t samples, std::size_t fir
                                             std::uint64_t clip = 0) {
     telemetry::VideoPositions positions(samples);
     for (std::size_t i = first; i <= last && i < samples; ++i)
-        positions[i] = telemetry::VideoPosition{clip, offset_s + video_lap_step_s * double(i)};
+        positions[i] =
+            telemetry::VideoPosition{clip, (offset_s + video_lap_step_s * double(i)) * 1e6};
     return positions;
 }
 

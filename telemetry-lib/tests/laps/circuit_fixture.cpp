@@ -153,7 +153,7 @@ FileHandle OutingBuilder::build_prefix(std::size_t count) const {
         samples.video_files = {*video_};
         samples.video_positions = VideoPositions(count);
         for (std::size_t i = 0; i < count; ++i)
-            (*samples.video_positions)[i] = VideoPosition{0, times_[i]};
+            (*samples.video_positions)[i] = VideoPosition{0, times_[i] * 1e6};
     }
     auto file = TelemetryFile::from_samples(std::move(samples));
     if (!file) {

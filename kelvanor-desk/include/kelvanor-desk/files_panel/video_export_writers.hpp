@@ -19,7 +19,8 @@ namespace kelvanor::desk {
 inline constexpr const char* export_without_video_message = "File doesn't have video";
 inline constexpr const char* writing_telemetry_status = "Writing telemetry";
 
-// Seconds into the exported clip for every sample of the exported telemetry (none without video).
+// Microseconds into the exported clip for every sample of the exported telemetry (none without
+// video).
 using VideoTimes = std::vector<std::optional<double>>;
 
 // Runs on the UI thread with the times when the clip was written; with nothing when the job
