@@ -170,6 +170,12 @@ std::optional<std::int64_t> VideoClip::shown_position_us() const {
     return frame->pts_us;
 }
 
+std::optional<std::int64_t> VideoClip::target_position_us() const {
+    if (!opened_)
+        return std::nullopt;
+    return opened_->request->target_us.load();
+}
+
 std::shared_ptr<const kui::ImageData> rgba_picture(const media::BgraImage& image) {
     auto data = std::make_shared<kui::ImageData>();
     data->width = static_cast<int>(image.width);

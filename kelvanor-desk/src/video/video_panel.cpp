@@ -183,9 +183,48 @@ void VideoPanel::poll(kui::Context<VideoPanel>& cx) {
     was_playing_ = now_playing;
     if (now_playing && !navigation_out_)
         send_navigation(NavigationMode::play, cx);
+    drive_audio(cx.app());
     if (changed)
         cx.notify();
     schedule_poll(cx);
+}
+
+void VideoPanel::drive_audio(const kui::App& app) {
+    if (clips_.empty() || !clips_.front()->is_open()) {
+        audible_->store(false);
+        if (audio_ && audio_path_ && clips_.empty()) {
+            audio_->unload(true);
+            audio_path_.reset();
+        }
+        return;
+    }
+    const PlaybackControls& controls = app.global<PlaybackControlsEntity>().entity.read(app);
+    const float volume = controls.muted ? 0.0F : controls.volume;
+    if (!audio_) {
+        auto created = media::AudioPlayer::create(volume, controls.speed, audible_);
+        if (!created)
+            return;  // no sound this time; the video plays on
+        audio_.emplace(std::move(*created));
+        audio_speed_ = controls.speed;
+        audio_volume_ = volume;
+    }
+    if (controls.speed != audio_speed_) {
+        audio_->set_speed(true, controls.speed);
+        audio_speed_ = controls.speed;
+    }
+    if (volume != audio_volume_) {
+        audio_->set_volume(false, volume);
+        audio_volume_ = volume;
+    }
+    audible_->store(controls.playing && volume > 0.0F);
+    const VideoClip& clip = *clips_.front();
+    const std::int64_t position = clip.target_position_us().value_or(0);
+    if (audio_path_ != clip.path()) {
+        audio_->load(clip.path(), position);
+        audio_path_ = clip.path();
+    } else {
+        audio_->seek(false, position);
+    }
 }
 
 void VideoPanel::play_pause(kui::App& app) {

@@ -3,7 +3,8 @@
 // cursor. Play moves the cursor along a play clock at the playback speed, the frame steps move it
 // to the neighbouring video frame; both are worked out on the panel's navigation thread. While a
 // clip waits for an answer or playback runs, the panel looks at its clips once a frame; otherwise
-// it does nothing at all.
+// it does nothing at all. The first clip's sound plays while the panel plays, at its speed and
+// volume, told every frame where the video is.
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "kelvanor-desk/video/playback_navigation.hpp"
 #include "kelvanor-desk/video/video_clip.hpp"
+#include "kelvanor-media/audio_player.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
 
@@ -54,6 +56,7 @@ class VideoPanel {
     void send_navigation(NavigationMode mode, kui::Context<VideoPanel>& cx);
     void apply_navigation(const NavigationReply& reply, kui::Context<VideoPanel>& cx);
     std::optional<LapHandle> playback_lap(const kui::App& app) const;
+    void drive_audio(const kui::App& app);
 
     std::vector<std::unique_ptr<VideoClip>> clips_;
     std::optional<PlaybackNavigation> navigation_;
@@ -63,6 +66,12 @@ class VideoPanel {
     bool was_playing_ = false;
     bool poll_scheduled_ = false;
     std::uint64_t anchor_key_ = 1;
+    // The sound of the first clip, heard while playing at a volume above 0.
+    std::optional<media::AudioPlayer> audio_;
+    std::shared_ptr<std::atomic<bool>> audible_ = std::make_shared<std::atomic<bool>>(false);
+    std::optional<std::string> audio_path_;
+    float audio_speed_ = 1.0F;
+    float audio_volume_ = 1.0F;
     std::vector<kui::Subscription> subscriptions_;
 };
 
