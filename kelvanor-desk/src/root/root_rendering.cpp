@@ -240,6 +240,22 @@ kui::AnyElement column_placeholder(std::string_view id, float width_rems) {
     return kui::into_any(std::move(column));
 }
 
+// A lap's video shown full screen covers the window's content.
+std::optional<kui::AnyElement> fullscreen_video(kui::Window& window, kui::App& app) {
+    const auto* panel = app.try_global<VideoPanelEntity>();
+    if (!panel || !app.read(panel->entity).fullscreen(app))
+        return std::nullopt;
+    auto cover = kui::div();
+    cover.id("video-fullscreen")
+        .absolute()
+        .inset(kui::px(0))
+        .bg(kui::black())
+        .child(app.update(panel->entity, [&](VideoPanel& p, kui::Context<VideoPanel>& c) {
+            return p.render(window, c);
+        }));
+    return kui::into_any(std::move(cover));
+}
+
 }  // namespace
 
 kui::AnyElement Root::tab_label(const PageEntry& entry, bool active, kui::Window& window,
@@ -255,7 +271,8 @@ namespace {
 
 // The panel of the selected laps' videos, or an empty area where the app has none.
 kui::AnyElement video_panel_view(kui::Window& window, kui::App& app) {
-    if (const auto* panel = app.try_global<VideoPanelEntity>())
+    const auto* panel = app.try_global<VideoPanelEntity>();
+    if (panel && !app.read(panel->entity).fullscreen(app))
         return app.update(panel->entity, [&](VideoPanel& p, kui::Context<VideoPanel>& c) {
             return p.render(window, c);
         });
@@ -435,6 +452,12 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
                 app.update(panel->entity,
                            [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.play_pause(app); });
         })
+        .on_action<desk::actions::MuteUnmute>([](const desk::actions::MuteUnmute&, kui::Window&,
+                                                 kui::App& app) {
+            if (const auto* panel = app.try_global<VideoPanelEntity>())
+                app.update(panel->entity,
+                           [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.toggle_mute(app); });
+        })
         .on_action<desk::actions::SkipBack>(
             [](const desk::actions::SkipBack&, kui::Window&, kui::App& app) {
                 if (const auto* panel = app.try_global<VideoPanelEntity>())
@@ -452,6 +475,14 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         .on_action<ToggleExpandedView>([weak = cx.weak_entity()](const ToggleExpandedView&,
                                                                  kui::Window& window,
                                                                  kui::App& app) {
+            // A video shown full screen leaves it first.
+            if (const auto* panel = app.try_global<VideoPanelEntity>();
+                panel && app.read(panel->entity).fullscreen(app)) {
+                app.update(panel->entity, [&](VideoPanel& p, kui::Context<VideoPanel>&) {
+                    p.toggle_fullscreen(app);
+                });
+                return;
+            }
             (void)app.update(weak, [&](Root& view, kui::Context<Root>&) {
                 toggle_expanded_view(view, window, app);
             });  // a released root view answers nothing
@@ -480,6 +511,8 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         .child(render_title_bar(window, cx))
         .child(std::move(body))
         .child(std::move(drop_target));
+    if (auto video = fullscreen_video(window, cx.app()))
+        column.child(std::move(*video));
     auto window_view = kui::div();
     window_view.relative_position().size_full().child(
         orsolt::ui::WindowBorder().child(std::move(column)));

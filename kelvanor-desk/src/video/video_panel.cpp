@@ -59,9 +59,16 @@ double lap_start_on(const SelectedLaps& laps, kui::EntityId lap, CursorAxis axis
     return 0.0;
 }
 
-kui::AnyElement clip_tile(VideoClip& clip, std::size_t index) {
+kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
+                          const kui::WeakEntity<VideoPanel>& panel) {
     auto tile = kui::div();
     tile.id(kui::ElementId("video-tile", index)).flex_1().w_full().overflow_hidden();
+    tile.on_click(
+        [panel, lap = clip.lap()](const kui::ClickEvent& click, kui::Window&, kui::App& app) {
+            (void)app.update(panel, [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
+                p.click_tile(click.click_count(), lap, cx);
+            });
+        });
     if (clip.failure()) {
         tile.child(kui::text(kui::SharedString("Failed to load video: " + *clip.failure())));
     } else if (auto picture = clip.picture()) {
@@ -233,8 +240,66 @@ void VideoPanel::play_pause(kui::App& app) {
     set_playback_controls(app, controls);
 }
 
+void VideoPanel::toggle_mute(kui::App& app) {
+    PlaybackControls controls = app.global<PlaybackControlsEntity>().entity.read(app);
+    controls.muted = !controls.muted;
+    set_playback_controls(app, controls);
+}
+
+void VideoPanel::click_tile(int count, const LapHandle& lap, kui::Context<VideoPanel>& cx) {
+    kui::App& app = cx.app();
+    const CursorState& cursor = app.global<CursorEntity>().entity.read(app);
+    if (count == 1) {
+        click_saved_ = ClickSaved{playing(app), cursor.value, cursor.axis};
+        play_pause(app);
+        return;
+    }
+    if (count != 2)
+        return;
+    if (const std::optional<ClickSaved> saved = std::exchange(click_saved_, std::nullopt)) {
+        if (playing(app) != saved->playing)
+            play_pause(app);
+        if (!saved->playing && cursor.axis == saved->axis && cursor.value != saved->cursor)
+            app.update(app.global<CursorEntity>().entity, [&](CursorState& c, CursorContext& ccx) {
+                set_value(c, ccx, saved->cursor, playback_origin);
+            });
+    }
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [&](SelectedLaps& s, SelectionContext& scx) {
+                   const bool shown = s.fullscreen && s.fullscreen->same_lap(lap);
+                   set_fullscreen_lap(s, scx, shown ? std::nullopt : std::optional(lap));
+               });
+}
+
+void VideoPanel::toggle_fullscreen(kui::App& app) {
+    const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
+    std::optional<LapHandle> chosen;
+    if (!laps.fullscreen) {
+        const std::optional<LapHandle> highlighted = highlighted_lap(laps);
+        for (const auto& clip : clips_) {
+            if (!chosen)
+                chosen = clip->lap();
+            if (highlighted && clip->lap().same_lap(*highlighted))
+                chosen = clip->lap();
+        }
+        if (!chosen)
+            return;  // no tile to show
+    }
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [&](SelectedLaps& s, SelectionContext& scx) { set_fullscreen_lap(s, scx, chosen); });
+}
+
+bool VideoPanel::fullscreen(const kui::App& app) const {
+    const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
+    return laps.fullscreen && std::any_of(clips_.begin(), clips_.end(), [&](const auto& clip) {
+               return clip->lap().same_lap(*laps.fullscreen);
+           });
+}
+
 void VideoPanel::step_frame(bool forward, kui::Context<VideoPanel>& cx) {
-    if (playing(cx.app()) || navigation_out_)
+    if (playing(cx.app()))
+        play_pause(cx.app());
+    if (navigation_out_)
         return;
     send_navigation(forward ? NavigationMode::step_forward : NavigationMode::step_back, cx);
     schedule_poll(cx);
@@ -294,25 +359,29 @@ void install_video_panel(kui::App& app) {
     app.set_global(VideoPanelEntity{VideoPanel::create(app)});
 }
 
-kui::AnyElement VideoPanel::render(kui::Window&, kui::Context<VideoPanel>&) {
-    auto header = kui::div();
-    header.id("video-panel-header")
-        .flex()
-        .flex_row()
-        .items_center()
-        .px(kui::px(8))
-        .child(kui::text(kui::SharedString(video_panel_title)));
+kui::AnyElement VideoPanel::render(kui::Window&, kui::Context<VideoPanel>& cx) {
+    const kui::App& app = cx.app();
+    const bool full = fullscreen(app);
+    const std::optional<LapHandle> shown =
+        app.global<SelectedLapsEntity>().entity.read(app).fullscreen;
     auto area = kui::div();
     area.id("video-area").flex().flex_col().flex_1().w_full().overflow_hidden();
     for (std::size_t i = 0; i < clips_.size(); ++i)
-        area.child(clip_tile(*clips_[i], i));
+        if (!full || clips_[i]->lap().same_lap(*shown))
+            area.child(clip_tile(*clips_[i], i, cx.weak_entity()));
     auto panel = kui::div();
-    panel.id("video-panel")
-        .flex()
-        .flex_col()
-        .size_full()
-        .child(std::move(header))
-        .child(std::move(area));
+    panel.id("video-panel").flex().flex_col().size_full();
+    if (!full) {
+        auto header = kui::div();
+        header.id("video-panel-header")
+            .flex()
+            .flex_row()
+            .items_center()
+            .px(kui::px(8))
+            .child(kui::text(kui::SharedString(video_panel_title)));
+        panel.child(std::move(header));
+    }
+    panel.child(std::move(area));
     return kui::into_any(std::move(panel));
 }
 

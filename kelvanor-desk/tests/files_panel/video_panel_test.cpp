@@ -143,6 +143,34 @@ TEST(VideoPanel, ShowsTheFrameAtTheCursorFollowsPlaybackAndStepsFrames) {
     EXPECT_NEAR(step(true), 0.1, 1e-6);
     EXPECT_NEAR(step(false), -0.1, 1e-6);
 
+    // A step while playing pauses first.
+    r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
+                   [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.play_pause(r.w.app); });
+    r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
+                   [](VideoPanel& p, kui::Context<VideoPanel>& cx) { p.step_frame(true, cx); });
+    EXPECT_FALSE(r.w.app.global<PlaybackControlsEntity>().entity.read(r.w.app).playing);
+    r.run_for(500ms);
+
+    // A double click on a paused tile puts the cursor back and shows the lap full screen; the
+    // next double click leaves full screen.
+    const double at_click = r.cursor();
+    auto click = [&](int count) {
+        r.w.app.update(
+            r.w.app.global<VideoPanelEntity>().entity,
+            [&](VideoPanel& p, kui::Context<VideoPanel>& cx) { p.click_tile(count, lap, cx); });
+    };
+    click(1);
+    EXPECT_TRUE(r.w.app.global<PlaybackControlsEntity>().entity.read(r.w.app).playing);
+    r.run_for(300ms);
+    click(2);
+    EXPECT_FALSE(r.w.app.global<PlaybackControlsEntity>().entity.read(r.w.app).playing);
+    EXPECT_EQ(r.cursor(), at_click);
+    EXPECT_TRUE(r.panel().fullscreen(r.w.app));
+    r.w.settle();  // draws the full-screen tile without the header
+    click(1);
+    click(2);
+    EXPECT_FALSE(r.panel().fullscreen(r.w.app));
+
     // Deselecting the lap closes its clip.
     r.w.app.update(
         r.w.app.global<SelectedLapsEntity>().entity,

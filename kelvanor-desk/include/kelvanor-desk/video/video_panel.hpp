@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/video/playback_navigation.hpp"
 #include "kelvanor-desk/video/video_clip.hpp"
 #include "kelvanor-media/audio_player.hpp"
@@ -38,16 +39,28 @@ class VideoPanel {
 
     const std::vector<std::unique_ptr<VideoClip>>& clips() const { return clips_; }
     void play_pause(kui::App& app);
+    void toggle_mute(kui::App& app);
+    // Steps one video frame back or forward; a running playback stops first.
     void step_frame(bool forward, kui::Context<VideoPanel>& cx);
+    // One click on a lap's tile plays or pauses; a second one undoes that (and puts back a
+    // cursor the first click's playback moved) and shows the lap's video full screen, or leaves
+    // full screen.
+    void click_tile(int count, const LapHandle& lap, kui::Context<VideoPanel>& cx);
+    // Leaves full screen, or shows the highlighted lap's video (else the first tile's) full
+    // screen.
+    void toggle_fullscreen(kui::App& app);
+    // Whether a selected lap's video is shown full screen.
+    bool fullscreen(const kui::App& app) const;
     // Takes what the clips and the navigation thread answered (the panel's timer calls it).
     void poll(kui::Context<VideoPanel>& cx);
     // Whether anything waits for an answer.
     bool busy(const kui::App& app) const;
 
   private:
-    struct Playing {
-        bool request_out = false;
-        std::uint64_t anchor_key = 0;
+    struct ClickSaved {
+        bool playing = false;
+        double cursor = 0.0;
+        CursorAxis axis = CursorAxis::time;
     };
 
     void rebuild_clips(kui::Context<VideoPanel>& cx);
@@ -63,6 +76,7 @@ class VideoPanel {
     std::shared_ptr<std::atomic<std::uint64_t>> navigation_generation_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
     bool navigation_out_ = false;
+    std::optional<ClickSaved> click_saved_;
     bool was_playing_ = false;
     bool poll_scheduled_ = false;
     std::uint64_t anchor_key_ = 1;
