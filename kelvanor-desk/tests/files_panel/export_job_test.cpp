@@ -246,8 +246,19 @@ TEST(ExportJob, TheOutingMenusExportWritesWhereTheSaveDialogAnswered) {
         return item.text.view() == outing_menu_export;
     });
     ASSERT_NE(entry, items.end());
-    (*entry->handler)(kui::ClickEvent{}, r.w.window, r.w.app);
-    r.w.settle();
+    // The export dialog offers the one kind an outing without video has; Export asks for the
+    // destination and closes the dialog.
+    const auto export_from_dialog = [&] {
+        (*entry->handler)(kui::ClickEvent{}, r.w.window, r.w.app);
+        r.w.settle();
+        ASSERT_EQ(r.w.dialog_count(), 1u);
+        const auto* button = r.w.node(kui::AccessRole::button, "Export");
+        ASSERT_NE(button, nullptr);
+        r.w.click(*button);
+        r.w.settle();
+        EXPECT_EQ(r.w.dialog_count(), 0u);
+    };
+    export_from_dialog();
     EXPECT_EQ(suggested, r.w.app.read(r.outing).name + ".kln");
     auto read = telemetry::read_native_file(path);
     ASSERT_TRUE(read.has_value());
@@ -266,8 +277,7 @@ TEST(ExportJob, TheOutingMenusExportWritesWhereTheSaveDialogAnswered) {
 
     // A folder that does not exist: nothing is written and the notification says why.
     path = r.folder.path() / "missing" / "lost.kln";
-    (*entry->handler)(kui::ClickEvent{}, r.w.window, r.w.app);
-    r.w.settle();
+    export_from_dialog();
     EXPECT_FALSE(std::filesystem::exists(path));
     notes = r.w.notifications();
     ASSERT_EQ(notes.size(), 2u);
@@ -275,6 +285,34 @@ TEST(ExportJob, TheOutingMenusExportWritesWhereTheSaveDialogAnswered) {
         << notes[1];
     EXPECT_GT(notes[1].size(), std::string(export_failed_message).size() + 12);
     EXPECT_EQ(actions(), (std::vector<bool>{true, false})) << "a failed export has nothing to show";
+}
+
+TEST(ExportJob, AnOutingWithVideoIsExportedWithItByDefault) {
+    testing::TemporaryFolder videos;
+    ExportRun r(filmed_outing(videos.path()));
+    EXPECT_TRUE(export_target_has_video(r.w.app, r.outing));
+    EXPECT_TRUE(export_target_has_video(r.w.app, r.lap(1)));
+    EXPECT_EQ(export_choices_for(true),
+              (std::vector<ExportOptions>{ExportOptions::DataAndVideo, ExportOptions::DataOnly,
+                                          ExportOptions::VideoOnly}));
+    EXPECT_EQ(export_choices_for(false), std::vector<ExportOptions>{ExportOptions::DataOnly});
+    const auto path = r.folder.path() / "lap.xkln";
+    std::string suggested;
+    set_outing_menu_hooks(r.w.app, {.choose_export_path = [&](const std::string& name,
+                                                              ExportPathAnswer answer, kui::App&) {
+                              suggested = name;
+                              answer(path);
+                          }});
+    export_with_dialog(r.lap(1), r.w.handle, r.w.app);
+    r.w.settle();
+    ASSERT_EQ(r.w.dialog_count(), 1u);
+    EXPECT_NE(r.w.node(kui::AccessRole::button, "Export"), nullptr);
+    r.w.click(*r.w.node(kui::AccessRole::button, "Export"));
+    r.w.settle();
+    EXPECT_TRUE(suggested.ends_with(".xkln")) << suggested;
+    auto read = telemetry::read_native_file(path);
+    ASSERT_TRUE(read.has_value()) << read.error().text();
+    EXPECT_TRUE(read->video_positions().has_value());
 }
 
 TEST(ExportJob, ProgressStaysInItsPhaseAndNeverGoesBack) {
