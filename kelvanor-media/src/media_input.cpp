@@ -155,4 +155,12 @@ std::expected<VideoStream, MediaError> open_video_stream(const std::filesystem::
                        std::move(decoder)};
 }
 
+PictureSize picture_size(const VideoStream& stream) {
+    const AVCodecContext* context = stream.decoder_context.get();
+    if (!context || context->width <= 0 || context->height <= 0)
+        return {};
+    return {static_cast<std::uint32_t>(context->width),
+            static_cast<std::uint32_t>(context->height)};
+}
+
 }  // namespace kelvanor::media

@@ -6,6 +6,7 @@
 #include <set>
 #include <system_error>
 
+#include "kelvanor-desk/files_panel/video_export_writers.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "telemetry-lib/laps/lap_clipping.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
@@ -217,9 +218,19 @@ void write_data_export(kui::App& app, const ExportTarget& target, std::filesyste
 void start_export(kui::App& app, ExportTarget target, ExportOptions option,
                   std::filesystem::path path, kui::Entity<ExportJob> job, ExportDone done) {
     const auto weak = job.downgrade();
-    if (option != ExportOptions::DataOnly)
-        return finish_job(app, weak, std::unexpected(std::string(export_video_unavailable_message)),
-                          done);
+    auto finish = [weak, path, done](bool written, kui::App& a) {
+        if (written)
+            remember_export_folder(a, path);
+        finish_job(a, weak,
+                   written ? Written{} : std::unexpected(std::string(export_failed_message)), done);
+    };
+    if (option == ExportOptions::VideoOnly)
+        return write_video_only_export(app, target, path, weak,
+                                       [finish](std::optional<VideoTimes> times, kui::App& a) {
+                                           finish(times.has_value(), a);
+                                       });
+    if (option == ExportOptions::DataAndVideo)
+        return write_xkln_export(app, target, path, path.stem().string(), weak, finish);
     write_data_export(app, target, path, path.stem().string(), app.read(job).cancel_flag,
                       [weak, path, done = std::move(done)](Written written, kui::App& app) {
                           if (written)

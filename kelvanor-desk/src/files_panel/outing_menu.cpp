@@ -11,6 +11,8 @@
 #include "kelvanor-desk/track_editor/track_from_outing.hpp"
 #include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/select/select_element.hpp"
+#include "orsolt-ui/select/select_state.hpp"
 #include "telemetry-lib/telemetry_files/derived_files.hpp"
 #include "ui-framework/window.hpp"
 
@@ -56,12 +58,33 @@ void export_outing(const kui::Entity<LoadedOuting>& outing, kui::WindowHandle wi
 
 }  // namespace
 
-void export_with_dialog(ExportTarget target, kui::WindowHandle window, kui::App& app) {
+bool export_target_has_video(const kui::App& app, const ExportTarget& target) {
+    if (const auto* outing = std::get_if<kui::Entity<LoadedOuting>>(&target)) {
+        const auto& file = app.read(*outing).telemetry;
+        return file && !file->attached_names().empty();
+    }
+    const auto lap = lap_data(app, std::get<LapHandle>(target));
+    return lap && !lap->attached_names().empty();
+}
+
+std::vector<ExportOptions> export_choices_for(bool has_video) {
+    if (!has_video)
+        return {ExportOptions::DataOnly};
+    return {ExportOptions::DataAndVideo, ExportOptions::DataOnly, ExportOptions::VideoOnly};
+}
+
+namespace {
+
+// Asks the save dialog for a destination of the kind and exports there; `chosen` runs once a
+// destination is picked (a dismissed save dialog changes nothing).
+void choose_destination_and_export(ExportTarget target, ExportOptions option,
+                                   kui::WindowHandle window, kui::App& app,
+                                   std::function<void(kui::App&)> chosen) {
     const auto* hooks = app.try_global<OutingMenuHooks>();
     if (!hooks || !hooks->choose_export_path)
         return;
     const std::string suggested = default_export_file_name(app, target).value_or("outing") + "." +
-                                  std::string(export_extension(ExportOptions::DataOnly));
+                                  std::string(export_extension(option));
     // An outing is held weakly while the dialog is open: one closed meanwhile is not exported.
     std::optional<kui::WeakEntity<LoadedOuting>> outing;
     if (const auto* whole = std::get_if<kui::Entity<LoadedOuting>>(&target))
@@ -70,7 +93,7 @@ void export_with_dialog(ExportTarget target, kui::WindowHandle window, kui::App&
         suggested,
         [lap = std::get_if<LapHandle>(&target) ? std::optional(std::get<LapHandle>(target))
                                                : std::nullopt,
-         outing, window, &app](std::optional<std::filesystem::path> path) {
+         outing, option, window, chosen, &app](std::optional<std::filesystem::path> path) {
             std::optional<ExportTarget> target;
             if (lap)
                 target = *lap;
@@ -78,15 +101,73 @@ void export_with_dialog(ExportTarget target, kui::WindowHandle window, kui::App&
                 target = *strong;
             if (!path || !target)
                 return;  // dismissed, or the outing closed meanwhile
+            if (chosen)
+                chosen(app);
             remember_export_folder(app, *path);
             auto job = app.new_entity_with(ExportJob::make(*path));
-            start_export(app, *target, ExportOptions::DataOnly, *path, job,
+            start_export(app, *target, option, *path, job,
                          // Holding the job keeps it alive until it ends.
                          [window, job](const ExportJob& ended, kui::App& a) {
                              notify_export_outcome(ended, window, a);
                          });
         },
         app);
+}
+
+DialogForm export_dialog_form(const ExportTarget& target, const std::vector<ExportOptions>& choices,
+                              const kui::Entity<orsolt::ui::SelectState>& select,
+                              kui::WindowHandle handle, kui::Window& window, kui::App& app) {
+    DialogForm form;
+    form.title = std::holds_alternative<LapHandle>(target) ? "Export Lap" : "Export File";
+    form.confirm_id = export_dialog_confirm_id;
+    form.width = kui::rems(24);
+    form.children.push_back(
+        orsolt::ui::SelectElement{.state = select, .id = "select"}.render(window, app));
+    form.footer = {
+        {.id = export_dialog_confirm_id,
+         .label = "Export",
+         .style = ButtonKind::primary,
+         .on_click =
+             [target, choices, select, handle](const kui::ClickEvent&, kui::Window& w,
+                                               kui::App& a) {
+                 const auto& picked = a.read(select).selected_values;
+                 const std::size_t row =
+                     picked.empty() ? choices.size()
+                                    : static_cast<std::size_t>(picked.front().position.row);
+                 if (row >= choices.size()) {
+                     root::show_error_notification(w, a, no_export_option_message);
+                     return;  // the dialog stays
+                 }
+                 choose_destination_and_export(
+                     target, choices[row], handle, a, [handle](kui::App& app) {
+                         (void)app.update_window(handle, [](kui::Window& in, kui::App& b) {
+                             orsolt::ui::close_top_dialog(in, b);
+                         });
+                     });
+             }},
+    };
+    return form;
+}
+
+}  // namespace
+
+void export_with_dialog(ExportTarget target, kui::WindowHandle window, kui::App& app) {
+    const std::vector<ExportOptions> choices =
+        export_choices_for(export_target_has_video(app, target));
+    std::vector<kui::SharedString> labels;
+    for (ExportOptions choice : choices)
+        labels.emplace_back(std::string(export_label(choice)));
+    (void)app.update_window(window, [&](kui::Window& w, kui::App& a) {
+        auto select =
+            a.new_entity<orsolt::ui::SelectState>([&](kui::Context<orsolt::ui::SelectState>& cx) {
+                return orsolt::ui::SelectState::make(labels, orsolt::ui::IndexPath{0, 0, 0}, w, cx);
+            });
+        open_form_dialog(
+            [target, choices, select, window](kui::Window& in, kui::App& b) {
+                return export_dialog_form(target, choices, select, window, in, b);
+            },
+            w, a);
+    });  // a closed window opens no dialog
 }
 
 void set_outing_menu_hooks(kui::App& app, OutingMenuHooks hooks) {

@@ -37,8 +37,17 @@ struct OutingMenuHooks {
 };
 void set_outing_menu_hooks(kui::App& app, OutingMenuHooks hooks);
 
-// Asks the save dialog for a destination and exports the outing or lap there as a native file.
+// The export dialog: the kinds of file the target can be written as ("Export File" for an
+// outing, "Export Lap" for a lap), then the save dialog for the destination of the chosen kind.
 void export_with_dialog(ExportTarget target, kui::WindowHandle window, kui::App& app);
+
+inline constexpr const char* no_export_option_message = "No export option selected";
+inline constexpr const char* export_dialog_confirm_id = "export-dialog-confirm";
+
+// Whether the outing's file, or the lap's outing, has video attached.
+bool export_target_has_video(const kui::App& app, const ExportTarget& target);
+// The kinds offered, the first one chosen when the dialog opens.
+std::vector<ExportOptions> export_choices_for(bool has_video);
 
 orsolt::ui::PopupMenu outing_menu(orsolt::ui::PopupMenu menu, kui::Entity<LoadedOuting> outing,
                                   kui::WeakEntity<FilesPanel> panel, kui::Window& window,

@@ -1,5 +1,7 @@
 #include "kelvanor-desk/files_panel/upload_preparation.hpp"
 
+#include "kelvanor-desk/files_panel/video_export_writers.hpp"
+
 #include <fmt/format.h>
 
 #include "telemetry-lib/util/log.hpp"
@@ -57,13 +59,26 @@ void prepare_upload_file(kui::App& app, ExportTarget target, bool with_video,
     if (!target_exists(app, target))
         return done(std::unexpected(std::string(upload_target_gone_message)));
     if (with_video) {
-        // No video writer here: the job fails as the writer would, and nothing is left behind.
-        app.update(job, [](ExportJob& state, kui::Context<ExportJob>& cx) {
-            state.fail(export_video_unavailable_message);
-            cx.notify();
-        });
-        remove_prepared(path);
-        return done(std::unexpected(std::string("Failed to prepare the .xkln file for upload.")));
+        write_xkln_export(
+            app, target, path, upload_export_name(app, target), job.downgrade(),
+            [job = job.downgrade(), path, cancelled, done = std::move(done)](bool written,
+                                                                             kui::App& app) {
+                if (cancelled->load()) {
+                    (void)app.update(job, [](ExportJob& state, kui::Context<ExportJob>& cx) {
+                        state.cancel();
+                        cx.notify();
+                    });
+                    remove_prepared(path);
+                    return done(std::unexpected(std::string(upload_export_cancelled_message)));
+                }
+                if (!written) {
+                    remove_prepared(path);
+                    return done(std::unexpected(
+                        std::string("Failed to prepare the .xkln file for upload.")));
+                }
+                done(path);
+            });
+        return;
     }
     write_data_export(app, target, path, upload_export_name(app, target), cancelled,
                       [job = job.downgrade(), path, kind, cancelled, done = std::move(done)](

@@ -20,6 +20,7 @@
 #include "kelvanor-desk/state/workspace_store.hpp"
 #include "kelvanor-desk/state/workspaces.hpp"
 #include "kelvanor-desk/util/ui_http_clients.hpp"
+#include "kelvanor-desk/video/video_panel.hpp"
 #include "orsolt-ui/init.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/window.hpp"
@@ -32,6 +33,7 @@ std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
     init_app_globals(app, std::move(storage));
     install_math_channel_registry(app);
     install_plot_rows(app);
+    install_video_panel(app);
     install_page_add_dialogs(app);
     app.set_asset_source(std::make_shared<DesktopAssetSource>());
     install_ui_http_clients(app, "Kelvanor");

@@ -17,6 +17,8 @@
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/state/video_fullscreen.hpp"
 #include "kelvanor-desk/util/program_texts.hpp"
+#include "kelvanor-desk/video/video_actions.hpp"
+#include "kelvanor-desk/video/video_panel.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -238,6 +240,22 @@ kui::AnyElement column_placeholder(std::string_view id, float width_rems) {
     return kui::into_any(std::move(column));
 }
 
+// A lap's video shown full screen covers the window's content.
+std::optional<kui::AnyElement> fullscreen_video(kui::Window& window, kui::App& app) {
+    const auto* panel = app.try_global<VideoPanelEntity>();
+    if (!panel || !app.read(panel->entity).fullscreen(app))
+        return std::nullopt;
+    auto cover = kui::div();
+    cover.id("video-fullscreen")
+        .absolute()
+        .inset(kui::px(0))
+        .bg(kui::black())
+        .child(app.update(panel->entity, [&](VideoPanel& p, kui::Context<VideoPanel>& c) {
+            return p.render(window, c);
+        }));
+    return kui::into_any(std::move(cover));
+}
+
 }  // namespace
 
 kui::AnyElement Root::tab_label(const PageEntry& entry, bool active, kui::Window& window,
@@ -249,8 +267,24 @@ kui::AnyElement Root::tab_label(const PageEntry& entry, bool active, kui::Window
                                  cx.app());
 }
 
-// The window's right-hand column: the active page's side column under an empty video area (no
-// video panel is shown here), so that rows can be dropped and added there.
+namespace {
+
+// The panel of the selected laps' videos, or an empty area where the app has none.
+kui::AnyElement video_panel_view(kui::Window& window, kui::App& app) {
+    const auto* panel = app.try_global<VideoPanelEntity>();
+    if (panel && !app.read(panel->entity).fullscreen(app))
+        return app.update(panel->entity, [&](VideoPanel& p, kui::Context<VideoPanel>& c) {
+            return p.render(window, c);
+        });
+    auto video_area = kui::div();
+    video_area.id("video-area").size_full();
+    return kui::into_any(std::move(video_area));
+}
+
+}  // namespace
+
+// The window's right-hand column: the active page's side column under the video panel, so that
+// rows can be dropped and added there.
 kui::AnyElement Root::side_column(kui::Window& window, kui::Context<Root>& cx) const {
     auto column = column_placeholder("side-column", side_column_width_rems);
     if (!has_active_page())
@@ -258,10 +292,9 @@ kui::AnyElement Root::side_column(kui::Window& window, kui::Context<Root>& cx) c
     const auto page = pages_[active_page_].view.downcast<TelemetryPage>();
     if (!page)
         return column;
+    auto videos = video_panel_view(window, cx.app());
     auto drawn = cx.app().update(*page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
-        auto video_area = kui::div();
-        video_area.id("video-area").size_full();
-        return p.render_column(kui::into_any(std::move(video_area)), std::nullopt, window, pcx);
+        return p.render_column(std::move(videos), std::nullopt, window, pcx);
     });
     auto holder = kui::div();
     holder.id("side-column")
@@ -413,9 +446,43 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
                 if ((!restored || !*restored) && !leave_video_fullscreen(app))
                     window.propagate();  // escape means something else here
             })
+        .on_action<desk::actions::PlayPause>([](const desk::actions::PlayPause&, kui::Window&,
+                                                kui::App& app) {
+            if (const auto* panel = app.try_global<VideoPanelEntity>())
+                app.update(panel->entity,
+                           [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.play_pause(app); });
+        })
+        .on_action<desk::actions::MuteUnmute>([](const desk::actions::MuteUnmute&, kui::Window&,
+                                                 kui::App& app) {
+            if (const auto* panel = app.try_global<VideoPanelEntity>())
+                app.update(panel->entity,
+                           [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.toggle_mute(app); });
+        })
+        .on_action<desk::actions::SkipBack>(
+            [](const desk::actions::SkipBack&, kui::Window&, kui::App& app) {
+                if (const auto* panel = app.try_global<VideoPanelEntity>())
+                    app.update(panel->entity, [](VideoPanel& p, kui::Context<VideoPanel>& c) {
+                        p.step_frame(false, c);
+                    });
+            })
+        .on_action<desk::actions::SkipForward>(
+            [](const desk::actions::SkipForward&, kui::Window&, kui::App& app) {
+                if (const auto* panel = app.try_global<VideoPanelEntity>())
+                    app.update(panel->entity, [](VideoPanel& p, kui::Context<VideoPanel>& c) {
+                        p.step_frame(true, c);
+                    });
+            })
         .on_action<ToggleExpandedView>([weak = cx.weak_entity()](const ToggleExpandedView&,
                                                                  kui::Window& window,
                                                                  kui::App& app) {
+            // A video shown full screen leaves it first.
+            if (const auto* panel = app.try_global<VideoPanelEntity>();
+                panel && app.read(panel->entity).fullscreen(app)) {
+                app.update(panel->entity, [&](VideoPanel& p, kui::Context<VideoPanel>&) {
+                    p.toggle_fullscreen(app);
+                });
+                return;
+            }
             (void)app.update(weak, [&](Root& view, kui::Context<Root>&) {
                 toggle_expanded_view(view, window, app);
             });  // a released root view answers nothing
@@ -444,6 +511,8 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         .child(render_title_bar(window, cx))
         .child(std::move(body))
         .child(std::move(drop_target));
+    if (auto video = fullscreen_video(window, cx.app()))
+        column.child(std::move(*video));
     auto window_view = kui::div();
     window_view.relative_position().size_full().child(
         orsolt::ui::WindowBorder().child(std::move(column)));

@@ -6,11 +6,14 @@
 #include "orsolt-ui/root/root.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "files_panel/outing_menu.hpp"
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
+#include "kelvanor-desk/files_panel/video_export_writers.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/laps/lap_clipping.hpp"
@@ -51,9 +54,10 @@ void expect_same_samples(const telemetry::TelemetryFile& a, const telemetry::Tel
 struct ExportRun {
     PanelWindow w;
     testing::TemporaryFolder folder;
-    kui::Entity<LoadedOuting> outing = w.add(circuit_outing(), "circuit");
+    kui::Entity<LoadedOuting> outing;
 
-    ExportRun() {
+    explicit ExportRun(telemetry::FileHandle file = circuit_outing())
+        : outing(w.add(std::move(file), "circuit")) {
         change_track(w.app,
                      {.track = CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
                                             .source_path = std::nullopt}});
@@ -113,9 +117,83 @@ TEST(ExportJob, ACancelledOrFailedExportLeavesNothingAndKeepsAnExistingFile) {
     EXPECT_NE(r.w.app.read(failed).status.find("Failed to export data"), std::string::npos);
     EXPECT_EQ(folder_names(r.folder.path()), (std::vector<std::string>{"kept.kln"}));
 
-    auto video = r.run(r.lap(1), r.folder.path() / "lap.xkln", ExportOptions::DataAndVideo);
-    EXPECT_TRUE(r.w.app.read(video).failed);
-    EXPECT_EQ(r.w.app.read(video).status, export_video_unavailable_message);
+    auto without_video = r.run(r.outing, r.folder.path() / "outing.mp4", ExportOptions::VideoOnly);
+    EXPECT_TRUE(r.w.app.read(without_video).failed);
+    EXPECT_EQ(r.w.app.read(without_video).status, export_without_video_message);
+    auto lap_without = r.run(r.lap(1), r.folder.path() / "lap.xkln", ExportOptions::DataAndVideo);
+    EXPECT_TRUE(r.w.app.read(lap_without).failed);
+    EXPECT_EQ(folder_names(r.folder.path()), (std::vector<std::string>{"kept.kln"}));
+}
+
+std::string program_output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+double probed_duration(const std::filesystem::path& video) {
+    return std::stod(program_output("ffprobe -v error -show_entries format=duration -of csv=p=0 '" +
+                                    video.string() + "'"));
+}
+
+// The circuit outing filmed from its first sample by a small 10 fps video.
+telemetry::FileHandle filmed_outing(const std::filesystem::path& folder) {
+    const auto video = folder / "onboard.mp4";
+    const std::string make =
+        "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=size=64x48:rate=10 -t 130 "
+        "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" +
+        video.string() + "'";
+    EXPECT_EQ(std::system(make.c_str()), 0);
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(5, 60).drive(60, 60).drive(59, 59).drive(5, 60).filmed_by(video.string());
+    return builder.build();
+}
+
+TEST(ExportJob, ALapExportsItsVideoClipAloneOrWithItsTelemetryEmbedded) {
+    testing::TemporaryFolder videos;
+    ExportRun r(filmed_outing(videos.path()));
+    const auto lap = lap_data(r.w.app, r.lap(1));
+    ASSERT_TRUE(lap);
+
+    const auto clip = r.folder.path() / "lap.mp4";
+    auto job = r.run(r.lap(1), clip, ExportOptions::VideoOnly);
+    ASSERT_TRUE(r.w.app.read(job).finished);
+    ASSERT_FALSE(r.w.app.read(job).failed) << r.w.app.read(job).status;
+    EXPECT_EQ(r.w.app.read(job).progress, 1000u);
+    EXPECT_NEAR(probed_duration(clip), lap->duration(), 0.15);
+
+    const auto embedded = r.folder.path() / "lap.xkln";
+    job = r.run(r.lap(1), embedded, ExportOptions::DataAndVideo);
+    ASSERT_FALSE(r.w.app.read(job).failed) << r.w.app.read(job).status;
+    EXPECT_EQ(r.w.app.read(job).progress, 1000u);
+    auto read = telemetry::read_native_file(embedded);
+    ASSERT_TRUE(read.has_value()) << read.error().text();
+    EXPECT_EQ(read->attached_names(), (std::vector<std::string>{embedded.string()}));
+    const auto positions = read->video_positions();
+    ASSERT_TRUE(positions);
+    // The exported samples run from the start of the exported clip to its end.
+    std::vector<double> times;
+    for (const auto& at : *positions)
+        if (at)
+            times.push_back(at->time / 1e6);
+    ASSERT_FALSE(times.empty());
+    EXPECT_NEAR(times.front(), 0.0, 1e-6);
+    EXPECT_NEAR(times.back(), lap->duration(), 0.15);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_EQ(folder_names(r.folder.path()), (std::vector<std::string>{"lap.mp4", "lap.xkln"}));
+
+    auto cancelled = r.run(r.lap(2), r.folder.path() / "cut.mp4", ExportOptions::VideoOnly,
+                           /*cancel=*/true);
+    EXPECT_TRUE(r.w.app.read(cancelled).cancelled);
+    auto cancelled_xkln =
+        r.run(r.lap(2), r.folder.path() / "cut.xkln", ExportOptions::DataAndVideo, /*cancel=*/true);
+    EXPECT_TRUE(r.w.app.read(cancelled_xkln).cancelled);
+    EXPECT_EQ(folder_names(r.folder.path()), (std::vector<std::string>{"lap.mp4", "lap.xkln"}));
 }
 
 TEST(ExportJob, TheAssistantsDestinationNeedsTheExtensionAndAFolderChosenBefore) {
@@ -168,8 +246,19 @@ TEST(ExportJob, TheOutingMenusExportWritesWhereTheSaveDialogAnswered) {
         return item.text.view() == outing_menu_export;
     });
     ASSERT_NE(entry, items.end());
-    (*entry->handler)(kui::ClickEvent{}, r.w.window, r.w.app);
-    r.w.settle();
+    // The export dialog offers the one kind an outing without video has; Export asks for the
+    // destination and closes the dialog.
+    const auto export_from_dialog = [&] {
+        (*entry->handler)(kui::ClickEvent{}, r.w.window, r.w.app);
+        r.w.settle();
+        ASSERT_EQ(r.w.dialog_count(), 1u);
+        const auto* button = r.w.node(kui::AccessRole::button, "Export");
+        ASSERT_NE(button, nullptr);
+        r.w.click(*button);
+        r.w.settle();
+        EXPECT_EQ(r.w.dialog_count(), 0u);
+    };
+    export_from_dialog();
     EXPECT_EQ(suggested, r.w.app.read(r.outing).name + ".kln");
     auto read = telemetry::read_native_file(path);
     ASSERT_TRUE(read.has_value());
@@ -188,8 +277,7 @@ TEST(ExportJob, TheOutingMenusExportWritesWhereTheSaveDialogAnswered) {
 
     // A folder that does not exist: nothing is written and the notification says why.
     path = r.folder.path() / "missing" / "lost.kln";
-    (*entry->handler)(kui::ClickEvent{}, r.w.window, r.w.app);
-    r.w.settle();
+    export_from_dialog();
     EXPECT_FALSE(std::filesystem::exists(path));
     notes = r.w.notifications();
     ASSERT_EQ(notes.size(), 2u);
@@ -197,6 +285,34 @@ TEST(ExportJob, TheOutingMenusExportWritesWhereTheSaveDialogAnswered) {
         << notes[1];
     EXPECT_GT(notes[1].size(), std::string(export_failed_message).size() + 12);
     EXPECT_EQ(actions(), (std::vector<bool>{true, false})) << "a failed export has nothing to show";
+}
+
+TEST(ExportJob, AnOutingWithVideoIsExportedWithItByDefault) {
+    testing::TemporaryFolder videos;
+    ExportRun r(filmed_outing(videos.path()));
+    EXPECT_TRUE(export_target_has_video(r.w.app, r.outing));
+    EXPECT_TRUE(export_target_has_video(r.w.app, r.lap(1)));
+    EXPECT_EQ(export_choices_for(true),
+              (std::vector<ExportOptions>{ExportOptions::DataAndVideo, ExportOptions::DataOnly,
+                                          ExportOptions::VideoOnly}));
+    EXPECT_EQ(export_choices_for(false), std::vector<ExportOptions>{ExportOptions::DataOnly});
+    const auto path = r.folder.path() / "lap.xkln";
+    std::string suggested;
+    set_outing_menu_hooks(r.w.app, {.choose_export_path = [&](const std::string& name,
+                                                              ExportPathAnswer answer, kui::App&) {
+                              suggested = name;
+                              answer(path);
+                          }});
+    export_with_dialog(r.lap(1), r.w.handle, r.w.app);
+    r.w.settle();
+    ASSERT_EQ(r.w.dialog_count(), 1u);
+    EXPECT_NE(r.w.node(kui::AccessRole::button, "Export"), nullptr);
+    r.w.click(*r.w.node(kui::AccessRole::button, "Export"));
+    r.w.settle();
+    EXPECT_TRUE(suggested.ends_with(".xkln")) << suggested;
+    auto read = telemetry::read_native_file(path);
+    ASSERT_TRUE(read.has_value()) << read.error().text();
+    EXPECT_TRUE(read->video_positions().has_value());
 }
 
 TEST(ExportJob, ProgressStaysInItsPhaseAndNeverGoesBack) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -55,5 +56,13 @@ struct VideoStream {
 
 std::expected<VideoStream, MediaError> open_video_stream(const std::filesystem::path& path,
                                                          CancelFlag cancel);
+
+struct PictureSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// The stream's picture size as its parameters give it; empty when they give none.
+PictureSize picture_size(const VideoStream& stream);
 
 }  // namespace kelvanor::media

@@ -16,6 +16,7 @@ inline constexpr std::string_view video_player_log_target =
 inline constexpr std::string_view frame_delivery_log_target =
     "kelvanor_desk::video_panel::frame_delivery";
 inline constexpr std::string_view export_log_target = "kelvanor_media";
+inline constexpr std::string_view audio_log_target = "kelvanor_desk::video_panel::audio_player";
 
 std::shared_ptr<spdlog::logger> media_logger(std::string_view target);
 

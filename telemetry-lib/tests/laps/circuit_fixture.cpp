@@ -98,6 +98,11 @@ OutingBuilder& OutingBuilder::no_position(double seconds, double lap_seconds) {
     return *this;
 }
 
+OutingBuilder& OutingBuilder::filmed_by(std::string video) {
+    video_ = std::move(video);
+    return *this;
+}
+
 FileHandle OutingBuilder::build() const {
     return build_prefix(times_.size());
 }
@@ -144,6 +149,12 @@ FileHandle OutingBuilder::build_prefix(std::size_t count) const {
         .is_exact = false,
         .source = TelemetrySource::Other,
     };
+    if (video_) {
+        samples.video_files = {*video_};
+        samples.video_positions = VideoPositions(count);
+        for (std::size_t i = 0; i < count; ++i)
+            (*samples.video_positions)[i] = VideoPosition{0, times_[i] * 1e6};
+    }
     auto file = TelemetryFile::from_samples(std::move(samples));
     if (!file) {
         std::fprintf(stderr, "fixture file refused: %s\n", file.error().message.c_str());

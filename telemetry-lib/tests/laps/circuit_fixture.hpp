@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "telemetry-lib/laps/lap.hpp"
@@ -48,6 +49,9 @@ class OutingBuilder {
     // Samples without any position.
     OutingBuilder& no_position(double seconds, double lap_seconds);
 
+    // Every sample shows in this video at its own time (from the outing's start).
+    OutingBuilder& filmed_by(std::string video);
+
     std::size_t sample_count() const { return times_.size(); }
     FileHandle build() const;
     // The first `count` samples only (a growing outing seen early).
@@ -66,6 +70,7 @@ class OutingBuilder {
     std::vector<std::optional<Point>> positions_;
     std::vector<double> headings_;
     std::set<std::uint64_t> discontinuities_;
+    std::optional<std::string> video_;
 };
 
 // Short text of a lap for readable comparisons: "RegularLap(2) 123.40-456.70".

@@ -31,8 +31,6 @@ inline constexpr const char* export_cancelled_status = "Cancelled";
 inline constexpr const char* export_cancelling_status = "Cancelling...";
 inline constexpr const char* export_saved_status = "Saved successfully.";
 inline constexpr const char* show_export_button_id = "show-export";
-inline constexpr const char* export_video_unavailable_message =
-    "Exports with video are not available here; choose Data Only (.kln).";
 inline constexpr const char* export_destination_extension_message =
     "The export destination must end in .{}.";
 inline constexpr const char* export_destination_folder_message =

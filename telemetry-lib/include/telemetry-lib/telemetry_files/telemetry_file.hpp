@@ -49,7 +49,7 @@ struct SampleAt {
     friend bool operator==(const SampleAt&, const SampleAt&) = default;
 };
 
-// A video file index and the time in that video at a fractional index.
+// A video file index and the time in that video (microseconds) at a fractional index.
 struct VideoAt {
     std::optional<std::uint64_t> file;
     double time = 0.0;

@@ -7,7 +7,7 @@
 namespace kelvanor::telemetry {
 
 // Where a sample lies in the attached videos: an optional index into the file's
-// video file list and the position in that video, seconds.
+// video file list and the position in that video, microseconds.
 struct VideoPosition {
     std::optional<std::uint64_t> file;
     double time = 0.0;

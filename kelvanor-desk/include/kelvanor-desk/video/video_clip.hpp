@@ -1,0 +1,74 @@
+#pragma once
+// One clip of one selected lap in the video panel. It opens its file in the background, maps
+// every cursor change to a time in the clip on its timeline thread, asks its worker for the frame
+// there and draws the newest frame delivered. UI thread only; the panel polls it while it waits
+// for an answer, so nothing here ever blocks.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/video/opened_video.hpp"
+#include "ui-framework/app.hpp"
+#include "ui-framework/scene.hpp"
+
+namespace kelvanor::desk {
+
+class VideoClip {
+  public:
+    VideoClip(LapHandle lap, std::string path, kui::App& app);
+    VideoClip(const VideoClip&) = delete;
+    VideoClip& operator=(const VideoClip&) = delete;
+    // Closes the clip: its threads end through the cancel flag, its file is let go when the
+    // worker has ended.
+    ~VideoClip();
+
+    const LapHandle& lap() const { return lap_; }
+    const std::string& path() const { return path_; }
+    bool is_open() const { return opened_.has_value(); }
+    const std::optional<std::string>& failure() const { return failure_; }
+    // Whether the clip waits for its file, a timeline answer or a frame it asked for.
+    bool waiting() const;
+    // Whether the last answer came from the cursor's own sample.
+    bool exact_match() const { return exact_match_; }
+
+    // The cursor, the selection or the lap's data changed: look the clip time up again.
+    void follow_cursor(kui::App& app);
+    // Shows the frame at this clip time at once (playback knows it already).
+    void show_position(std::int64_t position_us);
+    // Takes what the clip's threads answered; true when the picture changed.
+    bool poll(kui::App& app);
+    // The newest delivered picture, converted for drawing; none before the first.
+    std::shared_ptr<const kui::ImageData> picture();
+    std::optional<std::int64_t> shown_position_us() const;
+    // The clip time the clip was last asked to show; none before it is open.
+    std::optional<std::int64_t> target_position_us() const;
+
+  private:
+    struct Opening;  // shared with the open task, which may end after the clip
+
+    void request_sync(kui::App& app);
+    void apply_reply(const TimelineReply& reply, kui::App& app);
+
+    LapHandle lap_;
+    std::string path_;
+    VideoCancelFlag cancel_;
+    std::shared_ptr<Opening> opening_;
+    std::optional<OpenedVideo> opened_;
+    std::optional<TimelineReplies::Receiver> replies_;
+    std::optional<std::string> failure_;
+    std::uint64_t sync_generation_ = 0;
+    bool sync_in_flight_ = false;
+    bool sync_wanted_ = false;
+    bool exact_match_ = false;
+    bool awaiting_frame_ = false;
+    std::uint64_t shown_image_id_ = 0;
+    std::shared_ptr<const kui::ImageData> picture_;
+};
+
+// A BGRA picture as the renderer's RGBA.
+std::shared_ptr<const kui::ImageData> rgba_picture(const media::BgraImage& image);
+
+}  // namespace kelvanor::desk

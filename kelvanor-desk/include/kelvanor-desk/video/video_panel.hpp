@@ -1,0 +1,99 @@
+#pragma once
+// The video panel: the clips attached to the outings of the selected laps, each shown at the
+// cursor. Play moves the cursor along a play clock at the playback speed, the frame steps move it
+// to the neighbouring video frame; both are worked out on the panel's navigation thread. While a
+// clip waits for an answer or playback runs, the panel looks at its clips once a frame; otherwise
+// it does nothing at all. The first clip's sound plays while the panel plays, at its speed and
+// volume, told every frame where the video is.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/video/playback_navigation.hpp"
+#include "kelvanor-desk/video/video_clip.hpp"
+#include "kelvanor-media/audio_player.hpp"
+#include "ui-framework/app.hpp"
+#include "ui-framework/element.hpp"
+
+namespace kelvanor::desk {
+
+inline constexpr std::size_t video_panel_most_laps = 16;
+inline constexpr std::size_t video_panel_most_clips = 4;
+inline constexpr const char* video_panel_title = "Videos";
+
+class VideoPanel {
+  public:
+    // Follows the app's lap selection, cursor, lap data and playback controls (all installed).
+    static kui::Entity<VideoPanel> create(kui::App& app);
+    VideoPanel() = default;
+    VideoPanel(VideoPanel&&) noexcept = default;
+    VideoPanel& operator=(VideoPanel&&) noexcept = default;
+    // Ends the navigation thread.
+    ~VideoPanel();
+
+    kui::AnyElement render(kui::Window& window, kui::Context<VideoPanel>& cx);
+
+    const std::vector<std::unique_ptr<VideoClip>>& clips() const { return clips_; }
+    void play_pause(kui::App& app);
+    void toggle_mute(kui::App& app);
+    // Steps one video frame back or forward; a running playback stops first.
+    void step_frame(bool forward, kui::Context<VideoPanel>& cx);
+    // One click on a lap's tile plays or pauses; a second one undoes that (and puts back a
+    // cursor the first click's playback moved) and shows the lap's video full screen, or leaves
+    // full screen.
+    void click_tile(int count, const LapHandle& lap, kui::Context<VideoPanel>& cx);
+    // Leaves full screen, or shows the highlighted lap's video (else the first tile's) full
+    // screen.
+    void toggle_fullscreen(kui::App& app);
+    // Whether a selected lap's video is shown full screen.
+    bool fullscreen(const kui::App& app) const;
+    // Takes what the clips and the navigation thread answered (the panel's timer calls it).
+    void poll(kui::Context<VideoPanel>& cx);
+    // Whether anything waits for an answer.
+    bool busy(const kui::App& app) const;
+
+  private:
+    struct ClickSaved {
+        bool playing = false;
+        double cursor = 0.0;
+        CursorAxis axis = CursorAxis::time;
+    };
+
+    void rebuild_clips(kui::Context<VideoPanel>& cx);
+    void follow_cursor(kui::Context<VideoPanel>& cx);
+    void schedule_poll(kui::Context<VideoPanel>& cx);
+    void send_navigation(NavigationMode mode, kui::Context<VideoPanel>& cx);
+    void apply_navigation(const NavigationReply& reply, kui::Context<VideoPanel>& cx);
+    std::optional<LapHandle> playback_lap(const kui::App& app) const;
+    void drive_audio(const kui::App& app);
+
+    std::vector<std::unique_ptr<VideoClip>> clips_;
+    std::optional<PlaybackNavigation> navigation_;
+    std::shared_ptr<std::atomic<std::uint64_t>> navigation_generation_ =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
+    bool navigation_out_ = false;
+    std::optional<ClickSaved> click_saved_;
+    bool was_playing_ = false;
+    bool poll_scheduled_ = false;
+    std::uint64_t anchor_key_ = 1;
+    // The sound of the first clip, heard while playing at a volume above 0.
+    std::optional<media::AudioPlayer> audio_;
+    std::shared_ptr<std::atomic<bool>> audible_ = std::make_shared<std::atomic<bool>>(false);
+    std::optional<std::string> audio_path_;
+    float audio_speed_ = 1.0F;
+    float audio_volume_ = 1.0F;
+    std::vector<kui::Subscription> subscriptions_;
+};
+
+struct VideoPanelEntity {
+    kui::Entity<VideoPanel> entity;
+};
+
+// The panel of the main window, created once after the app's state.
+void install_video_panel(kui::App& app);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,65 @@
+#include "kelvanor-desk/video/opened_video.hpp"
+
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "kelvanor-media/media_input.hpp"
+#include "kelvanor-media/video_worker.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+namespace kelvanor::desk {
+
+bool OpenedVideo::request_position(std::int64_t position_us) {
+    const std::int64_t p = std::max<std::int64_t>(position_us, 0);
+    const auto frame = latest_frame();
+    const std::int64_t d = frame ? std::llabs(p - frame->pts_us) : 0;
+    if (!frame || std::llabs(p - request->target_us.load()) > 5'000 || d > 10'000)
+        request->request_position(p);
+    return frame && d <= 100'000;
+}
+
+std::shared_ptr<const media::DeliveredFrame> OpenedVideo::latest_frame() const {
+    return slot ? slot->load() : nullptr;
+}
+
+std::expected<OpenedVideo, std::string> open_video_handle(const std::string& path_text,
+                                                          const std::filesystem::path& path,
+                                                          TimelineReplies::Sender replies,
+                                                          const VideoCancelFlag& cancel) {
+    SpawnedTimeline timeline = spawn_video_timeline(path_text, std::move(replies), cancel);
+    if (!timeline.timeline)
+        return std::unexpected(timeline.error);
+    telemetry::module_logger(video_player_log_target)
+        ->info("[video] Loading video: {}", path.string());
+    media::PictureSize size;
+    {
+        auto stream = media::open_video_stream(path, cancel);
+        if (!stream)
+            return std::unexpected(stream.error().message);
+        size = media::picture_size(*stream);
+    }  // the input is closed before the worker opens its own
+    if (size.width == 0 || size.height == 0)
+        return std::unexpected(std::string("The video has no picture size"));
+    OpenedVideo opened;
+    opened.request = std::make_shared<media::VideoRequest>(cancel);
+    opened.slot = std::make_shared<media::LatestFrameSlot>();
+    opened.width = size.width;
+    opened.height = size.height;
+    auto [frame_ready, ignored_ready] = media::make_notify_channel();
+    auto [exit_sender, exit_receiver] = media::make_notify_channel();
+    opened.worker_exit.emplace(std::move(exit_receiver));
+    try {
+        std::thread(
+            media::run_video_worker_thread,
+            media::VideoWorkerInputs{path, opened.slot, opened.request, std::move(frame_ready),
+                                     std::move(exit_sender), size.width, size.height, true})
+            .detach();
+    } catch (const std::system_error& e) {
+        return std::unexpected(std::string(e.what()));
+    }
+    opened.timeline = std::move(timeline.timeline);
+    return opened;
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,193 @@
+#include "kelvanor-desk/video/video_clip.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kelvanor-desk/state/cursor.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+constexpr const char* video_log_target = "kelvanor_desk::video_panel::video";
+
+// The lap's start on the cursor's axis: its offset in the selection (none on track distance,
+// which is lap-relative already).
+double lap_start_on(const SelectedLaps& laps, kui::EntityId lap, CursorAxis axis) {
+    const SelectedLapEntry* entry = laps.find(lap);
+    if (!entry)
+        return 0.0;
+    switch (axis) {
+        case CursorAxis::time:
+            return entry->time_offset_seconds;
+        case CursorAxis::distance:
+            return entry->distance_offset_meters;
+        default:
+            return 0.0;
+    }
+}
+
+}  // namespace
+
+struct VideoClip::Opening {
+    std::optional<std::expected<OpenedVideo, std::string>> result;
+    std::atomic<bool> done{false};
+
+    // A clip that went before taking what its open made: the worker started for it ends.
+    ~Opening() {
+        if (result && *result && (*result)->request)
+            (*result)->request->cancel_and_wake();
+    }
+};
+
+VideoClip::VideoClip(LapHandle lap, std::string path, kui::App& app)
+    : lap_(std::move(lap)),
+      path_(std::move(path)),
+      cancel_(make_video_cancel_flag()),
+      opening_(std::make_shared<Opening>()) {
+    auto [replies, received] = TimelineReplies::make(1);
+    replies_.emplace(std::move(received));
+    app.background().run([opening = opening_, path = path_, cancel = cancel_,
+                          replies = std::move(replies)]() mutable {
+        opening->result.emplace(open_video_handle(path, path, std::move(replies), cancel));
+        opening->done.store(true, std::memory_order_release);
+    });
+}
+
+VideoClip::~VideoClip() {
+    cancel_->store(true, std::memory_order_release);
+    if (opened_) {
+        opened_->request->cancel_and_wake();
+        opened_->timeline.reset();  // its request channel closes and the thread ends
+    }
+}
+
+bool VideoClip::waiting() const {
+    if (failure_)
+        return false;
+    return !opened_ || sync_in_flight_ || sync_wanted_ || awaiting_frame_;
+}
+
+void VideoClip::follow_cursor(kui::App& app) {
+    ++sync_generation_;
+    if (opened_ && opened_->timeline)
+        opened_->timeline->set_generation(sync_generation_);
+    sync_wanted_ = true;
+    request_sync(app);
+}
+
+void VideoClip::show_position(std::int64_t position_us) {
+    if (opened_)
+        awaiting_frame_ = !opened_->request_position(position_us);
+}
+
+void VideoClip::request_sync(kui::App& app) {
+    if (sync_in_flight_ || !opened_ || !opened_->timeline)
+        return;
+    const auto view = lap_data(app, lap_);
+    if (!view) {
+        sync_wanted_ = false;
+        return;
+    }
+    const CursorState& cursor = app.global<CursorEntity>().entity.read(app);
+    const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
+    TimelineRequest request;
+    request.view = view->share();
+    request.axis = lap_axis_of(cursor.axis);
+    request.lap_position = std::max(cursor.value - lap_start_on(laps, lap_.id(), cursor.axis), 0.0);
+    if (cursor.anchor && cursor.anchor->lap == lap_.id())
+        request.exact_sample = view->position_at(telemetry::LapAxis::Time, cursor.anchor->value);
+    request.generation = sync_generation_;
+    sync_in_flight_ = opened_->timeline->send(std::move(request));
+    sync_wanted_ = !sync_in_flight_;
+}
+
+void VideoClip::apply_reply(const TimelineReply& reply, kui::App& app) {
+    sync_in_flight_ = false;
+    if (reply.generation != sync_generation_) {
+        request_sync(app);
+        return;
+    }
+    exact_match_ = reply.exact;
+    if (reply.found)
+        show_position(reply.position_us);
+}
+
+bool VideoClip::poll(kui::App& app) {
+    bool changed = false;
+    if (!opened_ && !failure_ && opening_->done.load(std::memory_order_acquire)) {
+        auto result = std::move(*opening_->result);
+        if (!result) {
+            failure_ = result.error();
+            replies_.reset();
+            telemetry::module_logger(video_log_target)
+                ->error("Failed to load video: {}", *failure_);
+            return true;
+        }
+        opened_.emplace(std::move(*result));
+        ++sync_generation_;
+        opened_->timeline->set_generation(sync_generation_);
+        sync_wanted_ = true;
+    }
+    if (!opened_)
+        return changed;
+    if (sync_wanted_)
+        request_sync(app);
+    if (replies_) {
+        if (std::optional<TimelineReply> reply = replies_->try_receive())
+            apply_reply(*reply, app);
+    }
+    const auto frame = opened_->latest_frame();
+    if (frame && frame->image && frame->image->id != shown_image_id_) {
+        changed = true;
+        if (awaiting_frame_ &&
+            std::llabs(frame->pts_us - opened_->request->target_us.load()) <= 100'000)
+            awaiting_frame_ = false;
+    }
+    return changed;
+}
+
+std::shared_ptr<const kui::ImageData> VideoClip::picture() {
+    if (!opened_)
+        return nullptr;
+    const auto frame = opened_->latest_frame();
+    if (!frame || !frame->image) {
+        picture_.reset();
+        return nullptr;
+    }
+    if (frame->image->id != shown_image_id_) {
+        picture_ = rgba_picture(*frame->image);
+        shown_image_id_ = frame->image->id;
+    }
+    return picture_;
+}
+
+std::optional<std::int64_t> VideoClip::shown_position_us() const {
+    const auto frame = opened_ ? opened_->latest_frame() : nullptr;
+    if (!frame)
+        return std::nullopt;
+    return frame->pts_us;
+}
+
+std::optional<std::int64_t> VideoClip::target_position_us() const {
+    if (!opened_)
+        return std::nullopt;
+    return opened_->request->target_us.load();
+}
+
+std::shared_ptr<const kui::ImageData> rgba_picture(const media::BgraImage& image) {
+    auto data = std::make_shared<kui::ImageData>();
+    data->width = static_cast<int>(image.width);
+    data->height = static_cast<int>(image.height);
+    data->rgba.resize(image.pixels.size());
+    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+        data->rgba[i] = image.pixels[i + 2];
+        data->rgba[i + 1] = image.pixels[i + 1];
+        data->rgba[i + 2] = image.pixels[i];
+        data->rgba[i + 3] = image.pixels[i + 3];
+    }
+    return data;
+}
+
+}  // namespace kelvanor::desk

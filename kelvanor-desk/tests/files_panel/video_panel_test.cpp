@@ -1,0 +1,253 @@
+#include "kelvanor-desk/video/video_panel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk/files_panel/track_change.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/playback_controls.hpp"
+#include "laps/circuit_fixture.hpp"
+#include "support/test_videos.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using namespace std::chrono_literals;
+using telemetry::testing::CircuitSpec;
+using telemetry::testing::OutingBuilder;
+using testing::PanelWindow;
+
+constexpr int frame_rate = 10;
+
+// The files panel with the video panel beside it.
+struct VideoRun {
+    PanelWindow w{kui::Size{900, 700}, PanelWindow::BesideView([](kui::App& app) {
+                      install_playback_controls(app);
+                      install_video_panel(app);
+                      return kui::to_any_view(app.global<VideoPanelEntity>().entity);
+                  })};
+    media::testing::TempFolder folder;
+
+    kui::Entity<LoadedOuting> filmed_outing(const std::filesystem::path& video) {
+        change_track(w.app,
+                     {.track = CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                                            .source_path = std::nullopt}});
+        w.settle();
+        OutingBuilder builder(CircuitSpec{}, 10.0);
+        builder.drive(5, 60).drive(60, 60).drive(59, 59).drive(5, 60).filmed_by(video.string());
+        auto outing = w.add(builder.build(), "filmed");
+        w.app.update(w.app.global<CursorEntity>().entity,
+                     [](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::time); });
+        return outing;
+    }
+    LapHandle select(const kui::Entity<LoadedOuting>& outing, std::size_t index) {
+        const auto lap = LapHandle::of_lap(w.app.read(outing).laps.at(index), outing);
+        w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                     [&](SelectedLaps& s, SelectionContext& cx) { select_lap(s, cx, lap, 0); });
+        w.settle();
+        return lap;
+    }
+    void move_cursor(double seconds) {
+        w.app.update(w.app.global<CursorEntity>().entity,
+                     [&](CursorState& c, CursorContext& cx) { set_value(c, cx, seconds, 0); });
+    }
+    double cursor() { return w.app.global<CursorEntity>().entity.read(w.app).value; }
+    const VideoPanel& panel() { return w.app.read(w.app.global<VideoPanelEntity>().entity); }
+    // Lets the panel's timer and threads run for a while of real time.
+    void run_for(std::chrono::milliseconds span, const std::function<bool()>& done = {}) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end && !(done && done())) {
+            std::this_thread::sleep_for(4ms);
+            w.test_app.advance_clock(16ms);
+            w.settle();
+        }
+    }
+    // The frame number drawn in the clip's picture, or -1 before a picture.
+    int shown_frame(std::size_t clip) {
+        auto picture = w.app.update(w.app.global<VideoPanelEntity>().entity,
+                                    [&](VideoPanel& p, kui::Context<VideoPanel>&) {
+                                        return p.clips().at(clip)->picture();
+                                    });
+        if (!picture)
+            return -1;
+        media::BgraImage image;
+        image.width = static_cast<std::uint32_t>(picture->width);
+        image.height = static_cast<std::uint32_t>(picture->height);
+        image.pixels = picture->rgba;  // the bars are grey: the channel order does not matter
+        return media::testing::read_frame_number(image);
+    }
+    // The video time of a lap's start: the outing's time there (the video starts with it).
+    double lap_start_time(const LapHandle& lap) {
+        const auto view = lap_data(w.app, lap);
+        const auto at = view->locate(0);
+        return at->file->time_at_index(at->index);
+    }
+};
+
+TEST(VideoPanel, ShowsTheFrameAtTheCursorFollowsPlaybackAndStepsFrames) {
+    VideoRun r;
+    const auto video = media::testing::make_counter_video(r.folder.path(), "onboard.mp4",
+                                                          {.width = 160,
+                                                           .height = 120,
+                                                           .frame_rate = frame_rate,
+                                                           .seconds = 70.0,
+                                                           .keyframe_interval = frame_rate,
+                                                           .with_sound = false,
+                                                           .index_at_front = false});
+    const auto outing = r.filmed_outing(video);
+    const LapHandle lap = r.select(outing, 1);
+    ASSERT_EQ(r.panel().clips().size(), 1u);
+    const double start = r.lap_start_time(lap);
+
+    r.move_cursor(10.0);
+    const int expected = static_cast<int>(std::lround((start + 10.0) * frame_rate));
+    r.run_for(5s, [&] { return r.shown_frame(0) == expected; });
+    EXPECT_EQ(r.shown_frame(0), expected);
+    EXPECT_TRUE(r.panel().clips().at(0)->exact_match());
+
+    r.move_cursor(42.3);
+    const int later = static_cast<int>(std::lround((start + 42.3) * frame_rate));
+    r.run_for(5s, [&] { return std::abs(r.shown_frame(0) - later) <= 1; });
+    EXPECT_LE(std::abs(r.shown_frame(0) - later), 1);
+
+    // Play moves the cursor on; pause leaves it where it is.
+    const double before = r.cursor();
+    r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
+                   [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.play_pause(r.w.app); });
+    r.run_for(3s, [&] { return r.cursor() > before + 0.5; });
+    EXPECT_GT(r.cursor(), before + 0.5);
+    r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
+                   [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.play_pause(r.w.app); });
+    r.run_for(100ms);
+    const double paused = r.cursor();
+    r.run_for(300ms);
+    EXPECT_EQ(r.cursor(), paused);
+
+    // A frame step moves to the next frame: past the sample at the cursor to the one after it
+    // (samples and frames are 0.1 s apart here), and back again.
+    auto step = [&](bool forward) {
+        const double from = r.cursor();
+        r.w.app.update(
+            r.w.app.global<VideoPanelEntity>().entity,
+            [&](VideoPanel& p, kui::Context<VideoPanel>& cx) { p.step_frame(forward, cx); });
+        r.run_for(2s, [&] { return r.cursor() != from; });
+        return r.cursor() - from;
+    };
+    const double forward = step(true);
+    EXPECT_GT(forward, 0.0);
+    EXPECT_LE(forward, 0.2 + 1e-9);
+    EXPECT_NEAR(step(true), 0.1, 1e-6);
+    EXPECT_NEAR(step(false), -0.1, 1e-6);
+
+    // A step while playing pauses first.
+    r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
+                   [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.play_pause(r.w.app); });
+    r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
+                   [](VideoPanel& p, kui::Context<VideoPanel>& cx) { p.step_frame(true, cx); });
+    EXPECT_FALSE(r.w.app.global<PlaybackControlsEntity>().entity.read(r.w.app).playing);
+    r.run_for(500ms);
+
+    // A double click on a paused tile puts the cursor back and shows the lap full screen; the
+    // next double click leaves full screen.
+    const double at_click = r.cursor();
+    auto click = [&](int count) {
+        r.w.app.update(
+            r.w.app.global<VideoPanelEntity>().entity,
+            [&](VideoPanel& p, kui::Context<VideoPanel>& cx) { p.click_tile(count, lap, cx); });
+    };
+    click(1);
+    EXPECT_TRUE(r.w.app.global<PlaybackControlsEntity>().entity.read(r.w.app).playing);
+    r.run_for(300ms);
+    click(2);
+    EXPECT_FALSE(r.w.app.global<PlaybackControlsEntity>().entity.read(r.w.app).playing);
+    EXPECT_EQ(r.cursor(), at_click);
+    EXPECT_TRUE(r.panel().fullscreen(r.w.app));
+    r.w.settle();  // draws the full-screen tile without the header
+    click(1);
+    click(2);
+    EXPECT_FALSE(r.panel().fullscreen(r.w.app));
+
+    // Deselecting the lap closes its clip.
+    r.w.app.update(
+        r.w.app.global<SelectedLapsEntity>().entity,
+        [&](SelectedLaps& s, SelectionContext& cx) { deselect_lap(s, cx, lap.id(), 0); });
+    r.w.settle();
+    EXPECT_TRUE(r.panel().clips().empty());
+}
+
+// The avitime column (milliseconds into the clip) of every data row of a VBO file.
+std::vector<double> vbo_video_times(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::vector<double> times;
+    bool data = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == "[data]") {
+            data = true;
+            continue;
+        }
+        std::istringstream fields(line);
+        std::vector<std::string> columns;
+        for (std::string field; fields >> field;)
+            columns.push_back(field);
+        if (data && columns.size() > 11)
+            times.push_back(std::stod(columns[11]));
+    }
+    return times;
+}
+
+TEST(VideoPanel, ARecordedLapShowsTheFrameItsLoggerNoted) {
+    VideoRun r;
+    const auto source = testing::testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    const auto vbo = r.folder.path() / source.filename();
+    std::filesystem::copy_file(source, vbo);
+    const std::vector<double> noted = vbo_video_times(vbo);
+    ASSERT_FALSE(noted.empty());
+    // The logger's clip, beside its file under the name the file gives it.
+    media::testing::make_counter_video(r.folder.path(), "25IR05_RdAm_FP1_Run05_TL_0001.mp4",
+                                       {.width = 160,
+                                        .height = 120,
+                                        .frame_rate = frame_rate,
+                                        .seconds = noted.back() / 1000.0 + 1.0,
+                                        .keyframe_interval = frame_rate,
+                                        .with_sound = false,
+                                        .index_at_front = false});
+    ASSERT_TRUE(r.w.load(vbo).has_value());
+    const auto outing = r.w.state().outings.back();
+    ASSERT_GE(r.w.app.read(outing).laps.size(), 2u);
+    r.w.app.update(r.w.app.global<CursorEntity>().entity,
+                   [](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::time); });
+    const LapHandle lap = r.select(outing, 1);
+    ASSERT_EQ(r.panel().clips().size(), 1u);
+
+    r.move_cursor(10.0);
+    const auto view = lap_data(r.w.app, lap);
+    const auto at = view->locate(*view->position_at(telemetry::LapAxis::Time, 10.0));
+    const auto row = static_cast<std::size_t>(std::lround(at->index));
+    const int expected = static_cast<int>(std::lround(noted.at(row) / 1000.0 * frame_rate));
+    r.run_for(5s, [&] { return std::abs(r.shown_frame(0) - expected) <= 1; });
+    EXPECT_LE(std::abs(r.shown_frame(0) - expected), 1) << "row " << row;
+}
+
+TEST(VideoPanel, AClipThatCannotBeOpenedSaysWhyAndThePanelStaysUsable) {
+    VideoRun r;
+    const auto damaged = r.folder.path() / "damaged.mp4";
+    std::ofstream(damaged) << "not a video at all";
+    const auto outing = r.filmed_outing(damaged);
+    r.select(outing, 1);
+    ASSERT_EQ(r.panel().clips().size(), 1u);
+    r.run_for(5s, [&] { return r.panel().clips().at(0)->failure().has_value(); });
+    ASSERT_TRUE(r.panel().clips().at(0)->failure());
+    EXPECT_FALSE(r.panel().busy(r.w.app));
+    r.move_cursor(5.0);
+    r.w.settle();  // no crash, nothing waits
+    EXPECT_FALSE(r.panel().busy(r.w.app));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

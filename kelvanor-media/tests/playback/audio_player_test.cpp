@@ -1,0 +1,260 @@
+#include "kelvanor-media/audio_player.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-media/audio_output.hpp"
+#include "support/test_videos.hpp"
+
+namespace kelvanor::media {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(AudioPlayer, TheTempoChainHalvesOrDoublesUntilTheAdjustableStageIsWithinItsRange) {
+    struct Case {
+        float speed;
+        std::string stages;
+        float base;
+    };
+    const std::string half = "atempo=0.5,";
+    const std::string twice = "atempo=2.0,";
+    auto times = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const Case cases[] = {
+        {1.0F, "atempo@tempo0=tempo=1.000000", 1.0F},
+        {0.25F, half + "atempo@tempo0=tempo=0.500000", 0.5F},
+        {3.0F, twice + "atempo@tempo0=tempo=1.500000", 1.5F},
+        {0.01F, times(half, 6) + "atempo@tempo0=tempo=0.640000", 0.64F},
+        {100.0F, times(twice, 6) + "atempo@tempo0=tempo=1.562500", 1.5625F},
+    };
+    for (const Case& c : cases) {
+        const TempoChain chain = audio_tempo_chain(c.speed);
+        EXPECT_EQ(chain.stages, c.stages) << c.speed;
+        EXPECT_NEAR(chain.base, c.base, 1e-5) << c.speed;
+    }
+    EXPECT_EQ(audio_filter_description(48'000, 1.0F),
+              "aformat=sample_fmts=flt:sample_rates=48000:channel_layouts=stereo,"
+              "asetpts=PTS-STARTPTS,atempo@tempo0=tempo=1.000000");
+}
+
+TEST(AudioPlayer, VolumesAndSpeedsAreKeptWithinTheirRanges) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(audio_volume(nan), 0.0F);
+    EXPECT_EQ(audio_volume(1.5), 1.0F);
+    EXPECT_EQ(audio_volume(-1.0), 0.0F);
+    EXPECT_EQ(audio_volume(0.25), 0.25F);
+    EXPECT_EQ(audio_speed(inf), 1.0F);
+    EXPECT_EQ(audio_speed(0.001), 0.01F);
+    EXPECT_EQ(audio_speed(1000.0), 100.0F);
+    EXPECT_EQ(audio_speed(2.0), 2.0F);
+}
+
+TEST(AudioPlayer, DriftIsCorrectedByAtMostThreePercentAroundTheBaseTempo) {
+    EXPECT_NEAR(drift_corrected_tempo(40'000, 1.0F), 1.03F, 1e-6);    // ahead: 0.06 limited
+    EXPECT_NEAR(drift_corrected_tempo(-10'000, 1.0F), 0.985F, 1e-6);  // behind
+    EXPECT_NEAR(drift_corrected_tempo(-500'000, 1.0F), 0.97F, 1e-6);  // limited below
+    EXPECT_NEAR(drift_corrected_tempo(10'000, 1.5F), 1.5F * 1.015F, 1e-6);
+    EXPECT_NEAR(drift_corrected_tempo(40'000, 2.0F), 2.0F, 1e-6);  // never above 2
+}
+
+TEST(AudioPlayer, EveryChangePublishesANewSnapshot) {
+    auto player = AudioPlayer::create(2.0, 0.001, std::make_shared<std::atomic<bool>>(false));
+    ASSERT_TRUE(player) << player.error();
+    auto first = player->state();
+    EXPECT_EQ(first->volume, 1.0F);
+    EXPECT_EQ(first->speed, 0.01F);
+    EXPECT_EQ(first->generation, 0u);
+
+    player->load("/clips/a.mp4", 1'500'000);
+    auto loaded = player->state();
+    EXPECT_EQ(loaded->generation, 1u);
+    EXPECT_EQ(loaded->interrupt_generation, 1u);
+    EXPECT_EQ(loaded->source_generation, 1u);
+    EXPECT_EQ(*loaded->source, "/clips/a.mp4");
+    EXPECT_EQ(loaded->start_us, 1'500'000);
+    EXPECT_FALSE(loaded->seek);
+    EXPECT_EQ(first->generation, 0u);  // the earlier snapshot is untouched
+
+    player->seek(false, 2'000'000);
+    EXPECT_EQ(player->state()->seek, (std::pair<std::uint64_t, std::int64_t>{2, 2'000'000}));
+    EXPECT_EQ(player->state()->interrupt_generation, 1u);
+    player->set_speed(true, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(player->state()->speed, 1.0F);
+    EXPECT_EQ(player->state()->interrupt_generation, 2u);
+    player->unload(true);
+    EXPECT_FALSE(player->state()->source);
+    EXPECT_FALSE(player->state()->seek);
+    EXPECT_EQ(player->state()->source_generation, 4u);
+}
+
+struct CallbackRun {
+    AudioCallbackContext context;
+    CallbackRun() {
+        context.ring = std::make_shared<SampleRing>(64);
+        context.state = std::make_shared<AudioOutputState>();
+        context.audible = std::make_shared<std::atomic<bool>>(true);
+        context.state->held.store(false);
+    }
+    std::vector<float> play(std::size_t samples) {
+        std::vector<float> out(samples, -1.0F);
+        audio_output_callback(context, out.data(), out.size());
+        return out;
+    }
+    void fill(int count) {
+        for (int i = 1; i <= count; ++i)
+            ASSERT_TRUE(context.ring->push(static_cast<float>(i)));
+    }
+};
+
+TEST(AudioPlayer, TheOutputPlaysTheRingAtItsVolumeAndSilenceWhenHeldFlushedOrInaudible) {
+    CallbackRun r;
+    r.fill(6);
+    r.context.state->volume.store(0.5F);
+    EXPECT_EQ(r.play(4), (std::vector<float>{0.5F, 1.0F, 1.5F, 2.0F}));
+    EXPECT_EQ(r.context.state->frames_played.load(), 2u);  // two stereo frames
+    EXPECT_EQ(r.context.state->last_buffer_frames.load(), 2u);
+    EXPECT_EQ(r.play(4), (std::vector<float>{2.5F, 3.0F, 0.0F, 0.0F}));  // the ring runs dry
+
+    r.fill(4);
+    r.context.audible->store(false);
+    EXPECT_EQ(r.play(4), (std::vector<float>(4, 0.0F)));
+    EXPECT_EQ(r.context.state->last_buffer_frames.load(), 0u);
+    r.context.audible->store(true);
+    r.context.state->held.store(true);
+    EXPECT_EQ(r.play(4), (std::vector<float>(4, 0.0F)));
+    r.context.state->held.store(false);
+    r.context.state->volume.store(1.0F);
+    EXPECT_EQ(r.play(2), (std::vector<float>{1.0F, 2.0F}));  // nothing was taken meanwhile
+
+    r.context.state->flush_generation.fetch_add(1);
+    EXPECT_EQ(r.play(2), (std::vector<float>(2, 0.0F)));
+    EXPECT_EQ(r.play(2), (std::vector<float>(2, 0.0F)));  // the flush dropped what was left
+}
+
+TEST(AudioPlayer, ThePlayedTimeLeavesOutTheBufferBeingPlayed) {
+    AudioOutputState state;
+    state.sample_rate.store(48'000);
+    state.frames_played.store(48'000 + 480);
+    state.last_buffer_frames.store(480);
+    EXPECT_EQ(played_time_us(state), 1'000'000);
+    state.last_buffer_frames.store(100'000);
+    EXPECT_EQ(played_time_us(state), 0);
+}
+
+// An ALSA configuration whose default output is the null device, for a machine without sound.
+class NullAudioDevice {
+  public:
+    NullAudioDevice() {
+        std::ofstream(folder_.path() / ".asoundrc") << "pcm.!default { type null }\n"
+                                                       "ctl.!default { type hw card 0 }\n";
+        const char* home = std::getenv("HOME");
+        if (home)
+            old_home_ = home;
+        setenv("HOME", folder_.path().c_str(), 1);
+    }
+    ~NullAudioDevice() {
+        if (old_home_)
+            setenv("HOME", old_home_->c_str(), 1);
+    }
+
+  private:
+    testing::TempFolder folder_;
+    std::optional<std::string> old_home_;
+};
+
+TEST(AudioPlayer, AClipsSoundPlaysFromTheLoadedPositionAndFollowsSeeks) {
+    NullAudioDevice device;
+    testing::TempFolder folder;
+    const auto video = testing::make_counter_video(folder.path(), "tone.mp4",
+                                                   {.width = 64,
+                                                    .height = 48,
+                                                    .frame_rate = 25,
+                                                    .seconds = 6.0,
+                                                    .keyframe_interval = 25,
+                                                    .with_sound = true,
+                                                    .index_at_front = false});
+    auto audible = std::make_shared<std::atomic<bool>>(true);
+    auto player = AudioPlayer::create(1.0, 1.0, audible);
+    ASSERT_TRUE(player) << player.error();
+    std::shared_ptr<const AudioOutputState> output;
+    for (int i = 0; i < 200 && !output; ++i) {
+        std::this_thread::sleep_for(10ms);
+        output = player->output();
+    }
+    ASSERT_TRUE(output) << "no output stream on the null device";
+
+    player->load(video, 2'000'000);
+    player->seek(false, 2'000'000);
+    // Until the output plays sound from at least `from`.
+    const auto playing_from = [&](std::int64_t from) {
+        for (int i = 0; i < 300; ++i) {
+            if (!output->held.load() && output->frames_played.load() > 0 &&
+                output->base_position_us.load() >= from)
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(playing_from(0));
+    // The sound starts at the loaded position (the first frame at or after it).
+    EXPECT_GE(output->base_position_us.load(), 2'000'000 - 5'000);
+    EXPECT_LT(output->base_position_us.load(), 2'100'000);
+
+    player->set_speed(true, 2.0);
+    player->seek(false, 4'000'000);
+    ASSERT_TRUE(playing_from(3'000'000));
+    EXPECT_GE(output->base_position_us.load(), 4'000'000 - 5'000);
+    EXPECT_LT(output->base_position_us.load(), 4'100'000);
+    EXPECT_NEAR(output->tempo_base.load(), 2.0F, 1e-6);
+
+    // Silenced, the output takes nothing more from the ring.
+    audible->store(false);
+    std::this_thread::sleep_for(50ms);
+    const std::uint64_t stopped_at = output->frames_played.load();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(output->frames_played.load(), stopped_at);
+}
+
+TEST(AudioPlayer, AClipWithoutSoundOrThatCannotBeOpenedStaysSilent) {
+    NullAudioDevice device;
+    testing::TempFolder folder;
+    const auto silent = testing::make_counter_video(folder.path(), "silent.mp4",
+                                                    {.width = 64,
+                                                     .height = 48,
+                                                     .frame_rate = 25,
+                                                     .seconds = 2.0,
+                                                     .keyframe_interval = 25,
+                                                     .with_sound = false,
+                                                     .index_at_front = false});
+    const auto damaged = folder.path() / "damaged.mp4";
+    std::ofstream(damaged) << "no media here";
+    auto player = AudioPlayer::create(1.0, 1.0, std::make_shared<std::atomic<bool>>(true));
+    ASSERT_TRUE(player);
+    std::shared_ptr<const AudioOutputState> output;
+    for (int i = 0; i < 200 && !output; ++i) {
+        std::this_thread::sleep_for(10ms);
+        output = player->output();
+    }
+    ASSERT_TRUE(output);
+    for (const auto& clip : {silent, damaged, folder.path() / "missing.mp4"}) {
+        player->load(clip, 0);
+        player->seek(false, 0);
+        std::this_thread::sleep_for(150ms);
+        EXPECT_TRUE(output->held.load()) << clip;
+        EXPECT_EQ(output->frames_played.load(), 0u) << clip;
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::media
