@@ -16,6 +16,10 @@
 
 namespace kelvanor::desk {
 
+// Equal saved aggregations: the same built-in, or script definitions written alike.
+bool same_saved_aggregation(const application::records::script_settings::SavedAggregation& a,
+                            const application::records::script_settings::SavedAggregation& b);
+
 // The first occurrence of each aggregation, in order; a built-in and a script never repeat each
 // other.
 std::vector<application::records::script_settings::SavedAggregation> deduplicated_aggregations(
