@@ -8,6 +8,7 @@
 #include "kelvanor-desk/state/widget_targets.hpp"
 #include "kelvanor-desk/widgets/responsive_widget_header.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/table_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "orsolt-ui/design/design_color.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -76,7 +77,8 @@ std::string TelemetryWidget::display_name() const {
 namespace {
 
 // The view of a kind that draws itself, kept in step with the saved form; none for the others.
-std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::App& app) {
+std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<TelemetryWidget>& cx) {
+    kui::App& app = cx.app();
     // Without the app's lap selection and cursor (a page drawn on its own) there is nothing to
     // draw.
     if (!app.try_global<CursorEntity>() || !app.try_global<SelectedLapsEntity>())
@@ -98,6 +100,25 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::App& app) {
             view = widgets::ScatterView::create(app, *scatter);
         app.update(*view, [&](widgets::ScatterView& v, kui::Context<widgets::ScatterView>&) {
             v.set_saved(*scatter);
+        });
+        return kui::to_any_view(*view);
+    }
+    if (const auto* table = std::get_if<saved::PersistedTableWidget>(&widget.saved.value)) {
+        auto view = widget.content ? widget.content->downcast<widgets::TableView>() : std::nullopt;
+        if (!view) {
+            view = widgets::TableView::create(app, *table);
+            // A sort chosen in the table is the widget's own saved sort.
+            app.update(*view, [weak = cx.weak_entity()](widgets::TableView& v, auto&) {
+                v.set_on_saved_change([weak](const auto& changed, kui::App& a) {
+                    (void)a.update(weak, [&](TelemetryWidget& w, auto& wcx) {
+                        w.saved.value = changed;
+                        wcx.notify();
+                    });
+                });
+            });
+        }
+        app.update(*view, [&](widgets::TableView& v, kui::Context<widgets::TableView>&) {
+            v.set_saved(*table);
         });
         return kui::to_any_view(*view);
     }
@@ -127,7 +148,7 @@ kui::AnyElement drag_handle(const TelemetryWidget& widget, kui::Window& window,
 }  // namespace
 
 kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<TelemetryWidget>& cx) {
-    content = kind_view(*this, cx.app());
+    content = kind_view(*this, cx);
     const std::string title = display_name();
     auto card = kui::div();
     card.id(kui::ElementId(kui::SharedString("telemetry-widget"), cx.entity_id()))
