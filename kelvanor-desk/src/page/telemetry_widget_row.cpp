@@ -8,6 +8,7 @@
 #include "kelvanor-desk/state/widget_targets.hpp"
 #include "kelvanor-desk/widgets/responsive_widget_header.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/stint_view.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "orsolt-ui/design/design_color.hpp"
@@ -100,6 +101,15 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
             view = widgets::ScatterView::create(app, *scatter);
         app.update(*view, [&](widgets::ScatterView& v, kui::Context<widgets::ScatterView>&) {
             v.set_saved(*scatter);
+        });
+        return kui::to_any_view(*view);
+    }
+    if (const auto* stint = std::get_if<saved::PersistedStintWidget>(&widget.saved.value)) {
+        auto view = widget.content ? widget.content->downcast<widgets::StintView>() : std::nullopt;
+        if (!view)
+            view = widgets::StintView::create(app, *stint);
+        app.update(*view, [&](widgets::StintView& v, kui::Context<widgets::StintView>&) {
+            v.set_saved(*stint);
         });
         return kui::to_any_view(*view);
     }

@@ -1,0 +1,101 @@
+#pragma once
+// The stint widget drawn in a widget row: the chosen channels over every lap of every enabled
+// outing, either as their traces laid end to end (`trace`) or as one value per lap against the
+// lap number (`per_lap`), over up to four value axes. "No channel" or "No laps" shows when there
+// is nothing to draw.
+//
+// A view entity of the UI thread. It follows the lap selection, the cursor and the lap data; its
+// channel traces are handed the stint's laps again only when the laps change.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
+#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk/widgets/stint_per_lap.hpp"
+#include "kelvanor-desk/widgets/stint_scales.hpp"
+#include "ui-framework/app.hpp"
+#include "ui-framework/canvas.hpp"
+#include "ui-framework/element.hpp"
+#include "ui-framework/subscription.hpp"
+
+namespace kelvanor::desk::widgets {
+
+using application::records::widgets::PersistedStintWidget;
+
+// One lap as the frame draws it: where it lies, how it is coloured, and per series pair its
+// points (lap-local x) in the trace view.
+struct StintDrawnLap {
+    StintLapSpan span{};
+    kui::Hsla colour{};
+    bool shown = false;
+    double cursor_origin = 0.0;
+    std::optional<std::string> label{};
+    std::vector<traces::PointsSnapshot> points{};  // trace view only
+};
+
+// A channel of the widget by its axis and its place on the axis.
+struct StintSeriesPair {
+    std::size_t axis = 0;
+    std::size_t channel = 0;
+};
+
+struct StintFrame {
+    application::records::widgets::StintShow show{};
+    std::optional<std::string> message{};
+    std::vector<application::records::plot::AxisSettings> axes{};
+    std::vector<StintSeriesPair> pairs{};
+    std::vector<std::vector<StintDrawnLap>> groups{};
+    std::vector<kui::Hsla> group_line_colours{};  // the per-lap chart's line per outing
+    telemetry::LapAxis x_axis = telemetry::LapAxis::Time;
+    bool track_slots = false;
+    std::optional<StintRange> full_range{};
+    double cursor = 0.0;
+    // The displayed range of each axis, from the data of the whole stint.
+    std::vector<std::optional<StintRange>> axis_ranges{};
+    StintPerLapChart chart{};  // per-lap view only
+};
+
+class StintView {
+  public:
+    static kui::Entity<StintView> create(kui::App& app, const PersistedStintWidget& saved);
+
+    // The saved form the view draws; kept in step by the widget that owns the view.
+    void set_saved(const PersistedStintWidget& saved);
+    const PersistedStintWidget& saved() const { return saved_; }
+    const StintFrame& frame() const { return *frame_; }
+    // How many times the traces were handed the stint's laps (for tests).
+    std::uint64_t lap_handovers() const { return lap_handovers_; }
+
+    kui::AnyElement render(kui::Window& window, kui::Context<StintView>& cx);
+
+  private:
+    StintView() = default;
+    void rebuild_traces(kui::App& app);
+    void refresh_laps(const std::vector<std::vector<desk::LapHandle>>& groups, const kui::App& app);
+    std::shared_ptr<StintFrame> build_frame(const std::vector<std::vector<desk::LapHandle>>& groups,
+                                            const kui::App& app);
+    std::optional<double> lap_value(std::size_t axis, std::size_t channel,
+                                    const StintLapRef& lap) const;
+    traces::ChannelTrace* trace_at(std::size_t axis, std::size_t channel) const;
+
+    PersistedStintWidget saved_;
+    std::shared_ptr<traces::AppTraceEnvironment> environment_;
+    // One trace per channel of every axis; none for a channel with nothing chosen.
+    std::vector<std::vector<std::optional<traces::ChannelTrace>>> traces_;
+    bool traces_built_ = false;
+    std::optional<std::vector<std::uint64_t>> lap_keys_;
+    std::uint64_t lap_handovers_ = 0;
+    std::shared_ptr<StintFrame> frame_ = std::make_shared<StintFrame>();
+    std::vector<kui::Subscription> subscriptions_;
+};
+
+// The canvas that paints a frame: the trace view or the per-lap chart.
+kui::Canvas stint_canvas(std::shared_ptr<const StintFrame> frame);
+
+}  // namespace kelvanor::desk::widgets

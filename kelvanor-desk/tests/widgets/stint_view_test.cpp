@@ -1,0 +1,165 @@
+// The stint widget in a page's widget row over the laps of a real recording's outing: the trace
+// view lays the laps end to end on an axis padded around their values, the per-lap view shows
+// each lap's mean, the traces are handed the laps once, and a widget without a channel says so.
+
+#include "kelvanor-desk/widgets/stint_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/page/preconfigured_pages.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "support/plot_page_window.hpp"
+#include "support/screenshot.hpp"
+#include "traces/real_laps_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace wr = application::records::widgets;
+namespace docs = application::records::workspace_document;
+
+wr::PersistedStintWidget speed_stint(wr::StintShow show) {
+    wr::PersistedStintWidget stint;
+    stint.name = "Stint";
+    stint.width = 2.0F;
+    stint.show = show;
+    wr::PersistedStintAxis axis;
+    wr::PersistedStintChannel channel;
+    channel.channel.channel =
+        telemetry::scripting::Channel(telemetry::scripting::BaseChannel::Speed);
+    channel.value.value = wr::AggregationKind::mean;
+    axis.channels.push_back(channel);
+    stint.axes.push_back(axis);
+    return stint;
+}
+
+struct RawSpeed {
+    double low = 1e9;
+    double high = -1e9;
+    double mean = 0.0;
+};
+
+RawSpeed raw_speed(const telemetry::LapView& lap) {
+    RawSpeed raw;
+    const auto positions = lap.all_sample_positions();
+    double area = 0.0;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const double v = *lap.speed_at(positions.at(i)) * 3.6;
+        raw.low = std::min(raw.low, v);
+        raw.high = std::max(raw.high, v);
+        if (i > 0)
+            area += (v + *lap.speed_at(positions.at(i - 1)) * 3.6) / 2.0 *
+                    (*lap.time_at(positions.at(i)) - *lap.time_at(positions.at(i - 1)));
+    }
+    raw.mean =
+        area / (*lap.time_at(positions.at(positions.size() - 1)) - *lap.time_at(positions.at(0)));
+    return raw;
+}
+
+struct StintOnRealLaps : ::testing::TestWithParam<wr::StintShow> {
+    traces::test::RealLaps run = traces::test::amg_laps();
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    std::optional<kui::Entity<FilesPanel>> panel;
+    std::optional<kui::Entity<LoadedOuting>> outing;
+    std::optional<kui::Entity<TelemetryPage>> page;
+    kui::WindowHandle handle;
+
+    void open(wr::PersistedStintWidget stint) {
+        ASSERT_GE(run.laps.size(), 2U);
+        testing::install_plot_state(app);
+        panel = create_files_panel(app);
+        outing = testing::select_recorded_laps(app, {run.laps[0], run.laps[1]});
+        app.update(*panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+            add_outing(p, cx, *outing);
+        });
+        app.update(app.global<CursorEntity>().entity,
+                   [](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::time); });
+        auto record = basic_telemetry_page_record();
+        auto& row = std::get<docs::PersistedTelemetryWidgetRow>(record.rows.back().value);
+        row.widgets.clear();
+        row.widgets.push_back({stint});
+        page = TelemetryPage::from_persisted(record, app);
+        handle = testing::open_plot_page_window(app, *page, {1400, 900});
+        testing::draw_until_traces_settle(test_app, handle, *page);
+        for (int i = 0; i < 300 && !ready(); ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+
+    std::optional<kui::Entity<widgets::StintView>> view() {
+        for (const PageRow& row : page->read(app).rows)
+            if (row.widgets)
+                if (const auto& content = row.widgets->read(app).widgets.front().read(app).content)
+                    return content->downcast<widgets::StintView>();
+        return std::nullopt;
+    }
+    const widgets::StintFrame& frame() { return view()->read(app).frame(); }
+    bool ready() {
+        if (!view() || frame().groups.size() != 1 || !frame().axis_ranges[0])
+            return false;
+        if (frame().show == wr::StintShow::per_lap)
+            return frame().chart.series.size() == 1 && frame().chart.series[0].points.size() == 2;
+        for (const auto& lap : frame().groups[0])
+            if (!lap.points[0])
+                return false;
+        return true;
+    }
+};
+
+TEST_P(StintOnRealLaps, LapsAndAxesFollowTheLapsOwnSamples) {
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    const auto& laps = frame().groups[0];
+    ASSERT_EQ(laps.size(), 2U);
+    RawSpeed both;
+    for (const auto& lap : run.laps) {
+        const RawSpeed raw = raw_speed(*lap);
+        both.low = std::min(both.low, raw.low);
+        both.high = std::max(both.high, raw.high);
+    }
+    if (GetParam() == wr::StintShow::trace) {
+        // End to end along the lap time, each lap as long as it lasts.
+        EXPECT_DOUBLE_EQ(laps[0].span.start, 0.0);
+        EXPECT_DOUBLE_EQ(laps[0].span.end, run.laps[0]->duration());
+        EXPECT_DOUBLE_EQ(laps[1].span.start, run.laps[0]->duration());
+        EXPECT_DOUBLE_EQ(laps[1].span.end, run.laps[0]->duration() + run.laps[1]->duration());
+        const double pad = 0.05 * (both.high - both.low);
+        EXPECT_NEAR(frame().axis_ranges[0]->first, both.low - pad, 1e-9);
+        EXPECT_NEAR(frame().axis_ranges[0]->second, both.high + pad, 1e-9);
+    } else {
+        const auto& points = frame().chart.series[0].points;
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_NEAR(points[i].value, raw_speed(*run.laps[i]).mean, 1e-9);
+            EXPECT_TRUE(points[i].partial) << "the recording holds an out- and an in-lap";
+        }
+        EXPECT_EQ(points[0].x, 0.0);
+        EXPECT_EQ(points[1].x, 1.0);
+    }
+    const std::uint64_t handovers = view()->read(app).lap_handovers();
+    test_app.draw(handle);
+    test_app.draw(handle);
+    EXPECT_EQ(view()->read(app).lap_handovers(), handovers) << "unchanged laps are not handed over";
+    EXPECT_FALSE(frame().message);
+    EXPECT_TRUE(testing::save_screenshot(
+        test_app.window(handle), app,
+        GetParam() == wr::StintShow::trace ? "stint_trace.png" : "stint_per_lap.png"));
+}
+
+TEST_P(StintOnRealLaps, AWidgetWithoutAChannelSaysSo) {
+    auto stint = speed_stint(GetParam());
+    stint.axes[0].channels[0].channel.channel.reset();
+    open(stint);
+    ASSERT_TRUE(view());
+    EXPECT_EQ(frame().message, "No channel");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothViews, StintOnRealLaps,
+                         ::testing::Values(wr::StintShow::trace, wr::StintShow::per_lap));
+
+}  // namespace
+}  // namespace kelvanor::desk
