@@ -1,5 +1,6 @@
 #include "kelvanor-desk/widgets/table_best_values.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kelvanor-desk/lap_table/lap_table.hpp"
@@ -110,6 +111,43 @@ std::string table_cell_text(const TableRow& row, std::size_t j, bool current,
         return at_cursor->cell_texts[j];
     }
     return j < row.cell_texts.size() ? row.cell_texts[j] : "-";
+}
+
+TableCurrentValuesMap compute_current_values(const std::vector<TableLapGroup>& groups,
+                                             const std::vector<TableColumnSource>& columns,
+                                             const TableCursorValue& value,
+                                             const TableCursorSector& sector) {
+    TableCurrentValuesMap current;
+    const auto cells = table_cell_columns(columns, {});
+    if (std::none_of(cells.begin(), cells.end(), [](const auto& c) { return c.current; }))
+        return current;
+    for (const TableLapGroup& group : groups) {
+        for (const TableLapRef& ref : group.laps) {
+            if (!ref.lap)
+                continue;
+            TableCurrentValues values{.sector = sector(ref), .cell_texts = {}, .cell_values = {}};
+            values.cell_texts.reserve(cells.size());
+            values.cell_values.reserve(cells.size());
+            std::size_t j = 0;
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                std::optional<double> at_cursor;
+                bool asked = false;
+                for (std::size_t a = 0; a < columns[c].aggregations.size(); ++a, ++j) {
+                    std::optional<double> v;
+                    if (cells[j].current) {
+                        if (!asked)
+                            at_cursor = value(c, ref);
+                        asked = true;
+                        v = at_cursor && std::isfinite(*at_cursor) ? at_cursor : std::nullopt;
+                    }
+                    values.cell_texts.push_back(v ? table_value_text(*v, columns[c].channel) : "-");
+                    values.cell_values.push_back(v);
+                }
+            }
+            current.insert_or_assign(ref.lap_key, std::move(values));
+        }
+    }
+    return current;
 }
 
 BestMetricValues compute_best_metric_values(

@@ -2,10 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kelvanor-desk/traces/channel_value_text.hpp"
-#include "telemetry-lib/aggregation/aggregate_samples.hpp"
+#include "kelvanor-desk/widgets/table_sector_aggregates.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
 
@@ -25,18 +26,18 @@ std::optional<telemetry::Aggregation> row_aggregation(const TableMetricAggregati
     return static_cast<telemetry::Aggregation>(*kind);
 }
 
-// The aggregate of the series' statistic samples whose lap time lies in [start, end].
-std::optional<double> aggregate_between(const traces::LapSeries& series, double start, double end,
-                                        telemetry::Aggregation kind) {
+bool asks_median(const TableColumnSource& column) {
+    return std::any_of(column.aggregations.begin(), column.aggregations.end(),
+                       [](const TableMetricAggregation& a) {
+                           return row_aggregation(a) == telemetry::Aggregation::Median;
+                       });
+}
+
+// Whether [start, end] holds every statistic sample of the series: the sector is the whole lap,
+// whose aggregates the series keeps.
+bool covers_series(const traces::LapSeries& series, double start, double end) {
     const auto samples = series.statistic_samples_snapshot();
-    if (!samples)
-        return std::nullopt;
-    std::vector<telemetry::TimedSample> inside;
-    for (const traces::ReadoutValue& sample : *samples) {
-        if (sample.x >= start && sample.x <= end)
-            inside.push_back({.time = sample.x, .value = sample.value});
-    }
-    return telemetry::aggregate_samples(inside, kind);
+    return samples && !samples->empty() && samples->front().x >= start && samples->back().x <= end;
 }
 
 // The lap time span of a sector, when it has one.
@@ -59,13 +60,23 @@ void fill_cells(TableRow& row, const TableLapRef& ref,
                 const std::optional<SectorTimes>& span) {
     for (const TableColumnSource& column : columns) {
         const traces::LapSeries* series = column.series ? column.series(ref) : nullptr;
+        // A sector's samples are gathered once for all of the column's aggregations.
+        const bool whole_lap =
+            series && (!row.sector || (span && covers_series(*series, span->start, span->end)));
+        std::optional<SectorAggregates> inside;
+        if (series && !whole_lap && span) {
+            const auto samples = series->statistic_samples_snapshot();
+            if (samples)
+                inside.emplace(samples_between(*samples, span->start, span->end),
+                               asks_median(column));
+        }
         for (const TableMetricAggregation& aggregation : column.aggregations) {
             std::optional<double> value;
             if (const auto kind = row_aggregation(aggregation); kind && series) {
-                if (!row.sector)
+                if (whole_lap)
                     value = series->aggregate(*kind);
-                else if (span)
-                    value = aggregate_between(*series, span->start, span->end, *kind);
+                else if (inside)
+                    value = inside->value(*kind);
             }
             if (value && !std::isfinite(*value))
                 value.reset();
@@ -156,9 +167,10 @@ TableLapEntry build_table_lap_entry(const TableLapRef& ref,
     TableRow& row = entry.lap;
     if (!ref.lap) {
         // A lap that no longer resolves keeps its place with empty cells.
-        row.time_text = "-";
+        const std::string dash(1, '-');
+        row.time_text = dash;
         row.is_optimal = ref.optimal;
-        row.cell_texts.assign(table_cell_count(columns), "-");
+        row.cell_texts.assign(table_cell_count(columns), dash);
         row.cell_values.assign(table_cell_count(columns), std::nullopt);
         return entry;
     }

@@ -247,38 +247,22 @@ void TableView::update_current_values(const kui::App& app) {
     current_.clear();
     if (!prepared_)
         return;
-    const auto columns = column_sources();
-    const auto cells = table_cell_columns(columns, {});
-    if (std::none_of(cells.begin(), cells.end(), [](const auto& c) { return c.current; }))
-        return;
     const double cursor = app.global<CursorEntity>().entity.read(app).value;
     const telemetry::LapAxis axis = environment_->x_axis();
-    for (const TableLapGroup& group : prepared_->groups) {
-        for (const TableLapRef& ref : group.laps) {
-            if (!ref.lap)
-                continue;
-            const traces::TraceLap lap{traces::TraceLapKind::Recorded, ref.lap_key};
-            TableCurrentValues values;
-            const double on_lap = cursor - environment_->alignment(lap).on(axis);
-            if (const auto position = ref.lap->position_at(axis, on_lap))
-                if (const auto sector = ref.lap->sector_at(*position))
-                    values.sector = sector->index;
-            std::size_t j = 0;
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-                for (std::size_t a = 0; a < columns[c].aggregations.size(); ++a, ++j) {
-                    std::optional<double> value;
-                    if (cells[j].current && c < traces_.size() && traces_[c])
-                        value = traces_[c]->lap_value_at(lap, cursor, axis);
-                    if (value && !std::isfinite(*value))
-                        value.reset();
-                    values.cell_texts.push_back(value ? table_value_text(*value, columns[c].channel)
-                                                      : "-");
-                    values.cell_values.push_back(value);
-                }
-            }
-            current_[ref.lap_key] = std::move(values);
-        }
-    }
+    const auto value = [&](std::size_t c, const TableLapRef& ref) -> std::optional<double> {
+        if (c >= traces_.size() || !traces_[c])
+            return std::nullopt;
+        return traces_[c]->lap_value_at({traces::TraceLapKind::Recorded, ref.lap_key}, cursor,
+                                        axis);
+    };
+    const auto sector = [&](const TableLapRef& ref) -> std::optional<std::size_t> {
+        const traces::TraceLap lap{traces::TraceLapKind::Recorded, ref.lap_key};
+        const auto position =
+            ref.lap->position_at(axis, cursor - environment_->alignment(lap).on(axis));
+        const auto span = position ? ref.lap->sector_at(*position) : std::nullopt;
+        return span ? std::optional(span->index) : std::nullopt;
+    };
+    current_ = compute_current_values(prepared_->groups, column_sources(), value, sector);
 }
 
 void TableView::prepare(kui::Window& window, kui::App& app) {

@@ -8,6 +8,7 @@
 // "file_best"; scope `selected` shows the table's best as "file_best" and never "global_best".
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,18 @@ std::optional<double> table_cell_value(const TableRow& row, std::size_t j, bool 
                                        const TableCurrentValues* at_cursor);
 std::string table_cell_text(const TableRow& row, std::size_t j, bool current,
                             const TableCurrentValues* at_cursor);
+
+// What the cursor gives one lap: column c's value there, and the sector holding it.
+using TableCursorValue =
+    std::function<std::optional<double>(std::size_t column, const TableLapRef&)>;
+using TableCursorSector = std::function<std::optional<std::size_t>(const TableLapRef&)>;
+
+// The `current` cells of every resolved lap of the groups (the other cells stay empty); nothing
+// when no column has a `current` aggregation.
+TableCurrentValuesMap compute_current_values(const std::vector<TableLapGroup>& groups,
+                                             const std::vector<TableColumnSource>& columns,
+                                             const TableCursorValue& value,
+                                             const TableCursorSector& sector);
 
 BestMetricValues compute_best_metric_values(
     const std::vector<TableLapGroup>& groups,
