@@ -5,6 +5,7 @@
 #include "kelvanor-application/records/plot/axis_settings_checks.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/settings/axis_settings.hpp"
+#include "kelvanor-desk/widgets/table_columns.hpp"
 #include "widgets/widget_construction.hpp"
 
 namespace kelvanor::desk {
@@ -25,20 +26,6 @@ constexpr const char* counts_changed =
 
 std::unexpected<ApplicationError> fail(ErrorCode code, std::string_view message) {
     return std::unexpected(ApplicationError::make(code, message));
-}
-
-// The reference a saved script is chosen by: its library path and its number inputs.
-ss::AggregationSetting setting_form(const ss::SavedAggregation& saved) {
-    if (const auto* kind = std::get_if<wr::AggregationKind>(&saved.value))
-        return {*kind};
-    const auto& script = std::get<ss::ScriptedAggregation>(saved.value);
-    ss::ScriptAggregationSetting reference{.script = script.file_name.value_or(script.name),
-                                           .script_revision = std::nullopt,
-                                           .arguments = {},
-                                           .name = script.name};
-    for (const auto& [name, value] : script.args)
-        reference.arguments.emplace(name, ss::ArgumentChoice{value});
-    return {reference};
 }
 
 // A saved channel's `value`; `mean` when it is missing or cannot be read.
@@ -81,7 +68,7 @@ StintSettings stint_settings_of(const PersistedStintWidget& saved) {
     for (const auto& axis : saved.axes) {
         wr::StintAxisSettings written{.axis = axis.axis, .values = {}};
         for (const auto& channel : axis.channels)
-            written.values.push_back(setting_form(channel.value));
+            written.values.push_back(aggregation_setting_of(channel.value));
         settings.axes.push_back(std::move(written));
     }
     return settings;
@@ -91,7 +78,7 @@ std::expected<ss::SavedAggregation, ApplicationError> resolve_stint_lap_value(
     const ss::AggregationSetting& setting, const ss::SavedAggregation& current) {
     if (const auto* kind = std::get_if<wr::AggregationKind>(&setting.value))
         return ss::SavedAggregation{*kind};
-    if (widget_construction::same_aggregation(setting, setting_form(current)))
+    if (widget_construction::same_aggregation(setting, aggregation_setting_of(current)))
         return current;
     return fail(ErrorCode::invalid_arguments,
                 fmt::format("Aggregation script '{}' is not resolved against the script library.",

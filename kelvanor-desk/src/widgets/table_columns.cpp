@@ -35,6 +35,20 @@ bool same_saved_aggregation(const ss::SavedAggregation& a, const ss::SavedAggreg
     return ss::SavedAggregationKind::write(a) == ss::SavedAggregationKind::write(b);
 }
 
+ss::AggregationSetting aggregation_setting_of(const ss::SavedAggregation& saved) {
+    if (const auto* kind =
+            std::get_if<application::records::widgets::AggregationKind>(&saved.value))
+        return {*kind};
+    const auto& script = std::get<ss::ScriptedAggregation>(saved.value);
+    ss::ScriptAggregationSetting reference{.script = script.file_name.value_or(script.name),
+                                           .script_revision = std::nullopt,
+                                           .arguments = {},
+                                           .name = script.name};
+    for (const auto& [name, value] : script.args)
+        reference.arguments.emplace(name, ss::ArgumentChoice{value});
+    return {reference};
+}
+
 std::vector<ss::SavedAggregation> deduplicated_aggregations(
     const std::vector<ss::SavedAggregation>& aggregations) {
     std::vector<ss::SavedAggregation> kept;
