@@ -343,9 +343,12 @@ kui::Div group_header(const Frame& f, const TableLapGroup& group, bool expanded)
     count.font_family("Noto Sans Mono")
         .text_color(design::design_color("muted"))
         .child(kui::text(kui::SharedString(std::to_string(group.laps.size()))));
+    const std::string id =
+        key == 0 ? std::string("table-file-group-global") : fmt::format("table-file-group-{}", key);
     auto row = kui::div();
-    row.id(key == 0 ? kui::ElementId(kui::SharedString("table-file-group-global"))
-                    : kui::ElementId(kui::SharedString(fmt::format("table-file-group-{}", key))))
+    row.id(kui::ElementId(kui::SharedString(id)))
+        .role(kui::AccessRole::button)
+        .aria_label(kui::SharedString(id))
         .flex()
         .flex_row()
         .flex_none()

@@ -4,8 +4,10 @@
 
 #include "kelvanor-desk/widgets/table_view.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
@@ -20,8 +22,9 @@ namespace {
 namespace wr = application::records::widgets;
 namespace docs = application::records::workspace_document;
 
-wr::PersistedTableWidget speed_table() {
+wr::PersistedTableWidget speed_table(wr::TableLapScope scope = wr::TableLapScope::selected) {
     wr::PersistedTableWidget table;
+    table.scope = scope;
     table.name = "Lap table";
     table.width = 2.0F;
     wr::PersistedTableMetric metric;
@@ -37,10 +40,12 @@ wr::PersistedTableWidget speed_table() {
 }
 
 struct TableOnRealLaps : ::testing::Test {
+    virtual wr::TableLapScope scope() const { return wr::TableLapScope::selected; }
     traces::test::RealLaps run = traces::test::amg_laps();
     kui::TestApp test_app;
     kui::App& app = test_app.app();
     std::optional<kui::Entity<LoadedOuting>> outing;  // holds the laps
+    std::optional<kui::Entity<FilesPanel>> panel;
     std::optional<kui::Entity<TelemetryPage>> page;
     kui::WindowHandle handle;
 
@@ -48,10 +53,14 @@ struct TableOnRealLaps : ::testing::Test {
         ASSERT_GE(run.laps.size(), 2U);
         testing::install_plot_state(app);
         outing = testing::select_recorded_laps(app, {run.laps[0], run.laps[1]});
+        panel = create_files_panel(app);
+        app.update(*panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+            add_outing(p, cx, *outing);
+        });
         auto record = basic_telemetry_page_record();
         auto& row = std::get<docs::PersistedTelemetryWidgetRow>(record.rows.back().value);
         row.widgets.clear();
-        row.widgets.push_back({speed_table()});
+        row.widgets.push_back({speed_table(scope())});
         page = TelemetryPage::from_persisted(record, app);
         handle = testing::open_plot_page_window(app, *page, {1400, 900});
         testing::draw_until_traces_settle(test_app, handle, *page);
@@ -166,6 +175,26 @@ TEST_F(TableOnRealLaps, ASortHeaderClickSortsTheWidgetAndCyclesItsDirection) {
     test_app.simulate_mouse_up(handle, *at);
     test_app.run_until_parked();
     EXPECT_FALSE(sort());
+}
+
+// Every lap of every enabled outing, one group per outing under its header.
+struct AllLapsTable : TableOnRealLaps {
+    wr::TableLapScope scope() const override { return wr::TableLapScope::all; }
+};
+
+TEST_F(AllLapsTable, GroupsTheOutingsLapsAndFoldsTheirGroups) {
+    const auto* table = prepared();
+    ASSERT_EQ(table->groups.size(), 1U);
+    EXPECT_EQ(table->groups[0].label, "amg");
+    EXPECT_EQ(table->groups[0].laps.size(), 2U);
+    const std::uint64_t key = *table->groups[0].laps[0].outing_key;
+    EXPECT_EQ(key, outing->id());
+    ASSERT_TRUE(centre_of(fmt::format("table-file-group-{}", key)));
+    EXPECT_TRUE(view()->read(app).group_expanded(key)) << "a new outing's group starts expanded";
+    app.update(*view(), [](widgets::TableView& t, auto&) { t.toggle_all_files(); });
+    EXPECT_FALSE(view()->read(app).group_expanded(key));
+    app.update(*view(), [](widgets::TableView& t, auto&) { t.toggle_all_files(); });
+    EXPECT_TRUE(view()->read(app).group_expanded(key));
 }
 
 }  // namespace
