@@ -193,14 +193,33 @@ void paint_traces(kui::Window& window, const StintFrame& frame, const XScale& x,
 
 void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
                       const StintFrame& frame, const Sizes& sizes) {
-    if (!frame.full_range || bounds.size.width <= 1.0F)
+    if (!frame.full_range || bounds.size.width <= 1.0F) {
+        if (frame.geometry)
+            frame.geometry->reset();
         return;
+    }
     const float top = bounds.top() + sizes.r * 9.0F / 7.0F;
     const float axis_band = sizes.at(18);
     const kui::Bounds plot{{bounds.left(), top},
                            {bounds.size.width, bounds.bottom() - axis_band - top}};
-    const XScale x{.start = frame.full_range->first,
-                   .end = frame.full_range->second,
+    // The zoomed window, kept inside the data.
+    StintRange visible = *frame.full_range;
+    if (frame.view_window) {
+        const double span = std::min(frame.view_window->second - frame.view_window->first,
+                                     visible.second - visible.first);
+        if (span > 0.0 && std::isfinite(span)) {
+            const double start =
+                std::clamp(frame.view_window->first, visible.first, visible.second - span);
+            visible = {start, start + span};
+        }
+    }
+    if (frame.geometry)
+        *frame.geometry = StintTraceGeometry{.left = plot.left(),
+                                             .width = plot.size.width,
+                                             .full = *frame.full_range,
+                                             .visible = visible};
+    const XScale x{.start = visible.first,
+                   .end = visible.second,
                    .left = plot.left(),
                    .width = plot.size.width};
     const auto scales =

@@ -62,6 +62,60 @@ bool any_channel_chosen(const PersistedStintWidget& saved) {
     return false;
 }
 
+// Runs a navigation step on the view and draws again when it changed the window.
+template <class Step>
+void navigate(const kui::WeakEntity<StintView>& weak, kui::App& app, Step step) {
+    (void)app.update(weak, [&](StintView& view, kui::Context<StintView>& cx) {
+        if (step(view))
+            cx.notify();
+    });
+}
+
+// The wheel, pinch, right-drag pan and middle-button reset of the trace view.
+kui::Div with_navigation(kui::Div graph, kui::WeakEntity<StintView> weak) {
+    graph
+        .on_scroll_wheel(
+            [weak](const kui::ScrollWheelEvent& event, kui::Window& window, kui::App& app) {
+                const StintWheel wheel{.dx = event.delta.delta.x,
+                                       .dy = event.delta.delta.y,
+                                       .lines = !event.delta.precise(),
+                                       .line_height_px = window.line_height(),
+                                       .command = event.modifiers.control,
+                                       .shift = event.modifiers.shift,
+                                       .wheel_pans = false,
+                                       .pointer_x = event.position.x};
+                navigate(weak, app, [&](StintView& view) { return view.scroll(wheel); });
+            })
+        .on_pinch([weak](const kui::PinchEvent& event, kui::Window&, kui::App& app) {
+            navigate(weak, app,
+                     [&](StintView& view) { return view.pinch(event.delta, event.position.x); });
+        })
+        .on_mouse_down(kui::MouseButton::right,
+                       [weak](const kui::MouseDownEvent& event, kui::Window&, kui::App& app) {
+                           navigate(weak, app, [&](StintView& view) {
+                               view.begin_pan(event.position.x);
+                               return false;
+                           });
+                       })
+        .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window&, kui::App& app) {
+            if (event.pressed_button != kui::MouseButton::right)
+                return;
+            navigate(weak, app, [&](StintView& view) { return view.drag_pan(event.position.x); });
+        })
+        .on_mouse_up(kui::MouseButton::right,
+                     [weak](const kui::MouseUpEvent&, kui::Window&, kui::App& app) {
+                         navigate(weak, app, [](StintView& view) {
+                             view.end_pan();
+                             return false;
+                         });
+                     })
+        .on_mouse_down(kui::MouseButton::middle,
+                       [weak](const kui::MouseDownEvent&, kui::Window&, kui::App& app) {
+                           navigate(weak, app, [](StintView& view) { return view.reset_zoom(); });
+                       });
+    return graph;
+}
+
 }  // namespace
 
 kui::Entity<StintView> StintView::create(kui::App& app, const PersistedStintWidget& saved) {
@@ -74,7 +128,52 @@ kui::Entity<StintView> StintView::create(kui::App& app, const PersistedStintWidg
     });
 }
 
+bool StintView::scroll(const StintWheel& wheel) {
+    if (saved_.show != wr::StintShow::trace || !*geometry_)
+        return false;
+    const auto window = scroll_stint_window(**geometry_, view_window_, wheel);
+    const bool changed = window != view_window_;
+    view_window_ = window;
+    return changed;
+}
+
+bool StintView::pinch(double scale_change, float pointer_x) {
+    if (saved_.show != wr::StintShow::trace || !*geometry_)
+        return false;
+    const auto window = zoom_stint_window(**geometry_, view_window_, 1.0 + scale_change, pointer_x);
+    const bool changed = window != view_window_;
+    view_window_ = window;
+    return changed;
+}
+
+void StintView::begin_pan(float pointer_x) {
+    if (saved_.show == wr::StintShow::trace && *geometry_)
+        pan_start_ = PanStart{.visible = (*geometry_)->visible, .pointer_x = pointer_x};
+}
+
+bool StintView::drag_pan(float pointer_x) {
+    if (!pan_start_ || !*geometry_)
+        return false;
+    const auto window = pan_stint_window(**geometry_, view_window_, pan_start_->visible,
+                                         pan_start_->pointer_x, pointer_x);
+    const bool changed = window != view_window_;
+    view_window_ = window;
+    return changed;
+}
+
+bool StintView::reset_zoom() {
+    if (saved_.show != wr::StintShow::trace || !view_window_)
+        return false;
+    view_window_.reset();
+    return true;
+}
+
 void StintView::set_saved(const PersistedStintWidget& saved) {
+    if (saved.show != saved_.show) {
+        // Another view shows the whole stint again.
+        view_window_.reset();
+        geometry_->reset();
+    }
     bool channels_changed = saved.axes.size() != saved_.axes.size();
     for (std::size_t a = 0; !channels_changed && a < saved.axes.size(); ++a) {
         const auto& now = saved.axes[a].channels;
@@ -214,6 +313,8 @@ std::shared_ptr<StintFrame> StintView::build_frame(
                                                 : trace_color(selection, group.front(), false));
     }
     frame->full_range = stint_full_range(spans, frame->track_slots);
+    frame->view_window = view_window_;
+    frame->geometry = geometry_;
     if (saved_.show == wr::StintShow::per_lap) {
         std::vector<std::size_t> counts;
         for (const auto& axis : saved_.axes)
@@ -241,6 +342,8 @@ kui::AnyElement StintView::render(kui::Window&, kui::Context<StintView>& cx) {
                 trace->refresh_unless_gated();
     frame_ = build_frame(groups, app);
     auto graph = kui::div();
+    if (saved_.show == wr::StintShow::trace)
+        graph = with_navigation(std::move(graph), cx.weak_entity());
     graph.id(kui::ElementId(kui::SharedString("stint-graph"), cx.entity_id()))
         .relative_position()
         .flex_1()

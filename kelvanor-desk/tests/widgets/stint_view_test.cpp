@@ -150,6 +150,37 @@ TEST_P(StintOnRealLaps, LapsAndAxesFollowTheLapsOwnSamples) {
         GetParam() == wr::StintShow::trace ? "stint_trace.png" : "stint_per_lap.png"));
 }
 
+TEST_P(StintOnRealLaps, TheWheelZoomsTheTraceViewAndTheMiddleButtonResetsIt) {
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    const StintWheel wheel{.dx = 0,
+                           .dy = 5,
+                           .lines = true,
+                           .line_height_px = 10,
+                           .command = false,
+                           .shift = false,
+                           .wheel_pans = false,
+                           .pointer_x = 700};
+    bool zoomed = false;
+    app.update(*view(), [&](widgets::StintView& v, auto&) { zoomed = v.scroll(wheel); });
+    if (GetParam() == wr::StintShow::per_lap) {
+        EXPECT_FALSE(zoomed) << "the per-lap chart does not zoom";
+        EXPECT_FALSE(view()->read(app).trace_geometry());
+        return;
+    }
+    ASSERT_TRUE(zoomed);
+    const auto window = view()->read(app).view_window();
+    ASSERT_TRUE(window);
+    const auto full = *frame().full_range;
+    EXPECT_LT(window->second - window->first, full.second - full.first);
+    test_app.draw(handle);
+    EXPECT_EQ(view()->read(app).trace_geometry()->visible, *window);
+    bool reset = false;
+    app.update(*view(), [&](widgets::StintView& v, auto&) { reset = v.reset_zoom(); });
+    EXPECT_TRUE(reset);
+    EXPECT_FALSE(view()->read(app).view_window());
+}
+
 TEST_P(StintOnRealLaps, AWidgetWithoutAChannelSaysSo) {
     auto stint = speed_stint(GetParam());
     stint.axes[0].channels[0].channel.channel.reset();

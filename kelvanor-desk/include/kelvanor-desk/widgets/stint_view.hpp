@@ -17,6 +17,7 @@
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk/widgets/stint_navigation.hpp"
 #include "kelvanor-desk/widgets/stint_per_lap.hpp"
 #include "kelvanor-desk/widgets/stint_scales.hpp"
 #include "ui-framework/app.hpp"
@@ -59,6 +60,10 @@ struct StintFrame {
     // The displayed range of each axis, from the data of the whole stint.
     std::vector<std::optional<StintRange>> axis_ranges{};
     StintPerLapChart chart{};  // per-lap view only
+    // The zoomed or panned window of the trace view; none for the whole stint.
+    std::optional<StintRange> view_window{};
+    // Where the trace paint put the graph, for the pointer's navigation; none before it drew.
+    std::shared_ptr<std::optional<StintTraceGeometry>> geometry{};
 };
 
 class StintView {
@@ -71,6 +76,16 @@ class StintView {
     const StintFrame& frame() const { return *frame_; }
     // How many times the traces were handed the stint's laps (for tests).
     std::uint64_t lap_handovers() const { return lap_handovers_; }
+
+    // Navigation of the trace view (nothing in the per-lap view or before the first paint).
+    const std::optional<StintRange>& view_window() const { return view_window_; }
+    const std::optional<StintTraceGeometry>& trace_geometry() const { return *geometry_; }
+    bool scroll(const StintWheel& wheel);
+    bool pinch(double scale_change, float pointer_x);
+    void begin_pan(float pointer_x);
+    bool drag_pan(float pointer_x);
+    void end_pan() { pan_start_.reset(); }
+    bool reset_zoom();
 
     kui::AnyElement render(kui::Window& window, kui::Context<StintView>& cx);
 
@@ -92,6 +107,14 @@ class StintView {
     std::optional<std::vector<std::uint64_t>> lap_keys_;
     std::uint64_t lap_handovers_ = 0;
     std::shared_ptr<StintFrame> frame_ = std::make_shared<StintFrame>();
+    std::optional<StintRange> view_window_;
+    std::shared_ptr<std::optional<StintTraceGeometry>> geometry_ =
+        std::make_shared<std::optional<StintTraceGeometry>>();
+    struct PanStart {
+        StintRange visible;
+        float pointer_x = 0.0F;
+    };
+    std::optional<PanStart> pan_start_;
     std::vector<kui::Subscription> subscriptions_;
 };
 
