@@ -308,6 +308,38 @@ std::string TableView::unit_label(std::size_t c) const {
     return c < traces_.size() && traces_[c] ? traces_[c]->display_unit_label() : std::string();
 }
 
+TableDataRead TableView::prepare_data(kui::Window& window, kui::App& app, std::size_t max_rows,
+                                      bool include_sectors) {
+    prepare(window, app);
+    const auto columns = column_sources();
+    std::vector<std::optional<PerformanceDirection>> better;
+    for (const auto& metric : saved_.metrics)
+        better.push_back(metric.better);
+    const auto cells = table_cell_columns(columns, better);
+    const BestMetricValues best =
+        compute_best_metric_values(prepared_->groups, prepared_->entries, current_, cells);
+    const auto sort = saved_.sort;
+    const auto groups = ordered_table_groups(prepared_->groups, {.sort = sort ? &*sort : nullptr,
+                                                                 .columns = &columns,
+                                                                 .entries = &prepared_->entries,
+                                                                 .current = &current_});
+    const TableDataInputs inputs{
+        .groups = &groups,
+        .entries = &prepared_->entries,
+        .current = &current_,
+        .best_times = &prepared_->best_times,
+        .best_values = &best,
+        .cells = &cells,
+        .scope = saved_.scope,
+        .group_expanded = [this](std::uint64_t key) { return group_expanded(key); },
+        .lap_expanded = [this](std::uint64_t key) { return lap_expanded(key); }};
+    TableDataRead read = read_table_data(inputs, max_rows, include_sectors);
+    if (sort)
+        if (const auto cell = table_sort_cell(*sort, columns))
+            read.sort_column = cell->index;
+    return read;
+}
+
 bool TableView::group_expanded(std::uint64_t outing_key) const {
     const auto found = group_expansion_.find(outing_key);
     return found == group_expansion_.end() || found->second;

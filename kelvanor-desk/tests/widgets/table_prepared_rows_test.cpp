@@ -14,6 +14,7 @@
 
 #include "kelvanor-desk/traces/lap_cache.hpp"
 #include "kelvanor-desk/widgets/table_best_values.hpp"
+#include "kelvanor-desk/widgets/table_data_read.hpp"
 #include "kelvanor-desk/widgets/table_row_order.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
 #include "traces/real_laps_fixture.hpp"
@@ -359,6 +360,80 @@ TEST(TableSortCycle, DescendingThenAscendingThenNone) {
     ASSERT_TRUE(other);
     EXPECT_EQ(other->direction, wr::SortDirection::descending);
     EXPECT_EQ(other->column.value.index(), 0U);
+}
+
+TEST(TableDataBudget, CapsTheCellsOfOneRead) {
+    EXPECT_EQ(table_row_budget(3, 100000), 16666U);
+    EXPECT_EQ(table_row_budget(10, 100000), 5000U);
+    EXPECT_EQ(table_row_budget(0, 100000), 50000U);
+    EXPECT_EQ(table_row_budget(60000, 100000), 1U);
+    EXPECT_EQ(table_row_budget(3, 7), 7U);
+}
+
+// The read of both recordings as an all-laps table, and of the same laps selected.
+struct RealTableRead : RealTable {
+    std::vector<TableColumnSource> columns;
+    std::unordered_map<std::uint64_t, TableLapEntry> entries;
+    BestTimes times;
+    std::vector<TableCellColumn> cells;
+    BestMetricValues best;
+    TableCurrentValuesMap current;
+
+    void SetUp() override {
+        RealTable::SetUp();
+        columns = {speed_column({wr::AggregationKind::max})};
+        entries = build_table_entries(groups, columns, {});
+        times = compute_best_times(groups);
+        cells = table_cell_columns(columns, {PerformanceDirection::higher});
+        best = compute_best_metric_values(groups, entries, current, cells);
+    }
+    TableDataRead read(TableLapScope scope, std::size_t max_rows, bool sectors) {
+        const TableDataInputs inputs{.groups = &groups,
+                                     .entries = &entries,
+                                     .current = &current,
+                                     .best_times = &times,
+                                     .best_values = &best,
+                                     .cells = &cells,
+                                     .scope = scope,
+                                     .group_expanded = [](std::uint64_t) { return true; },
+                                     .lap_expanded = [](std::uint64_t) { return false; }};
+        return read_table_data(inputs, max_rows, sectors);
+    }
+};
+
+TEST_F(RealTableRead, ReadsRowsInOrderWithTheirBestMarksWithinTheBudget) {
+    std::size_t laps = 0;
+    for (const auto& group : groups)
+        laps += group.laps.size();
+    const TableDataRead all = read(TableLapScope::all, 1000, true);
+    EXPECT_EQ(all.total_rows, groups.size() + 2 * laps) << "a group row, a lap and its sector";
+    ASSERT_EQ(all.rows.size(), all.total_rows - laps) << "sectors nest in their laps";
+    ASSERT_TRUE(all.rows[0].group);
+    EXPECT_EQ(all.rows[0].group->laps, groups[0].laps.size());
+    std::size_t overall = 0;
+    for (const auto& entry : all.rows) {
+        if (!entry.lap)
+            continue;
+        EXPECT_EQ(entry.lap->sectors.size(), 1U);
+        overall += entry.lap->row.time_best == TableBestMark::overall ? 1 : 0;
+        EXPECT_NE(entry.lap->row.cells[0].best, TableBestMark::selection);
+    }
+    EXPECT_EQ(overall, 1U) << "one fastest lap of all";
+    const TableDataRead selected = read(TableLapScope::selected, 1000, false);
+    EXPECT_EQ(selected.total_rows, laps) << "no group rows, no sector rows";
+    std::size_t marked = 0;
+    for (const auto& entry : selected.rows) {
+        ASSERT_TRUE(entry.lap);
+        EXPECT_TRUE(entry.lap->sectors.empty());
+        marked += entry.lap->row.time_best == TableBestMark::selection ? 1 : 0;
+        EXPECT_NE(entry.lap->row.time_best, TableBestMark::overall);
+    }
+    EXPECT_EQ(marked, 1U);
+    // A budget of two rows: the first group row and its first lap without its sector.
+    const TableDataRead cut = read(TableLapScope::all, 2, true);
+    ASSERT_EQ(cut.rows.size(), 2U);
+    EXPECT_TRUE(cut.rows[1].lap->sectors.empty());
+    EXPECT_EQ(cut.total_rows, all.total_rows);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
 #include "kelvanor-desk/widgets/table_best_values.hpp"
+#include "kelvanor-desk/widgets/table_data_read.hpp"
 #include "kelvanor-desk/widgets/table_prepared_rows.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
@@ -79,6 +80,9 @@ class TableView {
                         kui::App& app);
     void scroll_by(float dx_px);
 
+    // What the table shows, for the assistant: prepared as a frame would prepare it.
+    TableDataRead prepare_data(kui::Window& window, kui::App& app, std::size_t max_rows,
+                               bool include_sectors);
     // Brings the traces, the prepared rows and the current values up to date.
     void prepare(kui::Window& window, kui::App& app);
     kui::AnyElement render(kui::Window& window, kui::Context<TableView>& cx);
