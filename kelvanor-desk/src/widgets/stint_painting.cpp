@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
+#include "kelvanor-desk/widgets/stint_layout.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
@@ -139,6 +141,115 @@ void paint_value_axes(kui::Window& window, kui::App& app, const StintFrame& fram
         label_x += widest + sizes.at(8);
     }
     (void)frame;
+}
+
+// ---- hover read-out
+
+struct HoverCandidate {
+    kui::Point at{};
+    kui::Hsla colour{};
+    double distance = 0.0;
+    const StintDrawnLap* lap = nullptr;
+    double value = 0.0;
+};
+
+void paint_disc(kui::Window& window, kui::Point at, float radius, kui::Hsla colour) {
+    window.paint_quad(
+        kui::QuadPrimitive{.bounds = {{at.x - radius, at.y - radius}, {2 * radius, 2 * radius}},
+                           .radii = kui::Corners<kui::Pixels>::all(radius),
+                           .background = colour,
+                           .border_color = colour,
+                           .border_widths = kui::Edges<kui::Pixels>::all(0.0F)});
+}
+
+// The marker at the hovered point and a tooltip at the pointer, kept inside the bounds.
+void paint_hover(kui::Window& window, kui::App& app, const HoverCandidate& hover,
+                 kui::Point pointer, kui::Bounds bounds, const std::string& second_line,
+                 const Sizes& sizes) {
+    paint_disc(window, hover.at, sizes.at(5.5F), design::design_color("foreground"));
+    paint_disc(window, hover.at, sizes.at(4.0F), hover.colour);
+    const Label value = shape(app, fmt::format("{:.2f}", hover.value), design::TypeRole::Number,
+                              hover.colour, sizes);
+    const Label lap =
+        shape(app, second_line, design::TypeRole::L2, design::design_color("support"), sizes);
+    const float pad = sizes.at(8);
+    const float offset = sizes.at(12);
+    const kui::Size box{std::max(value.line.width(), lap.line.width()) + 2 * pad,
+                        value.height + lap.height + pad};
+    kui::Point origin{pointer.x + offset, pointer.y + offset};
+    if (origin.x + box.width > bounds.right())
+        origin.x = pointer.x - offset - box.width;
+    if (origin.y + box.height > bounds.bottom())
+        origin.y = pointer.y - offset - box.height;
+    origin.x = std::max(origin.x, bounds.left());
+    origin.y = std::max(origin.y, bounds.top());
+    window.paint_quad(
+        kui::QuadPrimitive{.bounds = {origin, box},
+                           .radii = kui::Corners<kui::Pixels>::all(sizes.at(8)),
+                           .background = design::design_color("app"),
+                           .border_color = design::design_color("border"),
+                           .border_widths = kui::Edges<kui::Pixels>::all(sizes.at(1))});
+    paint_label(window, value, {origin.x + pad, origin.y + pad / 2});
+    paint_label(window, lap, {origin.x + pad, origin.y + pad / 2 + value.height});
+}
+
+std::string lap_name(const StintDrawnLap& lap, const kui::App& app) {
+    const auto view = lap_data(app, lap.handle);
+    return view ? lap_kind_label(view->lap_type()) : std::string();
+}
+
+// The lap and channel whose value at the pointer's x lies nearest the pointer's height.
+void paint_trace_hover(kui::Window& window, kui::App& app, const StintFrame& frame, const XScale& x,
+                       const std::vector<StintAxisScale>& scales, kui::Bounds plot,
+                       kui::Bounds bounds, const Sizes& sizes) {
+    if (!frame.pointer || !plot.contains(*frame.pointer))
+        return;
+    const kui::Point pointer = *frame.pointer;
+    const double from_left_px = static_cast<double>(pointer.x) - x.left;
+    const double at = x.start + from_left_px / x.width * (x.end - x.start);
+    std::optional<HoverCandidate> best;
+    for (const auto& group : frame.groups) {
+        for (const StintDrawnLap& lap : group) {
+            if (!lap.span.present || at < lap.span.start || at > lap.span.end)
+                continue;
+            const double t = (at - lap.span.offset) / lap.span.scale;
+            for (std::size_t k = 0; k < frame.pairs.size(); ++k) {
+                const StintAxisScale& scale = scales[frame.pairs[k].axis];
+                const auto& points = lap.points[k];
+                if (scale.logarithmic == 2 || !points || points->empty())
+                    continue;
+                const auto next = std::lower_bound(
+                    points->begin(), points->end(), t,
+                    [](const traces::SeriesPoint& p, double v) { return p.first < v; });
+                const bool earlier =
+                    next == points->end() ||
+                    (next != points->begin() &&
+                     std::abs(std::prev(next)->first - t) <= std::abs(next->first - t));
+                const auto nearest = earlier ? std::prev(next) : next;
+                const float y = scale.place(nearest->second);
+                if (!std::isfinite(y))
+                    continue;
+                const double distance = std::abs(y - pointer.y);
+                if (!best || distance < best->distance)
+                    best = HoverCandidate{
+                        .at = {x.place(nearest->first * lap.span.scale + lap.span.offset), y},
+                        .colour = lap.colour,
+                        .distance = distance,
+                        .lap = &lap,
+                        .value = nearest->second};
+            }
+        }
+    }
+    if (!best)
+        return;
+    vertical_line(window, pointer.x, plot.top(), plot.bottom(), design::design_color("muted"));
+    const std::string position = frame.x_axis == telemetry::LapAxis::Time
+                                     ? telemetry::format_lap_time(at)
+                                     : fmt::format("{:.3f} km", at / 1000.0);
+    paint_hover(window, app, *best, pointer, bounds, lap_name(*best->lap, app) + "  " + position,
+                sizes);
+    if (frame.hovered)
+        *frame.hovered = best->lap->handle;
 }
 
 // ---- trace view
@@ -277,6 +388,7 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
                             {(x0 + x1 - label.line.width()) / 2.0F, bounds.top() + sizes.r / 7.0F});
         }
     }
+    paint_trace_hover(window, app, frame, x, scales, plot, bounds, sizes);
     // The x axis's values along the bottom.
     const double step = grid_step(x.end - x.start);
     for (double v = std::ceil(x.start / step) * step; v <= x.end; v += step) {
@@ -310,6 +422,7 @@ void paint_per_lap_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
     const auto scales =
         stint_axis_scales(frame.axes, frame.axis_ranges, plot.top(), plot.size.height);
     paint_value_axes(window, app, frame, scales, plot, sizes);
+    std::optional<HoverCandidate> hover;
     for (const StintPerLapSeries& series : chart.series) {
         const StintAxisScale& scale = scales[series.axis];
         if (scale.logarithmic == 2)
@@ -332,6 +445,16 @@ void paint_per_lap_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
             const kui::Point at{x.place(point->x), scale.place(point->value)};
             if (!std::isfinite(at.x) || !std::isfinite(at.y))
                 continue;
+            if (frame.pointer) {
+                const double distance =
+                    std::hypot(at.x - frame.pointer->x, at.y - frame.pointer->y);
+                if (distance <= sizes.at(10) && (!hover || distance < hover->distance))
+                    hover = HoverCandidate{.at = at,
+                                           .colour = lap.colour,
+                                           .distance = distance,
+                                           .lap = &lap,
+                                           .value = point->value};
+            }
             const float radius = sizes.at(lap.shown ? 4.0F : 2.5F);
             kui::Hsla colour = lap.colour;
             if (point->partial)
@@ -343,6 +466,11 @@ void paint_per_lap_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
                 .border_color = colour,
                 .border_widths = kui::Edges<kui::Pixels>::all(0.0F)});
         }
+    }
+    if (hover && frame.pointer) {
+        paint_hover(window, app, *hover, *frame.pointer, bounds, lap_name(*hover->lap, app), sizes);
+        if (frame.hovered)
+            *frame.hovered = hover->lap->handle;
     }
     for (const StintTick& tick :
          build_lap_ticks(chart.tick_labels, range.first, range.second, lap_tick_step(range))) {
@@ -359,11 +487,17 @@ kui::Canvas stint_canvas(std::shared_ptr<const StintFrame> frame) {
     return kui::canvas(
         [frame = std::move(frame)](kui::Bounds bounds, kui::Window& window, kui::App& app) {
             const Sizes sizes{window.rem_size()};
+            if (frame->hovered)
+                frame->hovered->reset();  // each paint finds the hovered lap again
             window.push_content_mask(bounds);
-            if (frame->show == wr::StintShow::per_lap)
+            if (frame->show == wr::StintShow::per_lap) {
+                // The per-lap chart offers no navigation along x.
+                if (frame->geometry)
+                    frame->geometry->reset();
                 paint_per_lap_view(bounds, window, app, *frame, sizes);
-            else
+            } else {
                 paint_trace_view(bounds, window, app, *frame, sizes);
+            }
             window.pop_content_mask();
         });
 }

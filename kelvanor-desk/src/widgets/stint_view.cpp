@@ -116,6 +116,29 @@ kui::Div with_navigation(kui::Div graph, kui::WeakEntity<StintView> weak) {
     return graph;
 }
 
+// The pointer's place for the hover read-out, and the click that shows the hovered lap.
+kui::Div with_hover(kui::Div graph, kui::WeakEntity<StintView> weak) {
+    graph
+        .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window&, kui::App& app) {
+            navigate(weak, app, [&](StintView& view) {
+                view.set_pointer(event.left_window() ? std::nullopt
+                                                     : std::optional(event.position));
+                return true;
+            });
+        })
+        .on_hover([weak](bool entered, kui::Window&, kui::App& app) {
+            if (!entered)
+                navigate(weak, app, [](StintView& view) {
+                    view.set_pointer(std::nullopt);
+                    return true;
+                });
+        })
+        .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& app) {
+            navigate(weak, app, [&](StintView& view) { return view.select_hovered_lap(app); });
+        });
+    return graph;
+}
+
 }  // namespace
 
 kui::Entity<StintView> StintView::create(kui::App& app, const PersistedStintWidget& saved) {
@@ -159,6 +182,20 @@ bool StintView::drag_pan(float pointer_x) {
     const bool changed = window != view_window_;
     view_window_ = window;
     return changed;
+}
+
+bool StintView::select_hovered_lap(kui::App& app) {
+    const auto hovered = *hovered_;
+    if (!hovered)
+        return false;
+    auto& selection = app.global<SelectedLapsEntity>().entity;
+    if (selection.read(app).find(hovered->id()))
+        return false;
+    app.update(selection, [&](SelectedLaps& laps, SelectionContext& cx) {
+        select_lap(laps, cx, *hovered, 0);
+    });
+    app.refresh_windows();
+    return true;
 }
 
 bool StintView::reset_zoom() {
@@ -315,6 +352,8 @@ std::shared_ptr<StintFrame> StintView::build_frame(
     frame->full_range = stint_full_range(spans, frame->track_slots);
     frame->view_window = view_window_;
     frame->geometry = geometry_;
+    frame->pointer = pointer_;
+    frame->hovered = hovered_;
     if (saved_.show == wr::StintShow::per_lap) {
         std::vector<std::size_t> counts;
         for (const auto& axis : saved_.axes)
@@ -344,6 +383,7 @@ kui::AnyElement StintView::render(kui::Window&, kui::Context<StintView>& cx) {
     auto graph = kui::div();
     if (saved_.show == wr::StintShow::trace)
         graph = with_navigation(std::move(graph), cx.weak_entity());
+    graph = with_hover(std::move(graph), cx.weak_entity());
     graph.id(kui::ElementId(kui::SharedString("stint-graph"), cx.entity_id()))
         .relative_position()
         .flex_1()

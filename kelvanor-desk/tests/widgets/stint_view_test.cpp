@@ -181,6 +181,37 @@ TEST_P(StintOnRealLaps, TheWheelZoomsTheTraceViewAndTheMiddleButtonResetsIt) {
     EXPECT_FALSE(view()->read(app).view_window());
 }
 
+TEST_P(StintOnRealLaps, AClickShowsTheHoveredLap) {
+    if (GetParam() == wr::StintShow::per_lap)
+        GTEST_SKIP() << "the trace view always has a lap under a pointer inside a lap";
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    const auto geometry = view()->read(app).trace_geometry();
+    ASSERT_TRUE(geometry);
+    // A quarter along the first lap, in the middle of the graph's height.
+    const auto& first = frame().groups[0][0];
+    const double x = (first.span.start * 0.75 + first.span.end * 0.25);
+    const float px =
+        geometry->left + static_cast<float>((x - geometry->visible.first) /
+                                            (geometry->visible.second - geometry->visible.first)) *
+                             geometry->width;
+    app.update(app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& s, SelectionContext& cx) {
+        deselect_lap(s, cx, first.handle.id(), 0);
+    });
+    test_app.draw(handle);
+    const float py = 900.0F - 60.0F;  // inside the widget row at the bottom of the window
+    test_app.simulate_mouse_move(handle, {px, py});
+    test_app.draw(handle);
+    const auto hovered = view()->read(app).hovered_lap();
+    ASSERT_TRUE(hovered);
+    EXPECT_FALSE(app.global<SelectedLapsEntity>().entity.read(app).find(hovered->id()));
+    test_app.simulate_mouse_down(handle, {px, py});
+    test_app.simulate_mouse_up(handle, {px, py});
+    test_app.run_until_parked();
+    EXPECT_TRUE(app.global<SelectedLapsEntity>().entity.read(app).find(hovered->id()))
+        << "the hovered lap is shown";
+}
+
 TEST_P(StintOnRealLaps, AWidgetWithoutAChannelSaysSo) {
     auto stint = speed_stint(GetParam());
     stint.axes[0].channels[0].channel.channel.reset();

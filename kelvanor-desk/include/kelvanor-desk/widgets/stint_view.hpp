@@ -32,6 +32,7 @@ using application::records::widgets::PersistedStintWidget;
 // One lap as the frame draws it: where it lies, how it is coloured, and per series pair its
 // points (lap-local x) in the trace view.
 struct StintDrawnLap {
+    desk::LapHandle handle{};
     StintLapSpan span{};
     kui::Hsla colour{};
     bool shown = false;
@@ -64,6 +65,9 @@ struct StintFrame {
     std::optional<StintRange> view_window{};
     // Where the trace paint put the graph, for the pointer's navigation; none before it drew.
     std::shared_ptr<std::optional<StintTraceGeometry>> geometry{};
+    // The pointer over the graph, and the lap under it as the last paint found it.
+    std::optional<kui::Point> pointer{};
+    std::shared_ptr<std::optional<desk::LapHandle>> hovered{};
 };
 
 class StintView {
@@ -86,6 +90,12 @@ class StintView {
     bool drag_pan(float pointer_x);
     void end_pan() { pan_start_.reset(); }
     bool reset_zoom();
+    // The pointer over the graph (none once it left), for the hover read-out.
+    void set_pointer(std::optional<kui::Point> pointer) { pointer_ = pointer; }
+    const std::optional<desk::LapHandle>& hovered_lap() const { return *hovered_; }
+    // Shows the lap under the pointer in the lap selection; false when there is none or it is
+    // shown already.
+    bool select_hovered_lap(kui::App& app);
 
     kui::AnyElement render(kui::Window& window, kui::Context<StintView>& cx);
 
@@ -115,6 +125,9 @@ class StintView {
         float pointer_x = 0.0F;
     };
     std::optional<PanStart> pan_start_;
+    std::optional<kui::Point> pointer_;
+    std::shared_ptr<std::optional<desk::LapHandle>> hovered_ =
+        std::make_shared<std::optional<desk::LapHandle>>();
     std::vector<kui::Subscription> subscriptions_;
 };
 
