@@ -111,9 +111,8 @@ void stroke_runs(kui::Window& window, const std::vector<kui::Point>& vertices, k
 }
 
 // Horizontal grid lines and their values for every axis with a range, at the left edge.
-void paint_value_axes(kui::Window& window, kui::App& app, const StintFrame& frame,
-                      const std::vector<StintAxisScale>& scales, kui::Bounds plot,
-                      const Sizes& sizes) {
+void paint_value_axes(kui::Window& window, kui::App& app, const std::vector<StintAxisScale>& scales,
+                      kui::Bounds plot, const Sizes& sizes) {
     const kui::Hsla grid = design::design_color("border").opacity(0.6F);
     float label_x = plot.left() + sizes.at(4);
     for (std::size_t a = 0; a < scales.size(); ++a) {
@@ -140,7 +139,6 @@ void paint_value_axes(kui::Window& window, kui::App& app, const StintFrame& fram
         }
         label_x += widest + sizes.at(8);
     }
-    (void)frame;
 }
 
 // ---- hover read-out
@@ -361,7 +359,7 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
             vertical_line(window, std::round(x.place(*last_end)) - 1.0F, bounds.top(),
                           plot.bottom(), separator);
     }
-    paint_value_axes(window, app, frame, scales, plot, sizes);
+    paint_value_axes(window, app, scales, plot, sizes);
     window.push_content_mask(plot);
     paint_traces(window, frame, x, scales, std::max(1.0F, sizes.at(1)));
     window.pop_content_mask();
@@ -421,7 +419,7 @@ void paint_per_lap_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
         .start = range.first, .end = range.second, .left = plot.left(), .width = plot.size.width};
     const auto scales =
         stint_axis_scales(frame.axes, frame.axis_ranges, plot.top(), plot.size.height);
-    paint_value_axes(window, app, frame, scales, plot, sizes);
+    paint_value_axes(window, app, scales, plot, sizes);
     std::optional<HoverCandidate> hover;
     for (const StintPerLapSeries& series : chart.series) {
         const StintAxisScale& scale = scales[series.axis];

@@ -243,14 +243,13 @@ void StintView::rebuild_traces(kui::App& app) {
     lap_keys_.reset();
 }
 
-traces::ChannelTrace* StintView::trace_at(std::size_t axis, std::size_t channel) const {
+traces::ChannelTrace* StintView::trace_at(std::size_t axis, std::size_t channel) {
     if (axis >= traces_.size() || channel >= traces_[axis].size() || !traces_[axis][channel])
         return nullptr;
-    return const_cast<traces::ChannelTrace*>(&*traces_[axis][channel]);
+    return &*traces_[axis][channel];
 }
 
-void StintView::refresh_laps(const std::vector<std::vector<desk::LapHandle>>& groups,
-                             const kui::App&) {
+void StintView::refresh_laps(const std::vector<std::vector<desk::LapHandle>>& groups) {
     std::vector<std::uint64_t> keys;
     std::vector<traces::TraceLap> laps;
     for (const auto& group : groups) {
@@ -275,15 +274,15 @@ void StintView::refresh_laps(const std::vector<std::vector<desk::LapHandle>>& gr
 
 std::optional<double> StintView::lap_value(std::size_t axis, std::size_t channel,
                                            const StintLapRef& lap) const {
-    const traces::ChannelTrace* trace = trace_at(axis, channel);
-    if (!trace)
+    if (axis >= traces_.size() || channel >= traces_[axis].size() || !traces_[axis][channel])
         return std::nullopt;
+    const traces::ChannelTrace& trace = *traces_[axis][channel];
     const auto& value = saved_.axes[axis].channels[channel].value.value;
     const auto* kind = std::get_if<wr::AggregationKind>(&value);
     if (!kind)
         return std::nullopt;  // library scripts are evaluated by the script aggregation service
-    return trace->lap_aggregate({traces::TraceLapKind::Recorded, lap.lap_key},
-                                static_cast<telemetry::Aggregation>(*kind));
+    return trace.lap_aggregate({traces::TraceLapKind::Recorded, lap.lap_key},
+                               static_cast<telemetry::Aggregation>(*kind));
 }
 
 std::shared_ptr<StintFrame> StintView::build_frame(
@@ -374,7 +373,7 @@ kui::AnyElement StintView::render(kui::Window&, kui::Context<StintView>& cx) {
     if (!traces_built_)
         rebuild_traces(app);
     const auto groups = all_lap_groups(app);
-    refresh_laps(groups, app);
+    refresh_laps(groups);
     for (auto& axis : traces_)
         for (auto& trace : axis)
             if (trace)

@@ -102,12 +102,12 @@ class StintView {
   private:
     StintView() = default;
     void rebuild_traces(kui::App& app);
-    void refresh_laps(const std::vector<std::vector<desk::LapHandle>>& groups, const kui::App& app);
+    void refresh_laps(const std::vector<std::vector<desk::LapHandle>>& groups);
     std::shared_ptr<StintFrame> build_frame(const std::vector<std::vector<desk::LapHandle>>& groups,
                                             const kui::App& app);
     std::optional<double> lap_value(std::size_t axis, std::size_t channel,
                                     const StintLapRef& lap) const;
-    traces::ChannelTrace* trace_at(std::size_t axis, std::size_t channel) const;
+    traces::ChannelTrace* trace_at(std::size_t axis, std::size_t channel);
 
     PersistedStintWidget saved_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
