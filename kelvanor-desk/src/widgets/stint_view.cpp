@@ -262,10 +262,8 @@ void StintView::refresh_laps(const std::vector<std::vector<desk::LapHandle>>& gr
         return;
     for (auto& axis : traces_) {
         for (auto& trace : axis) {
-            if (trace) {
+            if (trace)
                 trace->set_fixed_laps(laps);
-                trace->resync_selection();
-            }
         }
     }
     lap_keys_ = std::move(keys);

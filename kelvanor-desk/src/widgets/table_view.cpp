@@ -10,7 +10,9 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
+#include "kelvanor-desk/util/log_error.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
+#include "kelvanor-desk/widgets/table_configuration.hpp"
 #include "kelvanor-desk/widgets/table_labels.hpp"
 #include "kelvanor-desk/widgets/table_row_order.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
@@ -379,7 +381,17 @@ void TableView::toggle_all_files() {
 }
 
 void TableView::sort_by_column(const wr::TableSortColumn& column, kui::App& app) {
-    saved_.sort = next_table_sort(saved_.sort, column);
+    // The header takes the same road as every configuration change.
+    PersistedTableWidget sorted = saved_;
+    sorted.sort = next_table_sort(saved_.sort, column);
+    TableConfiguration configuration = table_configuration_of(sorted);
+    PersistedTableWidget changed = saved_;
+    const auto applied = apply_table_configuration(changed, configuration);
+    if (!applied) {
+        log_error(applied);  // a refused change of the table's own views is only logged
+        return;
+    }
+    saved_ = std::move(changed);
     if (on_saved_change_)
         on_saved_change_(saved_, app);
 }
