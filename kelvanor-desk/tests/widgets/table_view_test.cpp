@@ -159,6 +159,7 @@ TEST_F(TableOnRealLaps, ASortHeaderClickSortsTheWidgetAndCyclesItsDirection) {
     const auto sort = [&] {
         return std::get<wr::PersistedTableWidget>(widget().read(app).saved.value).sort;
     };
+    const std::uint64_t preparations = view()->read(app).preparations();
     for (const auto direction : {wr::SortDirection::descending, wr::SortDirection::ascending}) {
         const auto at = centre_of("table-sort-time");
         ASSERT_TRUE(at);
@@ -175,6 +176,8 @@ TEST_F(TableOnRealLaps, ASortHeaderClickSortsTheWidgetAndCyclesItsDirection) {
     test_app.simulate_mouse_up(handle, *at);
     test_app.run_until_parked();
     EXPECT_FALSE(sort());
+    test_app.draw(handle);
+    EXPECT_EQ(view()->read(app).preparations(), preparations) << "a sort only orders the rows";
 }
 
 // Every lap of every enabled outing, one group per outing under its header.
