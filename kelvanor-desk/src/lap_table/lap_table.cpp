@@ -89,9 +89,13 @@ LapTimeTone lap_time_tone(const LapTableRow& row, double global_best, double fil
         return LapTimeTone::Optimal;
     if (!row.kind || row.kind != telemetry::LapKind::RegularLap || !std::isfinite(row.time))
         return LapTimeTone::Muted;
-    if (near(row.time, global_best))
+    return best_value_tone(row.time, global_best, file_best);
+}
+
+LapTimeTone best_value_tone(double value, double global_best, double file_best) {
+    if (near(value, global_best))
         return LapTimeTone::GlobalBest;
-    if (near(row.time, file_best))
+    if (near(value, file_best))
         return LapTimeTone::FileBest;
     return LapTimeTone::Normal;
 }
@@ -99,11 +103,7 @@ LapTimeTone lap_time_tone(const LapTableRow& row, double global_best, double fil
 LapTimeTone sector_tone(std::optional<double> duration, double global_best, double file_best) {
     if (!duration || !std::isfinite(*duration))
         return LapTimeTone::Muted;
-    if (near(*duration, global_best))
-        return LapTimeTone::GlobalBest;
-    if (near(*duration, file_best))
-        return LapTimeTone::FileBest;
-    return LapTimeTone::Normal;
+    return best_value_tone(*duration, global_best, file_best);
 }
 
 std::string lap_row_label(const LapTableRow& row) {

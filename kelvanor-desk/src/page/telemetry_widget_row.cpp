@@ -14,6 +14,8 @@
 #include "kelvanor-desk/traces/channel_trace.hpp"
 #include "kelvanor-desk/widgets/responsive_widget_header.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/stint_view.hpp"
+#include "kelvanor-desk/widgets/table_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
 #include "orsolt-ui/design/design_color.hpp"
@@ -100,7 +102,8 @@ std::string TelemetryWidget::display_name() const {
 namespace {
 
 // The view of a kind that draws itself, kept in step with the saved form; none for the others.
-std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::App& app) {
+std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<TelemetryWidget>& cx) {
+    kui::App& app = cx.app();
     // Without the app's lap selection and cursor (a page drawn on its own) there is nothing to
     // draw.
     if (!app.try_global<CursorEntity>() || !app.try_global<SelectedLapsEntity>())
@@ -134,6 +137,34 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::App& app) {
         });
         return kui::to_any_view(*view);
     }
+    if (const auto* stint = std::get_if<saved::PersistedStintWidget>(&widget.saved.value)) {
+        auto view = widget.content ? widget.content->downcast<widgets::StintView>() : std::nullopt;
+        if (!view)
+            view = widgets::StintView::create(app, *stint);
+        app.update(*view, [&](widgets::StintView& v, kui::Context<widgets::StintView>&) {
+            v.set_saved(*stint);
+        });
+        return kui::to_any_view(*view);
+    }
+    if (const auto* table = std::get_if<saved::PersistedTableWidget>(&widget.saved.value)) {
+        auto view = widget.content ? widget.content->downcast<widgets::TableView>() : std::nullopt;
+        if (!view) {
+            view = widgets::TableView::create(app, *table);
+            // A sort chosen in the table is the widget's own saved sort.
+            app.update(*view, [weak = cx.weak_entity()](widgets::TableView& v, auto&) {
+                v.set_on_saved_change([weak](const auto& changed, kui::App& a) {
+                    (void)a.update(weak, [&](TelemetryWidget& w, auto& wcx) {
+                        w.saved.value = changed;
+                        wcx.notify();
+                    });
+                });
+            });
+        }
+        app.update(*view, [&](widgets::TableView& v, kui::Context<widgets::TableView>&) {
+            v.set_saved(*table);
+        });
+        return kui::to_any_view(*view);
+    }
     return std::nullopt;
 }
 
@@ -160,7 +191,7 @@ kui::AnyElement drag_handle(const TelemetryWidget& widget, kui::Window& window,
 }  // namespace
 
 kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<TelemetryWidget>& cx) {
-    content = kind_view(*this, cx.app());
+    content = kind_view(*this, cx);
     const std::string title = display_name();
     auto card = kui::div();
     card.id(kui::ElementId(kui::SharedString("telemetry-widget"), cx.entity_id()))

@@ -11,14 +11,6 @@ using application::Json;
 
 namespace {
 
-// Equal written forms: the same kind, or script definitions that are equal (a shared one is
-// equal to itself).
-bool repeats(const ss::SavedAggregation& a, const ss::SavedAggregation& b) {
-    if (a.value.index() != b.value.index())
-        return false;
-    return ss::SavedAggregationKind::write(a) == ss::SavedAggregationKind::write(b);
-}
-
 Json aggregation_list(const std::vector<ss::SavedAggregation>& aggregations) {
     Json list = Json::array();
     for (const auto& aggregation : aggregations)
@@ -35,12 +27,35 @@ Json better_json(const std::optional<application::records::widgets::PerformanceD
 
 }  // namespace
 
+// Equal written forms: the same kind, or script definitions that are equal (a shared one is
+// equal to itself).
+bool same_saved_aggregation(const ss::SavedAggregation& a, const ss::SavedAggregation& b) {
+    if (a.value.index() != b.value.index())
+        return false;
+    return ss::SavedAggregationKind::write(a) == ss::SavedAggregationKind::write(b);
+}
+
+ss::AggregationSetting aggregation_setting_of(const ss::SavedAggregation& saved) {
+    if (const auto* kind =
+            std::get_if<application::records::widgets::AggregationKind>(&saved.value))
+        return {*kind};
+    const auto& script = std::get<ss::ScriptedAggregation>(saved.value);
+    ss::ScriptAggregationSetting reference{.script = script.file_name.value_or(script.name),
+                                           .script_revision = std::nullopt,
+                                           .arguments = {},
+                                           .name = script.name};
+    for (const auto& [name, value] : script.args)
+        reference.arguments.emplace(name, ss::ArgumentChoice{value});
+    return {reference};
+}
+
 std::vector<ss::SavedAggregation> deduplicated_aggregations(
     const std::vector<ss::SavedAggregation>& aggregations) {
     std::vector<ss::SavedAggregation> kept;
     for (const auto& aggregation : aggregations) {
-        const bool seen = std::any_of(kept.begin(), kept.end(),
-                                      [&](const auto& k) { return repeats(k, aggregation); });
+        const bool seen = std::any_of(kept.begin(), kept.end(), [&](const auto& k) {
+            return same_saved_aggregation(k, aggregation);
+        });
         if (!seen)
             kept.push_back(aggregation);
     }

@@ -97,8 +97,9 @@ bool same_aggregation(const wr::AggregationSetting& a, const wr::AggregationSett
     if (first->script_revision && second->script_revision &&
         *first->script_revision != *second->script_revision)
         return false;
-    return wr::AggregationSettingKind::write(a)["script"].value("arguments", Json()) ==
-           wr::AggregationSettingKind::write(b)["script"].value("arguments", Json());
+    // A script setting is written as the flat reference record.
+    return wr::AggregationSettingKind::write(a).value("arguments", Json()) ==
+           wr::AggregationSettingKind::write(b).value("arguments", Json());
 }
 
 Json channel_json(const plot::PersistedTelemetryPlotChannel& channel) {

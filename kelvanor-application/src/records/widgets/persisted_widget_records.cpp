@@ -13,6 +13,8 @@ using OptionalF64 = kinds::Optional<kinds::F64>;
 using OptionalBool = kinds::Optional<kinds::Bool>;
 
 constexpr FieldOptions defaulted = {.defaulted = true};
+// Optional members that a saved table leaves out while they hold nothing.
+constexpr FieldOptions left_out_when_none = {.defaulted = true, .omit = Omit::when_none};
 constexpr FieldOptions new_identity = {.defaulted = true,
                                        .description = "the widget's identity; absent: a new one"};
 
@@ -55,10 +57,11 @@ const RecordSpec<PersistedTableMetric>& PersistedTableMetric::spec() {
          .identity = "kelvanor_desk::lap_table::PersistedTableMetric",
          .unknown_keys = UnknownKeys::skip},
         {field<&M::channel, Channel>("channel"),
-         field<&M::name, kinds::Optional<kinds::Text>>("name", defaulted),
+         field<&M::name, kinds::Optional<kinds::Text>>("name", left_out_when_none),
          field<&M::aggregations, kinds::List<SavedAggregationKind>>(
              "aggregations", {.defaulted = true, .description = "absent: `current` alone"}),
-         field<&M::better, kinds::Optional<UnitEnum<PerformanceDirection>>>("better", defaulted)},
+         field<&M::better, kinds::Optional<UnitEnum<PerformanceDirection>>>("better",
+                                                                            left_out_when_none)},
         &initial_metric);
     return spec;
 }
@@ -104,7 +107,7 @@ const RecordSpec<PersistedTableWidget>& PersistedTableWidget::spec() {
          field<&W::scope, UnitEnum<TableLapScope>>("scope", defaulted),
          field<&W::metrics, kinds::List<Record<PersistedTableMetric>>>(
              "metrics", {.defaulted = true, .description = "the columns, in order"}),
-         field<&W::sort, kinds::Optional<Record<TableSort>>>("sort", defaulted)});
+         field<&W::sort, kinds::Optional<Record<TableSort>>>("sort", left_out_when_none)});
     return spec;
 }
 

@@ -49,9 +49,8 @@ const std::vector<RecordCase>& widget_cases() {
                 trace + R"(},{"channel":)" + trace +
                 R"(,"aggregations":[]}],"sort":{"column":{"metric":{"metric_index":2,"aggregation":"mean"}},"direction":"ascending"}}})",
             R"({"type":"table","widget":{"id":$1,"width":1.0,"name":"T","scope":"selected","metrics":[{"channel":)" +
-                trace + R"(,"name":null,"aggregations":["current"],"better":null},{"channel":)" +
-                trace +
-                R"(,"name":null,"aggregations":[],"better":null}],"sort":{"column":{"metric":{"metric_index":2,"aggregation":"mean"}},"direction":"ascending"}}})"),
+                trace + R"(,"aggregations":["current"]},{"channel":)" + trace +
+                R"(,"aggregations":[]}],"sort":{"column":{"metric":{"metric_index":2,"aggregation":"mean"}},"direction":"ascending"}}})"),
         reads(
             R"({"type":"stint","widget":{"id":$1,"width":1,"name":"S","axes":[{},{"channels":[{"channel":)" +
                 trace + "}]}]}}",

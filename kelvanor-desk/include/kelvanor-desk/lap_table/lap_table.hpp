@@ -85,6 +85,9 @@ LapTableRow build_lap_table_row(const kui::App& app, const LapTableEntry& entry,
                                 std::size_t sector_count);
 FileBests file_bests(const std::vector<const LapTableRow*>& rows, std::size_t sector_count);
 LapTimeTone lap_time_tone(const LapTableRow& row, double global_best, double file_best);
+// The best-value rule every table of laps shares: GlobalBest within the tolerance of the global
+// best, else FileBest within it of the file best, else Normal. For a finite value.
+LapTimeTone best_value_tone(double value, double global_best, double file_best);
 // A sector's mark: Muted when the sector is not complete or its duration not finite.
 LapTimeTone sector_tone(std::optional<double> duration, double global_best, double file_best);
 // "–" for in- and out-laps, the number of a regular lap, empty otherwise.

@@ -16,6 +16,15 @@
 
 namespace kelvanor::desk {
 
+// Equal saved aggregations: the same built-in, or script definitions written alike.
+bool same_saved_aggregation(const application::records::script_settings::SavedAggregation& a,
+                            const application::records::script_settings::SavedAggregation& b);
+
+// The setting form of a saved aggregation: a built-in as itself, a script as its library
+// reference (its path and number inputs, named as the script).
+application::records::script_settings::AggregationSetting aggregation_setting_of(
+    const application::records::script_settings::SavedAggregation& saved);
+
 // The first occurrence of each aggregation, in order; a built-in and a script never repeat each
 // other.
 std::vector<application::records::script_settings::SavedAggregation> deduplicated_aggregations(

@@ -1,0 +1,144 @@
+// The stint widget's trace view in a widget row over 40 laps (the laps of amg.ibt, each loaded
+// twenty times into one outing) with two channels: what one frame of the widget costs once the
+// laps' series are computed. The widget builds its frame and paints every lap anew each time, so
+// every frame costs what its first draw costs.
+
+#include <benchmark/benchmark.h>
+
+#include "support/amg_laps.hpp"
+
+#include <chrono>
+#include <thread>
+
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/page/telemetry_widget_row.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/widgets/stint_view.hpp"
+#include "orsolt-ui/init.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/view.hpp"
+
+namespace {
+
+using namespace kelvanor;
+using namespace kelvanor::desk;
+namespace wr = application::records::widgets;
+namespace docs = application::records::workspace_document;
+
+constexpr std::size_t stint_laps = 40;
+
+struct RowHost {
+    kui::Entity<TelemetryWidgetRow> row;
+    kui::AnyElement render(kui::Window&, kui::Context<RowHost>&) {
+        return kui::into_any(kui::div().size_full().child(kui::to_any_view(row)));
+    }
+};
+
+wr::PersistedStintWidget two_channel_stint() {
+    wr::PersistedStintWidget stint;
+    stint.name = "Stint";
+    stint.width = 1.0F;
+    stint.axes.resize(1);
+    for (const auto& channel :
+         {telemetry::scripting::Channel(telemetry::scripting::BaseChannel::Speed),
+          telemetry::scripting::Channel(telemetry::scripting::MandatoryChannel::Throttle)}) {
+        wr::PersistedStintChannel saved;
+        saved.channel.channel = channel;
+        stint.axes[0].channels.push_back(saved);
+    }
+    return stint;
+}
+
+struct Session {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    kui::WindowHandle handle;
+    std::optional<kui::Entity<TelemetryWidgetRow>> row;
+    std::optional<kui::Entity<LoadedOuting>> outing;
+    std::optional<kui::Entity<FilesPanel>> panel;
+    bool ready = false;
+
+    Session() {
+        const auto laps = bench::amg_laps();
+        if (laps.size() < 2)
+            return;
+        orsolt::ui::init(app);
+        install_interaction_changes(app);
+        app.set_global(AppSettingsEntity{app.new_entity_with(AppSettings{})});
+        install_selected_laps(app);
+        install_track_state(app);
+        install_lap_data_updates(app);
+        install_cursor(app);
+        set_prepared_track(laps[0]->track(), std::nullopt, false, app);
+        panel = create_files_panel(app);
+        outing = app.new_entity_with(LoadedOuting{.name = "amg"});
+        std::vector<kui::Entity<RevisionedLap>> entities;
+        for (std::size_t i = 0; i < stint_laps; ++i) {
+            entities.push_back(create_outing_lap(app, laps[i % 2], outing->id()));
+            mark_complete(app, entities.back());
+        }
+        app.update(*outing,
+                   [&](LoadedOuting& o, kui::Context<LoadedOuting>&) { o.laps = entities; });
+        app.update(*panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+            add_outing(p, cx, *outing);
+        });
+        app.update(app.global<CursorEntity>().entity,
+                   [](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::time); });
+        docs::PersistedTelemetryWidgetRow saved;
+        saved.widgets.push_back({two_channel_stint()});
+        row = app.new_entity_with(TelemetryWidgetRow::from_persisted(saved, app));
+        handle = test_app.open_window<RowHost>(
+            {1400, 300}, [&](kui::Window&, kui::Context<RowHost>&) { return RowHost{*row}; });
+        for (int i = 0; i < 2000 && !stint_ready(); ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ready = stint_ready();
+    }
+
+    bool stint_ready() {
+        const auto& content = row->read(app).widgets.front().read(app).content;
+        const auto view = content ? content->downcast<widgets::StintView>() : std::nullopt;
+        if (!view)
+            return false;
+        const auto& frame = view->read(app).frame();
+        if (frame.groups.size() != 1 || frame.groups[0].size() != stint_laps)
+            return false;
+        for (const auto& lap : frame.groups[0])
+            for (const auto& points : lap.points)
+                if (!points)
+                    return false;
+        return true;
+    }
+};
+
+Session& session() {
+    static Session s;
+    return s;
+}
+
+void StintTraceFrame(benchmark::State& state) {
+    Session& s = session();
+    if (!s.ready) {
+        state.SkipWithError("the stint's laps did not load");
+        return;
+    }
+    std::size_t step = 0;
+    for (auto _ : state) {
+        const double x = static_cast<double>(step++ % 50);
+        s.app.update(s.app.global<CursorEntity>().entity,
+                     [&](CursorState& c, CursorContext& cx) { set_value(c, cx, x, 0); });
+        s.test_app.draw(s.handle);
+    }
+}
+BENCHMARK(StintTraceFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,137 @@
+#pragma once
+// The stint widget drawn in a widget row: the chosen channels over every lap of every enabled
+// outing, either as their traces laid end to end (`trace`) or as one value per lap against the
+// lap number (`per_lap`), over up to four value axes. "No channel" or "No laps" shows when there
+// is nothing to draw.
+//
+// A view entity of the UI thread. It follows the lap selection, the cursor and the lap data; its
+// channel traces are handed the stint's laps again only when the laps change.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
+#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk/widgets/stint_navigation.hpp"
+#include "kelvanor-desk/widgets/stint_per_lap.hpp"
+#include "kelvanor-desk/widgets/stint_scales.hpp"
+#include "ui-framework/app.hpp"
+#include "ui-framework/canvas.hpp"
+#include "ui-framework/element.hpp"
+#include "ui-framework/subscription.hpp"
+
+namespace kelvanor::desk::widgets {
+
+using application::records::widgets::PersistedStintWidget;
+
+// One lap as the frame draws it: where it lies, how it is coloured, and per series pair its
+// points (lap-local x) in the trace view.
+struct StintDrawnLap {
+    desk::LapHandle handle{};
+    StintLapSpan span{};
+    kui::Hsla colour{};
+    bool shown = false;
+    double cursor_origin = 0.0;
+    std::optional<std::string> label{};
+    std::vector<traces::PointsSnapshot> points{};  // trace view only
+};
+
+// A channel of the widget by its axis and its place on the axis.
+struct StintSeriesPair {
+    std::size_t axis = 0;
+    std::size_t channel = 0;
+};
+
+struct StintFrame {
+    application::records::widgets::StintShow show{};
+    std::optional<std::string> message{};
+    std::vector<application::records::plot::AxisSettings> axes{};
+    std::vector<StintSeriesPair> pairs{};
+    std::vector<std::vector<StintDrawnLap>> groups{};
+    std::vector<kui::Hsla> group_line_colours{};  // the per-lap chart's line per outing
+    telemetry::LapAxis x_axis = telemetry::LapAxis::Time;
+    bool track_slots = false;
+    std::optional<StintRange> full_range{};
+    double cursor = 0.0;
+    // The displayed range of each axis, from the data of the whole stint.
+    std::vector<std::optional<StintRange>> axis_ranges{};
+    StintPerLapChart chart{};  // per-lap view only
+    // The zoomed or panned window of the trace view; none for the whole stint.
+    std::optional<StintRange> view_window{};
+    // Where the trace paint put the graph, for the pointer's navigation; none before it drew.
+    std::shared_ptr<std::optional<StintTraceGeometry>> geometry{};
+    // The pointer over the graph, and the lap under it as the last paint found it.
+    std::optional<kui::Point> pointer{};
+    std::shared_ptr<std::optional<desk::LapHandle>> hovered{};
+};
+
+class StintView {
+  public:
+    static kui::Entity<StintView> create(kui::App& app, const PersistedStintWidget& saved);
+
+    // The saved form the view draws; kept in step by the widget that owns the view.
+    void set_saved(const PersistedStintWidget& saved);
+    const PersistedStintWidget& saved() const { return saved_; }
+    const StintFrame& frame() const { return *frame_; }
+    // How many times the traces were handed the stint's laps (for tests).
+    std::uint64_t lap_handovers() const { return lap_handovers_; }
+
+    // Navigation of the trace view (nothing in the per-lap view or before the first paint).
+    const std::optional<StintRange>& view_window() const { return view_window_; }
+    const std::optional<StintTraceGeometry>& trace_geometry() const { return *geometry_; }
+    bool scroll(const StintWheel& wheel);
+    bool pinch(double scale_change, float pointer_x);
+    void begin_pan(float pointer_x);
+    bool drag_pan(float pointer_x);
+    void end_pan() { pan_start_.reset(); }
+    bool reset_zoom();
+    // The pointer over the graph (none once it left), for the hover read-out.
+    void set_pointer(std::optional<kui::Point> pointer) { pointer_ = pointer; }
+    const std::optional<desk::LapHandle>& hovered_lap() const { return *hovered_; }
+    // Shows the lap under the pointer in the lap selection; false when there is none or it is
+    // shown already.
+    bool select_hovered_lap(kui::App& app);
+
+    kui::AnyElement render(kui::Window& window, kui::Context<StintView>& cx);
+
+  private:
+    StintView() = default;
+    void rebuild_traces(kui::App& app);
+    void refresh_laps(const std::vector<std::vector<desk::LapHandle>>& groups);
+    std::shared_ptr<StintFrame> build_frame(const std::vector<std::vector<desk::LapHandle>>& groups,
+                                            const kui::App& app);
+    std::optional<double> lap_value(std::size_t axis, std::size_t channel,
+                                    const StintLapRef& lap) const;
+    traces::ChannelTrace* trace_at(std::size_t axis, std::size_t channel);
+
+    PersistedStintWidget saved_;
+    std::shared_ptr<traces::AppTraceEnvironment> environment_;
+    // One trace per channel of every axis; none for a channel with nothing chosen.
+    std::vector<std::vector<std::optional<traces::ChannelTrace>>> traces_;
+    bool traces_built_ = false;
+    std::optional<std::vector<std::uint64_t>> lap_keys_;
+    std::uint64_t lap_handovers_ = 0;
+    std::shared_ptr<StintFrame> frame_ = std::make_shared<StintFrame>();
+    std::optional<StintRange> view_window_;
+    std::shared_ptr<std::optional<StintTraceGeometry>> geometry_ =
+        std::make_shared<std::optional<StintTraceGeometry>>();
+    struct PanStart {
+        StintRange visible;
+        float pointer_x = 0.0F;
+    };
+    std::optional<PanStart> pan_start_;
+    std::optional<kui::Point> pointer_;
+    std::shared_ptr<std::optional<desk::LapHandle>> hovered_ =
+        std::make_shared<std::optional<desk::LapHandle>>();
+    std::vector<kui::Subscription> subscriptions_;
+};
+
+// The canvas that paints a frame: the trace view or the per-lap chart.
+kui::Canvas stint_canvas(std::shared_ptr<const StintFrame> frame);
+
+}  // namespace kelvanor::desk::widgets

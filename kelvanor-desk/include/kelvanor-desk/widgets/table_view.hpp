@@ -1,0 +1,112 @@
+#pragma once
+// The lap table widget drawn in a widget row: the laps of its scope (the selected laps, or every
+// lap of every enabled outing grouped by outing) as rows, each lap's sectors under it once the
+// lap is expanded, and one column per aggregation of every metric, with the values at the cursor
+// in the `current` columns and the best values coloured. Headers sort by lap, time or any
+// aggregation; the metric columns scroll sideways under the fixed lap and time columns' width.
+//
+// A view entity of the UI thread. It follows the lap selection, the cursor and the lap data; the
+// prepared rows are rebuilt only when the laps, a column's data or the window's rem size change,
+// and a cursor move only recomputes the `current` cells.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
+#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk/widgets/table_best_values.hpp"
+#include "kelvanor-desk/widgets/table_data_read.hpp"
+#include "kelvanor-desk/widgets/table_prepared_rows.hpp"
+#include "ui-framework/app.hpp"
+#include "ui-framework/element.hpp"
+#include "ui-framework/subscription.hpp"
+
+namespace kelvanor::desk::widgets {
+
+using application::records::widgets::PersistedTableWidget;
+
+struct TableColumnWidths {
+    std::vector<float> cell_widths;  // window pixels, one per aggregation cell
+    float lap_width = 0.0F;
+    float time_width = 0.0F;
+};
+
+// What one frame draws, kept until the laps, the columns' data or the rem size change.
+struct PreparedTable {
+    std::vector<TableLapGroup> groups;
+    std::unordered_map<std::uint64_t, TableLapEntry> entries;
+    BestTimes best_times;
+    TableColumnWidths widths;
+    float total_width = 0.0F;
+    // What the rows were built from: each member's key and data, each column's trace version.
+    std::vector<std::pair<std::uint64_t, const void*>> members;
+    std::vector<std::uint64_t> column_versions;
+    float rem_size = 0.0F;
+};
+
+class TableView {
+  public:
+    static kui::Entity<TableView> create(kui::App& app, const PersistedTableWidget& saved);
+
+    // The saved form the view draws; kept in step by the widget that owns the view.
+    void set_saved(const PersistedTableWidget& saved);
+    const PersistedTableWidget& saved() const { return saved_; }
+    // Called with the changed saved form when the view changes it (a sort header click).
+    void set_on_saved_change(std::function<void(const PersistedTableWidget&, kui::App&)> f) {
+        on_saved_change_ = std::move(f);
+    }
+
+    const PreparedTable* prepared() const { return prepared_.get(); }
+    const TableCurrentValuesMap& current_values() const { return current_; }
+    // The display unit of metric c's channel; empty while no drawn lap knows it.
+    std::string unit_label(std::size_t c) const;
+    // How many times the rows were prepared (for tests and benchmarks).
+    std::uint64_t preparations() const { return preparations_; }
+
+    void toggle_group(std::uint64_t outing_key);
+    void toggle_lap(std::uint64_t lap_key);
+    void toggle_all_laps();
+    void toggle_all_files();
+    bool group_expanded(std::uint64_t outing_key) const;
+    bool lap_expanded(std::uint64_t lap_key) const;
+    // The sort after a click on a header (descending, ascending, none), reported as a change.
+    void sort_by_column(const application::records::widgets::TableSortColumn& column,
+                        kui::App& app);
+    void scroll_by(float dx_px);
+
+    // What the table shows, for the assistant: prepared as a frame would prepare it.
+    TableDataRead prepare_data(kui::Window& window, kui::App& app, std::size_t max_rows,
+                               bool include_sectors);
+    // Brings the traces, the prepared rows and the current values up to date.
+    void prepare(kui::Window& window, kui::App& app);
+    kui::AnyElement render(kui::Window& window, kui::Context<TableView>& cx);
+
+  private:
+    TableView() = default;
+    void rebuild_traces(kui::App& app);
+    std::vector<TableColumnSource> column_sources();
+    std::vector<TableLapGroup> lap_groups(const kui::App& app) const;
+    bool prepared_fresh(const std::vector<TableLapGroup>& groups, float rem_size) const;
+    void update_current_values(const kui::App& app);
+
+    PersistedTableWidget saved_;
+    std::shared_ptr<traces::AppTraceEnvironment> environment_;
+    std::vector<std::optional<traces::ChannelTrace>> traces_;
+    bool traces_built_ = false;
+    std::shared_ptr<PreparedTable> prepared_;
+    std::uint64_t preparations_ = 0;
+    TableCurrentValuesMap current_;
+    std::unordered_map<std::uint64_t, bool> group_expansion_;
+    std::unordered_map<std::uint64_t, bool> lap_expansion_;
+    float scroll_x_px_ = 0.0F;
+    std::function<void(const PersistedTableWidget&, kui::App&)> on_saved_change_;
+    std::vector<kui::Subscription> subscriptions_;
+};
+
+}  // namespace kelvanor::desk::widgets

@@ -1,0 +1,503 @@
+// Painting a stint frame. The trace view: the shown laps' bands, the lap separators, every lap's
+// trace on its axis's scale (thinned to about four points per pixel column, the shown laps on top,
+// each lap's line continuing from the previous lap's last point), the cursor line of every shown
+// lap, the lap labels above the plot and the x axis's values. The per-lap chart: one line per
+// outing and channel, one point per lap (half transparent for partial laps, larger for shown
+// laps) and the lap numbers along the bottom.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/widgets/scatter_painting.hpp"
+#include "kelvanor-desk/widgets/stint_layout.hpp"
+#include "kelvanor-desk/widgets/stint_view.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
+#include "ui-framework/path.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/text_system.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk::widgets {
+
+namespace {
+
+namespace wr = application::records::widgets;
+namespace design = orsolt::ui::design;
+
+constexpr double span_epsilon = 2.220446049250313e-16;
+constexpr float band_alpha = 0.12F;
+constexpr float separator_alpha = 0.35F;
+constexpr float partial_alpha = 0.5F;
+
+// Lengths of the design, given at the 14-pixel root.
+struct Sizes {
+    float r = 14.0F;
+    float at(float design_px) const { return design_px * r / design::design_px_per_rem; }
+};
+
+struct XScale {
+    double start = 0.0;
+    double end = 1.0;
+    float left = 0.0F;
+    float width = 0.0F;
+    float place(double x) const {
+        const double span = end - start;
+        if (!std::isfinite(x) || !std::isfinite(span) || !(span > span_epsilon))
+            return NAN;
+        return static_cast<float>(left + (x - start) / span * width);
+    }
+};
+
+void vertical_line(kui::Window& window, float x, float top, float bottom, kui::Hsla colour) {
+    if (!std::isfinite(x) || !(bottom > top))
+        return;
+    window.fill({{x, top}, {1.0F, bottom - top}}, colour);
+}
+
+struct Label {
+    kui::ShapedLine line;
+    float height = 0.0F;
+};
+
+Label shape(kui::App& app, const std::string& text, design::TypeRole role, kui::Hsla colour,
+            const Sizes& sizes) {
+    const auto& spec = design::design_type_spec(role);
+    kui::Font font;
+    font.family = kui::SharedString(spec.font_family);
+    font.weight.value = static_cast<int>(spec.weight);
+    const kui::TextRun run{.len = text.size(),
+                           .font = font,
+                           .color = colour,
+                           .underline = false,
+                           .underline_color = std::nullopt};
+    return {app.text_system().shape_line(text, sizes.at(spec.size_px), std::span(&run, 1)),
+            sizes.at(spec.line_height_px)};
+}
+
+void paint_label(kui::Window& window, const Label& label, kui::Point origin) {
+    window.paint_shaped_line(label.line, origin, label.height);
+}
+
+// A polyline broken at every vertex that has no pixel.
+void stroke_runs(kui::Window& window, const std::vector<kui::Point>& vertices, kui::Hsla colour,
+                 float width) {
+    kui::Path path;
+    bool open = false;
+    bool drawn = false;
+    for (const kui::Point& p : vertices) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+            open = false;
+            continue;
+        }
+        if (open) {
+            path.line_to(p);
+            drawn = true;
+        } else {
+            path.move_to(p);
+        }
+        open = true;
+    }
+    if (drawn)
+        window.paint_stroke(std::move(path), colour,
+                            kui::StrokeStyle{.width = width,
+                                             .cap = kui::LineCap::butt,
+                                             .join = kui::LineJoin::miter,
+                                             .dashes = {},
+                                             .dash_offset = 0});
+}
+
+// Horizontal grid lines and their values for every axis with a range, at the left edge.
+void paint_value_axes(kui::Window& window, kui::App& app, const std::vector<StintAxisScale>& scales,
+                      kui::Bounds plot, const Sizes& sizes) {
+    const kui::Hsla grid = design::design_color("border").opacity(0.6F);
+    float label_x = plot.left() + sizes.at(4);
+    for (std::size_t a = 0; a < scales.size(); ++a) {
+        const StintAxisScale& scale = scales[a];
+        if (scale.logarithmic == 2)
+            continue;
+        // No more lines than labels fit over the plot's height.
+        const double span = scale.max - scale.min;
+        double step = grid_step(span);
+        const double most_lines = std::max(1.0, plot.size.height / (2.0 * sizes.at(12)));
+        while (span / step > most_lines)
+            step *= 2.0;
+        float widest = 0.0F;
+        for (double v = std::ceil(scale.min / step) * step; v <= scale.max; v += step) {
+            const float y = scale.place(v);
+            if (!std::isfinite(y))
+                continue;
+            if (a == 0)
+                window.fill({{plot.left(), std::round(y)}, {plot.size.width, 1.0F}}, grid);
+            const Label text = shape(app, fmt::format("{:g}", std::abs(v) < step * 1e-9 ? 0.0 : v),
+                                     design::TypeRole::Axis, design::design_color("muted"), sizes);
+            widest = std::max(widest, text.line.width());
+            paint_label(window, text, {label_x, y - text.height});
+        }
+        label_x += widest + sizes.at(8);
+    }
+}
+
+// ---- hover read-out
+
+struct HoverCandidate {
+    kui::Point at{};
+    kui::Hsla colour{};
+    double distance = 0.0;
+    const StintDrawnLap* lap = nullptr;
+    double value = 0.0;
+};
+
+void paint_disc(kui::Window& window, kui::Point at, float radius, kui::Hsla colour) {
+    window.paint_quad(
+        kui::QuadPrimitive{.bounds = {{at.x - radius, at.y - radius}, {2 * radius, 2 * radius}},
+                           .radii = kui::Corners<kui::Pixels>::all(radius),
+                           .background = colour,
+                           .border_color = colour,
+                           .border_widths = kui::Edges<kui::Pixels>::all(0.0F)});
+}
+
+// The marker at the hovered point and a tooltip at the pointer, kept inside the bounds.
+void paint_hover(kui::Window& window, kui::App& app, const HoverCandidate& hover,
+                 kui::Point pointer, kui::Bounds bounds, const std::string& second_line,
+                 const Sizes& sizes) {
+    paint_disc(window, hover.at, sizes.at(5.5F), design::design_color("foreground"));
+    paint_disc(window, hover.at, sizes.at(4.0F), hover.colour);
+    const Label value = shape(app, fmt::format("{:.2f}", hover.value), design::TypeRole::Number,
+                              hover.colour, sizes);
+    const Label lap =
+        shape(app, second_line, design::TypeRole::L2, design::design_color("support"), sizes);
+    const float pad = sizes.at(8);
+    const float offset = sizes.at(12);
+    const kui::Size box{std::max(value.line.width(), lap.line.width()) + 2 * pad,
+                        value.height + lap.height + pad};
+    kui::Point origin{pointer.x + offset, pointer.y + offset};
+    if (origin.x + box.width > bounds.right())
+        origin.x = pointer.x - offset - box.width;
+    if (origin.y + box.height > bounds.bottom())
+        origin.y = pointer.y - offset - box.height;
+    origin.x = std::max(origin.x, bounds.left());
+    origin.y = std::max(origin.y, bounds.top());
+    window.paint_quad(
+        kui::QuadPrimitive{.bounds = {origin, box},
+                           .radii = kui::Corners<kui::Pixels>::all(sizes.at(8)),
+                           .background = design::design_color("app"),
+                           .border_color = design::design_color("border"),
+                           .border_widths = kui::Edges<kui::Pixels>::all(sizes.at(1))});
+    paint_label(window, value, {origin.x + pad, origin.y + pad / 2});
+    paint_label(window, lap, {origin.x + pad, origin.y + pad / 2 + value.height});
+}
+
+std::string lap_name(const StintDrawnLap& lap, const kui::App& app) {
+    const auto view = lap_data(app, lap.handle);
+    return view ? lap_kind_label(view->lap_type()) : std::string();
+}
+
+// The lap and channel whose value at the pointer's x lies nearest the pointer's height.
+void paint_trace_hover(kui::Window& window, kui::App& app, const StintFrame& frame, const XScale& x,
+                       const std::vector<StintAxisScale>& scales, kui::Bounds plot,
+                       kui::Bounds bounds, const Sizes& sizes) {
+    if (!frame.pointer || !plot.contains(*frame.pointer))
+        return;
+    const kui::Point pointer = *frame.pointer;
+    const double from_left_px = static_cast<double>(pointer.x) - x.left;
+    const double at = x.start + from_left_px / x.width * (x.end - x.start);
+    std::optional<HoverCandidate> best;
+    for (const auto& group : frame.groups) {
+        for (const StintDrawnLap& lap : group) {
+            if (!lap.span.present || at < lap.span.start || at > lap.span.end)
+                continue;
+            const double t = (at - lap.span.offset) / lap.span.scale;
+            for (std::size_t k = 0; k < frame.pairs.size(); ++k) {
+                const StintAxisScale& scale = scales[frame.pairs[k].axis];
+                const auto& points = lap.points[k];
+                if (scale.logarithmic == 2 || !points || points->empty())
+                    continue;
+                const auto next = std::lower_bound(
+                    points->begin(), points->end(), t,
+                    [](const traces::SeriesPoint& p, double v) { return p.first < v; });
+                const bool earlier =
+                    next == points->end() ||
+                    (next != points->begin() &&
+                     std::abs(std::prev(next)->first - t) <= std::abs(next->first - t));
+                const auto nearest = earlier ? std::prev(next) : next;
+                const float y = scale.place(nearest->second);
+                if (!std::isfinite(y))
+                    continue;
+                const double distance = std::abs(y - pointer.y);
+                if (!best || distance < best->distance)
+                    best = HoverCandidate{
+                        .at = {x.place(nearest->first * lap.span.scale + lap.span.offset), y},
+                        .colour = lap.colour,
+                        .distance = distance,
+                        .lap = &lap,
+                        .value = nearest->second};
+            }
+        }
+    }
+    if (!best)
+        return;
+    vertical_line(window, pointer.x, plot.top(), plot.bottom(), design::design_color("muted"));
+    const std::string position = frame.x_axis == telemetry::LapAxis::Time
+                                     ? telemetry::format_lap_time(at)
+                                     : fmt::format("{:.3f} km", at / 1000.0);
+    paint_hover(window, app, *best, pointer, bounds, lap_name(*best->lap, app) + "  " + position,
+                sizes);
+    if (frame.hovered)
+        *frame.hovered = best->lap->handle;
+}
+
+// ---- trace view
+
+std::vector<kui::Point> lap_vertices(const StintDrawnLap& lap, const traces::PointsSnapshot& points,
+                                     const XScale& x, const StintAxisScale& y) {
+    std::vector<kui::Point> vertices;
+    if (!points || points->empty() || !lap.span.present)
+        return vertices;
+    const double part_start = std::max(lap.span.start, x.start);
+    const double part_end = std::min(lap.span.end, x.end);
+    if (part_end < part_start)
+        return vertices;
+    std::vector<StintPoint2> local;
+    local.reserve(points->size());
+    for (const auto& [px, py] : *points)
+        local.push_back({px, py});
+    const double units_per_px = (x.end - x.start) / std::max(1.0F, x.width);
+    const auto columns =
+        static_cast<std::size_t>(std::max(1.0, std::ceil((part_end - part_start) / units_per_px)));
+    const double from = (part_start - lap.span.offset) / lap.span.scale;
+    const double to = (part_end - lap.span.offset) / lap.span.scale;
+    for (const StintPoint2& p : thin_trace_points(local, from, std::max(to, from + 1e-9), columns))
+        vertices.push_back({x.place(p.x * lap.span.scale + lap.span.offset), y.place(p.y)});
+    return vertices;
+}
+
+void paint_traces(kui::Window& window, const StintFrame& frame, const XScale& x,
+                  const std::vector<StintAxisScale>& scales, float width) {
+    for (const bool shown_pass : {false, true}) {
+        for (const auto& group : frame.groups) {
+            for (std::size_t k = 0; k < frame.pairs.size(); ++k) {
+                const StintAxisScale& scale = scales[frame.pairs[k].axis];
+                if (scale.logarithmic == 2)
+                    continue;
+                std::optional<kui::Point> previous_end;
+                for (const StintDrawnLap& lap : group) {
+                    auto vertices = lap_vertices(lap, lap.points[k], x, scale);
+                    const auto next_end =
+                        vertices.empty() ? std::nullopt : std::optional(vertices.back());
+                    if (lap.shown == shown_pass && !vertices.empty()) {
+                        if (previous_end && !frame.track_slots)
+                            vertices.insert(vertices.begin(), *previous_end);
+                        stroke_runs(window, vertices, lap.colour, width);
+                    }
+                    previous_end = next_end;
+                }
+            }
+        }
+    }
+}
+
+void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
+                      const StintFrame& frame, const Sizes& sizes) {
+    if (!frame.full_range || bounds.size.width <= 1.0F) {
+        if (frame.geometry)
+            frame.geometry->reset();
+        return;
+    }
+    const float top = bounds.top() + sizes.r * 9.0F / 7.0F;
+    const float axis_band = sizes.at(18);
+    const kui::Bounds plot{{bounds.left(), top},
+                           {bounds.size.width, bounds.bottom() - axis_band - top}};
+    // The zoomed window, kept inside the data.
+    StintRange visible = *frame.full_range;
+    if (frame.view_window) {
+        const double span = std::min(frame.view_window->second - frame.view_window->first,
+                                     visible.second - visible.first);
+        if (span > 0.0 && std::isfinite(span)) {
+            const double start =
+                std::clamp(frame.view_window->first, visible.first, visible.second - span);
+            visible = {start, start + span};
+        }
+    }
+    if (frame.geometry)
+        *frame.geometry = StintTraceGeometry{.left = plot.left(),
+                                             .width = plot.size.width,
+                                             .full = *frame.full_range,
+                                             .visible = visible};
+    const XScale x{.start = visible.first,
+                   .end = visible.second,
+                   .left = plot.left(),
+                   .width = plot.size.width};
+    const auto scales =
+        stint_axis_scales(frame.axes, frame.axis_ranges, plot.top(), plot.size.height);
+    // Bands of the shown laps, then the separators between laps.
+    for (const auto& group : frame.groups) {
+        for (const StintDrawnLap& lap : group) {
+            if (!lap.shown || !lap.span.present)
+                continue;
+            const float x0 = x.place(std::max(lap.span.start, x.start));
+            const float x1 = x.place(std::min(lap.span.end, x.end));
+            if (x1 > x0)
+                window.fill({{x0, bounds.top()}, {x1 - x0, bounds.size.height}},
+                            lap.colour.opacity(band_alpha));
+        }
+    }
+    const kui::Hsla separator = design::design_color("support").opacity(separator_alpha);
+    for (const auto& group : frame.groups) {
+        std::optional<double> last_end;
+        for (const StintDrawnLap& lap : group) {
+            if (!lap.span.present)
+                continue;
+            vertical_line(window, std::round(x.place(lap.span.start)), bounds.top(), plot.bottom(),
+                          separator);
+            last_end = lap.span.end;
+        }
+        if (last_end)
+            vertical_line(window, std::round(x.place(*last_end)) - 1.0F, bounds.top(),
+                          plot.bottom(), separator);
+    }
+    paint_value_axes(window, app, scales, plot, sizes);
+    window.push_content_mask(plot);
+    paint_traces(window, frame, x, scales, std::max(1.0F, sizes.at(1)));
+    window.pop_content_mask();
+    // Cursor lines and lap labels of the shown laps.
+    for (const auto& group : frame.groups) {
+        for (const StintDrawnLap& lap : group) {
+            if (!lap.span.present)
+                continue;
+            if (lap.shown) {
+                const double at =
+                    (frame.cursor - lap.cursor_origin) * lap.span.scale + lap.span.offset;
+                if (at >= lap.span.start && at <= lap.span.end)
+                    vertical_line(window, x.place(at), plot.top(), plot.bottom(), lap.colour);
+            }
+            if (!lap.label)
+                continue;
+            const Label label =
+                shape(app, *lap.label, design::TypeRole::Axis,
+                      lap.shown ? lap.colour : design::design_color("support"), sizes);
+            const float x0 = x.place(lap.span.start);
+            const float x1 = x.place(lap.span.end);
+            if (label.line.width() <= x1 - x0)
+                paint_label(window, label,
+                            {(x0 + x1 - label.line.width()) / 2.0F, bounds.top() + sizes.r / 7.0F});
+        }
+    }
+    paint_trace_hover(window, app, frame, x, scales, plot, bounds, sizes);
+    // The x axis's values along the bottom.
+    const double step = grid_step(x.end - x.start);
+    for (double v = std::ceil(x.start / step) * step; v <= x.end; v += step) {
+        std::string text;
+        if (frame.track_slots)
+            text = fmt::format("{:g}", v);
+        else if (frame.x_axis == telemetry::LapAxis::Time)
+            text = telemetry::format_lap_time(v);
+        else
+            text = fmt::format("{:.1f} km", v / 1000.0);
+        const Label label =
+            shape(app, text, design::TypeRole::Axis, design::design_color("muted"), sizes);
+        paint_label(window, label, {x.place(v) + sizes.at(3), plot.bottom() + sizes.at(2)});
+    }
+}
+
+// ---- per-lap chart
+
+void paint_per_lap_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
+                        const StintFrame& frame, const Sizes& sizes) {
+    const StintPerLapChart& chart = frame.chart;
+    if (!chart.x_range)
+        return;
+    const float inset = sizes.at(8);
+    const float axis_band = sizes.at(18);
+    const StintRange range = widen_per_lap_range(*chart.x_range, bounds.size.width, inset);
+    const kui::Bounds plot{{bounds.left(), bounds.top() + inset},
+                           {bounds.size.width, bounds.size.height - 2 * inset - axis_band}};
+    const XScale x{
+        .start = range.first, .end = range.second, .left = plot.left(), .width = plot.size.width};
+    const auto scales =
+        stint_axis_scales(frame.axes, frame.axis_ranges, plot.top(), plot.size.height);
+    paint_value_axes(window, app, scales, plot, sizes);
+    std::optional<HoverCandidate> hover;
+    for (const StintPerLapSeries& series : chart.series) {
+        const StintAxisScale& scale = scales[series.axis];
+        if (scale.logarithmic == 2)
+            continue;
+        std::vector<kui::Point> line;
+        for (const StintPoint2& v : series.line)
+            line.push_back({x.place(v.x), scale.place(v.y)});
+        stroke_runs(window, line, frame.group_line_colours[series.group],
+                    std::max(1.0F, sizes.at(1)));
+        // Shown laps last, so their larger points lie on top.
+        std::vector<const StintPerLapPoint*> points;
+        for (const StintPerLapPoint& point : series.points)
+            points.push_back(&point);
+        const auto& laps = frame.groups[series.group];
+        std::stable_sort(points.begin(), points.end(), [&](const auto* a, const auto* b) {
+            return !laps[a->lap_index].shown && laps[b->lap_index].shown;
+        });
+        for (const StintPerLapPoint* point : points) {
+            const StintDrawnLap& lap = laps[point->lap_index];
+            const kui::Point at{x.place(point->x), scale.place(point->value)};
+            if (!std::isfinite(at.x) || !std::isfinite(at.y))
+                continue;
+            if (frame.pointer) {
+                const double distance =
+                    std::hypot(at.x - frame.pointer->x, at.y - frame.pointer->y);
+                if (distance <= sizes.at(10) && (!hover || distance < hover->distance))
+                    hover = HoverCandidate{.at = at,
+                                           .colour = lap.colour,
+                                           .distance = distance,
+                                           .lap = &lap,
+                                           .value = point->value};
+            }
+            const float radius = sizes.at(lap.shown ? 4.0F : 2.5F);
+            kui::Hsla colour = lap.colour;
+            if (point->partial)
+                colour.a = std::clamp(colour.a * partial_alpha, 0.0F, 1.0F);
+            window.paint_quad(kui::QuadPrimitive{
+                .bounds = {{at.x - radius, at.y - radius}, {2 * radius, 2 * radius}},
+                .radii = kui::Corners<kui::Pixels>::all(radius),
+                .background = colour,
+                .border_color = colour,
+                .border_widths = kui::Edges<kui::Pixels>::all(0.0F)});
+        }
+    }
+    if (hover && frame.pointer) {
+        paint_hover(window, app, *hover, *frame.pointer, bounds, lap_name(*hover->lap, app), sizes);
+        if (frame.hovered)
+            *frame.hovered = hover->lap->handle;
+    }
+    for (const StintTick& tick :
+         build_lap_ticks(chart.tick_labels, range.first, range.second, lap_tick_step(range))) {
+        const Label label =
+            shape(app, tick.label, design::TypeRole::Axis, design::design_color("muted"), sizes);
+        paint_label(window, label,
+                    {x.place(tick.position) - label.line.width() / 2.0F, plot.bottom() + inset});
+    }
+}
+
+}  // namespace
+
+kui::Canvas stint_canvas(std::shared_ptr<const StintFrame> frame) {
+    return kui::canvas(
+        [frame = std::move(frame)](kui::Bounds bounds, kui::Window& window, kui::App& app) {
+            const Sizes sizes{window.rem_size()};
+            if (frame->hovered)
+                frame->hovered->reset();  // each paint finds the hovered lap again
+            window.push_content_mask(bounds);
+            if (frame->show == wr::StintShow::per_lap) {
+                // The per-lap chart offers no navigation along x.
+                if (frame->geometry)
+                    frame->geometry->reset();
+                paint_per_lap_view(bounds, window, app, *frame, sizes);
+            } else {
+                paint_trace_view(bounds, window, app, *frame, sizes);
+            }
+            window.pop_content_mask();
+        });
+}
+
+}  // namespace kelvanor::desk::widgets

@@ -1,0 +1,411 @@
+// The stint widget's state between frames: one channel trace per channel of every axis, handed
+// the laps of every enabled outing whenever they change, and the frame each render builds from
+// them for the canvas.
+
+#include "kelvanor-desk/widgets/stint_view.hpp"
+
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/lap_sources.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/widgets/stint_lap_rows.hpp"
+#include "kelvanor-desk/widgets/widget_channels.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk::widgets {
+
+namespace {
+
+namespace wr = application::records::widgets;
+namespace design = orsolt::ui::design;
+
+// The all-lap widget groups: one per enabled outing in panel order, then "Global".
+std::vector<std::vector<desk::LapHandle>> all_lap_groups(const kui::App& app) {
+    std::vector<std::vector<desk::LapHandle>> groups;
+    const auto panel = files_panel(app);
+    if (!panel)
+        return groups;
+    for (LapSourceGroup& group : lap_source_groups(panel->read(app), app))
+        groups.push_back(std::move(group.laps));
+    return groups;
+}
+
+traces::TraceLap trace_lap_of(const LapHandle& handle) {
+    return {traces::TraceLapKind::Recorded, handle.id()};
+}
+
+std::optional<double> track_length(const kui::App& app) {
+    const auto track = current_track_handle(app);
+    if (!track)
+        return std::nullopt;
+    const auto distances = track->sector_distances();
+    if (!distances || distances->empty())
+        return std::nullopt;
+    return distances->back();
+}
+
+std::optional<StintRange> widened(std::optional<StintRange> range, double value) {
+    if (!std::isfinite(value))
+        return range;
+    if (!range)
+        return StintRange{value, value};
+    return StintRange{std::min(range->first, value), std::max(range->second, value)};
+}
+
+bool any_channel_chosen(const PersistedStintWidget& saved) {
+    for (const auto& axis : saved.axes)
+        for (const auto& channel : axis.channels)
+            if (channel.channel.channel)
+                return true;
+    return false;
+}
+
+// Runs a navigation step on the view and draws again when it changed the window.
+template <class Step>
+void navigate(const kui::WeakEntity<StintView>& weak, kui::App& app, Step step) {
+    (void)app.update(weak, [&](StintView& view, kui::Context<StintView>& cx) {
+        if (step(view))
+            cx.notify();
+    });
+}
+
+// The wheel, pinch, right-drag pan and middle-button reset of the trace view.
+kui::Div with_navigation(kui::Div graph, kui::WeakEntity<StintView> weak) {
+    graph
+        .on_scroll_wheel(
+            [weak](const kui::ScrollWheelEvent& event, kui::Window& window, kui::App& app) {
+                const StintWheel wheel{.dx = event.delta.delta.x,
+                                       .dy = event.delta.delta.y,
+                                       .lines = !event.delta.precise(),
+                                       .line_height_px = window.line_height(),
+                                       .command = event.modifiers.control,
+                                       .shift = event.modifiers.shift,
+                                       .wheel_pans = false,
+                                       .pointer_x = event.position.x};
+                navigate(weak, app, [&](StintView& view) { return view.scroll(wheel); });
+            })
+        .on_pinch([weak](const kui::PinchEvent& event, kui::Window&, kui::App& app) {
+            navigate(weak, app,
+                     [&](StintView& view) { return view.pinch(event.delta, event.position.x); });
+        })
+        .on_mouse_down(kui::MouseButton::right,
+                       [weak](const kui::MouseDownEvent& event, kui::Window&, kui::App& app) {
+                           navigate(weak, app, [&](StintView& view) {
+                               view.begin_pan(event.position.x);
+                               return false;
+                           });
+                       })
+        .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window&, kui::App& app) {
+            if (event.pressed_button != kui::MouseButton::right)
+                return;
+            navigate(weak, app, [&](StintView& view) { return view.drag_pan(event.position.x); });
+        })
+        .on_mouse_up(kui::MouseButton::right,
+                     [weak](const kui::MouseUpEvent&, kui::Window&, kui::App& app) {
+                         navigate(weak, app, [](StintView& view) {
+                             view.end_pan();
+                             return false;
+                         });
+                     })
+        .on_mouse_down(kui::MouseButton::middle,
+                       [weak](const kui::MouseDownEvent&, kui::Window&, kui::App& app) {
+                           navigate(weak, app, [](StintView& view) { return view.reset_zoom(); });
+                       });
+    return graph;
+}
+
+// The pointer's place for the hover read-out, and the click that shows the hovered lap.
+kui::Div with_hover(kui::Div graph, kui::WeakEntity<StintView> weak) {
+    graph
+        .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window&, kui::App& app) {
+            navigate(weak, app, [&](StintView& view) {
+                view.set_pointer(event.left_window() ? std::nullopt
+                                                     : std::optional(event.position));
+                return true;
+            });
+        })
+        .on_hover([weak](bool entered, kui::Window&, kui::App& app) {
+            if (!entered)
+                navigate(weak, app, [](StintView& view) {
+                    view.set_pointer(std::nullopt);
+                    return true;
+                });
+        })
+        .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& app) {
+            navigate(weak, app, [&](StintView& view) { return view.select_hovered_lap(app); });
+        });
+    return graph;
+}
+
+}  // namespace
+
+kui::Entity<StintView> StintView::create(kui::App& app, const PersistedStintWidget& saved) {
+    return app.new_entity<StintView>([&](kui::Context<StintView>& cx) {
+        StintView view;
+        view.saved_ = saved;
+        view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
+        view.subscriptions_ = observe_lap_state(cx);
+        return view;
+    });
+}
+
+bool StintView::scroll(const StintWheel& wheel) {
+    if (saved_.show != wr::StintShow::trace || !*geometry_)
+        return false;
+    const auto window = scroll_stint_window(**geometry_, view_window_, wheel);
+    const bool changed = window != view_window_;
+    view_window_ = window;
+    return changed;
+}
+
+bool StintView::pinch(double scale_change, float pointer_x) {
+    if (saved_.show != wr::StintShow::trace || !*geometry_)
+        return false;
+    const auto window = zoom_stint_window(**geometry_, view_window_, 1.0 + scale_change, pointer_x);
+    const bool changed = window != view_window_;
+    view_window_ = window;
+    return changed;
+}
+
+void StintView::begin_pan(float pointer_x) {
+    if (saved_.show == wr::StintShow::trace && *geometry_)
+        pan_start_ = PanStart{.visible = (*geometry_)->visible, .pointer_x = pointer_x};
+}
+
+bool StintView::drag_pan(float pointer_x) {
+    if (!pan_start_ || !*geometry_)
+        return false;
+    const auto window = pan_stint_window(**geometry_, view_window_, pan_start_->visible,
+                                         pan_start_->pointer_x, pointer_x);
+    const bool changed = window != view_window_;
+    view_window_ = window;
+    return changed;
+}
+
+bool StintView::select_hovered_lap(kui::App& app) {
+    const auto hovered = *hovered_;
+    if (!hovered)
+        return false;
+    auto& selection = app.global<SelectedLapsEntity>().entity;
+    if (selection.read(app).find(hovered->id()))
+        return false;
+    app.update(selection, [&](SelectedLaps& laps, SelectionContext& cx) {
+        select_lap(laps, cx, *hovered, 0);
+    });
+    app.refresh_windows();
+    return true;
+}
+
+bool StintView::reset_zoom() {
+    if (saved_.show != wr::StintShow::trace || !view_window_)
+        return false;
+    view_window_.reset();
+    return true;
+}
+
+void StintView::set_saved(const PersistedStintWidget& saved) {
+    if (saved.show != saved_.show) {
+        // Another view shows the whole stint again.
+        view_window_.reset();
+        geometry_->reset();
+    }
+    bool channels_changed = saved.axes.size() != saved_.axes.size();
+    for (std::size_t a = 0; !channels_changed && a < saved.axes.size(); ++a) {
+        const auto& now = saved.axes[a].channels;
+        const auto& before = saved_.axes[a].channels;
+        channels_changed = now.size() != before.size();
+        for (std::size_t c = 0; !channels_changed && c < now.size(); ++c)
+            channels_changed =
+                now[c].channel.channel != before[c].channel.channel ||
+                now[c].channel.display_unit_override != before[c].channel.display_unit_override;
+    }
+    saved_ = saved;
+    if (channels_changed)
+        traces_built_ = false;
+}
+
+void StintView::rebuild_traces(kui::App& app) {
+    traces_.clear();
+    for (const auto& axis : saved_.axes) {
+        auto& traces = traces_.emplace_back();
+        for (const auto& channel : axis.channels) {
+            auto& trace = traces.emplace_back();
+            if (!channel.channel.channel)
+                continue;
+            trace.emplace(trace_record(channel.channel), true, app, *environment_);
+            // The per-lap aggregates come from the statistic samples.
+            trace->set_collect_statistics(true);
+        }
+    }
+    traces_built_ = true;
+    lap_keys_.reset();
+}
+
+traces::ChannelTrace* StintView::trace_at(std::size_t axis, std::size_t channel) {
+    if (axis >= traces_.size() || channel >= traces_[axis].size() || !traces_[axis][channel])
+        return nullptr;
+    return &*traces_[axis][channel];
+}
+
+void StintView::refresh_laps(const std::vector<std::vector<desk::LapHandle>>& groups) {
+    std::vector<std::uint64_t> keys;
+    std::vector<traces::TraceLap> laps;
+    for (const auto& group : groups) {
+        for (const LapHandle& handle : group) {
+            keys.push_back(handle.id());
+            laps.push_back(trace_lap_of(handle));
+        }
+    }
+    if (lap_keys_ == keys)
+        return;
+    for (auto& axis : traces_) {
+        for (auto& trace : axis) {
+            if (trace)
+                trace->set_fixed_laps(laps);
+        }
+    }
+    lap_keys_ = std::move(keys);
+    ++lap_handovers_;
+}
+
+std::optional<double> StintView::lap_value(std::size_t axis, std::size_t channel,
+                                           const StintLapRef& lap) const {
+    if (axis >= traces_.size() || channel >= traces_[axis].size() || !traces_[axis][channel])
+        return std::nullopt;
+    const traces::ChannelTrace& trace = *traces_[axis][channel];
+    const auto& value = saved_.axes[axis].channels[channel].value.value;
+    const auto* kind = std::get_if<wr::AggregationKind>(&value);
+    if (!kind)
+        return std::nullopt;  // library scripts are evaluated by the script aggregation service
+    return trace.lap_aggregate({traces::TraceLapKind::Recorded, lap.lap_key},
+                               static_cast<telemetry::Aggregation>(*kind));
+}
+
+std::shared_ptr<StintFrame> StintView::build_frame(
+    const std::vector<std::vector<desk::LapHandle>>& groups, const kui::App& app) {
+    auto frame = std::make_shared<StintFrame>();
+    frame->show = saved_.show;
+    for (const auto& axis : saved_.axes) {
+        frame->axes.push_back(axis.axis);
+        for (std::size_t c = 0; c < axis.channels.size(); ++c)
+            frame->pairs.push_back({frame->axes.size() - 1, c});
+    }
+    if (!any_channel_chosen(saved_))
+        frame->message = "No channel";
+    else if (groups.empty())
+        frame->message = "No laps";
+    const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
+    frame->x_axis = environment_->x_axis();
+    frame->cursor = app.global<CursorEntity>().entity.read(app).value;
+    const auto length = track_length(app);
+    frame->track_slots = frame->x_axis == telemetry::LapAxis::TrackDistance && length &&
+                         std::isfinite(*length) && *length > 0.0;
+    const bool by_lap = saved_.color_by == wr::ColorBy::lap;
+    std::vector<StintLapGroup> refs;
+    std::vector<std::vector<StintLapSpan>> spans;
+    std::vector<std::optional<StintRange>> data(saved_.axes.size());
+    for (const auto& group : groups) {
+        StintLapGroup& lap_refs = refs.emplace_back();
+        std::vector<std::shared_ptr<const telemetry::LapView>> views;
+        for (const LapHandle& handle : group) {
+            views.push_back(lap_data(app, handle));
+            lap_refs.push_back({.lap_key = handle.id(),
+                                .lap = views.back(),
+                                .optimal = handle.kind == SelectedLapKind::optimal_lap});
+        }
+        spans.push_back(stint_lap_spans(views, frame->x_axis, length));
+        auto& drawn = frame->groups.emplace_back();
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            const SelectedLapEntry* entry = selection.find(group[i].id());
+            StintDrawnLap lap{
+                .span = spans.back()[i],
+                .colour = trace_color(selection, group[i], by_lap),
+                .shown = entry != nullptr,
+                .cursor_origin = 0.0,
+                .label = views[i] ? stint_lap_label(views[i]->lap_type()) : std::nullopt,
+                .points = {}};
+            if (entry && frame->x_axis == telemetry::LapAxis::Time)
+                lap.cursor_origin = entry->time_offset_seconds;
+            else if (entry && frame->x_axis == telemetry::LapAxis::Distance)
+                lap.cursor_origin = entry->distance_offset_meters;
+            if (saved_.show == wr::StintShow::trace) {
+                for (const StintSeriesPair& pair : frame->pairs) {
+                    traces::ChannelTrace* trace = trace_at(pair.axis, pair.channel);
+                    auto points = trace ? trace->lap_points(trace_lap_of(group[i])) : nullptr;
+                    if (points)
+                        for (const auto& [x, y] : *points)
+                            data[pair.axis] = widened(data[pair.axis], y);
+                    lap.points.push_back(std::move(points));
+                }
+            }
+            drawn.push_back(std::move(lap));
+        }
+        frame->group_line_colours.push_back(by_lap || group.empty()
+                                                ? design::design_color("muted")
+                                                : trace_color(selection, group.front(), false));
+    }
+    frame->full_range = stint_full_range(spans, frame->track_slots);
+    frame->view_window = view_window_;
+    frame->geometry = geometry_;
+    frame->pointer = pointer_;
+    frame->hovered = hovered_;
+    if (saved_.show == wr::StintShow::per_lap) {
+        std::vector<std::size_t> counts;
+        for (const auto& axis : saved_.axes)
+            counts.push_back(axis.channels.size());
+        frame->chart = build_per_lap_chart(
+            refs, counts, [this](std::size_t a, std::size_t c, const StintLapRef& lap) {
+                return lap_value(a, c, lap);
+            });
+        data = frame->chart.axis_data;
+    }
+    for (std::size_t a = 0; a < saved_.axes.size(); ++a)
+        frame->axis_ranges.push_back(resolve_stint_axis_range(saved_.axes[a].axis, data[a]));
+    return frame;
+}
+
+kui::AnyElement StintView::render(kui::Window&, kui::Context<StintView>& cx) {
+    kui::App& app = cx.app();
+    if (!traces_built_)
+        rebuild_traces(app);
+    const auto groups = all_lap_groups(app);
+    refresh_laps(groups);
+    for (auto& axis : traces_)
+        for (auto& trace : axis)
+            if (trace)
+                trace->refresh_unless_gated();
+    frame_ = build_frame(groups, app);
+    auto graph = kui::div();
+    if (saved_.show == wr::StintShow::trace)
+        graph = with_navigation(std::move(graph), cx.weak_entity());
+    graph = with_hover(std::move(graph), cx.weak_entity());
+    graph.id(kui::ElementId(kui::SharedString("stint-graph"), cx.entity_id()))
+        .relative_position()
+        .flex_1()
+        .w_full()
+        .min_h(kui::px(0))
+        .overflow_hidden()
+        .child(stint_canvas(frame_).size_full());
+    if (frame_->message) {
+        auto message = kui::div();
+        design::apply_type_spec(std::move(message), design::TypeRole::T1);
+        message.absolute()
+            .inset(kui::px(0))
+            .flex()
+            .items_center()
+            .justify_center()
+            .text_color(design::design_color("muted"))
+            .child(kui::text(kui::SharedString(*frame_->message)));
+        graph.child(std::move(message));
+    }
+    return kui::into_any(kui::div()
+                             .id(kui::ElementId(kui::SharedString("stint-widget"), cx.entity_id()))
+                             .flex()
+                             .flex_col()
+                             .size_full()
+                             .child(std::move(graph)));
+}
+
+}  // namespace kelvanor::desk::widgets

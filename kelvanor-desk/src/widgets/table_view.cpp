@@ -1,0 +1,404 @@
+// The lap table widget's state between frames: one channel trace per metric (collecting the
+// statistic samples the sector cells read), the prepared rows with their freshness test, the
+// values at the cursor and the expansion of groups and laps.
+
+#include "kelvanor-desk/widgets/table_view.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/lap_sources.hpp"
+#include "kelvanor-desk/util/log_error.hpp"
+#include "kelvanor-desk/widgets/table_columns.hpp"
+#include "kelvanor-desk/widgets/table_configuration.hpp"
+#include "kelvanor-desk/widgets/table_labels.hpp"
+#include "kelvanor-desk/widgets/table_row_order.hpp"
+#include "kelvanor-desk/widgets/widget_channels.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "ui-framework/text_system.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk::widgets {
+
+namespace {
+
+namespace wr = application::records::widgets;
+namespace design = orsolt::ui::design;
+
+constexpr const char* selected_laps_group = "Selected Laps";
+
+TableLapRef lap_ref(const kui::App& app, const LapHandle& handle) {
+    TableLapRef ref{.lap_key = handle.id(),
+                    .outing_key = std::nullopt,
+                    .lap = lap_data(app, handle),
+                    .optimal = handle.kind == SelectedLapKind::optimal_lap};
+    if (handle.outing)
+        ref.outing_key = handle.outing->id();
+    return ref;
+}
+
+TableLapGroup group_of(const kui::App& app, std::string label, const std::vector<LapHandle>& laps) {
+    TableLapGroup group{.label = std::move(label), .laps = {}};
+    group.laps.reserve(laps.size());
+    for (const LapHandle& handle : laps)
+        group.laps.push_back(lap_ref(app, handle));
+    return group;
+}
+
+// The track's sector names, for the sector rows' labels.
+std::vector<std::string> sector_names(const std::vector<TableLapGroup>& groups) {
+    for (const TableLapGroup& group : groups) {
+        for (const TableLapRef& ref : group.laps) {
+            if (!ref.lap || !ref.lap->track())
+                continue;
+            std::vector<std::string> names;
+            for (const auto& sector : ref.lap->track()->sectors())
+                names.push_back(sector.name.value_or(""));
+            return names;
+        }
+    }
+    return {};
+}
+
+// ---- column widths
+
+struct CellFont {
+    kui::Font font;
+    kui::Pixels size = 0;
+    float scale = 1.0F;  // window pixels per design pixel
+};
+
+CellFont cell_font(const kui::Window& window) {
+    CellFont font;
+    font.font.family = "Noto Sans Mono";
+    font.font.weight.value = 400;
+    font.scale = window.rem_size() / design::design_px_per_rem;
+    font.size = design::design_type_spec(design::TypeRole::Number).size_px * font.scale;
+    return font;
+}
+
+float text_width(kui::App& app, std::string_view text, const CellFont& font) {
+    if (text.empty())
+        return 0.0F;
+    const kui::TextRun run{.len = text.size(),
+                           .font = font.font,
+                           .color = kui::black(),
+                           .underline = false,
+                           .underline_color = std::nullopt};
+    return app.text_system().shape_line(text, font.size, std::span(&run, 1)).width();
+}
+
+void widen_for_row(const TableRow& row, TableColumnWidths& widths, kui::App& app,
+                   const CellFont& font) {
+    const float pad = 12.0F * font.scale;
+    widths.lap_width =
+        std::max(widths.lap_width, text_width(app, row.label, font) + pad + 26.0F * font.scale);
+    widths.time_width = std::max(widths.time_width, text_width(app, row.time_text, font) + pad);
+    for (std::size_t i = 0; i < row.cell_texts.size() && i < widths.cell_widths.size(); ++i)
+        widths.cell_widths[i] =
+            std::max(widths.cell_widths[i], text_width(app, row.cell_texts[i], font) + pad);
+}
+
+TableColumnWidths measure_table_columns(const PreparedTable& table,
+                                        const std::vector<TableColumnSource>& columns,
+                                        const std::vector<std::string>& column_labels,
+                                        const std::vector<std::string>& units, kui::Window& window,
+                                        kui::App& app) {
+    const CellFont font = cell_font(window);
+    const float pad = 28.0F * font.scale;
+    TableColumnWidths widths;
+    widths.lap_width = std::max(72.0F * font.scale, text_width(app, "Lap", font) + pad);
+    widths.time_width = std::max(64.0F * font.scale, text_width(app, "Time", font) + pad);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        for (const auto& aggregation : columns[c].aggregations)
+            widths.cell_widths.push_back(std::max(
+                44.0F * font.scale,
+                text_width(app, table_aggregation_label(aggregation, units[c]), font) + pad));
+    }
+    for (const auto& [key, entry] : table.entries) {
+        widen_for_row(entry.lap, widths, app, font);
+        for (const TableRow& sector : entry.sectors)
+            widen_for_row(sector, widths, app, font);
+    }
+    // A column label wider than its cells widens each of them alike.
+    std::size_t first = 0;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const std::size_t count = columns[c].aggregations.size();
+        if (count == 0)
+            continue;
+        float sum = 0.0F;
+        for (std::size_t i = first; i < first + count; ++i)
+            sum += widths.cell_widths[i];
+        const float needed = text_width(app, column_labels[c], font) + 12.0F * font.scale;
+        if (needed > sum) {
+            for (std::size_t i = first; i < first + count; ++i)
+                widths.cell_widths[i] += (needed - sum) / static_cast<float>(count);
+        }
+        first += count;
+    }
+    return widths;
+}
+
+}  // namespace
+
+kui::Entity<TableView> TableView::create(kui::App& app, const PersistedTableWidget& saved) {
+    return app.new_entity<TableView>([&](kui::Context<TableView>& cx) {
+        TableView view;
+        view.saved_ = saved;
+        view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
+        view.subscriptions_ = observe_lap_state(cx);
+        return view;
+    });
+}
+
+void TableView::set_saved(const PersistedTableWidget& saved) {
+    bool channels_changed =
+        saved.metrics.size() != saved_.metrics.size() || saved.scope != saved_.scope;
+    for (std::size_t i = 0; !channels_changed && i < saved.metrics.size(); ++i)
+        channels_changed = saved.metrics[i].channel.channel != saved_.metrics[i].channel.channel;
+    // The sort only orders the rows; anything else may change their cells or widths.
+    const auto unsorted = [](PersistedTableWidget widget) {
+        widget.sort.reset();
+        return application::write_value<application::Record<PersistedTableWidget>>(widget);
+    };
+    const bool columns_changed = channels_changed || unsorted(saved) != unsorted(saved_);
+    saved_ = saved;
+    if (channels_changed)
+        traces_built_ = false;
+    if (columns_changed)
+        prepared_.reset();
+}
+
+void TableView::rebuild_traces(kui::App& app) {
+    traces_.clear();
+    for (const auto& metric : saved_.metrics) {
+        if (!metric.channel.channel) {
+            traces_.emplace_back();
+            continue;
+        }
+        auto& trace = traces_.emplace_back(std::in_place, trace_record(metric.channel), true, app,
+                                           *environment_);
+        trace->set_collect_statistics(true);
+        if (saved_.scope == wr::TableLapScope::all)
+            trace->set_laps(traces::DrawnLaps::All);
+        trace->resync_selection();
+    }
+    traces_built_ = true;
+    prepared_.reset();
+}
+
+std::vector<TableColumnSource> TableView::column_sources() {
+    std::vector<TableColumnSource> columns;
+    columns.reserve(saved_.metrics.size());
+    for (std::size_t c = 0; c < saved_.metrics.size(); ++c) {
+        TableColumnSource column{.aggregations = saved_.metrics[c].aggregations,
+                                 .channel = saved_.metrics[c].channel.channel,
+                                 .series = nullptr};
+        if (c < traces_.size() && traces_[c]) {
+            traces::ChannelTrace* trace = &*traces_[c];
+            column.series = [trace](const TableLapRef& ref) {
+                return trace->lap_series({traces::TraceLapKind::Recorded, ref.lap_key});
+            };
+        }
+        columns.push_back(std::move(column));
+    }
+    return columns;
+}
+
+std::vector<TableLapGroup> TableView::lap_groups(const kui::App& app) const {
+    std::vector<TableLapGroup> groups;
+    if (saved_.scope == wr::TableLapScope::selected) {
+        const auto laps = ordered_laps(app.global<SelectedLapsEntity>().entity.read(app));
+        if (!laps.empty())
+            groups.push_back(group_of(app, selected_laps_group, laps));
+        return groups;
+    }
+    const auto panel = files_panel(app);
+    if (!panel)
+        return groups;
+    for (const LapSourceGroup& source : lap_source_groups(panel->read(app), app))
+        groups.push_back(group_of(app, source.label, source.laps));
+    return groups;
+}
+
+bool TableView::prepared_fresh(const std::vector<TableLapGroup>& groups, float rem_size) const {
+    if (!prepared_ || prepared_->rem_size != rem_size ||
+        prepared_->column_versions.size() != traces_.size())
+        return false;
+    std::size_t member = 0;
+    for (const TableLapGroup& group : groups) {
+        for (const TableLapRef& ref : group.laps) {
+            if (member >= prepared_->members.size() ||
+                prepared_->members[member] != std::pair{ref.lap_key, (const void*)ref.lap.get()})
+                return false;
+            ++member;
+        }
+    }
+    if (member != prepared_->members.size() || prepared_->groups.size() != groups.size())
+        return false;
+    for (std::size_t c = 0; c < traces_.size(); ++c) {
+        if (prepared_->column_versions[c] != (traces_[c] ? traces_[c]->version() : 0))
+            return false;
+    }
+    return true;
+}
+
+void TableView::update_current_values(const kui::App& app) {
+    current_.clear();
+    if (!prepared_)
+        return;
+    const double cursor = app.global<CursorEntity>().entity.read(app).value;
+    const telemetry::LapAxis axis = environment_->x_axis();
+    const auto value = [&](std::size_t c, const TableLapRef& ref) -> std::optional<double> {
+        if (c >= traces_.size() || !traces_[c])
+            return std::nullopt;
+        return traces_[c]->lap_value_at({traces::TraceLapKind::Recorded, ref.lap_key}, cursor,
+                                        axis);
+    };
+    const auto sector = [&](const TableLapRef& ref) -> std::optional<std::size_t> {
+        const traces::TraceLap lap{traces::TraceLapKind::Recorded, ref.lap_key};
+        const auto position =
+            ref.lap->position_at(axis, cursor - environment_->alignment(lap).on(axis));
+        const auto span = position ? ref.lap->sector_at(*position) : std::nullopt;
+        return span ? std::optional(span->index) : std::nullopt;
+    };
+    current_ = compute_current_values(prepared_->groups, column_sources(), value, sector);
+}
+
+void TableView::prepare(kui::Window& window, kui::App& app) {
+    if (!traces_built_)
+        rebuild_traces(app);
+    for (auto& trace : traces_) {
+        if (!trace)
+            continue;
+        trace->sync_extra_laps();
+        trace->refresh_unless_gated();
+    }
+    auto groups = lap_groups(app);
+    const float rem = window.rem_size();
+    if (!prepared_fresh(groups, rem)) {
+        auto columns = column_sources();
+        auto table = std::make_shared<PreparedTable>();
+        table->entries = build_table_entries(groups, columns, sector_names(groups));
+        table->best_times = compute_best_times(groups);
+        for (const TableLapGroup& group : groups)
+            for (const TableLapRef& ref : group.laps)
+                table->members.emplace_back(ref.lap_key, ref.lap.get());
+        for (const auto& trace : traces_)
+            table->column_versions.push_back(trace ? trace->version() : 0);
+        std::vector<std::string> labels;
+        std::vector<std::string> units;
+        for (std::size_t c = 0; c < saved_.metrics.size(); ++c) {
+            units.push_back(unit_label(c));
+            labels.push_back(table_metric_label(saved_.metrics[c], units.back()));
+        }
+        table->widths = measure_table_columns(*table, columns, labels, units, window, app);
+        table->total_width = table->widths.lap_width + table->widths.time_width;
+        for (float width : table->widths.cell_widths)
+            table->total_width += width;
+        table->groups = std::move(groups);
+        table->rem_size = rem;
+        prepared_ = std::move(table);
+        ++preparations_;
+    }
+    update_current_values(app);
+}
+
+std::string TableView::unit_label(std::size_t c) const {
+    return c < traces_.size() && traces_[c] ? traces_[c]->display_unit_label() : std::string();
+}
+
+TableDataRead TableView::prepare_data(kui::Window& window, kui::App& app, std::size_t max_rows,
+                                      bool include_sectors) {
+    prepare(window, app);
+    const auto columns = column_sources();
+    std::vector<std::optional<PerformanceDirection>> better;
+    for (const auto& metric : saved_.metrics)
+        better.push_back(metric.better);
+    const auto cells = table_cell_columns(columns, better);
+    const BestMetricValues best =
+        compute_best_metric_values(prepared_->groups, prepared_->entries, current_, cells);
+    const auto sort = saved_.sort;
+    const auto groups = ordered_table_groups(prepared_->groups, {.sort = sort ? &*sort : nullptr,
+                                                                 .columns = &columns,
+                                                                 .entries = &prepared_->entries,
+                                                                 .current = &current_});
+    const TableDataInputs inputs{
+        .groups = &groups,
+        .entries = &prepared_->entries,
+        .current = &current_,
+        .best_times = &prepared_->best_times,
+        .best_values = &best,
+        .cells = &cells,
+        .scope = saved_.scope,
+        .group_expanded = [this](std::uint64_t key) { return group_expanded(key); },
+        .lap_expanded = [this](std::uint64_t key) { return lap_expanded(key); }};
+    TableDataRead read = read_table_data(inputs, max_rows, include_sectors);
+    if (sort)
+        if (const auto cell = table_sort_cell(*sort, columns))
+            read.sort_column = cell->index;
+    return read;
+}
+
+bool TableView::group_expanded(std::uint64_t outing_key) const {
+    const auto found = group_expansion_.find(outing_key);
+    return found == group_expansion_.end() || found->second;
+}
+
+bool TableView::lap_expanded(std::uint64_t lap_key) const {
+    const auto found = lap_expansion_.find(lap_key);
+    return found != lap_expansion_.end() && found->second;
+}
+
+void TableView::toggle_group(std::uint64_t outing_key) {
+    group_expansion_[outing_key] = !group_expanded(outing_key);
+}
+
+void TableView::toggle_lap(std::uint64_t lap_key) {
+    lap_expansion_[lap_key] = !lap_expanded(lap_key);
+}
+
+void TableView::toggle_all_laps() {
+    if (!prepared_)
+        return;
+    bool all = !prepared_->members.empty();
+    for (const auto& [key, data] : prepared_->members)
+        all = all && lap_expanded(key);
+    for (const auto& [key, data] : prepared_->members)
+        lap_expansion_[key] = !all;
+}
+
+void TableView::toggle_all_files() {
+    if (!prepared_)
+        return;
+    bool all = true;
+    for (const TableLapGroup& group : prepared_->groups)
+        all = all && group_expanded(table_group_key(group));
+    for (const TableLapGroup& group : prepared_->groups)
+        group_expansion_[table_group_key(group)] = !all;
+}
+
+void TableView::sort_by_column(const wr::TableSortColumn& column, kui::App& app) {
+    // The header takes the same road as every configuration change.
+    PersistedTableWidget sorted = saved_;
+    sorted.sort = next_table_sort(saved_.sort, column);
+    TableConfiguration configuration = table_configuration_of(sorted);
+    PersistedTableWidget changed = saved_;
+    const auto applied = apply_table_configuration(changed, configuration);
+    if (!applied) {
+        log_error(applied);  // a refused change of the table's own views is only logged
+        return;
+    }
+    saved_ = std::move(changed);
+    if (on_saved_change_)
+        on_saved_change_(saved_, app);
+}
+
+void TableView::scroll_by(float dx_px) {
+    const float content = prepared_ ? prepared_->total_width : 0.0F;
+    scroll_x_px_ = std::clamp(scroll_x_px_ + dx_px, 0.0F, std::max(0.0F, content));
+}
+
+}  // namespace kelvanor::desk::widgets

@@ -1,0 +1,227 @@
+// The stint widget in a page's widget row over the laps of a real recording's outing: the trace
+// view lays the laps end to end on an axis padded around their values, the per-lap view shows
+// each lap's mean, the traces are handed the laps once, and a widget without a channel says so.
+
+#include "kelvanor-desk/widgets/stint_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/page/preconfigured_pages.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "support/plot_page_window.hpp"
+#include "support/screenshot.hpp"
+#include "traces/real_laps_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace wr = application::records::widgets;
+namespace docs = application::records::workspace_document;
+
+wr::PersistedStintWidget speed_stint(wr::StintShow show) {
+    wr::PersistedStintWidget stint;
+    stint.name = "Stint";
+    stint.width = 2.0F;
+    stint.show = show;
+    wr::PersistedStintAxis axis;
+    wr::PersistedStintChannel channel;
+    channel.channel.channel =
+        telemetry::scripting::Channel(telemetry::scripting::BaseChannel::Speed);
+    channel.value.value = wr::AggregationKind::mean;
+    axis.channels.push_back(channel);
+    stint.axes.push_back(axis);
+    return stint;
+}
+
+struct RawSpeed {
+    double low = 1e9;
+    double high = -1e9;
+    double mean = 0.0;
+};
+
+RawSpeed raw_speed(const telemetry::LapView& lap) {
+    RawSpeed raw;
+    const auto positions = lap.all_sample_positions();
+    double area = 0.0;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const double v = *lap.speed_at(positions.at(i)) * 3.6;
+        raw.low = std::min(raw.low, v);
+        raw.high = std::max(raw.high, v);
+        if (i > 0)
+            area += (v + *lap.speed_at(positions.at(i - 1)) * 3.6) / 2.0 *
+                    (*lap.time_at(positions.at(i)) - *lap.time_at(positions.at(i - 1)));
+    }
+    raw.mean =
+        area / (*lap.time_at(positions.at(positions.size() - 1)) - *lap.time_at(positions.at(0)));
+    return raw;
+}
+
+struct StintOnRealLaps : ::testing::TestWithParam<wr::StintShow> {
+    traces::test::RealLaps run = traces::test::amg_laps();
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    std::optional<kui::Entity<FilesPanel>> panel;
+    std::optional<kui::Entity<LoadedOuting>> outing;
+    std::optional<kui::Entity<TelemetryPage>> page;
+    kui::WindowHandle handle;
+
+    void open(wr::PersistedStintWidget stint) {
+        ASSERT_GE(run.laps.size(), 2U);
+        testing::install_plot_state(app);
+        panel = create_files_panel(app);
+        outing = testing::select_recorded_laps(app, {run.laps[0], run.laps[1]});
+        app.update(*panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+            add_outing(p, cx, *outing);
+        });
+        app.update(app.global<CursorEntity>().entity,
+                   [](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::time); });
+        auto record = basic_telemetry_page_record();
+        auto& row = std::get<docs::PersistedTelemetryWidgetRow>(record.rows.back().value);
+        row.widgets.clear();
+        row.widgets.push_back({stint});
+        page = TelemetryPage::from_persisted(record, app);
+        handle = testing::open_plot_page_window(app, *page, {1400, 900});
+        testing::draw_until_traces_settle(test_app, handle, *page);
+        for (int i = 0; i < 300 && !ready(); ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+
+    std::optional<kui::Entity<widgets::StintView>> view() {
+        for (const PageRow& row : page->read(app).rows)
+            if (row.widgets)
+                if (const auto& content = row.widgets->read(app).widgets.front().read(app).content)
+                    return content->downcast<widgets::StintView>();
+        return std::nullopt;
+    }
+    const widgets::StintFrame& frame() { return view()->read(app).frame(); }
+    bool ready() {
+        if (!view() || frame().groups.size() != 1 || !frame().axis_ranges[0])
+            return false;
+        if (frame().show == wr::StintShow::per_lap)
+            return frame().chart.series.size() == 1 && frame().chart.series[0].points.size() == 2;
+        for (const auto& lap : frame().groups[0])
+            if (!lap.points[0])
+                return false;
+        return true;
+    }
+};
+
+TEST_P(StintOnRealLaps, LapsAndAxesFollowTheLapsOwnSamples) {
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    const auto& laps = frame().groups[0];
+    ASSERT_EQ(laps.size(), 2U);
+    RawSpeed both;
+    for (const auto& lap : run.laps) {
+        const RawSpeed raw = raw_speed(*lap);
+        both.low = std::min(both.low, raw.low);
+        both.high = std::max(both.high, raw.high);
+    }
+    if (GetParam() == wr::StintShow::trace) {
+        // End to end along the lap time, each lap as long as it lasts.
+        EXPECT_DOUBLE_EQ(laps[0].span.start, 0.0);
+        EXPECT_DOUBLE_EQ(laps[0].span.end, run.laps[0]->duration());
+        EXPECT_DOUBLE_EQ(laps[1].span.start, run.laps[0]->duration());
+        EXPECT_DOUBLE_EQ(laps[1].span.end, run.laps[0]->duration() + run.laps[1]->duration());
+        const double pad = 0.05 * (both.high - both.low);
+        EXPECT_NEAR(frame().axis_ranges[0]->first, both.low - pad, 1e-9);
+        EXPECT_NEAR(frame().axis_ranges[0]->second, both.high + pad, 1e-9);
+    } else {
+        const auto& points = frame().chart.series[0].points;
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_NEAR(points[i].value, raw_speed(*run.laps[i]).mean, 1e-9);
+            EXPECT_TRUE(points[i].partial) << "the recording holds an out- and an in-lap";
+        }
+        EXPECT_EQ(points[0].x, 0.0);
+        EXPECT_EQ(points[1].x, 1.0);
+    }
+    const std::uint64_t handovers = view()->read(app).lap_handovers();
+    test_app.draw(handle);
+    test_app.draw(handle);
+    EXPECT_EQ(view()->read(app).lap_handovers(), handovers) << "unchanged laps are not handed over";
+    EXPECT_FALSE(frame().message);
+    EXPECT_TRUE(testing::save_screenshot(
+        test_app.window(handle), app,
+        GetParam() == wr::StintShow::trace ? "stint_trace.png" : "stint_per_lap.png"));
+}
+
+TEST_P(StintOnRealLaps, TheWheelZoomsTheTraceViewAndTheMiddleButtonResetsIt) {
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    const StintWheel wheel{.dx = 0,
+                           .dy = 5,
+                           .lines = true,
+                           .line_height_px = 10,
+                           .command = false,
+                           .shift = false,
+                           .wheel_pans = false,
+                           .pointer_x = 700};
+    bool zoomed = false;
+    app.update(*view(), [&](widgets::StintView& v, auto&) { zoomed = v.scroll(wheel); });
+    if (GetParam() == wr::StintShow::per_lap) {
+        EXPECT_FALSE(zoomed) << "the per-lap chart does not zoom";
+        EXPECT_FALSE(view()->read(app).trace_geometry());
+        return;
+    }
+    ASSERT_TRUE(zoomed);
+    const auto window = view()->read(app).view_window();
+    ASSERT_TRUE(window);
+    const auto full = *frame().full_range;
+    EXPECT_LT(window->second - window->first, full.second - full.first);
+    test_app.draw(handle);
+    EXPECT_EQ(view()->read(app).trace_geometry()->visible, *window);
+    bool reset = false;
+    app.update(*view(), [&](widgets::StintView& v, auto&) { reset = v.reset_zoom(); });
+    EXPECT_TRUE(reset);
+    EXPECT_FALSE(view()->read(app).view_window());
+}
+
+TEST_P(StintOnRealLaps, AClickShowsTheHoveredLap) {
+    if (GetParam() == wr::StintShow::per_lap)
+        GTEST_SKIP() << "the trace view always has a lap under a pointer inside a lap";
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    const auto geometry = view()->read(app).trace_geometry();
+    ASSERT_TRUE(geometry);
+    // A quarter along the first lap, in the middle of the graph's height.
+    const auto& first = frame().groups[0][0];
+    const double x = (first.span.start * 0.75 + first.span.end * 0.25);
+    const float px =
+        geometry->left + static_cast<float>((x - geometry->visible.first) /
+                                            (geometry->visible.second - geometry->visible.first)) *
+                             geometry->width;
+    app.update(app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& s, SelectionContext& cx) {
+        deselect_lap(s, cx, first.handle.id(), 0);
+    });
+    test_app.draw(handle);
+    const float py = 900.0F - 60.0F;  // inside the widget row at the bottom of the window
+    test_app.simulate_mouse_move(handle, {px, py});
+    test_app.draw(handle);
+    const auto hovered = view()->read(app).hovered_lap();
+    ASSERT_TRUE(hovered);
+    EXPECT_FALSE(app.global<SelectedLapsEntity>().entity.read(app).find(hovered->id()));
+    test_app.simulate_mouse_down(handle, {px, py});
+    test_app.simulate_mouse_up(handle, {px, py});
+    test_app.run_until_parked();
+    EXPECT_TRUE(app.global<SelectedLapsEntity>().entity.read(app).find(hovered->id()))
+        << "the hovered lap is shown";
+}
+
+TEST_P(StintOnRealLaps, AWidgetWithoutAChannelSaysSo) {
+    auto stint = speed_stint(GetParam());
+    stint.axes[0].channels[0].channel.channel.reset();
+    open(stint);
+    ASSERT_TRUE(view());
+    EXPECT_EQ(frame().message, "No channel");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothViews, StintOnRealLaps,
+                         ::testing::Values(wr::StintShow::trace, wr::StintShow::per_lap));
+
+}  // namespace
+}  // namespace kelvanor::desk

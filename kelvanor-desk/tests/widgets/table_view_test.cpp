@@ -1,0 +1,204 @@
+// The lap table widget in a page's widget row over two laps of a real recording: its cells are
+// the laps' own aggregates, a cursor move changes the `current` cells without preparing the rows
+// again, and a click on a sort header sorts the widget.
+
+#include "kelvanor-desk/widgets/table_view.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/page/preconfigured_pages.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "support/plot_page_window.hpp"
+#include "support/screenshot.hpp"
+#include "traces/real_laps_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace wr = application::records::widgets;
+namespace docs = application::records::workspace_document;
+
+wr::PersistedTableWidget speed_table(wr::TableLapScope scope = wr::TableLapScope::selected) {
+    wr::PersistedTableWidget table;
+    table.scope = scope;
+    table.name = "Lap table";
+    table.width = 2.0F;
+    wr::PersistedTableMetric metric;
+    metric.channel.channel =
+        telemetry::scripting::Channel(telemetry::scripting::BaseChannel::Speed);
+    metric.aggregations.resize(3);
+    metric.aggregations[0].value = wr::AggregationKind::current;
+    metric.aggregations[1].value = wr::AggregationKind::mean;
+    metric.aggregations[2].value = wr::AggregationKind::max;
+    metric.better = wr::PerformanceDirection::higher;
+    table.metrics.push_back(metric);
+    return table;
+}
+
+struct TableOnRealLaps : ::testing::Test {
+    virtual wr::TableLapScope scope() const { return wr::TableLapScope::selected; }
+    traces::test::RealLaps run = traces::test::amg_laps();
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    std::optional<kui::Entity<LoadedOuting>> outing;  // holds the laps
+    std::optional<kui::Entity<FilesPanel>> panel;
+    std::optional<kui::Entity<TelemetryPage>> page;
+    kui::WindowHandle handle;
+
+    void SetUp() override {
+        ASSERT_GE(run.laps.size(), 2U);
+        testing::install_plot_state(app);
+        outing = testing::select_recorded_laps(app, {run.laps[0], run.laps[1]});
+        panel = create_files_panel(app);
+        app.update(*panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+            add_outing(p, cx, *outing);
+        });
+        auto record = basic_telemetry_page_record();
+        auto& row = std::get<docs::PersistedTelemetryWidgetRow>(record.rows.back().value);
+        row.widgets.clear();
+        row.widgets.push_back({speed_table(scope())});
+        page = TelemetryPage::from_persisted(record, app);
+        handle = testing::open_plot_page_window(app, *page, {1400, 900});
+        testing::draw_until_traces_settle(test_app, handle, *page);
+        for (int i = 0; i < 200 && !ready(); ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+        ASSERT_TRUE(ready());
+    }
+
+    // The page's only widget: the table in its widget row.
+    kui::Entity<TelemetryWidget> widget() {
+        const auto& rows = page->read(app).rows;
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [](const PageRow& r) { return r.widgets.has_value(); });
+        return row->widgets->read(app).widgets.front();
+    }
+    std::optional<kui::Entity<widgets::TableView>> view() {
+        const auto& content = widget().read(app).content;
+        return content ? content->downcast<widgets::TableView>() : std::nullopt;
+    }
+    const widgets::PreparedTable* prepared() {
+        const auto table = view();
+        return table ? table.value().read(app).prepared() : nullptr;
+    }
+    bool ready() {
+        const auto* table = prepared();
+        if (!table || table->entries.size() != 2)
+            return false;
+        for (const auto& [key, entry] : table->entries)
+            if (!entry.lap.cell_values[1])
+                return false;
+        return true;
+    }
+    void move_cursor(double x) {
+        app.update(app.global<CursorEntity>().entity,
+                   [x](CursorState& c, CursorContext& cx) { set_value(c, cx, x, 0); });
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    std::optional<kui::Point> centre_of(std::string_view label) {
+        for (const auto& node : test_app.window(handle).access_nodes())
+            if (std::string_view(node.info.label) == label)
+                return node.bounds.center();
+        return std::nullopt;
+    }
+};
+
+TEST_F(TableOnRealLaps, TheCellsAreTheLapsOwnAggregatesAndTheCursorMovesTheCurrentColumn) {
+    const auto* table = prepared();
+    std::size_t checked = 0;
+    for (const auto& group : table->groups) {
+        EXPECT_EQ(group.label, "Selected Laps");
+        for (const TableLapRef& ref : group.laps) {
+            const TableRow& row = table->entries.at(ref.lap_key).lap;
+            double area = 0.0;
+            double max = 0.0;
+            const auto positions = ref.lap->all_sample_positions();
+            double first_time = 0.0;
+            double last_time = 0.0;
+            for (std::size_t i = 0; i < positions.size(); ++i) {
+                const double t = *ref.lap->time_at(positions.at(i));
+                const double v = *ref.lap->speed_at(positions.at(i)) * 3.6;
+                max = std::max(max, v);
+                if (i > 0)
+                    area += (v + *ref.lap->speed_at(positions.at(i - 1)) * 3.6) / 2.0 *
+                            (t - *ref.lap->time_at(positions.at(i - 1)));
+                else
+                    first_time = t;
+                last_time = t;
+            }
+            EXPECT_NEAR(*row.cell_values[1], area / (last_time - first_time), 1e-9);
+            EXPECT_NEAR(*row.cell_values[2], max, 1e-9);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 2U);
+
+    const std::uint64_t preparations = view()->read(app).preparations();
+    move_cursor(300.0);
+    const auto before = view()->read(app).current_values();
+    move_cursor(900.0);
+    const auto after = view()->read(app).current_values();
+    EXPECT_EQ(view()->read(app).preparations(), preparations) << "a cursor move keeps the rows";
+    ASSERT_EQ(after.size(), 2U);
+    std::size_t moved = 0;
+    for (const auto& [key, values] : after) {
+        ASSERT_TRUE(values.cell_values[0]);
+        moved += values.cell_values[0] != before.at(key).cell_values[0] ? 1 : 0;
+    }
+    EXPECT_GT(moved, 0U);
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "lap_table_widget.png"));
+}
+
+TEST_F(TableOnRealLaps, ASortHeaderClickSortsTheWidgetAndCyclesItsDirection) {
+    const auto sort = [&] {
+        return std::get<wr::PersistedTableWidget>(widget().read(app).saved.value).sort;
+    };
+    const std::uint64_t preparations = view()->read(app).preparations();
+    for (const auto direction : {wr::SortDirection::descending, wr::SortDirection::ascending}) {
+        const auto at = centre_of("table-sort-time");
+        ASSERT_TRUE(at);
+        test_app.simulate_mouse_down(handle, *at);
+        test_app.simulate_mouse_up(handle, *at);
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        ASSERT_TRUE(sort());
+        EXPECT_EQ(sort()->column.value.index(), 1U);
+        EXPECT_EQ(sort()->direction, direction);
+    }
+    const auto at = centre_of("table-sort-time");
+    test_app.simulate_mouse_down(handle, *at);
+    test_app.simulate_mouse_up(handle, *at);
+    test_app.run_until_parked();
+    EXPECT_FALSE(sort());
+    test_app.draw(handle);
+    EXPECT_EQ(view()->read(app).preparations(), preparations) << "a sort only orders the rows";
+}
+
+// Every lap of every enabled outing, one group per outing under its header.
+struct AllLapsTable : TableOnRealLaps {
+    wr::TableLapScope scope() const override { return wr::TableLapScope::all; }
+};
+
+TEST_F(AllLapsTable, GroupsTheOutingsLapsAndFoldsTheirGroups) {
+    const auto* table = prepared();
+    ASSERT_EQ(table->groups.size(), 1U);
+    EXPECT_EQ(table->groups[0].label, "amg");
+    EXPECT_EQ(table->groups[0].laps.size(), 2U);
+    const std::uint64_t key = *table->groups[0].laps[0].outing_key;
+    EXPECT_EQ(key, outing->id());
+    ASSERT_TRUE(centre_of(fmt::format("table-file-group-{}", key)));
+    EXPECT_TRUE(view()->read(app).group_expanded(key)) << "a new outing's group starts expanded";
+    app.update(*view(), [](widgets::TableView& t, auto&) { t.toggle_all_files(); });
+    EXPECT_FALSE(view()->read(app).group_expanded(key));
+    app.update(*view(), [](widgets::TableView& t, auto&) { t.toggle_all_files(); });
+    EXPECT_TRUE(view()->read(app).group_expanded(key));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
