@@ -128,13 +128,15 @@ TEST_F(WidgetRowOnRealLaps, TheGForcesScatterPairsBothChannelsOfEveryLap) {
     ASSERT_EQ(scatters.size(), 1U);
     const widgets::ScatterFrame& frame = scatters.front().read(app).frame();
     ASSERT_EQ(frame.laps.size(), 2U);
-    EXPECT_GT(frame.laps[1].samples.size(), 100U);
+    const auto& samples = *frame.laps[1].samples;
+    EXPECT_GT(samples.size(), 100U);
     EXPECT_DOUBLE_EQ(frame.x_range.first, -2.5);
-    EXPECT_DOUBLE_EQ(frame.y_range.second, 1.5);
+    ASSERT_EQ(frame.y_axes.size(), 1U);
+    EXPECT_DOUBLE_EQ(frame.y_axes[0].range.second, 1.5);
     std::size_t inside = 0;
-    for (const auto& s : frame.laps[1].samples)
+    for (const auto& s : samples)
         inside += std::abs(s.x) <= 2.5 && s.y >= -2.5 && s.y <= 1.5 ? 1 : 0;
-    EXPECT_GT(inside, frame.laps[1].samples.size() * 9 / 10) << "values are in g";
+    EXPECT_GT(inside, samples.size() * 9 / 10) << "values are in g";
 }
 
 }  // namespace

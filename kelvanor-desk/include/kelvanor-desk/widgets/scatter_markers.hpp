@@ -1,0 +1,31 @@
+#pragma once
+// The marker shapes of a scatter widget's Y axes (circle, square, triangle and diamond, so that
+// the points of several Y channels can be told apart) as filled paths: one marker at one centre
+// (cursor and legend markers), or one shape repeated at many positions (a lap's points).
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "kelvanor-desk/scatter/scatter_projection.hpp"
+#include "kelvanor-desk/widgets/scatter_axis_steps.hpp"
+#include "ui-framework/path.hpp"
+
+namespace kelvanor::desk {
+
+// A stored shape byte; any value past the four shapes draws a circle.
+ScatterMarkerShape marker_shape_of(std::uint8_t byte);
+
+// The shape's outline around the origin for radius `radius` (y down), in drawing order: an
+// octagon of circumradius r, a square of half side 0.9r, an apex-up triangle of circumradius
+// 1.3r, a diamond of half diagonal 1.25r. A negative radius mirrors it through the centre.
+std::vector<kui::Point> marker_outline(ScatterMarkerShape shape, float radius);
+
+// One marker centred at `centre`.
+kui::Path marker_path(ScatterMarkerShape shape, kui::Point centre, float radius);
+
+// The same marker at every position, in order; empty (drawing nothing) without positions.
+kui::Path instanced_marker_path(ScatterMarkerShape shape, std::span<const ScatterPoint> positions,
+                                float radius);
+
+}  // namespace kelvanor::desk
