@@ -139,6 +139,35 @@ TEST_F(WidgetRowOnRealLaps, TheGForcesScatterPairsBothChannelsOfEveryLap) {
     EXPECT_GT(inside, samples.size() * 9 / 10) << "values are in g";
 }
 
+TEST_F(WidgetRowOnRealLaps, ThePointerOverAScatterPointHoversItsLapAndValues) {
+    const auto scatters = widget_views<widgets::ScatterView>(page->read(app), app);
+    ASSERT_EQ(scatters.size(), 1U);
+    const auto& view = scatters.front();
+    test_app.draw(handle);
+    const widgets::ScatterFrame frame = view.read(app).frame();
+    ASSERT_FALSE(frame.laps.empty());
+    // The last painted lap's middle point, where the last paint placed it.
+    const widgets::ScatterLap lap = frame.laps.back();
+    const ScatterSample point = (*lap.samples)[lap.samples->size() / 2];
+    const kui::Bounds area = view.read(app).plot_area();
+    const auto at = widgets::scatter_pixel(frame, lap.axis, area, point.x, point.y);
+    ASSERT_TRUE(at && area.contains(*at));
+    test_app.simulate_mouse_move(handle, *at);
+    const std::optional<widgets::ScatterHover> hover = view.read(app).hover();
+    ASSERT_TRUE(hover.has_value());
+    EXPECT_EQ(hover->axis, lap.axis);
+    const auto hovered_at = widgets::scatter_pixel(frame, hover->axis, area, hover->x, hover->y);
+    ASSERT_TRUE(hovered_at);
+    EXPECT_LE(std::hypot(hovered_at->x - at->x, hovered_at->y - at->y), 8.0F)
+        << "the hovered point lies within reach of the pointer";
+    test_app.draw(handle);
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "scatter_hover.png"));
+
+    // Outside the plot, nothing is hovered.
+    test_app.simulate_mouse_move(handle, {area.right() + 1.0F, area.top() + 1.0F});
+    EXPECT_FALSE(view.read(app).hover().has_value());
+}
+
 }  // namespace
 }  // namespace kelvanor::desk
 

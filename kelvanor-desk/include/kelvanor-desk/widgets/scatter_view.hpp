@@ -43,7 +43,7 @@ struct ScatterLap {
     // The lap's points thinned to its point budget, in time order: (time, x, y).
     std::shared_ptr<const std::vector<ScatterSample>> samples =
         std::make_shared<const std::vector<ScatterSample>>();
-    std::optional<ScatterSample> current;  // at the shared cursor
+    std::optional<ScatterSample> current{};  // at the shared cursor
 };
 
 struct ScatterAxisFrame {
@@ -124,6 +124,8 @@ class ScatterView {
     const std::optional<traces::ChannelTrace>& x_trace() const { return x_trace_; }
     const std::optional<traces::ChannelTrace>& y_trace() const;
     const std::optional<ScatterHover>& hover() const { return hover_; }
+    // The plot area of the last paint, in window pixels.
+    kui::Bounds plot_area() const { return snapshot_->area; }
     // The pointer over the plot (none when it left or a button is held); true when the point
     // under it changed.
     bool set_pointer_position(std::optional<kui::Point> position, float rem);
