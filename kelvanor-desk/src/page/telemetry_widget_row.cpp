@@ -6,6 +6,7 @@
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/widget_targets.hpp"
+#include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/responsive_widget_header.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
@@ -88,6 +89,16 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::App& app) {
             view = widgets::TrackMapView::create(app, *map);
         app.update(*view, [&](widgets::TrackMapView& v, kui::Context<widgets::TrackMapView>&) {
             v.set_saved(*map);
+        });
+        return kui::to_any_view(*view);
+    }
+    if (const auto* histogram = std::get_if<saved::PersistedHistogramWidget>(&widget.saved.value)) {
+        auto view =
+            widget.content ? widget.content->downcast<widgets::HistogramView>() : std::nullopt;
+        if (!view)
+            view = widgets::HistogramView::create(app, *histogram);
+        app.update(*view, [&](widgets::HistogramView& v, kui::Context<widgets::HistogramView>&) {
+            v.set_saved(*histogram);
         });
         return kui::to_any_view(*view);
     }

@@ -7,6 +7,7 @@
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "support/plot_page_window.hpp"
@@ -204,6 +205,106 @@ TEST_F(TimeGainWithLegend, TheTimeGainMapColoursALapAgainstTheReferenceLap) {
     EXPECT_FALSE(time_gain.read(app).frame().laps.front().pieces.empty());
     testing::draw_until_traces_settle(test_app, handle, *page);
     EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "time_gain_map.png"));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+constexpr std::string_view speed_histogram_json = R"({
+  "width": 0.3, "name": "Speed histogram",
+  "channel": {"channel": {"Base": "Speed"}, "display_unit_override": null, "fill_opacity": 0.0,
+              "smoothness": 0.0, "line_style": "Solid", "show_value": true},
+  "mode": "multiple", "weight": "sample_count", "value_min": 0.0, "value_max": 1.0,
+  "value_min_auto": true, "value_max_auto": true, "buckets": 40})";
+
+// The page's widget row with a speed histogram added.
+struct HistogramOnRealLaps : WidgetRowOnRealLaps {
+    PersistedTelemetryPage page_record() override {
+        PersistedTelemetryPage record = basic_telemetry_page_record();
+        auto& row = std::get<saved_docs::PersistedTelemetryWidgetRow>(record.rows.back().value);
+        auto histogram = application::read_text_value<
+            application::Record<application::records::widgets::PersistedHistogramWidget>>(
+            speed_histogram_json);
+        EXPECT_TRUE(histogram.has_value());
+        row.widgets.push_back({*histogram});
+        return record;
+    }
+    std::optional<kui::Entity<widgets::HistogramView>> histogram() {
+        const auto views = widget_views<widgets::HistogramView>(page->read(app), app);
+        return views.empty() ? std::nullopt : std::optional(views.front());
+    }
+    void draw_until_histogram_ready() {
+        for (int i = 0; i < 200 && (!histogram() || histogram()->read(app).data().laps.size() < 2);
+             ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+};
+
+TEST_F(HistogramOnRealLaps, EveryShownLapCountsEachOfItsSpeedSamplesOnce) {
+    draw_until_histogram_ready();
+    const auto view = histogram();
+    ASSERT_TRUE(view);
+    const widgets::HistogramData& data = view->read(app).data();
+    ASSERT_EQ(data.laps.size(), 2U) << "one chart per selected lap";
+    auto& trace = const_cast<std::optional<traces::ChannelTrace>&>(view->read(app).trace());
+    for (const widgets::LapHistogram& lap : data.laps) {
+        ASSERT_EQ(lap.values->size(), 40U);
+        const auto samples = trace->lap_statistic_samples(traces::TraceLap{.identity = lap.lap});
+        ASSERT_TRUE(samples);
+        std::size_t finite = 0;
+        double low = INFINITY;
+        double high = -INFINITY;
+        for (const auto& s : *samples)
+            if (s.value && std::isfinite(*s.value)) {
+                ++finite;
+                low = std::min(low, *s.value);
+                high = std::max(high, *s.value);
+            }
+        double counted = 0;
+        for (double v : *lap.values)
+            counted += v;
+        EXPECT_EQ(counted, static_cast<double>(finite)) << "automatic bounds hold every sample";
+        EXPECT_EQ(lap.bounds, (HistogramBounds{low, high}));
+    }
+    EXPECT_EQ(data.count_scale.kind, CountScaleKind::linear);
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "speed_histogram.png"));
+}
+
+TEST_F(HistogramOnRealLaps, InterleavedLapsShareTheBoundsAndWeightsAreSeconds) {
+    draw_until_histogram_ready();
+    auto page_row = std::find_if(page->read(app).rows.begin(), page->read(app).rows.end(),
+                                 [](const PageRow& r) { return r.widgets.has_value(); });
+    ASSERT_NE(page_row, page->read(app).rows.end());
+    for (const auto& widget : page_row->widgets->read(app).widgets) {
+        app.update(widget, [](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
+            if (auto* h = std::get_if<application::records::widgets::PersistedHistogramWidget>(
+                    &w.saved.value)) {
+                h->mode = application::records::widgets::HistogramMode::interleaved;
+                h->weight = application::records::widgets::HistogramWeight::time_occupancy;
+                cx.notify();
+            }
+        });
+    }
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    const widgets::HistogramData& data = histogram()->read(app).data();
+    ASSERT_TRUE(data.has_shared_bounds);
+    ASSERT_EQ(data.laps.size(), 2U);
+    EXPECT_EQ(data.laps[0].bounds, data.laps[1].bounds);
+    for (const widgets::LapHistogram& lap : data.laps) {
+        double seconds = 0;
+        for (double v : *lap.values)
+            seconds += v;
+        EXPECT_GT(seconds, 1.0) << "a lap lasts seconds";
+        EXPECT_LT(seconds, 1000.0);
+    }
+    EXPECT_TRUE(
+        testing::save_screenshot(test_app.window(handle), app, "speed_histogram_interleaved.png"));
 }
 
 }  // namespace
