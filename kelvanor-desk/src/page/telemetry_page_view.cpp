@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
+#include "kelvanor-desk/components/fractional_stack/fractional_stack.hpp"
 #include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/row_controls.hpp"
 #include "kelvanor-desk/page/row_drop_indicator.hpp"
@@ -135,6 +136,33 @@ kui::Div add_row_control(const PageHandle& page, const std::shared_ptr<AddRowRev
     return control;
 }
 
+constexpr float smallest_row_share = 0.05F;
+
+// The boundaries between the page's rows: dragging one trades height between the rows beside
+// it (a row keeps at least a twentieth of the page), or grows the last row into the free space;
+// each step is kept as the rows' heights.
+FractionalStackElement rows_stack_handles(const FractionalStack& rows_stack,
+                                          const PageHandle& page) {
+    return FractionalStackElement{
+        .name = "rows-stack-handles",
+        .fractions = rows_stack.fractions,
+        .fill = rows_stack.normalize,
+        .resize = [page](std::size_t handle, float delta, kui::App& app) {
+            float applied = 0.0F;
+            update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
+                StackFractions stack{
+                    .fractions = p.rows_stack.fractions,
+                    .may_overflow = std::vector<std::uint8_t>(p.rows_stack.fractions.size(), 0),
+                    .min_fraction = smallest_row_share,
+                    .fill = p.rows_stack.normalize};
+                applied = resize_stack_handle(stack, handle, delta);
+                if (std::fabs(applied) > fractional_stack_threshold)
+                    p.set_row_fractions(stack.fractions, pcx);
+            });
+            return applied;
+        }};
+}
+
 }  // namespace
 
 void TelemetryPage::lay_out_expanded_plot(kui::Context<TelemetryPage>& cx) {
@@ -229,7 +257,8 @@ kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<Telemetr
     return mark_capture_target(id, kui::into_any(std::move(frame)));
 }
 
-kui::AnyElement TelemetryPage::render_main_area(kui::Window&, kui::Context<TelemetryPage>& cx) {
+kui::AnyElement TelemetryPage::render_main_area(kui::Window& window,
+                                                kui::Context<TelemetryPage>& cx) {
     const PageHandle page = cx.weak_entity();
     auto main = kui::div();
     main.id("telemetry-page-main").relative_position().flex_grow().w_full().min_h(kui::px(0));
@@ -254,6 +283,9 @@ kui::AnyElement TelemetryPage::render_main_area(kui::Window&, kui::Context<Telem
     auto trailing = drop_target("row-drop-target", page, rows.size(), true, DropEdge::none);
     trailing.w_full().flex_grow().relative_position().child(bounds_probe(reveal, true));
     stack.child(std::move(trailing));
+    stack.relative_position();
+    for (auto& handle : fractional_stack_handles(rows_stack_handles(rows_stack, page), window))
+        stack.child(std::move(handle));
     main.child(std::move(stack));
 
     auto layer = kui::div();

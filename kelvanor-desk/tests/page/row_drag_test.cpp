@@ -181,6 +181,40 @@ TEST(RowDrag, APlotRowDraggedByItsHandleBelowAnotherRowMovesThereAndIsSavedInIts
         << "the drag's card is let go with the drag";
 }
 
+TEST(RowResize, DraggingTheBoundaryBetweenTwoRowsTradesTheirHeightsAndIsSaved) {
+    DragWindow w(speed_page(3));
+    const auto saved_heights = [&] {
+        std::vector<float> heights;
+        for (const auto& row : w.read().to_persisted(w.app).rows)
+            if (const auto* plot = std::get_if<saved::PersistedTelemetryPlot>(&row.value))
+                heights.push_back(plot->height);
+        return heights;
+    };
+    const std::vector<float> before = saved_heights();
+    ASSERT_EQ(before.size(), 3U);
+    const kui::Bounds first = w.plot(w.read().rows, 0).read(w.app).measured_bounds().value();
+    const kui::Bounds second = w.plot(w.read().rows, 1).read(w.app).measured_bounds().value();
+    // The rows share the stack's height; the boundary lies where the second row starts.
+    const float stack_height = (second.top() - first.top()) / before[0];
+    const QPoint boundary(static_cast<int>(first.center().x), static_cast<int>(second.top()));
+    const int down = static_cast<int>(stack_height * 0.1F);
+    w.carry(boundary, boundary + QPoint(0, down));
+    w.release(boundary + QPoint(0, down));
+    const std::vector<float> after = saved_heights();
+    EXPECT_NEAR(after[0], before[0] + 0.1F, 0.02F) << "the upper row grew";
+    EXPECT_NEAR(after[1], before[1] - 0.1F, 0.02F) << "the lower row gave the height";
+    EXPECT_FLOAT_EQ(after[2], before[2]);
+
+    // Far past the lower row's end, the lower row keeps its minimum share.
+    const kui::Bounds moved = w.plot(w.read().rows, 1).read(w.app).measured_bounds().value();
+    const QPoint again(boundary.x(), static_cast<int>(moved.top()));
+    w.carry(again, again + QPoint(0, static_cast<int>(stack_height)));
+    w.release(again + QPoint(0, static_cast<int>(stack_height)));
+    const std::vector<float> held = saved_heights();
+    EXPECT_NEAR(held[1], 0.05F, 1e-4) << "never below a twentieth of the page";
+    EXPECT_NEAR(held[0] + held[1], after[0] + after[1], 1e-4);
+}
+
 TEST(RowDrag, APlotRowDroppedOnTheSideColumnsVideosBecomesItsFirstRow) {
     DragWindow w(speed_page(2));
     const auto moving = w.plot(w.read().rows, 1);
