@@ -55,13 +55,4 @@ kui::Path marker_path(ScatterMarkerShape shape, kui::Point centre, float radius)
     return path;
 }
 
-kui::Path instanced_marker_path(ScatterMarkerShape shape, std::span<const ScatterPoint> positions,
-                                float radius) {
-    kui::Path path;
-    const auto outline = marker_outline(shape, radius);
-    for (const ScatterPoint& p : positions)
-        add_outline(path, outline, {p.x, p.y});
-    return path;
-}
-
 }  // namespace kelvanor::desk

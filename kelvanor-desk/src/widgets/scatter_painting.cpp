@@ -6,6 +6,7 @@
 
 #include "kelvanor-desk/page/paint_helpers.hpp"
 #include "kelvanor-desk/widgets/scatter_markers.hpp"
+#include "kelvanor-desk/widgets/scatter_point_image.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/path.hpp"
 #include "ui-framework/scene.hpp"
@@ -102,26 +103,30 @@ std::uint64_t points_key(const ScatterFrame& frame, kui::Bounds area, float scal
     return key;
 }
 
-// Every lap's points, in paint order, as one instanced marker path per lap.
+// Every lap's points, in paint order, stamped into one image of the plot area's device pixels.
 void paint_points(kui::Window& window, const ScatterFrame& frame, kui::Bounds area,
                   const ScatterPaintStyle& style) {
     const float unit = style.rem / root_px;
+    const float scale = window.scale_factor();
+    ScatterPointImage image(static_cast<int>(std::ceil(area.size.width * scale)),
+                            static_cast<int>(std::ceil(area.size.height * scale)));
+    std::vector<ScatterPoint> device;
     for (const ScatterLap& lap : frame.laps) {
         if (lap.axis >= frame.y_axes.size())
             continue;
         const ScatterAxisFrame& axis = frame.y_axes[lap.axis];
         LastPixel last;
-        const auto positions =
-            project_scatter_points(*lap.samples, x_projection(frame, area),
-                                   y_projection(axis, area), window.scale_factor(), last);
-        if (positions.empty())
-            continue;
+        const auto positions = project_scatter_points(*lap.samples, x_projection(frame, area),
+                                                      y_projection(axis, area), scale, last);
+        device.clear();
+        for (const ScatterPoint& p : positions)
+            device.push_back({(p.x - area.left()) * scale, (p.y - area.top()) * scale});
         const float share = lap.background ? background_share : 1.0F;
-        const float opacity = std::clamp(style.point_opacity * share, 0.0F, 1.0F);
-        window.paint_path(
-            instanced_marker_path(axis.shape, positions, style.point_radius * share * unit),
-            lap.colour.opacity(opacity));
+        kui::Rgba colour = kui::to_rgba(lap.colour);
+        colour.a = std::clamp(style.point_opacity * share, 0.0F, 1.0F);
+        image.stamp(axis.shape, style.point_radius * share * unit * scale, device, colour);
     }
+    window.paint_image(image.take(), area);
 }
 
 void paint_current(kui::Window& window, const ScatterFrame& frame, kui::Bounds area,
@@ -200,7 +205,7 @@ kui::Canvas scatter_canvas(std::shared_ptr<const ScatterFrame> frame,
         window.push_content_mask(area);
         if (style.grid)
             paint_grid(window, *frame, area);
-        // Marker paths of tens of thousands of points are rasterised off the UI thread.
+        // The image of tens of thousands of points is shown off the UI thread.
         window.paint_layer_async(style.layer_slot,
                                  points_key(*frame, area, window.scale_factor(), style), area,
                                  [&] { paint_points(window, *frame, area, style); });

@@ -7,6 +7,7 @@
 
 #include "kelvanor-desk/widgets/scatter_markers.hpp"
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
+#include "kelvanor-desk/widgets/scatter_point_image.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 
 namespace kelvanor::desk::widgets {
@@ -181,12 +182,9 @@ TEST(ScatterMarkers, TheFourShapesScaleTheRadiusByTheirFactors) {
         << "a negative radius points the triangle down";
 }
 
-TEST(ScatterMarkers, AnInstancedPathHasOneOutlinePerPosition) {
-    const std::vector<ScatterPoint> positions = {{10, 10}, {20, 20}};
-    const auto path = instanced_marker_path(ScatterMarkerShape::square, positions, 1);
-    EXPECT_EQ(path.commands().size(), 2U * 5U) << "move, three lines and a close each";
-    EXPECT_TRUE(instanced_marker_path(ScatterMarkerShape::circle, {}, 1).empty());
+TEST(ScatterMarkers, AMarkerPathIsItsOutlineAroundTheCentre) {
     const auto one = marker_path(ScatterMarkerShape::diamond, {5, 5}, 4);
+    ASSERT_EQ(one.commands().size(), 5U) << "move, three lines and a close";
     EXPECT_EQ(one.commands().front().p, (kui::Point{5, 0}));
 }
 
@@ -198,3 +196,36 @@ TEST(ScatterCursorMarker, TheRingIsAtMostOneAndAHalfDesignPixelsWide) {
 
 }  // namespace
 }  // namespace kelvanor::desk::widgets
+
+namespace kelvanor::desk {
+namespace {
+
+std::uint8_t alpha_at(const kui::ImageData& image, int x, int y) {
+    return image.rgba[static_cast<std::size_t>((y * image.width + x) * 4 + 3)];
+}
+
+TEST(ScatterPointImage, MarkersCoverTheirShapeAndStayInsideTheImage) {
+    ScatterPointImage image(40, 20);
+    const std::vector<ScatterPoint> points = {{10.5F, 10.5F}, {-3, 5}, {39.9F, 19.9F}};
+    image.stamp(ScatterMarkerShape::square, 3.0F, points, kui::Rgba{1, 0, 0, 1});
+    const auto done = image.take();
+    ASSERT_EQ(done->width, 40);
+    EXPECT_EQ(alpha_at(*done, 10, 10), 255) << "inside the square";
+    EXPECT_EQ(alpha_at(*done, 12, 12), 255) << "the half side is 2.7 px";
+    EXPECT_EQ(alpha_at(*done, 15, 10), 0) << "beyond the square";
+    EXPECT_EQ(done->rgba[static_cast<std::size_t>((10 * 40 + 10) * 4)], 255) << "red";
+    EXPECT_GT(alpha_at(*done, 39, 19), 0) << "a marker at the corner is clipped, not dropped";
+    const auto cleared = image.take();
+    EXPECT_EQ(alpha_at(*cleared, 10, 10), 0) << "taking the image empties the stamp";
+}
+
+TEST(ScatterPointImage, HalfOpaqueMarkersBlendOverEachOther) {
+    ScatterPointImage image(10, 10);
+    const std::vector<ScatterPoint> one = {{5.5F, 5.5F}};
+    image.stamp(ScatterMarkerShape::circle, 2.0F, one, kui::Rgba{0, 0, 1, 0.5F});
+    image.stamp(ScatterMarkerShape::circle, 2.0F, one, kui::Rgba{0, 0, 1, 0.5F});
+    EXPECT_EQ(alpha_at(*image.take(), 5, 5), 191) << "0.5 over 0.5 covers three quarters";
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

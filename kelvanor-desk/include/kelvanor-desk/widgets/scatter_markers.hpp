@@ -1,10 +1,9 @@
 #pragma once
 // The marker shapes of a scatter widget's Y axes (circle, square, triangle and diamond, so that
-// the points of several Y channels can be told apart) as filled paths: one marker at one centre
-// (cursor and legend markers), or one shape repeated at many positions (a lap's points).
+// the points of several Y channels can be told apart): their outlines, which the points' image
+// fills, and one marker as a filled path (the cursor markers).
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "kelvanor-desk/scatter/scatter_projection.hpp"
@@ -23,9 +22,5 @@ std::vector<kui::Point> marker_outline(ScatterMarkerShape shape, float radius);
 
 // One marker centred at `centre`.
 kui::Path marker_path(ScatterMarkerShape shape, kui::Point centre, float radius);
-
-// The same marker at every position, in order; empty (drawing nothing) without positions.
-kui::Path instanced_marker_path(ScatterMarkerShape shape, std::span<const ScatterPoint> positions,
-                                float radius);
 
 }  // namespace kelvanor::desk
