@@ -85,13 +85,16 @@ struct CanvasHost {
     std::shared_ptr<const widgets::ScatterFrame> frame;
     std::shared_ptr<widgets::ScatterPaintSnapshot> snapshot;
     std::uint64_t slot = 1;
+    std::optional<widgets::ScatterHover> hover{};
+    std::size_t renders = 0;
     kui::AnyElement render(kui::Window& window, kui::Context<CanvasHost>&) {
+        ++renders;
         auto style = widgets::ScatterPaintStyle{
             .aspect = application::records::widgets::ScatterAspectRatio::fill,
             .rem = window.rem_size(),
             .layer_slot = slot};
         return kui::into_any(kui::div().size_full().child(
-            widgets::scatter_canvas(frame, std::nullopt, snapshot, style).size_full()));
+            widgets::scatter_canvas(frame, hover, snapshot, style).size_full()));
     }
 };
 
@@ -130,6 +133,38 @@ void ScatterFirstFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(first_frame());
 }
 BENCHMARK(ScatterFirstFrame)->Unit(benchmark::kMillisecond);
+
+// A pointer move that hovers another point: the frame drawn again over the kept image of the
+// points, with the ring at the new point.
+void ScatterHoverFrame(benchmark::State& state) {
+    (void)all_laps();
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    orsolt::ui::init(app);
+    auto snapshot = std::make_shared<widgets::ScatterPaintSnapshot>();
+    std::optional<kui::Entity<CanvasHost>> host;
+    const auto frame = first_frame();
+    const auto handle = test_app.open_window<CanvasHost>(
+        {600, 400}, [&](kui::Window&, kui::Context<CanvasHost>& cx) {
+            host = cx.entity();
+            return CanvasHost{frame, snapshot};
+        });
+    test_app.draw(handle);
+    test_app.run_until_parked();
+    const auto& samples = *frame->laps.front().samples;
+    std::size_t step = 0;
+    for (auto _ : state) {
+        const ScatterSample& s = samples[(step++ * 37) % samples.size()];
+        app.update(*host, [&](CanvasHost& h, kui::Context<CanvasHost>& cx) {
+            h.hover = widgets::ScatterHover{.x = s.x, .y = s.y};
+            cx.notify();
+        });
+        test_app.draw(handle);
+        test_app.run_until_parked();
+    }
+    state.counters["renders"] = static_cast<double>(host->read(app).renders);
+}
+BENCHMARK(ScatterHoverFrame)->Unit(benchmark::kMillisecond);
 
 void ScatterHover(benchmark::State& state) {
     const auto frame = first_frame();

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <unordered_set>
 
@@ -61,21 +62,44 @@ ScatterRangeSettings range_settings(const application::records::plot::AxisSettin
             .logarithmic = may_be_logarithmic && axis.logarithmic};
 }
 
+// A value's pixel along a span from `from` to `to`: none when the value cannot be placed (not
+// finite, not positive on a logarithmic axis, or a range without span).
 std::optional<float> axis_pixel(double value, std::pair<double, double> range, float from, float to,
                                 bool flipped, bool logarithmic) {
-    LastPixel last;
-    const ScatterAxisProjection axis{.min = range.first,
-                                     .max = range.second,
-                                     .range_start = from,
-                                     .range_end = to,
-                                     .inverted = flipped,
-                                     .logarithmic = logarithmic};
-    const ScatterAxisProjection other{.min = 0, .max = 1, .range_start = 0, .range_end = 1};
-    const ScatterSample sample{0.0, value, 0.5};
-    const auto placed = project_scatter_points({&sample, 1}, axis, other, 1.0F, last);
-    if (placed.empty())
+    constexpr double span_epsilon = 2.220446049250313e-16;
+    double lo = range.first;
+    double hi = range.second;
+    if (logarithmic) {
+        if (!(value > 0.0 && lo > 0.0 && hi > 0.0))
+            return std::nullopt;
+        value = std::log(value);
+        lo = std::log(lo);
+        hi = std::log(hi);
+    }
+    const double d = hi - lo;
+    if (!std::isfinite(d) || !(d > span_epsilon) || !std::isfinite(value))
         return std::nullopt;
-    return placed.front().x;
+    double t = (value - lo) / d;
+    if (flipped)
+        t = 1.0 - t;
+    return from + static_cast<float>(t) * (to - from);
+}
+
+// What the hover index was built from: the painted laps with their versions and the ranges.
+std::vector<double> hover_index_key(const ScatterFrame& frame) {
+    std::vector<double> key = {frame.x_range.first, frame.x_range.second};
+    for (const ScatterAxisFrame& axis : frame.y_axes) {
+        key.push_back(axis.range.first);
+        key.push_back(axis.range.second);
+        key.push_back(axis.logarithmic ? 1.0 : 0.0);
+    }
+    for (const ScatterLap& lap : frame.laps)
+        for (const std::uint64_t v :
+             {lap.lap, static_cast<std::uint64_t>(lap.axis), lap.versions.x_version,
+              lap.versions.y_version, static_cast<std::uint64_t>(lap.background),
+              static_cast<std::uint64_t>(lap.samples->size())})
+            key.push_back(std::bit_cast<double>(v));
+    return key;
 }
 
 }  // namespace
@@ -368,8 +392,11 @@ std::optional<ScatterHover> ScatterView::hover_test(float rem) {
     const float r = rem * hit_radius_per_rem;
     const float cell = std::max(r, 1.0F);
     const ScatterFrame& frame = *snapshot.frame;
-    if (!hover_index_ || hover_index_->frame != &frame || hover_index_->area != area ||
-        hover_index_->cell != cell) {
+    auto key = hover_index_key(frame);
+    if (!hover_index_ || hover_index_->area != area || hover_index_->cell != cell ||
+        !std::ranges::equal(hover_index_->key, key, [](double a, double b) {
+            return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+        })) {
         std::vector<HoverGridPoint> points;
         std::vector<std::pair<double, double>> values;
         for (std::size_t k = 0; k < frame.laps.size(); ++k) {
@@ -382,7 +409,7 @@ std::optional<ScatterHover> ScatterView::hover_test(float rem) {
             }
         }
         hover_index_ = HoverIndex{.area = area,
-                                  .frame = &frame,
+                                  .key = std::move(key),
                                   .cell = cell,
                                   .values = std::move(values),
                                   .grid = ScatterHoverGrid::build(
@@ -419,8 +446,6 @@ kui::AnyElement ScatterView::render(kui::Window& window, kui::Context<ScatterVie
     if (!traces_built_)
         rebuild_traces(cx.app());
     frame_ = build_frame(cx.app());
-    // A new frame drops the hover index with the snapshot it was built on.
-    hover_index_.reset();
     auto snapshot = std::make_shared<ScatterPaintSnapshot>(*snapshot_);
     snapshot_ = snapshot;
     const kui::WeakEntity<ScatterView> weak = cx.weak_entity();

@@ -139,7 +139,7 @@ class ScatterView {
     };
     struct HoverIndex {
         kui::Bounds area{};
-        const ScatterFrame* frame = nullptr;
+        std::vector<double> key;  // the painted laps, their versions and the ranges
         float cell = 0.0F;
         std::vector<std::pair<double, double>> values;
         ScatterHoverGrid grid;
