@@ -5,7 +5,9 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "kelvanor-desk/traces/channel_value_text.hpp"
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
+#include "kelvanor-desk/widgets/scatter_tooltip.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/div.hpp"
@@ -23,6 +25,8 @@ using application::records::widgets::DrawnLaps;
 constexpr float hit_radius_per_rem = 0.5714286F;
 // Keeps the slots of the widgets' point images apart from other cached layers.
 constexpr std::uint64_t scatter_layer_tag = 0x5CA7ULL << 48;
+constexpr float readout_inset_rems = 4.0F / 14.0F;
+constexpr float readout_padding_rems = 6.0F / 14.0F;
 
 // The channels of the Y axes in order, at most four.
 std::vector<PersistedTelemetryPlotChannel> y_channels_of(const SavedScatterWidget& saved) {
@@ -442,6 +446,42 @@ bool ScatterView::set_pointer_position(std::optional<kui::Point> position, float
     return true;
 }
 
+std::vector<ScatterTooltipEntry> ScatterView::hover_entries() const {
+    std::vector<ScatterTooltipEntry> entries;
+    if (!hover_ || hover_->axis >= y_axes_.size())
+        return entries;
+    const auto entry = [](const std::optional<traces::ChannelTrace>& trace, double value) {
+        ScatterTooltipEntry e{.value = value};
+        if (!trace || !trace->channel())
+            return e;
+        e.label = trace->channel()->label();
+        e.decimals = traces::display_precision(*trace->channel(), value);
+        e.unit_text = trace->display_unit_label();
+        return e;
+    };
+    entries.push_back(entry(x_trace_, hover_->x));
+    entries.push_back(entry(y_axes_[hover_->axis].trace, hover_->y));
+    return entries;
+}
+
+// The readout of the hovered point in the plot's top-right corner, over the points.
+std::optional<kui::AnyElement> ScatterView::hover_readout(float rem) const {
+    const auto entries = hover_entries();
+    if (entries.empty() || !entries.front().label)
+        return std::nullopt;
+    auto readout = kui::div();
+    readout.absolute()
+        .top(kui::px(rem * readout_inset_rems))
+        .right(kui::px(rem * readout_inset_rems))
+        .p(kui::px(rem * readout_padding_rems))
+        .rounded(kui::px(rem * readout_padding_rems))
+        .bg(design::design_color("panel"))
+        .border_1()
+        .border_color(hover_->colour)
+        .child(scatter_tooltip_rows(entries));
+    return kui::into_any(std::move(readout));
+}
+
 kui::AnyElement ScatterView::render(kui::Window& window, kui::Context<ScatterView>& cx) {
     if (!traces_built_)
         rebuild_traces(cx.app());
@@ -451,6 +491,33 @@ kui::AnyElement ScatterView::render(kui::Window& window, kui::Context<ScatterVie
     const kui::WeakEntity<ScatterView> weak = cx.weak_entity();
     ScatterPaintStyle style = scatter_paint_style(saved_, window.rem_size());
     style.layer_slot = scatter_layer_tag ^ cx.entity_id();
+    auto graph = kui::div();
+    graph.id(kui::ElementId(kui::SharedString("scatter-graph"), cx.entity_id()))
+        .relative_position()
+        .flex_1()
+        .w_full()
+        .min_h(kui::px(0))
+        .overflow_hidden()
+        .child(scatter_canvas(frame_, hover_, snapshot, style).size_full())
+        .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window& w, kui::App& a) {
+            const auto at = event.pressed_button || event.left_window()
+                                ? std::nullopt
+                                : std::optional<kui::Point>(event.position);
+            (void)a.update(weak, [&](ScatterView& view, kui::Context<ScatterView>& c) {
+                if (view.set_pointer_position(at, w.rem_size()))
+                    c.notify();
+            });
+        })
+        .on_hover([weak](bool hovered, kui::Window& w, kui::App& a) {
+            if (hovered)
+                return;
+            (void)a.update(weak, [&](ScatterView& view, kui::Context<ScatterView>& c) {
+                if (view.set_pointer_position(std::nullopt, w.rem_size()))
+                    c.notify();
+            });
+        });
+    if (auto readout = hover_readout(window.rem_size()))
+        graph.child(std::move(*readout));
     // The title and the drag handle are the page widget's header, drawn above this view.
     return kui::into_any(
         kui::div()
@@ -458,33 +525,7 @@ kui::AnyElement ScatterView::render(kui::Window& window, kui::Context<ScatterVie
             .flex()
             .flex_col()
             .size_full()
-            .child(
-                kui::div()
-                    .id(kui::ElementId(kui::SharedString("scatter-graph"), cx.entity_id()))
-                    .relative_position()
-                    .flex_1()
-                    .w_full()
-                    .min_h(kui::px(0))
-                    .overflow_hidden()
-                    .child(scatter_canvas(frame_, hover_, snapshot, style).size_full())
-                    .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window& w,
-                                          kui::App& a) {
-                        const auto at = event.pressed_button || event.left_window()
-                                            ? std::nullopt
-                                            : std::optional<kui::Point>(event.position);
-                        (void)a.update(weak, [&](ScatterView& view, kui::Context<ScatterView>& c) {
-                            if (view.set_pointer_position(at, w.rem_size()))
-                                c.notify();
-                        });
-                    })
-                    .on_hover([weak](bool hovered, kui::Window& w, kui::App& a) {
-                        if (hovered)
-                            return;
-                        (void)a.update(weak, [&](ScatterView& view, kui::Context<ScatterView>& c) {
-                            if (view.set_pointer_position(std::nullopt, w.rem_size()))
-                                c.notify();
-                        });
-                    })));
+            .child(std::move(graph)));
 }
 
 }  // namespace kelvanor::desk::widgets

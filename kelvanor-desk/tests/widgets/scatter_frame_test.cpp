@@ -8,6 +8,7 @@
 #include "kelvanor-desk/widgets/scatter_markers.hpp"
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
 #include "kelvanor-desk/widgets/scatter_point_image.hpp"
+#include "kelvanor-desk/widgets/scatter_tooltip.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 
 namespace kelvanor::desk::widgets {
@@ -225,6 +226,19 @@ TEST(ScatterPointImage, HalfOpaqueMarkersBlendOverEachOther) {
     image.stamp(ScatterMarkerShape::circle, 2.0F, one, kui::Rgba{0, 0, 1, 0.5F});
     image.stamp(ScatterMarkerShape::circle, 2.0F, one, kui::Rgba{0, 0, 1, 0.5F});
     EXPECT_EQ(alpha_at(*image.take(), 5, 5), 191) << "0.5 over 0.5 covers three quarters";
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+TEST(ScatterTooltip, ValuesTakeTheirChannelsDecimals) {
+    EXPECT_EQ(scatter_tooltip_value({.label = "Speed", .value = 123.456, .decimals = 1}), "123.5");
+    EXPECT_EQ(scatter_tooltip_value({.label = "Gear", .value = 3.0, .decimals = 0}), "3");
+    EXPECT_EQ(scatter_tooltip_value({.label = "G", .value = 1e-9, .decimals = 2}), "0.00")
+        << "never in exponent form";
 }
 
 }  // namespace

@@ -161,6 +161,12 @@ TEST_F(WidgetRowOnRealLaps, ThePointerOverAScatterPointHoversItsLapAndValues) {
     ASSERT_TRUE(hovered_at);
     EXPECT_LE(std::hypot(hovered_at->x - at->x, hovered_at->y - at->y), 8.0F)
         << "the hovered point lies within reach of the pointer";
+    const auto rows = view.read(app).hover_entries();
+    ASSERT_EQ(rows.size(), 2U) << "the X channel's row, then the Y channel's";
+    ASSERT_TRUE(rows[0].label && rows[1].label);
+    EXPECT_NE(*rows[0].label, *rows[1].label);
+    EXPECT_EQ(rows[0].value, hover->x);
+    EXPECT_EQ(rows[1].value, hover->y);
     test_app.draw(handle);
     EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "scatter_hover.png"));
 

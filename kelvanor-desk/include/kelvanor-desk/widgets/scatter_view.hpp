@@ -124,6 +124,8 @@ class ScatterView {
     const std::optional<traces::ChannelTrace>& x_trace() const { return x_trace_; }
     const std::optional<traces::ChannelTrace>& y_trace() const;
     const std::optional<ScatterHover>& hover() const { return hover_; }
+    // The readout's rows of the hovered point: the X channel's value, then the Y axis's.
+    std::vector<ScatterTooltipEntry> hover_entries() const;
     // The plot area of the last paint, in window pixels.
     kui::Bounds plot_area() const { return snapshot_->area; }
     // The pointer over the plot (none when it left or a button is held); true when the point
@@ -151,6 +153,7 @@ class ScatterView {
     std::shared_ptr<ScatterFrame> build_frame(const kui::App& app);
     void refresh_entry(YAxis& axis, const traces::TraceLap& lap, ScatterLap& drawn);
     std::optional<ScatterHover> hover_test(float rem);
+    std::optional<kui::AnyElement> hover_readout(float rem) const;
 
     SavedScatterWidget saved_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
