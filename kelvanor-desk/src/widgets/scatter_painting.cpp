@@ -5,11 +5,13 @@
 #include <cmath>
 
 #include "kelvanor-desk/page/paint_helpers.hpp"
+#include "kelvanor-desk/widgets/scatter_axis_names.hpp"
 #include "kelvanor-desk/widgets/scatter_markers.hpp"
 #include "kelvanor-desk/widgets/scatter_point_image.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/path.hpp"
 #include "ui-framework/scene.hpp"
+#include "ui-framework/text_system.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::widgets {
@@ -24,6 +26,7 @@ constexpr float background_share = 0.5F;   // of the radius and the opacity
 constexpr float hover_ring_radius = 5.0F;  // design pixels
 constexpr float widest_cursor_ring = 1.5F;
 constexpr float smallest_cursor_inner = 0.5F;
+constexpr float legend_marker_share = 0.22F;  // of a name's line height
 
 ScatterAxisProjection x_projection(const ScatterFrame& frame, kui::Bounds area) {
     return {.min = frame.x_range.first,
@@ -161,6 +164,64 @@ void paint_hover_ring(kui::Window& window, const ScatterFrame& frame, kui::Bound
                                          .border_widths = kui::Edges<kui::Pixels>::all(unit)});
 }
 
+struct ShapedName {
+    kui::ShapedLine line;
+    float line_height = 0.0F;
+};
+
+ShapedName shape_name(const std::string& text, design::TypeRole role, float rem, kui::App& app) {
+    const design::TypeSpec& spec = design::design_type_spec(role);
+    kui::TextRun run;
+    run.len = text.size();
+    run.font = {.family = kui::SharedString(spec.font_family),
+                .weight = {static_cast<int>(spec.weight)},
+                .style = kui::FontStyle::normal};
+    run.color = design::design_color("support");
+    const float unit = rem / root_px;
+    return {app.text_system().shape_line(text, spec.size_px * unit, std::span(&run, 1)),
+            spec.line_height_px * unit};
+}
+
+// The Y names (a legend with markers once there are two Y axes) and the X name, each only when
+// its axis shows its values (with several Y axes the names always show, as a caption when no
+// axis shows values).
+void paint_axis_names(kui::Window& window, kui::App& app, const ScatterFrame& frame,
+                      kui::Bounds area, float rem) {
+    const std::size_t n = frame.y_axes.size();
+    const bool any_values = std::ranges::any_of(frame.y_axes, &ScatterAxisFrame::values_on);
+    const bool show_y = n >= 2 || (n == 1 && frame.y_axes[0].values_on);
+    const design::TypeRole y_role =
+        n >= 2 && !any_values ? design::TypeRole::Caption : design::TypeRole::L2;
+    std::vector<ShapedName> y_names;
+    std::vector<float> y_widths;
+    if (show_y)
+        for (const ScatterAxisFrame& axis : frame.y_axes) {
+            y_names.push_back(shape_name(axis.name, y_role, rem, app));
+            y_widths.push_back(y_names.back().line.width());
+        }
+    std::optional<ShapedName> x_name;
+    if (frame.x_values_on && frame.x_name)
+        x_name = shape_name(*frame.x_name, design::TypeRole::L2, rem, app);
+    const float y_line = y_names.empty() ? 0.0F : y_names.front().line_height;
+    const float slot = n >= 2 ? y_line : 0.0F;
+    const ScatterNameBoxes placed = place_scatter_axis_names(
+        area, rem, y_line, y_widths, slot,
+        x_name ? std::optional(ScatterXName{x_name->line.width(), x_name->line_height})
+               : std::nullopt);
+    if (x_name && placed.x)
+        window.paint_shaped_line(x_name->line, placed.x->origin, x_name->line_height);
+    const kui::Hsla support = design::design_color("support");
+    for (std::size_t i = 0; i < placed.y.size(); ++i) {
+        const kui::Bounds box = placed.y[i];
+        if (n >= 2)
+            window.paint_path(marker_path(frame.y_axes[i].shape,
+                                          {box.left() + y_line / 2, box.top() + y_line / 2},
+                                          legend_marker_share * y_line),
+                              support);
+        window.paint_shaped_line(y_names[i].line, {box.left() + slot, box.top()}, y_line);
+    }
+}
+
 }  // namespace
 
 ScatterPaintStyle scatter_paint_style(const SavedScatterWidget& saved, float rem) {
@@ -198,7 +259,7 @@ kui::Canvas scatter_canvas(std::shared_ptr<const ScatterFrame> frame,
                            std::shared_ptr<ScatterPaintSnapshot> snapshot,
                            ScatterPaintStyle style) {
     return kui::canvas([frame = std::move(frame), hover, snapshot = std::move(snapshot), style](
-                           kui::Bounds bounds, kui::Window& window, kui::App&) {
+                           kui::Bounds bounds, kui::Window& window, kui::App& app) {
         const kui::Bounds area = fit_scatter_area(bounds, style.aspect);
         snapshot->area = area;
         snapshot->frame = frame;
@@ -212,6 +273,7 @@ kui::Canvas scatter_canvas(std::shared_ptr<const ScatterFrame> frame,
         paint_current(window, *frame, area, style);
         if (hover && hover->axis < frame->y_axes.size())
             paint_hover_ring(window, *frame, area, *hover, style.rem);
+        paint_axis_names(window, app, *frame, area, style.rem);
         window.pop_content_mask();
     });
 }

@@ -89,6 +89,11 @@ std::optional<float> axis_pixel(double value, std::pair<double, double> range, f
     return from + static_cast<float>(t) * (to - from);
 }
 
+std::string trimmed_name(const application::records::plot::AxisSettings& axis) {
+    const auto first = axis.name.find_first_not_of(" \t\n\r\f\v");
+    return first == std::string::npos ? std::string{} : axis.name.substr(first);
+}
+
 // What the hover index was built from: the painted laps with their versions and the ranges.
 std::vector<double> hover_index_key(const ScatterFrame& frame) {
     std::vector<double> key = {frame.x_range.first, frame.x_range.second};
@@ -378,11 +383,36 @@ std::shared_ptr<ScatterFrame> ScatterView::build_frame(const kui::App& app) {
     }
     set_scatter_ranges(*frame, y_settings, range_settings(upgraded.x_axis, false), bounds,
                        y_ranges);
+    name_scatter_axes(*frame, upgraded);
     const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
     const auto highlighted = highlighted_lap(laps);
     order_scatter_laps(
         frame->laps, highlighted ? std::optional<std::uint64_t>(highlighted->id()) : std::nullopt);
     return frame;
+}
+
+void ScatterView::name_scatter_axes(
+    ScatterFrame& frame,
+    const application::records::widgets::PersistedScatterWidget& upgraded) const {
+    const auto values_on = [](const application::records::plot::AxisSettings& axis) {
+        return axis.axis_values &&
+               axis.show_grid == application::records::plot::ShowAxisGrid::ShowGrid;
+    };
+    const auto channel_label = [](const std::optional<traces::ChannelTrace>& trace) {
+        return trace && trace->channel() ? std::optional(trace->channel()->label()) : std::nullopt;
+    };
+    const auto unit_of = [](const std::optional<traces::ChannelTrace>& trace) {
+        return trace && trace->channel() ? trace->display_unit_label() : std::string{};
+    };
+    frame.x_values_on = values_on(upgraded.x_axis);
+    if (const auto label = channel_label(x_trace_); label || !trimmed_name(upgraded.x_axis).empty())
+        frame.x_name = scatter_legend_label(upgraded.x_axis.name, label, unit_of(x_trace_), 0, 0);
+    for (std::size_t i = 0; i < frame.y_axes.size() && i < upgraded.y_axes.size(); ++i) {
+        const auto& axis = upgraded.y_axes[i].axis;
+        frame.y_axes[i].values_on = values_on(axis);
+        frame.y_axes[i].name = scatter_legend_label(axis.name, channel_label(y_axes_[i].trace),
+                                                    unit_of(y_axes_[i].trace), 0, i);
+    }
 }
 
 std::optional<ScatterHover> ScatterView::hover_test(float rem) {

@@ -315,3 +315,54 @@ TEST_F(HistogramOnRealLaps, InterleavedLapsShareTheBoundsAndWeightsAreSeconds) {
 
 }  // namespace
 }  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// The G-forces scatter with its axis values shown and a second Y axis drawing the speed.
+struct ScatterWithTwoYAxes : WidgetRowOnRealLaps {
+    PersistedTelemetryPage page_record() override {
+        PersistedTelemetryPage record = basic_telemetry_page_record();
+        auto& row = std::get<saved_docs::PersistedTelemetryWidgetRow>(record.rows.back().value);
+        for (auto& widget : row.widgets) {
+            auto* scatter =
+                std::get_if<application::records::widgets::SavedScatterWidget>(&widget.value);
+            if (!scatter)
+                continue;
+            auto upgraded = application::records::widgets::upgrade_saved_scatter(*scatter);
+            upgraded.x_axis.axis_values = true;
+            application::records::widgets::PersistedScatterAxis speed;
+            speed.channel.channel = telemetry::scripting::BaseChannel::Speed;
+            speed.axis.axis_values = true;
+            upgraded.y_axes.push_back(speed);
+            scatter->x_axis = upgraded.x_axis;
+            scatter->y_axes = upgraded.y_axes;
+            scatter->y_channel.reset();
+        }
+        return record;
+    }
+};
+
+TEST_F(ScatterWithTwoYAxes, EachYAxisDrawsEveryLapInItsOwnShapeWithItsName) {
+    const auto scatters = widget_views<widgets::ScatterView>(page->read(app), app);
+    ASSERT_EQ(scatters.size(), 1U);
+    for (int i = 0; i < 200 && scatters.front().read(app).frame().laps.size() < 4; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    const widgets::ScatterFrame& frame = scatters.front().read(app).frame();
+    ASSERT_EQ(frame.y_axes.size(), 2U);
+    ASSERT_EQ(frame.laps.size(), 4U) << "two laps on each of two axes";
+    EXPECT_EQ(frame.y_axes[0].shape, ScatterMarkerShape::circle);
+    EXPECT_EQ(frame.y_axes[1].shape, ScatterMarkerShape::square);
+    EXPECT_EQ(frame.y_axes[1].name, "Speed (km/h)");
+    EXPECT_TRUE(frame.y_axes[1].values_on);
+    EXPECT_GT(frame.y_axes[1].range.second, 50.0) << "the speed axis has a range of its own";
+    ASSERT_TRUE(frame.x_name);
+    EXPECT_TRUE(frame.x_values_on);
+    test_app.draw(handle);
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "scatter_two_y_axes.png"));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
@@ -50,12 +51,16 @@ struct ScatterAxisFrame {
     std::pair<double, double> range{0.0, 1.0};
     bool logarithmic = false;
     ScatterMarkerShape shape = ScatterMarkerShape::circle;
+    std::string name{};      // its own name or its channel's, with the unit
+    bool values_on = false;  // axis values asked for and a full grid drawn
 };
 
 struct ScatterFrame {
     std::vector<ScatterLap> laps;  // background laps first, the highlighted lap last
     std::pair<double, double> x_range{0.0, 1.0};
     std::vector<ScatterAxisFrame> y_axes;
+    std::optional<std::string> x_name{};  // none without a name of its own or a channel
+    bool x_values_on = false;
 };
 
 // The point under the pointer.
@@ -154,6 +159,9 @@ class ScatterView {
     void refresh_entry(YAxis& axis, const traces::TraceLap& lap, ScatterLap& drawn);
     std::optional<ScatterHover> hover_test(float rem);
     std::optional<kui::AnyElement> hover_readout(float rem) const;
+    void name_scatter_axes(
+        ScatterFrame& frame,
+        const application::records::widgets::PersistedScatterWidget& upgraded) const;
 
     SavedScatterWidget saved_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
