@@ -154,4 +154,23 @@ std::string format_bucket_value(double value) {
     return fmt::format("{:.{}f}", value, decimals);
 }
 
+BucketTooltip bucket_tooltip_text(HistogramBounds range, std::size_t i, std::size_t n, double value,
+                                  bool time_weighted, const std::string& unit) {
+    const std::size_t count = std::max<std::size_t>(n, 1);
+    const double width = (range.upper - range.lower) / static_cast<double>(count);
+    const double start = range.lower + static_cast<double>(std::min(i, count - 1)) * width;
+    const double end = i + 1 < count ? start + width : range.upper;
+    BucketTooltip tooltip;
+    tooltip.title = format_bucket_value(start) + "\u2013" + format_bucket_value(end);
+    if (!unit.empty())
+        tooltip.title += " " + unit;
+    tooltip.text =
+        time_weighted ? fmt::format("Time: {:.3f} s", value) : fmt::format("Count: {:.0f}", value);
+    return tooltip;
+}
+
+std::size_t histogram_grid_columns(std::size_t charts) {
+    return charts <= 1 ? 1 : charts <= 4 ? 2 : 3;
+}
+
 }  // namespace kelvanor::desk

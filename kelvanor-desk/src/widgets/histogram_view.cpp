@@ -1,6 +1,8 @@
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 
 #include <algorithm>
+
+#include <fmt/format.h>
 #include <bit>
 #include <cmath>
 #include <set>
@@ -9,6 +11,7 @@
 #include "kelvanor-desk/widgets/histogram_painting.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/looks/state_looks.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/window.hpp"
 
@@ -18,6 +21,16 @@ namespace {
 
 namespace design = orsolt::ui::design;
 namespace wr = application::records::widgets;
+
+constexpr float hover_cell_opacity = 0.16F;
+
+// A widget identity as one number for element ids.
+std::uint64_t id_of(const application::Uuid& id) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (const auto byte : id.bytes)
+        h = (h ^ byte) * 1099511628211ULL;
+    return h;
+}
 using CacheKey = std::pair<std::uint64_t, std::uint64_t>;
 
 std::uint64_t series_version(const traces::LapSeries& series) {
@@ -246,6 +259,46 @@ std::shared_ptr<HistogramData> HistogramView::prepare(const kui::App& app) {
     return data;
 }
 
+// Cells over the plot area, one per bucket and lap side by side, each with its bucket's tooltip
+// and lit in its lap's colour under the pointer.
+kui::AnyElement HistogramView::hover_row(const std::string& name, HistogramBounds range,
+                                         const std::vector<const LapHistogram*>& laps,
+                                         const HistogramPaintStyle& style, float rem) const {
+    const kui::Bounds insets =
+        histogram_plot_area({{0, 0}, {0, 0}}, rem, style.label_rems, style.show_axes);
+    const float bottom = (style.show_axes ? 9.0F : 5.0F) / 7.0F * rem;
+    auto row = kui::div();
+    row.absolute()
+        .top(kui::px(insets.top()))
+        .left(kui::px(insets.left()))
+        .right(kui::px(insets.top()))
+        .bottom(kui::px(bottom))
+        .flex()
+        .flex_row();
+    const std::size_t n = laps.empty() ? 0 : laps.front()->values->size();
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t o = 0; o < laps.size(); ++o) {
+            const auto& values = *laps[o]->values;
+            const double value = i < values.size() ? values[i] : 0.0;
+            const BucketTooltip tip =
+                bucket_tooltip_text(range, i, n, value, style.time_weighted, style.unit);
+            const kui::Hsla lit = laps[o]->colour.opacity(hover_cell_opacity);
+            row.child(kui::div()
+                          .id(kui::ElementId(kui::SharedString(fmt::format(
+                                                 "histogram-hover-{}-{}-{}", name, i, o)),
+                                             id_of(saved_.id)))
+                          .flex_1()
+                          .h_full()
+                          .hover([lit](kui::StyleRefinement s) {
+                              s.background = lit;
+                              return s;
+                          })
+                          .tooltip(orsolt::ui::text_tooltip(
+                              kui::SharedString(tip.title + "\n" + tip.text))));
+        }
+    return kui::into_any(std::move(row));
+}
+
 kui::AnyElement HistogramView::render(kui::Window& window, kui::Context<HistogramView>& cx) {
     if (!trace_built_)
         rebuild_trace(cx.app());
@@ -256,22 +309,47 @@ kui::AnyElement HistogramView::render(kui::Window& window, kui::Context<Histogra
         .time_weighted = time_weighted(saved_),
         .unit = trace_ ? trace_->display_unit_label() : std::string{},
         .label_rems = histogram_label_rems(*data_, saved_.show_x_axis_values, window, cx.app())};
-    auto charts = kui::div();
-    charts.id(kui::ElementId(kui::SharedString("histogram-widget"), cx.entity_id()))
-        .flex()
-        .flex_col()
-        .size_full();
-    const std::size_t count = style.interleaved ? 1 : data_->laps.size();
-    for (std::size_t i = 0; i < std::max<std::size_t>(count, 1); ++i)
-        charts.child(
-            kui::div()
-                .flex_1()
-                .w_full()
-                .min_h(kui::px(0))
-                .child(histogram_canvas(data_, style.interleaved ? std::nullopt : std::optional(i),
-                                        style)
-                           .size_full()));
-    return kui::into_any(std::move(charts));
+    const float rem = window.rem_size();
+    auto body = kui::div();
+    body.id(kui::ElementId(kui::SharedString("histogram-widget"), cx.entity_id())).size_full();
+    if (style.interleaved) {
+        std::vector<const LapHistogram*> laps;
+        for (const auto& lap : data_->laps)
+            laps.push_back(&lap);
+        const HistogramBounds range =
+            data_->has_shared_bounds ? data_->shared_bounds : HistogramBounds{};
+        body.relative_position()
+            .child(histogram_canvas(data_, std::nullopt, style).size_full())
+            .child(hover_row("interleaved", range, laps, style, rem));
+        return kui::into_any(std::move(body));
+    }
+    // Multiple mode: a grid of one chart per lap, separated by lines.
+    const std::size_t count = data_->laps.size();
+    const std::size_t columns = histogram_grid_columns(count);
+    body.flex().flex_col();
+    for (std::size_t first = 0; first < std::max<std::size_t>(count, 1); first += columns) {
+        auto grid_row = kui::div();
+        grid_row.flex().flex_row().flex_1().w_full().min_h(kui::px(0));
+        for (std::size_t v = first; v < first + columns; ++v) {
+            auto panel = kui::div();
+            panel.flex_1().h_full().min_w(kui::px(0)).relative_position();
+            if (v < count) {
+                const LapHistogram& lap = data_->laps[v];
+                const std::string name = fmt::format("multiple-{}", lap.lap);
+                panel.id(kui::ElementId(kui::SharedString("histogram-panel"), lap.lap))
+                    .child(histogram_canvas(data_, v, style).size_full())
+                    .child(hover_row(name, lap.bounds, {&lap}, style, rem));
+                const kui::Hsla line = design::design_color("border");
+                if ((v % columns) + 1 < columns && v + 1 < count)
+                    panel.border_r(kui::px(1)).border_color(line);
+                if (v + columns < count)
+                    panel.border_b(kui::px(1)).border_color(line);
+            }
+            grid_row.child(std::move(panel));
+        }
+        body.child(std::move(grid_row));
+    }
+    return kui::into_any(std::move(body));
 }
 
 }  // namespace kelvanor::desk::widgets

@@ -187,3 +187,25 @@ TEST(HistogramLabels, BucketBoundsTakeDecimalsByMagnitude) {
 
 }  // namespace
 }  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+TEST(HistogramTooltips, NameTheBucketsBoundsAndItsCountOrTime) {
+    EXPECT_EQ(bucket_tooltip_text({0, 100}, 0, 4, 12.0, false, "km/h"),
+              (BucketTooltip{"0.0000\u201325.0 km/h", "Count: 12"}));
+    EXPECT_EQ(bucket_tooltip_text({0, 100}, 3, 4, 1.23456, true, ""),
+              (BucketTooltip{"75.0\u2013100", "Time: 1.235 s"}))
+        << "the last bucket ends at the upper bound";
+    EXPECT_EQ(bucket_tooltip_text({0, 1}, 9, 3, 0.0, false, "").title, "0.667\u20131.00")
+        << "a bucket past the last reads as the last";
+}
+
+TEST(HistogramTooltips, TheGridOfChartsHasOneToThreeColumns) {
+    for (const auto& [charts, columns] : std::vector<std::pair<std::size_t, std::size_t>>{
+             {0, 1}, {1, 1}, {2, 2}, {4, 2}, {5, 3}, {12, 3}})
+        EXPECT_EQ(histogram_grid_columns(charts), columns) << charts;
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -82,4 +82,18 @@ std::vector<HistogramBar> histogram_bars(kui::Bounds plot, std::span<const doubl
 // A bucket bound with 0 to 4 decimals by its magnitude.
 std::string format_bucket_value(double value);
 
+struct BucketTooltip {
+    std::string title;  // "{start}–{end} {unit}"
+    std::string text;   // "Count: {n}" or "Time: {t} s"
+    friend bool operator==(const BucketTooltip&, const BucketTooltip&) = default;
+};
+
+// The tooltip of bucket `i` of `n` over `range` holding `value`; the last bucket ends exactly at
+// the range's upper bound.
+BucketTooltip bucket_tooltip_text(HistogramBounds range, std::size_t i, std::size_t n, double value,
+                                  bool time_weighted, const std::string& unit);
+
+// Charts of the multiple mode: 1 column for one lap, 2 for two to four, 3 from five.
+std::size_t histogram_grid_columns(std::size_t charts);
+
 }  // namespace kelvanor::desk

@@ -48,6 +48,8 @@ struct HistogramData {
         std::make_shared<const std::vector<GroupMeanHistogram>>();
 };
 
+struct HistogramPaintStyle;
+
 // The saved form's bucket count clamped into 1 to 512.
 std::uint64_t clamp_histogram_buckets(std::uint64_t buckets);
 
@@ -83,6 +85,9 @@ class HistogramView {
     BucketArray bucket_values(std::map<std::pair<std::uint64_t, std::uint64_t>, CacheEntry>& cache,
                               std::pair<std::uint64_t, std::uint64_t> key,
                               const traces::TraceLap& lap, HistogramBounds bounds);
+    kui::AnyElement hover_row(const std::string& name, HistogramBounds range,
+                              const std::vector<const LapHistogram*>& laps,
+                              const HistogramPaintStyle& style, float rem) const;
     std::shared_ptr<const std::vector<GroupMeanHistogram>> group_means(
         const std::vector<Lap>& others, HistogramBounds bounds);
 
