@@ -215,6 +215,42 @@ TEST(RowResize, DraggingTheBoundaryBetweenTwoRowsTradesTheirHeightsAndIsSaved) {
     EXPECT_NEAR(held[0] + held[1], after[0] + after[1], 1e-4);
 }
 
+TEST(RowResize, DraggingTheBoundaryBetweenTwoWidgetsTradesTheirWidthsAndIsSaved) {
+    PersistedTelemetryPage record = speed_page(1, 1);
+    auto& widgets = std::get<saved::PersistedTelemetryWidgetRow>(record.rows[1].value).widgets;
+    saved::PersistedValueWidget second;
+    second.name = "Value 2";
+    widgets.push_back({second});
+    for (auto& widget : widgets)
+        std::visit([](auto& w) { w.width = 0.5F; }, widget.value);
+    DragWindow w(record);
+    // The widget cards are labelled with their titles.
+    const auto card = [&](std::string_view title) -> const kui::Window::AccessNode* {
+        for (const auto& node : w.window().access_nodes())
+            if (node.info.label.view() == title)
+                return &node;
+        return nullptr;
+    };
+    const auto* first_box = card("Value 1");
+    const auto* second_box = card("Value 2");
+    ASSERT_TRUE(first_box && second_box) << "both widgets are drawn";
+    const kui::Bounds a = first_box->bounds;
+    const kui::Bounds b = second_box->bounds;
+    const float row_width = b.right() - a.left();
+    const QPoint boundary(static_cast<int>((a.right() + b.left()) / 2.0F),
+                          static_cast<int>(a.center().y));
+    const QPoint moved = boundary + QPoint(static_cast<int>(row_width * 0.1F), 0);
+    w.carry(boundary, moved);
+    w.release(moved);
+    const PersistedTelemetryPage saved_page = w.read().to_persisted(w.app);
+    const auto& saved_row = std::get<saved::PersistedTelemetryWidgetRow>(saved_page.rows[1].value);
+    ASSERT_EQ(saved_row.widgets.size(), 2U);
+    const float left = TelemetryWidget{saved_row.widgets[0]}.width();
+    const float right = TelemetryWidget{saved_row.widgets[1]}.width();
+    EXPECT_NEAR(left, 0.6F, 0.03F) << "the left widget grew";
+    EXPECT_NEAR(left + right, 1.0F, 1e-4);
+}
+
 TEST(RowDrag, APlotRowDroppedOnTheSideColumnsVideosBecomesItsFirstRow) {
     DragWindow w(speed_page(2));
     const auto moving = w.plot(w.read().rows, 1);

@@ -138,6 +138,9 @@ struct TelemetryPage {
     void confirm_rename(std::string new_name, kui::WindowHandle window,
                         kui::Context<TelemetryPage>& cx);
     void set_row_fractions(const std::vector<float>& fractions, kui::Context<TelemetryPage>& cx);
+    // The shares of width of the widgets of row `row` (a widget row), kept with the page.
+    void set_widget_widths(std::size_t row, const std::vector<float>& widths,
+                           kui::Context<TelemetryPage>& cx);
     void sync_fractional_stack();
     void pull_row_fractions();
     void set_setting_overrides(ScriptSettingsSnapshot overrides, bool mark,
