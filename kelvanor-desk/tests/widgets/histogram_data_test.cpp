@@ -2,6 +2,7 @@
 // worked out by hand or computed here from the raw samples.
 
 #include "kelvanor-desk/widgets/histogram_data.hpp"
+#include "kelvanor-desk/widgets/histogram_view.hpp"
 
 #include <gtest/gtest.h>
 
@@ -209,3 +210,15 @@ TEST(HistogramTooltips, TheGridOfChartsHasOneToThreeColumns) {
 
 }  // namespace
 }  // namespace kelvanor::desk
+
+namespace kelvanor::desk::widgets {
+namespace {
+
+TEST(HistogramWidget, ASavedBucketCountIsClampedIntoOneTo512) {
+    for (const auto& [saved, kept] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+             {0, 1}, {1, 1}, {512, 512}, {513, 512}, {100000, 512}})
+        EXPECT_EQ(clamp_histogram_buckets(saved), kept) << saved;
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::widgets
