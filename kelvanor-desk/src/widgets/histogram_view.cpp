@@ -170,13 +170,15 @@ BucketArray HistogramView::bucket_values(std::map<CacheKey, CacheEntry>& cache, 
 
 // The laps not shown form one group, in the grey such laps are drawn in.
 std::shared_ptr<const std::vector<GroupMeanHistogram>> HistogramView::group_means(
-    const std::vector<Lap>& others, HistogramBounds bounds) {
+    const std::vector<Lap>& others, HistogramBounds bounds, std::set<CacheKey>& used) {
     auto means = std::make_shared<std::vector<GroupMeanHistogram>>();
     std::vector<BucketArray> arrays;
-    for (const Lap& lap : others)
-        if (auto values = bucket_values(group_cache_, {lap.lap.identity, bounds_hash(bounds)},
-                                        lap.lap, bounds))
+    for (const Lap& lap : others) {
+        const CacheKey key{lap.lap.identity, bounds_hash(bounds)};
+        used.insert(key);
+        if (auto values = bucket_values(group_cache_, key, lap.lap, bounds))
             arrays.push_back(std::move(values));
+    }
     if (!arrays.empty())
         means->push_back({mean_of(arrays), others.front().colour});
     return means;
@@ -224,7 +226,7 @@ std::shared_ptr<HistogramData> HistogramView::prepare(const kui::App& app) {
         if (!data->has_shared_bounds)
             shown.clear();
         else
-            data->shared_means = group_means(others, data->shared_bounds);
+            data->shared_means = group_means(others, data->shared_bounds, used_groups);
     }
     std::vector<std::vector<double>> drawn;
     for (const auto& mean : *data->shared_means)
@@ -239,7 +241,7 @@ std::shared_ptr<HistogramData> HistogramView::prepare(const kui::App& app) {
         BucketArray values = bucket_values(lap_cache_, {lap.lap.identity, 0}, lap.lap, bounds);
         if (!values)
             continue;
-        auto means = interleaved ? data->shared_means : group_means(others, bounds);
+        auto means = interleaved ? data->shared_means : group_means(others, bounds, used_groups);
         if (!interleaved)
             for (const auto& mean : *means)
                 drawn.push_back(*mean.values);
@@ -251,10 +253,7 @@ std::shared_ptr<HistogramData> HistogramView::prepare(const kui::App& app) {
                               .bounds = bounds});
     }
     // Group entries of laps or bounds no longer drawn go.
-    std::unordered_set<std::uint64_t> other_ids;
-    for (const Lap& lap : others)
-        other_ids.insert(lap.lap.identity);
-    std::erase_if(group_cache_, [&](const auto& e) { return !other_ids.contains(e.first.first); });
+    std::erase_if(group_cache_, [&](const auto& e) { return !used_groups.contains(e.first); });
     data->count_scale = count_scale(drawn, saved_.logarithmic_count_axis);
     return data;
 }

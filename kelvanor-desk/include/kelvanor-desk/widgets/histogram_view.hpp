@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
@@ -88,8 +89,10 @@ class HistogramView {
     kui::AnyElement hover_row(const std::string& name, HistogramBounds range,
                               const std::vector<const LapHistogram*>& laps,
                               const HistogramPaintStyle& style, float rem) const;
+    // The mean of the laps not shown at `bounds`; the cache keys it reads join `used`.
     std::shared_ptr<const std::vector<GroupMeanHistogram>> group_means(
-        const std::vector<Lap>& others, HistogramBounds bounds);
+        const std::vector<Lap>& others, HistogramBounds bounds,
+        std::set<std::pair<std::uint64_t, std::uint64_t>>& used);
 
     PersistedHistogramWidget saved_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
