@@ -74,6 +74,22 @@ void TelemetryPage::record_layout_change(kui::Context<TelemetryPage>& cx) {
     cx.notify();
 }
 
+void TelemetryPage::set_widget_widths(std::size_t row, const std::vector<float>& widths,
+                                      kui::Context<TelemetryPage>& cx) {
+    if (row >= rows.size() || !rows[row].widgets)
+        return;
+    cx.app().update(*rows[row].widgets, [&](TelemetryWidgetRow& widget_row,
+                                            kui::Context<TelemetryWidgetRow>& rcx) {
+        const std::size_t count = std::min(widths.size(), widget_row.widgets.size());
+        for (std::size_t i = 0; i < count; ++i)
+            cx.app().update(widget_row.widgets[i],
+                            [&](TelemetryWidget& w, auto&) { w.set_width(widths[i]); });
+        rcx.notify();
+    });
+    changed(cx);
+    cx.notify();
+}
+
 void TelemetryPage::sync_fractional_stack() {
     std::vector<float> fractions;
     std::vector<RowKind> kinds;

@@ -3,8 +3,10 @@
 // "Add Row" control.
 
 #include <memory>
+#include <numeric>
 
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
+#include "kelvanor-desk/components/fractional_stack/fractional_stack.hpp"
 #include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/row_controls.hpp"
 #include "kelvanor-desk/page/row_drop_indicator.hpp"
@@ -25,6 +27,9 @@ namespace design = orsolt::ui::design;
 using PageHandle = kui::WeakEntity<TelemetryPage>;
 
 constexpr float trailing_target_rems = 2.2857143F;  // 32 logical pixels
+// The least share a dragged boundary leaves a row of the page, and a widget of its row.
+constexpr float smallest_row_share = 0.05F;
+constexpr float smallest_widget_share = 0.1F;
 constexpr float sector_strip_px = 6.0F;
 constexpr float event_lane_px = 14.0F;
 
@@ -60,7 +65,64 @@ kui::AnyElement expanded_plot_mark(const std::vector<PageRow>& rows, kui::Entity
     return expanded;
 }
 
-kui::AnyElement row_wrapper(const PageRow& row, std::size_t i, const PageHandle& page) {
+// The boundaries between the widgets of a widget row: dragging one trades width between the
+// widgets beside it (a widget keeps at least a tenth of the row); the widths are kept with the
+// page.
+std::vector<kui::AnyElement> widget_width_handles(const PageRow& row, std::size_t i,
+                                                  const PageHandle& page, kui::Window& window,
+                                                  kui::App& app) {
+    if (!row.widgets)
+        return {};
+    std::vector<float> widths;
+    for (const auto& widget : row.widgets->read(app).widgets) {
+        const float share = widget.read(app).width();
+        widths.push_back(share > 0.0F ? share : 1.0F);
+    }
+    if (widths.size() < 2)
+        return {};
+    const float total = std::accumulate(widths.begin(), widths.end(), 0.0F);
+    for (float& w : widths)
+        w /= total;
+    return fractional_stack_handles(
+        FractionalStackElement{
+            .name = "widget-width-handles",
+            .key = i,
+            .fractions = widths,
+            .horizontal = true,
+            .fill = true,
+            .resize =
+                [page, i, widths](std::size_t handle, float delta, kui::App& a) {
+                    StackFractions stack{
+                        .fractions = widths,
+                        .may_overflow = std::vector<std::uint8_t>(widths.size(), 0),
+                        .min_fraction = smallest_widget_share,
+                        .fill = true};
+                    float applied = 0.0F;
+                    update_page(page, a, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
+                        // The widths as the page holds them now: earlier steps of this drag moved
+                        // them.
+                        if (i < p.rows.size() && p.rows[i].widgets) {
+                            std::vector<float> now;
+                            for (const auto& widget : p.rows[i].widgets->read(a).widgets)
+                                now.push_back(widget.read(a).width());
+                            const float sum = std::accumulate(now.begin(), now.end(), 0.0F);
+                            if (now.size() == widths.size() && sum > 0.0F) {
+                                for (float& w : now)
+                                    w /= sum;
+                                stack.fractions = now;
+                            }
+                        }
+                        applied = resize_stack_handle(stack, handle, delta);
+                        if (std::fabs(applied) > fractional_stack_threshold)
+                            p.set_widget_widths(i, stack.fractions, pcx);
+                    });
+                    return applied;
+                }},
+        window);
+}
+
+kui::AnyElement row_wrapper(const PageRow& row, std::size_t i, const PageHandle& page,
+                            kui::Window& window, kui::App& app) {
     const bool plot = row.kind == RowKind::Plot;
     auto before = drop_target(kui::ElementId("row-drop-before", i), page, i, plot, DropEdge::top);
     before.absolute().left(kui::px(0)).top(kui::px(0)).w_full().h(kui::relative(0.5F));
@@ -74,6 +136,8 @@ kui::AnyElement row_wrapper(const PageRow& row, std::size_t i, const PageHandle&
         .child(row.content_element())
         .child(std::move(before))
         .child(std::move(after));
+    for (auto& handle : widget_width_handles(row, i, page, window, app))
+        wrapper.child(std::move(handle));
     return mark_capture_target(row.id, kui::into_any(std::move(wrapper)));
 }
 
@@ -133,6 +197,31 @@ kui::Div add_row_control(const PageHandle& page, const std::shared_ptr<AddRowRev
             });
         });
     return control;
+}
+
+// The boundaries between the page's rows: dragging one trades height between the rows beside
+// it (a row keeps at least a twentieth of the page), or grows the last row into the free space;
+// each step is kept as the rows' heights.
+FractionalStackElement rows_stack_handles(const FractionalStack& rows_stack,
+                                          const PageHandle& page) {
+    return FractionalStackElement{
+        .name = "rows-stack-handles",
+        .fractions = rows_stack.fractions,
+        .fill = rows_stack.normalize,
+        .resize = [page](std::size_t handle, float delta, kui::App& app) {
+            float applied = 0.0F;
+            update_page(page, app, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
+                StackFractions stack{
+                    .fractions = p.rows_stack.fractions,
+                    .may_overflow = std::vector<std::uint8_t>(p.rows_stack.fractions.size(), 0),
+                    .min_fraction = smallest_row_share,
+                    .fill = p.rows_stack.normalize};
+                applied = resize_stack_handle(stack, handle, delta);
+                if (std::fabs(applied) > fractional_stack_threshold)
+                    p.set_row_fractions(stack.fractions, pcx);
+            });
+            return applied;
+        }};
 }
 
 }  // namespace
@@ -229,7 +318,8 @@ kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<Telemetr
     return mark_capture_target(id, kui::into_any(std::move(frame)));
 }
 
-kui::AnyElement TelemetryPage::render_main_area(kui::Window&, kui::Context<TelemetryPage>& cx) {
+kui::AnyElement TelemetryPage::render_main_area(kui::Window& window,
+                                                kui::Context<TelemetryPage>& cx) {
     const PageHandle page = cx.weak_entity();
     auto main = kui::div();
     main.id("telemetry-page-main").relative_position().flex_grow().w_full().min_h(kui::px(0));
@@ -248,12 +338,18 @@ kui::AnyElement TelemetryPage::render_main_area(kui::Window&, kui::Context<Telem
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const float share = i < rows_stack.fractions.size() ? rows_stack.fractions[i] : 0.0F;
         auto slot = kui::div();
-        slot.w_full().h(kui::relative(share)).flex_shrink_0().child(row_wrapper(rows[i], i, page));
+        slot.w_full()
+            .h(kui::relative(share))
+            .flex_shrink_0()
+            .child(row_wrapper(rows[i], i, page, window, cx.app()));
         stack.child(std::move(slot));
     }
     auto trailing = drop_target("row-drop-target", page, rows.size(), true, DropEdge::none);
     trailing.w_full().flex_grow().relative_position().child(bounds_probe(reveal, true));
     stack.child(std::move(trailing));
+    stack.relative_position();
+    for (auto& handle : fractional_stack_handles(rows_stack_handles(rows_stack, page), window))
+        stack.child(std::move(handle));
     main.child(std::move(stack));
 
     auto layer = kui::div();

@@ -12,6 +12,7 @@
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/widget_targets.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/responsive_widget_header.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
@@ -125,6 +126,16 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
             view = widgets::ValueWidgetView::create(app, *value);
         app.update(*view, [&](widgets::ValueWidgetView& v,
                               kui::Context<widgets::ValueWidgetView>&) { v.set_saved(*value); });
+        return kui::to_any_view(*view);
+    }
+    if (const auto* histogram = std::get_if<saved::PersistedHistogramWidget>(&widget.saved.value)) {
+        auto view =
+            widget.content ? widget.content->downcast<widgets::HistogramView>() : std::nullopt;
+        if (!view)
+            view = widgets::HistogramView::create(app, *histogram);
+        app.update(*view, [&](widgets::HistogramView& v, kui::Context<widgets::HistogramView>&) {
+            v.set_saved(*histogram);
+        });
         return kui::to_any_view(*view);
     }
     if (const auto* scatter = std::get_if<saved::SavedScatterWidget>(&widget.saved.value)) {

@@ -1,12 +1,17 @@
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "kelvanor-desk/page/paint_helpers.hpp"
+#include "kelvanor-desk/widgets/scatter_axis_names.hpp"
+#include "kelvanor-desk/widgets/scatter_markers.hpp"
+#include "kelvanor-desk/widgets/scatter_point_image.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/path.hpp"
 #include "ui-framework/scene.hpp"
+#include "ui-framework/text_system.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::widgets {
@@ -17,29 +22,27 @@ namespace design = orsolt::ui::design;
 
 constexpr float root_px = 14.0F;
 constexpr double most_grid_lines = 10.0;
+constexpr float background_share = 0.5F;   // of the radius and the opacity
+constexpr float hover_ring_radius = 5.0F;  // design pixels
+constexpr float widest_cursor_ring = 1.5F;
+constexpr float smallest_cursor_inner = 0.5F;
+constexpr float legend_marker_share = 0.22F;  // of a name's line height
 
 ScatterAxisProjection x_projection(const ScatterFrame& frame, kui::Bounds area) {
     return {.min = frame.x_range.first,
             .max = frame.x_range.second,
             .range_start = area.left(),
-            .range_end = area.right(),
-            .inverted = false,
-            .logarithmic = false};
+            .range_end = area.right()};
 }
 
 // Screen y grows downwards: the low end of the range sits at the bottom.
-ScatterAxisProjection y_projection(const ScatterFrame& frame, kui::Bounds area) {
-    return {.min = frame.y_range.first,
-            .max = frame.y_range.second,
-            .range_start = area.bottom(),
-            .range_end = area.top(),
-            .inverted = false,
-            .logarithmic = false};
-}
-
-float place(double value, const ScatterAxisProjection& axis) {
-    const double t = (value - axis.min) / (axis.max - axis.min);
-    return axis.range_start + static_cast<float>(t) * (axis.range_end - axis.range_start);
+ScatterAxisProjection y_projection(const ScatterAxisFrame& axis, kui::Bounds area) {
+    return {.min = axis.range.first,
+            .max = axis.range.second,
+            .range_start = area.top(),
+            .range_end = area.bottom(),
+            .inverted = true,
+            .logarithmic = axis.logarithmic};
 }
 
 void line(kui::Window& window, kui::Point from, kui::Point to, kui::Hsla colour) {
@@ -48,10 +51,8 @@ void line(kui::Window& window, kui::Point from, kui::Point to, kui::Hsla colour)
     window.paint_stroke(std::move(path), colour, kui::StrokeStyle{});
 }
 
-// Grid lines at every step, the zero lines brighter.
+// Grid lines at every step of the X axis and the first Y axis, the zero lines brighter.
 void paint_grid(kui::Window& window, const ScatterFrame& frame, kui::Bounds area) {
-    const auto x = x_projection(frame, area);
-    const auto y = y_projection(frame, area);
     const kui::Hsla grid = design::design_color("border").opacity(0.6F);
     const kui::Hsla zero = design::design_color("muted");
     const auto each_line = [](double low, double high, auto&& draw) {
@@ -59,55 +60,181 @@ void paint_grid(kui::Window& window, const ScatterFrame& frame, kui::Bounds area
         for (double v = std::ceil(low / step) * step; v <= high + step * 1e-9; v += step)
             draw(std::abs(v) < step * 1e-9 ? 0.0 : v);
     };
-    each_line(x.min, x.max, [&](double v) {
-        const float px = std::round(place(v, x)) + 0.5F;
-        line(window, {px, area.top()}, {px, area.bottom()}, v == 0.0 ? zero : grid);
+    each_line(frame.x_range.first, frame.x_range.second, [&](double v) {
+        if (const auto at = scatter_pixel(
+                frame, 0, area, v, frame.y_axes.empty() ? 0.0 : frame.y_axes[0].range.first)) {
+            const float px = std::round(at->x) + 0.5F;
+            line(window, {px, area.top()}, {px, area.bottom()}, v == 0.0 ? zero : grid);
+        }
     });
-    each_line(y.min, y.max, [&](double v) {
-        const float py = std::round(place(v, y)) + 0.5F;
-        line(window, {area.left(), py}, {area.right(), py}, v == 0.0 ? zero : grid);
+    if (frame.y_axes.empty() || frame.y_axes[0].logarithmic)
+        return;
+    each_line(frame.y_axes[0].range.first, frame.y_axes[0].range.second, [&](double v) {
+        if (const auto at = scatter_pixel(frame, 0, area, frame.x_range.first, v)) {
+            const float py = std::round(at->y) + 0.5F;
+            line(window, {area.left(), py}, {area.right(), py}, v == 0.0 ? zero : grid);
+        }
     });
 }
 
-void paint_points(kui::Window& window, const ScatterLap& lap, kui::Bounds area,
-                  const ScatterFrame& frame, const ScatterPaintStyle& style) {
-    LastPixel last;
-    const auto points =
-        project_scatter_points(lap.samples, x_projection(frame, area), y_projection(frame, area),
-                               window.scale_factor(), last);
-    const float r = style.point_radius_px;
-    const kui::Hsla colour = lap.colour.opacity(style.point_opacity);
-    for (const ScatterPoint& p : points)
-        window.fill({{p.x - r, p.y - r}, {2 * r, 2 * r}}, colour);
+// The image of points changes with what is drawn where, never with the pointer or the cursor.
+std::uint64_t points_key(const ScatterFrame& frame, kui::Bounds area, float scale,
+                         const ScatterPaintStyle& style) {
+    std::uint64_t key = 1469598103934665603ULL;
+    const auto mix = [&key](std::uint64_t v) { key = (key ^ v) * 1099511628211ULL; };
+    const auto mix_f = [&mix](float v) { mix(std::bit_cast<std::uint32_t>(v)); };
+    const auto mix_d = [&mix](double v) { mix(std::bit_cast<std::uint64_t>(v)); };
+    for (float v : {area.left(), area.top(), area.size.width, area.size.height, scale, style.rem,
+                    style.point_radius, style.point_opacity})
+        mix_f(v);
+    mix_d(frame.x_range.first);
+    mix_d(frame.x_range.second);
+    for (const ScatterAxisFrame& axis : frame.y_axes) {
+        mix_d(axis.range.first);
+        mix_d(axis.range.second);
+        mix(axis.logarithmic ? 1 : 0);
+    }
+    for (const ScatterLap& lap : frame.laps) {
+        mix(lap.lap);
+        mix(lap.axis);
+        mix(lap.versions.x_version);
+        mix(lap.versions.y_version);
+        mix(lap.background ? 1 : 0);
+        for (float v : {lap.colour.h, lap.colour.s, lap.colour.l, lap.colour.a})
+            mix_f(v);
+    }
+    return key;
 }
 
-void paint_current(kui::Window& window, const ScatterLap& lap, kui::Bounds area,
-                   const ScatterFrame& frame, const ScatterPaintStyle& style) {
-    if (!lap.current)
+// Every lap's points, in paint order, stamped into one image of the plot area's device pixels.
+void paint_points(kui::Window& window, const ScatterFrame& frame, kui::Bounds area,
+                  const ScatterPaintStyle& style) {
+    const float unit = style.rem / root_px;
+    const float scale = window.scale_factor();
+    ScatterPointImage image(static_cast<int>(std::ceil(area.size.width * scale)),
+                            static_cast<int>(std::ceil(area.size.height * scale)));
+    std::vector<ScatterPoint> device;
+    for (const ScatterLap& lap : frame.laps) {
+        if (lap.axis >= frame.y_axes.size())
+            continue;
+        const ScatterAxisFrame& axis = frame.y_axes[lap.axis];
+        LastPixel last;
+        const auto positions = project_scatter_points(*lap.samples, x_projection(frame, area),
+                                                      y_projection(axis, area), scale, last);
+        device.clear();
+        for (const ScatterPoint& p : positions)
+            device.push_back({(p.x - area.left()) * scale, (p.y - area.top()) * scale});
+        const float share = lap.background ? background_share : 1.0F;
+        kui::Rgba colour = kui::to_rgba(lap.colour);
+        colour.a = std::clamp(style.point_opacity * share, 0.0F, 1.0F);
+        image.stamp(axis.shape, style.point_radius * share * unit * scale, device, colour);
+    }
+    window.paint_image(image.take(), area);
+}
+
+void paint_current(kui::Window& window, const ScatterFrame& frame, kui::Bounds area,
+                   const ScatterPaintStyle& style) {
+    const float unit = style.rem / root_px;
+    const float outer = style.current_radius * unit;
+    const float inner = current_marker_inner_radius(outer, style.rem);
+    const kui::Hsla ring = design::design_color("foreground");
+    for (const ScatterLap& lap : frame.laps) {
+        if (lap.background || !lap.current)
+            continue;
+        const auto at = scatter_pixel(frame, lap.axis, area, lap.current->x, lap.current->y);
+        if (!at)
+            continue;
+        const ScatterMarkerShape shape = frame.y_axes[lap.axis].shape;
+        window.paint_path(marker_path(shape, *at, outer), ring);
+        window.paint_path(marker_path(shape, *at, inner), lap.colour);
+    }
+}
+
+void paint_hover_ring(kui::Window& window, const ScatterFrame& frame, kui::Bounds area,
+                      const ScatterHover& hover, float rem) {
+    const auto at = scatter_pixel(frame, hover.axis, area, hover.x, hover.y);
+    if (!at)
         return;
-    const kui::Point centre{place(lap.current->x, x_projection(frame, area)),
-                            place(lap.current->y, y_projection(frame, area))};
-    if (!area.contains(centre))
-        return;
-    const float r = style.current_radius_px;
-    window.paint_quad(kui::QuadPrimitive{.bounds = {{centre.x - r, centre.y - r}, {2 * r, 2 * r}},
+    const float unit = rem / root_px;
+    const float r = hover_ring_radius * unit;
+    window.paint_quad(kui::QuadPrimitive{.bounds = {{at->x - r, at->y - r}, {2 * r, 2 * r}},
                                          .radii = kui::Corners<kui::Pixels>::all(r),
-                                         .background = lap.colour,
-                                         .border_color = design::design_color("foreground"),
-                                         .border_widths = kui::Edges<kui::Pixels>::all(1.0F)});
+                                         .background = kui::Hsla{0, 0, 0, 0},
+                                         .border_color = hover.colour,
+                                         .border_widths = kui::Edges<kui::Pixels>::all(unit)});
+}
+
+struct ShapedName {
+    kui::ShapedLine line;
+    float line_height = 0.0F;
+};
+
+ShapedName shape_name(const std::string& text, design::TypeRole role, float rem, kui::App& app) {
+    const design::TypeSpec& spec = design::design_type_spec(role);
+    kui::TextRun run;
+    run.len = text.size();
+    run.font = {.family = kui::SharedString(spec.font_family),
+                .weight = {static_cast<int>(spec.weight)},
+                .style = kui::FontStyle::normal};
+    run.color = design::design_color("support");
+    const float unit = rem / root_px;
+    return {app.text_system().shape_line(text, spec.size_px * unit, std::span(&run, 1)),
+            spec.line_height_px * unit};
+}
+
+// The Y names (a legend with markers once there are two Y axes) and the X name, each only when
+// its axis shows its values (with several Y axes the names always show, as a caption when no
+// axis shows values).
+void paint_axis_names(kui::Window& window, kui::App& app, const ScatterFrame& frame,
+                      kui::Bounds area, float rem) {
+    const std::size_t n = frame.y_axes.size();
+    const bool any_values = std::ranges::any_of(frame.y_axes, &ScatterAxisFrame::values_on);
+    const bool show_y = n >= 2 || (n == 1 && frame.y_axes[0].values_on);
+    const design::TypeRole y_role =
+        n >= 2 && !any_values ? design::TypeRole::Caption : design::TypeRole::L2;
+    std::vector<ShapedName> y_names;
+    std::vector<float> y_widths;
+    if (show_y)
+        for (const ScatterAxisFrame& axis : frame.y_axes) {
+            y_names.push_back(shape_name(axis.name, y_role, rem, app));
+            y_widths.push_back(y_names.back().line.width());
+        }
+    std::optional<ShapedName> x_name;
+    if (frame.x_values_on && frame.x_name)
+        x_name = shape_name(*frame.x_name, design::TypeRole::L2, rem, app);
+    const float y_line = y_names.empty() ? 0.0F : y_names.front().line_height;
+    const float slot = n >= 2 ? y_line : 0.0F;
+    const ScatterNameBoxes placed = place_scatter_axis_names(
+        area, rem, y_line, y_widths, slot,
+        x_name ? std::optional(ScatterXName{x_name->line.width(), x_name->line_height})
+               : std::nullopt);
+    if (x_name && placed.x)
+        window.paint_shaped_line(x_name->line, placed.x->origin, x_name->line_height);
+    const kui::Hsla support = design::design_color("support");
+    for (std::size_t i = 0; i < placed.y.size(); ++i) {
+        const kui::Bounds box = placed.y[i];
+        if (n >= 2)
+            window.paint_path(marker_path(frame.y_axes[i].shape,
+                                          {box.left() + y_line / 2, box.top() + y_line / 2},
+                                          legend_marker_share * y_line),
+                              support);
+        window.paint_shaped_line(y_names[i].line, {box.left() + slot, box.top()}, y_line);
+    }
 }
 
 }  // namespace
 
 ScatterPaintStyle scatter_paint_style(const SavedScatterWidget& saved, float rem) {
-    const float unit = rem / root_px;
     ScatterPaintStyle style;
     style.aspect = saved.aspect_ratio;
-    style.grid = saved.show_grid.has_value();
+    style.grid =
+        saved.show_grid.has_value() ||
+        application::records::widgets::upgrade_saved_scatter(saved).x_axis.show_grid.has_value();
+    style.rem = rem;
     const auto finite_or = [](float v, float fallback) { return std::isfinite(v) ? v : fallback; };
-    style.point_radius_px = std::clamp(finite_or(saved.point_radius, 1.5F), 0.5F, 8.0F) * unit;
-    style.point_opacity = std::clamp(finite_or(saved.point_opacity, 1.0F), 0.0F, 1.0F);
-    style.current_radius_px = std::clamp(finite_or(saved.current_radius, 3.0F), 1.0F, 16.0F) * unit;
+    style.point_radius = std::clamp(finite_or(saved.point_radius, 1.5F), 0.5F, 3.25F);
+    style.point_opacity = std::clamp(finite_or(saved.point_opacity, 1.0F), 0.02F, 1.0F);
+    style.current_radius = std::clamp(finite_or(saved.current_radius, 3.0F), 1.5F, 6.5F);
     return style;
 }
 
@@ -122,19 +249,33 @@ double grid_step(double span) {
     return 10.0 * magnitude;
 }
 
-kui::Canvas scatter_canvas(std::shared_ptr<const ScatterFrame> frame, ScatterPaintStyle style) {
-    return kui::canvas(
-        [frame = std::move(frame), style](kui::Bounds bounds, kui::Window& window, kui::App&) {
-            const kui::Bounds area = fit_scatter_area(bounds, style.aspect);
-            window.push_content_mask(area);
-            if (style.grid)
-                paint_grid(window, *frame, area);
-            for (const ScatterLap& lap : frame->laps)
-                paint_points(window, lap, area, *frame, style);
-            for (const ScatterLap& lap : frame->laps)
-                paint_current(window, lap, area, *frame, style);
-            window.pop_content_mask();
-        });
+float current_marker_inner_radius(float outer, float rem) {
+    const float unit = rem / root_px;
+    return outer - std::min(outer - smallest_cursor_inner * unit, widest_cursor_ring * unit);
+}
+
+kui::Canvas scatter_canvas(std::shared_ptr<const ScatterFrame> frame,
+                           std::optional<ScatterHover> hover,
+                           std::shared_ptr<ScatterPaintSnapshot> snapshot,
+                           ScatterPaintStyle style) {
+    return kui::canvas([frame = std::move(frame), hover, snapshot = std::move(snapshot), style](
+                           kui::Bounds bounds, kui::Window& window, kui::App& app) {
+        const kui::Bounds area = fit_scatter_area(bounds, style.aspect);
+        snapshot->area = area;
+        snapshot->frame = frame;
+        window.push_content_mask(area);
+        if (style.grid)
+            paint_grid(window, *frame, area);
+        // The image of tens of thousands of points is shown off the UI thread.
+        window.paint_layer_async(style.layer_slot,
+                                 points_key(*frame, area, window.scale_factor(), style), area,
+                                 [&] { paint_points(window, *frame, area, style); });
+        paint_current(window, *frame, area, style);
+        if (hover && hover->axis < frame->y_axes.size())
+            paint_hover_ring(window, *frame, area, *hover, style.rem);
+        paint_axis_names(window, app, *frame, area, style.rem);
+        window.pop_content_mask();
+    });
 }
 
 }  // namespace kelvanor::desk::widgets

@@ -1,13 +1,16 @@
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <unordered_set>
 
+#include "kelvanor-desk/traces/channel_value_text.hpp"
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
+#include "kelvanor-desk/widgets/scatter_tooltip.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::widgets {
@@ -16,12 +19,28 @@ namespace {
 
 namespace design = orsolt::ui::design;
 using application::records::plot::PersistedTelemetryPlotChannel;
+using application::records::widgets::DrawnLaps;
 
-// The Y channel: the first Y axis's, or the older single channel.
-const PersistedTelemetryPlotChannel* y_channel_of(const SavedScatterWidget& saved) {
-    if (!saved.y_axes.empty())
-        return &saved.y_axes.front().channel;
-    return saved.y_channel ? &*saved.y_channel : nullptr;
+// The reach of the pointer: 8 pixels at the 14 px root size.
+constexpr float hit_radius_per_rem = 0.5714286F;
+// Keeps the slots of the widgets' point images apart from other cached layers.
+constexpr std::uint64_t scatter_layer_tag = 0x5CA7ULL << 48;
+constexpr float readout_inset_rems = 4.0F / 14.0F;
+constexpr float readout_padding_rems = 6.0F / 14.0F;
+
+// The channels of the Y axes in order, at most four.
+std::vector<PersistedTelemetryPlotChannel> y_channels_of(const SavedScatterWidget& saved) {
+    std::vector<PersistedTelemetryPlotChannel> channels;
+    for (const auto& axis : application::records::widgets::upgrade_saved_scatter(saved).y_axes) {
+        if (channels.size() == most_scatter_y_axes)
+            break;
+        channels.push_back(axis.channel);
+    }
+    return channels;
+}
+
+std::optional<telemetry::scripting::Channel> channel_named(const PersistedTelemetryPlotChannel* c) {
+    return c ? c->channel : std::nullopt;
 }
 
 std::optional<traces::ChannelTrace> trace_of(const PersistedTelemetryPlotChannel* channel,
@@ -32,44 +51,125 @@ std::optional<traces::ChannelTrace> trace_of(const PersistedTelemetryPlotChannel
                                                env);
 }
 
+// A series version that changes whenever the series is replaced or changed.
+std::uint64_t series_version(const traces::LapSeries& series) {
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&series));
+    return series.change_count() * 0x9E3779B97F4A7C15ULL ^ address;
+}
+
+ScatterRangeSettings range_settings(const application::records::plot::AxisSettings& axis,
+                                    bool may_be_logarithmic) {
+    return {.manual_min = axis.min,
+            .manual_max = axis.max,
+            .auto_min = axis.min_auto,
+            .auto_max = axis.max_auto,
+            .logarithmic = may_be_logarithmic && axis.logarithmic};
+}
+
+// A value's pixel along a span from `from` to `to`: none when the value cannot be placed (not
+// finite, not positive on a logarithmic axis, or a range without span).
+std::optional<float> axis_pixel(double value, std::pair<double, double> range, float from, float to,
+                                bool flipped, bool logarithmic) {
+    constexpr double span_epsilon = 2.220446049250313e-16;
+    double lo = range.first;
+    double hi = range.second;
+    if (logarithmic) {
+        if (!(value > 0.0 && lo > 0.0 && hi > 0.0))
+            return std::nullopt;
+        value = std::log(value);
+        lo = std::log(lo);
+        hi = std::log(hi);
+    }
+    const double d = hi - lo;
+    if (!std::isfinite(d) || !(d > span_epsilon) || !std::isfinite(value))
+        return std::nullopt;
+    double t = (value - lo) / d;
+    if (flipped)
+        t = 1.0 - t;
+    return from + static_cast<float>(t) * (to - from);
+}
+
+std::string trimmed_name(const application::records::plot::AxisSettings& axis) {
+    const auto first = axis.name.find_first_not_of(" \t\n\r\f\v");
+    return first == std::string::npos ? std::string{} : axis.name.substr(first);
+}
+
+// What the hover index was built from: the painted laps with their versions and the ranges.
+std::vector<double> hover_index_key(const ScatterFrame& frame) {
+    std::vector<double> key = {frame.x_range.first, frame.x_range.second};
+    for (const ScatterAxisFrame& axis : frame.y_axes) {
+        key.push_back(axis.range.first);
+        key.push_back(axis.range.second);
+        key.push_back(axis.logarithmic ? 1.0 : 0.0);
+    }
+    for (const ScatterLap& lap : frame.laps)
+        for (const std::uint64_t v :
+             {lap.lap, static_cast<std::uint64_t>(lap.axis), lap.versions.x_version,
+              lap.versions.y_version, static_cast<std::uint64_t>(lap.background),
+              static_cast<std::uint64_t>(lap.samples->size())})
+            key.push_back(std::bit_cast<double>(v));
+    return key;
+}
+
 }  // namespace
 
 std::vector<ScatterSample> pair_series(const traces::LapSeries& x, const traces::LapSeries& y) {
-    const auto& x_samples = x.point_samples();
-    const auto& y_samples = y.point_samples();
-    std::vector<ScatterSample> out;
-    std::size_t j = 0;
-    for (std::size_t i = 0; i < x_samples.size(); ++i) {
-        while (j < y_samples.size() && y_samples[j] < x_samples[i])
-            ++j;
-        if (j == y_samples.size())
-            break;
-        if (y_samples[j] != x_samples[i])
-            continue;
-        const double xv = x.points()[i].second;
-        const double yv = y.points()[j].second;
-        if (std::isfinite(xv) && std::isfinite(yv))
-            out.push_back({static_cast<double>(x_samples[i]), xv, yv});
-    }
-    return out;
+    const auto& xs = x.point_samples();
+    const auto& ys = y.point_samples();
+    return pair_series_by_time(
+        xs.size(), [&](std::size_t i) { return static_cast<double>(xs[i]); },
+        [&](std::size_t i) { return x.points()[i].second; }, ys.size(),
+        [&](std::size_t j) { return static_cast<double>(ys[j]); },
+        [&](std::size_t j) { return y.points()[j].second; });
 }
 
-std::pair<double, double> scatter_range(double saved_min, double saved_max, bool min_auto,
-                                        bool max_auto, const std::vector<double>& values) {
-    double low = saved_min;
-    double high = saved_max;
-    if ((min_auto || max_auto) && !values.empty()) {
-        const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
-        if (min_auto)
-            low = *lo;
-        if (max_auto)
-            high = *hi;
+void set_scatter_ranges(ScatterFrame& frame, const std::vector<ScatterRangeSettings>& y_settings,
+                        const ScatterRangeSettings& x_settings,
+                        const std::vector<std::optional<ScatterPointBounds>>& lap_bounds,
+                        const std::vector<std::optional<ScatterValueSpan>>& lap_y_ranges) {
+    std::optional<DataRange> x_data;
+    std::vector<std::optional<DataRange>> y_data(y_settings.size());
+    for (std::size_t i = 0; i < frame.laps.size(); ++i) {
+        if (const auto& b = lap_bounds[i])
+            x_data = x_data ? DataRange{std::min(x_data->low, b->x_min),
+                                        std::max(x_data->high, b->x_max)}
+                            : DataRange{b->x_min, b->x_max};
+        const std::size_t axis = frame.laps[i].axis;
+        if (const auto& y = lap_y_ranges[i]; y && axis < y_data.size())
+            y_data[axis] = y_data[axis] ? DataRange{std::min(y_data[axis]->low, y->low),
+                                                    std::max(y_data[axis]->high, y->high)}
+                                        : DataRange{y->low, y->high};
     }
-    if (!std::isfinite(low))
-        low = 0.0;
-    if (!std::isfinite(high) || !(high > low))
-        return {low - 0.5, low + 0.5};
-    return {low, high};
+    const DataRange x = scatter_axis_range(x_settings, x_data);
+    frame.x_range = {x.low, x.high};
+    frame.y_axes.resize(y_settings.size());
+    for (std::size_t i = 0; i < y_settings.size(); ++i) {
+        const DataRange y = scatter_axis_range(y_settings[i], y_data[i]);
+        frame.y_axes[i].range = {y.low, y.high};
+        frame.y_axes[i].logarithmic = y_settings[i].logarithmic;
+        frame.y_axes[i].shape = scatter_marker_shape(i);
+    }
+}
+
+void order_scatter_laps(std::vector<ScatterLap>& laps, std::optional<std::uint64_t> highlighted) {
+    const auto rank = [&](const ScatterLap& lap) {
+        return std::tuple(!lap.background, highlighted && lap.lap == *highlighted, lap.axis);
+    };
+    std::stable_sort(laps.begin(), laps.end(),
+                     [&](const ScatterLap& a, const ScatterLap& b) { return rank(a) < rank(b); });
+}
+
+std::optional<kui::Point> scatter_pixel(const ScatterFrame& frame, std::size_t axis,
+                                        kui::Bounds area, double x, double y) {
+    if (axis >= frame.y_axes.size())
+        return std::nullopt;
+    const auto& y_axis = frame.y_axes[axis];
+    const auto px = axis_pixel(x, frame.x_range, area.left(), area.right(), false, false);
+    const auto py =
+        axis_pixel(y, y_axis.range, area.top(), area.bottom(), true, y_axis.logarithmic);
+    if (!px || !py)
+        return std::nullopt;
+    return kui::Point{*px, *py};
 }
 
 kui::Entity<ScatterView> ScatterView::create(kui::App& app, const SavedScatterWidget& saved) {
@@ -90,26 +190,33 @@ kui::Entity<ScatterView> ScatterView::create_built(
         ScatterView view;
         view.saved_ = saved;
         view.environment_ = std::move(environment);
+        view.rebuild_traces(app);
         // The built traces become the live ones; the empty traces they displace hold nothing.
         if (x && saved.x_channel)
             (void)install_prepared_trace(view.x_trace_, std::move(*x), *saved.x_channel, app,
                                          *view.environment_);
-        if (const auto* y_channel = y_channel_of(saved); y && y_channel)
-            (void)install_prepared_trace(view.y_trace_, std::move(*y), *y_channel, app,
-                                         *view.environment_);
-        view.traces_built_ = true;
+        const auto channels = y_channels_of(saved);
+        if (y && !channels.empty() && channels.front().channel)
+            (void)install_prepared_trace(view.y_axes_.front().trace, std::move(*y),
+                                         channels.front(), app, *view.environment_);
         view.subscriptions_ = observe_lap_state(cx);
         return view;
     });
 }
 
+const std::optional<traces::ChannelTrace>& ScatterView::y_trace() const {
+    static const std::optional<traces::ChannelTrace> none;
+    return y_axes_.empty() ? none : y_axes_.front().trace;
+}
+
 void ScatterView::set_saved(const SavedScatterWidget& saved) {
-    const auto* before = y_channel_of(saved_);
-    const auto* after = y_channel_of(saved);
-    const bool channels_changed =
-        (saved.x_channel ? saved.x_channel->channel : std::nullopt) !=
-            (saved_.x_channel ? saved_.x_channel->channel : std::nullopt) ||
-        (after ? after->channel : std::nullopt) != (before ? before->channel : std::nullopt);
+    const auto before = y_channels_of(saved_);
+    const auto after = y_channels_of(saved);
+    bool channels_changed = channel_named(saved.x_channel ? &*saved.x_channel : nullptr) !=
+                                channel_named(saved_.x_channel ? &*saved_.x_channel : nullptr) ||
+                            before.size() != after.size();
+    for (std::size_t i = 0; !channels_changed && i < after.size(); ++i)
+        channels_changed = after[i].channel != before[i].channel;
     saved_ = saved;
     if (channels_changed)
         traces_built_ = false;
@@ -130,75 +237,317 @@ traces::ChannelTrace ScatterView::install_slot_trace(const SavedScatterWidget& s
                                                      traces::ChannelTrace prepared,
                                                      kui::Context<ScatterView>& cx) {
     cx.notify();
-    if (slot > 1) {
-        // Only the X channel and the first Y channel are drawn.
+    const auto channels = y_channels_of(saved);
+    if (slot > channels.size()) {
         saved_ = saved;
         return prepared;
     }
     const PersistedTelemetryPlotChannel* record =
-        slot == 0 ? (saved.x_channel ? &*saved.x_channel : nullptr) : y_channel_of(saved);
-    if (!traces_built_ || !record || !record->channel ||
-        &prepared.environment() != environment_.get()) {
+        slot == 0 ? (saved.x_channel ? &*saved.x_channel : nullptr) : &channels[slot - 1];
+    set_saved(saved);
+    if (!traces_built_ || !record->channel || &prepared.environment() != environment_.get() ||
+        (slot > 0 && slot > y_axes_.size())) {
         // The traces are built again from the saved form, its smoothing and unit included.
-        saved_ = saved;
         traces_built_ = false;
         return prepared;
     }
-    saved_ = saved;
-    return install_prepared_trace(slot == 0 ? x_trace_ : y_trace_, std::move(prepared), *record,
-                                  cx.app(), *environment_);
+    if (slot == 0) {
+        for (YAxis& axis : y_axes_) {
+            axis.entries.clear();
+            axis.thinned.clear();
+        }
+        return install_prepared_trace(x_trace_, std::move(prepared), *record, cx.app(),
+                                      *environment_);
+    }
+    YAxis& axis = y_axes_[slot - 1];
+    axis.entries.clear();
+    axis.thinned.clear();
+    return install_prepared_trace(axis.trace, std::move(prepared), *record, cx.app(),
+                                  *environment_);
 }
 
 void ScatterView::rebuild_traces(kui::App& app) {
     x_trace_ = trace_of(saved_.x_channel ? &*saved_.x_channel : nullptr, app, *environment_);
-    y_trace_ = trace_of(y_channel_of(saved_), app, *environment_);
+    const auto channels = y_channels_of(saved_);
+    y_axes_.clear();
+    y_axes_.resize(channels.size());
+    for (std::size_t i = 0; i < channels.size(); ++i)
+        y_axes_[i].trace = trace_of(&channels[i], app, *environment_);
+    hover_index_.reset();
     traces_built_ = true;
+}
+
+// Every trace draws the laps the widget draws, so that with "all" the laps of the enabled
+// outings have series.
+void ScatterView::sync_trace_choices() {
+    const auto sync = [&](std::optional<traces::ChannelTrace>& trace) {
+        if (!trace || trace->suspended())
+            return;
+        const auto laps =
+            saved_.laps == DrawnLaps::all ? traces::DrawnLaps::All : traces::DrawnLaps::Selected;
+        if (trace->laps() != laps)
+            trace->set_laps(laps);
+        (void)trace->sync_extra_laps();  // a replaced list is drawn from the next refresh
+        trace->refresh_unless_gated();
+    };
+    sync(x_trace_);
+    for (YAxis& axis : y_axes_)
+        sync(axis.trace);
+}
+
+void ScatterView::refresh_entry(YAxis& axis, const traces::TraceLap& lap, ScatterLap& drawn) {
+    const traces::LapSeries* x = x_trace_->lap_series(lap);
+    const traces::LapSeries* y = axis.trace->lap_series(lap);
+    auto entry = axis.entries.find(lap.identity);
+    if (x && y) {
+        const ScatterCacheKey key{series_version(*x), series_version(*y)};
+        if (entry == axis.entries.end() || entry->second.key != key) {
+            entry =
+                axis.entries
+                    .insert_or_assign(lap.identity, LapPointEntry::build(key, pair_series(*x, *y)))
+                    .first;
+            axis.thinned.erase(lap.identity);
+        }
+    }
+    if (entry == axis.entries.end())
+        return;
+    auto& thinned = axis.thinned[lap.identity];
+    const std::size_t budget =
+        drawn.background ? background_lap_point_budget : selected_lap_point_budget;
+    if (!thinned || entry->second.dirty_from)
+        thinned = std::make_shared<const std::vector<ScatterSample>>(
+            thin_points(entry->second.points(), budget));
+    entry->second.dirty_from.reset();
+    drawn.versions = entry->second.key;
+    drawn.samples = thinned;
 }
 
 std::shared_ptr<ScatterFrame> ScatterView::build_frame(const kui::App& app) {
     auto frame = std::make_shared<ScatterFrame>();
-    if (!x_trace_ || !y_trace_)
-        return frame;
-    x_trace_->refresh_unless_gated();
-    y_trace_->refresh_unless_gated();
-    const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
-    const CursorState& cursor = app.global<CursorEntity>().entity.read(app);
-    const telemetry::LapAxis axis = environment_->x_axis();
-    std::vector<double> xs;
-    std::vector<double> ys;
-    for (const traces::TraceLap& lap : environment_->selected_laps()) {
-        const SelectedLapEntry* entry = laps.find(lap.identity);
-        const traces::LapSeries* x = x_trace_->lap_series(lap);
-        const traces::LapSeries* y = y_trace_->lap_series(lap);
-        if (!entry || !x || !y)
-            continue;
-        ScatterLap drawn{.colour = trace_color(laps, entry->lap, true),
-                         .samples = pair_series(*x, *y),
-                         .current = std::nullopt};
-        const auto cx = x_trace_->lap_value_at(lap, cursor.value, axis);
-        const auto cy = y_trace_->lap_value_at(lap, cursor.value, axis);
-        if (cx && cy)
-            drawn.current = ScatterSample{0.0, *cx, *cy};
-        for (const ScatterSample& s : drawn.samples) {
-            xs.push_back(s.x);
-            ys.push_back(s.y);
-        }
-        frame->laps.push_back(std::move(drawn));
-    }
-    // Older scatters keep their ranges in widget-level keys; the upgraded form
-    // has them on the axes, whichever way the widget was saved.
     const auto upgraded = application::records::widgets::upgrade_saved_scatter(saved_);
-    const auto& x_axis = upgraded.x_axis;
-    const auto& y_axis = upgraded.y_axes.front().axis;
-    frame->x_range = scatter_range(x_axis.min, x_axis.max, x_axis.min_auto, x_axis.max_auto, xs);
-    frame->y_range = scatter_range(y_axis.min, y_axis.max, y_axis.min_auto, y_axis.max_auto, ys);
+    std::vector<ScatterRangeSettings> y_settings;
+    for (std::size_t i = 0; i < y_axes_.size() && i < upgraded.y_axes.size(); ++i)
+        y_settings.push_back(range_settings(upgraded.y_axes[i].axis, true));
+    std::vector<std::optional<ScatterPointBounds>> bounds;
+    std::vector<std::optional<ScatterValueSpan>> y_ranges;
+    if (x_trace_) {
+        sync_trace_choices();
+        const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
+        const CursorState& cursor = app.global<CursorEntity>().entity.read(app);
+        const telemetry::LapAxis lap_axis = environment_->x_axis();
+        struct Record {
+            traces::TraceLap lap;
+            kui::Hsla colour;
+            bool background;
+        };
+        std::vector<Record> records;
+        std::unordered_set<std::uint64_t> selected;
+        for (const traces::TraceLap& lap : environment_->selected_laps()) {
+            selected.insert(lap.identity);
+            if (const SelectedLapEntry* entry = laps.find(lap.identity))
+                records.push_back({lap, trace_color(laps, entry->lap, true), false});
+        }
+        if (saved_.laps == DrawnLaps::all)
+            for (const traces::TraceLap& lap : x_trace_->extra_laps())
+                if (!selected.contains(lap.identity))
+                    records.push_back({lap, design::design_color("muted"), true});
+        for (std::size_t a = 0; a < y_axes_.size() && a < y_settings.size(); ++a) {
+            YAxis& axis = y_axes_[a];
+            if (!axis.trace)
+                continue;
+            std::unordered_set<std::uint64_t> kept;
+            for (const Record& record : records) {
+                ScatterLap drawn{.axis = a,
+                                 .lap = record.lap.identity,
+                                 .colour = record.colour,
+                                 .background = record.background,
+                                 .current = std::nullopt};
+                refresh_entry(axis, record.lap, drawn);
+                const auto entry = axis.entries.find(record.lap.identity);
+                if (entry == axis.entries.end())
+                    continue;
+                kept.insert(record.lap.identity);
+                if (!record.background) {
+                    const auto cx = x_trace_->lap_value_at(record.lap, cursor.value, lap_axis);
+                    const auto cy = axis.trace->lap_value_at(record.lap, cursor.value, lap_axis);
+                    if (cx && cy)
+                        drawn.current = ScatterSample{0.0, *cx, *cy};
+                }
+                bounds.push_back(entry->second.bounds());
+                y_ranges.push_back(entry->second.y_range(y_settings[a].logarithmic));
+                frame->laps.push_back(std::move(drawn));
+            }
+            std::erase_if(axis.entries, [&](const auto& e) { return !kept.contains(e.first); });
+            std::erase_if(axis.thinned, [&](const auto& e) { return !kept.contains(e.first); });
+        }
+    }
+    set_scatter_ranges(*frame, y_settings, range_settings(upgraded.x_axis, false), bounds,
+                       y_ranges);
+    name_scatter_axes(*frame, upgraded);
+    const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
+    const auto highlighted = highlighted_lap(laps);
+    order_scatter_laps(
+        frame->laps, highlighted ? std::optional<std::uint64_t>(highlighted->id()) : std::nullopt);
     return frame;
+}
+
+void ScatterView::name_scatter_axes(
+    ScatterFrame& frame,
+    const application::records::widgets::PersistedScatterWidget& upgraded) const {
+    const auto values_on = [](const application::records::plot::AxisSettings& axis) {
+        return axis.axis_values &&
+               axis.show_grid == application::records::plot::ShowAxisGrid::ShowGrid;
+    };
+    const auto channel_label = [](const std::optional<traces::ChannelTrace>& trace) {
+        return trace && trace->channel() ? std::optional(trace->channel()->label()) : std::nullopt;
+    };
+    const auto unit_of = [](const std::optional<traces::ChannelTrace>& trace) {
+        return trace && trace->channel() ? trace->display_unit_label() : std::string{};
+    };
+    frame.x_values_on = values_on(upgraded.x_axis);
+    if (const auto label = channel_label(x_trace_); label || !trimmed_name(upgraded.x_axis).empty())
+        frame.x_name = scatter_legend_label(upgraded.x_axis.name, label, unit_of(x_trace_), 0, 0);
+    for (std::size_t i = 0; i < frame.y_axes.size() && i < upgraded.y_axes.size(); ++i) {
+        const auto& axis = upgraded.y_axes[i].axis;
+        frame.y_axes[i].values_on = values_on(axis);
+        frame.y_axes[i].name = scatter_legend_label(axis.name, channel_label(y_axes_[i].trace),
+                                                    unit_of(y_axes_[i].trace), 0, i);
+    }
+}
+
+std::optional<ScatterHover> ScatterView::hover_test(float rem) {
+    const auto& snapshot = *snapshot_;
+    if (!pointer_ || !snapshot.frame)
+        return std::nullopt;
+    const kui::Bounds area = snapshot.area;
+    const kui::Point p = *pointer_;
+    if (!(p.x >= area.left() && p.x < area.right() && p.y >= area.top() && p.y < area.bottom()))
+        return std::nullopt;
+    const float r = rem * hit_radius_per_rem;
+    const float cell = std::max(r, 1.0F);
+    const ScatterFrame& frame = *snapshot.frame;
+    auto key = hover_index_key(frame);
+    if (!hover_index_ || hover_index_->area != area || hover_index_->cell != cell ||
+        !std::ranges::equal(hover_index_->key, key, [](double a, double b) {
+            return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+        })) {
+        std::vector<HoverGridPoint> points;
+        std::vector<std::pair<double, double>> values;
+        for (std::size_t k = 0; k < frame.laps.size(); ++k) {
+            for (const ScatterSample& s : *frame.laps[k].samples) {
+                const auto at = scatter_pixel(frame, frame.laps[k].axis, area, s.x, s.y);
+                if (!at)
+                    continue;
+                points.push_back({{at->x, at->y}, static_cast<std::uint32_t>(k)});
+                values.emplace_back(s.x, s.y);
+            }
+        }
+        hover_index_ = HoverIndex{.area = area,
+                                  .key = std::move(key),
+                                  .cell = cell,
+                                  .values = std::move(values),
+                                  .grid = ScatterHoverGrid::build(
+                                      {area.left(), area.top(), area.size.width, area.size.height},
+                                      cell, std::move(points))};
+    }
+    const auto best = hover_index_->grid.nearest(
+        p.x, p.y, r, [&](std::uint32_t item) { return frame.laps[item].background; });
+    if (!best)
+        return std::nullopt;
+    const HoverGridPoint& point = hover_index_->grid.points()[*best];
+    const ScatterLap& lap = frame.laps[point.item];
+    return ScatterHover{.lap = lap.lap,
+                        .axis = lap.axis,
+                        .colour = lap.colour,
+                        .x = hover_index_->values[*best].first,
+                        .y = hover_index_->values[*best].second,
+                        .position = {point.position.x, point.position.y},
+                        .background = lap.background};
+}
+
+bool ScatterView::set_pointer_position(std::optional<kui::Point> position, float rem) {
+    if (position == pointer_)
+        return false;
+    pointer_ = position;
+    auto hovered = hover_test(rem);
+    if (hovered == hover_)
+        return false;
+    hover_ = std::move(hovered);
+    return true;
+}
+
+std::vector<ScatterTooltipEntry> ScatterView::hover_entries() const {
+    std::vector<ScatterTooltipEntry> entries;
+    if (!hover_ || hover_->axis >= y_axes_.size())
+        return entries;
+    const auto entry = [](const std::optional<traces::ChannelTrace>& trace, double value) {
+        ScatterTooltipEntry e{.value = value};
+        if (!trace || !trace->channel())
+            return e;
+        e.label = trace->channel()->label();
+        e.decimals = traces::display_precision(*trace->channel(), value);
+        e.unit_text = trace->display_unit_label();
+        return e;
+    };
+    entries.push_back(entry(x_trace_, hover_->x));
+    entries.push_back(entry(y_axes_[hover_->axis].trace, hover_->y));
+    return entries;
+}
+
+// The readout of the hovered point in the plot's top-right corner, over the points.
+std::optional<kui::AnyElement> ScatterView::hover_readout(float rem) const {
+    const auto entries = hover_entries();
+    if (entries.empty() || !entries.front().label)
+        return std::nullopt;
+    auto readout = kui::div();
+    readout.absolute()
+        .top(kui::px(rem * readout_inset_rems))
+        .right(kui::px(rem * readout_inset_rems))
+        .p(kui::px(rem * readout_padding_rems))
+        .rounded(kui::px(rem * readout_padding_rems))
+        .bg(design::design_color("panel"))
+        .border_1()
+        .border_color(hover_->colour)
+        .child(scatter_tooltip_rows(entries));
+    return kui::into_any(std::move(readout));
 }
 
 kui::AnyElement ScatterView::render(kui::Window& window, kui::Context<ScatterView>& cx) {
     if (!traces_built_)
         rebuild_traces(cx.app());
     frame_ = build_frame(cx.app());
+    auto snapshot = std::make_shared<ScatterPaintSnapshot>(*snapshot_);
+    snapshot_ = snapshot;
+    const kui::WeakEntity<ScatterView> weak = cx.weak_entity();
+    ScatterPaintStyle style = scatter_paint_style(saved_, window.rem_size());
+    style.layer_slot = scatter_layer_tag ^ cx.entity_id();
+    auto graph = kui::div();
+    graph.id(kui::ElementId(kui::SharedString("scatter-graph"), cx.entity_id()))
+        .relative_position()
+        .flex_1()
+        .w_full()
+        .min_h(kui::px(0))
+        .overflow_hidden()
+        .child(scatter_canvas(frame_, hover_, snapshot, style).size_full())
+        .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window& w, kui::App& a) {
+            const auto at = event.pressed_button || event.left_window()
+                                ? std::nullopt
+                                : std::optional<kui::Point>(event.position);
+            (void)a.update(weak, [&](ScatterView& view, kui::Context<ScatterView>& c) {
+                if (view.set_pointer_position(at, w.rem_size()))
+                    c.notify();
+            });
+        })
+        .on_hover([weak](bool hovered, kui::Window& w, kui::App& a) {
+            if (hovered)
+                return;
+            (void)a.update(weak, [&](ScatterView& view, kui::Context<ScatterView>& c) {
+                if (view.set_pointer_position(std::nullopt, w.rem_size()))
+                    c.notify();
+            });
+        });
+    if (auto readout = hover_readout(window.rem_size()))
+        graph.child(std::move(*readout));
     // The title and the drag handle are the page widget's header, drawn above this view.
     return kui::into_any(
         kui::div()
@@ -206,14 +555,7 @@ kui::AnyElement ScatterView::render(kui::Window& window, kui::Context<ScatterVie
             .flex()
             .flex_col()
             .size_full()
-            .child(kui::div()
-                       .relative_position()
-                       .flex_1()
-                       .w_full()
-                       .min_h(kui::px(0))
-                       .overflow_hidden()
-                       .child(scatter_canvas(frame_, scatter_paint_style(saved_, window.rem_size()))
-                                  .size_full())));
+            .child(std::move(graph)));
 }
 
 }  // namespace kelvanor::desk::widgets

@@ -181,6 +181,76 @@ TEST(RowDrag, APlotRowDraggedByItsHandleBelowAnotherRowMovesThereAndIsSavedInIts
         << "the drag's card is let go with the drag";
 }
 
+TEST(RowResize, DraggingTheBoundaryBetweenTwoRowsTradesTheirHeightsAndIsSaved) {
+    DragWindow w(speed_page(3));
+    const auto saved_heights = [&] {
+        std::vector<float> heights;
+        for (const auto& row : w.read().to_persisted(w.app).rows)
+            if (const auto* plot = std::get_if<saved::PersistedTelemetryPlot>(&row.value))
+                heights.push_back(plot->height);
+        return heights;
+    };
+    const std::vector<float> before = saved_heights();
+    ASSERT_EQ(before.size(), 3U);
+    const kui::Bounds first = w.plot(w.read().rows, 0).read(w.app).measured_bounds().value();
+    const kui::Bounds second = w.plot(w.read().rows, 1).read(w.app).measured_bounds().value();
+    // The rows share the stack's height; the boundary lies where the second row starts.
+    const float stack_height = (second.top() - first.top()) / before[0];
+    const QPoint boundary(static_cast<int>(first.center().x), static_cast<int>(second.top()));
+    const int down = static_cast<int>(stack_height * 0.1F);
+    w.carry(boundary, boundary + QPoint(0, down));
+    w.release(boundary + QPoint(0, down));
+    const std::vector<float> after = saved_heights();
+    EXPECT_NEAR(after[0], before[0] + 0.1F, 0.02F) << "the upper row grew";
+    EXPECT_NEAR(after[1], before[1] - 0.1F, 0.02F) << "the lower row gave the height";
+    EXPECT_FLOAT_EQ(after[2], before[2]);
+
+    // Far past the lower row's end, the lower row keeps its minimum share.
+    const kui::Bounds moved = w.plot(w.read().rows, 1).read(w.app).measured_bounds().value();
+    const QPoint again(boundary.x(), static_cast<int>(moved.top()));
+    w.carry(again, again + QPoint(0, static_cast<int>(stack_height)));
+    w.release(again + QPoint(0, static_cast<int>(stack_height)));
+    const std::vector<float> held = saved_heights();
+    EXPECT_NEAR(held[1], 0.05F, 1e-4) << "never below a twentieth of the page";
+    EXPECT_NEAR(held[0] + held[1], after[0] + after[1], 1e-4);
+}
+
+TEST(RowResize, DraggingTheBoundaryBetweenTwoWidgetsTradesTheirWidthsAndIsSaved) {
+    PersistedTelemetryPage record = speed_page(1, 1);
+    auto& widgets = std::get<saved::PersistedTelemetryWidgetRow>(record.rows[1].value).widgets;
+    saved::PersistedValueWidget second;
+    second.name = "Value 2";
+    widgets.push_back({second});
+    for (auto& widget : widgets)
+        std::visit([](auto& w) { w.width = 0.5F; }, widget.value);
+    DragWindow w(record);
+    // The widget cards are labelled with their titles.
+    const auto card = [&](std::string_view title) -> const kui::Window::AccessNode* {
+        for (const auto& node : w.window().access_nodes())
+            if (node.info.label.view() == title)
+                return &node;
+        return nullptr;
+    };
+    const auto* first_box = card("Value 1");
+    const auto* second_box = card("Value 2");
+    ASSERT_TRUE(first_box && second_box) << "both widgets are drawn";
+    const kui::Bounds a = first_box->bounds;
+    const kui::Bounds b = second_box->bounds;
+    const float row_width = b.right() - a.left();
+    const QPoint boundary(static_cast<int>((a.right() + b.left()) / 2.0F),
+                          static_cast<int>(a.center().y));
+    const QPoint moved = boundary + QPoint(static_cast<int>(row_width * 0.1F), 0);
+    w.carry(boundary, moved);
+    w.release(moved);
+    const PersistedTelemetryPage saved_page = w.read().to_persisted(w.app);
+    const auto& saved_row = std::get<saved::PersistedTelemetryWidgetRow>(saved_page.rows[1].value);
+    ASSERT_EQ(saved_row.widgets.size(), 2U);
+    const float left = TelemetryWidget{saved_row.widgets[0]}.width();
+    const float right = TelemetryWidget{saved_row.widgets[1]}.width();
+    EXPECT_NEAR(left, 0.6F, 0.03F) << "the left widget grew";
+    EXPECT_NEAR(left + right, 1.0F, 1e-4);
+}
+
 TEST(RowDrag, APlotRowDroppedOnTheSideColumnsVideosBecomesItsFirstRow) {
     DragWindow w(speed_page(2));
     const auto moving = w.plot(w.read().rows, 1);

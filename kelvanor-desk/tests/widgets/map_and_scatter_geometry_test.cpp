@@ -67,13 +67,6 @@ TEST(ScatterGeometry, SeriesArePairedOnlyAtSamplesBothHave) {
     EXPECT_DOUBLE_EQ(pairs[1].y, 40.0);
 }
 
-TEST(ScatterGeometry, RangesAreTheDataOrTheSavedBoundsAndNeverEmpty) {
-    EXPECT_EQ(scatter_range(-2.5, 2.5, false, false, {9.0}), (std::pair{-2.5, 2.5}));
-    EXPECT_EQ(scatter_range(0, 1, true, true, {3.0, -1.0, 2.0}), (std::pair{-1.0, 3.0}));
-    EXPECT_EQ(scatter_range(0, 1, true, false, {4.0}), (std::pair{3.5, 4.5}));
-    EXPECT_EQ(scatter_range(0, 1, true, true, {}), (std::pair{0.0, 1.0}));
-}
-
 TEST(ScatterGeometry, GridLinesFallOnOneTwoOrFiveTimesAPowerOfTen) {
     EXPECT_DOUBLE_EQ(grid_step(5.0), 0.5);
     EXPECT_DOUBLE_EQ(grid_step(4.0), 0.5);

@@ -7,6 +7,7 @@
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
@@ -86,13 +87,50 @@ TEST_F(WidgetRowOnRealLaps, TheGForcesScatterPairsBothChannelsOfEveryLap) {
     ASSERT_EQ(scatters.size(), 1U);
     const widgets::ScatterFrame& frame = scatters.front().read(app).frame();
     ASSERT_EQ(frame.laps.size(), 2U);
-    EXPECT_GT(frame.laps[1].samples.size(), 100U);
+    const auto& samples = *frame.laps[1].samples;
+    EXPECT_GT(samples.size(), 100U);
     EXPECT_DOUBLE_EQ(frame.x_range.first, -2.5);
-    EXPECT_DOUBLE_EQ(frame.y_range.second, 1.5);
+    ASSERT_EQ(frame.y_axes.size(), 1U);
+    EXPECT_DOUBLE_EQ(frame.y_axes[0].range.second, 1.5);
     std::size_t inside = 0;
-    for (const auto& s : frame.laps[1].samples)
+    for (const auto& s : samples)
         inside += std::abs(s.x) <= 2.5 && s.y >= -2.5 && s.y <= 1.5 ? 1 : 0;
-    EXPECT_GT(inside, frame.laps[1].samples.size() * 9 / 10) << "values are in g";
+    EXPECT_GT(inside, samples.size() * 9 / 10) << "values are in g";
+}
+
+TEST_F(WidgetRowOnRealLaps, ThePointerOverAScatterPointHoversItsLapAndValues) {
+    const auto scatters = widget_views<widgets::ScatterView>(page->read(app), app);
+    ASSERT_EQ(scatters.size(), 1U);
+    const auto& view = scatters.front();
+    test_app.draw(handle);
+    const widgets::ScatterFrame frame = view.read(app).frame();
+    ASSERT_FALSE(frame.laps.empty());
+    // The last painted lap's middle point, where the last paint placed it.
+    const widgets::ScatterLap lap = frame.laps.back();
+    const ScatterSample point = (*lap.samples)[lap.samples->size() / 2];
+    const kui::Bounds area = view.read(app).plot_area();
+    const auto at = widgets::scatter_pixel(frame, lap.axis, area, point.x, point.y);
+    ASSERT_TRUE(at && area.contains(*at));
+    test_app.simulate_mouse_move(handle, *at);
+    const std::optional<widgets::ScatterHover> hover = view.read(app).hover();
+    ASSERT_TRUE(hover.has_value());
+    EXPECT_EQ(hover->axis, lap.axis);
+    const auto hovered_at = widgets::scatter_pixel(frame, hover->axis, area, hover->x, hover->y);
+    ASSERT_TRUE(hovered_at);
+    EXPECT_LE(std::hypot(hovered_at->x - at->x, hovered_at->y - at->y), 8.0F)
+        << "the hovered point lies within reach of the pointer";
+    const auto rows = view.read(app).hover_entries();
+    ASSERT_EQ(rows.size(), 2U) << "the X channel's row, then the Y channel's";
+    ASSERT_TRUE(rows[0].label && rows[1].label);
+    EXPECT_NE(*rows[0].label, *rows[1].label);
+    EXPECT_EQ(rows[0].value, hover->x);
+    EXPECT_EQ(rows[1].value, hover->y);
+    test_app.draw(handle);
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "scatter_hover.png"));
+
+    // Outside the plot, nothing is hovered.
+    test_app.simulate_mouse_move(handle, {area.right() + 1.0F, area.top() + 1.0F});
+    EXPECT_FALSE(view.read(app).hover().has_value());
 }
 
 }  // namespace
@@ -251,6 +289,149 @@ TEST_F(FollowingMap, TheMapKeepsTheReferenceLapsCarInTheMiddle) {
         EXPECT_NEAR(car.x, panel.bounds.center().x, 1.0) << x;
         EXPECT_NEAR(car.y, panel.bounds.center().y, 1.0) << x;
     }
+constexpr std::string_view speed_histogram_json = R"({
+  "width": 0.3, "name": "Speed histogram",
+  "channel": {"channel": {"Base": "Speed"}, "display_unit_override": null, "fill_opacity": 0.0,
+              "smoothness": 0.0, "line_style": "Solid", "show_value": true},
+  "mode": "multiple", "weight": "sample_count", "value_min": 0.0, "value_max": 1.0,
+  "value_min_auto": true, "value_max_auto": true, "buckets": 40})";
+
+// The page's widget row with a speed histogram added.
+struct HistogramOnRealLaps : WidgetRowOnRealLaps {
+    PersistedTelemetryPage page_record() override {
+        PersistedTelemetryPage record = basic_telemetry_page_record();
+        auto& row = std::get<saved_docs::PersistedTelemetryWidgetRow>(record.rows.back().value);
+        auto histogram = application::read_text_value<
+            application::Record<application::records::widgets::PersistedHistogramWidget>>(
+            speed_histogram_json);
+        EXPECT_TRUE(histogram.has_value());
+        row.widgets.push_back({*histogram});
+        return record;
+    }
+    std::optional<kui::Entity<widgets::HistogramView>> histogram() {
+        const auto views = widget_views<widgets::HistogramView>(page->read(app), app);
+        return views.empty() ? std::nullopt : std::optional(views.front());
+    }
+    void draw_until_histogram_ready() {
+        for (int i = 0; i < 200 && (!histogram() || histogram()->read(app).data().laps.size() < 2);
+             ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+};
+
+TEST_F(HistogramOnRealLaps, EveryShownLapCountsEachOfItsSpeedSamplesOnce) {
+    draw_until_histogram_ready();
+    const auto view = histogram();
+    ASSERT_TRUE(view);
+    const widgets::HistogramData& data = view->read(app).data();
+    ASSERT_EQ(data.laps.size(), 2U) << "one chart per selected lap";
+    auto& trace = const_cast<std::optional<traces::ChannelTrace>&>(view->read(app).trace());
+    for (const widgets::LapHistogram& lap : data.laps) {
+        ASSERT_EQ(lap.values->size(), 40U);
+        const auto samples = trace->lap_statistic_samples(traces::TraceLap{.identity = lap.lap});
+        ASSERT_TRUE(samples);
+        std::size_t finite = 0;
+        double low = INFINITY;
+        double high = -INFINITY;
+        for (const auto& s : *samples)
+            if (s.value && std::isfinite(*s.value)) {
+                ++finite;
+                low = std::min(low, *s.value);
+                high = std::max(high, *s.value);
+            }
+        double counted = 0;
+        for (double v : *lap.values)
+            counted += v;
+        EXPECT_EQ(counted, static_cast<double>(finite)) << "automatic bounds hold every sample";
+        EXPECT_EQ(lap.bounds, (HistogramBounds{low, high}));
+    }
+    EXPECT_EQ(data.count_scale.kind, CountScaleKind::linear);
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "speed_histogram.png"));
+}
+
+TEST_F(HistogramOnRealLaps, InterleavedLapsShareTheBoundsAndWeightsAreSeconds) {
+    draw_until_histogram_ready();
+    auto page_row = std::find_if(page->read(app).rows.begin(), page->read(app).rows.end(),
+                                 [](const PageRow& r) { return r.widgets.has_value(); });
+    ASSERT_NE(page_row, page->read(app).rows.end());
+    for (const auto& widget : page_row->widgets->read(app).widgets) {
+        app.update(widget, [](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
+            if (auto* h = std::get_if<application::records::widgets::PersistedHistogramWidget>(
+                    &w.saved.value)) {
+                h->mode = application::records::widgets::HistogramMode::interleaved;
+                h->weight = application::records::widgets::HistogramWeight::time_occupancy;
+                cx.notify();
+            }
+        });
+    }
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    const widgets::HistogramData& data = histogram()->read(app).data();
+    ASSERT_TRUE(data.has_shared_bounds);
+    ASSERT_EQ(data.laps.size(), 2U);
+    EXPECT_EQ(data.laps[0].bounds, data.laps[1].bounds);
+    for (const widgets::LapHistogram& lap : data.laps) {
+        double seconds = 0;
+        for (double v : *lap.values)
+            seconds += v;
+        EXPECT_GT(seconds, 1.0) << "a lap lasts seconds";
+        EXPECT_LT(seconds, 1000.0);
+    }
+    EXPECT_TRUE(
+        testing::save_screenshot(test_app.window(handle), app, "speed_histogram_interleaved.png"));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// The G-forces scatter with its axis values shown and a second Y axis drawing the speed.
+struct ScatterWithTwoYAxes : WidgetRowOnRealLaps {
+    PersistedTelemetryPage page_record() override {
+        PersistedTelemetryPage record = basic_telemetry_page_record();
+        auto& row = std::get<saved_docs::PersistedTelemetryWidgetRow>(record.rows.back().value);
+        for (auto& widget : row.widgets) {
+            auto* scatter =
+                std::get_if<application::records::widgets::SavedScatterWidget>(&widget.value);
+            if (!scatter)
+                continue;
+            auto upgraded = application::records::widgets::upgrade_saved_scatter(*scatter);
+            upgraded.x_axis.axis_values = true;
+            application::records::widgets::PersistedScatterAxis speed;
+            speed.channel.channel = telemetry::scripting::BaseChannel::Speed;
+            speed.axis.axis_values = true;
+            upgraded.y_axes.push_back(speed);
+            scatter->x_axis = upgraded.x_axis;
+            scatter->y_axes = upgraded.y_axes;
+            scatter->y_channel.reset();
+        }
+        return record;
+    }
+};
+
+TEST_F(ScatterWithTwoYAxes, EachYAxisDrawsEveryLapInItsOwnShapeWithItsName) {
+    const auto scatters = widget_views<widgets::ScatterView>(page->read(app), app);
+    ASSERT_EQ(scatters.size(), 1U);
+    for (int i = 0; i < 200 && scatters.front().read(app).frame().laps.size() < 4; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    const widgets::ScatterFrame& frame = scatters.front().read(app).frame();
+    ASSERT_EQ(frame.y_axes.size(), 2U);
+    ASSERT_EQ(frame.laps.size(), 4U) << "two laps on each of two axes";
+    EXPECT_EQ(frame.y_axes[0].shape, ScatterMarkerShape::circle);
+    EXPECT_EQ(frame.y_axes[1].shape, ScatterMarkerShape::square);
+    EXPECT_EQ(frame.y_axes[1].name, "Speed (km/h)");
+    EXPECT_TRUE(frame.y_axes[1].values_on);
+    EXPECT_GT(frame.y_axes[1].range.second, 50.0) << "the speed axis has a range of its own";
+    ASSERT_TRUE(frame.x_name);
+    EXPECT_TRUE(frame.x_values_on);
+    test_app.draw(handle);
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "scatter_two_y_axes.png"));
 }
 
 }  // namespace

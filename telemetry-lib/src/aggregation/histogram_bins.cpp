@@ -49,8 +49,16 @@ void occupy_time(std::span<const TimedSample> samples, const BinRange& range,
         }
         double low = std::min(va, vb);
         double high = std::max(va, vb);
+        if (high < range.minimum || low > range.maximum)
+            return;
         double rate = dt / std::fabs(vb - va);
-        for (std::size_t i = 0; i < range.count; ++i) {
+        // Only the bins the step passes through can overlap it; one more on each side absorbs
+        // the rounding of the bin index.
+        std::size_t first = range.bin_of(std::max(low, range.minimum));
+        std::size_t last = range.bin_of(std::min(high, range.maximum));
+        first = first == 0 ? 0 : first - 1;
+        last = std::min(last + 1, range.count - 1);
+        for (std::size_t i = first; i <= last; ++i) {
             double lower = range.minimum + step * static_cast<double>(i);
             double upper = i + 1 == range.count ? range.maximum : lower + step;
             double overlap = std::min(upper, high) - std::max(lower, low);

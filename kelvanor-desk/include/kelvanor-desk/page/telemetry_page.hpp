@@ -141,6 +141,9 @@ struct TelemetryPage {
     // A widget row's report that the user changed its layout: the page is marked changed and
     // draws again.
     void record_layout_change(kui::Context<TelemetryPage>& cx);
+    // The shares of width of the widgets of row `row` (a widget row), kept with the page.
+    void set_widget_widths(std::size_t row, const std::vector<float>& widths,
+                           kui::Context<TelemetryPage>& cx);
     void sync_fractional_stack();
     void pull_row_fractions();
     void set_setting_overrides(ScriptSettingsSnapshot overrides, bool mark,

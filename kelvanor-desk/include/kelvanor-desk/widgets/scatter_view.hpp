@@ -1,19 +1,28 @@
 #pragma once
-// The scatter widget drawn in a widget row (the G-forces widget is one): for each selected lap,
-// the X channel's value against the Y channel's at every sample both have, as faint points in
-// the lap's colour, with a larger point where each lap is at the shared cursor.
+// The scatter widget drawn in a widget row (the G-forces widget is one): for each drawn lap and
+// each of up to four Y axes, the X channel's value against the axis's channel at every instant
+// both have, as markers of the axis's shape in the lap's colour, with a larger marker where each
+// lap is at the shared cursor and a ring around the point under the pointer.
 //
 // A view entity of the UI thread; it follows the lap selection, the cursor and the lap data.
+// The points of every (axis, lap) are kept between frames and rebuilt only when a series
+// changed; the markers are rasterised off the UI thread (the last image stays on screen until
+// the new one is ready), and a pointer move costs a look-up in a grid of the painted points.
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
+#include "kelvanor-desk/scatter/scatter_hover_grid.hpp"
+#include "kelvanor-desk/scatter/scatter_lap_points.hpp"
 #include "kelvanor-desk/scatter/scatter_projection.hpp"
 #include "kelvanor-desk/scatter/scatter_slot_channel.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk/widgets/scatter_axis_steps.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
@@ -22,25 +31,72 @@ namespace kelvanor::desk::widgets {
 
 using application::records::widgets::SavedScatterWidget;
 
+// A scatter widget has at most this many Y axes.
+inline constexpr std::size_t most_scatter_y_axes = 4;
+
+// One lap drawn on one Y axis; the frame lists them in paint order.
 struct ScatterLap {
-    kui::Hsla colour;
-    std::vector<ScatterSample> samples;  // (sample number, x, y)
-    std::optional<ScatterSample> current;
+    std::size_t axis = 0;
+    std::uint64_t lap = 0;  // the lap's identity in the traces
+    kui::Hsla colour{};
+    bool background = false;  // drawn only because every lap of the enabled outings is shown
+    ScatterCacheKey versions{};
+    // The lap's points thinned to its point budget, in time order: (time, x, y).
+    std::shared_ptr<const std::vector<ScatterSample>> samples =
+        std::make_shared<const std::vector<ScatterSample>>();
+    std::optional<ScatterSample> current{};  // at the shared cursor
+};
+
+struct ScatterAxisFrame {
+    std::pair<double, double> range{0.0, 1.0};
+    bool logarithmic = false;
+    ScatterMarkerShape shape = ScatterMarkerShape::circle;
+    std::string name{};      // its own name or its channel's, with the unit
+    bool values_on = false;  // axis values asked for and a full grid drawn
 };
 
 struct ScatterFrame {
-    std::vector<ScatterLap> laps;
+    std::vector<ScatterLap> laps;  // background laps first, the highlighted lap last
     std::pair<double, double> x_range{0.0, 1.0};
-    std::pair<double, double> y_range{0.0, 1.0};
+    std::vector<ScatterAxisFrame> y_axes;
+    std::optional<std::string> x_name{};  // none without a name of its own or a channel
+    bool x_values_on = false;
 };
 
-// The samples at which both series have a value, paired by sample number, in sample order.
+// The point under the pointer.
+struct ScatterHover {
+    std::uint64_t lap = 0;
+    std::size_t axis = 0;
+    kui::Hsla colour{};
+    double x = 0.0;
+    double y = 0.0;
+    kui::Point position{};
+    bool background = false;
+    friend bool operator==(const ScatterHover&, const ScatterHover&) = default;
+};
+
+// What the last paint placed: the plot area and the frame it drew.
+struct ScatterPaintSnapshot {
+    kui::Bounds area{};
+    std::shared_ptr<const ScatterFrame> frame;
+};
+
+// The samples at which both series have a finite value, paired by sample number.
 std::vector<ScatterSample> pair_series(const traces::LapSeries& x, const traces::LapSeries& y);
 
-// A saved bound, or the samples' own extreme for an automatic one; an empty or unusable range
-// is widened to one unit around its value.
-std::pair<double, double> scatter_range(double saved_min, double saved_max, bool min_auto,
-                                        bool max_auto, const std::vector<double>& values);
+// The frame's X range, and each Y axis's, from the laps' points and the axes' settings.
+void set_scatter_ranges(ScatterFrame& frame, const std::vector<ScatterRangeSettings>& y_settings,
+                        const ScatterRangeSettings& x_settings,
+                        const std::vector<std::optional<ScatterPointBounds>>& lap_bounds,
+                        const std::vector<std::optional<ScatterValueSpan>>& lap_y_ranges);
+
+// Paint items in paint order: background laps first, then by axis, the highlighted lap last.
+void order_scatter_laps(std::vector<ScatterLap>& laps, std::optional<std::uint64_t> highlighted);
+
+// The screen position of a value pair on a Y axis of the frame within `area`; none when either
+// value cannot be placed.
+std::optional<kui::Point> scatter_pixel(const ScatterFrame& frame, std::size_t axis,
+                                        kui::Bounds area, double x, double y);
 
 class ScatterView {
   public:
@@ -61,30 +117,62 @@ class ScatterView {
     const std::shared_ptr<traces::AppTraceEnvironment>& trace_environment() const {
         return environment_;
     }
-    // Takes the widget's saved form after a change of slot `slot` (0 the X channel, 1 the Y
-    // channel drawn) together with the trace prepared for it, in place of the slot's trace;
-    // gives back the trace displaced, or `prepared` itself when the view draws no such slot (it
-    // then builds the slot's trace from the saved form).
+    // Takes the widget's saved form after a change of slot `slot` (0 the X channel, n the n-th
+    // Y axis) together with the trace prepared for it, in place of the slot's trace; gives back
+    // the trace displaced, or `prepared` itself when the view draws no such slot (it then builds
+    // the slot's trace from the saved form).
     traces::ChannelTrace install_slot_trace(const SavedScatterWidget& saved, std::uint64_t slot,
                                             traces::ChannelTrace prepared,
                                             kui::Context<ScatterView>& cx);
     const ScatterFrame& frame() const { return *frame_; }
-    // The traces drawn for the X and Y channels; none before they are built.
+    // The traces drawn for the X channel and the first Y axis; none before they are built.
     const std::optional<traces::ChannelTrace>& x_trace() const { return x_trace_; }
-    const std::optional<traces::ChannelTrace>& y_trace() const { return y_trace_; }
+    const std::optional<traces::ChannelTrace>& y_trace() const;
+    const std::optional<ScatterHover>& hover() const { return hover_; }
+    // The readout's rows of the hovered point: the X channel's value, then the Y axis's.
+    std::vector<ScatterTooltipEntry> hover_entries() const;
+    // The plot area of the last paint, in window pixels.
+    kui::Bounds plot_area() const { return snapshot_->area; }
+    // The pointer over the plot (none when it left or a button is held); true when the point
+    // under it changed.
+    bool set_pointer_position(std::optional<kui::Point> position, float rem);
     kui::AnyElement render(kui::Window& window, kui::Context<ScatterView>& cx);
 
   private:
+    struct YAxis {
+        std::optional<traces::ChannelTrace> trace;
+        std::map<std::uint64_t, LapPointEntry> entries;  // by lap identity
+        std::map<std::uint64_t, std::shared_ptr<const std::vector<ScatterSample>>> thinned;
+    };
+    struct HoverIndex {
+        kui::Bounds area{};
+        std::vector<double> key;  // the painted laps, their versions and the ranges
+        float cell = 0.0F;
+        std::vector<std::pair<double, double>> values;
+        ScatterHoverGrid grid;
+    };
+
     ScatterView() = default;
     void rebuild_traces(kui::App& app);
+    void sync_trace_choices();
     std::shared_ptr<ScatterFrame> build_frame(const kui::App& app);
+    void refresh_entry(YAxis& axis, const traces::TraceLap& lap, ScatterLap& drawn);
+    std::optional<ScatterHover> hover_test(float rem);
+    std::optional<kui::AnyElement> hover_readout(float rem) const;
+    void name_scatter_axes(
+        ScatterFrame& frame,
+        const application::records::widgets::PersistedScatterWidget& upgraded) const;
 
     SavedScatterWidget saved_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
     std::optional<traces::ChannelTrace> x_trace_;
-    std::optional<traces::ChannelTrace> y_trace_;
+    std::vector<YAxis> y_axes_;
     bool traces_built_ = false;
     std::shared_ptr<ScatterFrame> frame_ = std::make_shared<ScatterFrame>();
+    std::shared_ptr<ScatterPaintSnapshot> snapshot_ = std::make_shared<ScatterPaintSnapshot>();
+    std::optional<kui::Point> pointer_;
+    std::optional<ScatterHover> hover_;
+    std::optional<HoverIndex> hover_index_;
     std::vector<kui::Subscription> subscriptions_;
 };
 

@@ -1,0 +1,108 @@
+#pragma once
+// The histogram widget drawn in a widget row: the values of one channel over the shown laps
+// counted (or weighted by the time spent) into up to 512 buckets, one chart per lap or one
+// chart with every lap's bars side by side, behind the mean of the laps that take part without
+// being shown.
+//
+// A view entity of the UI thread. Each lap's bucket values are kept with the series version,
+// bounds, bucket count and weighting they were made from, and counted again only when one of
+// them changed.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
+#include "kelvanor-desk/page/app_trace_environment.hpp"
+#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk/widgets/histogram_data.hpp"
+#include "ui-framework/app.hpp"
+#include "ui-framework/element.hpp"
+#include "ui-framework/subscription.hpp"
+
+namespace kelvanor::desk::widgets {
+
+using application::records::widgets::PersistedHistogramWidget;
+using BucketArray = std::shared_ptr<const std::vector<double>>;
+
+struct GroupMeanHistogram {
+    BucketArray values;
+    kui::Hsla colour{};
+};
+
+struct LapHistogram {
+    std::uint64_t lap = 0;
+    kui::Hsla colour{};
+    BucketArray values;
+    std::shared_ptr<const std::vector<GroupMeanHistogram>> means;
+    HistogramBounds bounds{};
+};
+
+struct HistogramData {
+    bool has_shared_bounds = false;
+    HistogramBounds shared_bounds{};
+    std::vector<LapHistogram> laps;
+    CountScale count_scale{};
+    std::shared_ptr<const std::vector<GroupMeanHistogram>> shared_means =
+        std::make_shared<const std::vector<GroupMeanHistogram>>();
+};
+
+struct HistogramPaintStyle;
+
+// The saved form's bucket count clamped into 1 to 512.
+std::uint64_t clamp_histogram_buckets(std::uint64_t buckets);
+
+class HistogramView {
+  public:
+    static kui::Entity<HistogramView> create(kui::App& app, const PersistedHistogramWidget& saved);
+    // Takes new settings; the kept bucket values are dropped when the weighting, the bucket
+    // count, a bound or an automatic flag changed, the trace when the channel changed.
+    void set_saved(const PersistedHistogramWidget& saved);
+    const PersistedHistogramWidget& saved() const { return saved_; }
+    const HistogramData& data() const { return *data_; }
+    const std::optional<traces::ChannelTrace>& trace() const { return trace_; }
+    void clear_caches();
+    kui::AnyElement render(kui::Window& window, kui::Context<HistogramView>& cx);
+
+  private:
+    struct CacheEntry {
+        std::uint64_t series_version = 0;
+        HistogramBounds bounds{};
+        std::uint64_t buckets = 0;
+        bool time_weighted = false;
+        BucketArray values;
+    };
+    struct Lap {
+        traces::TraceLap lap;
+        kui::Hsla colour{};
+    };
+
+    HistogramView() = default;
+    void rebuild_trace(kui::App& app);
+    std::shared_ptr<HistogramData> prepare(const kui::App& app);
+    std::optional<std::pair<double, double>> value_range(const traces::TraceLap& lap);
+    BucketArray bucket_values(std::map<std::pair<std::uint64_t, std::uint64_t>, CacheEntry>& cache,
+                              std::pair<std::uint64_t, std::uint64_t> key,
+                              const traces::TraceLap& lap, HistogramBounds bounds);
+    kui::AnyElement hover_row(const std::string& name, HistogramBounds range,
+                              const std::vector<const LapHistogram*>& laps,
+                              const HistogramPaintStyle& style, float rem) const;
+    // The mean of the laps not shown at `bounds`; the cache keys it reads join `used`.
+    std::shared_ptr<const std::vector<GroupMeanHistogram>> group_means(
+        const std::vector<Lap>& others, HistogramBounds bounds,
+        std::set<std::pair<std::uint64_t, std::uint64_t>>& used);
+
+    PersistedHistogramWidget saved_;
+    std::shared_ptr<traces::AppTraceEnvironment> environment_;
+    std::optional<traces::ChannelTrace> trace_;
+    bool trace_built_ = false;
+    // Shown laps by lap identity; the other laps by identity and the bounds' hash.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, CacheEntry> lap_cache_;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, CacheEntry> group_cache_;
+    std::shared_ptr<HistogramData> data_ = std::make_shared<HistogramData>();
+    std::vector<kui::Subscription> subscriptions_;
+};
+
+}  // namespace kelvanor::desk::widgets

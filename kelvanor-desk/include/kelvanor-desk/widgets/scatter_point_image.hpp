@@ -1,0 +1,47 @@
+#pragma once
+// The image of a scatter widget's points: every marker stamped into one premultiplied RGBA
+// image of the plot area's device pixels, so that tens of thousands of markers cost one small
+// coverage mask each (made once per shape, radius and quarter-pixel phase) instead of a filled
+// path each. The widget shows the image as one picture of its plot area.
+
+#include <array>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "kelvanor-desk/scatter/scatter_projection.hpp"
+#include "kelvanor-desk/widgets/scatter_axis_steps.hpp"
+#include "ui-framework/color.hpp"
+#include "ui-framework/scene.hpp"
+
+namespace kelvanor::desk {
+
+class ScatterPointImage {
+  public:
+    ScatterPointImage(int width, int height);
+
+    // Stamps the marker of `shape` and radius `radius_px` (device pixels) centred at each
+    // position (device pixels from the image's top-left corner), in `colour` over what is there.
+    void stamp(ScatterMarkerShape shape, float radius_px, std::span<const ScatterPoint> positions,
+               kui::Rgba colour);
+
+    // The finished image; the stamp is empty afterwards.
+    std::shared_ptr<const kui::ImageData> take();
+
+  private:
+    struct Mask {
+        int size = 0;    // a square of size × size pixels
+        int offset = 0;  // from the mask's first pixel to the centre's pixel
+        std::vector<float> coverage;
+    };
+    const Mask& mask(ScatterMarkerShape shape, float radius_px, int phase_x, int phase_y);
+
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<float> rgba_;  // premultiplied, 0..1
+    ScatterMarkerShape mask_shape_ = ScatterMarkerShape::circle;
+    float mask_radius_ = -1.0F;
+    std::array<Mask, 16> masks_{};
+};
+
+}  // namespace kelvanor::desk

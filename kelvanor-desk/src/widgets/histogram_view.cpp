@@ -1,0 +1,354 @@
+#include "kelvanor-desk/widgets/histogram_view.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <bit>
+#include <cmath>
+#include <set>
+#include <unordered_set>
+
+#include "kelvanor-desk/widgets/histogram_painting.hpp"
+#include "kelvanor-desk/widgets/widget_channels.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/looks/state_looks.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk::widgets {
+
+namespace {
+
+namespace design = orsolt::ui::design;
+namespace wr = application::records::widgets;
+
+constexpr float hover_cell_opacity = 0.16F;
+
+// A widget identity as one number for element ids.
+std::uint64_t id_of(const application::Uuid& id) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (const auto byte : id.bytes)
+        h = (h ^ byte) * 1099511628211ULL;
+    return h;
+}
+using CacheKey = std::pair<std::uint64_t, std::uint64_t>;
+
+std::uint64_t series_version(const traces::LapSeries& series) {
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&series));
+    return series.change_count() * 0x9E3779B97F4A7C15ULL ^ address;
+}
+
+std::uint64_t bounds_hash(HistogramBounds bounds) {
+    return std::bit_cast<std::uint64_t>(bounds.lower) * 0x100000001B3ULL ^
+           std::bit_cast<std::uint64_t>(bounds.upper);
+}
+
+bool time_weighted(const PersistedHistogramWidget& saved) {
+    return saved.weight == wr::HistogramWeight::time_occupancy;
+}
+
+HistogramBoundSettings bound_settings(const PersistedHistogramWidget& saved) {
+    return {.value_min = saved.value_min,
+            .value_max = saved.value_max,
+            .value_min_auto = saved.value_min_auto,
+            .value_max_auto = saved.value_max_auto};
+}
+
+std::optional<std::pair<double, double>> unite(std::optional<std::pair<double, double>> a,
+                                               std::optional<std::pair<double, double>> b) {
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    return std::pair{std::min(a->first, b->first), std::max(a->second, b->second)};
+}
+
+// Each entry's finite values summed per index and divided by the number of arrays.
+BucketArray mean_of(const std::vector<BucketArray>& arrays) {
+    std::size_t longest = 0;
+    for (const auto& a : arrays)
+        longest = std::max(longest, a->size());
+    std::vector<double> mean(longest, 0.0);
+    for (const auto& a : arrays)
+        for (std::size_t i = 0; i < a->size(); ++i)
+            if (std::isfinite((*a)[i]))
+                mean[i] += (*a)[i];
+    for (double& v : mean)
+        v /= static_cast<double>(arrays.size());
+    return std::make_shared<const std::vector<double>>(std::move(mean));
+}
+
+}  // namespace
+
+std::uint64_t clamp_histogram_buckets(std::uint64_t buckets) {
+    return std::clamp<std::uint64_t>(buckets, 1, most_histogram_buckets);
+}
+
+kui::Entity<HistogramView> HistogramView::create(kui::App& app,
+                                                 const PersistedHistogramWidget& saved) {
+    return app.new_entity<HistogramView>([&](kui::Context<HistogramView>& cx) {
+        HistogramView view;
+        view.saved_ = saved;
+        view.saved_.buckets = clamp_histogram_buckets(saved.buckets);
+        view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
+        view.subscriptions_ = observe_lap_state(cx);
+        return view;
+    });
+}
+
+void HistogramView::set_saved(const PersistedHistogramWidget& saved) {
+    PersistedHistogramWidget next = saved;
+    next.buckets = clamp_histogram_buckets(saved.buckets);
+    if (next.weight != saved_.weight || next.buckets != saved_.buckets ||
+        next.value_min != saved_.value_min || next.value_max != saved_.value_max ||
+        next.value_min_auto != saved_.value_min_auto ||
+        next.value_max_auto != saved_.value_max_auto)
+        clear_caches();
+    if (next.channel.channel != saved_.channel.channel) {
+        trace_built_ = false;
+        clear_caches();
+    }
+    saved_ = std::move(next);
+}
+
+void HistogramView::clear_caches() {
+    lap_cache_.clear();
+    group_cache_.clear();
+}
+
+void HistogramView::rebuild_trace(kui::App& app) {
+    trace_.reset();
+    if (saved_.channel.channel) {
+        // Bucketing reads every sample with its lap time, gaps included: the laps the trace
+        // started loading are loaded again with those samples.
+        trace_.emplace(trace_record(saved_.channel), true, app, *environment_);
+        trace_->set_collect_statistics(true);
+        trace_->resync_selection();
+    }
+    trace_built_ = true;
+}
+
+std::optional<std::pair<double, double>> HistogramView::value_range(const traces::TraceLap& lap) {
+    const auto samples = trace_->lap_statistic_samples(lap);
+    if (!samples)
+        return std::nullopt;
+    std::optional<std::pair<double, double>> range;
+    for (const auto& s : *samples)
+        if (s.value && std::isfinite(*s.value))
+            range = unite(range, std::pair{*s.value, *s.value});
+    return range;
+}
+
+BucketArray HistogramView::bucket_values(std::map<CacheKey, CacheEntry>& cache, CacheKey key,
+                                         const traces::TraceLap& lap, HistogramBounds bounds) {
+    const traces::LapSeries* series = trace_->lap_series(lap);
+    if (!series)
+        return nullptr;
+    const std::uint64_t version = series_version(*series);
+    const bool by_time = time_weighted(saved_);
+    if (const auto found = cache.find(key);
+        found != cache.end() && found->second.series_version == version &&
+        found->second.bounds == bounds && found->second.buckets == saved_.buckets &&
+        found->second.time_weighted == by_time)
+        return found->second.values;
+    const auto samples = series->statistic_samples_snapshot();
+    std::vector<telemetry::TimedSample> timed;
+    if (samples) {
+        timed.reserve(samples->size());
+        for (const auto& s : *samples)
+            timed.push_back({s.x, s.value});
+    }
+    auto values = std::make_shared<const std::vector<double>>(
+        lap_bucket_values(timed, std::nullopt, bounds, saved_.buckets, by_time));
+    cache[key] = {.series_version = version,
+                  .bounds = bounds,
+                  .buckets = saved_.buckets,
+                  .time_weighted = by_time,
+                  .values = values};
+    return values;
+}
+
+// The laps not shown form one group, in the grey such laps are drawn in.
+std::shared_ptr<const std::vector<GroupMeanHistogram>> HistogramView::group_means(
+    const std::vector<Lap>& others, HistogramBounds bounds, std::set<CacheKey>& used) {
+    auto means = std::make_shared<std::vector<GroupMeanHistogram>>();
+    std::vector<BucketArray> arrays;
+    for (const Lap& lap : others) {
+        const CacheKey key{lap.lap.identity, bounds_hash(bounds)};
+        used.insert(key);
+        if (auto values = bucket_values(group_cache_, key, lap.lap, bounds))
+            arrays.push_back(std::move(values));
+    }
+    if (!arrays.empty())
+        means->push_back({mean_of(arrays), others.front().colour});
+    return means;
+}
+
+std::shared_ptr<HistogramData> HistogramView::prepare(const kui::App& app) {
+    auto data = std::make_shared<HistogramData>();
+    if (!trace_)
+        return data;
+    if (!trace_->suspended()) {
+        const auto laps = saved_.laps == wr::DrawnLaps::all ? traces::DrawnLaps::All
+                                                            : traces::DrawnLaps::Selected;
+        if (trace_->laps() != laps)
+            trace_->set_laps(laps);
+        (void)trace_->sync_extra_laps();  // a replaced list is drawn from the next refresh
+        trace_->refresh_unless_gated();
+    }
+    const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
+    const bool color_by_lap = saved_.color_by == wr::ColorBy::lap;
+    std::vector<Lap> shown;
+    std::vector<Lap> others;
+    std::unordered_set<std::uint64_t> selected;
+    for (const traces::TraceLap& lap : environment_->selected_laps()) {
+        selected.insert(lap.identity);
+        if (const SelectedLapEntry* entry = selection.find(lap.identity))
+            shown.push_back({lap, trace_color(selection, entry->lap, color_by_lap)});
+    }
+    if (saved_.laps == wr::DrawnLaps::all)
+        for (const traces::TraceLap& lap : trace_->extra_laps())
+            if (!selected.contains(lap.identity))
+                others.push_back({lap, design::design_color("muted")});
+    std::erase_if(lap_cache_, [&](const auto& e) { return !selected.contains(e.first.first); });
+
+    std::optional<std::pair<double, double>> others_range;
+    for (const Lap& lap : others)
+        others_range = unite(others_range, value_range(lap.lap));
+    const bool interleaved = saved_.mode == wr::HistogramMode::interleaved;
+    std::set<CacheKey> used_groups;
+    if (interleaved) {
+        std::optional<std::pair<double, double>> all = others_range;
+        for (const Lap& lap : shown)
+            all = unite(all, value_range(lap.lap));
+        data->shared_bounds = histogram_bounds(all, bound_settings(saved_));
+        data->has_shared_bounds = data->shared_bounds.valid();
+        if (!data->has_shared_bounds)
+            shown.clear();
+        else
+            data->shared_means = group_means(others, data->shared_bounds, used_groups);
+    }
+    std::vector<std::vector<double>> drawn;
+    for (const auto& mean : *data->shared_means)
+        drawn.push_back(*mean.values);
+    for (const Lap& lap : shown) {
+        const HistogramBounds bounds =
+            interleaved ? data->shared_bounds
+                        : histogram_bounds(unite(value_range(lap.lap), others_range),
+                                           bound_settings(saved_));
+        if (!bounds.valid())
+            continue;
+        BucketArray values = bucket_values(lap_cache_, {lap.lap.identity, 0}, lap.lap, bounds);
+        if (!values)
+            continue;
+        auto means = interleaved ? data->shared_means : group_means(others, bounds, used_groups);
+        if (!interleaved)
+            for (const auto& mean : *means)
+                drawn.push_back(*mean.values);
+        drawn.push_back(*values);
+        data->laps.push_back({.lap = lap.lap.identity,
+                              .colour = lap.colour,
+                              .values = std::move(values),
+                              .means = std::move(means),
+                              .bounds = bounds});
+    }
+    // Group entries of laps or bounds no longer drawn go.
+    std::erase_if(group_cache_, [&](const auto& e) { return !used_groups.contains(e.first); });
+    data->count_scale = count_scale(drawn, saved_.logarithmic_count_axis);
+    return data;
+}
+
+// Cells over the plot area, one per bucket and lap side by side, each with its bucket's tooltip
+// and lit in its lap's colour under the pointer.
+kui::AnyElement HistogramView::hover_row(const std::string& name, HistogramBounds range,
+                                         const std::vector<const LapHistogram*>& laps,
+                                         const HistogramPaintStyle& style, float rem) const {
+    const kui::Bounds insets =
+        histogram_plot_area({{0, 0}, {0, 0}}, rem, style.label_rems, style.show_axes);
+    const float bottom = (style.show_axes ? 9.0F : 5.0F) / 7.0F * rem;
+    auto row = kui::div();
+    row.absolute()
+        .top(kui::px(insets.top()))
+        .left(kui::px(insets.left()))
+        .right(kui::px(insets.top()))
+        .bottom(kui::px(bottom))
+        .flex()
+        .flex_row();
+    const std::size_t n = laps.empty() ? 0 : laps.front()->values->size();
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t o = 0; o < laps.size(); ++o) {
+            const auto& values = *laps[o]->values;
+            const double value = i < values.size() ? values[i] : 0.0;
+            const BucketTooltip tip =
+                bucket_tooltip_text(range, i, n, value, style.time_weighted, style.unit);
+            const kui::Hsla lit = laps[o]->colour.opacity(hover_cell_opacity);
+            row.child(kui::div()
+                          .id(kui::ElementId(kui::SharedString(fmt::format(
+                                                 "histogram-hover-{}-{}-{}", name, i, o)),
+                                             id_of(saved_.id)))
+                          .flex_1()
+                          .h_full()
+                          .hover([lit](kui::StyleRefinement s) {
+                              s.background = lit;
+                              return s;
+                          })
+                          .tooltip(orsolt::ui::text_tooltip(
+                              kui::SharedString(tip.title + "\n" + tip.text))));
+        }
+    return kui::into_any(std::move(row));
+}
+
+kui::AnyElement HistogramView::render(kui::Window& window, kui::Context<HistogramView>& cx) {
+    if (!trace_built_)
+        rebuild_trace(cx.app());
+    data_ = prepare(cx.app());
+    HistogramPaintStyle style{
+        .interleaved = saved_.mode == wr::HistogramMode::interleaved,
+        .show_axes = saved_.show_x_axis_values,
+        .time_weighted = time_weighted(saved_),
+        .unit = trace_ ? trace_->display_unit_label() : std::string{},
+        .label_rems = histogram_label_rems(*data_, saved_.show_x_axis_values, window, cx.app())};
+    const float rem = window.rem_size();
+    auto body = kui::div();
+    body.id(kui::ElementId(kui::SharedString("histogram-widget"), cx.entity_id())).size_full();
+    if (style.interleaved) {
+        std::vector<const LapHistogram*> laps;
+        for (const auto& lap : data_->laps)
+            laps.push_back(&lap);
+        const HistogramBounds range =
+            data_->has_shared_bounds ? data_->shared_bounds : HistogramBounds{};
+        body.relative_position()
+            .child(histogram_canvas(data_, std::nullopt, style).size_full())
+            .child(hover_row("interleaved", range, laps, style, rem));
+        return kui::into_any(std::move(body));
+    }
+    // Multiple mode: a grid of one chart per lap, separated by lines.
+    const std::size_t count = data_->laps.size();
+    const std::size_t columns = histogram_grid_columns(count);
+    body.flex().flex_col();
+    for (std::size_t first = 0; first < std::max<std::size_t>(count, 1); first += columns) {
+        auto grid_row = kui::div();
+        grid_row.flex().flex_row().flex_1().w_full().min_h(kui::px(0));
+        for (std::size_t v = first; v < first + columns; ++v) {
+            auto panel = kui::div();
+            panel.flex_1().h_full().min_w(kui::px(0)).relative_position();
+            if (v < count) {
+                const LapHistogram& lap = data_->laps[v];
+                const std::string name = fmt::format("multiple-{}", lap.lap);
+                panel.id(kui::ElementId(kui::SharedString("histogram-panel"), lap.lap))
+                    .child(histogram_canvas(data_, v, style).size_full())
+                    .child(hover_row(name, lap.bounds, {&lap}, style, rem));
+                const kui::Hsla line = design::design_color("border");
+                if ((v % columns) + 1 < columns && v + 1 < count)
+                    panel.border_r(kui::px(1)).border_color(line);
+                if (v + columns < count)
+                    panel.border_b(kui::px(1)).border_color(line);
+            }
+            grid_row.child(std::move(panel));
+        }
+        body.child(std::move(grid_row));
+    }
+    return kui::into_any(std::move(body));
+}
+
+}  // namespace kelvanor::desk::widgets

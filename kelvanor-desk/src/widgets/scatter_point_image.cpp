@@ -1,0 +1,117 @@
+#include "kelvanor-desk/widgets/scatter_point_image.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kelvanor-desk/widgets/scatter_markers.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+constexpr int phases = 4;          // quarter-pixel positions of a centre
+constexpr int samples_per_px = 4;  // 4 × 4 coverage samples per pixel
+
+// Whether p lies inside the convex outline (either winding).
+bool inside(const std::vector<kui::Point>& outline, float x, float y) {
+    bool positive = false;
+    bool negative = false;
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const kui::Point a = outline[i];
+        const kui::Point b = outline[(i + 1) % outline.size()];
+        const float cross = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+        positive = positive || cross > 0.0F;
+        negative = negative || cross < 0.0F;
+    }
+    return !(positive && negative);
+}
+
+}  // namespace
+
+ScatterPointImage::ScatterPointImage(int width, int height)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      rgba_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 0.0F) {}
+
+const ScatterPointImage::Mask& ScatterPointImage::mask(ScatterMarkerShape shape, float radius_px,
+                                                       int phase_x, int phase_y) {
+    if (shape != mask_shape_ || radius_px != mask_radius_) {
+        masks_ = {};
+        mask_shape_ = shape;
+        mask_radius_ = radius_px;
+    }
+    Mask& m = masks_[static_cast<std::size_t>(phase_y * phases + phase_x)];
+    if (m.size > 0)
+        return m;
+    const auto outline = marker_outline(shape, radius_px);
+    float reach = 0.0F;
+    for (const kui::Point& v : outline)
+        reach = std::max(reach, std::max(std::fabs(v.x), std::fabs(v.y)));
+    m.offset = static_cast<int>(std::ceil(reach)) + 1;
+    m.size = 2 * m.offset + 1;
+    m.coverage.assign(static_cast<std::size_t>(m.size * m.size), 0.0F);
+    // The centre sits at (phase / 4) of a pixel past the start of pixel `offset`.
+    const float cx = static_cast<float>(m.offset) + static_cast<float>(phase_x) / phases;
+    const float cy = static_cast<float>(m.offset) + static_cast<float>(phase_y) / phases;
+    constexpr float share = 1.0F / (samples_per_px * samples_per_px);
+    for (int py = 0; py < m.size; ++py)
+        for (int px = 0; px < m.size; ++px) {
+            float covered = 0.0F;
+            for (int sy = 0; sy < samples_per_px; ++sy)
+                for (int sx = 0; sx < samples_per_px; ++sx) {
+                    const float x = static_cast<float>(px) + (sx + 0.5F) / samples_per_px - cx;
+                    const float y = static_cast<float>(py) + (sy + 0.5F) / samples_per_px - cy;
+                    if (inside(outline, x, y))
+                        covered += share;
+                }
+            m.coverage[static_cast<std::size_t>(py * m.size + px)] = covered;
+        }
+    return m;
+}
+
+void ScatterPointImage::stamp(ScatterMarkerShape shape, float radius_px,
+                              std::span<const ScatterPoint> positions, kui::Rgba colour) {
+    if (width_ == 0 || height_ == 0 || !(radius_px > 0.0F) || !(colour.a > 0.0F))
+        return;
+    const float alpha = std::clamp(colour.a, 0.0F, 1.0F);
+    for (const ScatterPoint& p : positions) {
+        const float fx = std::floor(p.x);
+        const float fy = std::floor(p.y);
+        if (!std::isfinite(fx) || !std::isfinite(fy))
+            continue;
+        const int phase_x = std::min(static_cast<int>((p.x - fx) * phases), phases - 1);
+        const int phase_y = std::min(static_cast<int>((p.y - fy) * phases), phases - 1);
+        const Mask& m = mask(shape, radius_px, phase_x, phase_y);
+        const int left = static_cast<int>(fx) - m.offset;
+        const int top = static_cast<int>(fy) - m.offset;
+        if (left >= width_ || top >= height_ || left + m.size <= 0 || top + m.size <= 0)
+            continue;
+        for (int my = std::max(0, -top); my < m.size && top + my < height_; ++my)
+            for (int mx = std::max(0, -left); mx < m.size && left + mx < width_; ++mx) {
+                const float a = m.coverage[static_cast<std::size_t>(my * m.size + mx)] * alpha;
+                if (a <= 0.0F)
+                    continue;
+                float* dst = &rgba_[(static_cast<std::size_t>(top + my) * width_ +
+                                     static_cast<std::size_t>(left + mx)) *
+                                    4];
+                const float keep = 1.0F - a;
+                dst[0] = colour.r * a + dst[0] * keep;
+                dst[1] = colour.g * a + dst[1] * keep;
+                dst[2] = colour.b * a + dst[2] * keep;
+                dst[3] = a + dst[3] * keep;
+            }
+    }
+}
+
+std::shared_ptr<const kui::ImageData> ScatterPointImage::take() {
+    auto image = std::make_shared<kui::ImageData>();
+    image->width = width_;
+    image->height = height_;
+    image->rgba.resize(rgba_.size());
+    for (std::size_t i = 0; i < rgba_.size(); ++i)
+        image->rgba[i] =
+            static_cast<std::uint8_t>(std::clamp(rgba_[i], 0.0F, 1.0F) * 255.0F + 0.5F);
+    rgba_.assign(rgba_.size(), 0.0F);
+    return image;
+}
+
+}  // namespace kelvanor::desk
