@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include "kelvanor-application/records/record_declaration.hpp"
-#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
@@ -133,10 +132,9 @@ struct LapSegment {
 std::optional<LapSegment> lap_segment(const telemetry::LapView& lap, const kui::App& app) {
     const auto first = lap.locate(0);
     const auto last = lap.locate(lap.length());
-    const auto panel = files_panel(app);
-    if (!first || !last || first->file != last->file || !panel)
+    if (!first || !last || first->file != last->file)
         return std::nullopt;
-    for (const auto& outing : panel->read(app).outings) {
+    for (const auto& outing : page_loaded_outings(app)) {
         if (outing.read(app).telemetry != first->file)
             continue;
         const double start = first->file->time_at_index(first->index);
@@ -161,9 +159,8 @@ std::optional<double> lap_time_of(const telemetry::LapView& lap, const SelectedL
 
 std::vector<ScopeInterval> whole_outings(const kui::App& app) {
     std::vector<ScopeInterval> intervals;
-    if (const auto panel = files_panel(app))
-        for (const auto& outing : panel->read(app).outings)
-            intervals.push_back({.outing = outing.id(), .start = -infinity, .end = infinity});
+    for (const auto& outing : page_loaded_outings(app))
+        intervals.push_back({.outing = outing.id(), .start = -infinity, .end = infinity});
     return intervals;
 }
 

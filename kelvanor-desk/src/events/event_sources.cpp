@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/state/workspace_document.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -73,12 +73,15 @@ std::vector<EventSource> list_event_sources_for_editor(std::span<const OutingEve
     return sources;
 }
 
+std::vector<kui::Entity<LoadedOuting>> page_loaded_outings(const kui::App& app) {
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    return hooks && hooks->loaded_outings ? hooks->loaded_outings(app)
+                                          : std::vector<kui::Entity<LoadedOuting>>{};
+}
+
 std::vector<OutingEvents> loaded_outing_events(const kui::App& app) {
     std::vector<OutingEvents> outings;
-    auto panel = files_panel(app);
-    if (!panel)
-        return outings;
-    for (const auto& outing : panel->read(app).outings) {
+    for (const auto& outing : page_loaded_outings(app)) {
         const LoadedOuting& loaded = outing.read(app);
         outings.push_back({.outing = outing.id(),
                            .recorded = loaded.telemetry ? loaded.telemetry->events()

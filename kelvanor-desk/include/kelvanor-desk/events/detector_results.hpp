@@ -16,6 +16,10 @@
 #include "telemetry-lib/telemetry_files/telemetry_events.hpp"
 #include "ui-framework/entity.hpp"
 
+namespace kelvanor::telemetry::scripting {
+class ScriptWorker;
+}
+
 namespace kelvanor::desk {
 
 struct DetectorResultKey {
@@ -28,9 +32,11 @@ struct DetectorResultKey {
 // stored.
 enum class RunMark : std::uint8_t { must_run, finished, not_finished };
 
-// The events one run produced, shared with the sources that list them.
+// The events one run produced, shared with the sources that list them, and the script worker
+// that produced them, continued by the next run of a growing outing.
 struct DetectorOutput {
-    telemetry::TelemetryEvents events;
+    telemetry::TelemetryEvents events{};
+    std::shared_ptr<telemetry::scripting::ScriptWorker> worker{};
 };
 
 struct DetectorResult {

@@ -44,7 +44,9 @@ std::vector<EventSource> list_event_sources(std::span<const OutingEvents> outing
 std::vector<EventSource> list_event_sources_for_editor(std::span<const OutingEvents> outings,
                                                        const DetectorResults& results);
 
-// The files panel's loaded outings with their recorded events; empty without a panel.
+// The loaded outings in the files panel's order; none before the workspace is set up.
+std::vector<kui::Entity<LoadedOuting>> page_loaded_outings(const kui::App& app);
+// The same outings with their recorded events.
 std::vector<OutingEvents> loaded_outing_events(const kui::App& app);
 
 }  // namespace kelvanor::desk
