@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
+#include "kelvanor-desk/events/events_widget.hpp"
 #include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/row_controls.hpp"
 #include "kelvanor-desk/page/row_drop_indicator.hpp"
@@ -191,6 +192,32 @@ void TelemetryPage::report_axis_gutter(kui::EntityId plot, float width,
     cx.notify();
 }
 
+namespace {
+
+// The page's events state, brought up to date with the page's configuration, its preparation
+// started when due, and handed to the page's events widgets.
+void prepare_page_events(TelemetryPage& page, kui::App& app) {
+    if (!page.events_state)
+        page.events_state = create_page_events(app);
+    sync_page_event_config(*page.events_state, page.events, page.settings, app);
+    start_preparation_if_due(*page.events_state, app);
+    for (const auto* rows : {&page.rows, &page.column_rows}) {
+        for (const PageRow& row : *rows) {
+            if (row.kind != RowKind::Widgets || !row.widgets)
+                continue;
+            for (const auto& widget : row.widgets->read(app).widgets) {
+                const auto& content = widget.read(app).content;
+                if (auto events = content ? content->downcast<EventsWidget>() : std::nullopt)
+                    app.update(*events, [&](EventsWidget& view, kui::Context<EventsWidget>& cx) {
+                        view.set_page_events(*page.events_state, cx);
+                    });
+            }
+        }
+    }
+}
+
+}  // namespace
+
 kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<TelemetryPage>& cx) {
     const PageHandle page = cx.weak_entity();
     auto frame = kui::div();
@@ -223,6 +250,7 @@ kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<Telemetr
     }
     hand_out_widget_drags(page, rows, cx.app());
     hand_out_widget_drags(page, column_rows, cx.app());
+    prepare_page_events(*this, cx.app());
     frame.child(render_main_area(window, cx));
     if (auto menu = render_add_row_menu(window, cx))
         frame.child(std::move(*menu));
