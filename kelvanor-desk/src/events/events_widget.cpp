@@ -20,6 +20,7 @@ namespace widgets = application::records::widgets;
 
 constexpr float empty_height_px = 44;
 constexpr float empty_padding_px = 12;
+constexpr float event_row_height_px = 48;
 
 std::optional<kui::Entity<LoadedOuting>> outing_of(std::uint64_t outing, const kui::App& app) {
     for (const auto& loaded : page_loaded_outings(app))
@@ -197,8 +198,11 @@ kui::AnyElement EventsWidget::render(kui::Window& window, kui::Context<EventsWid
                     return render_event_row((*rows)[event], index, lap_start, event_located,
                                             go_to_event, w, app);
                 };
-                items.push_back(
-                    render_event_list_row(*grouping, index, lap_relative, build, toggle));
+                // A uniform list measures its first item: every item takes an event row's height.
+                auto item = kui::div();
+                item.flex().flex_col().justify_center().w_full().h(kui::px(event_row_height_px));
+                item.child(render_event_list_row(*grouping, index, lap_relative, build, toggle));
+                items.push_back(kui::into_any(std::move(item)));
             }
             return items;
         });
