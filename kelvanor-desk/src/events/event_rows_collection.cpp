@@ -121,31 +121,6 @@ const telemetry::LapView* selected_lap_view(const SelectedLapEntry& entry, const
     return snapshot && *snapshot ? snapshot->get() : nullptr;
 }
 
-struct LapSegment {
-    std::uint64_t outing = 0;
-    double start = 0.0;
-    double end = 0.0;
-    double offset = 0.0;  // lap time t is outing time t - offset
-};
-
-// The outing time span a lap of one file covers; none when its file is not a loaded outing's.
-std::optional<LapSegment> lap_segment(const telemetry::LapView& lap, const kui::App& app) {
-    const auto first = lap.locate(0);
-    const auto last = lap.locate(lap.length());
-    if (!first || !last || first->file != last->file)
-        return std::nullopt;
-    for (const auto& outing : page_loaded_outings(app)) {
-        if (outing.read(app).telemetry != first->file)
-            continue;
-        const double start = first->file->time_at_index(first->index);
-        return LapSegment{.outing = outing.id(),
-                          .start = start,
-                          .end = first->file->time_at_index(last->index),
-                          .offset = -start};
-    }
-    return std::nullopt;
-}
-
 // The lap-relative time of a bound on the cursor's axis, the lap's shift taken off first.
 std::optional<double> lap_time_of(const telemetry::LapView& lap, const SelectedLapEntry& entry,
                                   CursorAxis axis, double value) {
@@ -165,6 +140,23 @@ std::vector<ScopeInterval> whole_outings(const kui::App& app) {
 }
 
 }  // namespace
+
+std::optional<LapSegment> lap_segment(const telemetry::LapView& lap, const kui::App& app) {
+    const auto first = lap.locate(0);
+    const auto last = lap.locate(lap.length());
+    if (!first || !last || first->file != last->file)
+        return std::nullopt;
+    for (const auto& outing : page_loaded_outings(app)) {
+        if (outing.read(app).telemetry != first->file)
+            continue;
+        const double start = first->file->time_at_index(first->index);
+        return LapSegment{.outing = outing.id(),
+                          .start = start,
+                          .end = first->file->time_at_index(last->index),
+                          .offset = -start};
+    }
+    return std::nullopt;
+}
 
 std::vector<ScopeInterval> compute_scope_intervals(widgets::EventScope scope, const kui::App& app) {
     std::vector<ScopeInterval> intervals;

@@ -27,7 +27,6 @@ using PageHandle = kui::WeakEntity<TelemetryPage>;
 
 constexpr float trailing_target_rems = 2.2857143F;  // 32 logical pixels
 constexpr float sector_strip_px = 6.0F;
-constexpr float event_lane_px = 14.0F;
 
 // A drop target taking rows, and widgets when `takes_widgets`; both land at main index `index`.
 kui::Div drop_target(kui::ElementId id, const PageHandle& page, std::size_t index,
@@ -243,14 +242,18 @@ kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<Telemetr
         strip.id("sector-strip").w_full().h(kui::px(sector_strip_px)).flex_shrink_0();
         frame.child(std::move(strip));
     }
-    if (!events.detectors.empty() || events.show_markers) {
-        auto lane = kui::div();
-        lane.id("event-lane").w_full().h(kui::px(event_lane_px)).flex_shrink_0();
-        frame.child(std::move(lane));
-    }
     hand_out_widget_drags(page, rows, cx.app());
     hand_out_widget_drags(page, column_rows, cx.app());
     prepare_page_events(*this, cx.app());
+    if (events.show_markers) {
+        if (!event_lane)
+            event_lane = EventLane::create(cx.app(), *events_state);
+        const float gutter = row_axis_gutter();
+        cx.app().update(*event_lane, [&](EventLane& lane, kui::Context<EventLane>&) {
+            lane.set_gutter(gutter);
+        });
+        frame.child(*event_lane);
+    }
     frame.child(render_main_area(window, cx));
     if (auto menu = render_add_row_menu(window, cx))
         frame.child(std::move(*menu));

@@ -102,6 +102,12 @@ TEST(AnEventsRoad, ADetectorsEventsAreListedFilteredAndClickedToTheCursor) {
     EXPECT_EQ(listed(program), 6U) << "amg.ibt spans about 56 s";
     EXPECT_TRUE(program.shows_text("6 events"));
     EXPECT_TRUE(program.shows_text("marker.odd"));
+    // The lane above the plots marks them, one marker per event at this width.
+    auto lane_markers = [&] {
+        const auto& lane = testing::active_page(program)->read(program.app()).event_lane;
+        return lane ? lane->read(program.app()).markers().size() : 0U;
+    };
+    ASSERT_TRUE(program.settle_until([&] { return lane_markers() == 6; })) << lane_markers();
     program.screenshot("events_1_listed");
 
     filter_types(program, {"marker.even"});

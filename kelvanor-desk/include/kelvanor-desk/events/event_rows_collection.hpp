@@ -15,6 +15,7 @@
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
 #include "kelvanor-desk/events/event_row.hpp"
 #include "kelvanor-desk/events/event_sources.hpp"
+#include "telemetry-lib/laps/lap_view.hpp"
 
 namespace kui {
 class App;
@@ -42,6 +43,16 @@ void normalize_scope_intervals(std::vector<ScopeInterval>& intervals);
 std::optional<ScopeInterval> clip_lap_segment(std::uint64_t outing, double segment_start,
                                               double segment_end, double offset,
                                               double window_start, double window_end);
+
+// The outing time span a lap of one loaded outing's file covers: lap time t is outing time
+// t - offset. None for a lap whose file is no loaded outing's, or that spans several files.
+struct LapSegment {
+    std::uint64_t outing = 0;
+    double start = 0.0;
+    double end = 0.0;
+    double offset = 0.0;
+};
+std::optional<LapSegment> lap_segment(const telemetry::LapView& lap, const kui::App& app);
 
 // The intervals of the scope for the app's files panel, lap selection and cursor.
 std::vector<ScopeInterval> compute_scope_intervals(application::records::widgets::EventScope scope,

@@ -18,6 +18,7 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/pages/persisted_page_records.hpp"
 #include "kelvanor-application/records/workspace/page_settings.hpp"
+#include "kelvanor-desk/events/event_lane.hpp"
 #include "kelvanor-desk/events/page_events.hpp"
 #include "kelvanor-desk/page/add_row_menu.hpp"
 #include "kelvanor-desk/page/add_row_reveal.hpp"
@@ -95,6 +96,8 @@ struct TelemetryPage {
     // The events state of the page (detector results and their preparation), made with the
     // first drawing.
     std::optional<kui::Entity<PageEvents>> events_state;
+    // The lane of event markers above the plots, made with the events state.
+    std::optional<kui::Entity<EventLane>> event_lane;
     ScriptSettingsSnapshot settings = std::make_shared<const ScriptSettings>();
     std::map<kui::EntityId, float> axis_gutters;
     Uuid id = Uuid::random_v4();
