@@ -213,18 +213,16 @@ AggregationWorker start_aggregation_worker(std::size_t index) {
                                               std::to_string(index));
             AggregationCaches caches;
             while (auto message = receiver.receive()) {
-                if (auto* forget = std::get_if<ForgetAggregates>(&*message)) {
-                    caches.forget(forget->keys);
+                caches.forget(message->forget);
+                if (!message->reply)
                     continue;
-                }
-                auto& evaluate = std::get<EvaluateAggregates>(*message);
                 std::vector<AggregationResult> results;
-                results.reserve(evaluate.requests.size());
-                for (const AggregationRequest& request : evaluate.requests)
+                results.reserve(message->evaluate.size());
+                for (const AggregationRequest& request : message->evaluate)
                     results.push_back({.key = request.key,
                                        .snapshot = request.snapshot,
                                        .outcome = caches.evaluate(request)});
-                (void)evaluate.reply.send(std::move(results));  // a requester gone is no fault
+                (void)message->reply->send(std::move(results));  // a requester gone is no fault
             }
         }).detach();
     } catch (const std::system_error&) {

@@ -131,8 +131,8 @@ TEST(ScriptAggregationWorker, AWorkerThreadAnswersABatchInOrder) {
     std::vector<AggregationRequest> batch = {request(1, sum_script(), samples({1, 2})),
                                              request(2, "return {", samples({1})),
                                              request(1, sum_script(), samples({5}))};
-    ASSERT_TRUE(
-        worker.messages.send(EvaluateAggregates{.requests = batch, .reply = std::move(reply)}));
+    ASSERT_TRUE(worker.messages.send(
+        AggregationWorkerMessage{.evaluate = batch, .forget = {}, .reply = std::move(reply)}));
     const auto results = answers.receive();
     ASSERT_TRUE(results);
     ASSERT_EQ(results->size(), 3u);

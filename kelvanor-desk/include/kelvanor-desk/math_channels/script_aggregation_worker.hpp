@@ -105,14 +105,13 @@ class AggregationCaches {
 
 using AggregationReply = BoundedChannel<std::vector<AggregationResult>>;
 
-struct EvaluateAggregates {
-    std::vector<AggregationRequest> requests;
-    AggregationReply::Sender reply;
+// Either the requests to evaluate, answered on `reply`, or (without a reply) the keys whose
+// continuation states the worker drops.
+struct AggregationWorkerMessage {
+    std::vector<AggregationRequest> evaluate{};
+    std::vector<ScriptAggregateKey> forget{};
+    std::optional<AggregationReply::Sender> reply{};
 };
-struct ForgetAggregates {
-    std::vector<ScriptAggregateKey> keys;
-};
-using AggregationWorkerMessage = std::variant<EvaluateAggregates, ForgetAggregates>;
 
 struct AggregationWorker {
     BoundedChannel<AggregationWorkerMessage>::Sender messages;
