@@ -57,6 +57,10 @@ struct DetectorResult {
 
 using DetectorResults = std::map<DetectorResultKey, DetectorResult>;
 
+// The distinct errors the results of this detector hold, sorted byte-wise.
+std::vector<std::string> detector_run_errors(const DetectorResults& results,
+                                             const application::Uuid& detector);
+
 // Lap inputs and shift compare equal element by element; NaN never equals anything.
 bool same_run_inputs(const std::vector<double>& lap_inputs, double shift,
                      const DetectorResult& result);
