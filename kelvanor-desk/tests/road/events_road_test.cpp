@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/events/events_settings_apply.hpp"
 #include "kelvanor-desk/events/events_widget.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/state/event_navigation.hpp"
@@ -16,6 +17,12 @@ using testing::outings;
 using testing::ProgramHome;
 using testing::RoadProgram;
 namespace saved = application::records::workspace_document;
+
+// A detector that never ends its first callback: the engine's time limit stops it.
+constexpr const char* loops = R"luau(
+return { name = "loops", kind = "events",
+    on_sample = function(state, sample, emit) while true do end end }
+)luau";
 
 // Every ten seconds an event, "marker.even" and "marker.odd" in turn.
 constexpr const char* alternating = R"luau(
@@ -58,14 +65,15 @@ void filter_types(RoadProgram& program, std::vector<std::string> types) {
         if (row.kind != RowKind::Widgets || !row.widgets)
             continue;
         for (const auto& widget : row.widgets->read(program.app()).widgets)
-            program.app().update(
-                widget, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
-                    if (auto* events = std::get_if<saved::PersistedEventsWidget>(&w.saved.value)) {
-                        events->filter.event = {
-                            application::records::widgets::EventFilter{.types = types}};
-                        cx.notify();
-                    }
-                });
+            program.app().update(widget, [&](TelemetryWidget& w,
+                                             kui::Context<TelemetryWidget>& cx) {
+                if (auto* events = std::get_if<saved::PersistedEventsWidget>(&w.saved.value)) {
+                    application::records::widgets::EventsSettings settings;
+                    settings.filters = {application::records::widgets::EventFilter{.types = types}};
+                    ASSERT_TRUE(apply_events_settings(*events, settings));
+                    cx.notify();
+                }
+            });
     }
 }
 
@@ -91,6 +99,10 @@ TEST(AnEventsRoad, ADetectorsEventsAreListedFilteredAndClickedToTheCursor) {
         detector.script = script;
         detector.enabled = true;
         p.events.detectors.push_back(detector);
+        auto stuck = detector;
+        stuck.id = application::Uuid::random_v4();
+        stuck.script->source = std::make_shared<const std::string>(loops);
+        p.events.detectors.push_back(stuck);
         p.events.show_markers = true;
         cx.notify();
     });
@@ -100,6 +112,21 @@ TEST(AnEventsRoad, ADetectorsEventsAreListedFilteredAndClickedToTheCursor) {
     })) << "listed "
         << listed(program);
     EXPECT_EQ(listed(program), 6U) << "amg.ibt spans about 56 s";
+    // The looping detector ends with the engine's time limit on its result; the page went on
+    // drawing meanwhile.
+    const auto& state = *testing::active_page(program)->read(program.app()).events_state;
+    ASSERT_TRUE(program.settle_until([&] {
+        program.let_time_pass(std::chrono::milliseconds(50));
+        for (const auto& [key, result] : state.read(program.app()).results)
+            if (result.error)
+                return true;
+        return false;
+    }));
+    bool limited = false;
+    for (const auto& [key, result] : state.read(program.app()).results)
+        limited =
+            limited || (result.error && result.error->find("time limit") != std::string::npos);
+    EXPECT_TRUE(limited);
     EXPECT_TRUE(program.shows_text("6 events"));
     EXPECT_TRUE(program.shows_text("marker.odd"));
     // The lane above the plots marks them, one marker per event at this width.
