@@ -5,6 +5,7 @@
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/root/detector_script.hpp"
+#include "telemetry-lib/scripting/execution/execution_reply.hpp"
 #include "telemetry-lib/scripting/execution/script_outing_run.hpp"
 #include "telemetry-lib/scripting/execution/script_worker.hpp"
 #include "ui-framework/app.hpp"
@@ -217,9 +218,18 @@ kui::Task<void> preparation_job(kui::WeakEntity<PageEvents> weak, EventsPreparat
 
 kui::Task<void> deliver_detector_run(kui::WeakEntity<PageEvents> state, DetectorRunRequest request,
                                      kui::App& app) {
-    // Held in a named task: a temporary inside the awaited expression is not safe with GCC 12.
-    auto run = app.background().spawn([request] { return run_event_detector(request); });
-    DetectorRunOutcome outcome = co_await run;
+    // Tasks are held in names: a temporary inside the awaited expression is not safe with GCC 12.
+    auto starting = app.background().spawn([request] { return start_detector_run(request); });
+    StartedDetectorRun started = co_await starting;
+    // The script runs on its worker's thread; a run that loops until its time limit must not
+    // hold a thread of the shared pool meanwhile.
+    while (!started.reply->done()) {
+        if (state.is_released())
+            co_return;
+        co_await app.foreground().timer(preparation_step_pause);
+    }
+    auto finishing = app.background().spawn([started] { return finish_detector_run(started); });
+    DetectorRunOutcome outcome = co_await finishing;
     detector_run_counters().finished.fetch_add(1);
     if (!outcome.events)
         detector_run_counters().failed.fetch_add(1);
@@ -267,17 +277,22 @@ bool detector_run_due(const DetectorResult& result, std::uint64_t sample_count, 
     return (result.run_mark == RunMark::finished) != complete;
 }
 
-DetectorRunOutcome run_event_detector(const DetectorRunRequest& request) {
-    DetectorRunOutcome outcome;
-    outcome.worker = request.worker;
-    if (!outcome.worker) {
-        ts::OutingRunRequest run =
+StartedDetectorRun start_detector_run(const DetectorRunRequest& request) {
+    StartedDetectorRun run{.worker = request.worker, .reply = nullptr};
+    if (!run.worker) {
+        ts::OutingRunRequest definition =
             ts::OutingRunRequest::of_channel(request.detector.script, request.detector.name);
-        run.store_events_in_outing = false;
-        outcome.worker = ts::ScriptWorker::start(std::move(run));
+        definition.store_events_in_outing = false;
+        run.worker = ts::ScriptWorker::start(std::move(definition));
     }
-    const auto reply = outcome.worker->execute(*request.file, request.complete);
-    const ts::OutingRunResult result = reply->wait();
+    run.reply = run.worker->execute(*request.file, request.complete);
+    return run;
+}
+
+DetectorRunOutcome finish_detector_run(const StartedDetectorRun& run) {
+    DetectorRunOutcome outcome;
+    outcome.worker = run.worker;
+    const ts::OutingRunResult result = run.reply->wait();
     if (!result) {
         outcome.events = std::unexpected(result.error().fmt());
         return outcome;
@@ -289,6 +304,10 @@ DetectorRunOutcome run_event_detector(const DetectorRunRequest& request) {
     else
         outcome.events = std::move(events);
     return outcome;
+}
+
+DetectorRunOutcome run_event_detector(const DetectorRunRequest& request) {
+    return finish_detector_run(start_detector_run(request));
 }
 
 bool apply_detector_result(PageEvents& state, kui::Context<PageEvents>& cx,

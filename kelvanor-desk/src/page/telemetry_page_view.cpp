@@ -195,9 +195,14 @@ namespace {
 
 // The page's events state, brought up to date with the page's configuration, its preparation
 // started when due, and handed to the page's events widgets.
-void prepare_page_events(TelemetryPage& page, kui::App& app) {
-    if (!page.events_state)
+void prepare_page_events(TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
+    kui::App& app = cx.app();
+    if (!page.events_state) {
         page.events_state = create_page_events(app);
+        page.events_state_changed =
+            cx.observe(*page.events_state, [](TelemetryPage&, const kui::Entity<PageEvents>&,
+                                              kui::Context<TelemetryPage>& pcx) { pcx.notify(); });
+    }
     sync_page_event_config(*page.events_state, page.events, page.settings, app);
     start_preparation_if_due(*page.events_state, app);
     for (const auto* rows : {&page.rows, &page.column_rows}) {
@@ -244,7 +249,7 @@ kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<Telemetr
     }
     hand_out_widget_drags(page, rows, cx.app());
     hand_out_widget_drags(page, column_rows, cx.app());
-    prepare_page_events(*this, cx.app());
+    prepare_page_events(*this, cx);
     if (events.show_markers) {
         if (!event_lane)
             event_lane = EventLane::create(cx.app(), *events_state);

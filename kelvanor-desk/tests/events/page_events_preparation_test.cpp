@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "kelvanor-desk/state/workspace_document.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "ui-framework/test_app.hpp"
@@ -68,7 +70,10 @@ struct PreparationRig {
 
     // Triggers and lets the job and its runs end, as the page's drawings would.
     void prepare() {
-        for (int round = 0; round < 200; ++round) {
+        // Runs end on their workers' threads in real time; the job's pauses follow the test clock.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             start_preparation_if_due(state, app);
             test.run_until_parked();
             test.advance_clock(preparation_step_pause);

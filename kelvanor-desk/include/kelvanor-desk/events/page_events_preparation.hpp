@@ -28,7 +28,8 @@ class App;
 
 namespace kelvanor::telemetry::scripting {
 class ScriptWorker;
-}
+class ExecutionReply;
+}  // namespace kelvanor::telemetry::scripting
 
 namespace kelvanor::desk {
 
@@ -63,7 +64,16 @@ struct DetectorRunOutcome {
         std::unexpected(std::string("not run"));
 };
 
-// The background part of a run: the script over the outing's rows, under the engine's budgets.
+// A run handed to its script worker: the worker and the reply it will answer on.
+struct StartedDetectorRun {
+    std::shared_ptr<telemetry::scripting::ScriptWorker> worker;
+    std::shared_ptr<const telemetry::scripting::ExecutionReply> reply;
+};
+// Starts (or continues) the worker and queues the pass over the outing's rows.
+StartedDetectorRun start_detector_run(const DetectorRunRequest& request);
+// The events of a run whose reply has come (waits for it otherwise).
+DetectorRunOutcome finish_detector_run(const StartedDetectorRun& run);
+// Both in turn: the script over the outing's rows, under the engine's budgets.
 DetectorRunOutcome run_event_detector(const DetectorRunRequest& request);
 
 // Stores a finished run in the state, or drops it when it is stale. Says whether it was stored.

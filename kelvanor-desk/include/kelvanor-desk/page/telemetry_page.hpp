@@ -96,6 +96,8 @@ struct TelemetryPage {
     // The events state of the page (detector results and their preparation), made with the
     // first drawing.
     std::optional<kui::Entity<PageEvents>> events_state;
+    // Redraws the page when its events state changes, so that a due preparation starts.
+    kui::Subscription events_state_changed;
     // The lane of event markers above the plots, made with the events state.
     std::optional<kui::Entity<EventLane>> event_lane;
     ScriptSettingsSnapshot settings = std::make_shared<const ScriptSettings>();
