@@ -11,7 +11,6 @@
 #include "kelvanor-desk/events/event_row_view.hpp"
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/event_navigation.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/canvas.hpp"
@@ -103,19 +102,6 @@ std::string lane_key(const MarkerLayoutRequest& request) {
     return key + fmt::format("]:{}:{}", request.lane_width, rules.dump());
 }
 
-std::optional<kui::Entity<LoadedOuting>> outing_of(std::uint64_t outing, const kui::App& app) {
-    for (const auto& loaded : page_loaded_outings(app))
-        if (loaded.id() == outing)
-            return loaded;
-    return std::nullopt;
-}
-
-void go_to_event(const EventRow& row, kui::Window& window, kui::App& app) {
-    if (const auto outing = outing_of(row.outing, app))
-        if (jump_to_event(outing->read(app).source, row.event->timestamp, app))
-            window.refresh();
-}
-
 struct MarkerTooltip {
     std::shared_ptr<std::vector<EventRow>> cluster;
 
@@ -142,10 +128,8 @@ struct MarkerTooltip {
             card.child(std::move(line));
         }
         const EventRow& first = cluster->front();
-        const auto outing = outing_of(first.outing, cx.app());
-        const bool located = outing && find_event_lap(outing->read(cx.app()).source,
-                                                      first.event->timestamp, cx.app());
-        card.child(render_event_details(first, std::nullopt, located, window, cx.app()));
+        card.child(render_event_details(first, std::nullopt, event_in_telemetry(first, cx.app()),
+                                        window, cx.app()));
         return kui::into_any(std::move(card));
     }
 };

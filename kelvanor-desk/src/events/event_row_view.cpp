@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk/events/event_sources.hpp"
+#include "kelvanor-desk/state/event_navigation.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/div.hpp"
@@ -116,7 +118,25 @@ struct EventDetailsTooltip {
     }
 };
 
+std::optional<kui::Entity<LoadedOuting>> outing_of(std::uint64_t outing, const kui::App& app) {
+    for (const auto& loaded : page_loaded_outings(app))
+        if (loaded.id() == outing)
+            return loaded;
+    return std::nullopt;
+}
+
 }  // namespace
+
+bool event_in_telemetry(const EventRow& row, const kui::App& app) {
+    const auto outing = outing_of(row.outing, app);
+    return outing && find_event_lap(outing->read(app).source, row.event->timestamp, app);
+}
+
+void go_to_event(const EventRow& row, kui::Window& window, kui::App& app) {
+    if (const auto outing = outing_of(row.outing, app))
+        if (jump_to_event(outing->read(app).source, row.event->timestamp, app))
+            window.refresh();
+}
 
 std::string event_seconds_text(double seconds, int decimals) {
     return fmt::format("{:.{}f} s", seconds, decimals);

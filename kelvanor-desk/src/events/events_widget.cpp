@@ -3,7 +3,6 @@
 #include "kelvanor-desk/events/event_list_rows.hpp"
 #include "kelvanor-desk/events/event_row_view.hpp"
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
-#include "kelvanor-desk/state/event_navigation.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/div.hpp"
@@ -21,24 +20,6 @@ namespace widgets = application::records::widgets;
 constexpr float empty_height_px = 44;
 constexpr float empty_padding_px = 12;
 constexpr float event_row_height_px = 48;
-
-std::optional<kui::Entity<LoadedOuting>> outing_of(std::uint64_t outing, const kui::App& app) {
-    for (const auto& loaded : page_loaded_outings(app))
-        if (loaded.id() == outing)
-            return loaded;
-    return std::nullopt;
-}
-
-bool event_located(const EventRow& row, const kui::App& app) {
-    const auto outing = outing_of(row.outing, app);
-    return outing && find_event_lap(outing->read(app).source, row.event->timestamp, app);
-}
-
-void go_to_event(const EventRow& row, kui::Window& window, kui::App& app) {
-    if (const auto outing = outing_of(row.outing, app))
-        if (jump_to_event(outing->read(app).source, row.event->timestamp, app))
-            window.refresh();
-}
 
 // The laps of each loaded outing as spans of its own time, "Lap n" in lap order.
 OutingLapMap outing_lap_map(const kui::App& app) {
@@ -195,7 +176,7 @@ kui::AnyElement EventsWidget::render(kui::Window& window, kui::Context<EventsWid
             std::vector<kui::AnyElement> items;
             for (std::size_t index = start; index < end; ++index) {
                 EventRowBuilder build = [&](std::size_t event, std::optional<double> lap_start) {
-                    return render_event_row((*rows)[event], index, lap_start, event_located,
+                    return render_event_row((*rows)[event], index, lap_start, event_in_telemetry,
                                             go_to_event, w, app);
                 };
                 // A uniform list measures its first item: every item takes an event row's height.

@@ -39,6 +39,11 @@ struct EventDetailLine {
 // Line ends normalised (CR LF and lone CR as LF), blank lines left out.
 std::vector<EventDetailLine> event_message_lines(const std::string& text);
 
+// Whether a lap of the event's loaded outing holds the event's time.
+bool event_in_telemetry(const EventRow& row, const kui::App& app);
+// Selects the lap that holds the event and moves the cursor there; nothing when none does.
+void go_to_event(const EventRow& row, kui::Window& window, kui::App& app);
+
 // The outing's telemetry holds the event's time: a row then moves the cursor on a click.
 using EventJump = std::function<void(const EventRow&, kui::Window&, kui::App&)>;
 using EventLocated = std::function<bool(const EventRow&, const kui::App&)>;
