@@ -7,6 +7,7 @@
 
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/components/fractional_stack/fractional_stack.hpp"
+#include "kelvanor-desk/events/events_widget.hpp"
 #include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/row_controls.hpp"
 #include "kelvanor-desk/page/row_drop_indicator.hpp"
@@ -31,7 +32,6 @@ constexpr float trailing_target_rems = 2.2857143F;  // 32 logical pixels
 constexpr float smallest_row_share = 0.05F;
 constexpr float smallest_widget_share = 0.1F;
 constexpr float sector_strip_px = 6.0F;
-constexpr float event_lane_px = 14.0F;
 
 // A drop target taking rows, and widgets when `takes_widgets`; both land at main index `index`.
 kui::Div drop_target(kui::ElementId id, const PageHandle& page, std::size_t index,
@@ -280,6 +280,37 @@ void TelemetryPage::report_axis_gutter(kui::EntityId plot, float width,
     cx.notify();
 }
 
+namespace {
+
+// The page's events state, brought up to date with the page's configuration, its preparation
+// started when due, and handed to the page's events widgets.
+void prepare_page_events(TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
+    kui::App& app = cx.app();
+    if (!page.events_state) {
+        page.events_state = create_page_events(app);
+        page.events_state_changed =
+            cx.observe(*page.events_state, [](TelemetryPage&, const kui::Entity<PageEvents>&,
+                                              kui::Context<TelemetryPage>& pcx) { pcx.notify(); });
+    }
+    sync_page_event_config(*page.events_state, page.events, page.settings, app);
+    start_preparation_if_due(*page.events_state, app);
+    for (const auto* rows : {&page.rows, &page.column_rows}) {
+        for (const PageRow& row : *rows) {
+            if (row.kind != RowKind::Widgets || !row.widgets)
+                continue;
+            for (const auto& widget : row.widgets->read(app).widgets) {
+                const auto& content = widget.read(app).content;
+                if (auto events = content ? content->downcast<EventsWidget>() : std::nullopt)
+                    app.update(*events, [&](EventsWidget& view, kui::Context<EventsWidget>& cx) {
+                        view.set_page_events(*page.events_state, cx);
+                    });
+            }
+        }
+    }
+}
+
+}  // namespace
+
 kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<TelemetryPage>& cx) {
     const PageHandle page = cx.weak_entity();
     auto frame = kui::div();
@@ -305,13 +336,18 @@ kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<Telemetr
         strip.id("sector-strip").w_full().h(kui::px(sector_strip_px)).flex_shrink_0();
         frame.child(std::move(strip));
     }
-    if (!events.detectors.empty() || events.show_markers) {
-        auto lane = kui::div();
-        lane.id("event-lane").w_full().h(kui::px(event_lane_px)).flex_shrink_0();
-        frame.child(std::move(lane));
-    }
     hand_out_widget_drags(page, rows, cx.app());
     hand_out_widget_drags(page, column_rows, cx.app());
+    prepare_page_events(*this, cx);
+    if (events.show_markers) {
+        if (!event_lane)
+            event_lane = EventLane::create(cx.app(), *events_state);
+        const float gutter = row_axis_gutter();
+        cx.app().update(*event_lane, [&](EventLane& lane, kui::Context<EventLane>&) {
+            lane.set_gutter(gutter);
+        });
+        frame.child(*event_lane);
+    }
     frame.child(render_main_area(window, cx));
     if (auto menu = render_add_row_menu(window, cx))
         frame.child(std::move(*menu));

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
+#include "kelvanor-desk/events/events_widget.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/page/page_drag.hpp"
 #include "kelvanor-desk/page/page_update.hpp"
@@ -138,6 +139,14 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
         });
         return kui::to_any_view(*view);
     }
+    if (const auto* events = std::get_if<saved::PersistedEventsWidget>(&widget.saved.value)) {
+        auto view = widget.content ? widget.content->downcast<EventsWidget>() : std::nullopt;
+        if (!view)
+            view = EventsWidget::create(app, *events);
+        app.update(*view,
+                   [&](EventsWidget& v, kui::Context<EventsWidget>&) { v.set_saved(*events); });
+        return kui::to_any_view(*view);
+    }
     if (const auto* scatter = std::get_if<saved::SavedScatterWidget>(&widget.saved.value)) {
         auto view =
             widget.content ? widget.content->downcast<widgets::ScatterView>() : std::nullopt;
@@ -203,7 +212,9 @@ kui::AnyElement drag_handle(const TelemetryWidget& widget, kui::Window& window,
 
 kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<TelemetryWidget>& cx) {
     content = kind_view(*this, cx);
-    const std::string title = display_name();
+    // An events widget is titled by the number of events it lists.
+    const auto events = content ? content->downcast<EventsWidget>() : std::nullopt;
+    const std::string title = events ? events->read(cx.app()).title() : display_name();
     auto card = kui::div();
     card.id(kui::ElementId(kui::SharedString("telemetry-widget"), cx.entity_id()))
         .flex()

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/telemetry/detector_settings.hpp"
 
+#include "kelvanor-desk/root/detector_script.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 
@@ -26,20 +27,71 @@ std::vector<std::optional<std::string>> detector_keys(const DetectorListPage& pa
     return keys;
 }
 
+const LibraryScript* library_file(const LibraryScripts& library, const std::string& name) {
+    if (!library)
+        return nullptr;
+    for (const auto& script : *library)
+        if (script && !script->module && script->file_name == name)
+            return script.get();
+    return nullptr;
+}
+
 }  // namespace
+
+std::vector<DetectorListEntry> detector_list_entries(const PageEvents& events,
+                                                     const LibraryScripts& library) {
+    std::vector<DetectorListEntry> entries;
+    for (const auto& detector : events.configuration->detectors) {
+        const LibraryScript* entry =
+            detector.script_name ? library_file(library, *detector.script_name) : nullptr;
+        std::optional<std::string> message;
+        if (entry && (entry->error || entry->read_failed))
+            message = entry->error.value_or("Script could not be loaded.");
+        else if (auto script = root::prepare_detector_script(detector, entry, *events.settings);
+                 !script)
+            message = script.error();
+        entries.push_back({.script = detector.script_name,
+                           .enabled = detector.enabled,
+                           .message = std::move(message),
+                           .run_errors = detector_run_errors(events.results, detector.id)});
+    }
+    return entries;
+}
 
 kui::AnyElement DetectorCard::render(kui::Window&, kui::Context<DetectorCard>& cx) {
     std::string label = "No script";
+    const DetectorListEntry* detector = nullptr;
     if (auto page = page_.upgrade()) {
         const auto& detectors = page->read(cx.app()).event_detectors;
-        if (position_ < detectors.size() && detectors[position_].script)
-            label = *detectors[position_].script;
+        if (position_ < detectors.size()) {
+            detector = &detectors[position_];
+            if (detector->script)
+                label = *detector->script;
+        }
     }
-    return kui::into_any(kui::div()
-                             .p(kui::rems(design::design_geometry("widget_padding")))
-                             .rounded(kui::rems(design::design_geometry("radius")))
-                             .bg(design::design_color("panel"))
-                             .child(kui::text(kui::SharedString(std::move(label)))));
+    auto card = kui::div();
+    card.flex()
+        .flex_col()
+        .gap(kui::px(4))
+        .p(kui::rems(design::design_geometry("widget_padding")))
+        .rounded(kui::rems(design::design_geometry("radius")))
+        .bg(design::design_color("panel"))
+        .child(kui::text(kui::SharedString(std::move(label))));
+    if (detector == nullptr)
+        return kui::into_any(std::move(card));
+    card.child(kui::div()
+                   .text_color(design::design_color("support"))
+                   .child(kui::text(detector->enabled ? "Enabled" : "Disabled")));
+    // A detector without a script is only waiting for one; any other message is a fault.
+    if (detector->message)
+        card.child(kui::div()
+                       .text_color(design::design_color(detector->script ? "danger" : "muted"))
+                       .child(kui::text(kui::SharedString(*detector->message))));
+    for (const std::string& error : detector->run_errors)
+        card.child(kui::div()
+                       .text_color(design::design_color("danger"))
+                       .child(kui::text(kui::SharedString(error))));
+    return kui::into_any(std::move(card));
 }
 
 kui::AnyElement DetectorSettings::render(kui::Window&, kui::Context<DetectorSettings>& cx) {

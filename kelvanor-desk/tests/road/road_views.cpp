@@ -28,8 +28,6 @@ const CursorState& cursor(RoadProgram& program) {
     return program.app().global<CursorEntity>().entity.read(program.app());
 }
 
-namespace {
-
 std::optional<kui::Entity<TelemetryPage>> active_page(RoadProgram& program) {
     auto root = root::root_of_window(program.main_handle(), program.app());
     if (!root)
@@ -39,8 +37,6 @@ std::optional<kui::Entity<TelemetryPage>> active_page(RoadProgram& program) {
         return std::nullopt;
     return view.pages()[view.active_page()].view.downcast<TelemetryPage>();
 }
-
-}  // namespace
 
 std::string active_page_name(RoadProgram& program) {
     auto page = active_page(program);

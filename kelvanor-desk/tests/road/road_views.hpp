@@ -9,6 +9,7 @@
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "road/road_program.hpp"
@@ -21,6 +22,7 @@ std::vector<kui::Entity<RevisionedLap>> laps_of(RoadProgram& program,
 const SelectedLaps& selection(RoadProgram& program);
 const CursorState& cursor(RoadProgram& program);
 std::string active_page_name(RoadProgram& program);
+std::optional<kui::Entity<TelemetryPage>> active_page(RoadProgram& program);
 // The page tabs in order, each with the number of rows its page holds.
 std::vector<std::pair<std::string, std::size_t>> pages_and_rows(RoadProgram& program);
 // What the program keeps of its workspace across a restart, as it would store it now: pages with

@@ -104,3 +104,42 @@ TEST_F(DetectorSettingsTest, AListWhosePageIsGoneDrawsEmpty) {
 
 }  // namespace
 }  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+TEST(DetectorListEntries, CardsShowWhatIsWrongWithTheScriptAndTheRunsDistinctErrors) {
+    PageEvents events;
+    application::records::script_settings::SavedDetector unset;
+    application::records::script_settings::SavedDetector missing;
+    missing.script_name = "events/gone.luau";
+    application::records::script_settings::SavedDetector failing;
+    failing.enabled = true;
+    telemetry::scripting::ScriptedMathChannel script;
+    script.source = std::make_shared<const std::string>(
+        R"(return { name = "f", kind = "events", on_sample = function() end })");
+    failing.script = script;
+    auto config = std::make_shared<application::records::workspace_document::PageEventConfig>();
+    config->detectors = {unset, missing, failing};
+    events.configuration = config;
+    for (std::uint64_t outing : {1, 2, 3}) {
+        DetectorResult result;
+        result.error = outing == 3 ? "runtime error: b" : "runtime error: a";
+        events.results[{.outing = outing, .detector = failing.id}] = result;
+    }
+    events.results[{.outing = 1, .detector = missing.id}] = DetectorResult{};
+
+    const auto entries = detector_list_entries(events, nullptr);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].message, std::optional<std::string>("Choose an event script."));
+    EXPECT_EQ(entries[1].message, std::optional<std::string>(
+                                      "Script \"events/gone.luau\" is missing from the library."));
+    EXPECT_FALSE(entries[2].message);
+    EXPECT_TRUE(entries[2].enabled);
+    EXPECT_EQ(entries[2].run_errors,
+              (std::vector<std::string>{"runtime error: a", "runtime error: b"}));
+    EXPECT_TRUE(entries[1].run_errors.empty()) << "another detector's results never show";
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

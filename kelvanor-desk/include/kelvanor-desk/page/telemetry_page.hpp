@@ -18,6 +18,8 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/pages/persisted_page_records.hpp"
 #include "kelvanor-application/records/workspace/page_settings.hpp"
+#include "kelvanor-desk/events/event_lane.hpp"
+#include "kelvanor-desk/events/page_events.hpp"
 #include "kelvanor-desk/page/add_row_menu.hpp"
 #include "kelvanor-desk/page/add_row_reveal.hpp"
 #include "kelvanor-desk/page/fractional_stack.hpp"
@@ -91,6 +93,13 @@ struct TelemetryPage {
     // history) instead of being committed by the page alone.
     std::function<void(std::string, kui::Window&, kui::App&)> rename_commit;
     saved::PageEventConfig events{};
+    // The events state of the page (detector results and their preparation), made with the
+    // first drawing.
+    std::optional<kui::Entity<PageEvents>> events_state;
+    // Redraws the page when its events state changes, so that a due preparation starts.
+    kui::Subscription events_state_changed;
+    // The lane of event markers above the plots, made with the events state.
+    std::optional<kui::Entity<EventLane>> event_lane;
     ScriptSettingsSnapshot settings = std::make_shared<const ScriptSettings>();
     std::map<kui::EntityId, float> axis_gutters;
     Uuid id = Uuid::random_v4();

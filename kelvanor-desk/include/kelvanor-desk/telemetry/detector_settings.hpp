@@ -11,14 +11,26 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-desk/events/page_events.hpp"
+
 namespace kelvanor::desk {
 
 inline constexpr std::size_t max_page_event_detectors = 16;
 
-// One detector of a page: the library script it runs, when one is chosen.
+// One detector of a page: the library script it runs, when one is chosen; whether it is on;
+// what is wrong with its script, when anything is; and the distinct errors its last runs ended
+// with, sorted.
 struct DetectorListEntry {
     std::optional<std::string> script;
+    bool enabled = false;
+    std::optional<std::string> message{};
+    std::vector<std::string> run_errors{};
 };
+
+// The entries of a page's detectors as its events state holds them, each with its script's
+// resolution message against the library and its runs' errors.
+std::vector<DetectorListEntry> detector_list_entries(const PageEvents& events,
+                                                     const LibraryScripts& library);
 
 // What the detector list reads of a page: its detectors in order. (Not the telemetry page
 // itself, whose saved events hold more; the list is fed from it.)

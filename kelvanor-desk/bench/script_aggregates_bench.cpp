@@ -1,0 +1,85 @@
+// Twenty library aggregation columns over 200 laps of about 90 s at 60 Hz: the first fill (every
+// cell asked, the workers' answers applied, every cell ready again) and a redraw that changes no
+// lap's data, which must answer from the cache and send nothing to the workers.
+
+#include <benchmark/benchmark.h>
+
+#include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace {
+
+using namespace kelvanor;
+using namespace kelvanor::desk;
+namespace ts = telemetry::scripting;
+
+constexpr std::size_t column_count = 20;
+constexpr std::size_t lap_count = 200;
+constexpr std::size_t samples_per_lap = 90 * 60;
+
+std::shared_ptr<const ts::ScriptedAggregation> column_script(std::size_t column) {
+    auto made = std::make_shared<ts::ScriptedAggregation>();
+    made->source = std::make_shared<const std::string>(
+        "return { kind = \"aggregation\", name = \"column " + std::to_string(column) + "\",\n" +
+        R"(init = function(inputs) return { sum = 0 } end,
+  on_sample = function(state, s, inputs) state.sum += s.value end,
+  result = function(state, inputs) return state.sum end })");
+    return made;
+}
+
+std::vector<ScriptAggregateLookup> lookups() {
+    std::vector<std::shared_ptr<const std::vector<telemetry::TimedSample>>> laps;
+    for (std::size_t lap = 0; lap < lap_count; ++lap) {
+        auto samples = std::make_shared<std::vector<telemetry::TimedSample>>();
+        samples->reserve(samples_per_lap);
+        for (std::size_t i = 0; i < samples_per_lap; ++i)
+            samples->push_back({.time = static_cast<double>(i) / 60.0,
+                                .value = static_cast<double>((i + lap) % 97)});
+        laps.push_back(std::move(samples));
+    }
+    std::vector<ScriptAggregateLookup> cells;
+    for (std::size_t column = 0; column < column_count; ++column) {
+        const auto script = column_script(column);
+        for (std::size_t lap = 0; lap < lap_count; ++lap)
+            cells.push_back(
+                {.script = script,
+                 .lap_first = static_cast<std::uint32_t>(lap + 1),
+                 .series = {.snapshot = {.storage = lap + 1, .version = 1}, .samples = laps[lap]}});
+    }
+    return cells;
+}
+
+bool all_ready(const std::vector<ScriptAggregateLookup>& cells, kui::App& app) {
+    bool ready = true;
+    for (const auto& cell : cells)
+        ready =
+            std::holds_alternative<AggregateReady>(script_aggregate_value(cell, 1, app)) && ready;
+    return ready;
+}
+
+void BM_TwentyColumnsFirstFill(benchmark::State& state) {
+    const auto cells = lookups();
+    for (auto _ : state) {
+        kui::TestApp test;
+        while (!all_ready(cells, test.app()))
+            test.run_until_parked();
+    }
+}
+BENCHMARK(BM_TwentyColumnsFirstFill)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RedrawWithoutChange(benchmark::State& state) {
+    const auto cells = lookups();
+    kui::TestApp test;
+    while (!all_ready(cells, test.app()))
+        test.run_until_parked();
+    const std::uint64_t sent = script_aggregate_requests_sent(test.app());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(all_ready(cells, test.app()));
+    state.counters["requests"] =
+        static_cast<double>(script_aggregate_requests_sent(test.app()) - sent);
+}
+BENCHMARK(BM_RedrawWithoutChange)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

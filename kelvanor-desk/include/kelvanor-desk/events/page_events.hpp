@@ -1,0 +1,99 @@
+#pragma once
+// The events state of one telemetry page: its event configuration (detectors, whether markers
+// show, the marker filter), the results its detectors produced for the loaded outings, and the
+// bookkeeping that decides when those results are prepared again. All handles are compared by
+// identity: a replaced handle is a change even when its contents are equal.
+//
+// The preparation itself (detector scripts resolved, then one run per outing and enabled
+// detector, off the UI thread) is page_events_preparation; this header holds the state it works
+// on, its invalidations and the trigger that starts it.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/records/workspace_document/page_row_records.hpp"
+#include "kelvanor-desk/events/detector_results.hpp"
+#include "kelvanor-desk/events/event_sources.hpp"
+#include "kelvanor-desk/math_channels/library_script.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
+#include "ui-framework/clock.hpp"
+#include "ui-framework/context.hpp"
+#include "ui-framework/subscription.hpp"
+
+namespace kelvanor::desk {
+
+using PageEventConfigHandle =
+    std::shared_ptr<const application::records::workspace_document::PageEventConfig>;
+
+// A detector whose script resolved: what a run executes. An entry of the prepared list is none
+// when the detector's script could not be resolved or read; the reason is shown on its card.
+struct PreparedDetector {
+    application::Uuid id{};
+    telemetry::scripting::ScriptedMathChannel script{};
+    std::string name{};  // prefix of the ids of the events it produces
+};
+using PreparedDetectors = std::shared_ptr<const std::vector<std::optional<PreparedDetector>>>;
+
+// The identities of a run's inputs, compared to tell the next run that nothing changed.
+struct PreparationInputs {
+    PageEventConfigHandle configuration{};
+    LibraryScripts library{};
+    std::shared_ptr<const telemetry::scripting::ScriptSettings> settings{};
+    friend bool operator==(const PreparationInputs&, const PreparationInputs&) = default;
+};
+
+// A run that ends with nothing changed holds the next one off this long.
+inline constexpr std::chrono::milliseconds unchanged_preparation_delay{250};
+
+struct PageEvents {
+    kui::Instant stamp{};
+    std::optional<PreparationInputs> last_inputs{};
+    bool pending = false;
+    bool started = false;
+    PageEventConfigHandle configuration =
+        std::make_shared<const application::records::workspace_document::PageEventConfig>();
+    DetectorResults results{};
+    PreparedDetectors prepared{};
+    // The page's script settings, which the detectors' inputs read.
+    std::shared_ptr<const telemetry::scripting::ScriptSettings> settings =
+        std::make_shared<const telemetry::scripting::ScriptSettings>();
+    std::uint64_t generation = 0;
+    std::vector<kui::Subscription> observers{};
+
+    // Generation + 1, stamp now, the prepared detectors dropped and the results replaced.
+    void invalidate_results(kui::Context<PageEvents>& cx);
+    // Stores the configuration, then invalidates or only marks the state changed.
+    void set_configuration(PageEventConfigHandle configuration, bool invalidate,
+                           kui::Context<PageEvents>& cx);
+    // Generation + 1, pending set, results and prepared detectors dropped: no run starts until
+    // the pending flag is cleared.
+    void reset_results(kui::Context<PageEvents>& cx);
+
+    // The sources of this page over the loaded outings.
+    std::vector<EventSource> sources(const kui::App& app) const;
+};
+
+// Whether the trigger may start a run now: none started or pending, detectors configured and
+// the stamp passed.
+bool preparation_due(const PageEvents& state, kui::Instant now);
+
+// Creates the state of a page with the observers of its inputs (loaded outings, script library):
+// a change stamps it now and notifies it.
+kui::Entity<PageEvents> create_page_events(kui::App& app);
+
+// The configuration a page holds, brought into its events state: a changed detector list or
+// new script settings invalidate the results, a change of the marker settings only marks the
+// state changed.
+void sync_page_event_config(
+    const kui::Entity<PageEvents>& state,
+    const application::records::workspace_document::PageEventConfig& configuration,
+    const std::shared_ptr<const telemetry::scripting::ScriptSettings>& settings, kui::App& app);
+
+// The trigger, called by the page at each drawing: starts the preparation job when it is due.
+void start_preparation_if_due(const kui::Entity<PageEvents>& state, kui::App& app);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,80 @@
+#pragma once
+// The UI-thread side of script aggregates: the one app-wide cache a widget asks, while it
+// draws, for a library aggregation script's value on a lap. The answer comes at once: ready
+// (the value for the lap's current data), pending (with the previous value to show meanwhile),
+// or failed (the script's text). A missing or outdated answer queues a request; one deferred
+// dispatch per update cycle sends the queue to the aggregation workers, one message per worker,
+// and when the results are in exactly the views that asked are told to redraw, each once.
+//
+// A lap that still grows is asked again at most every 100 ms when only its new samples need to
+// be sent (its worker keeps the state), else every second. Entries are keyed by window, lap,
+// script (its evaluator key, so an edited script is a new entry), channel slot and context.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "kelvanor-desk/math_channels/script_aggregation_worker.hpp"
+#include "ui-framework/clock.hpp"
+#include "ui-framework/entity.hpp"
+
+namespace kui {
+class App;
+}
+
+namespace kelvanor::desk {
+
+inline constexpr std::chrono::milliseconds continuation_throttle{100};
+inline constexpr std::chrono::milliseconds full_request_throttle{1000};
+inline constexpr const char* aggregation_stopped_text = "aggregation worker stopped";
+
+struct AggregateReady {
+    std::optional<double> value;
+};
+struct AggregatePending {
+    std::optional<double> value;
+};
+struct AggregateCellFailed {
+    std::shared_ptr<const std::string> text;
+};
+using AggregateCell = std::variant<AggregateReady, AggregatePending, AggregateCellFailed>;
+
+// What the widget's channel trace knows of the lap's series.
+struct AggregateLapSeries {
+    enum class State : std::uint8_t { unavailable, loading, ready };
+    State state = State::ready;
+    AggregateSnapshot snapshot{};
+    std::shared_ptr<const std::vector<telemetry::TimedSample>> samples{};
+    // The samples added since a snapshot, when the trace can tell them.
+    std::function<std::shared_ptr<const std::vector<telemetry::TimedSample>>(
+        const AggregateSnapshot&)>
+        samples_since{};
+    bool growing = false;
+};
+
+struct ScriptAggregateLookup {
+    std::shared_ptr<const telemetry::scripting::ScriptedAggregation> script;
+    std::uint32_t lap_first = 0;
+    std::uint32_t lap_second = 0;
+    std::uint64_t channel_slot = 0;
+    std::optional<std::pair<double, double>> window{};
+    AggregateLapSeries series{};
+};
+
+// The value of the lookup for view `asking`, from the app's cache.
+AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::EntityId asking,
+                                     kui::App& app);
+
+// How many requests the cache has sent to its workers, for diagnostics and tests.
+std::uint64_t script_aggregate_requests_sent(const kui::App& app);
+
+// The workers the cache sends to: started on the first dispatch unless a test installed its own.
+void install_script_aggregate_workers(std::vector<AggregationWorker> workers, kui::App& app);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,115 @@
+#include "kelvanor-desk/events/page_events.hpp"
+
+#include "kelvanor-desk/events/page_events_preparation.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+
+namespace kelvanor::desk {
+
+namespace saved = application::records::workspace_document;
+
+namespace {
+
+// Large replaced data is dropped on the background executor, never on the UI thread.
+template <class T>
+void release_in_background(T value, kui::App& app) {
+    app.background().run([held = std::move(value)]() mutable { (void)held; });
+}
+
+void restamp(PageEvents& state, kui::Context<PageEvents>& cx) {
+    state.stamp = cx.app().clock().now();
+    cx.notify();
+}
+
+bool same_detectors(const saved::PageEventConfig& a, const saved::PageEventConfig& b) {
+    const auto write = [](const saved::PageEventConfig& config) {
+        application::Json out = application::Json::object();
+        application::write_declared_fields(saved::PageEventConfig::spec(), config, out);
+        return out["detectors"];
+    };
+    return write(a) == write(b);
+}
+
+bool same_markers(const saved::PageEventConfig& a, const saved::PageEventConfig& b) {
+    application::Json out_a = application::Json::object();
+    application::Json out_b = application::Json::object();
+    application::write_declared_fields(saved::PageEventConfig::spec(), a, out_a);
+    application::write_declared_fields(saved::PageEventConfig::spec(), b, out_b);
+    return out_a == out_b;
+}
+
+}  // namespace
+
+void PageEvents::invalidate_results(kui::Context<PageEvents>& cx) {
+    generation += 1;
+    stamp = cx.app().clock().now();
+    release_in_background(std::exchange(prepared, nullptr), cx.app());
+    release_in_background(std::exchange(results, {}), cx.app());
+    cx.notify();
+}
+
+void PageEvents::set_configuration(PageEventConfigHandle replacement, bool invalidate,
+                                   kui::Context<PageEvents>& cx) {
+    release_in_background(std::exchange(configuration, std::move(replacement)), cx.app());
+    if (invalidate)
+        invalidate_results(cx);
+    else
+        cx.notify();
+}
+
+void PageEvents::reset_results(kui::Context<PageEvents>& cx) {
+    generation += 1;
+    pending = true;
+    release_in_background(std::exchange(prepared, nullptr), cx.app());
+    release_in_background(std::exchange(results, {}), cx.app());
+    cx.notify();
+}
+
+std::vector<EventSource> PageEvents::sources(const kui::App& app) const {
+    return list_event_sources(loaded_outing_events(app), results);
+}
+
+bool preparation_due(const PageEvents& state, kui::Instant now) {
+    return !state.started && !state.pending && !state.configuration->detectors.empty() &&
+           now >= state.stamp;
+}
+
+kui::Entity<PageEvents> create_page_events(kui::App& app) {
+    return app.new_entity<PageEvents>([&](kui::Context<PageEvents>& cx) {
+        PageEvents state;
+        state.stamp = app.clock().now();
+        if (const auto panel = files_panel(app))
+            state.observers.push_back(
+                cx.observe(*panel, [](PageEvents& self, const kui::Entity<FilesPanel>&,
+                                      kui::Context<PageEvents>& scx) { restamp(self, scx); }));
+        if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
+            state.observers.push_back(cx.observe(
+                registry->entity, [](PageEvents& self, const kui::Entity<MathChannelRegistry>&,
+                                     kui::Context<PageEvents>& scx) { restamp(self, scx); }));
+        return state;
+    });
+}
+
+void sync_page_event_config(
+    const kui::Entity<PageEvents>& state, const saved::PageEventConfig& configuration,
+    const std::shared_ptr<const telemetry::scripting::ScriptSettings>& settings, kui::App& app) {
+    const PageEvents& current = state.read(app);
+    const bool settings_changed = settings && settings != current.settings;
+    if (!settings_changed && same_markers(*current.configuration, configuration))
+        return;
+    app.update(state, [&](PageEvents& events, kui::Context<PageEvents>& cx) {
+        if (settings_changed)
+            events.settings = settings;
+        const bool detectors_changed = !same_detectors(*events.configuration, configuration);
+        events.set_configuration(std::make_shared<const saved::PageEventConfig>(configuration),
+                                 detectors_changed || settings_changed, cx);
+    });
+}
+
+void start_preparation_if_due(const kui::Entity<PageEvents>& state, kui::App& app) {
+    if (!preparation_due(state.read(app), app.clock().now()))
+        return;
+    run_page_events_preparation(state, app);
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,375 @@
+#include "kelvanor-desk/events/page_events_preparation.hpp"
+
+#include <algorithm>
+
+#include "kelvanor-desk/bridge/application_bridge.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/root/detector_script.hpp"
+#include "telemetry-lib/scripting/execution/execution_reply.hpp"
+#include "telemetry-lib/scripting/execution/script_outing_run.hpp"
+#include "telemetry-lib/scripting/execution/script_worker.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+namespace saved = application::records::workspace_document;
+namespace ts = telemetry::scripting;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What one job works for, captured when it starts.
+struct EventsPreparation {
+    PreparationInputs inputs{};
+    PreparedDetectors prepared{};
+    std::uint64_t generation = 0;
+    bool initialised = false;
+    std::size_t outing_index = 0;
+    std::size_t detector_index = 0;
+    bool pruning = false;
+    std::optional<DetectorResultKey> pruned_after{};
+};
+
+const LibraryScript* library_file(const LibraryScripts& library, const std::string& name) {
+    if (!library)
+        return nullptr;
+    for (const auto& script : *library)
+        if (script && !script->module && script->file_name == name && !script->error)
+            return script.get();
+    return nullptr;
+}
+
+LibraryScripts current_library(const kui::App& app) {
+    const auto* registry = app.try_global<MathChannelRegistryEntity>();
+    return registry ? registry->entity.read(app).scripts : LibraryScripts{};
+}
+
+std::shared_ptr<application::Responsiveness> tracker(const kui::App& app) {
+    const auto* bridge = app.try_global<ApplicationBridge>();
+    return bridge ? bridge->responsiveness : nullptr;
+}
+
+// A deferred step may run now: always without a bridge (a page drawn on its own).
+bool step_allowed(const kui::App& app) {
+    const auto pacing = tracker(app);
+    return !pacing || pacing->background_step_allowed();
+}
+
+void record_step(const kui::App& app, Clock::time_point started) {
+    if (const auto pacing = tracker(app))
+        pacing->record_step_cost(application::StepKind::preparation, Clock::now() - started);
+}
+
+bool inputs_current(const PageEvents& state, const EventsPreparation& job, const kui::App& app) {
+    return !state.pending && state.configuration == job.inputs.configuration &&
+           state.settings == job.inputs.settings && current_library(app) == job.inputs.library;
+}
+
+kui::Task<void> deliver_detector_run(kui::WeakEntity<PageEvents> state, DetectorRunRequest request,
+                                     kui::App& app);
+
+// The run check of one (outing, detector): a result is made when there is none, and a run is
+// started when the outing's data has changed since the stored one.
+void check_detector_run(PageEvents& state, kui::Context<PageEvents>& cx,
+                        const kui::Entity<LoadedOuting>& outing, const PreparedDetector& detector) {
+    const LoadedOuting& loaded = outing.read(cx.app());
+    if (!loaded.telemetry)
+        return;
+    const DetectorResultKey key{.outing = outing.id(), .detector = detector.id};
+    auto [entry, made] = state.results.try_emplace(key);
+    DetectorResult& result = entry->second;
+    if (made) {
+        result.outing = outing.downgrade();
+        result.generation = state.generation;
+    }
+    // Lap-dependent inputs: the detectors run over the whole outing, so none yet.
+    const std::vector<double> lap_inputs;
+    const double shift = 0.0;
+    if (!same_run_inputs(lap_inputs, shift, result)) {
+        result.output = nullptr;
+        result.run_mark = RunMark::must_run;
+        result.error.reset();
+        result.lap_inputs = lap_inputs;
+        result.shift = shift;
+    }
+    const std::uint64_t samples = loaded.telemetry->sample_count();
+    const bool complete = loaded.telemetry->try_is_complete();
+    if (!detector_run_due(result, samples, complete))
+        return;
+    result.running = true;
+    DetectorRunRequest request{.key = key,
+                               .detector = detector,
+                               .file = loaded.telemetry,
+                               .worker = result.output ? result.output->worker : nullptr,
+                               .lap_inputs = lap_inputs,
+                               .shift = shift,
+                               .sample_count = samples,
+                               .complete = complete,
+                               .generation = state.generation};
+    detector_run_counters().started.fetch_add(1);
+    kui::App& app = cx.app();
+    app.foreground()
+        .spawn([weak = cx.weak_entity(), request = std::move(request), &app]() mutable {
+            return deliver_detector_run(std::move(weak), std::move(request), app);
+        })
+        .detach();
+}
+
+// The pruning phase: one result per step, removed when its outing is gone.
+bool prune_step(PageEvents& state, EventsPreparation& job, kui::App& app) {
+    auto next =
+        job.pruned_after ? state.results.upper_bound(*job.pruned_after) : state.results.begin();
+    if (next == state.results.end())
+        return true;
+    job.pruned_after = next->first;
+    const auto outing = next->second.outing.upgrade();
+    if (!outing || outing->id() != next->first.outing) {
+        app.background().run([gone = std::move(next->second)]() mutable { (void)gone; });
+        state.results.erase(next);
+    }
+    return false;
+}
+
+// One step of the job; true once it has finished.
+bool advance_page_events_preparation(EventsPreparation& job, PageEvents& state,
+                                     kui::Context<PageEvents>& cx) {
+    if (!inputs_current(state, job, cx.app()) || state.generation != job.generation)
+        return true;
+    if (job.pruning)
+        return prune_step(state, job, cx.app());
+    const auto outings = page_loaded_outings(cx.app());
+    if (job.outing_index >= outings.size()) {
+        job.pruning = true;
+        return false;
+    }
+    const auto& detectors = job.inputs.configuration->detectors;
+    if (job.detector_index >= detectors.size()) {
+        job.detector_index = 0;
+        job.outing_index += 1;
+        return false;
+    }
+    const std::size_t index = job.detector_index++;
+    const auto& prepared = (*job.prepared)[index];
+    if (prepared && detectors[index].enabled)
+        check_detector_run(state, cx, outings[job.outing_index], *prepared);
+    return false;
+}
+
+// The first step captures the inputs; a new prepared list replaces the results.
+bool preparation_step(EventsPreparation& job, PageEvents& state, kui::Context<PageEvents>& cx) {
+    if (!inputs_current(state, job, cx.app()))
+        return true;
+    if (job.initialised)
+        return advance_page_events_preparation(job, state, cx);
+    if (job.prepared != state.prepared) {
+        state.invalidate_results(cx);
+        state.prepared = job.prepared;
+    }
+    job.generation = state.generation;
+    job.initialised = true;
+    return false;
+}
+
+void finish_preparation(PageEvents& state, const EventsPreparation& job,
+                        kui::Context<PageEvents>& cx) {
+    state.started = false;
+    state.last_inputs = job.inputs;
+    const bool unchanged = inputs_current(state, job, cx.app()) &&
+                           (!job.initialised || state.generation == job.generation);
+    if (unchanged) {
+        state.stamp = cx.app().clock().now() + unchanged_preparation_delay;
+        return;
+    }
+    state.stamp = cx.app().clock().now();
+    cx.notify();
+}
+
+kui::Task<void> preparation_job(kui::WeakEntity<PageEvents> weak, EventsPreparation job,
+                                bool unchanged, kui::App& app) {
+    if (!unchanged || !job.prepared) {
+        const auto configuration = job.inputs.configuration;
+        const auto library = job.inputs.library;
+        const auto settings = job.inputs.settings;
+        auto preparing = app.background().spawn(
+            [=] { return prepare_detectors(*configuration, library, *settings); });
+        job.prepared = co_await preparing;
+    }
+    for (;;) {
+        bool finished = false;
+        if (step_allowed(app)) {
+            const auto started = Clock::now();
+            auto ran = app.update(weak, [&](PageEvents& state, kui::Context<PageEvents>& cx) {
+                finished = preparation_step(job, state, cx);
+                if (finished)
+                    finish_preparation(state, job, cx);
+            });
+            if (!ran)
+                co_return;  // the page has gone
+            record_step(app, started);
+        } else if (weak.is_released()) {
+            co_return;
+        }
+        if (finished)
+            co_return;
+        co_await app.foreground().timer(preparation_step_pause);
+    }
+}
+
+kui::Task<void> deliver_detector_run(kui::WeakEntity<PageEvents> state, DetectorRunRequest request,
+                                     kui::App& app) {
+    // Tasks are held in names: a temporary inside the awaited expression is not safe with GCC 12.
+    auto starting = app.background().spawn([request] { return start_detector_run(request); });
+    StartedDetectorRun started = co_await starting;
+    // The script runs on its worker's thread; a run that loops until its time limit must not
+    // hold a thread of the shared pool meanwhile.
+    while (!started.reply->done()) {
+        if (state.is_released())
+            co_return;
+        co_await app.foreground().timer(preparation_step_pause);
+    }
+    auto finishing = app.background().spawn([started] { return finish_detector_run(started); });
+    DetectorRunOutcome outcome = co_await finishing;
+    detector_run_counters().finished.fetch_add(1);
+    if (!outcome.events)
+        detector_run_counters().failed.fetch_add(1);
+    for (;;) {
+        if (step_allowed(app)) {
+            const auto started = Clock::now();
+            (void)app.update(state, [&](PageEvents& events, kui::Context<PageEvents>& cx) {
+                apply_detector_result(events, cx, request, std::move(outcome));
+            });
+            record_step(app, started);
+            co_return;
+        }
+        if (state.is_released())
+            co_return;
+        co_await app.foreground().timer(preparation_step_pause);
+    }
+}
+
+}  // namespace
+
+PreparedDetectors prepare_detectors(const saved::PageEventConfig& configuration,
+                                    const LibraryScripts& library,
+                                    const ts::ScriptSettings& settings) {
+    auto prepared = std::make_shared<std::vector<std::optional<PreparedDetector>>>();
+    for (const auto& detector : configuration.detectors) {
+        const LibraryScript* entry =
+            detector.script_name ? library_file(library, *detector.script_name) : nullptr;
+        auto script = root::prepare_detector_script(detector, entry, settings);
+        if (!script) {
+            prepared->push_back(std::nullopt);
+            continue;
+        }
+        std::string name = detector.script_name.value_or(script->name);
+        prepared->push_back(PreparedDetector{
+            .id = detector.id, .script = std::move(*script), .name = std::move(name)});
+    }
+    return prepared;
+}
+
+bool detector_run_due(const DetectorResult& result, std::uint64_t sample_count, bool complete) {
+    if (result.running || result.error)
+        return false;
+    if (result.run_mark == RunMark::must_run || result.sample_count != sample_count)
+        return true;
+    return (result.run_mark == RunMark::finished) != complete;
+}
+
+StartedDetectorRun start_detector_run(const DetectorRunRequest& request) {
+    StartedDetectorRun run{.worker = request.worker, .reply = nullptr};
+    if (!run.worker) {
+        ts::OutingRunRequest definition =
+            ts::OutingRunRequest::of_channel(request.detector.script, request.detector.name);
+        definition.store_events_in_outing = false;
+        run.worker = ts::ScriptWorker::start(std::move(definition));
+    }
+    run.reply = run.worker->execute(*request.file, request.complete);
+    return run;
+}
+
+DetectorRunOutcome finish_detector_run(const StartedDetectorRun& run) {
+    DetectorRunOutcome outcome;
+    outcome.worker = run.worker;
+    const ts::OutingRunResult result = run.reply->wait();
+    if (!result) {
+        outcome.events = std::unexpected(result.error().fmt());
+        return outcome;
+    }
+    telemetry::TelemetryEvents events;
+    auto stored = events.insert_many((*result)->events);
+    if (!stored)
+        outcome.events = std::unexpected(stored.error());
+    else
+        outcome.events = std::move(events);
+    return outcome;
+}
+
+DetectorRunOutcome run_event_detector(const DetectorRunRequest& request) {
+    return finish_detector_run(start_detector_run(request));
+}
+
+bool apply_detector_result(PageEvents& state, kui::Context<PageEvents>& cx,
+                           const DetectorRunRequest& request, DetectorRunOutcome outcome) {
+    auto release = [&] {
+        cx.app().background().run([gone = std::move(outcome)]() mutable { (void)gone; });
+    };
+    if (state.generation != request.generation || state.pending) {
+        release();
+        return false;
+    }
+    const auto found = state.results.find(request.key);
+    if (found == state.results.end()) {
+        release();
+        return false;
+    }
+    DetectorResult& result = found->second;
+    if (!same_run_inputs(request.lap_inputs, request.shift, result)) {
+        result.running = false;
+        release();
+        state.stamp = cx.app().clock().now();
+        cx.notify();
+        return false;
+    }
+    auto old = std::exchange(result.output, nullptr);
+    cx.app().background().run([gone = std::move(old)]() mutable { (void)gone; });
+    if (outcome.events) {
+        result.output = std::make_shared<const DetectorOutput>(
+            DetectorOutput{.events = std::move(*outcome.events), .worker = outcome.worker});
+        result.error.reset();
+    } else {
+        result.error = outcome.events.error();
+    }
+    result.sample_count = request.sample_count;
+    result.run_mark = request.complete ? RunMark::finished : RunMark::not_finished;
+    result.revision += 1;
+    result.running = false;
+    cx.notify();
+    return true;
+}
+
+DetectorRunCounters& detector_run_counters() {
+    static DetectorRunCounters counters;
+    return counters;
+}
+
+void run_page_events_preparation(const kui::Entity<PageEvents>& state, kui::App& app) {
+    EventsPreparation job;
+    bool unchanged = false;
+    app.update(state, [&](PageEvents& events, kui::Context<PageEvents>&) {
+        events.started = true;
+        job.inputs = {.configuration = events.configuration,
+                      .library = current_library(app),
+                      .settings = events.settings};
+        job.prepared = events.prepared;
+        unchanged = events.last_inputs && *events.last_inputs == job.inputs;
+    });
+    app.foreground()
+        .spawn([weak = state.downgrade(), job = std::move(job), unchanged, &app]() mutable {
+            return preparation_job(std::move(weak), std::move(job), unchanged, app);
+        })
+        .detach();
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,222 @@
+#include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
+
+#include <algorithm>
+#include <set>
+#include <thread>
+
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct StoredOutcome {
+    AggregationOutcome outcome;
+    AggregateSnapshot snapshot;
+};
+
+struct CacheEntry {
+    std::optional<StoredOutcome> stored{};
+    std::optional<AggregateSnapshot> in_flight{};
+    std::optional<AggregateSnapshot> worker_base{};
+    std::vector<kui::EntityId> subscribers{};
+    kui::Instant last_access{};
+    std::optional<kui::Instant> last_request{};
+    bool retry_scheduled = false;
+};
+
+struct ScriptAggregates {
+    std::unordered_map<ScriptAggregateKey, CacheEntry, ScriptAggregateKeyHash> entries;
+    std::vector<AggregationRequest> queue;
+    bool dispatch_scheduled = false;
+    std::vector<AggregationWorker> workers;
+    std::uint64_t requests_sent = 0;
+};
+
+struct ScriptAggregatesGlobal {
+    std::shared_ptr<ScriptAggregates> cache = std::make_shared<ScriptAggregates>();
+};
+
+ScriptAggregates& cache_of(kui::App& app) {
+    if (!app.try_global<ScriptAggregatesGlobal>())
+        app.set_global(ScriptAggregatesGlobal{});
+    return *app.global<ScriptAggregatesGlobal>().cache;
+}
+
+std::optional<double> display_value(const CacheEntry& entry) {
+    if (!entry.stored)
+        return std::nullopt;
+    const auto* value = std::get_if<AggregateValue>(&entry.stored->outcome);
+    return value && value->value ? std::optional(value->value->first) : std::nullopt;
+}
+
+void subscribe(CacheEntry& entry, kui::EntityId view) {
+    if (std::find(entry.subscribers.begin(), entry.subscribers.end(), view) ==
+        entry.subscribers.end())
+        entry.subscribers.push_back(view);
+}
+
+void apply_results(std::vector<AggregationResult> results, kui::App& app) {
+    ScriptAggregates& cache = cache_of(app);
+    std::set<kui::EntityId> notify;
+    for (AggregationResult& result : results) {
+        const auto found = cache.entries.find(result.key);
+        if (found == cache.entries.end())
+            continue;
+        CacheEntry& entry = found->second;
+        if (entry.in_flight == result.snapshot)
+            entry.in_flight.reset();
+        if (std::holds_alternative<AggregateStateLost>(result.outcome)) {
+            entry.worker_base.reset();
+            entry.last_request.reset();  // the next lookup asks for a full evaluation at once
+        } else {
+            if (std::holds_alternative<AggregateFailed>(result.outcome))
+                entry.worker_base.reset();
+            entry.stored = StoredOutcome{std::move(result.outcome), result.snapshot};
+        }
+        notify.insert(entry.subscribers.begin(), entry.subscribers.end());
+        entry.subscribers.clear();
+    }
+    for (kui::EntityId view : notify)
+        app.notify(view);
+}
+
+std::vector<AggregationResult> stopped(const std::vector<AggregationRequest>& batch) {
+    std::vector<AggregationResult> results;
+    const auto text = std::make_shared<const std::string>(aggregation_stopped_text);
+    for (const AggregationRequest& request : batch)
+        results.push_back(
+            {.key = request.key, .snapshot = request.snapshot, .outcome = AggregateFailed{text}});
+    return results;
+}
+
+kui::Task<void> await_reply(std::vector<AggregationRequest> batch, bool sent,
+                            std::shared_ptr<AggregationReply::Receiver> reply, kui::App& app) {
+    std::optional<std::vector<AggregationResult>> answer;
+    if (sent) {
+        auto waited = app.background().spawn([reply] { return reply->receive(); });
+        answer = co_await waited;
+    }
+    apply_results(answer ? std::move(*answer) : stopped(batch), app);
+}
+
+void dispatch(kui::App& app) {
+    ScriptAggregates& cache = cache_of(app);
+    cache.dispatch_scheduled = false;
+    if (cache.workers.empty()) {
+        const std::size_t count = aggregation_worker_count(std::thread::hardware_concurrency());
+        for (std::size_t i = 0; i < count; ++i)
+            cache.workers.push_back(start_aggregation_worker(i));
+    }
+    std::vector<std::vector<AggregationRequest>> groups(cache.workers.size());
+    for (AggregationRequest& request : std::exchange(cache.queue, {}))
+        groups[request.key.evaluator % cache.workers.size()].push_back(std::move(request));
+    for (std::size_t worker = 0; worker < groups.size(); ++worker) {
+        if (groups[worker].empty())
+            continue;
+        auto [sender, receiver] = AggregationReply::make(1);
+        cache.requests_sent += groups[worker].size();
+        std::vector<AggregationRequest> kept = groups[worker];
+        const bool sent = cache.workers[worker].messages.send(AggregationWorkerMessage{
+            .evaluate = std::move(groups[worker]), .forget = {}, .reply = std::move(sender)});
+        auto reply = std::make_shared<AggregationReply::Receiver>(std::move(receiver));
+        app.foreground()
+            .spawn([kept = std::move(kept), sent, reply, &app]() mutable {
+                return await_reply(std::move(kept), sent, std::move(reply), app);
+            })
+            .detach();
+    }
+}
+
+void schedule_retry(const ScriptAggregateKey& key, CacheEntry& entry, kui::Duration wait,
+                    kui::EntityId view, kui::App& app) {
+    if (entry.retry_scheduled)
+        return;
+    entry.retry_scheduled = true;
+    app.foreground()
+        .spawn([key, wait, view, &app]() -> kui::Task<void> {
+            return [](ScriptAggregateKey key, kui::Duration wait, kui::EntityId view,
+                      kui::App& app) -> kui::Task<void> {
+                co_await app.foreground().timer(wait);
+                auto& entries = cache_of(app).entries;
+                if (auto found = entries.find(key); found != entries.end())
+                    found->second.retry_scheduled = false;
+                app.notify(view);
+            }(key, wait, view, app);
+        })
+        .detach();
+}
+
+}  // namespace
+
+AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::EntityId asking,
+                                     kui::App& app) {
+    const AggregateLapSeries& series = lookup.series;
+    if (series.state == AggregateLapSeries::State::unavailable)
+        return AggregateReady{};
+    if (series.state == AggregateLapSeries::State::loading)
+        return AggregatePending{};
+    ScriptAggregates& cache = cache_of(app);
+    const ScriptAggregateKey key{.window = lookup.window,
+                                 .lap_first = lookup.lap_first,
+                                 .lap_second = lookup.lap_second,
+                                 .evaluator = lookup.script->fingerprint(),
+                                 .channel_slot = lookup.channel_slot,
+                                 .context = 0};
+    const kui::Instant now = app.clock().now();
+    CacheEntry& entry = cache.entries[key];
+    entry.last_access = now;
+    if (entry.stored && entry.stored->snapshot == series.snapshot) {
+        if (const auto* failed = std::get_if<AggregateFailed>(&entry.stored->outcome))
+            return AggregateCellFailed{failed->text};
+        return AggregateReady{display_value(entry)};
+    }
+    if (entry.in_flight) {
+        subscribe(entry, asking);
+        return AggregatePending{display_value(entry)};
+    }
+    std::shared_ptr<const std::vector<telemetry::TimedSample>> added;
+    if (!lookup.window && entry.worker_base && series.samples_since)
+        added = series.samples_since(*entry.worker_base);
+    const kui::Duration period =
+        added ? kui::Duration(continuation_throttle) : kui::Duration(full_request_throttle);
+    if (entry.stored && entry.last_request && now - *entry.last_request < period) {
+        schedule_retry(key, entry, period - (now - *entry.last_request), asking, app);
+        return AggregatePending{display_value(entry)};
+    }
+    const bool keep = !lookup.window && series.growing;
+    AggregationRequest request{.key = key,
+                               .snapshot = series.snapshot,
+                               .aggregation = lookup.script,
+                               .samples = series.samples,
+                               .base = std::nullopt,
+                               .keep_state = keep};
+    if (keep && added) {
+        request.samples = added;
+        request.base = entry.worker_base;
+    } else if (!series.samples) {
+        return AggregatePending{};
+    }
+    entry.in_flight = series.snapshot;
+    entry.last_request = now;
+    entry.worker_base = keep ? std::optional(series.snapshot) : std::nullopt;
+    subscribe(entry, asking);
+    cache.queue.push_back(std::move(request));
+    if (!cache.dispatch_scheduled) {
+        cache.dispatch_scheduled = true;
+        app.defer([](kui::App& deferred) { dispatch(deferred); });
+    }
+    return AggregatePending{display_value(entry)};
+}
+
+std::uint64_t script_aggregate_requests_sent(const kui::App& app) {
+    const auto* global = app.try_global<ScriptAggregatesGlobal>();
+    return global ? global->cache->requests_sent : 0;
+}
+
+void install_script_aggregate_workers(std::vector<AggregationWorker> workers, kui::App& app) {
+    cache_of(app).workers = std::move(workers);
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,80 @@
+#include "kelvanor-desk/events/event_lane.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/lap_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace widgets = application::records::widgets;
+
+telemetry::TelemetryEvent event(std::string id, double time, std::optional<double> end = {}) {
+    telemetry::TelemetryEvent made;
+    made.id = std::move(id);
+    made.timestamp = time;
+    made.end_timestamp = end;
+    made.event_type = "lap.flag";
+    return made;
+}
+
+// One lap of a 100 s straight drive, outing time equal to lap time, in a lane 1000 px wide over
+// the first 100 s: one second is ten pixels.
+MarkerLayoutRequest request(const std::vector<telemetry::TelemetryEvent>& events) {
+    MarkerLayoutRequest made;
+    const auto lap = testing::straight_lap(101);
+    made.laps = {{.lap = lap,
+                  .segment = {.outing = 1, .start = 0, .end = 100, .offset = 0},
+                  .shift = 0,
+                  .colour = kui::Hsla{}}};
+    EventSource source{.key = "1:recorded", .outing = 1, .kind = EventSourceKind::recorded};
+    EXPECT_TRUE(source.events.insert_many(events).has_value());
+    made.sources = {source};
+    made.range = {0, 100};
+    made.lane_width = 1000;
+    made.marker_width = 10;
+    made.axis = CursorAxis::time;
+    return made;
+}
+
+TEST(EventLane, EventsOfOneBucketShareAMarkerAtTheFirstOnesX) {
+    const auto markers = layout_event_markers(
+        request({event("a", 10), event("b", 10.5), event("c", 19.95), event("d", 20.05)}));
+    ASSERT_EQ(markers.size(), 3u) << "19.95 and 20.05 lie on both sides of a bucket boundary";
+    EXPECT_NEAR(markers[0].x, 100.0, 1e-3);
+    EXPECT_EQ(markers[0].cluster->size(), 2u);
+    EXPECT_NEAR(markers[1].x, 199.5, 1e-3);
+    EXPECT_NEAR(markers[2].x, 200.5, 1e-3);
+}
+
+TEST(EventLane, AnEventStartedBeforeTheWindowSitsAtItsLeftEdge) {
+    auto made = request({event("early", 25, 35), event("gone", 5, 8)});
+    made.range = {30, 100};
+    const auto markers = layout_event_markers(made);
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers[0].cluster->front().event->id, "early");
+    EXPECT_NEAR(markers[0].x, 0.0, 1e-3);
+}
+
+TEST(EventLane, AFilterThatAcceptsNothingLeavesTheLaneEmpty) {
+    auto made = request({event("a", 10)});
+    made.rules = {widgets::EventFilter{.types = {"pit.entry"}}};
+    EXPECT_TRUE(layout_event_markers(made).empty());
+}
+
+TEST(EventLane, TheSameOutingAsTwoLapsGivesTwoRows) {
+    auto made = request({event("a", 10)});
+    made.laps.push_back(made.laps.front());
+    const auto markers = layout_event_markers(made);
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers[0].row, 0u);
+    EXPECT_EQ(markers[1].row, 1u);
+}
+
+TEST(EventLane, TheLaneIsOneRowHighWithoutLaps) {
+    EXPECT_EQ(event_lane_height(0), 10.0F);
+    EXPECT_EQ(event_lane_height(3), 26.0F);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

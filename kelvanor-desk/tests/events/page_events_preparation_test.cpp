@@ -1,0 +1,217 @@
+#include "kelvanor-desk/events/page_events_preparation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "kelvanor-desk/state/workspace_document.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace saved = application::records::workspace_document;
+namespace ts = telemetry::scripting;
+
+// An event at the outing's first sample and then every ten seconds.
+constexpr const char* every_ten_seconds = R"luau(
+return { name = "every ten", kind = "events",
+    on_sample = function(state, sample, emit)
+        if state.next == nil or sample.time >= state.next then
+            state.next = sample.time + 10
+            emit { timestamp = sample.time, type = "marker.ten", text = "tick" }
+        end
+    end }
+)luau";
+
+constexpr const char* throws = R"luau(
+return { name = "throws", kind = "events",
+    on_sample = function(state, sample, emit) error("no grip") end }
+)luau";
+
+constexpr const char* loops = R"luau(
+return { name = "loops", kind = "events",
+    on_sample = function(state, sample, emit) while true do end end }
+)luau";
+
+application::records::script_settings::SavedDetector detector(const char* source,
+                                                              bool enabled = true) {
+    application::records::script_settings::SavedDetector made;
+    ts::ScriptedMathChannel script;
+    script.source = std::make_shared<const std::string>(source);
+    made.script = script;
+    made.enabled = enabled;
+    return made;
+}
+
+struct PreparationRig {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    std::vector<kui::Entity<LoadedOuting>> outings;
+    kui::Entity<PageEvents> state = create_page_events(app);
+
+    PreparationRig() {
+        auto opened =
+            telemetry::open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) + "/ibt/amg.ibt");
+        EXPECT_TRUE(opened);
+        LoadedOuting outing;
+        outing.telemetry = std::make_shared<const telemetry::TelemetryFile>(std::move(*opened));
+        outings.push_back(app.new_entity_with(std::move(outing)));
+        app.set_global(
+            WorkspaceHooks{.loaded_outings = [this](const kui::App&) { return outings; }});
+    }
+
+    void configure(std::vector<application::records::script_settings::SavedDetector> detectors) {
+        saved::PageEventConfig config;
+        config.detectors = std::move(detectors);
+        sync_page_event_config(state, config, nullptr, app);
+    }
+
+    // Triggers and lets the job and its runs end, as the page's drawings would.
+    void prepare() {
+        // Runs end on their workers' threads in real time; the job's pauses follow the test clock.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            start_preparation_if_due(state, app);
+            test.run_until_parked();
+            test.advance_clock(preparation_step_pause);
+            const PageEvents& events = state.read(app);
+            const bool running =
+                std::any_of(events.results.begin(), events.results.end(),
+                            [](const auto& entry) { return entry.second.running; });
+            if (!events.started && !running && !events.results.empty())
+                return;
+        }
+    }
+
+    const PageEvents& events() { return state.read(app); }
+};
+
+TEST(PageEventsPreparation, DetectorsRunOverTheOutingAndTheirFailuresStayOnTheirResults) {
+    PreparationRig rig;
+    const auto started = detector_run_counters().started.load();
+    const auto failed = detector_run_counters().failed.load();
+    auto ten = detector(every_ten_seconds);
+    auto bad = detector(throws);
+    auto spin = detector(loops);
+    auto off = detector(every_ten_seconds, false);
+    rig.configure({ten, bad, spin, off});
+    rig.prepare();
+
+    const DetectorResults& results = rig.events().results;
+    ASSERT_EQ(results.size(), 3u) << "a disabled detector gets no result";
+    const auto& ok = results.at({.outing = rig.outings[0].id(), .detector = ten.id});
+    ASSERT_TRUE(ok.output) << ok.error.value_or("");
+    // amg.ibt spans about 56 s: events at its start and every ten seconds after.
+    EXPECT_EQ(ok.output->events.size(), 6u);
+    EXPECT_EQ(ok.revision, 1u);
+    EXPECT_EQ(ok.run_mark, RunMark::finished);
+    const auto& thrown = results.at({.outing = rig.outings[0].id(), .detector = bad.id});
+    ASSERT_TRUE(thrown.error);
+    EXPECT_NE(thrown.error->find("no grip"), std::string::npos) << *thrown.error;
+    const auto& spun = results.at({.outing = rig.outings[0].id(), .detector = spin.id});
+    ASSERT_TRUE(spun.error);
+    EXPECT_NE(spun.error->find("time limit"), std::string::npos) << *spun.error;
+    EXPECT_EQ(detector_run_counters().started.load() - started, 3u);
+    EXPECT_EQ(detector_run_counters().failed.load() - failed, 2u);
+
+    // The sources list the detector's events beside the recorded ones.
+    const auto sources = rig.events().sources(rig.app);
+    EXPECT_EQ(sources.size(), 4u);
+}
+
+TEST(PageEventsPreparation, AnUnchangedRunHoldsTheNextOffAndRunsNothingAgain) {
+    PreparationRig rig;
+    rig.configure({detector(every_ten_seconds)});
+    rig.prepare();
+    const auto started = detector_run_counters().started.load();
+    // The next job finds nothing to run and ends with its inputs unchanged.
+    rig.test.advance_clock(std::chrono::seconds(1));
+    start_preparation_if_due(rig.state, rig.app);
+    for (int i = 0; i < 20 && rig.events().started; ++i) {
+        rig.test.run_until_parked();
+        rig.test.advance_clock(preparation_step_pause);
+    }
+    EXPECT_FALSE(rig.events().started);
+    EXPECT_EQ(detector_run_counters().started.load(), started);
+    EXPECT_FALSE(preparation_due(rig.events(), rig.app.clock().now()));
+    EXPECT_EQ(rig.events().results.begin()->second.revision, 1u);
+}
+
+TEST(PageEventsPreparation, ResultsOfAnUnloadedOutingArePruned) {
+    PreparationRig rig;
+    rig.configure({detector(every_ten_seconds)});
+    rig.prepare();
+    ASSERT_EQ(rig.events().results.size(), 1u);
+    rig.outings.clear();
+    rig.test.advance_clock(std::chrono::seconds(1));
+    start_preparation_if_due(rig.state, rig.app);
+    for (int i = 0; i < 20; ++i) {
+        rig.test.run_until_parked();
+        rig.test.advance_clock(preparation_step_pause);
+    }
+    EXPECT_TRUE(rig.events().results.empty());
+}
+
+TEST(PageEventsPreparation, ChangingTheDetectorsInvalidatesAndAStaleOutcomeIsDropped) {
+    PreparationRig rig;
+    rig.configure({detector(every_ten_seconds)});
+    rig.prepare();
+    const std::uint64_t generation = rig.events().generation;
+    DetectorRunRequest request{.key = rig.events().results.begin()->first,
+                               .generation = generation};
+    rig.configure({detector(throws)});
+    EXPECT_GT(rig.events().generation, generation);
+    EXPECT_TRUE(rig.events().results.empty());
+    DetectorRunOutcome late;
+    late.events = telemetry::TelemetryEvents{};
+    const bool stored = rig.app.update(rig.state, [&](PageEvents& s, kui::Context<PageEvents>& cx) {
+        return apply_detector_result(s, cx, request, std::move(late));
+    });
+    EXPECT_FALSE(stored);
+}
+
+TEST(PageEventsPreparation, RunsAreDueOnlyForNewData) {
+    struct Case {
+        const char* name;
+        DetectorResult result;
+        std::uint64_t samples;
+        bool complete;
+        bool due;
+    };
+    DetectorResult finished;
+    finished.run_mark = RunMark::finished;
+    finished.sample_count = 100;
+    DetectorResult failed = finished;
+    failed.error = "runtime error";
+    DetectorResult running;
+    running.running = true;
+    DetectorResult live = finished;
+    live.run_mark = RunMark::not_finished;
+    const std::vector<Case> cases = {
+        {"never run", DetectorResult{}, 100, true, true},
+        {"same data", finished, 100, true, false},
+        {"grown", finished, 120, true, true},
+        {"failed", failed, 120, true, false},
+        {"running", running, 120, true, false},
+        {"live then complete", live, 100, true, true},
+        {"still live", live, 100, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(detector_run_due(c.result, c.samples, c.complete), c.due) << c.name;
+}
+
+TEST(PageEventsPreparation, NoDetectorsNeverStartAndAResetHoldsTheTrigger) {
+    PreparationRig rig;
+    EXPECT_FALSE(preparation_due(rig.events(), rig.app.clock().now()));
+    rig.configure({detector(every_ten_seconds)});
+    EXPECT_TRUE(preparation_due(rig.events(), rig.app.clock().now()));
+    rig.app.update(rig.state,
+                   [](PageEvents& s, kui::Context<PageEvents>& cx) { s.reset_results(cx); });
+    EXPECT_FALSE(preparation_due(rig.events(), rig.app.clock().now()));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,145 @@
+#include "kelvanor-desk/math_channels/script_aggregation_worker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kelvanor::desk {
+namespace {
+
+namespace ts = telemetry::scripting;
+
+std::string sum_script(int scale = 1) {
+    return R"(
+return {
+  kind = "aggregation",
+  name = "sum",
+  init = function(inputs) return { sum = 0 } end,
+  on_sample = function(state, s, inputs) state.sum += s.value end,
+  result = function(state, inputs) return state.sum * )" +
+           std::to_string(scale) + R"( end,
+}
+)";
+}
+
+std::shared_ptr<const ts::ScriptedAggregation> aggregation(std::string source) {
+    auto made = std::make_shared<ts::ScriptedAggregation>();
+    made->source = std::make_shared<const std::string>(std::move(source));
+    return made;
+}
+
+std::shared_ptr<const std::vector<telemetry::TimedSample>> samples(std::vector<double> values,
+                                                                   double first_time = 0) {
+    auto made = std::make_shared<std::vector<telemetry::TimedSample>>();
+    for (double value : values) {
+        made->push_back({.time = first_time, .value = value});
+        first_time += 1;
+    }
+    return made;
+}
+
+AggregationRequest request(std::uint64_t evaluator, std::string source,
+                           std::shared_ptr<const std::vector<telemetry::TimedSample>> series,
+                           AggregateSnapshot snapshot = {.storage = 1, .version = 1}) {
+    return {.key = {.lap_first = 1, .evaluator = evaluator},
+            .snapshot = snapshot,
+            .aggregation = aggregation(std::move(source)),
+            .samples = std::move(series)};
+}
+
+double value_of(const AggregationOutcome& outcome) {
+    const auto* value = std::get_if<AggregateValue>(&outcome);
+    EXPECT_TRUE(value && value->value);
+    return value && value->value ? value->value->first : std::nan("");
+}
+
+TEST(ScriptAggregationWorker, AGrowingLapContinuesFromItsStateAndALostStateSaysSo) {
+    AggregationCaches caches;
+    auto first = request(7, sum_script(), samples({1, 2, 3, 4}));
+    first.keep_state = true;
+    EXPECT_EQ(value_of(caches.evaluate(first)), 10.0);
+    EXPECT_EQ(caches.state_count(), 1u);
+
+    auto next = request(7, sum_script(), samples({5}, 4), {.storage = 1, .version = 2});
+    next.base = first.snapshot;
+    EXPECT_EQ(value_of(caches.evaluate(next)), 15.0);
+
+    // A continuation from a snapshot the state did not consume never gives a partial value.
+    auto stale = request(7, sum_script(), samples({6}, 5), {.storage = 1, .version = 3});
+    stale.base = first.snapshot;
+    EXPECT_TRUE(std::holds_alternative<AggregateStateLost>(caches.evaluate(stale)));
+    EXPECT_EQ(caches.state_count(), 0u);
+}
+
+TEST(ScriptAggregationWorker, AScriptThatFailsToCompileFailsEveryTimeAndIsNotCached) {
+    AggregationCaches caches;
+    const auto broken = request(3, "return {", samples({1}));
+    for (int i = 0; i < 2; ++i) {
+        const auto outcome = caches.evaluate(broken);
+        ASSERT_TRUE(std::holds_alternative<AggregateFailed>(outcome));
+        EXPECT_FALSE(std::get<AggregateFailed>(outcome).text->empty());
+        EXPECT_FALSE(caches.holds_evaluator(3));
+    }
+}
+
+TEST(ScriptAggregationWorker, TheSeventeenthScriptEvictsTheLeastRecentlyUsedWithItsStates) {
+    AggregationCaches caches;
+    for (std::uint64_t key = 1; key <= 16; ++key) {
+        auto made = request(key, sum_script(static_cast<int>(key)), samples({1}));
+        made.keep_state = true;
+        EXPECT_EQ(value_of(caches.evaluate(made)), static_cast<double>(key));
+    }
+    EXPECT_EQ(caches.evaluator_count(), 16u);
+    auto again = request(1, sum_script(1), samples({1}));
+    again.keep_state = true;
+    (void)caches.evaluate(again);  // 1 used again: 2 is the oldest
+    EXPECT_EQ(value_of(caches.evaluate(request(17, sum_script(17), samples({1})))), 17.0);
+    EXPECT_EQ(caches.evaluator_count(), 16u);
+    EXPECT_FALSE(caches.holds_evaluator(2));
+    EXPECT_TRUE(caches.holds_evaluator(1));
+    EXPECT_EQ(caches.state_count(), 15u) << "the evicted script's state left with it";
+}
+
+TEST(ScriptAggregationWorker, AnUnexpectedFailureEmptiesTheCachesAndTheNextRequestCompilesAgain) {
+    AggregationCaches caches;
+    (void)caches.evaluate(request(1, sum_script(), samples({1})));
+    auto broken = request(1, sum_script(), nullptr);
+    const auto outcome = caches.evaluate(broken);
+    ASSERT_TRUE(std::holds_alternative<AggregateFailed>(outcome));
+    EXPECT_EQ(*std::get<AggregateFailed>(outcome).text, aggregation_panicked_text);
+    EXPECT_EQ(caches.evaluator_count(), 0u);
+    EXPECT_EQ(value_of(caches.evaluate(request(1, sum_script(), samples({2})))), 2.0);
+}
+
+TEST(ScriptAggregationWorker, AWindowClipsTheSamples) {
+    AggregationCaches caches;
+    auto windowed = request(1, sum_script(), samples({1, 2, 3, 4}));
+    windowed.key.window = std::pair{1.0, 2.0};
+    EXPECT_EQ(value_of(caches.evaluate(windowed)), 5.0);
+}
+
+TEST(ScriptAggregationWorker, WorkerCountFollowsTheHardwareThreads) {
+    const std::vector<std::pair<unsigned, std::size_t>> cases = {{0, 2}, {2, 1},  {3, 1},  {4, 1},
+                                                                 {8, 2}, {12, 3}, {16, 4}, {64, 4}};
+    for (const auto& [threads, workers] : cases)
+        EXPECT_EQ(aggregation_worker_count(threads), workers) << threads;
+}
+
+TEST(ScriptAggregationWorker, AWorkerThreadAnswersABatchInOrder) {
+    AggregationWorker worker = start_aggregation_worker(0);
+    auto [reply, answers] = AggregationReply::make(1);
+    std::vector<AggregationRequest> batch = {request(1, sum_script(), samples({1, 2})),
+                                             request(2, "return {", samples({1})),
+                                             request(1, sum_script(), samples({5}))};
+    ASSERT_TRUE(worker.messages.send(
+        AggregationWorkerMessage{.evaluate = batch, .forget = {}, .reply = std::move(reply)}));
+    const auto results = answers.receive();
+    ASSERT_TRUE(results);
+    ASSERT_EQ(results->size(), 3u);
+    EXPECT_EQ(value_of((*results)[0].outcome), 3.0);
+    EXPECT_TRUE(std::holds_alternative<AggregateFailed>((*results)[1].outcome));
+    EXPECT_EQ(value_of((*results)[2].outcome), 5.0);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,173 @@
+// The road of a page's events: a file opened from the command line, its lap selected, an events
+// widget and an event detector added to the page; the detector's events are listed beside the
+// recorded ones, the widget's filter narrows them, and a click on one moves the cursor to it.
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/events/events_settings_apply.hpp"
+#include "kelvanor-desk/events/events_widget.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/state/event_navigation.hpp"
+#include "road/road_views.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using testing::outings;
+using testing::ProgramHome;
+using testing::RoadProgram;
+namespace saved = application::records::workspace_document;
+
+// A detector that never ends its first callback: the engine's time limit stops it.
+constexpr const char* loops = R"luau(
+return { name = "loops", kind = "events",
+    on_sample = function(state, sample, emit) while true do end end }
+)luau";
+
+// Every ten seconds an event, "marker.even" and "marker.odd" in turn.
+constexpr const char* alternating = R"luau(
+return { name = "alternating", kind = "events",
+    on_sample = function(state, sample, emit)
+        if state.next == nil or sample.time >= state.next then
+            state.next = sample.time + 10
+            state.count = (state.count or 0) + 1
+            emit { timestamp = sample.time,
+                   type = if state.count % 2 == 0 then "marker.even" else "marker.odd",
+                   text = "tick " .. state.count }
+        end
+    end }
+)luau";
+
+std::optional<kui::Entity<EventsWidget>> events_widget(RoadProgram& program) {
+    auto page = testing::active_page(program);
+    if (!page)
+        return std::nullopt;
+    for (const PageRow& row : page->read(program.app()).rows) {
+        if (row.kind != RowKind::Widgets || !row.widgets)
+            continue;
+        for (const auto& widget : row.widgets->read(program.app()).widgets)
+            if (const auto& content = widget.read(program.app()).content)
+                if (auto view = content->downcast<EventsWidget>())
+                    return view;
+    }
+    return std::nullopt;
+}
+
+std::size_t listed(RoadProgram& program) {
+    auto widget = events_widget(program);
+    return widget ? widget->read(program.app()).rows()->size() : 0;
+}
+
+// Sets the filter of the page's events widget as its settings panel applies one.
+void filter_types(RoadProgram& program, std::vector<std::string> types) {
+    auto page = *testing::active_page(program);
+    for (const PageRow& row : page.read(program.app()).rows) {
+        if (row.kind != RowKind::Widgets || !row.widgets)
+            continue;
+        for (const auto& widget : row.widgets->read(program.app()).widgets)
+            program.app().update(widget, [&](TelemetryWidget& w,
+                                             kui::Context<TelemetryWidget>& cx) {
+                if (auto* events = std::get_if<saved::PersistedEventsWidget>(&w.saved.value)) {
+                    application::records::widgets::EventsSettings settings;
+                    settings.filters = {application::records::widgets::EventFilter{.types = types}};
+                    ASSERT_TRUE(apply_events_settings(*events, settings));
+                    cx.notify();
+                }
+            });
+    }
+}
+
+TEST(AnEventsRoad, ADetectorsEventsAreListedFilteredAndClickedToTheCursor) {
+    ProgramHome home;
+    RoadProgram program(home);
+    program.launch_with({testing::testdata("ibt/amg.ibt")});
+    ASSERT_TRUE(program.click_text("Create a new track"));
+    ASSERT_TRUE(program.settle_until([&] { return !outings(program).empty(); }));
+    const auto laps = testing::laps_of(program, outings(program)[0]);
+    ASSERT_EQ(laps.size(), 1U);
+    ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
+
+    // The events widget, as the page's add menu adds it, and a detector as the detector panel
+    // configures one.
+    auto page = testing::active_page(program);
+    ASSERT_TRUE(page);
+    program.app().update(*page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.add_item_of_kind(AddItemKind::Events, std::nullopt, program.window(), cx);
+        application::records::script_settings::SavedDetector detector;
+        telemetry::scripting::ScriptedMathChannel script;
+        script.source = std::make_shared<const std::string>(alternating);
+        detector.script = script;
+        detector.enabled = true;
+        p.events.detectors.push_back(detector);
+        auto stuck = detector;
+        stuck.id = application::Uuid::random_v4();
+        stuck.script->source = std::make_shared<const std::string>(loops);
+        p.events.detectors.push_back(stuck);
+        p.events.show_markers = true;
+        cx.notify();
+    });
+    ASSERT_TRUE(program.settle_until([&] {
+        program.let_time_pass(std::chrono::milliseconds(50));
+        return listed(program) >= 6;
+    })) << "listed "
+        << listed(program);
+    EXPECT_EQ(listed(program), 6U) << "amg.ibt spans about 56 s";
+    // The looping detector ends with the engine's time limit on its result; the page went on
+    // drawing meanwhile.
+    const auto& state = *testing::active_page(program)->read(program.app()).events_state;
+    ASSERT_TRUE(program.settle_until([&] {
+        program.let_time_pass(std::chrono::milliseconds(50));
+        for (const auto& [key, result] : state.read(program.app()).results)
+            if (result.error)
+                return true;
+        return false;
+    }));
+    bool limited = false;
+    for (const auto& [key, result] : state.read(program.app()).results)
+        limited =
+            limited || (result.error && result.error->find("time limit") != std::string::npos);
+    EXPECT_TRUE(limited);
+    EXPECT_TRUE(program.shows_text("6 events"));
+    EXPECT_TRUE(program.shows_text("marker.odd"));
+    // The lane above the plots marks them, one marker per event at this width.
+    auto lane_markers = [&] {
+        const auto& lane = testing::active_page(program)->read(program.app()).event_lane;
+        return lane ? lane->read(program.app()).markers().size() : 0U;
+    };
+    ASSERT_TRUE(program.settle_until([&] { return lane_markers() == 6; })) << lane_markers();
+    program.screenshot("events_1_listed");
+
+    filter_types(program, {"marker.even"});
+    ASSERT_TRUE(program.settle_until([&] { return listed(program) == 3; }));
+    EXPECT_TRUE(program.shows_text("3 events"));
+    EXPECT_FALSE(program.shows_text("marker.odd"));
+    program.screenshot("events_2_filtered");
+
+    // The first even event, ten seconds into the lap: the cursor goes there.
+    const auto rows = events_widget(program)->read(program.app()).rows();
+    const double target = (*rows)[0].event->timestamp;
+    // The widget's list is cut by the window's bottom: the wheel brings the row up.
+    const kui::TextPrimitive* lap_group = program.find_text("Lap 1");
+    ASSERT_TRUE(lap_group);
+    program.wheel(
+        QPoint(static_cast<int>(lap_group->origin.x), static_cast<int>(lap_group->origin.y)),
+        QPoint(0, -480));
+    program.settle();
+    ASSERT_TRUE(program.click_text("tick 2"));
+    program.settle();
+    ASSERT_TRUE(testing::cursor(program).anchor) << "the cursor moved to the event's lap";
+    EXPECT_EQ(testing::cursor(program).anchor->lap, laps[0].id());
+    // The cursor stands where the lap is at the event's time, on the axis it was on.
+    const auto found =
+        find_event_lap(outings(program)[0].read(program.app()).source, target, program.app());
+    ASSERT_TRUE(found);
+    const auto& lap = **found->lap.read(program.app()).lap;
+    const auto expected = lap_value_on(lap, testing::cursor(program).axis, found->position);
+    ASSERT_TRUE(expected);
+    EXPECT_NEAR(testing::cursor(program).value, *expected, 1e-6);
+    EXPECT_GT(testing::cursor(program).value, 0.0);
+    program.screenshot("events_3_clicked");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

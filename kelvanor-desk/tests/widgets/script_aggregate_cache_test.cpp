@@ -1,0 +1,161 @@
+#include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
+
+#include <gtest/gtest.h>
+
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace ts = telemetry::scripting;
+
+std::shared_ptr<const ts::ScriptedAggregation> sum_script(int scale) {
+    auto made = std::make_shared<ts::ScriptedAggregation>();
+    made->source = std::make_shared<const std::string>(
+        R"(return { kind = "aggregation", name = "sum",
+  init = function(inputs) return { sum = 0 } end,
+  on_sample = function(state, s, inputs) state.sum += s.value end,
+  result = function(state, inputs) return state.sum * )" +
+        std::to_string(scale) + " end }");
+    return made;
+}
+
+std::shared_ptr<const std::vector<telemetry::TimedSample>> samples(std::vector<double> values,
+                                                                   double time = 0) {
+    auto made = std::make_shared<std::vector<telemetry::TimedSample>>();
+    for (double value : values)
+        made->push_back({.time = time++, .value = value});
+    return made;
+}
+
+struct Viewer {
+    int notified = 0;
+};
+
+struct CacheRig {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    kui::Entity<Viewer> first = app.new_entity_with(Viewer{});
+    kui::Entity<Viewer> second = app.new_entity_with(Viewer{});
+    std::vector<kui::Subscription> watching;
+
+    CacheRig() {
+        for (auto* viewer : {&first, &second})
+            watching.push_back(app.observe(*viewer, [](const kui::Entity<Viewer>& v, kui::App& a) {
+                a.update(v, [](Viewer& seen, kui::Context<Viewer>&) { ++seen.notified; });
+            }));
+    }
+
+    ScriptAggregateLookup lookup(std::shared_ptr<const ts::ScriptedAggregation> script,
+                                 std::shared_ptr<const std::vector<telemetry::TimedSample>> series,
+                                 std::uint64_t version = 1) {
+        return {.script = std::move(script),
+                .lap_first = 1,
+                .series = {.snapshot = {.storage = 1, .version = version}, .samples = series}};
+    }
+    AggregateCell ask(const ScriptAggregateLookup& lookup, const kui::Entity<Viewer>& viewer) {
+        return script_aggregate_value(lookup, viewer.id(), app);
+    }
+    int notified(const kui::Entity<Viewer>& viewer) { return viewer.read(app).notified; }
+};
+
+std::optional<double> ready_value(const AggregateCell& cell) {
+    const auto* ready = std::get_if<AggregateReady>(&cell);
+    EXPECT_TRUE(ready) << "cell kind " << cell.index();
+    return ready ? ready->value : std::nullopt;
+}
+
+TEST(ScriptAggregateCells, TwoViewsAskingTogetherCauseOneRequestAndAreNotifiedOnce) {
+    CacheRig rig;
+    const auto lookup = rig.lookup(sum_script(1), samples({1, 2, 3, 4}));
+    EXPECT_TRUE(std::holds_alternative<AggregatePending>(rig.ask(lookup, rig.first)));
+    EXPECT_TRUE(std::holds_alternative<AggregatePending>(rig.ask(lookup, rig.second)));
+    rig.test.run_until_parked();
+    EXPECT_EQ(script_aggregate_requests_sent(rig.app), 1u);
+    EXPECT_EQ(rig.notified(rig.first), 1);
+    EXPECT_EQ(rig.notified(rig.second), 1);
+    EXPECT_EQ(ready_value(rig.ask(lookup, rig.first)), 10.0);
+}
+
+TEST(ScriptAggregateCells, AnEditedScriptIsRecomputedOnceAndTheOldValueShowsMeanwhile) {
+    CacheRig rig;
+    const auto series = samples({1, 2, 3, 4});
+    (void)rig.ask(rig.lookup(sum_script(1), series), rig.first);
+    rig.test.run_until_parked();
+    EXPECT_EQ(ready_value(rig.ask(rig.lookup(sum_script(1), series), rig.first)), 10.0);
+    EXPECT_EQ(script_aggregate_requests_sent(rig.app), 1u) << "the same script and data are cached";
+
+    // The script file changed: the library's record is a new one with another source.
+    const auto edited = rig.lookup(sum_script(2), series);
+    EXPECT_TRUE(std::holds_alternative<AggregatePending>(rig.ask(edited, rig.first)));
+    EXPECT_TRUE(std::holds_alternative<AggregatePending>(rig.ask(edited, rig.first)));
+    rig.test.run_until_parked();
+    EXPECT_EQ(script_aggregate_requests_sent(rig.app), 2u);
+    EXPECT_EQ(ready_value(rig.ask(edited, rig.first)), 20.0);
+    EXPECT_EQ(script_aggregate_requests_sent(rig.app), 2u);
+}
+
+TEST(ScriptAggregateCells, AMissingChannelIsReadyEmptyAndALoadingLapIsPending) {
+    CacheRig rig;
+    auto lookup = rig.lookup(sum_script(1), samples({1}));
+    lookup.series.state = AggregateLapSeries::State::unavailable;
+    EXPECT_EQ(ready_value(rig.ask(lookup, rig.first)), std::nullopt);
+    lookup.series.state = AggregateLapSeries::State::loading;
+    EXPECT_TRUE(std::holds_alternative<AggregatePending>(rig.ask(lookup, rig.first)));
+    rig.test.run_until_parked();
+    EXPECT_EQ(script_aggregate_requests_sent(rig.app), 0u);
+}
+
+TEST(ScriptAggregateCells, AFailingScriptShowsItsTextUntilTheDataChanges) {
+    CacheRig rig;
+    auto broken = std::make_shared<ts::ScriptedAggregation>();
+    broken->source = std::make_shared<const std::string>("return {");
+    const auto lookup = rig.lookup(broken, samples({1}));
+    (void)rig.ask(lookup, rig.first);
+    rig.test.run_until_parked();
+    const AggregateCell cell = rig.ask(lookup, rig.first);
+    ASSERT_TRUE(std::holds_alternative<AggregateCellFailed>(cell));
+    EXPECT_FALSE(std::get<AggregateCellFailed>(cell).text->empty());
+    EXPECT_EQ(script_aggregate_requests_sent(rig.app), 1u);
+}
+
+TEST(ScriptAggregateCells, AGrowingLapIsThrottledAndItsViewWokenWhenTheWaitEnds) {
+    CacheRig rig;
+    auto lookup = rig.lookup(sum_script(1), samples({1, 2}));
+    lookup.series.growing = true;
+    (void)rig.ask(lookup, rig.first);
+    rig.test.run_until_parked();
+    EXPECT_EQ(ready_value(rig.ask(lookup, rig.first)), 3.0);
+
+    auto grown = rig.lookup(sum_script(1), samples({1, 2, 5}), 2);
+    grown.series.growing = true;
+    grown.series.samples_since = [](const AggregateSnapshot&) { return samples({5}, 2); };
+    rig.test.advance_clock(std::chrono::milliseconds(50));
+    const int before = rig.notified(rig.first);
+    const AggregateCell waiting = rig.ask(grown, rig.first);
+    ASSERT_TRUE(std::holds_alternative<AggregatePending>(waiting));
+    EXPECT_EQ(std::get<AggregatePending>(waiting).value, 3.0) << "the previous value meanwhile";
+    rig.test.advance_clock(std::chrono::milliseconds(60));
+    EXPECT_EQ(rig.notified(rig.first), before + 1) << "woken once the 100 ms have passed";
+    (void)rig.ask(grown, rig.first);
+    rig.test.run_until_parked();
+    EXPECT_EQ(ready_value(rig.ask(grown, rig.first)), 8.0) << "continued with the new sample";
+}
+
+TEST(ScriptAggregateCells, AStoppedWorkerFailsEveryPendingCell) {
+    CacheRig rig;
+    auto [sender, receiver] = BoundedChannel<AggregationWorkerMessage>::make(4);
+    { auto gone = std::move(receiver); }  // the worker has stopped listening
+    std::vector<AggregationWorker> workers;
+    workers.push_back({.messages = std::move(sender), .index = 0});
+    install_script_aggregate_workers(std::move(workers), rig.app);
+    const auto lookup = rig.lookup(sum_script(1), samples({1}));
+    (void)rig.ask(lookup, rig.first);
+    rig.test.run_until_parked();
+    const AggregateCell cell = rig.ask(lookup, rig.first);
+    ASSERT_TRUE(std::holds_alternative<AggregateCellFailed>(cell));
+    EXPECT_EQ(*std::get<AggregateCellFailed>(cell).text, aggregation_stopped_text);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
