@@ -4,6 +4,7 @@
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/scripts_window/script_library_writes.hpp"
+#include "kelvanor-desk/scripts_window/script_preview_pane.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "orsolt-ui/input/input_element.hpp"
@@ -19,8 +20,10 @@ namespace {
 namespace kit = orsolt::ui;
 namespace design = orsolt::ui::design;
 
-// The code editor's height in a window of the default size; it scrolls when the script is longer.
+// The code editor's height in a window of the default size, alone or above the preview pane; it
+// scrolls when the script is longer.
 constexpr float script_pane_height_rems = 34.0F;
+constexpr float script_pane_beside_preview_rems = 16.0F;
 
 std::filesystem::path library_root(const kui::App& app) {
     return app.global<MathChannelRegistryEntity>().entity.read(app).root;
@@ -69,20 +72,6 @@ kui::Div muted_text(std::string text) {
     return line;
 }
 
-// The pane under the script: "Waiting for preview…" while a run is in flight, else the
-// preview's message. The pane's content beyond it is drawn by
-// the preview's runtime.
-kui::AnyElement preview_pane(const ScriptPreview& preview) {
-    auto pane = kui::div();
-    pane.id("script-preview").flex().flex_col().gap(kui::rems(4.f / 14)).p(kui::rems(8.f / 14));
-    pane.border_t(kui::px(1)).border_color(design::design_color("border"));
-    if (preview.running)
-        pane.child(muted_text("Waiting for preview…"));
-    else if (!preview.message.empty())
-        pane.child(muted_text(preview.message));
-    return kui::into_any(std::move(pane));
-}
-
 }  // namespace
 
 kui::Entity<MathChannelEditor> MathChannelEditor::for_text(std::string path, std::string text,
@@ -91,11 +80,13 @@ kui::Entity<MathChannelEditor> MathChannelEditor::for_text(std::string path, std
         return kit::InputState::make(window, cx).code_editor("lua").default_value(text);
     });
     return app.new_entity<MathChannelEditor>([&](kui::Context<MathChannelEditor>& cx) {
-        MathChannelEditor editor{.path = std::move(path),
+        MathChannelEditor editor{.path = path,
                                  .input = input,
                                  .base_text = std::make_shared<const std::string>(std::move(text)),
                                  .preview = cx.app().template new_entity<ScriptPreview>(
-                                     [](kui::Context<ScriptPreview>&) { return ScriptPreview{}; })};
+                                     [&](kui::Context<ScriptPreview>&) {
+                                         return ScriptPreview::make(path, input.downgrade());
+                                     })};
         editor.input_changes = cx.template subscribe<kit::InputEvent>(
             input, [](MathChannelEditor& self, const kui::Entity<kit::InputState>&,
                       const kit::InputEvent& event, kui::Context<MathChannelEditor>& c) {
@@ -162,40 +153,31 @@ void MathChannelEditor::run_preview(kui::Context<MathChannelEditor>& cx) {
     const auto entry = library_entry(path, app);
     if (entry ? entry->module : is_module_file_name(path))
         return;
-    const bool aggregation = entry && entry->kind == ScriptKind::Aggregation;
     const bool show_pane = !preview_visible;
     if (show_pane) {
         preview_visible = true;
         cx.notify();
     }
     app.update(preview, [&](ScriptPreview& p, kui::Context<ScriptPreview>& pc) {
-        p.aggregation = aggregation;
         if (show_pane)
-            p.schedule_refresh(pc);
-        if (p.busy())
-            return;
-        if (p.aggregation) {
-            p.run_aggregation_preview(pc);
-            return;
-        }
-        p.run_requested = true;
-        p.schedule_refresh(pc);
+            p.load_outings(pc);
+        p.request_run(pc);
     });
 }
 
 void MathChannelEditor::cancel_preview(kui::Context<MathChannelEditor>& cx) {
-    cx.app().update(preview, [](ScriptPreview& p, kui::Context<ScriptPreview>& pc) {
-        p.run_requested = false;
-        p.cancel_run(pc);
-    });
+    cx.app().update(preview,
+                    [](ScriptPreview& p, kui::Context<ScriptPreview>& pc) { p.cancel_run(pc); });
 }
 
 void MathChannelEditor::toggle_preview(kui::Context<MathChannelEditor>& cx) {
     preview_visible = !preview_visible;
-    if (preview_visible)
-        cx.app().update(preview, [](ScriptPreview& p, kui::Context<ScriptPreview>& pc) {
-            p.schedule_refresh(pc);
-        });
+    cx.app().update(preview, [&](ScriptPreview& p, kui::Context<ScriptPreview>& pc) {
+        if (preview_visible)
+            p.load_outings(pc);
+        else
+            p.stop(pc);
+    });
     cx.notify();
 }
 
@@ -230,7 +212,8 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
             tooltip_of("Cancel the preview", ShortcutId::MathEditorCancelPreview)));
     } else {
         toolbar.child(toolbar_button(
-            "run-preview", shown.retry ? "Retry preview" : "Run preview", ButtonKind::secondary,
+            "run-preview", shown.failed_busy ? "Retry preview" : "Run preview",
+            ButtonKind::secondary,
             editor_click(weak, [](MathChannelEditor& e, auto& c) { e.run_preview(c); }),
             tooltip_of("Replay the script on the selected outing",
                        ShortcutId::MathEditorRunPreview)));
@@ -245,9 +228,16 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
         tooltip_of("Save", ShortcutId::MathEditorSave)));
 
     auto text_pane = kui::div();
-    text_pane.flex().flex_col().flex_grow().min_h(kui::px(0)).px(kui::rems(8.f / 14));
-    text_pane.child(
-        kit::Input(input).height(kui::rems(script_pane_height_rems)).render(window, cx.app()));
+    text_pane.flex()
+        .flex_col()
+        .flex_grow()
+        .min_h(kui::px(0))
+        .overflow_hidden()
+        .px(kui::rems(8.f / 14));
+    text_pane.child(kit::Input(input)
+                        .height(kui::rems(preview_visible ? script_pane_beside_preview_rems
+                                                          : script_pane_height_rems))
+                        .render(window, cx.app()));
 
     auto status = kui::div();
     status.flex()
@@ -285,7 +275,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
         .size_full();
     root.child(std::move(toolbar)).child(std::move(text_pane));
     if (preview_visible)
-        root.child(preview_pane(shown));
+        root.child(render_preview_pane(preview, cx.app()));
     root.child(std::move(status));
     return kui::into_any(std::move(root));
 }

@@ -42,10 +42,10 @@ struct MathChannelEditor {
     // Starts a save unless one runs; the outcome is a "Saved" notification or the refusal's.
     void save(kui::Window& window, kui::Context<MathChannelEditor>& cx);
     void request_leave(kui::Context<MathChannelEditor>& cx);
-    // Nothing for a module. Shows a hidden preview pane (refreshing it), then, unless the preview
-    // is busy, starts an aggregation script's run at once or asks the preview for a run.
+    // Nothing for a module. Shows a hidden preview pane (loading its outings), then asks the
+    // preview for a run.
     void run_preview(kui::Context<MathChannelEditor>& cx);
-    // Withdraws a requested run and cancels the run in flight.
+    // Cancels the run in flight and a run waiting for the outing list.
     void cancel_preview(kui::Context<MathChannelEditor>& cx);
     void toggle_preview(kui::Context<MathChannelEditor>& cx);
     // "Saving…", "Unsaved changes" or "Saved".

@@ -1,0 +1,202 @@
+#include "kelvanor-desk/scripts_window/script_preview_pane.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
+#include "orsolt-ui/icon/icon.hpp"
+#include "ui-framework/canvas.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/path.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace kit = orsolt::ui;
+namespace design = orsolt::ui::design;
+
+constexpr float curve_height_rems = 8.0F;
+constexpr float curve_stroke_px = 1.5F;
+
+struct NoticeLook {
+    const char* token;
+    const char* icon;
+};
+
+NoticeLook look_of(PreviewNoticeKind kind) {
+    switch (kind) {
+        case PreviewNoticeKind::success:
+            return {"success", "icons/circle-check.svg"};
+        case PreviewNoticeKind::information:
+            return {"information", "icons/info.svg"};
+        case PreviewNoticeKind::warning:
+            return {"warning", "icons/triangle-alert.svg"};
+        case PreviewNoticeKind::danger:
+            break;
+    }
+    return {"danger", "icons/circle-x.svg"};
+}
+
+float status_opacity() {
+    const auto& opacity = design::design_tokens().opacity;
+    const auto found = opacity.find("status");
+    return found == opacity.end() ? 1.0F : std::clamp(found->second, 0.0F, 1.0F);
+}
+
+kui::Div line(std::string text, const char* color = "foreground") {
+    auto out = kui::div();
+    design::apply_type_spec(std::move(out), design::TypeRole::T2);
+    out.text_color(design::design_color(color))
+        .child(kui::text(kui::SharedString(std::move(text))));
+    return out;
+}
+
+// The entity's own notice: busy is a warning, no outings at all information, else a danger.
+PreviewNoticeKind notice_kind(const ScriptPreview& preview) {
+    if (preview.failed_busy)
+        return PreviewNoticeKind::warning;
+    if (preview.outings->empty() && preview.message == preview_no_outings_message)
+        return PreviewNoticeKind::information;
+    return PreviewNoticeKind::danger;
+}
+
+kui::AnyElement outing_row(const kui::Entity<ScriptPreview>& entity, const ScriptPreview& preview) {
+    auto row = kui::div();
+    row.flex().flex_row().flex_wrap().items_center().gap(kui::rems(4.f / 14));
+    auto label = line("Outing", "support");
+    label.w(kui::rems(4));
+    row.child(std::move(label));
+    if (preview.outings_loading && preview.outings->empty())
+        row.child(line("Loading outings\u2026", "muted"));
+    std::size_t position = 0;
+    for (const PreviewOuting& outing : *preview.outings) {
+        row.child(render_dialog_button(DialogButton{
+            .id = "preview-outing-" + std::to_string(position++),
+            .label = outing.name,
+            .style = preview.outing == outing.id ? ButtonKind::primary : ButtonKind::secondary,
+            .on_click = [weak = entity.downgrade(), id = outing.id](const kui::ClickEvent&,
+                                                                    kui::Window&, kui::App& app) {
+                (void)app.update(weak, [&](ScriptPreview& p, kui::Context<ScriptPreview>& cx) {
+                    p.choose_outing(id, cx);
+                });
+            }}));
+    }
+    return kui::into_any(std::move(row));
+}
+
+kui::AnyElement summary_row(const PreviewResult& result) {
+    auto row = kui::div();
+    row.flex().flex_row().flex_wrap().gap(kui::rems(16.f / 14));
+    for (const PreviewSummaryItem& item : result.summary)
+        row.child(line(fmt::format("{}: {}", item.label, item.value), "support"));
+    if (!result.unit.empty())
+        row.child(line(fmt::format("Unit: {}", result.unit), "support"));
+    row.child(line(fmt::format("{} ms", result.execution_ms), "muted"));
+    return kui::into_any(std::move(row));
+}
+
+// The curve fills the box: its points are already in the unit square, y upwards.
+kui::AnyElement curve_view(std::shared_ptr<const PreviewResult> result) {
+    auto chart = kui::canvas([result](kui::Bounds bounds, kui::Window& window, kui::App&) {
+        for (const auto& segment : result->curve->segments) {
+            std::vector<kui::Point> points;
+            points.reserve(segment.size());
+            for (const auto& [x, y] : segment)
+                points.push_back({bounds.origin.x + x * bounds.size.width,
+                                  bounds.origin.y + (1.0F - y) * bounds.size.height});
+            if (points.size() == 1)
+                points.push_back({points[0].x + 1, points[0].y});
+            kui::StrokeStyle stroke;
+            stroke.width = curve_stroke_px;
+            window.paint_stroke(kui::Path::polyline(points), design::design_color("primary"),
+                                stroke);
+        }
+    });
+    chart.w_full().h(kui::rems(curve_height_rems));
+    const PreviewCurve& curve = *result->curve;
+    auto axis = kui::div();
+    axis.flex().flex_row().justify_between();
+    axis.child(line(fmt::format("{} s", format_preview_number(curve.time_start)), "support"));
+    axis.child(line(fmt::format("{} to {}", format_preview_number(curve.value_min),
+                                format_preview_number(curve.value_max)),
+                    "support"));
+    axis.child(line(fmt::format("{} s", format_preview_number(curve.time_end)), "support"));
+    auto view = kui::div();
+    view.id("preview-curve").flex().flex_col().gap(kui::rems(2.f / 14));
+    view.border_1().border_color(design::design_color("border")).rounded(kui::rems(4.f / 14));
+    view.child(std::move(chart)).child(std::move(axis));
+    return kui::into_any(std::move(view));
+}
+
+kui::AnyElement events_list(const PreviewResult& result) {
+    auto list = kui::div();
+    list.id("preview-events").flex().flex_col().gap(kui::rems(2.f / 14));
+    if (result.events.empty())
+        list.child(line("No events", "muted"));
+    for (const PreviewEventRow& row : result.events) {
+        auto entry = kui::div();
+        entry.flex().flex_row().gap(kui::rems(8.f / 14));
+        entry.child(line(row.time_label, "support"));
+        entry.child(line(row.event_type));
+        if (!row.text.empty())
+            entry.child(line(row.text));
+        if (!row.details.empty())
+            entry.child(line(row.details, "muted"));
+        list.child(std::move(entry));
+    }
+    return kui::into_any(std::move(list));
+}
+
+}  // namespace
+
+kui::AnyElement preview_notice(PreviewNoticeKind kind, std::string message) {
+    const NoticeLook look = look_of(kind);
+    kui::Hsla background = design::design_color(look.token);
+    background.a *= status_opacity();
+    auto icon = kui::div();
+    icon.h(kui::rems(16.f / 14))
+        .child(kit::Icon(kui::SharedString(std::string(look.icon)))
+                   .with_color(design::design_color(look.token)));
+    auto notice = kui::div();
+    notice.w_full()
+        .flex()
+        .flex_row()
+        .items_center()
+        .p(kui::rems(8.f / 14))
+        .gap(kui::rems(8.f / 14))
+        .rounded(kui::rems(4.f / 14))
+        .bg(background)
+        .child(std::move(icon))
+        .child(line(std::move(message)));
+    return kui::into_any(std::move(notice));
+}
+
+kui::AnyElement render_preview_pane(const kui::Entity<ScriptPreview>& entity, kui::App& app) {
+    const ScriptPreview& preview = entity.read(app);
+    auto pane = kui::div();
+    pane.id("script-preview").flex().flex_col().gap(kui::rems(6.f / 14)).p(kui::rems(8.f / 14));
+    pane.border_t(kui::px(1)).border_color(design::design_color("border"));
+    pane.child(outing_row(entity, preview));
+    if (!preview.message.empty())
+        pane.child(preview_notice(notice_kind(preview), preview.message));
+    if (preview.running)
+        pane.child(line("Waiting for preview\u2026", "muted"));
+    if (!preview.result)
+        return kui::into_any(std::move(pane));
+    const PreviewResult& result = *preview.result;
+    for (const PreviewMessage& message : result.messages)
+        pane.child(preview_notice(message.kind, message.text));
+    pane.child(summary_row(result));
+    if (result.kind == PreviewResultKind::events)
+        pane.child(events_list(result));
+    else if (result.curve)
+        pane.child(curve_view(preview.result));
+    return kui::into_any(std::move(pane));
+}
+
+}  // namespace kelvanor::desk

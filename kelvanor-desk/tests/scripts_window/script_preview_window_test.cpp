@@ -1,0 +1,289 @@
+// The preview as the user drives it in the scripts window: a real outing published to the real
+// analysis worker, the editor's unsaved text replayed on it with F5, and what the pane shows
+// afterwards: the channel's curve, the events list, the line of a syntax error, the cut of an
+// endless script. The window keeps drawing frames while the worker runs.
+
+#include <gtest/gtest.h>
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <thread>
+
+#include "kelvanor-desk/bridge/outing_sources.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/scripts_window/scripts_window.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "orsolt-ui/init.hpp"
+#include "support/screenshot.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* speed_script = R"luau(return {
+    name = "Doubled speed",
+    kind = "math",
+    inputs = {
+        { name = "speed", kind = "channel", default = { predefined = "speed" } },
+    },
+    on_sample = function(state, sample, emit)
+        local speed = sample.channels.speed
+        if speed then
+            emit { timestamp = sample.time, value = speed * 2 }
+        end
+    end,
+}
+)luau";
+
+constexpr const char* events_script = R"luau(return {
+    name = "Every ten seconds",
+    kind = "events",
+    on_sample = function(state, sample, emit)
+        local slot = math.floor(sample.time / 10)
+        if state.slot ~= slot then
+            state.slot = slot
+            emit { timestamp = sample.time, type = "tick", value = { value = slot, unit = "slot" } }
+        end
+    end,
+}
+)luau";
+
+constexpr const char* endless_script = R"luau(return {
+    name = "Endless",
+    kind = "math",
+    on_sample = function(state, sample, emit)
+        while true do end
+    end,
+}
+)luau";
+
+// The application service's loop, on a thread of its own, with the analysis service on it.
+struct ServiceLoop {
+    asio::io_context io{1};
+    asio::executor_work_guard<asio::io_context::executor_type> guard{io.get_executor()};
+    std::thread thread{[this] { io.run(); }};
+    std::shared_ptr<application::Responsiveness> tracker = application::Responsiveness::create();
+    application::AnalysisService analysis =
+        application::AnalysisService::start(io.get_executor(), KELVANOR_ANALYSIS_PROGRAM, tracker);
+    std::shared_ptr<application::TelemetrySources> sources =
+        application::TelemetrySources::create(io.get_executor(), tracker);
+
+    ~ServiceLoop() {
+        guard.reset();
+        io.stop();
+        thread.join();
+    }
+};
+
+std::shared_ptr<const LibraryScript> library_script(std::string path, ScriptKind kind) {
+    auto entry = std::make_shared<LibraryScript>();
+    entry->file_name = std::move(path);
+    entry->kind = kind;
+    return entry;
+}
+
+struct PreviewWindow {
+    ServiceLoop service;
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    kui::Entity<FilesPanel> panel = create_files_panel(app);
+    kui::WindowHandle handle{};
+
+    PreviewWindow() {
+        replace_shortcut_overrides({});
+        orsolt::ui::init(app);
+        register_shortcut_bindings(app);
+        service.tracker->set_assistant_access(true);
+        install_lap_data_updates(app);
+        install_selected_laps(app);
+        install_track_state(app);
+        MathChannelRegistry registry;
+        registry.scripts =
+            std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
+                std::vector<std::shared_ptr<const LibraryScript>>{
+                    library_script("speed.luau", ScriptKind::Math),
+                    library_script("ticks.luau", ScriptKind::Events)});
+        app.set_global(MathChannelRegistryEntity{
+            .entity = app.new_entity_with<MathChannelRegistry>(std::move(registry))});
+        app.set_global(ScriptPreviewLink{.executor = service.io.get_executor(),
+                                         .service = service.analysis,
+                                         .sources = service.sources});
+        publish_loaded_outings(app, service.sources);
+        load("ibt/amg.ibt");
+    }
+    ~PreviewWindow() {
+        stop_publishing_outings(app);
+        replace_shortcut_overrides({});
+    }
+
+    void load(const char* relative) {
+        const std::string path = std::string(KELVANOR_TESTDATA_DIR) + "/" + relative;
+        auto opened = telemetry::open_telemetry_file(path);
+        ASSERT_TRUE(opened) << relative;
+        auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(*opened));
+        auto detected = detect_outing_laps(file, current_track_handle(app));
+        auto outing = create_loaded_outing(app, std::move(file), path, std::move(detected));
+        app.update(panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+            add_outing(state, cx, outing);
+        });
+        test_app.run_until_parked();
+    }
+
+    // Opens the script in the scripts window's editor with the focus in its text.
+    void open(std::string path, std::string text) {
+        show_script_in_scripts_window(std::move(path), std::move(text), app);
+        handle = *app.global<MathChannelManagerWindow>().window;
+        draw();
+        (void)app.update_window(handle, [&](kui::Window& window, kui::App& a) {
+            a.read(a.read(editor()).input).focus_handle.focus(window);
+        });
+        draw();
+    }
+    kui::Entity<MathChannelEditor> editor() {
+        auto manager = app.global<MathChannelManagerWindow>().manager->upgrade();
+        return *app.read(*manager).editor;
+    }
+    const ScriptPreview& preview() { return app.read(app.read(editor()).preview); }
+    void type(std::string text) {
+        (void)app.update_window(handle, [&](kui::Window& window, kui::App& a) {
+            a.update(a.read(editor()).input,
+                     [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                         input.set_value(std::move(text), window, cx);
+                     });
+        });
+        draw();
+    }
+    void press(std::string_view key) {
+        test_app.simulate_keystroke(handle, key);
+        test_app.run_until_parked();
+        draw();
+    }
+    void draw() {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    // Draws frames until the run has ended; false when it did not end within the time.
+    bool wait_for_run(std::chrono::seconds limit = 60s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            draw();
+            const ScriptPreview& p = preview();
+            if (!p.running && !p.outings_loading && (p.result || !p.message.empty()))
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    bool shown(std::string_view wanted) {
+        draw();
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (text->line.text().find(wanted) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+TEST(ScriptPreviewWindow, F5ReplaysTheUnsavedTextAndDrawsTheChannel) {
+    PreviewWindow w;
+    w.open("speed.luau", "return {}");
+    w.type(speed_script);
+    w.press("f5");
+    EXPECT_TRUE(w.app.read(w.editor()).preview_visible);
+    ASSERT_TRUE(w.wait_for_run());
+    const ScriptPreview& p = w.preview();
+    ASSERT_TRUE(p.result) << p.message;
+    EXPECT_EQ(p.result->status, "complete") << p.message;
+    ASSERT_TRUE(p.result->curve);
+    EXPECT_FALSE(p.result->curve->segments.empty());
+    EXPECT_GT(p.result->curve->value_max, p.result->curve->value_min);
+    EXPECT_TRUE(w.shown("amg")) << "the outing is offered by its name";
+    EXPECT_TRUE(w.shown("Values: "));
+    (void)testing::save_screenshot(w.test_app.window(w.handle), w.app, "script_preview_curve");
+}
+
+TEST(ScriptPreviewWindow, AnEventScriptListsItsEvents) {
+    PreviewWindow w;
+    w.open("ticks.luau", events_script);
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    const ScriptPreview& p = w.preview();
+    ASSERT_TRUE(p.result) << p.message;
+    EXPECT_EQ(p.result->kind, PreviewResultKind::events);
+    std::string said;
+    for (const auto& m : p.result->messages)
+        said += m.text + "\n";
+    EXPECT_GE(p.result->event_count, 5u)
+        << "the outing spans about 56 s; " << said << p.result->status;
+    ASSERT_FALSE(p.result->events.empty());
+    EXPECT_EQ(p.result->events[0].event_type, "tick");
+    EXPECT_TRUE(w.shown("Events: "));
+    EXPECT_TRUE(w.shown(" s"));
+}
+
+TEST(ScriptPreviewWindow, ASyntaxErrorShowsItsLine) {
+    PreviewWindow w;
+    w.open("speed.luau", "return {\n    kind = \"math\",\n    on_sample = function(\n}\n");
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    EXPECT_TRUE(w.shown("(line 4)")) << w.preview().message;
+    (void)testing::save_screenshot(w.test_app.window(w.handle), w.app,
+                                   "script_preview_syntax_error");
+}
+
+TEST(ScriptPreviewWindow, AnEndlessScriptIsCutAndTheWindowKeepsDrawing) {
+    PreviewWindow w;
+    w.open("speed.luau", endless_script);
+    w.press("f5");
+    ASSERT_TRUE(w.preview().running || w.preview().outings_loading);
+    int frames = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline &&
+           (w.preview().running || w.preview().outings_loading ||
+            (!w.preview().result && w.preview().message.empty()))) {
+        w.draw();
+        ++frames;
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_GT(frames, 10) << "frames are drawn while the worker runs";
+    const ScriptPreview& p = w.preview();
+    ASSERT_FALSE(p.running);
+    const std::string said =
+        p.result && !p.result->messages.empty() ? p.result->messages[0].text : p.message;
+    EXPECT_FALSE(said.empty());
+    EXPECT_FALSE(p.result && p.result->status == "complete") << said;
+    (void)testing::save_screenshot(w.test_app.window(w.handle), w.app, "script_preview_endless");
+}
+
+TEST(ScriptPreviewWindow, ShiftF5CancelsTheRunAndItsLateAnswerChangesNothing) {
+    PreviewWindow w;
+    w.open("speed.luau", endless_script);
+    w.press("f5");
+    for (int i = 0; i < 200 && !w.preview().running; ++i) {
+        w.draw();
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(w.preview().running);
+    const auto token = w.preview().cancel_token;
+    w.press("shift-f5");
+    EXPECT_FALSE(w.preview().running);
+    EXPECT_TRUE(token.cancel_state()) << "the run in flight sees its cancel token";
+    EXPECT_FALSE(w.shown("Waiting for preview"));
+    std::this_thread::sleep_for(200ms);
+    w.draw();
+    EXPECT_FALSE(w.preview().result);
+    EXPECT_TRUE(w.preview().message.empty());
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
