@@ -275,7 +275,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
         .size_full();
     root.child(std::move(toolbar)).child(std::move(text_pane));
     if (preview_visible)
-        root.child(render_preview_pane(preview, cx.app()));
+        root.child(render_preview_pane(preview, window, cx.app()));
     root.child(std::move(status));
     return kui::into_any(std::move(root));
 }

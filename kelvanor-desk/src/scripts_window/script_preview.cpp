@@ -140,6 +140,11 @@ void ScriptPreview::cancel_run(kui::Context<ScriptPreview>& cx) {
 
 void ScriptPreview::stop(kui::Context<ScriptPreview>& cx) {
     run_when_outings_arrive = false;
+    for (LapCatalog& catalog : lap_catalogs) {
+        catalog.cancel_flag.cancel();
+        ++catalog.generation;
+        catalog.loading = false;
+    }
     clear_run(cx);
 }
 
@@ -201,6 +206,7 @@ void ScriptPreview::apply_outing_list(
     drop_in_background(std::exchange(outings, std::make_shared<const std::vector<PreviewOuting>>(
                                                   std::move(*answer))),
                        cx.app());
+    reload_lap_catalogs(cx);
     if (outings->empty())
         message = preview_no_outings_message;
     if (std::exchange(run_when_outings_arrive, false) && outing)
@@ -289,6 +295,128 @@ void ScriptPreview::choose_outing(const application::Uuid& id, kui::Context<Scri
     lap.reset();
     reference_lap.reset();
     reference_outing.reset();
+    reload_lap_catalogs(cx);
+    cx.notify();
+}
+
+void ScriptPreview::choose_lap(std::optional<LapChoice> choice, bool reference,
+                               kui::Context<ScriptPreview>& cx) {
+    std::optional<application::Uuid>& chosen = reference ? reference_lap : lap;
+    std::string& label = reference ? reference_lap_label : lap_label;
+    const std::optional<application::Uuid> id = choice ? std::optional(choice->id) : std::nullopt;
+    if (chosen == id)
+        return;
+    clear_run(cx);
+    chosen = id;
+    label = choice ? std::move(choice->label) : std::string();
+    cx.notify();
+}
+
+std::size_t ScriptPreview::reference_slot() const {
+    return reference_outing && (!outing || *reference_outing != *outing) ? 1 : 0;
+}
+
+void ScriptPreview::load_lap_catalog(bool reference, std::uint64_t offset,
+                                     kui::Context<ScriptPreview>& cx) {
+    const bool elsewhere = reference && reference_outing;
+    const std::optional<application::Uuid> target = elsewhere ? reference_outing : outing;
+    const std::size_t slot = elsewhere ? reference_slot() : 0;
+    LapCatalog& catalog = lap_catalogs[slot];
+    if (!catalog.outing && !target)
+        return;
+    if (catalog.outing != target) {
+        catalog.cancel_flag.cancel();
+        ++catalog.generation;
+        catalog.loading = false;
+        catalog.message.clear();
+        catalog.outing = target;
+        catalog.next_offset.reset();
+        catalog.offset = 0;
+        drop_in_background(
+            std::exchange(catalog.laps, std::make_shared<const std::vector<LapChoice>>()),
+            cx.app());
+        drop_in_background(
+            std::exchange(catalog.lap_ranges, std::make_shared<const std::vector<LapRange>>()),
+            cx.app());
+        drop_in_background(
+            std::exchange(catalog.reference_laps, std::make_shared<const std::vector<LapChoice>>()),
+            cx.app());
+        if (!target)
+            return;
+    }
+    const auto link = script_preview_link(cx.app());
+    if (!link)
+        return;
+    catalog.cancel_flag.cancel();
+    catalog.cancel_flag = application::JobToken();
+    const std::uint64_t slot_generation = ++catalog.generation;
+    catalog.loading = true;
+    catalog.message.clear();
+    cx.notify();
+    kui::App& app = cx.app();
+    asio::co_spawn(
+        link->executor,
+        [link = *link, cancel = catalog.cancel_flag, outing = *target, offset, slot,
+         slot_generation, weak = cx.weak_entity(), &app]() -> application::Task<void> {
+            auto page = std::make_shared<std::expected<LapCatalogPage, ApplicationError>>(
+                co_await query_preview_catalog(link.service, link.sources, cancel, outing, offset));
+            app.foreground().post([&app, weak, page, slot, slot_generation, offset] {
+                (void)app.update(weak, [&](ScriptPreview& preview, kui::Context<ScriptPreview>& c) {
+                    preview.apply_lap_catalog_page(slot, slot_generation, offset, std::move(*page),
+                                                   c);
+                });  // the preview closed meanwhile: the page is dropped
+            });
+        },
+        asio::detached);
+}
+
+void ScriptPreview::reload_lap_catalogs(kui::Context<ScriptPreview>& cx) {
+    load_lap_catalog(false, 0, cx);
+    if (reference_slot() == 0) {
+        LapCatalog& unused = lap_catalogs[1];
+        unused.cancel_flag.cancel();
+        ++unused.generation;
+        unused.loading = false;
+        unused.message.clear();
+    } else {
+        load_lap_catalog(true, 0, cx);
+    }
+}
+
+void ScriptPreview::apply_lap_catalog_page(std::size_t slot, std::uint64_t slot_generation,
+                                           std::uint64_t offset,
+                                           std::expected<LapCatalogPage, ApplicationError> page,
+                                           kui::Context<ScriptPreview>& cx) {
+    LapCatalog& catalog = lap_catalogs[slot];
+    if (catalog.generation != slot_generation) {
+        drop_in_background(std::move(page), cx.app());
+        return;
+    }
+    catalog.loading = false;
+    if (!page) {
+        catalog.message = page.error().message;
+        cx.notify();
+        return;
+    }
+    catalog.next_offset = page->next_offset;
+    catalog.offset = offset;
+    catalog.total = page->total;
+    auto laps = std::make_shared<const std::vector<LapChoice>>(std::move(page->laps));
+    drop_in_background(std::exchange(catalog.laps, laps), cx.app());
+    drop_in_background(
+        std::exchange(catalog.lap_ranges,
+                      std::make_shared<const std::vector<LapRange>>(std::move(page->lap_ranges))),
+        cx.app());
+    drop_in_background(
+        std::exchange(catalog.reference_laps, std::make_shared<const std::vector<LapChoice>>(
+                                                  std::move(page->reference_laps))),
+        cx.app());
+    if (catalog.laps->empty())
+        catalog.message = preview_no_laps_message;
+    else if (slot == 1 && catalog.reference_laps->empty())
+        catalog.message = preview_no_reference_laps_message;
+    else
+        catalog.message.clear();
     cx.notify();
 }
 

@@ -5,9 +5,11 @@
 #include <algorithm>
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/path.hpp"
@@ -85,6 +87,80 @@ kui::AnyElement outing_row(const kui::Entity<ScriptPreview>& entity, const Scrip
                     p.choose_outing(id, cx);
                 });
             }}));
+    }
+    return kui::into_any(std::move(row));
+}
+
+using PreviewWeak = kui::WeakEntity<ScriptPreview>;
+
+kui::ClickHandler on_preview(PreviewWeak weak,
+                             std::function<void(ScriptPreview&, kui::Context<ScriptPreview>&)> f) {
+    return [weak, f = std::move(f)](const kui::ClickEvent&, kui::Window&, kui::App& app) {
+        (void)app.update(weak,
+                         [&](ScriptPreview& p, kui::Context<ScriptPreview>& cx) { f(p, cx); });
+    };
+}
+
+// The picker's menu: the default entry, the laps of the page and the paging entries.
+kui::AnyElement lap_picker(PreviewWeak weak, const ScriptPreview& preview, bool reference,
+                           kui::Window& window, kui::App& app) {
+    const LapCatalog& catalog = preview.lap_catalogs[reference ? preview.reference_slot() : 0];
+    const std::optional<application::Uuid>& chosen =
+        reference ? preview.reference_lap : preview.lap;
+    const char* none_label = reference ? "None" : "Entire outing";
+    std::string label = catalog.loading ? "Loading laps…"
+                        : chosen ? (reference ? preview.reference_lap_label : preview.lap_label)
+                                 : none_label;
+    auto laps = reference ? catalog.reference_laps : catalog.laps;
+    const std::uint64_t offset = catalog.offset;
+    const std::optional<std::uint64_t> next = catalog.next_offset;
+    auto button = kit::Button(reference ? "preview-reference" : "preview-lap")
+                      .label(label)
+                      .accessible_label(reference ? "Reference lap" : "Lap")
+                      .disabled(catalog.loading || !preview.outing);
+    auto menu = std::move(button).dropdown_menu(kui::Corner::top_left, [=](kit::PopupMenu m,
+                                                                           kui::Window&,
+                                                                           kui::App&) {
+        m = std::move(m).item(none_label, !chosen, false,
+                              on_preview(weak, [reference](ScriptPreview& p, auto& cx) {
+                                  p.choose_lap(std::nullopt, reference, cx);
+                              }));
+        if (!laps->empty())
+            m = std::move(m).separator();
+        for (const LapChoice& lap : *laps)
+            m = std::move(m).item(cut_preview_text(lap.label), chosen == lap.id, false,
+                                  on_preview(weak, [lap, reference](ScriptPreview& p, auto& cx) {
+                                      p.choose_lap(lap, reference, cx);
+                                  }));
+        m = std::move(m).separator();
+        if (offset > 0)
+            m = std::move(m).item(
+                "Previous laps…", false, false,
+                on_preview(weak, [reference, offset](ScriptPreview& p, auto& cx) {
+                    p.load_lap_catalog(reference, offset - std::min(offset, preview_lap_page), cx);
+                }));
+        if (next)
+            m = std::move(m).item("Next laps…", false, false,
+                                  on_preview(weak, [reference, next](ScriptPreview& p, auto& cx) {
+                                      p.load_lap_catalog(reference, *next, cx);
+                                  }));
+        return std::move(m).item("Refresh laps", false, false,
+                                 on_preview(weak, [reference, offset](ScriptPreview& p, auto& cx) {
+                                     p.load_lap_catalog(reference, offset, cx);
+                                 }));
+    });
+    auto row = kui::div();
+    row.flex().flex_col().gap(kui::rems(2.f / 14));
+    auto field = kui::div();
+    field.flex().flex_row().items_center();
+    auto name = line(reference ? "Reference" : "Lap", "support");
+    name.w(kui::rems(4));
+    field.child(std::move(name)).child(std::move(menu).render(window, app));
+    row.child(std::move(field));
+    if (!catalog.message.empty()) {
+        auto note = line(catalog.message, "support");
+        note.pl(kui::rems(68.f / 14));
+        row.child(std::move(note));
     }
     return kui::into_any(std::move(row));
 }
@@ -176,12 +252,18 @@ kui::AnyElement preview_notice(PreviewNoticeKind kind, std::string message) {
     return kui::into_any(std::move(notice));
 }
 
-kui::AnyElement render_preview_pane(const kui::Entity<ScriptPreview>& entity, kui::App& app) {
+kui::AnyElement render_preview_pane(const kui::Entity<ScriptPreview>& entity, kui::Window& window,
+                                    kui::App& app) {
     const ScriptPreview& preview = entity.read(app);
     auto pane = kui::div();
     pane.id("script-preview").flex().flex_col().gap(kui::rems(6.f / 14)).p(kui::rems(8.f / 14));
     pane.border_t(kui::px(1)).border_color(design::design_color("border"));
     pane.child(outing_row(entity, preview));
+    auto pickers = kui::div();
+    pickers.flex().flex_row().gap(kui::rems(16.f / 14));
+    pickers.child(lap_picker(entity.downgrade(), preview, false, window, app));
+    pickers.child(lap_picker(entity.downgrade(), preview, true, window, app));
+    pane.child(std::move(pickers));
     if (!preview.message.empty())
         pane.child(preview_notice(notice_kind(preview), preview.message));
     if (preview.running)

@@ -99,7 +99,7 @@ struct PreviewWindow {
     kui::Entity<FilesPanel> panel = create_files_panel(app);
     kui::WindowHandle handle{};
 
-    PreviewWindow() {
+    explicit PreviewWindow(const char* outing = "ibt/amg.ibt") {
         replace_shortcut_overrides({});
         orsolt::ui::init(app);
         register_shortcut_bindings(app);
@@ -119,7 +119,7 @@ struct PreviewWindow {
                                          .service = service.analysis,
                                          .sources = service.sources});
         publish_loaded_outings(app, service.sources);
-        load("ibt/amg.ibt");
+        load(outing);
     }
     ~PreviewWindow() {
         stop_publishing_outings(app);
@@ -210,6 +210,36 @@ TEST(ScriptPreviewWindow, F5ReplaysTheUnsavedTextAndDrawsTheChannel) {
     EXPECT_TRUE(w.shown("amg")) << "the outing is offered by its name";
     EXPECT_TRUE(w.shown("Values: "));
     (void)testing::save_screenshot(w.test_app.window(w.handle), w.app, "script_preview_curve");
+}
+
+TEST(ScriptPreviewWindow, AChosenLapLimitsTheReplayToThatLap) {
+    PreviewWindow w("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    w.open("speed.luau", speed_script);
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    ASSERT_TRUE(w.preview().result) << w.preview().message;
+    const PreviewCurve whole = *w.preview().result->curve;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (w.preview().lap_catalogs[0].loading && std::chrono::steady_clock::now() < deadline)
+        w.draw();
+    const LapCatalog& catalog = w.preview().lap_catalogs[0];
+    ASSERT_FALSE(catalog.laps->empty()) << catalog.message;
+    EXPECT_EQ(catalog.laps->front().label.rfind("Lap ", 0), 0u);
+    EXPECT_TRUE(w.shown("Entire outing"));
+
+    const LapChoice first = catalog.laps->front();
+    w.app.update(
+        w.app.read(w.editor()).preview,
+        [&](ScriptPreview& p, kui::Context<ScriptPreview>& cx) { p.choose_lap(first, false, cx); });
+    EXPECT_TRUE(w.shown(first.label)) << "the picker names the chosen lap";
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    ASSERT_TRUE(w.preview().result) << w.preview().message;
+    ASSERT_TRUE(w.preview().result->curve);
+    const PreviewCurve& lap = *w.preview().result->curve;
+    EXPECT_LT(lap.time_end - lap.time_start, whole.time_end - whole.time_start)
+        << "the lap spans less than the outing";
+    (void)testing::save_screenshot(w.test_app.window(w.handle), w.app, "script_preview_lap");
 }
 
 TEST(ScriptPreviewWindow, AnEventScriptListsItsEvents) {

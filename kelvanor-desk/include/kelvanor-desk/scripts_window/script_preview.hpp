@@ -14,12 +14,15 @@
 #include <string>
 #include <vector>
 
+#include <array>
+
 #include <asio/any_io_executor.hpp>
 
 #include "kelvanor-application/analysis/analysis_service.hpp"
 #include "kelvanor-application/jobs/job_token.hpp"
 #include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
 #include "kelvanor-desk/math_channels/preview_result.hpp"
+#include "kelvanor-desk/scripts_window/preview_lap_catalog.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "ui-framework/app.hpp"
 
@@ -49,7 +52,11 @@ struct ScriptPreviewLink {
 std::optional<ScriptPreviewLink> script_preview_link(const kui::App& app);
 
 struct ScriptPreview {
+    // Slot 0 holds the laps of the outing, slot 1 those of a reference outing elsewhere.
+    std::array<LapCatalog, 2> lap_catalogs;
     std::string script_path;
+    std::string lap_label;
+    std::string reference_lap_label;
     kui::WeakEntity<orsolt::ui::InputState> editor_text;
     std::string message;
     InputControls input_controls = std::make_shared<const std::vector<InputControl>>();
@@ -96,6 +103,18 @@ struct ScriptPreview {
     void set_input_override(const std::string& name, std::optional<application::Json> value,
                             kui::Context<ScriptPreview>& cx);
     void choose_outing(const application::Uuid& id, kui::Context<ScriptPreview>& cx);
+    // None is the whole outing (for the lap) or no reference.
+    void choose_lap(std::optional<LapChoice> choice, bool reference,
+                    kui::Context<ScriptPreview>& cx);
+
+    // The slot the reference picker reads: slot 1 only for a reference outing elsewhere.
+    std::size_t reference_slot() const;
+    void load_lap_catalog(bool reference, std::uint64_t offset, kui::Context<ScriptPreview>& cx);
+    void reload_lap_catalogs(kui::Context<ScriptPreview>& cx);
+    void apply_lap_catalog_page(std::size_t slot, std::uint64_t slot_generation,
+                                std::uint64_t offset,
+                                std::expected<LapCatalogPage, application::ApplicationError> page,
+                                kui::Context<ScriptPreview>& cx);
 };
 
 // The outings of the published list of loaded sources: items whose "id" is a UUID, named by

@@ -17,13 +17,13 @@ namespace kelvanor::desk {
 struct PreviewRunInputs {
     std::string script;
     std::string script_path;
-    LibraryScripts library;
-    ScriptSettingsSnapshot settings;
+    LibraryScripts library{};
+    ScriptSettingsSnapshot settings{};
     application::Uuid outing;
     application::Uuid reference_outing;  // the outing itself unless the reference lies elsewhere
-    std::optional<application::Uuid> lap;
-    std::optional<application::Uuid> reference_lap;
-    std::map<std::string, application::Json, std::less<>> overrides;
+    std::optional<application::Uuid> lap{};
+    std::optional<application::Uuid> reference_lap{};
+    std::map<std::string, application::Json, std::less<>> overrides{};
 };
 
 // The worker request of a run over the captured snapshots: `telemetry` over the target alone,
