@@ -19,6 +19,7 @@
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
+#include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/screenshot.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
@@ -101,6 +102,7 @@ struct PreviewWindow {
 
     explicit PreviewWindow(const char* outing = "ibt/amg.ibt") {
         replace_shortcut_overrides({});
+        app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
         orsolt::ui::init(app);
         register_shortcut_bindings(app);
         service.tracker->set_assistant_access(true);
