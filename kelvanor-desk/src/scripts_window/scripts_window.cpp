@@ -98,6 +98,16 @@ std::string kind_label(const LibraryScript& script) {
     return script.meta->unit;
 }
 
+kui::AnyElement icon_button(std::string id, const char* icon, std::string tooltip,
+                            kui::ClickHandler on_click) {
+    return kui::into_any(kit::Button(std::move(id))
+                             .icon(kui::SharedString(icon))
+                             .accessible_label(tooltip)
+                             .tooltip(tooltip)
+                             .variant({design::ButtonKind::transparent_icon, {}})
+                             .on_click(std::move(on_click)));
+}
+
 kui::AnyElement script_actions(const LibraryScript& script, std::size_t position,
                                kui::Window& window, kui::App& app) {
     auto button = kit::Button("script-actions-" + std::to_string(position))
@@ -260,23 +270,14 @@ kui::AnyElement MathChannelManager::render(kui::Window& window,
     auto spacer = kui::div();
     spacer.flex_grow();
     toolbar.child(std::move(spacer));
-    if (search)
-        toolbar.child(
-            kui::div().w(kui::rems(14)).child(kit::Input(*search).render(window, cx.app())));
-    toolbar.child(render_dialog_button(
-        DialogButton{.id = "reload-scripts",
-                     .label = "Reload scripts",
-                     .style = ButtonKind::secondary,
-                     .on_click = [](const kui::ClickEvent&, kui::Window&, kui::App& app) {
-                         MathChannelRegistry::rescan(app);
-                     }}));
-    toolbar.child(render_dialog_button(
-        DialogButton{.id = "open-script-folder",
-                     .label = "Open script folder",
-                     .style = ButtonKind::secondary,
-                     .on_click = [](const kui::ClickEvent&, kui::Window&, kui::App& app) {
-                         open_script_folder(registry(app).root, app);
-                     }}));
+    toolbar.child(icon_button("reload-scripts", "icons/rotate-cw.svg", "Reload scripts",
+                              [](const kui::ClickEvent&, kui::Window&, kui::App& app) {
+                                  MathChannelRegistry::rescan(app);
+                              }));
+    toolbar.child(icon_button("open-script-folder", "icons/folder-open.svg", "Open script folder",
+                              [](const kui::ClickEvent&, kui::Window&, kui::App& app) {
+                                  open_script_folder(registry(app).root, app);
+                              }));
     toolbar.child(render_dialog_button(DialogButton{
         .id = "new-script",
         .label = "New",
@@ -292,6 +293,12 @@ kui::AnyElement MathChannelManager::render(kui::Window& window,
                          choose_script_to_import(w, app);
                      }}));
     view.child(std::move(toolbar));
+    if (search) {
+        auto search_row = kui::div();
+        search_row.flex().flex_col().px(kui::rems(8.f / 14)).pb(kui::rems(8.f / 14));
+        search_row.child(kit::Input(*search).render(window, cx.app()));
+        view.child(std::move(search_row));
+    }
 
     auto list = kui::div();
     list.id("script-library-list")
