@@ -14,7 +14,9 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/math_channels/builder_script.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/scripts_window/script_templates.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
@@ -242,6 +244,53 @@ TEST(ScriptPreviewWindow, AChosenLapLimitsTheReplayToThatLap) {
     EXPECT_LT(lap.time_end - lap.time_start, whole.time_end - whole.time_start)
         << "the lap spans less than the outing";
     (void)testing::save_screenshot(w.test_app.window(w.handle), w.app, "script_preview_lap");
+}
+
+TEST(ScriptPreviewWindow, EveryScriptTheBuilderWritesReplaysToACurve) {
+    PreviewWindow w;
+    for (std::size_t op = 0; op < builder_operation_labels.size(); ++op) {
+        BuilderForm form;
+        form.operation = static_cast<BuilderOperation>(op);
+        form.operand_a = BuilderChannel{.predefined = "speed", .recorded = std::nullopt};
+        form.operand_b = BuilderChannel{.predefined = "rpm", .recorded = std::nullopt};
+        const GeneratedScript script = generate_builder_script(form, {});
+        if (op == 0)
+            w.open("speed.luau", script.source);
+        else
+            w.type(script.source);
+        w.press("f5");
+        ASSERT_TRUE(w.wait_for_run()) << builder_operation_labels[op];
+        const ScriptPreview& p = w.preview();
+        ASSERT_TRUE(p.result) << builder_operation_labels[op] << ": " << p.message;
+        std::string said;
+        for (const auto& m : p.result->messages)
+            said += m.text + "; ";
+        EXPECT_EQ(p.result->status, "complete") << builder_operation_labels[op] << ": " << said;
+        ASSERT_TRUE(p.result->curve) << builder_operation_labels[op];
+        EXPECT_FALSE(p.result->curve->segments.empty()) << builder_operation_labels[op];
+    }
+}
+
+TEST(ScriptPreviewWindow, TheEventStarterFindsItsIntervalsOnceItsSignalIsBound) {
+    PreviewWindow w;
+    w.open("ticks.luau", std::string(event_script_template));
+    w.press("f5");  // the signal has no default: the run asks for it
+    ASSERT_TRUE(w.wait_for_run());
+    ASSERT_TRUE(w.preview().result);
+    EXPECT_EQ(w.preview().result->status, "unavailable");
+    w.app.update(w.app.read(w.editor()).preview,
+                 [&](ScriptPreview& p, kui::Context<ScriptPreview>& cx) {
+                     p.set_input_override("signal", application::Json{{"predefined", "speed"}}, cx);
+                 });
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    const ScriptPreview& p = w.preview();
+    ASSERT_TRUE(p.result) << p.message;
+    std::string said;
+    for (const auto& m : p.result->messages)
+        said += m.text + "; ";
+    EXPECT_EQ(p.result->status, "complete") << said;
+    EXPECT_GE(p.result->event_count, 1u) << said;
 }
 
 TEST(ScriptPreviewWindow, AnEventScriptListsItsEvents) {
