@@ -9,6 +9,7 @@
 #include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/scripts_window/math_channel_builder.hpp"
 #include "kelvanor-desk/scripts_window/new_script_dialog.hpp"
 #include "kelvanor-desk/scripts_window/script_library_actions.hpp"
 #include "kelvanor-desk/state/publication_requests.hpp"
@@ -283,7 +284,10 @@ kui::AnyElement MathChannelManager::render(kui::Window& window,
         .label = "New",
         .style = ButtonKind::primary,
         .on_click = [current = tab](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
-            open_new_script_dialog(current, w, app);
+            if (current == LibraryTab::MathChannels)
+                open_new_math_channel_dialog(w, app);
+            else
+                open_new_script_dialog(current, w, app);
         }}));
     toolbar.child(render_dialog_button(
         DialogButton{.id = "import-script",

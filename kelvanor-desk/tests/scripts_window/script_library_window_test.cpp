@@ -12,6 +12,7 @@
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/persistence/preferences_writer.hpp"
+#include "kelvanor-desk/scripts_window/math_channel_builder.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
@@ -230,6 +231,46 @@ TEST(ScriptLibraryWindow, TheSearchNarrowsTheList) {
                      input.set_value("nothing", w.window(), cx);
                  });
     EXPECT_TRUE(w.shown("No matching scripts"));
+}
+
+TEST(ScriptLibraryWindow, TheBuilderDeclaresTheChosenChannelsInTheScriptsHeader) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click_text("New"));
+    ASSERT_TRUE(w.shown("New Math Channel"));
+    EXPECT_TRUE(w.shown("Over")) << "Differentiate asks for its axis";
+    ASSERT_TRUE(w.click("builder-operation"));
+    ASSERT_TRUE(w.click_text("Add (a + b)"));
+    EXPECT_TRUE(w.shown("Channel a"));
+    EXPECT_TRUE(w.shown("Channel b"));
+    EXPECT_FALSE(w.shown("Over"));
+    ASSERT_TRUE(w.click("builder-operand-a"));
+    ASSERT_TRUE(w.click_text("speed"));
+    ASSERT_TRUE(w.click("builder-operand-b"));
+    ASSERT_TRUE(w.click_text("rpm"));
+    (void)testing::save_screenshot(w.window(), w.app, "math_channel_builder");
+    ASSERT_TRUE(w.click_text("Create"));
+    EXPECT_TRUE(w.noted("Created new-math-channel.luau"));
+    const std::string written = read_file(w.library / "new-math-channel.luau");
+    EXPECT_NE(written.find("\t\t{ name = \"a\", kind = \"channel\", default = { predefined = "
+                           "\"speed\" } },\n"
+                           "\t\t{ name = \"b\", kind = \"channel\", default = { predefined = "
+                           "\"rpm\" } },\n"),
+              std::string::npos)
+        << written;
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    EXPECT_EQ(w.app.read(w.app.read(*w.editor()).input).text(), written)
+        << "the new script opens in the editor";
+}
+
+TEST(ScriptLibraryWindow, TheBuilderNamesTheUnitItRecognises) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"bar", "Recognized: Pressure"},
+        {"km/h", "Recognized: Speed"},
+        {"furlongs", "Unknown unit \u2014 values will not be convertible"},
+        {"   ", std::nullopt},
+    };
+    for (const auto& [unit, line] : cases)
+        EXPECT_EQ(builder_unit_recognition(unit), line) << unit;
 }
 
 }  // namespace

@@ -75,8 +75,8 @@ inline constexpr std::array<std::string_view, 2> integral_scope_labels = {"Reset
 
 // An operand: a standard channel by its name, or a recorded channel.
 struct BuilderChannel {
-    std::optional<std::string> predefined;
-    std::optional<telemetry::ChannelName> recorded;
+    std::optional<std::string> predefined{};
+    std::optional<telemetry::ChannelName> recorded{};
 };
 
 struct BuilderForm {
@@ -86,8 +86,8 @@ struct BuilderForm {
     BuilderOperation operation = BuilderOperation::differentiate;
     BuilderAxis axis = BuilderAxis::time;
     IntegralScope scope = IntegralScope::lap;
-    std::optional<BuilderChannel> operand_a;
-    std::optional<BuilderChannel> operand_b;
+    std::optional<BuilderChannel> operand_a{};
+    std::optional<BuilderChannel> operand_b{};
 };
 
 bool takes_two_operands(BuilderOperation operation);
