@@ -1,10 +1,12 @@
 #include "kelvanor-desk/scripts_window/script_editor.hpp"
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/math_channels/library_scan.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/scripts_window/script_library_writes.hpp"
 #include "kelvanor-desk/scripts_window/script_preview_pane.hpp"
+#include "kelvanor-desk/scripts_window/script_validation_view.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "orsolt-ui/input/input_element.hpp"
@@ -25,6 +27,20 @@ namespace design = orsolt::ui::design;
 constexpr float script_pane_height_rems = 34.0F;
 constexpr float script_pane_beside_preview_rems = 16.0F;
 
+// The validator's report of the text, with the modules it requires from the library.
+telemetry::scripting::ScriptValidation validate_library_text(
+    const std::string& path, const std::string& text, const LibraryScripts& library,
+    telemetry::scripting::CancelFlag cancel) {
+    script_modules::ModuleSources sources;
+    if (library)
+        for (const auto& entry : *library)
+            if (entry && entry->module && entry->file_name != path)
+                sources.emplace(entry->file_name, entry->source);
+    telemetry::scripting::ValidationOptions options;
+    options.modules = resolve_script_modules(path, text, sources).modules;
+    return telemetry::scripting::validate_script(path, text, std::move(cancel), options);
+}
+
 std::filesystem::path library_root(const kui::App& app) {
     return app.global<MathChannelRegistryEntity>().entity.read(app).root;
 }
@@ -43,6 +59,8 @@ std::string tooltip_of(std::string_view text, ShortcutId id) {
     return label_with_shortcut(text, id, ShortcutPlatform::other);
 }
 
+bool is_module(const std::string& path, const kui::App& app);
+
 // The registry's entry of the open script, when the library lists it.
 std::shared_ptr<const LibraryScript> library_entry(const std::string& path, const kui::App& app) {
     const auto* registry = app.try_global<MathChannelRegistryEntity>();
@@ -53,6 +71,11 @@ std::shared_ptr<const LibraryScript> library_entry(const std::string& path, cons
             return script;
     }
     return nullptr;
+}
+
+bool is_module(const std::string& path, const kui::App& app) {
+    const auto entry = library_entry(path, app);
+    return entry ? entry->module : is_module_file_name(path);
 }
 
 // Runs `f` on the editor the handler holds weakly; a closed editor drops the action quietly.
@@ -94,6 +117,7 @@ kui::Entity<MathChannelEditor> MathChannelEditor::for_text(std::string path, std
                     return;
                 ++self.content_generation;
                 self.dirty = true;
+                self.drop_validation();
                 c.notify();
             });
         editor.preview_changes =
@@ -136,8 +160,54 @@ void MathChannelEditor::save(kui::Window& window, kui::Context<MathChannelEditor
                 co_return;
             }
             MathChannelRegistry::rescan(app);
-            if (open)
+            if (open) {
                 root::show_success_notification(handle, app, "Saved");
+                (void)app.update(weak,
+                                 [](MathChannelEditor& editor, kui::Context<MathChannelEditor>& c) {
+                                     editor.validate(c);
+                                 });
+            }
+        })
+        .detach();
+}
+
+void MathChannelEditor::drop_validation() {
+    if (validation_cancel)
+        validation_cancel->store(true);
+    validation_cancel.reset();
+    validating = false;
+    validation.reset();
+}
+
+void MathChannelEditor::validate(kui::Context<MathChannelEditor>& cx) {
+    if (validating)
+        return;
+    validating = true;
+    cx.notify();
+    kui::App& app = cx.app();
+    const auto* registry = app.try_global<MathChannelRegistryEntity>();
+    LibraryScripts library = registry ? registry->entity.read(app).scripts : LibraryScripts{};
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    validation_cancel = cancel;
+    app.foreground()
+        .spawn([text = app.read(input).text(), path = path, library, cancel,
+                generation = content_generation, weak = cx.weak_entity(),
+                &app]() -> kui::Task<void> {
+            auto checking = app.background().spawn([text, path, library, cancel] {
+                return validate_library_text(path, text, library, cancel);
+            });
+            auto report =
+                std::make_shared<const telemetry::scripting::ScriptValidation>(co_await checking);
+            (void)app.update(weak, [&](MathChannelEditor& editor,
+                                       kui::Context<MathChannelEditor>& c) {
+                if (editor.content_generation != generation || editor.validation_cancel != cancel)
+                    return;  // the text changed meanwhile: the report is of another text
+                editor.validation = report;
+                editor.validating = false;
+                editor.validation_cancel.reset();
+                editor.problems_open = true;
+                c.notify();
+            });
         })
         .detach();
 }
@@ -150,8 +220,7 @@ void MathChannelEditor::request_leave(kui::Context<MathChannelEditor>& cx) {
 
 void MathChannelEditor::run_preview(kui::Context<MathChannelEditor>& cx) {
     kui::App& app = cx.app();
-    const auto entry = library_entry(path, app);
-    if (entry ? entry->module : is_module_file_name(path))
+    if (is_module(path, app))
         return;
     const bool show_pane = !preview_visible;
     if (show_pane) {
@@ -205,6 +274,11 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
         "open-preview", "Preview", preview_visible ? ButtonKind::primary : ButtonKind::secondary,
         editor_click(weak, [](MathChannelEditor& e, auto& c) { e.toggle_preview(c); }),
         preview_visible ? "Hide the preview" : "Show the preview"));
+    toolbar.child(toolbar_button(
+        "validate-script", validating ? "Validating\u2026" : "Validate", ButtonKind::secondary,
+        editor_click(weak, [](MathChannelEditor& e, auto& c) { e.validate(c); }),
+        is_module(path, cx.app()) ? "Compile and load the module with the modules it requires"
+                                  : "Compile and run against synthetic telemetry"));
     if (shown.running) {
         toolbar.child(toolbar_button(
             "run-preview", "Cancel", ButtonKind::secondary,
@@ -238,6 +312,13 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
                         .height(kui::rems(preview_visible ? script_pane_beside_preview_rems
                                                           : script_pane_height_rems))
                         .render(window, cx.app()));
+    if (problems_open && validation &&
+        (!validation->errors.empty() || !validation->warnings.empty()))
+        text_pane.child(
+            problems_panel(*validation, path, editor_click(weak, [](MathChannelEditor& e, auto& c) {
+                e.problems_open = false;
+                c.notify();
+            })));
 
     auto status = kui::div();
     status.flex()
@@ -247,6 +328,17 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
         .gap(kui::rems(16.f / 14))
         .px(kui::rems(8.f / 14))
         .h(kui::rems(28.f / 14));
+    status.child(validation_summary(
+        {.validating = validating, .report = validation.get(), .problems_open = problems_open},
+        [weak](const kui::ClickEvent&, kui::Window&, kui::App& app) {
+            (void)app.update(weak, [](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
+                e.problems_open = !e.problems_open;
+                c.notify();
+            });
+        }));
+    auto status_spacer = kui::div();
+    status_spacer.flex_grow();
+    status.child(std::move(status_spacer));
     status.child(muted_text("Luau"));
     status.child(muted_text(save_status()));
 

@@ -51,8 +51,12 @@ struct LibraryWindow {
     kui::WindowHandle handle{};
 
     LibraryWindow() {
-        write_file(library / "speed.luau",
-                   "return { name = 'Speed', kind = 'math', on_sample = function() end }\n");
+        write_file(
+            library / "speed.luau",
+            "return { name = 'Speed', kind = 'math', description = 'The speed', unit = 'm/s',\n"
+            "  on_sample = function(state, sample, emit)\n"
+            "    emit { timestamp = sample.time, value = 1 }\n"
+            "  end }\n");
         write_file(library / "brakes.luau",
                    "return { name = 'Brakes', kind = 'math', on_sample = function() end }\n");
         app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
@@ -165,6 +169,33 @@ TEST(ScriptLibraryWindow, ASaveOverAFileChangedOnDiskIsRefused) {
         w.noted("The script changed on disk. Reload it before saving, deleting, or restoring it."));
     EXPECT_EQ(read_file(w.library / "speed.luau"), "return { kind = 'math' } -- theirs\n");
     EXPECT_TRUE(w.app.read(editor).dirty) << "the edits stay unsaved";
+}
+
+TEST(ScriptLibraryWindow, ValidateListsTheProblemsOfTheCurrentText) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click("speed.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    EXPECT_TRUE(w.shown("Not validated"));
+    ASSERT_TRUE(w.click_text("Validate"));
+    ASSERT_TRUE(w.run_until([&] { return !w.app.read(*w.editor()).validating; }));
+    const auto& first = *w.app.read(*w.editor()).validation;
+    EXPECT_TRUE(w.shown("No problems"))
+        << (first.errors.empty() ? "" : first.errors[0].message)
+        << (first.warnings.empty() ? "" : first.warnings[0].message);
+
+    w.app.update(w.app.read(*w.editor()).input, [&](orsolt::ui::InputState& input,
+                                                    kui::Context<orsolt::ui::InputState>& cx) {
+        input.set_value("return {\n  kind = 'math',\n  on_sample = function(\n}\n", w.window(), cx);
+    });
+    EXPECT_TRUE(w.shown("Not validated")) << "an edit drops the report of the old text";
+    ASSERT_TRUE(w.click_text("Validate"));
+    ASSERT_TRUE(w.run_until([&] { return !w.app.read(*w.editor()).validating; }));
+    EXPECT_TRUE(w.shown("1 error"));
+    EXPECT_TRUE(w.shown("Problems"));
+    EXPECT_TRUE(w.shown("speed.luau, line 4"));
+    (void)testing::save_screenshot(w.window(), w.app, "script_problems");
+    ASSERT_TRUE(w.click_text("Close"));
+    EXPECT_FALSE(w.shown("Problems"));
 }
 
 TEST(ScriptLibraryWindow, AnImportTakesOnlyLuauTextWithinTheLimit) {

@@ -11,6 +11,7 @@
 
 #include "kelvanor-desk/scripts_window/script_preview.hpp"
 #include "orsolt-ui/input/input_state.hpp"
+#include "telemetry-lib/scripting/validation/script_validation.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
@@ -30,6 +31,13 @@ struct MathChannelEditor {
     bool saving = false;
     bool preview_visible = false;
     kui::Entity<ScriptPreview> preview;
+    // The report of the last validation that finished for the current text; none when the text
+    // has not been validated.
+    std::shared_ptr<const telemetry::scripting::ScriptValidation> validation;
+    bool validating = false;
+    bool problems_open = false;
+    // Raised to abandon the running validation.
+    telemetry::scripting::CancelFlag validation_cancel;
     // Set while the script is read again from the library.
     bool reload_pending = false;
     // Moves whenever the base text is replaced by a reload.
@@ -39,7 +47,14 @@ struct MathChannelEditor {
 
     static kui::Entity<MathChannelEditor> for_text(std::string path, std::string text,
                                                    kui::Window& window, kui::App& app);
-    // Starts a save unless one runs; the outcome is a "Saved" notification or the refusal's.
+    // Compiles the text and runs it against synthetic telemetry (a module is loaded with the
+    // modules it requires) in the background, unless a validation runs; a report that arrives
+    // after the text changed is dropped.
+    void validate(kui::Context<MathChannelEditor>& cx);
+    // Abandons the running validation and forgets the report (the text it was of is gone).
+    void drop_validation();
+    // Starts a save unless one runs; the outcome is a "Saved" notification or the refusal's, and
+    // the saved text is validated.
     void save(kui::Window& window, kui::Context<MathChannelEditor>& cx);
     void request_leave(kui::Context<MathChannelEditor>& cx);
     // Nothing for a module. Shows a hidden preview pane (loading its outings), then asks the
