@@ -144,13 +144,20 @@ void MathChannelEditor::save(kui::Window& window, kui::Context<MathChannelEditor
                 return save_library_script_text(root, path, *base, text);
             });
             auto written = co_await writing;
+            bool left = false;
             const bool open =
                 app.update(weak,
                            [&](MathChannelEditor& editor, kui::Context<MathChannelEditor>& c) {
                                editor.saving = false;
+                               auto leave = std::exchange(editor.pending_leave, std::nullopt);
                                if (written) {
                                    editor.base_text = *written;
                                    editor.dirty = editor.content_generation != generation;
+                                   if (leave && !editor.dirty) {
+                                       left = true;
+                                       editor.drop_validation();
+                                       c.emit(*leave);
+                                   }
                                }
                                c.notify();
                            })
@@ -160,7 +167,7 @@ void MathChannelEditor::save(kui::Window& window, kui::Context<MathChannelEditor
                 co_return;
             }
             MathChannelRegistry::rescan(app);
-            if (open) {
+            if (open && !left) {
                 root::show_success_notification(handle, app, "Saved");
                 (void)app.update(weak,
                                  [](MathChannelEditor& editor, kui::Context<MathChannelEditor>& c) {
@@ -212,10 +219,59 @@ void MathChannelEditor::validate(kui::Context<MathChannelEditor>& cx) {
         .detach();
 }
 
-void MathChannelEditor::request_leave(kui::Context<MathChannelEditor>& cx) {
-    if (saving)
+void MathChannelEditor::request_leave(std::optional<std::string> open_next, kui::Window& window,
+                                      kui::Context<MathChannelEditor>& cx) {
+    if (saving || prompt_open)
         return;
-    cx.emit(LeaveEditor{});
+    if (!dirty) {
+        drop_validation();
+        cx.emit(LeaveEditor{.open_next = std::move(open_next)});
+        return;
+    }
+    prompt_open = true;
+    const auto weak = cx.weak_entity();
+    const auto answer = [weak](auto&& act) {
+        return [weak, act](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+            kit::close_top_dialog(w, app);
+            (void)app.update(weak, [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
+                e.prompt_open = false;
+                act(e, w, c);
+            });
+        };
+    };
+    const LeaveEditor leave{.open_next = std::move(open_next)};
+    open_form_dialog(
+        [path = path, answer, leave](kui::Window&, kui::App&) {
+            DialogForm form;
+            form.title = save_changes_question;
+            form.description = path;
+            form.close_button = false;
+            form.close_on_backdrop_click = false;
+            form.keyboard = false;
+            form.footer.push_back(
+                DialogButton{.id = "leave-cancel",
+                             .label = "Cancel",
+                             .on_click = answer([](MathChannelEditor&, kui::Window&, auto&) {})});
+            form.footer.push_back(DialogButton{
+                .id = "leave-discard",
+                .label = "Discard",
+                .on_click = answer([leave](MathChannelEditor& e, kui::Window&, auto& c) {
+                    e.dirty = false;
+                    e.drop_validation();
+                    c.emit(leave);
+                })});
+            form.footer.push_back(DialogButton{
+                .id = "leave-save",
+                .label = "Save",
+                .style = ButtonKind::primary,
+                .on_click = answer([leave](MathChannelEditor& e, kui::Window& w, auto& c) {
+                    e.pending_leave = leave;
+                    e.save(w, c);
+                })});
+            return form;
+        },
+        window, cx.app());
+    cx.notify();
 }
 
 void MathChannelEditor::run_preview(kui::Context<MathChannelEditor>& cx) {
@@ -264,7 +320,11 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
     toolbar.flex().flex_row().items_center().gap(kui::rems(4.f / 14)).p(kui::rems(8.f / 14));
     toolbar.child(toolbar_button(
         "back-to-library", "Scripts", ButtonKind::secondary,
-        editor_click(weak, [](MathChannelEditor& e, auto& c) { e.request_leave(c); })));
+        [weak](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+            (void)app.update(weak, [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
+                e.request_leave(std::nullopt, w, c);
+            });
+        }));
     toolbar.child(muted_text("/"));
     toolbar.child(kui::text(kui::SharedString(path)));
     auto spacer = kui::div();

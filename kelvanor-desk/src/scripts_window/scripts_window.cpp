@@ -218,9 +218,12 @@ void MathChannelManager::show_editor(std::string path, kui::Entity<MathChannelEd
     editor_path = std::move(path);
     editor_leave = cx.template subscribe<LeaveEditor>(
         opened, [](MathChannelManager& self, const kui::Entity<MathChannelEditor>&,
-                   const LeaveEditor&, kui::Context<MathChannelManager>& c) {
+                   const LeaveEditor& leave, kui::Context<MathChannelManager>& c) {
             self.editor.reset();
             c.notify();
+            if (leave.open_next)
+                c.app().defer(
+                    [next = *leave.open_next](kui::App& app) { open_library_script(next, app); });
         });
     // The editor's unsaved and saving states are part of what the window publishes.
     editor_changes =
@@ -386,6 +389,14 @@ void show_script_in_scripts_window(std::string path, std::string text, kui::App&
         (void)a.update(*manager, [&](MathChannelManager& m, kui::Context<MathChannelManager>& cx) {
             if (m.editor && a.read(*m.editor).path == path)
                 return;  // already open: its text stays
+            if (m.editor && (a.read(*m.editor).dirty || a.read(*m.editor).saving)) {
+                // The open edits are not lost: the editor asks first, and the script is read
+                // again once it has left.
+                a.update(*m.editor, [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& ec) {
+                    e.request_leave(path, window, ec);
+                });
+                return;
+            }
             m.show_editor(path, MathChannelEditor::for_text(path, std::move(text), window, a), cx);
         });
     });  // the window closed meanwhile: the request is dropped

@@ -121,15 +121,21 @@ struct LibraryWindow {
         }
         return false;
     }
-    bool click_text(std::string_view wanted) {
+    // Clicks the first text drawn so, or the last one (drawn over the others).
+    bool click_text(std::string_view wanted, bool last = false) {
         draw();
+        const kui::TextPrimitive* found = nullptr;
         for (const kui::TextPrimitive* text : window().scene().all<kui::TextPrimitive>()) {
             if (text->line.text() != wanted)
                 continue;
-            click_at({text->origin.x + 2, text->origin.y + text->line_height / 2});
-            return true;
+            found = text;
+            if (!last)
+                break;
         }
-        return false;
+        if (found == nullptr)
+            return false;
+        click_at({found->origin.x + 2, found->origin.y + found->line_height / 2});
+        return true;
     }
     std::vector<std::string> notes() {
         std::vector<std::string> out;
@@ -196,6 +202,41 @@ TEST(ScriptLibraryWindow, ValidateListsTheProblemsOfTheCurrentText) {
     (void)testing::save_screenshot(w.window(), w.app, "script_problems");
     ASSERT_TRUE(w.click_text("Close"));
     EXPECT_FALSE(w.shown("Problems"));
+}
+
+TEST(ScriptLibraryWindow, LeavingUnsavedEditsAsksFirst) {
+    LibraryWindow w;
+    const auto type = [&](std::string text) {
+        w.app.update(w.app.read(*w.editor()).input,
+                     [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                         input.set_value(std::move(text), w.window(), cx);
+                     });
+        w.draw();
+    };
+    ASSERT_TRUE(w.click("speed.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    const std::string original = read_file(w.library / "speed.luau");
+    type("return { kind = 'math' } -- edited");
+    ASSERT_TRUE(w.click_text("Scripts"));
+    ASSERT_TRUE(w.shown("Save changes to this script?"));
+    ASSERT_TRUE(w.click_text("Cancel"));
+    EXPECT_TRUE(w.editor().has_value()) << "Cancel stays in the editor";
+
+    open_library_script("brakes.luau", w.app);
+    ASSERT_TRUE(w.run_until([&] { return w.shown("Save changes to this script?"); }))
+        << "opening another script asks too";
+    ASSERT_TRUE(w.click_text("Discard"));
+    ASSERT_TRUE(w.run_until([&] {
+        return w.editor() && w.app.read(*w.editor()).path == "brakes.luau";
+    })) << "the other script opens once the edits are dropped";
+    EXPECT_EQ(read_file(w.library / "speed.luau"), original);
+
+    type("return { kind = 'math' } -- kept");
+    ASSERT_TRUE(w.click_text("Scripts"));
+    ASSERT_TRUE(w.click_text("Save", true)) << "the prompt's Save, drawn over the toolbar's";
+    ASSERT_TRUE(w.run_until([&] { return !w.editor().has_value(); }))
+        << "the library shows once the save succeeded";
+    EXPECT_EQ(read_file(w.library / "brakes.luau"), "return { kind = 'math' } -- kept");
 }
 
 TEST(ScriptLibraryWindow, AnImportTakesOnlyLuauTextWithinTheLimit) {

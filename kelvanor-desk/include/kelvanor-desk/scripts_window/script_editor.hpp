@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kelvanor-desk/scripts_window/script_preview.hpp"
@@ -18,8 +19,12 @@
 
 namespace kelvanor::desk {
 
-// Asks the scripts window to show its library again.
-struct LeaveEditor {};
+// Asks the scripts window to show its library again, or to open another library script.
+struct LeaveEditor {
+    std::optional<std::string> open_next{};
+};
+
+inline constexpr const char* save_changes_question = "Save changes to this script?";
 
 struct MathChannelEditor {
     std::string path;  // library-relative
@@ -29,15 +34,18 @@ struct MathChannelEditor {
     std::uint64_t content_generation = 0;
     bool dirty = false;
     bool saving = false;
+    bool prompt_open = false;
+    // The leave that waits for the save the prompt's "Save" started.
+    std::optional<LeaveEditor> pending_leave{};
     bool preview_visible = false;
     kui::Entity<ScriptPreview> preview;
     // The report of the last validation that finished for the current text; none when the text
     // has not been validated.
-    std::shared_ptr<const telemetry::scripting::ScriptValidation> validation;
+    std::shared_ptr<const telemetry::scripting::ScriptValidation> validation{};
     bool validating = false;
     bool problems_open = false;
     // Raised to abandon the running validation.
-    telemetry::scripting::CancelFlag validation_cancel;
+    telemetry::scripting::CancelFlag validation_cancel{};
     // Set while the script is read again from the library.
     bool reload_pending = false;
     // Moves whenever the base text is replaced by a reload.
@@ -56,7 +64,11 @@ struct MathChannelEditor {
     // Starts a save unless one runs; the outcome is a "Saved" notification or the refusal's, and
     // the saved text is validated.
     void save(kui::Window& window, kui::Context<MathChannelEditor>& cx);
-    void request_leave(kui::Context<MathChannelEditor>& cx);
+    // Leaves at once without unsaved changes; otherwise asks "Save changes to this script?" in
+    // the window ("Save" leaves once the save succeeded, "Discard" drops the edits, "Cancel" and
+    // a dismissed prompt stay). Nothing while a save runs or the prompt is open.
+    void request_leave(std::optional<std::string> open_next, kui::Window& window,
+                       kui::Context<MathChannelEditor>& cx);
     // Nothing for a module. Shows a hidden preview pane (loading its outings), then asks the
     // preview for a run.
     void run_preview(kui::Context<MathChannelEditor>& cx);
