@@ -9,6 +9,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/input/number_input.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
@@ -165,6 +166,112 @@ kui::AnyElement lap_picker(PreviewWeak weak, const ScriptPreview& preview, bool 
     return kui::into_any(std::move(row));
 }
 
+const application::Json* member_of(const application::Json& value, std::string_view key) {
+    if (!value.is_object())
+        return nullptr;
+    const auto found = value.find(key);
+    return found == value.end() ? nullptr : &*found;
+}
+
+std::string text_member(const application::Json& value, std::string_view key) {
+    const auto* found = member_of(value, key);
+    return found && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// What a channel input's dropdown reads: the chosen channel, the automatic one, or a prompt.
+std::string selection_text(const InputControl& control,
+                           const std::optional<application::Json>& override_value) {
+    const auto* choices = member_of(control, "choices");
+    if (override_value) {
+        if (choices && choices->is_array())
+            for (const auto& choice : *choices)
+                if (const auto* binding = member_of(choice, "binding");
+                    binding && *binding == *override_value)
+                    return cut_preview_text(text_member(choice, "label"));
+        return "Unavailable selection";
+    }
+    if (const auto* automatic = member_of(control, "automatic");
+        automatic && automatic->is_string())
+        return cut_preview_text("Automatic: " + automatic->get<std::string>());
+    if (const auto* optional = member_of(control, "optional"); optional && *optional == true)
+        return "Optional";
+    return "Choose channel";
+}
+
+kit::PopupMenu input_choice_menu(kit::PopupMenu menu, PreviewWeak weak, const InputControl& control,
+                                 const std::optional<application::Json>& override_value) {
+    const std::string name = text_member(control, "name");
+    menu = std::move(menu).item("Reset to automatic", !override_value, false,
+                                on_preview(weak, [name](ScriptPreview& p, auto& cx) {
+                                    p.set_input_override(name, std::nullopt, cx);
+                                }));
+    const auto* choices = member_of(control, "choices");
+    if (!choices || !choices->is_array() || choices->empty())
+        return menu;
+    menu = std::move(menu).separator();
+    for (const auto& choice : *choices) {
+        const auto* binding = member_of(choice, "binding");
+        if (!binding)
+            continue;
+        menu = std::move(menu).item(
+            kui::SharedString(cut_preview_text(text_member(choice, "label"))),
+            override_value && *override_value == *binding, false,
+            on_preview(weak, [name, value = *binding](ScriptPreview& p, auto& cx) {
+                p.set_input_override(name, value, cx);
+            }));
+    }
+    return menu;
+}
+
+kui::AnyElement inputs_section(const kui::Entity<ScriptPreview>& entity,
+                               const ScriptPreview& preview, kui::Window& window, kui::App& app) {
+    auto section = kui::div();
+    section.flex().flex_col().gap(kui::rems(6.f / 14));
+    section.child(line("Inputs", "support"));
+    for (const InputControl& control : *preview.input_controls) {
+        const std::string name = text_member(control, "name");
+        const std::string id = fmt::format("preview-input-{}-{}", preview.input_generation, name);
+        const std::string unit = text_member(control, "unit");
+        const bool channel = text_member(control, "kind") == "channel";
+        const std::string label =
+            channel && !unit.empty() ? fmt::format("{} ({})", name, unit) : name;
+        std::optional<application::Json> override_value;
+        if (auto found = preview.input_overrides.find(name); found != preview.input_overrides.end())
+            override_value = found->second;
+        auto row = kui::div();
+        row.flex().flex_col().gap(kui::rems(4.f / 14));
+        row.child(line(label, "support"));
+        if (channel) {
+            auto button = kit::Button(id)
+                              .label(selection_text(control, override_value))
+                              .accessible_label(name);
+            row.child(std::move(button)
+                          .dropdown_menu(kui::Corner::top_left,
+                                         [weak = entity.downgrade(), control, override_value](
+                                             kit::PopupMenu menu, kui::Window&, kui::App&) {
+                                             return input_choice_menu(std::move(menu), weak,
+                                                                      control, override_value);
+                                         })
+                          .render(window, app));
+            if (const auto* truncated = member_of(control, "choices_truncated");
+                truncated && *truncated == true)
+                row.child(line("Showing the first 256 matching channels.", "support"));
+        } else if (auto field = preview.number_fields.find(name);
+                   field != preview.number_fields.end()) {
+            row.child(kit::NumberInput(field->second).render(window, app));
+        }
+        if (preview.result)
+            if (auto message = preview.result->input_messages.find(name);
+                message != preview.result->input_messages.end())
+                row.child(preview_notice(PreviewNoticeKind::warning, message->second));
+        section.child(std::move(row));
+    }
+    if (!preview.out_of_range_inputs.empty())
+        section.child(preview_notice(PreviewNoticeKind::warning,
+                                     "Enter a number within the input\u2019s allowed range."));
+    return kui::into_any(std::move(section));
+}
+
 kui::AnyElement summary_row(const PreviewResult& result) {
     auto row = kui::div();
     row.flex().flex_row().flex_wrap().gap(kui::rems(16.f / 14));
@@ -264,6 +371,8 @@ kui::AnyElement render_preview_pane(const kui::Entity<ScriptPreview>& entity, ku
     pickers.child(lap_picker(entity.downgrade(), preview, false, window, app));
     pickers.child(lap_picker(entity.downgrade(), preview, true, window, app));
     pane.child(std::move(pickers));
+    if (!preview.input_controls->empty())
+        pane.child(inputs_section(entity, preview, window, app));
     if (!preview.message.empty())
         pane.child(preview_notice(notice_kind(preview), preview.message));
     if (preview.running)

@@ -188,6 +188,28 @@ struct PreviewWindow {
         }
         return false;
     }
+    bool click_at(kui::Point at) {
+        test_app.simulate_mouse_down(handle, at);
+        test_app.simulate_mouse_up(handle, at);
+        draw();
+        return true;
+    }
+    bool click(std::string_view label) {
+        draw();
+        for (const auto& node : test_app.window(handle).access_nodes())
+            if (node.info.label.view() == label)
+                return click_at({node.bounds.origin.x + node.bounds.size.width / 2,
+                                 node.bounds.origin.y + node.bounds.size.height / 2});
+        return false;
+    }
+    bool click_text(std::string_view wanted) {
+        draw();
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (text->line.text() == wanted)
+                return click_at({text->origin.x + 2, text->origin.y + text->line_height / 2});
+        return false;
+    }
     bool shown(std::string_view wanted) {
         draw();
         for (const kui::TextPrimitive* text :
@@ -278,10 +300,29 @@ TEST(ScriptPreviewWindow, TheEventStarterFindsItsIntervalsOnceItsSignalIsBound) 
     ASSERT_TRUE(w.wait_for_run());
     ASSERT_TRUE(w.preview().result);
     EXPECT_EQ(w.preview().result->status, "unavailable");
-    w.app.update(w.app.read(w.editor()).preview,
-                 [&](ScriptPreview& p, kui::Context<ScriptPreview>& cx) {
-                     p.set_input_override("signal", application::Json{{"predefined", "speed"}}, cx);
+    // The Inputs section offers the declared inputs: the signal's menu, the threshold's field.
+    std::string speed_label;
+    for (const auto& control : *w.preview().input_controls)
+        if (control["name"] == "signal")
+            for (const auto& choice : control["choices"])
+                if (choice["binding"] == application::Json{{"predefined", "speed"}})
+                    speed_label = choice["label"].get<std::string>();
+    ASSERT_FALSE(speed_label.empty());
+    EXPECT_TRUE(w.shown("Choose channel"));
+    ASSERT_TRUE(w.click("signal"));
+    ASSERT_TRUE(w.click_text(speed_label));
+    EXPECT_EQ(w.preview().input_overrides.at("signal"),
+              (application::Json{{"predefined", "speed"}}));
+    EXPECT_TRUE(w.shown(speed_label)) << "the dropdown names the chosen channel";
+    const auto threshold = w.preview().number_fields.at("threshold");
+    (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+        a.update(threshold,
+                 [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                     input.set_value("30", window, cx);
                  });
+    });
+    w.draw();
+    EXPECT_EQ(w.preview().input_overrides.at("threshold"), (application::Json{{"number", 30.0}}));
     w.press("f5");
     ASSERT_TRUE(w.wait_for_run());
     const ScriptPreview& p = w.preview();
@@ -291,6 +332,7 @@ TEST(ScriptPreviewWindow, TheEventStarterFindsItsIntervalsOnceItsSignalIsBound) 
         said += m.text + "; ";
     EXPECT_EQ(p.result->status, "complete") << said;
     EXPECT_GE(p.result->event_count, 1u) << said;
+    (void)testing::save_screenshot(w.test_app.window(w.handle), w.app, "script_preview_inputs");
 }
 
 TEST(ScriptPreviewWindow, AnEventScriptListsItsEvents) {

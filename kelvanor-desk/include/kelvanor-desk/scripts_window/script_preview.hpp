@@ -75,6 +75,11 @@ struct ScriptPreview {
     bool run_when_outings_arrive = false;
     bool running = false;
     bool outings_loading = false;
+    // The window whose number fields the inputs form draws, and one field per number input of
+    // `input_controls`, named by the input.
+    std::optional<kui::WindowHandle> window;
+    std::map<std::string, kui::Entity<orsolt::ui::InputState>, std::less<>> number_fields;
+    std::vector<kui::Subscription> number_field_changes;
 
     static ScriptPreview make(std::string script_path,
                               kui::WeakEntity<orsolt::ui::InputState> editor_text);
@@ -103,6 +108,12 @@ struct ScriptPreview {
     void set_input_override(const std::string& name, std::optional<application::Json> value,
                             kui::Context<ScriptPreview>& cx);
     void choose_outing(const application::Uuid& id, kui::Context<ScriptPreview>& cx);
+    // The number input's typed text: a number equal to the default, or no number, removes the
+    // override; another number becomes {"number": x}. Text that is no number changes nothing.
+    void on_number_input_change(const std::string& name, std::string_view text,
+                                kui::Context<ScriptPreview>& cx);
+    // One number field per number input of `input_controls`, showing its override or default.
+    void rebuild_number_fields(kui::Context<ScriptPreview>& cx);
     // None is the whole outing (for the lap) or no reference.
     void choose_lap(std::optional<LapChoice> choice, bool reference,
                     kui::Context<ScriptPreview>& cx);
