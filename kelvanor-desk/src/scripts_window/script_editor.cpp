@@ -1,14 +1,18 @@
 #include "kelvanor-desk/scripts_window/script_editor.hpp"
 
+#include <algorithm>
+
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/math_channels/library_scan.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/scripts_window/math_channel_reload.hpp"
 #include "kelvanor-desk/scripts_window/script_library_writes.hpp"
 #include "kelvanor-desk/scripts_window/script_preview_pane.hpp"
 #include "kelvanor-desk/scripts_window/script_validation_view.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/div.hpp"
@@ -60,6 +64,15 @@ std::string tooltip_of(std::string_view text, ShortcutId id) {
 }
 
 bool is_module(const std::string& path, const kui::App& app);
+
+// The warning colour, as see-through as the theme's status tints.
+kui::Hsla banner_color() {
+    kui::Hsla color = design::design_color("warning");
+    const auto& opacity = design::design_tokens().opacity;
+    const auto found = opacity.find("status");
+    color.a *= found == opacity.end() ? 1.0F : std::clamp(found->second, 0.0F, 1.0F);
+    return color;
+}
 
 // The registry's entry of the open script, when the library lists it.
 std::shared_ptr<const LibraryScript> library_entry(const std::string& path, const kui::App& app) {
@@ -123,6 +136,17 @@ kui::Entity<MathChannelEditor> MathChannelEditor::for_text(std::string path, std
                 self.drop_validation();
                 c.notify();
             });
+        if (const auto* registry = cx.app().template try_global<MathChannelRegistryEntity>())
+            editor.library_changes = cx.template subscribe<LibraryScriptsChanged>(
+                registry->entity,
+                [](MathChannelEditor& self, const kui::Entity<MathChannelRegistry>& from,
+                   const LibraryScriptsChanged& changed, kui::Context<MathChannelEditor>& c) {
+                    if (!changed.files.contains(self.path))
+                        return;
+                    for (const auto& script : *c.app().read(from).scripts)
+                        if (script && script->file_name == self.path && script->source)
+                            self.note_disk_text(*script->source, c);
+                });
         editor.preview_changes =
             cx.observe(editor.preview, [](MathChannelEditor&, const kui::Entity<ScriptPreview>&,
                                           kui::Context<MathChannelEditor>& c) { c.notify(); });
@@ -309,9 +333,72 @@ void MathChannelEditor::toggle_preview(kui::Context<MathChannelEditor>& cx) {
     cx.notify();
 }
 
+void MathChannelEditor::note_disk_text(const std::string& text,
+                                       kui::Context<MathChannelEditor>& cx) {
+    if (text == *base_text)
+        return;  // what the editor last read or wrote, as after its own save
+    if (cx.app().read(input).text() == text) {
+        base_text = std::make_shared<const std::string>(text);
+        dirty = false;
+        changed_on_disk = false;
+    } else {
+        changed_on_disk = true;
+    }
+    cx.notify();
+}
+
+void MathChannelEditor::reload_from_disk(kui::Window& window, kui::Context<MathChannelEditor>& cx) {
+    if (saving || prompt_open || reload_pending)
+        return;
+    if (!dirty) {
+        cx.app().defer([editor = cx.entity(), handle = window.handle()](kui::App& app) {
+            (void)app.update_window(
+                handle, [&](kui::Window& w, kui::App& a) { reload_math_channel(editor, w, a); });
+        });
+        return;
+    }
+    prompt_open = true;
+    const auto weak = cx.weak_entity();
+    open_form_dialog(
+        [path = path, weak](kui::Window&, kui::App&) {
+            DialogForm form;
+            form.title = "Discard unsaved edits and reload?";
+            form.description = path;
+            form.close_button = false;
+            form.close_on_backdrop_click = false;
+            form.keyboard = false;
+            const auto answer = [weak](bool reload) {
+                return [weak, reload](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+                    kit::close_top_dialog(w, app);
+                    auto editor = weak.upgrade();
+                    if (!editor)
+                        return;
+                    app.update(*editor,
+                               [](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
+                                   e.prompt_open = false;
+                                   c.notify();
+                               });
+                    if (reload)
+                        reload_math_channel(*editor, w, app);
+                };
+            };
+            form.footer.push_back(
+                DialogButton{.id = "reload-cancel", .label = "Cancel", .on_click = answer(false)});
+            form.footer.push_back(DialogButton{.id = "reload-discard",
+                                               .label = "Discard and reload",
+                                               .style = ButtonKind::primary,
+                                               .on_click = answer(true)});
+            return form;
+        },
+        window, cx.app());
+    cx.notify();
+}
+
 std::string MathChannelEditor::save_status() const {
     if (saving)
         return "Saving\u2026";
+    if (changed_on_disk)
+        return "Changed on disk";
     return dirty ? "Unsaved changes" : "Saved";
 }
 
@@ -363,6 +450,14 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
             });
         },
         tooltip_of("Save", ShortcutId::MathEditorSave)));
+    toolbar.child(toolbar_button(
+        "reload-script", "Reload", ButtonKind::secondary,
+        [weak](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+            (void)app.update(weak, [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
+                e.reload_from_disk(w, c);
+            });
+        },
+        "Reload from disk"));
 
     auto text_pane = kui::div();
     text_pane.flex()
@@ -428,7 +523,31 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
         .flex()
         .flex_col()
         .size_full();
-    root.child(std::move(toolbar)).child(std::move(text_pane));
+    root.child(std::move(toolbar));
+    if (changed_on_disk) {
+        auto banner = kui::div();
+        banner.w_full()
+            .flex()
+            .flex_row()
+            .items_center()
+            .gap(kui::rems(8.f / 14))
+            .px(kui::rems(8.f / 14))
+            .py(kui::rems(4.f / 14))
+            .bg(banner_color());
+        auto note = muted_text("The file changed on disk.");
+        note.flex_grow();
+        banner.child(std::move(note));
+        banner.child(toolbar_button("reload-stale", "Reload", ButtonKind::secondary,
+                                    [weak](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+                                        (void)app.update(weak,
+                                                         [&](MathChannelEditor& e,
+                                                             kui::Context<MathChannelEditor>& c) {
+                                                             e.reload_from_disk(w, c);
+                                                         });
+                                    }));
+        root.child(std::move(banner));
+    }
+    root.child(std::move(text_pane));
     if (preview_visible)
         root.child(render_preview_pane(preview, window, cx.app()));
     root.child(std::move(status));

@@ -239,6 +239,41 @@ TEST(ScriptLibraryWindow, LeavingUnsavedEditsAsksFirst) {
     EXPECT_EQ(read_file(w.library / "brakes.luau"), "return { kind = 'math' } -- kept");
 }
 
+TEST(ScriptLibraryWindow, AFileChangedOnDiskIsShownAndReloadedOnRequest) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click("speed.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    const auto editor = *w.editor();
+    w.app.update(w.app.read(editor).input,
+                 [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                     input.set_value("return { kind = 'math' } -- mine", w.window(), cx);
+                 });
+    const std::string theirs = "return { kind = 'math' } -- theirs\n";
+    write_file(w.library / "speed.luau", theirs);
+    MathChannelRegistry::rescan(w.app);
+    ASSERT_TRUE(w.run_until([&] { return w.app.read(editor).changed_on_disk; }));
+    EXPECT_TRUE(w.shown("The file changed on disk."));
+    EXPECT_TRUE(w.shown("Changed on disk"));
+
+    ASSERT_TRUE(w.click_text("Reload", true));
+    ASSERT_TRUE(w.shown("Discard unsaved edits and reload?"));
+    ASSERT_TRUE(w.click_text("Discard and reload"));
+    ASSERT_TRUE(w.run_until([&] { return !w.app.read(editor).changed_on_disk; }));
+    EXPECT_EQ(w.app.read(w.app.read(editor).input).text(), theirs);
+    EXPECT_FALSE(w.app.read(editor).dirty);
+    EXPECT_FALSE(w.shown("The file changed on disk."));
+
+    // A file that now holds exactly the editor's text is taken as saved.
+    w.app.update(w.app.read(editor).input,
+                 [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                     input.set_value("return { kind = 'math' } -- same", w.window(), cx);
+                 });
+    write_file(w.library / "speed.luau", "return { kind = 'math' } -- same");
+    MathChannelRegistry::rescan(w.app);
+    ASSERT_TRUE(w.run_until([&] { return !w.app.read(editor).dirty; }));
+    EXPECT_FALSE(w.app.read(editor).changed_on_disk);
+}
+
 TEST(ScriptLibraryWindow, AnImportTakesOnlyLuauTextWithinTheLimit) {
     LibraryWindow w;
     struct Case {

@@ -35,6 +35,10 @@ struct MathChannelEditor {
     bool dirty = false;
     bool saving = false;
     bool prompt_open = false;
+    // The file holds another text than the one last read or written, and the editor's text differs
+    // from it too: a save is refused until the user reloads.
+    bool changed_on_disk = false;
+    kui::Subscription library_changes{};
     // The leave that waits for the save the prompt's "Save" started.
     std::optional<LeaveEditor> pending_leave{};
     bool preview_visible = false;
@@ -75,7 +79,12 @@ struct MathChannelEditor {
     // Cancels the run in flight and a run waiting for the outing list.
     void cancel_preview(kui::Context<MathChannelEditor>& cx);
     void toggle_preview(kui::Context<MathChannelEditor>& cx);
-    // "Saving…", "Unsaved changes" or "Saved".
+    // Reads the file again; with unsaved changes it asks "Discard unsaved edits and reload?".
+    void reload_from_disk(kui::Window& window, kui::Context<MathChannelEditor>& cx);
+    // The library's scan saw the file change: a text equal to the editor's is taken as saved,
+    // another one marks the editor changed on disk.
+    void note_disk_text(const std::string& text, kui::Context<MathChannelEditor>& cx);
+    // "Saving…", "Changed on disk", "Unsaved changes" or "Saved".
     std::string save_status() const;
 
     kui::AnyElement render(kui::Window& window, kui::Context<MathChannelEditor>& cx);
