@@ -8,10 +8,13 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/units/unit_records.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/bridge/outing_sources.hpp"
 #include "kelvanor-desk/bridge/service_host.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/scripts_window/preview_aggregation_run.hpp"
 #include "kelvanor-desk/scripts_window/script_preview_run.hpp"
 #include "kelvanor-desk/util/desktop_helpers.hpp"
 
@@ -229,9 +232,7 @@ void ScriptPreview::start_preview(kui::Context<ScriptPreview>& cx) {
     if (!text)
         return;
     if (aggregation(app)) {
-        // Aggregations are evaluated lap by lap over a chosen channel.
-        message = preview_choose_channel_message;
-        cx.notify();
+        start_aggregation(*text, cx);
         return;
     }
     const auto link = script_preview_link(app);
@@ -261,6 +262,66 @@ void ScriptPreview::start_preview(kui::Context<ScriptPreview>& cx) {
             deliver(app, weak, std::move(outcome), run_generation);
         },
         asio::detached);
+    cx.notify();
+}
+
+void ScriptPreview::start_aggregation(const kui::Entity<orsolt::ui::InputState>& text,
+                                      kui::Context<ScriptPreview>& cx) {
+    kui::App& app = cx.app();
+    if (!aggregation_channel) {
+        message = preview_choose_channel_message;
+        cx.notify();
+        return;
+    }
+    if (lap_catalogs[0].lap_ranges->empty()) {
+        message = preview_no_lap_ranges_message;
+        cx.notify();
+        return;
+    }
+    const auto link = script_preview_link(app);
+    if (!link) {
+        message = preview_service_unavailable_message;
+        cx.notify();
+        return;
+    }
+    AggregationRunRequest request{.script = app.read(text).text(),
+                                  .script_path = script_path,
+                                  .library = library_snapshot(app),
+                                  .channel = *aggregation_channel,
+                                  .lap_ranges = *lap_catalogs[0].lap_ranges,
+                                  .outing = *outing};
+    // Numbers go to the script's arguments, channel bindings to its inputs.
+    for (const auto& [name, value] : input_overrides) {
+        const auto number = value.is_object() ? value.find("number") : value.end();
+        if (value.is_object() && number != value.end() && number->is_number())
+            request.arguments[name] = number->get<double>();
+        else
+            request.inputs[name] = value;
+    }
+    if (const auto settings = script_settings_snapshot(app); settings && !settings->empty())
+        request.settings =
+            application::write_value<application::records::units::ScriptSettings>(*settings);
+    clear_run(cx);
+    running = true;
+    cancel_token = application::JobToken();
+    const std::uint64_t run_generation = generation;
+    asio::co_spawn(
+        link->executor,
+        [request = std::move(request), link = *link, cancel = cancel_token, weak = cx.weak_entity(),
+         run_generation, &app]() mutable -> application::Task<void> {
+            auto outcome = co_await run_preview_aggregation(std::move(request), link, cancel);
+            deliver(app, weak, std::move(outcome), run_generation);
+        },
+        asio::detached);
+    cx.notify();
+}
+
+void ScriptPreview::choose_aggregation_channel(telemetry::ChannelName channel,
+                                               kui::Context<ScriptPreview>& cx) {
+    if (aggregation_channel == channel)
+        return;
+    clear_run(cx);
+    aggregation_channel = std::move(channel);
     cx.notify();
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/lap_data/loaded_outing.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
@@ -272,6 +274,64 @@ kui::AnyElement inputs_section(const kui::Entity<ScriptPreview>& entity,
     return kui::into_any(std::move(section));
 }
 
+// The recorded channels of the chosen outing, as the files panel holds it.
+std::vector<telemetry::ChannelName> outing_channels(const ScriptPreview& preview,
+                                                    const kui::App& app) {
+    if (auto panel = files_panel(app); panel && preview.outing)
+        for (const auto& entity : panel->read(app).outings)
+            if (const LoadedOuting& outing = entity.read(app);
+                outing.source == *preview.outing && outing.telemetry)
+                return outing.telemetry->channels();
+    return {};
+}
+
+kui::AnyElement aggregation_channel_row(PreviewWeak weak, const ScriptPreview& preview,
+                                        kui::Window& window, kui::App& app) {
+    auto channels = outing_channels(preview, app);
+    const std::string label = preview.aggregation_channel
+                                  ? cut_preview_text(preview.aggregation_channel->name)
+                                  : std::string("Choose channel");
+    auto button = kit::Button("preview-aggregation-channel")
+                      .label(label)
+                      .accessible_label("Aggregated channel")
+                      .disabled(channels.empty());
+    auto menu = std::move(button).dropdown_menu(
+        kui::Corner::top_left, [weak, channels, chosen = preview.aggregation_channel](
+                                   kit::PopupMenu m, kui::Window&, kui::App&) {
+            for (const auto& channel : channels)
+                m = std::move(m).item(kui::SharedString(cut_preview_text(channel.name)),
+                                      chosen == channel, false,
+                                      on_preview(weak, [channel](ScriptPreview& p, auto& cx) {
+                                          p.choose_aggregation_channel(channel, cx);
+                                      }));
+            return m;
+        });
+    auto field = kui::div();
+    field.flex().flex_row().items_center();
+    auto name = line("Channel", "support");
+    name.w(kui::rems(4));
+    field.child(std::move(name)).child(std::move(menu).render(window, app));
+    return kui::into_any(std::move(field));
+}
+
+kui::AnyElement lap_rows_view(const PreviewResult& result) {
+    auto list = kui::div();
+    list.id("preview-laps").flex().flex_col().gap(kui::rems(2.f / 14));
+    for (const PreviewLapRow& row : result.lap_rows) {
+        auto entry = kui::div();
+        entry.flex().flex_row().gap(kui::rems(8.f / 14));
+        auto lap = line(row.label, "support");
+        lap.w(kui::rems(8));
+        entry.child(std::move(lap));
+        entry.child(line(row.value && !result.unit.empty()
+                             ? fmt::format("{} {}", row.value_text, result.unit)
+                             : row.value_text,
+                         row.failed ? "danger" : "foreground"));
+        list.child(std::move(entry));
+    }
+    return kui::into_any(std::move(list));
+}
+
 kui::AnyElement summary_row(const PreviewResult& result) {
     auto row = kui::div();
     row.flex().flex_row().flex_wrap().gap(kui::rems(16.f / 14));
@@ -371,6 +431,8 @@ kui::AnyElement render_preview_pane(const kui::Entity<ScriptPreview>& entity, ku
     pickers.child(lap_picker(entity.downgrade(), preview, false, window, app));
     pickers.child(lap_picker(entity.downgrade(), preview, true, window, app));
     pane.child(std::move(pickers));
+    if (preview.aggregation(app))
+        pane.child(aggregation_channel_row(entity.downgrade(), preview, window, app));
     if (!preview.input_controls->empty())
         pane.child(inputs_section(entity, preview, window, app));
     if (!preview.message.empty())
@@ -383,7 +445,9 @@ kui::AnyElement render_preview_pane(const kui::Entity<ScriptPreview>& entity, ku
     for (const PreviewMessage& message : result.messages)
         pane.child(preview_notice(message.kind, message.text));
     pane.child(summary_row(result));
-    if (result.kind == PreviewResultKind::events)
+    if (result.kind == PreviewResultKind::aggregation)
+        pane.child(lap_rows_view(result));
+    else if (result.kind == PreviewResultKind::events)
         pane.child(events_list(result));
     else if (result.curve)
         pane.child(curve_view(preview.result));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/scripts_window/preview_aggregation_run.hpp"
 #include "kelvanor-desk/scripts_window/script_preview_run.hpp"
 #include "ui-framework/test_app.hpp"
 
@@ -171,6 +172,39 @@ TEST(ScriptPreview, ARunAsksForThePreviewOfTheOutingOrAgainstAnotherOne) {
     EXPECT_EQ(keys_of(cross.context["selection"]),
               (std::vector<std::string>{"query", "script", "lap", "overrides", "max_points"}));
     EXPECT_EQ(cross.context["selection"]["overrides"]["gain"], (Json{{"number", 4}}));
+}
+
+TEST(ScriptPreview, AnAggregationSumsUpItsLaps) {
+    std::vector<LapRange> laps;
+    for (int i = 0; i < 5; ++i)
+        laps.push_back({.label = "Lap " + std::to_string(i + 1), .id = Uuid::random_v4()});
+    const auto answer = [](Json summary) {
+        return Json{{"result", Json{{"columns",
+                                     Json::array({Json{{"summaries", Json::array({summary})}}})}}}};
+    };
+    const std::vector<std::optional<Json>> answers = {
+        answer(Json{{"value", 12.3456}, {"unit", "s"}}),
+        answer(Json{{"status", "error"}, {"line", 12}}),
+        answer(Json{{"status", "error"}, {"error", "boom"}}),
+        Json{{"result", nullptr}},
+        std::nullopt,
+    };
+    const PreviewResult r =
+        aggregation_result(laps, answers, telemetry::ChannelName("ibt", "Speed"), 7);
+    ASSERT_EQ(r.lap_rows.size(), 5u);
+    EXPECT_EQ(r.lap_rows[0].value_text, "12.35");
+    EXPECT_EQ(r.lap_rows[1].value_text, "Error");
+    EXPECT_TRUE(r.lap_rows[1].failed);
+    EXPECT_EQ(r.lap_rows[3].value_text, "No value");
+    EXPECT_EQ(r.lap_rows[4].value_text, "Not evaluated");
+    EXPECT_EQ(r.status, "partial");
+    EXPECT_EQ(r.unit, "s");
+    EXPECT_EQ(r.summary[0].value, "ibt / Speed");
+    EXPECT_EQ(r.summary[1].value, "1 of 5 with a value");
+    ASSERT_EQ(r.messages.size(), 2u);
+    EXPECT_EQ(r.messages[0].text, "Line 12: The script failed. (2 laps)");
+    EXPECT_EQ(r.messages[1].text,
+              "1 laps have no rows or more than 100000 and were not evaluated.");
 }
 
 }  // namespace

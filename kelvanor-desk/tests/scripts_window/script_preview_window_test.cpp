@@ -116,7 +116,8 @@ struct PreviewWindow {
             std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
                 std::vector<std::shared_ptr<const LibraryScript>>{
                     library_script("speed.luau", ScriptKind::Math),
-                    library_script("ticks.luau", ScriptKind::Events)});
+                    library_script("ticks.luau", ScriptKind::Events),
+                    library_script("above.luau", ScriptKind::Aggregation)});
         app.set_global(MathChannelRegistryEntity{
             .entity = app.new_entity_with<MathChannelRegistry>(std::move(registry))});
         app.set_global(ScriptPreviewLink{.executor = service.io.get_executor(),
@@ -333,6 +334,46 @@ TEST(ScriptPreviewWindow, TheEventStarterFindsItsIntervalsOnceItsSignalIsBound) 
     EXPECT_EQ(p.result->status, "complete") << said;
     EXPECT_GE(p.result->event_count, 1u) << said;
     (void)testing::save_screenshot(w.test_app.window(w.handle), w.app, "script_preview_inputs");
+}
+
+TEST(ScriptPreviewWindow, AnAggregationIsEvaluatedForEveryLap) {
+    PreviewWindow w("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    w.open("above.luau", std::string(aggregation_template));
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    EXPECT_EQ(w.preview().message, "Choose a channel to aggregate.");
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (w.preview().lap_catalogs[0].loading && std::chrono::steady_clock::now() < deadline)
+        w.draw();
+    ASSERT_FALSE(w.preview().lap_catalogs[0].lap_ranges->empty());
+    ASSERT_TRUE(w.click("Aggregated channel"));
+    std::string speed;
+    for (const kui::TextPrimitive* text :
+         w.test_app.window(w.handle).scene().all<kui::TextPrimitive>())
+        if (text->line.text().find("peed") != std::string::npos && speed.empty())
+            speed = std::string(text->line.text());
+    ASSERT_FALSE(speed.empty()) << "the outing's channels are offered";
+    ASSERT_TRUE(w.click_text(speed));
+    ASSERT_TRUE(w.preview().aggregation_channel);
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    const ScriptPreview& p = w.preview();
+    if (!p.result) {
+        // A worker that does not evaluate aggregation scripts says so; the pane shows it.
+        EXPECT_TRUE(w.shown(p.message)) << p.message;
+        GTEST_SKIP() << "the analysis worker answered: " << p.message;
+    }
+    EXPECT_EQ(p.result->kind, PreviewResultKind::aggregation);
+    EXPECT_EQ(p.result->lap_rows.size(), p.lap_catalogs[0].lap_ranges->size());
+    std::string said;
+    for (const auto& m : p.result->messages)
+        said += m.text + "; ";
+    EXPECT_NE(p.result->status, "failed") << said;
+    ASSERT_EQ(p.result->summary.size(), 2u);
+    EXPECT_EQ(p.result->summary[1].label, "Laps");
+    EXPECT_TRUE(w.shown(p.result->lap_rows.front().label));
+    (void)testing::save_screenshot(w.test_app.window(w.handle), w.app,
+                                   "script_preview_aggregation");
 }
 
 TEST(ScriptPreviewWindow, AnEventScriptListsItsEvents) {

@@ -55,6 +55,14 @@ struct PreviewEventRow {
     double timestamp = 0.0;
 };
 
+// One lap of an aggregation's answer.
+struct PreviewLapRow {
+    std::string label;
+    std::optional<double> value;
+    std::string value_text;  // the value, "Error", "No value" or "Not evaluated"
+    bool failed = false;
+};
+
 struct PreviewCurve {
     // Points in 0..1 on both axes; a gap in the data starts a new segment.
     std::vector<std::vector<std::pair<float, float>>> segments;
@@ -73,6 +81,7 @@ struct PreviewResult {
     std::vector<PreviewSummaryItem> summary;
     std::vector<PreviewMessage> messages;
     std::vector<PreviewEventRow> events;
+    std::vector<PreviewLapRow> lap_rows;
     std::optional<PreviewCurve> curve;
     InputControls input_controls = std::make_shared<const std::vector<InputControl>>();
     std::uint64_t execution_ms = 0;

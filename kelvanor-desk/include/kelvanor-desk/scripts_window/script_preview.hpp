@@ -32,6 +32,7 @@ inline constexpr const char* preview_no_outings_message = "No outings are availa
 inline constexpr const char* preview_service_unavailable_message =
     "The preview service is unavailable. Restart Kelvanor and try again.";
 inline constexpr const char* preview_choose_channel_message = "Choose a channel to aggregate.";
+inline constexpr const char* preview_no_lap_ranges_message = "No laps are available to aggregate.";
 inline constexpr std::size_t preview_max_points = 256;
 
 struct PreviewOuting {
@@ -75,6 +76,8 @@ struct ScriptPreview {
     bool run_when_outings_arrive = false;
     bool running = false;
     bool outings_loading = false;
+    // The channel an aggregation script is evaluated over.
+    std::optional<telemetry::ChannelName> aggregation_channel;
     // The window whose number fields the inputs form draws, and one field per number input of
     // `input_controls`, named by the input.
     std::optional<kui::WindowHandle> window;
@@ -108,6 +111,10 @@ struct ScriptPreview {
     void set_input_override(const std::string& name, std::optional<application::Json> value,
                             kui::Context<ScriptPreview>& cx);
     void choose_outing(const application::Uuid& id, kui::Context<ScriptPreview>& cx);
+    void start_aggregation(const kui::Entity<orsolt::ui::InputState>& text,
+                           kui::Context<ScriptPreview>& cx);
+    void choose_aggregation_channel(telemetry::ChannelName channel,
+                                    kui::Context<ScriptPreview>& cx);
     // The number input's typed text: a number equal to the default, or no number, removes the
     // override; another number becomes {"number": x}. Text that is no number changes nothing.
     void on_number_input_change(const std::string& name, std::string_view text,
