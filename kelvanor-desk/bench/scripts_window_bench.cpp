@@ -65,9 +65,10 @@ struct ServiceLoop {
 
 // The scripts window with one script open, and (for the preview) one loaded outing.
 struct ScriptsWindow {
-    ServiceLoop service;
     kui::TestApp test_app;
     kui::App& app = test_app.app();
+    // Stopped before the app goes, so no late answer reaches a closed app.
+    ServiceLoop service;
     kui::Entity<FilesPanel> panel = create_files_panel(app);
     kui::WindowHandle handle{};
 

@@ -91,6 +91,25 @@ bool is_module(const std::string& path, const kui::App& app) {
     return entry ? entry->module : is_module_file_name(path);
 }
 
+// "Module", "Math channel", "Event script", "Aggregation", or "Script" for a file the library
+// does not list.
+std::string kind_label(const std::string& path, const kui::App& app) {
+    const auto entry = library_entry(path, app);
+    if (entry ? entry->module : is_module_file_name(path))
+        return "Module";
+    if (!entry)
+        return "Script";
+    switch (entry->kind) {
+        case ScriptKind::Events:
+            return "Event script";
+        case ScriptKind::Aggregation:
+            return "Aggregation";
+        case ScriptKind::Math:
+            break;
+    }
+    return "Math channel";
+}
+
 // Runs `f` on the editor the handler holds weakly; a closed editor drops the action quietly.
 template <class F>
 kui::ClickHandler editor_click(kui::WeakEntity<MathChannelEditor> weak, F f) {
@@ -497,6 +516,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
     auto status_spacer = kui::div();
     status_spacer.flex_grow();
     status.child(std::move(status_spacer));
+    status.child(muted_text(kind_label(path, cx.app())));
     status.child(muted_text("Luau"));
     status.child(muted_text(save_status()));
 

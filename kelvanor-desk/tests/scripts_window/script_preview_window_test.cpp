@@ -96,9 +96,10 @@ std::shared_ptr<const LibraryScript> library_script(std::string path, ScriptKind
 }
 
 struct PreviewWindow {
-    ServiceLoop service;
     kui::TestApp test_app;
     kui::App& app = test_app.app();
+    // Stopped before the app goes, so no late answer reaches a closed app.
+    ServiceLoop service;
     kui::Entity<FilesPanel> panel = create_files_panel(app);
     kui::WindowHandle handle{};
 
