@@ -485,10 +485,13 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
         .min_h(kui::px(0))
         .overflow_hidden()
         .px(kui::rems(8.f / 14));
-    text_pane.child(kit::Input(input)
-                        .height(kui::rems(preview_visible ? script_pane_beside_preview_rems
-                                                          : script_pane_height_rems))
-                        .render(window, cx.app()));
+    const auto script_height =
+        kui::rems(preview_visible ? script_pane_beside_preview_rems : script_pane_height_rems);
+    // The code editor draws every line it lays out; the box keeps them to its height.
+    auto script_box = kui::div();
+    script_box.flex().flex_col().h(script_height).overflow_hidden();
+    script_box.child(kit::Input(input).height(script_height).render(window, cx.app()));
+    text_pane.child(std::move(script_box));
     if (problems_open && validation &&
         (!validation->errors.empty() || !validation->warnings.empty()))
         text_pane.child(
