@@ -168,6 +168,11 @@ void stop_publishing_outings(kui::App& app) {
     }
 }
 
+std::shared_ptr<application::TelemetrySources> published_outing_sources(const kui::App& app) {
+    const auto* state = app.try_global<OutingSources>();
+    return state ? state->sources : nullptr;
+}
+
 void publish_loaded_outings(kui::App& app, std::shared_ptr<application::TelemetrySources> sources) {
     if (app.has_global<OutingSources>()) {
         return;

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "kelvanor-application/scripts/library_paths.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -101,12 +102,18 @@ std::expected<std::string, std::string> import_library_script_file(
     if (!read)
         return std::unexpected(
             fmt::format("cannot read {}: {}", source.string(), read.error().message));
+    // The library holds Luau text: bytes that are no UTF-8 would reach the editor and the
+    // worker as a script nobody can read back.
+    const std::string text(read->begin(), read->end());
+    if (!telemetry::utf8::is_valid(text))
+        return std::unexpected(
+            fmt::format("cannot read {}: {}", source.string(), script_not_utf8_message));
     std::string stem = source.stem().string();
     if (stem.empty())
         stem = default_script_name;
     if (auto created = create_root(root); !created)
         return std::unexpected(created.error());
-    return create_first_free(root, stem, "luau", std::string(read->begin(), read->end()));
+    return create_first_free(root, stem, "luau", text);
 }
 
 std::expected<std::string, std::string> save_library_script_file(const std::filesystem::path& root,

@@ -52,6 +52,12 @@ void apply_math_channel_reload(const kui::WeakEntity<MathChannelEditor>& editor,
         ++state.source_revision;
         state.base_text = text;
         state.dirty = false;
+        state.changed_on_disk = false;
+        // The preview's answer and inputs were of the replaced text.
+        cx.app().update(state.preview, [](ScriptPreview& p, kui::Context<ScriptPreview>& pc) {
+            p.clear_run(pc);
+            p.reset_input_controls(pc);
+        });
         cx.notify();
     });
 }

@@ -1,11 +1,18 @@
 #include "kelvanor-desk/scripts_window/script_editor.hpp"
 
+#include <algorithm>
+
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/math_channels/library_scan.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/scripts_window/math_channel_reload.hpp"
 #include "kelvanor-desk/scripts_window/script_library_writes.hpp"
+#include "kelvanor-desk/scripts_window/script_preview_pane.hpp"
+#include "kelvanor-desk/scripts_window/script_validation_view.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/div.hpp"
@@ -19,8 +26,24 @@ namespace {
 namespace kit = orsolt::ui;
 namespace design = orsolt::ui::design;
 
-// The code editor's height in a window of the default size; it scrolls when the script is longer.
+// The code editor's height in a window of the default size, alone or above the preview pane; it
+// scrolls when the script is longer.
 constexpr float script_pane_height_rems = 34.0F;
+constexpr float script_pane_beside_preview_rems = 16.0F;
+
+// The validator's report of the text, with the modules it requires from the library.
+telemetry::scripting::ScriptValidation validate_library_text(
+    const std::string& path, const std::string& text, const LibraryScripts& library,
+    telemetry::scripting::CancelFlag cancel) {
+    script_modules::ModuleSources sources;
+    if (library)
+        for (const auto& entry : *library)
+            if (entry && entry->module && entry->file_name != path)
+                sources.emplace(entry->file_name, entry->source);
+    telemetry::scripting::ValidationOptions options;
+    options.modules = resolve_script_modules(path, text, sources).modules;
+    return telemetry::scripting::validate_script(path, text, std::move(cancel), options);
+}
 
 std::filesystem::path library_root(const kui::App& app) {
     return app.global<MathChannelRegistryEntity>().entity.read(app).root;
@@ -40,6 +63,17 @@ std::string tooltip_of(std::string_view text, ShortcutId id) {
     return label_with_shortcut(text, id, ShortcutPlatform::other);
 }
 
+bool is_module(const std::string& path, const kui::App& app);
+
+// The warning colour, as see-through as the theme's status tints.
+kui::Hsla banner_color() {
+    kui::Hsla color = design::design_color("warning");
+    const auto& opacity = design::design_tokens().opacity;
+    const auto found = opacity.find("status");
+    color.a *= found == opacity.end() ? 1.0F : std::clamp(found->second, 0.0F, 1.0F);
+    return color;
+}
+
 // The registry's entry of the open script, when the library lists it.
 std::shared_ptr<const LibraryScript> library_entry(const std::string& path, const kui::App& app) {
     const auto* registry = app.try_global<MathChannelRegistryEntity>();
@@ -50,6 +84,30 @@ std::shared_ptr<const LibraryScript> library_entry(const std::string& path, cons
             return script;
     }
     return nullptr;
+}
+
+bool is_module(const std::string& path, const kui::App& app) {
+    const auto entry = library_entry(path, app);
+    return entry ? entry->module : is_module_file_name(path);
+}
+
+// "Module", "Math channel", "Event script", "Aggregation", or "Script" for a file the library
+// does not list.
+std::string kind_label(const std::string& path, const kui::App& app) {
+    const auto entry = library_entry(path, app);
+    if (entry ? entry->module : is_module_file_name(path))
+        return "Module";
+    if (!entry)
+        return "Script";
+    switch (entry->kind) {
+        case ScriptKind::Events:
+            return "Event script";
+        case ScriptKind::Aggregation:
+            return "Aggregation";
+        case ScriptKind::Math:
+            break;
+    }
+    return "Math channel";
 }
 
 // Runs `f` on the editor the handler holds weakly; a closed editor drops the action quietly.
@@ -69,20 +127,6 @@ kui::Div muted_text(std::string text) {
     return line;
 }
 
-// The pane under the script: "Waiting for preview…" while a run is in flight, else the
-// preview's message. The pane's content beyond it is drawn by
-// the preview's runtime.
-kui::AnyElement preview_pane(const ScriptPreview& preview) {
-    auto pane = kui::div();
-    pane.id("script-preview").flex().flex_col().gap(kui::rems(4.f / 14)).p(kui::rems(8.f / 14));
-    pane.border_t(kui::px(1)).border_color(design::design_color("border"));
-    if (preview.running)
-        pane.child(muted_text("Waiting for preview…"));
-    else if (!preview.message.empty())
-        pane.child(muted_text(preview.message));
-    return kui::into_any(std::move(pane));
-}
-
 }  // namespace
 
 kui::Entity<MathChannelEditor> MathChannelEditor::for_text(std::string path, std::string text,
@@ -91,11 +135,16 @@ kui::Entity<MathChannelEditor> MathChannelEditor::for_text(std::string path, std
         return kit::InputState::make(window, cx).code_editor("lua").default_value(text);
     });
     return app.new_entity<MathChannelEditor>([&](kui::Context<MathChannelEditor>& cx) {
-        MathChannelEditor editor{.path = std::move(path),
-                                 .input = input,
-                                 .base_text = std::make_shared<const std::string>(std::move(text)),
-                                 .preview = cx.app().template new_entity<ScriptPreview>(
-                                     [](kui::Context<ScriptPreview>&) { return ScriptPreview{}; })};
+        MathChannelEditor editor{
+            .path = path,
+            .input = input,
+            .base_text = std::make_shared<const std::string>(std::move(text)),
+            .preview =
+                cx.app().template new_entity<ScriptPreview>([&](kui::Context<ScriptPreview>&) {
+                    ScriptPreview made = ScriptPreview::make(path, input.downgrade());
+                    made.window = window.handle();
+                    return made;
+                })};
         editor.input_changes = cx.template subscribe<kit::InputEvent>(
             input, [](MathChannelEditor& self, const kui::Entity<kit::InputState>&,
                       const kit::InputEvent& event, kui::Context<MathChannelEditor>& c) {
@@ -103,8 +152,20 @@ kui::Entity<MathChannelEditor> MathChannelEditor::for_text(std::string path, std
                     return;
                 ++self.content_generation;
                 self.dirty = true;
+                self.drop_validation();
                 c.notify();
             });
+        if (const auto* registry = cx.app().template try_global<MathChannelRegistryEntity>())
+            editor.library_changes = cx.template subscribe<LibraryScriptsChanged>(
+                registry->entity,
+                [](MathChannelEditor& self, const kui::Entity<MathChannelRegistry>& from,
+                   const LibraryScriptsChanged& changed, kui::Context<MathChannelEditor>& c) {
+                    if (!changed.files.contains(self.path))
+                        return;
+                    for (const auto& script : *c.app().read(from).scripts)
+                        if (script && script->file_name == self.path && script->source)
+                            self.note_disk_text(*script->source, c);
+                });
         editor.preview_changes =
             cx.observe(editor.preview, [](MathChannelEditor&, const kui::Entity<ScriptPreview>&,
                                           kui::Context<MathChannelEditor>& c) { c.notify(); });
@@ -129,13 +190,20 @@ void MathChannelEditor::save(kui::Window& window, kui::Context<MathChannelEditor
                 return save_library_script_text(root, path, *base, text);
             });
             auto written = co_await writing;
+            bool left = false;
             const bool open =
                 app.update(weak,
                            [&](MathChannelEditor& editor, kui::Context<MathChannelEditor>& c) {
                                editor.saving = false;
+                               auto leave = std::exchange(editor.pending_leave, std::nullopt);
                                if (written) {
                                    editor.base_text = *written;
                                    editor.dirty = editor.content_generation != generation;
+                                   if (leave && !editor.dirty) {
+                                       left = true;
+                                       editor.drop_validation();
+                                       c.emit(*leave);
+                                   }
                                }
                                c.notify();
                            })
@@ -145,63 +213,211 @@ void MathChannelEditor::save(kui::Window& window, kui::Context<MathChannelEditor
                 co_return;
             }
             MathChannelRegistry::rescan(app);
-            if (open)
+            if (open && !left) {
                 root::show_success_notification(handle, app, "Saved");
+                (void)app.update(weak,
+                                 [](MathChannelEditor& editor, kui::Context<MathChannelEditor>& c) {
+                                     editor.validate(c);
+                                 });
+            }
         })
         .detach();
 }
 
-void MathChannelEditor::request_leave(kui::Context<MathChannelEditor>& cx) {
-    if (saving)
+void MathChannelEditor::drop_validation() {
+    if (validation_cancel)
+        validation_cancel->store(true);
+    validation_cancel.reset();
+    validating = false;
+    validation.reset();
+}
+
+void MathChannelEditor::validate(kui::Context<MathChannelEditor>& cx) {
+    if (validating)
         return;
-    cx.emit(LeaveEditor{});
+    validating = true;
+    cx.notify();
+    kui::App& app = cx.app();
+    const auto* registry = app.try_global<MathChannelRegistryEntity>();
+    LibraryScripts library = registry ? registry->entity.read(app).scripts : LibraryScripts{};
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    validation_cancel = cancel;
+    app.foreground()
+        .spawn([text = app.read(input).text(), path = path, library, cancel,
+                generation = content_generation, weak = cx.weak_entity(),
+                &app]() -> kui::Task<void> {
+            auto checking = app.background().spawn([text, path, library, cancel] {
+                return validate_library_text(path, text, library, cancel);
+            });
+            auto report =
+                std::make_shared<const telemetry::scripting::ScriptValidation>(co_await checking);
+            (void)app.update(weak, [&](MathChannelEditor& editor,
+                                       kui::Context<MathChannelEditor>& c) {
+                if (editor.content_generation != generation || editor.validation_cancel != cancel)
+                    return;  // the text changed meanwhile: the report is of another text
+                editor.validation = report;
+                editor.validating = false;
+                editor.validation_cancel.reset();
+                editor.problems_open = true;
+                c.notify();
+            });
+        })
+        .detach();
+}
+
+void MathChannelEditor::request_leave(std::optional<std::string> open_next, kui::Window& window,
+                                      kui::Context<MathChannelEditor>& cx) {
+    if (saving || prompt_open)
+        return;
+    if (!dirty) {
+        drop_validation();
+        cx.emit(LeaveEditor{.open_next = std::move(open_next)});
+        return;
+    }
+    prompt_open = true;
+    const auto weak = cx.weak_entity();
+    const auto answer = [weak](auto&& act) {
+        return [weak, act](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+            kit::close_top_dialog(w, app);
+            (void)app.update(weak, [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
+                e.prompt_open = false;
+                act(e, w, c);
+            });
+        };
+    };
+    const LeaveEditor leave{.open_next = std::move(open_next)};
+    open_form_dialog(
+        [path = path, answer, leave](kui::Window&, kui::App&) {
+            DialogForm form;
+            form.title = save_changes_question;
+            form.description = path;
+            form.close_button = false;
+            form.close_on_backdrop_click = false;
+            form.keyboard = false;
+            form.footer.push_back(
+                DialogButton{.id = "leave-cancel",
+                             .label = "Cancel",
+                             .on_click = answer([](MathChannelEditor&, kui::Window&, auto&) {})});
+            form.footer.push_back(DialogButton{
+                .id = "leave-discard",
+                .label = "Discard",
+                .on_click = answer([leave](MathChannelEditor& e, kui::Window&, auto& c) {
+                    e.dirty = false;
+                    e.drop_validation();
+                    c.emit(leave);
+                })});
+            form.footer.push_back(DialogButton{
+                .id = "leave-save",
+                .label = "Save",
+                .style = ButtonKind::primary,
+                .on_click = answer([leave](MathChannelEditor& e, kui::Window& w, auto& c) {
+                    e.pending_leave = leave;
+                    e.save(w, c);
+                })});
+            return form;
+        },
+        window, cx.app());
+    cx.notify();
 }
 
 void MathChannelEditor::run_preview(kui::Context<MathChannelEditor>& cx) {
     kui::App& app = cx.app();
-    const auto entry = library_entry(path, app);
-    if (entry ? entry->module : is_module_file_name(path))
+    if (is_module(path, app))
         return;
-    const bool aggregation = entry && entry->kind == ScriptKind::Aggregation;
     const bool show_pane = !preview_visible;
     if (show_pane) {
         preview_visible = true;
         cx.notify();
     }
     app.update(preview, [&](ScriptPreview& p, kui::Context<ScriptPreview>& pc) {
-        p.aggregation = aggregation;
         if (show_pane)
-            p.schedule_refresh(pc);
-        if (p.busy())
-            return;
-        if (p.aggregation) {
-            p.run_aggregation_preview(pc);
-            return;
-        }
-        p.run_requested = true;
-        p.schedule_refresh(pc);
+            p.load_outings(pc);
+        p.request_run(pc);
     });
 }
 
 void MathChannelEditor::cancel_preview(kui::Context<MathChannelEditor>& cx) {
-    cx.app().update(preview, [](ScriptPreview& p, kui::Context<ScriptPreview>& pc) {
-        p.run_requested = false;
-        p.cancel_run(pc);
-    });
+    cx.app().update(preview,
+                    [](ScriptPreview& p, kui::Context<ScriptPreview>& pc) { p.cancel_run(pc); });
 }
 
 void MathChannelEditor::toggle_preview(kui::Context<MathChannelEditor>& cx) {
     preview_visible = !preview_visible;
-    if (preview_visible)
-        cx.app().update(preview, [](ScriptPreview& p, kui::Context<ScriptPreview>& pc) {
-            p.schedule_refresh(pc);
+    cx.app().update(preview, [&](ScriptPreview& p, kui::Context<ScriptPreview>& pc) {
+        if (preview_visible)
+            p.load_outings(pc);
+        else
+            p.stop(pc);
+    });
+    cx.notify();
+}
+
+void MathChannelEditor::note_disk_text(const std::string& text,
+                                       kui::Context<MathChannelEditor>& cx) {
+    if (text == *base_text)
+        return;  // what the editor last read or wrote, as after its own save
+    if (cx.app().read(input).text() == text) {
+        base_text = std::make_shared<const std::string>(text);
+        dirty = false;
+        changed_on_disk = false;
+    } else {
+        changed_on_disk = true;
+    }
+    cx.notify();
+}
+
+void MathChannelEditor::reload_from_disk(kui::Window& window, kui::Context<MathChannelEditor>& cx) {
+    if (saving || prompt_open || reload_pending)
+        return;
+    if (!dirty) {
+        cx.app().defer([editor = cx.entity(), handle = window.handle()](kui::App& app) {
+            (void)app.update_window(
+                handle, [&](kui::Window& w, kui::App& a) { reload_math_channel(editor, w, a); });
         });
+        return;
+    }
+    prompt_open = true;
+    const auto weak = cx.weak_entity();
+    open_form_dialog(
+        [path = path, weak](kui::Window&, kui::App&) {
+            DialogForm form;
+            form.title = "Discard unsaved edits and reload?";
+            form.description = path;
+            form.close_button = false;
+            form.close_on_backdrop_click = false;
+            form.keyboard = false;
+            const auto answer = [weak](bool reload) {
+                return [weak, reload](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+                    kit::close_top_dialog(w, app);
+                    auto editor = weak.upgrade();
+                    if (!editor)
+                        return;
+                    app.update(*editor,
+                               [](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
+                                   e.prompt_open = false;
+                                   c.notify();
+                               });
+                    if (reload)
+                        reload_math_channel(*editor, w, app);
+                };
+            };
+            form.footer.push_back(
+                DialogButton{.id = "reload-cancel", .label = "Cancel", .on_click = answer(false)});
+            form.footer.push_back(DialogButton{.id = "reload-discard",
+                                               .label = "Discard and reload",
+                                               .style = ButtonKind::primary,
+                                               .on_click = answer(true)});
+            return form;
+        },
+        window, cx.app());
     cx.notify();
 }
 
 std::string MathChannelEditor::save_status() const {
     if (saving)
         return "Saving\u2026";
+    if (changed_on_disk)
+        return "Changed on disk";
     return dirty ? "Unsaved changes" : "Saved";
 }
 
@@ -213,7 +429,11 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
     toolbar.flex().flex_row().items_center().gap(kui::rems(4.f / 14)).p(kui::rems(8.f / 14));
     toolbar.child(toolbar_button(
         "back-to-library", "Scripts", ButtonKind::secondary,
-        editor_click(weak, [](MathChannelEditor& e, auto& c) { e.request_leave(c); })));
+        [weak](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+            (void)app.update(weak, [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
+                e.request_leave(std::nullopt, w, c);
+            });
+        }));
     toolbar.child(muted_text("/"));
     toolbar.child(kui::text(kui::SharedString(path)));
     auto spacer = kui::div();
@@ -223,6 +443,11 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
         "open-preview", "Preview", preview_visible ? ButtonKind::primary : ButtonKind::secondary,
         editor_click(weak, [](MathChannelEditor& e, auto& c) { e.toggle_preview(c); }),
         preview_visible ? "Hide the preview" : "Show the preview"));
+    toolbar.child(toolbar_button(
+        "validate-script", validating ? "Validating\u2026" : "Validate", ButtonKind::secondary,
+        editor_click(weak, [](MathChannelEditor& e, auto& c) { e.validate(c); }),
+        is_module(path, cx.app()) ? "Compile and load the module with the modules it requires"
+                                  : "Compile and run against synthetic telemetry"));
     if (shown.running) {
         toolbar.child(toolbar_button(
             "run-preview", "Cancel", ButtonKind::secondary,
@@ -230,7 +455,8 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
             tooltip_of("Cancel the preview", ShortcutId::MathEditorCancelPreview)));
     } else {
         toolbar.child(toolbar_button(
-            "run-preview", shown.retry ? "Retry preview" : "Run preview", ButtonKind::secondary,
+            "run-preview", shown.failed_busy ? "Retry preview" : "Run preview",
+            ButtonKind::secondary,
             editor_click(weak, [](MathChannelEditor& e, auto& c) { e.run_preview(c); }),
             tooltip_of("Replay the script on the selected outing",
                        ShortcutId::MathEditorRunPreview)));
@@ -243,11 +469,36 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
             });
         },
         tooltip_of("Save", ShortcutId::MathEditorSave)));
+    toolbar.child(toolbar_button(
+        "reload-script", "Reload", ButtonKind::secondary,
+        [weak](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+            (void)app.update(weak, [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
+                e.reload_from_disk(w, c);
+            });
+        },
+        "Reload from disk"));
 
     auto text_pane = kui::div();
-    text_pane.flex().flex_col().flex_grow().min_h(kui::px(0)).px(kui::rems(8.f / 14));
-    text_pane.child(
-        kit::Input(input).height(kui::rems(script_pane_height_rems)).render(window, cx.app()));
+    text_pane.flex()
+        .flex_col()
+        .flex_grow()
+        .min_h(kui::px(0))
+        .overflow_hidden()
+        .px(kui::rems(8.f / 14));
+    const auto script_height =
+        kui::rems(preview_visible ? script_pane_beside_preview_rems : script_pane_height_rems);
+    // The code editor draws every line it lays out; the box keeps them to its height.
+    auto script_box = kui::div();
+    script_box.flex().flex_col().h(script_height).overflow_hidden();
+    script_box.child(kit::Input(input).height(script_height).render(window, cx.app()));
+    text_pane.child(std::move(script_box));
+    if (problems_open && validation &&
+        (!validation->errors.empty() || !validation->warnings.empty()))
+        text_pane.child(
+            problems_panel(*validation, path, editor_click(weak, [](MathChannelEditor& e, auto& c) {
+                e.problems_open = false;
+                c.notify();
+            })));
 
     auto status = kui::div();
     status.flex()
@@ -257,6 +508,18 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
         .gap(kui::rems(16.f / 14))
         .px(kui::rems(8.f / 14))
         .h(kui::rems(28.f / 14));
+    status.child(validation_summary(
+        {.validating = validating, .report = validation.get(), .problems_open = problems_open},
+        [weak](const kui::ClickEvent&, kui::Window&, kui::App& app) {
+            (void)app.update(weak, [](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
+                e.problems_open = !e.problems_open;
+                c.notify();
+            });
+        }));
+    auto status_spacer = kui::div();
+    status_spacer.flex_grow();
+    status.child(std::move(status_spacer));
+    status.child(muted_text(kind_label(path, cx.app())));
     status.child(muted_text("Luau"));
     status.child(muted_text(save_status()));
 
@@ -283,9 +546,33 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
         .flex()
         .flex_col()
         .size_full();
-    root.child(std::move(toolbar)).child(std::move(text_pane));
+    root.child(std::move(toolbar));
+    if (changed_on_disk) {
+        auto banner = kui::div();
+        banner.w_full()
+            .flex()
+            .flex_row()
+            .items_center()
+            .gap(kui::rems(8.f / 14))
+            .px(kui::rems(8.f / 14))
+            .py(kui::rems(4.f / 14))
+            .bg(banner_color());
+        auto note = muted_text("The file changed on disk.");
+        note.flex_grow();
+        banner.child(std::move(note));
+        banner.child(toolbar_button("reload-stale", "Reload", ButtonKind::secondary,
+                                    [weak](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+                                        (void)app.update(weak,
+                                                         [&](MathChannelEditor& e,
+                                                             kui::Context<MathChannelEditor>& c) {
+                                                             e.reload_from_disk(w, c);
+                                                         });
+                                    }));
+        root.child(std::move(banner));
+    }
+    root.child(std::move(text_pane));
     if (preview_visible)
-        root.child(preview_pane(shown));
+        root.child(render_preview_pane(preview, window, cx.app()));
     root.child(std::move(status));
     return kui::into_any(std::move(root));
 }

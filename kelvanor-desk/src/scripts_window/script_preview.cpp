@@ -1,63 +1,579 @@
 #include "kelvanor-desk/scripts_window/script_preview.hpp"
 
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/units/unit_records.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
+#include "kelvanor-desk/bridge/outing_sources.hpp"
+#include "kelvanor-desk/bridge/service_host.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/scripts_window/preview_aggregation_run.hpp"
+#include "kelvanor-desk/scripts_window/script_preview_run.hpp"
 #include "kelvanor-desk/util/desktop_helpers.hpp"
 
 namespace kelvanor::desk {
+namespace {
 
-void ScriptPreview::schedule_refresh(kui::Context<ScriptPreview>& cx) {
-    if (refresh_scheduled)
-        return;
-    refresh_scheduled = true;
-    cx.notify();
-    const auto* service = cx.app().try_global<ScriptPreviewService>();
-    if (service != nullptr && service->refresh) {
-        // The refresh runs once this update has ended: it updates the preview in turn.
-        cx.app().defer([refresh = service->refresh, weak = cx.weak_entity()](kui::App& app) {
-            refresh(weak, app);
-        });
-        return;
-    }
-    cx.app().defer([weak = cx.weak_entity()](kui::App& app) {
-        (void)app.update(weak, [](ScriptPreview& preview, kui::Context<ScriptPreview>& c) {
-            preview.finish_refresh(c);
-        });
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Json;
+
+std::shared_ptr<const LibraryScript> library_entry(const std::string& path, const kui::App& app) {
+    const auto* registry = app.try_global<MathChannelRegistryEntity>();
+    if (registry == nullptr)
+        return nullptr;
+    for (const auto& script : *registry->entity.read(app).scripts)
+        if (script && script->file_name == path)
+            return script;
+    return nullptr;
+}
+
+LibraryScripts library_snapshot(const kui::App& app) {
+    const auto* registry = app.try_global<MathChannelRegistryEntity>();
+    return registry ? registry->entity.read(app).scripts : LibraryScripts{};
+}
+
+bool lists(const std::vector<PreviewOuting>& outings, const application::Uuid& id) {
+    for (const PreviewOuting& outing : outings)
+        if (outing.id == id)
+            return true;
+    return false;
+}
+
+// Hands the outcome back on the UI thread; dropped when the preview is gone.
+void deliver(kui::App& app, kui::WeakEntity<ScriptPreview> weak, PreviewOutcome outcome,
+             std::uint64_t generation) {
+    auto held = std::make_shared<PreviewOutcome>(std::move(outcome));
+    app.foreground().post([&app, weak, held, generation] {
+        const bool open = app.update(weak,
+                                     [&](ScriptPreview& preview, kui::Context<ScriptPreview>& cx) {
+                                         preview.apply_run_result(std::move(*held), generation, cx);
+                                     })
+                              .has_value();
+        if (!open)
+            drop_in_background(std::move(*held), app);
     });
 }
 
-void ScriptPreview::finish_refresh(kui::Context<ScriptPreview>& cx) {
-    refresh_scheduled = false;
-    const auto* service = cx.app().try_global<ScriptPreviewService>();
-    if (run_requested && (service == nullptr || !service->refresh)) {
-        run_requested = false;
-        message = std::string(preview_unavailable_message);
+}  // namespace
+
+std::optional<ScriptPreviewLink> script_preview_link(const kui::App& app) {
+    if (const auto* given = app.try_global<ScriptPreviewLink>())
+        return *given;
+    const auto* bridge = app.try_global<ApplicationBridge>();
+    if (bridge == nullptr || !bridge->analysis || !bridge->host)
+        return std::nullopt;
+    return ScriptPreviewLink{.executor = bridge->host->executor(),
+                             .service = *bridge->analysis,
+                             .sources = published_outing_sources(app)};
+}
+
+std::vector<PreviewOuting> read_preview_outings(const Json& listed) {
+    std::vector<PreviewOuting> out;
+    const auto found = listed.is_object() ? listed.find("outings") : listed.end();
+    if (!listed.is_object() || found == listed.end() || !found->is_array())
+        return out;
+    for (const Json& item : *found) {
+        const auto id = item.is_object() ? item.find("id") : item.end();
+        if (!item.is_object() || id == item.end() || !id->is_string())
+            continue;
+        auto parsed = application::parse_uuid(id->get<std::string>());
+        if (!parsed)
+            continue;
+        const auto name = item.find("name");
+        out.push_back({.name = name != item.end() && name->is_string()
+                                   ? cut_preview_text(name->get<std::string>())
+                                   : std::string("Outing"),
+                       .id = *parsed});
     }
+    return out;
+}
+
+std::expected<std::vector<PreviewOuting>, ApplicationError> list_preview_outings(
+    const std::shared_ptr<application::TelemetrySources>& sources) {
+    if (!sources)
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::unavailable, preview_no_outings_message));
+    auto listed = sources->list_published_sources();
+    if (!listed)
+        return std::unexpected(std::move(listed.error()));
+    return read_preview_outings(*listed);
+}
+
+ScriptPreview ScriptPreview::make(std::string script_path,
+                                  kui::WeakEntity<orsolt::ui::InputState> editor_text) {
+    ScriptPreview preview;
+    preview.script_path = std::move(script_path);
+    preview.editor_text = std::move(editor_text);
+    return preview;
+}
+
+bool ScriptPreview::aggregation(const kui::App& app) const {
+    const auto entry = library_entry(script_path, app);
+    return entry && !entry->module && entry->kind == ScriptKind::Aggregation;
+}
+
+void ScriptPreview::clear_run(kui::Context<ScriptPreview>& cx) {
+    failed_busy = false;
+    cancel_token.cancel();
+    ++generation;
+    running = false;
+    if (result)
+        drop_in_background(std::exchange(result, nullptr), cx.app());
+    message.clear();
     cx.notify();
 }
 
-void ScriptPreview::run_aggregation_preview(kui::Context<ScriptPreview>& cx) {
-    const auto* service = cx.app().try_global<ScriptPreviewService>();
-    if (service == nullptr || !service->run_aggregation) {
-        message = std::string(preview_unavailable_message);
-        cx.notify();
-        return;
-    }
-    cancel_run(cx);
-    running = true;
-    pending_request = service->run_aggregation(
-        ScriptPreviewRun{.generation = run_generation, .cancelled = cancelled}, cx.weak_entity(),
-        cx.app());
+void ScriptPreview::reset_input_controls(kui::Context<ScriptPreview>& cx) {
+    number_field_changes.clear();
+    number_fields.clear();
+    if (!input_controls->empty())
+        drop_in_background(std::exchange(input_controls, nullptr), cx.app());
+    input_controls = std::make_shared<const std::vector<InputControl>>();
+    input_overrides.clear();
+    out_of_range_inputs.clear();
+    ++input_generation;
     cx.notify();
 }
 
 void ScriptPreview::cancel_run(kui::Context<ScriptPreview>& cx) {
-    retry = false;
-    cancelled->store(true);
-    cancelled = std::make_shared<std::atomic<bool>>(false);
-    ++run_generation;
+    run_when_outings_arrive = false;
+    clear_run(cx);
+}
+
+void ScriptPreview::stop(kui::Context<ScriptPreview>& cx) {
+    run_when_outings_arrive = false;
+    for (LapCatalog& catalog : lap_catalogs) {
+        catalog.cancel_flag.cancel();
+        ++catalog.generation;
+        catalog.loading = false;
+    }
+    clear_run(cx);
+}
+
+void ScriptPreview::request_run(kui::Context<ScriptPreview>& cx) {
+    if (running || !out_of_range_inputs.empty())
+        return;
+    if (outing) {
+        start_preview(cx);
+        return;
+    }
+    run_when_outings_arrive = true;
+    load_outings(cx);
+}
+
+void ScriptPreview::load_outings(kui::Context<ScriptPreview>& cx) {
+    if (outings_loading)
+        return;
+    outings_loading = true;
+    cx.notify();
+    const auto link = script_preview_link(cx.app());
+    auto sources = link ? link->sources : nullptr;
+    kui::App& app = cx.app();
+    app.foreground()
+        .spawn([weak = cx.weak_entity(), sources, &app]() -> kui::Task<void> {
+            auto listing =
+                app.background().spawn([sources] { return list_preview_outings(sources); });
+            auto answer = co_await listing;
+            (void)app.update(weak, [&](ScriptPreview& preview, kui::Context<ScriptPreview>& c) {
+                preview.apply_outing_list(std::move(answer), c);
+            });  // the preview closed meanwhile: the answer is dropped
+        })
+        .detach();
+}
+
+void ScriptPreview::apply_outing_list(
+    std::expected<std::vector<PreviewOuting>, ApplicationError> answer,
+    kui::Context<ScriptPreview>& cx) {
+    outings_loading = false;
+    if (!answer) {
+        run_when_outings_arrive = false;
+        message = answer.error().message;
+        cx.notify();
+        return;
+    }
+    if (outing && lists(*answer, *outing)) {
+        if (reference_outing && !lists(*answer, *reference_outing)) {
+            clear_run(cx);
+            reference_outing.reset();
+            reference_lap.reset();
+        }
+    } else {
+        clear_run(cx);
+        reset_input_controls(cx);
+        outing = answer->empty() ? std::nullopt : std::optional(answer->front().id);
+        lap.reset();
+        reference_lap.reset();
+        reference_outing.reset();
+    }
+    drop_in_background(std::exchange(outings, std::make_shared<const std::vector<PreviewOuting>>(
+                                                  std::move(*answer))),
+                       cx.app());
+    reload_lap_catalogs(cx);
+    if (outings->empty())
+        message = preview_no_outings_message;
+    if (std::exchange(run_when_outings_arrive, false) && outing)
+        start_preview(cx);
+    cx.notify();
+}
+
+void ScriptPreview::start_preview(kui::Context<ScriptPreview>& cx) {
+    if (!outing)
+        return;
+    kui::App& app = cx.app();
+    auto text = editor_text.upgrade();
+    if (!text)
+        return;
+    if (aggregation(app)) {
+        start_aggregation(*text, cx);
+        return;
+    }
+    const auto link = script_preview_link(app);
+    if (!link) {
+        message = preview_service_unavailable_message;
+        cx.notify();
+        return;
+    }
+    PreviewRunInputs inputs{.script = app.read(*text).text(),
+                            .script_path = script_path,
+                            .library = library_snapshot(app),
+                            .settings = script_settings_snapshot(app),
+                            .outing = *outing,
+                            .reference_outing = reference_outing.value_or(*outing),
+                            .lap = lap,
+                            .reference_lap = reference_lap,
+                            .overrides = input_overrides};
+    clear_run(cx);
+    running = true;
+    cancel_token = application::JobToken();
+    const std::uint64_t run_generation = generation;
+    asio::co_spawn(
+        link->executor,
+        [inputs = std::move(inputs), link = *link, cancel = cancel_token, weak = cx.weak_entity(),
+         run_generation, &app]() mutable -> application::Task<void> {
+            auto outcome = co_await run_preview(std::move(inputs), link, cancel);
+            deliver(app, weak, std::move(outcome), run_generation);
+        },
+        asio::detached);
+    cx.notify();
+}
+
+void ScriptPreview::start_aggregation(const kui::Entity<orsolt::ui::InputState>& text,
+                                      kui::Context<ScriptPreview>& cx) {
+    kui::App& app = cx.app();
+    if (!aggregation_channel) {
+        message = preview_choose_channel_message;
+        cx.notify();
+        return;
+    }
+    if (lap_catalogs[0].lap_ranges->empty()) {
+        message = preview_no_lap_ranges_message;
+        cx.notify();
+        return;
+    }
+    const auto link = script_preview_link(app);
+    if (!link) {
+        message = preview_service_unavailable_message;
+        cx.notify();
+        return;
+    }
+    AggregationRunRequest request{.script = app.read(text).text(),
+                                  .script_path = script_path,
+                                  .library = library_snapshot(app),
+                                  .channel = *aggregation_channel,
+                                  .lap_ranges = *lap_catalogs[0].lap_ranges,
+                                  .outing = *outing};
+    // Numbers go to the script's arguments, channel bindings to its inputs.
+    for (const auto& [name, value] : input_overrides) {
+        const auto number = value.is_object() ? value.find("number") : value.end();
+        if (value.is_object() && number != value.end() && number->is_number())
+            request.arguments[name] = number->get<double>();
+        else
+            request.inputs[name] = value;
+    }
+    if (const auto settings = script_settings_snapshot(app); settings && !settings->empty())
+        request.settings =
+            application::write_value<application::records::units::ScriptSettings>(*settings);
+    clear_run(cx);
+    running = true;
+    cancel_token = application::JobToken();
+    const std::uint64_t run_generation = generation;
+    asio::co_spawn(
+        link->executor,
+        [request = std::move(request), link = *link, cancel = cancel_token, weak = cx.weak_entity(),
+         run_generation, &app]() mutable -> application::Task<void> {
+            auto outcome = co_await run_preview_aggregation(std::move(request), link, cancel);
+            deliver(app, weak, std::move(outcome), run_generation);
+        },
+        asio::detached);
+    cx.notify();
+}
+
+void ScriptPreview::choose_aggregation_channel(telemetry::ChannelName channel,
+                                               kui::Context<ScriptPreview>& cx) {
+    if (aggregation_channel == channel)
+        return;
+    clear_run(cx);
+    aggregation_channel = std::move(channel);
+    cx.notify();
+}
+
+void ScriptPreview::apply_run_result(PreviewOutcome outcome, std::uint64_t run_generation,
+                                     kui::Context<ScriptPreview>& cx) {
+    if (run_generation != generation) {
+        drop_in_background(std::move(outcome), cx.app());
+        return;
+    }
     running = false;
-    if (pending_request)
-        drop_in_background(std::exchange(pending_request, nullptr), cx.app());
-    message.clear();
+    if (outcome) {
+        const bool same_controls = *input_controls == *(*outcome)->input_controls;
+        drop_in_background(std::exchange(input_controls, (*outcome)->input_controls), cx.app());
+        result = std::move(*outcome);
+        if (!same_controls)
+            rebuild_number_fields(cx);
+    } else {
+        failed_busy = outcome.error().code == ErrorCode::busy;
+        message = outcome.error().message;
+    }
+    cx.notify();
+}
+
+void ScriptPreview::set_input_override(const std::string& name, std::optional<Json> value,
+                                       kui::Context<ScriptPreview>& cx) {
+    clear_run(cx);
+    if (auto found = out_of_range_inputs.find(name); found != out_of_range_inputs.end())
+        out_of_range_inputs.erase(found);
+    if (value)
+        input_overrides[name] = std::move(*value);
+    else if (auto found = input_overrides.find(name); found != input_overrides.end())
+        input_overrides.erase(found);
+    cx.notify();
+}
+
+void ScriptPreview::choose_outing(const application::Uuid& id, kui::Context<ScriptPreview>& cx) {
+    if (outing == id)
+        return;
+    clear_run(cx);
+    reset_input_controls(cx);
+    outing = id;
+    lap.reset();
+    reference_lap.reset();
+    reference_outing.reset();
+    reload_lap_catalogs(cx);
+    cx.notify();
+}
+
+namespace {
+
+const Json* member_of(const Json& value, std::string_view key) {
+    if (!value.is_object())
+        return nullptr;
+    const auto found = value.find(key);
+    return found == value.end() ? nullptr : &*found;
+}
+
+std::optional<double> parsed_number(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    const auto last = text.find_last_not_of(" \t");
+    const std::string trimmed(text.substr(first, last - first + 1));
+    char* end = nullptr;
+    const double value = std::strtod(trimmed.c_str(), &end);
+    if (end != trimmed.c_str() + trimmed.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+void ScriptPreview::on_number_input_change(const std::string& name, std::string_view text,
+                                           kui::Context<ScriptPreview>& cx) {
+    const InputControl* control = nullptr;
+    for (const InputControl& candidate : *input_controls)
+        if (const Json* n = member_of(candidate, "name"); n && *n == name)
+            control = &candidate;
+    if (control == nullptr)
+        return;
+    const Json* fallback = member_of(*control, "default");
+    const std::optional<double> default_value =
+        fallback && fallback->is_number() ? std::optional(fallback->get<double>()) : std::nullopt;
+    const std::optional<double> typed = parsed_number(text);
+    const bool blank = text.find_first_not_of(" \t") == std::string_view::npos;
+    if (!typed && !blank)
+        return;  // not a number (yet): the override stays as it was
+    if (!typed || typed == default_value) {
+        if (input_overrides.contains(name))
+            set_input_override(name, std::nullopt, cx);
+        return;
+    }
+    set_input_override(name, Json{{"number", *typed}}, cx);
+}
+
+void ScriptPreview::rebuild_number_fields(kui::Context<ScriptPreview>& cx) {
+    number_field_changes.clear();
+    number_fields.clear();
+    if (!window)
+        return;
+    kui::App& app = cx.app();
+    for (const InputControl& control : *input_controls) {
+        const Json* kind = member_of(control, "kind");
+        const Json* name = member_of(control, "name");
+        if (!kind || *kind != "number" || !name || !name->is_string())
+            continue;
+        const std::string input = name->get<std::string>();
+        double value = 0.0;
+        if (const Json* fallback = member_of(control, "default"); fallback && fallback->is_number())
+            value = fallback->get<double>();
+        if (auto found = input_overrides.find(input); found != input_overrides.end())
+            if (const Json* number = member_of(found->second, "number");
+                number && number->is_number())
+                value = number->get<double>();
+        std::optional<kui::Entity<orsolt::ui::InputState>> field;
+        (void)app.update_window(*window, [&](kui::Window& w, kui::App& a) {
+            field =
+                a.new_entity<orsolt::ui::InputState>([&](kui::Context<orsolt::ui::InputState>& ic) {
+                    return orsolt::ui::InputState::make(w, ic).default_value(
+                        fmt::format("{}", value));
+                });
+        });
+        if (!field)
+            return;  // the window closed
+        number_field_changes.push_back(cx.template subscribe<orsolt::ui::InputEvent>(
+            *field, [input](ScriptPreview& self, const kui::Entity<orsolt::ui::InputState>& from,
+                            const orsolt::ui::InputEvent& event, kui::Context<ScriptPreview>& c) {
+                if (event.kind == orsolt::ui::InputEvent::Kind::change)
+                    self.on_number_input_change(input, c.app().read(from).text(), c);
+            }));
+        number_fields.emplace(input, std::move(*field));
+    }
+}
+
+void ScriptPreview::choose_lap(std::optional<LapChoice> choice, bool reference,
+                               kui::Context<ScriptPreview>& cx) {
+    std::optional<application::Uuid>& chosen = reference ? reference_lap : lap;
+    std::string& label = reference ? reference_lap_label : lap_label;
+    const std::optional<application::Uuid> id = choice ? std::optional(choice->id) : std::nullopt;
+    if (chosen == id)
+        return;
+    clear_run(cx);
+    chosen = id;
+    label = choice ? std::move(choice->label) : std::string();
+    cx.notify();
+}
+
+std::size_t ScriptPreview::reference_slot() const {
+    return reference_outing && (!outing || *reference_outing != *outing) ? 1 : 0;
+}
+
+void ScriptPreview::load_lap_catalog(bool reference, std::uint64_t offset,
+                                     kui::Context<ScriptPreview>& cx) {
+    const bool elsewhere = reference && reference_outing;
+    const std::optional<application::Uuid> target = elsewhere ? reference_outing : outing;
+    const std::size_t slot = elsewhere ? reference_slot() : 0;
+    LapCatalog& catalog = lap_catalogs[slot];
+    if (!catalog.outing && !target)
+        return;
+    if (catalog.outing != target) {
+        catalog.cancel_flag.cancel();
+        ++catalog.generation;
+        catalog.loading = false;
+        catalog.message.clear();
+        catalog.outing = target;
+        catalog.next_offset.reset();
+        catalog.offset = 0;
+        drop_in_background(
+            std::exchange(catalog.laps, std::make_shared<const std::vector<LapChoice>>()),
+            cx.app());
+        drop_in_background(
+            std::exchange(catalog.lap_ranges, std::make_shared<const std::vector<LapRange>>()),
+            cx.app());
+        drop_in_background(
+            std::exchange(catalog.reference_laps, std::make_shared<const std::vector<LapChoice>>()),
+            cx.app());
+        if (!target)
+            return;
+    }
+    const auto link = script_preview_link(cx.app());
+    if (!link)
+        return;
+    catalog.cancel_flag.cancel();
+    catalog.cancel_flag = application::JobToken();
+    const std::uint64_t slot_generation = ++catalog.generation;
+    catalog.loading = true;
+    catalog.message.clear();
+    cx.notify();
+    kui::App& app = cx.app();
+    asio::co_spawn(
+        link->executor,
+        [link = *link, cancel = catalog.cancel_flag, outing = *target, offset, slot,
+         slot_generation, weak = cx.weak_entity(), &app]() -> application::Task<void> {
+            auto page = std::make_shared<std::expected<LapCatalogPage, ApplicationError>>(
+                co_await query_preview_catalog(link.service, link.sources, cancel, outing, offset));
+            app.foreground().post([&app, weak, page, slot, slot_generation, offset] {
+                (void)app.update(weak, [&](ScriptPreview& preview, kui::Context<ScriptPreview>& c) {
+                    preview.apply_lap_catalog_page(slot, slot_generation, offset, std::move(*page),
+                                                   c);
+                });  // the preview closed meanwhile: the page is dropped
+            });
+        },
+        asio::detached);
+}
+
+void ScriptPreview::reload_lap_catalogs(kui::Context<ScriptPreview>& cx) {
+    load_lap_catalog(false, 0, cx);
+    if (reference_slot() == 0) {
+        LapCatalog& unused = lap_catalogs[1];
+        unused.cancel_flag.cancel();
+        ++unused.generation;
+        unused.loading = false;
+        unused.message.clear();
+    } else {
+        load_lap_catalog(true, 0, cx);
+    }
+}
+
+void ScriptPreview::apply_lap_catalog_page(std::size_t slot, std::uint64_t slot_generation,
+                                           std::uint64_t offset,
+                                           std::expected<LapCatalogPage, ApplicationError> page,
+                                           kui::Context<ScriptPreview>& cx) {
+    LapCatalog& catalog = lap_catalogs[slot];
+    if (catalog.generation != slot_generation) {
+        drop_in_background(std::move(page), cx.app());
+        return;
+    }
+    catalog.loading = false;
+    if (!page) {
+        catalog.message = page.error().message;
+        cx.notify();
+        return;
+    }
+    catalog.next_offset = page->next_offset;
+    catalog.offset = offset;
+    catalog.total = page->total;
+    auto laps = std::make_shared<const std::vector<LapChoice>>(std::move(page->laps));
+    drop_in_background(std::exchange(catalog.laps, laps), cx.app());
+    drop_in_background(
+        std::exchange(catalog.lap_ranges,
+                      std::make_shared<const std::vector<LapRange>>(std::move(page->lap_ranges))),
+        cx.app());
+    drop_in_background(
+        std::exchange(catalog.reference_laps, std::make_shared<const std::vector<LapChoice>>(
+                                                  std::move(page->reference_laps))),
+        cx.app());
+    if (catalog.laps->empty())
+        catalog.message = preview_no_laps_message;
+    else if (slot == 1 && catalog.reference_laps->empty())
+        catalog.message = preview_no_reference_laps_message;
+    else
+        catalog.message.clear();
     cx.notify();
 }
 

@@ -1,5 +1,7 @@
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 
@@ -7,9 +9,14 @@
 #include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/scripts_window/math_channel_builder.hpp"
 #include "kelvanor-desk/scripts_window/new_script_dialog.hpp"
+#include "kelvanor-desk/scripts_window/script_library_actions.hpp"
 #include "kelvanor-desk/state/publication_requests.hpp"
 #include "kelvanor-platform/show_in_folder.hpp"
+#include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/input/input_element.hpp"
+#include "orsolt-ui/menu/dropdown_menu.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/div.hpp"
@@ -67,7 +74,63 @@ kui::Div small_muted(std::string text) {
     return line;
 }
 
-kui::AnyElement script_row(const LibraryScript& script, std::size_t position) {
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+// The kind the row names: "Module", "Events", "Aggregation (unit)" or a math channel's unit.
+std::string kind_label(const LibraryScript& script) {
+    if (script.module)
+        return "Module";
+    if (!script.meta)
+        return "";
+    switch (script.kind) {
+        case ScriptKind::Events:
+            return "Events";
+        case ScriptKind::Aggregation:
+            return script.meta->unit.empty() ? "Aggregation"
+                                             : "Aggregation (" + script.meta->unit + ")";
+        case ScriptKind::Math:
+            break;
+    }
+    return script.meta->unit;
+}
+
+kui::AnyElement icon_button(std::string id, const char* icon, std::string tooltip,
+                            kui::ClickHandler on_click) {
+    return kui::into_any(kit::Button(std::move(id))
+                             .icon(kui::SharedString(icon))
+                             .accessible_label(tooltip)
+                             .tooltip(tooltip)
+                             .variant({design::ButtonKind::transparent_icon, {}})
+                             .on_click(std::move(on_click)));
+}
+
+kui::AnyElement script_actions(const LibraryScript& script, std::size_t position,
+                               kui::Window& window, kui::App& app) {
+    auto button = kit::Button("script-actions-" + std::to_string(position))
+                      .icon(kui::SharedString("icons/figma-ellipsis.svg"))
+                      .accessible_label("Script actions")
+                      .tooltip("Script actions")
+                      .variant({design::ButtonKind::transparent_icon, {}});
+    return kui::into_any(
+        std::move(button)
+            .dropdown_menu(kui::Corner::top_right,
+                           [path = script.file_name](kit::PopupMenu menu, kui::Window&, kui::App&) {
+                               return std::move(menu).item(
+                                   "Delete\u2026", false, false,
+                                   [path](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                                       delete_library_script(path, w, a);
+                                   });
+                           })
+            .render(window, app));
+}
+
+kui::AnyElement script_row(const LibraryScript& script, std::size_t position, kui::Window& window,
+                           kui::App& app) {
     const std::string title =
         script.meta && !script.meta->name.empty() ? script.meta->name : script.file_name;
     auto text = kui::div();
@@ -95,6 +158,9 @@ kui::AnyElement script_row(const LibraryScript& script, std::size_t position) {
             open_library_script(path, app);
         })
         .child(std::move(text));
+    if (const std::string kind = kind_label(script); !kind.empty())
+        row.child(small_muted(kind));
+    row.child(script_actions(script, position, window, app));
     return kui::into_any(std::move(row));
 }
 
@@ -108,6 +174,17 @@ kui::Div empty_state() {
 
 }  // namespace
 
+bool script_matches_search(const LibraryScript& script, std::string_view search) {
+    if (search.empty())
+        return true;
+    const std::string wanted = lower(search);
+    const auto holds = [&](std::string_view text) {
+        return lower(text).find(wanted) != std::string::npos;
+    };
+    return holds(script.file_name) ||
+           (script.meta && (holds(script.meta->name) || holds(script.meta->description)));
+}
+
 std::size_t library_scripts_on_tab(LibraryTab tab, const kui::App& app) {
     std::size_t count = 0;
     for (const auto& script : *registry(app).scripts)
@@ -115,8 +192,20 @@ std::size_t library_scripts_on_tab(LibraryTab tab, const kui::App& app) {
     return count;
 }
 
-MathChannelManager MathChannelManager::make(kui::Context<MathChannelManager>& cx) {
+MathChannelManager MathChannelManager::make(kui::Window& window,
+                                            kui::Context<MathChannelManager>& cx) {
     MathChannelManager manager;
+    manager.search =
+        cx.app().template new_entity<kit::InputState>([&](kui::Context<kit::InputState>& ic) {
+            return kit::InputState::make(window, ic)
+                .placeholder("Search name, path, or description");
+        });
+    manager.search_changes = cx.template subscribe<kit::InputEvent>(
+        *manager.search, [](MathChannelManager&, const kui::Entity<kit::InputState>&,
+                            const kit::InputEvent& event, kui::Context<MathChannelManager>& c) {
+            if (event.kind == kit::InputEvent::Kind::change)
+                c.notify();
+        });
     manager.registry_observation =
         cx.template observe(cx.app().global<MathChannelRegistryEntity>().entity,
                             [](MathChannelManager&, const kui::Entity<MathChannelRegistry>&,
@@ -129,9 +218,12 @@ void MathChannelManager::show_editor(std::string path, kui::Entity<MathChannelEd
     editor_path = std::move(path);
     editor_leave = cx.template subscribe<LeaveEditor>(
         opened, [](MathChannelManager& self, const kui::Entity<MathChannelEditor>&,
-                   const LeaveEditor&, kui::Context<MathChannelManager>& c) {
+                   const LeaveEditor& leave, kui::Context<MathChannelManager>& c) {
             self.editor.reset();
             c.notify();
+            if (leave.open_next)
+                c.app().defer(
+                    [next = *leave.open_next](kui::App& app) { open_library_script(next, app); });
         });
     // The editor's unsaved and saving states are part of what the window publishes.
     editor_changes =
@@ -182,21 +274,38 @@ kui::AnyElement MathChannelManager::render(kui::Window& window,
     auto spacer = kui::div();
     spacer.flex_grow();
     toolbar.child(std::move(spacer));
-    toolbar.child(render_dialog_button(
-        DialogButton{.id = "open-script-folder",
-                     .label = "Open script folder",
-                     .style = ButtonKind::secondary,
-                     .on_click = [](const kui::ClickEvent&, kui::Window&, kui::App& app) {
-                         open_script_folder(registry(app).root, app);
-                     }}));
+    toolbar.child(icon_button("reload-scripts", "icons/rotate-cw.svg", "Reload scripts",
+                              [](const kui::ClickEvent&, kui::Window&, kui::App& app) {
+                                  MathChannelRegistry::rescan(app);
+                              }));
+    toolbar.child(icon_button("open-script-folder", "icons/folder-open.svg", "Open script folder",
+                              [](const kui::ClickEvent&, kui::Window&, kui::App& app) {
+                                  open_script_folder(registry(app).root, app);
+                              }));
     toolbar.child(render_dialog_button(DialogButton{
         .id = "new-script",
         .label = "New",
         .style = ButtonKind::primary,
         .on_click = [current = tab](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
-            open_new_script_dialog(current, w, app);
+            if (current == LibraryTab::MathChannels)
+                open_new_math_channel_dialog(w, app);
+            else
+                open_new_script_dialog(current, w, app);
         }}));
+    toolbar.child(render_dialog_button(
+        DialogButton{.id = "import-script",
+                     .label = "Import\u2026",
+                     .style = ButtonKind::secondary,
+                     .on_click = [](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+                         choose_script_to_import(w, app);
+                     }}));
     view.child(std::move(toolbar));
+    if (search) {
+        auto search_row = kui::div();
+        search_row.flex().flex_col().px(kui::rems(8.f / 14)).pb(kui::rems(8.f / 14));
+        search_row.child(kit::Input(*search).render(window, cx.app()));
+        view.child(std::move(search_row));
+    }
 
     auto list = kui::div();
     list.id("script-library-list")
@@ -207,10 +316,11 @@ kui::AnyElement MathChannelManager::render(kui::Window& window,
         .overflow_y_scroll()
         .px(kui::rems(8.f / 14));
     const auto& scripts = *registry(cx.app()).scripts;
+    const std::string searched = search ? cx.app().read(*search).text() : std::string();
     std::size_t shown = 0;
     for (const auto& script : scripts)
-        if (on_tab(*script, tab))
-            list.child(script_row(*script, shown++));
+        if (on_tab(*script, tab) && script_matches_search(*script, searched))
+            list.child(script_row(*script, shown++, window, cx.app()));
     if (shown == 0)
         list.child(empty_state());
     view.child(std::move(list));
@@ -230,8 +340,10 @@ std::optional<kui::WindowHandle> show_scripts_window(kui::App& app) {
     options.minimum_size = scripts_window_minimum_size;
     std::optional<kui::WeakEntity<MathChannelManager>> made;
     auto opened = app.open_window(options, [&made](kui::Window& window, kui::App& a) {
-        auto manager = a.new_entity<MathChannelManager>(
-            [](kui::Context<MathChannelManager>& cx) { return MathChannelManager::make(cx); });
+        auto manager =
+            a.new_entity<MathChannelManager>([&window](kui::Context<MathChannelManager>& cx) {
+                return MathChannelManager::make(window, cx);
+            });
         made = manager.downgrade();
         return kui::to_any_view(kit::Root::make(kui::to_any_view(manager), window, a));
     });
@@ -277,6 +389,14 @@ void show_script_in_scripts_window(std::string path, std::string text, kui::App&
         (void)a.update(*manager, [&](MathChannelManager& m, kui::Context<MathChannelManager>& cx) {
             if (m.editor && a.read(*m.editor).path == path)
                 return;  // already open: its text stays
+            if (m.editor && (a.read(*m.editor).dirty || a.read(*m.editor).saving)) {
+                // The open edits are not lost: the editor asks first, and the script is read
+                // again once it has left.
+                a.update(*m.editor, [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& ec) {
+                    e.request_leave(path, window, ec);
+                });
+                return;
+            }
             m.show_editor(path, MathChannelEditor::for_text(path, std::move(text), window, a), cx);
         });
     });  // the window closed meanwhile: the request is dropped

@@ -1,6 +1,7 @@
 // The script editor's preview keys as the user presses them: F5 shows the preview pane and asks
-// for a run (an aggregation script's run starts at once), Shift+F5 cancels, a module is never
-// previewed, and the keys reach the editor only while the focus is inside it.
+// for a run (which waits for the outing list when no outing is chosen yet), Shift+F5 cancels, a
+// module is never previewed, and the keys reach the editor only while the focus is inside it.
+// No analysis service runs here: the runs end in the notices that say so.
 
 #include <gtest/gtest.h>
 
@@ -32,13 +33,6 @@ struct EditorHost {
     }
 };
 
-// Records what the preview service was asked to do.
-struct ServiceCalls {
-    int refreshes = 0;
-    int aggregation_runs = 0;
-    std::shared_ptr<std::atomic<int>> released = std::make_shared<std::atomic<int>>(0);
-};
-
 std::shared_ptr<const LibraryScript> script(std::string name, ScriptKind kind, bool module) {
     auto entry = std::make_shared<LibraryScript>();
     entry->file_name = std::move(name);
@@ -53,9 +47,7 @@ struct EditorFixture {
     kui::WindowHandle handle{};
     std::optional<kui::Entity<MathChannelEditor>> editor_slot;
     std::optional<kui::Entity<orsolt::ui::InputState>> outside_slot;
-    ServiceCalls calls;
-
-    explicit EditorFixture(std::string path, bool with_service = true) : app(test_app.app()) {
+    explicit EditorFixture(std::string path) : app(test_app.app()) {
         replace_shortcut_overrides({});
         orsolt::ui::init_widget_kit(app);
         register_shortcut_bindings(app);
@@ -68,8 +60,6 @@ struct EditorFixture {
                     script("shared.luau", ScriptKind::Math, true)});
         app.set_global(MathChannelRegistryEntity{
             .entity = app.new_entity_with<MathChannelRegistry>(std::move(registry))});
-        if (with_service)
-            install_service();
         handle = test_app.open_window<EditorHost>(
             {1000, 800}, [&](kui::Window& window, kui::Context<EditorHost>& cx) {
                 editor_slot = MathChannelEditor::for_text(path, "return {}", window, cx.app());
@@ -86,25 +76,6 @@ struct EditorFixture {
     const kui::Entity<MathChannelEditor>& editor() const { return *editor_slot; }
     const kui::Entity<orsolt::ui::InputState>& outside() const { return *outside_slot; }
 
-    void install_service() {
-        app.set_global(ScriptPreviewService{
-            .refresh =
-                [this](kui::WeakEntity<ScriptPreview> weak, kui::App& a) {
-                    ++calls.refreshes;
-                    (void)a.update(weak, [](ScriptPreview& p, kui::Context<ScriptPreview>& c) {
-                        p.finish_refresh(c);
-                    });
-                },
-            .run_aggregation =
-                [this](ScriptPreviewRun, kui::WeakEntity<ScriptPreview>, kui::App&) {
-                    ++calls.aggregation_runs;
-                    return std::shared_ptr<void>(new int(0), [released = calls.released](void* p) {
-                        delete static_cast<int*>(p);
-                        ++*released;
-                    });
-                },
-        });
-    }
     void focus(const kui::Entity<orsolt::ui::InputState>& input) {
         (void)app.update_window(handle, [&](kui::Window& window, kui::App& a) {
             a.read(input).focus_handle.focus(window);
@@ -151,36 +122,16 @@ TEST(MathEditorPreviewKeys, F5ShowsThePaneAndAsksForARunShiftF5Cancels) {
     EditorFixture f("speed.luau");
     f.press("f5");
     EXPECT_TRUE(f.state().preview_visible);
-    EXPECT_TRUE(f.preview().run_requested) << "the refresh carries the run out";
-    EXPECT_EQ(f.calls.refreshes, 1) << "showing the pane and the run share one refresh";
-    EXPECT_EQ(f.calls.aggregation_runs, 0);
+    EXPECT_FALSE(f.preview().running) << "no outing is chosen yet";
+    EXPECT_EQ(f.preview().message, "No outings are available for preview.");
+    EXPECT_TRUE(f.shown("No outings are available for preview."));
+    EXPECT_FALSE(f.preview().run_when_outings_arrive) << "the answer ends the waiting request";
 
-    const std::uint64_t generation = f.preview().run_generation;
+    const std::uint64_t generation = f.preview().generation;
     f.press("shift-f5");
-    EXPECT_FALSE(f.preview().run_requested);
-    EXPECT_EQ(f.preview().run_generation, generation + 1);
-    EXPECT_EQ(f.calls.refreshes, 1) << "cancel never starts a run";
+    EXPECT_EQ(f.preview().generation, generation + 1);
+    EXPECT_TRUE(f.preview().message.empty());
     EXPECT_TRUE(f.state().preview_visible);
-}
-
-TEST(MathEditorPreviewKeys, AnAggregationScriptRunsAtOnceAndCancelReleasesItsRequest) {
-    EditorFixture f("laps.luau");
-    f.press("f5");
-    EXPECT_EQ(f.calls.aggregation_runs, 1);
-    EXPECT_TRUE(f.preview().running);
-    EXPECT_FALSE(f.preview().run_requested) << "no run request is left behind";
-    EXPECT_TRUE(f.shown("Waiting for preview…")) << "the pane while the run is in flight";
-
-    f.press("f5");
-    EXPECT_EQ(f.calls.aggregation_runs, 1) << "a busy preview starts no second run";
-
-    const auto flag = f.preview().cancelled;
-    f.press("shift-f5");
-    EXPECT_FALSE(f.preview().running);
-    EXPECT_TRUE(flag->load()) << "the run in flight sees its cancel flag";
-    f.test_app.run_until_parked();
-    EXPECT_EQ(f.calls.released->load(), 1) << "the pending request is released in the background";
-    EXPECT_FALSE(f.shown("Waiting for preview…"));
 }
 
 TEST(MathEditorPreviewKeys, ModulesAreNeverPreviewed) {
@@ -198,17 +149,21 @@ TEST(MathEditorPreviewKeys, ModulesAreNeverPreviewed) {
         EditorFixture f(c.path);
         f.press("f5");
         EXPECT_EQ(f.state().preview_visible, c.previewed) << c.path;
-        EXPECT_EQ(f.preview().run_requested, c.previewed) << c.path;
+        EXPECT_EQ(!f.preview().message.empty(), c.previewed) << c.path;
     }
 }
 
-TEST(MathEditorPreviewKeys, ABusyPreviewIsShownAndRefreshedButNotRunAgain) {
+TEST(MathEditorPreviewKeys, ARunningPreviewIsNotRunAgain) {
     EditorFixture f("speed.luau");
-    f.set_preview([](ScriptPreview& p) { p.running = true; });
+    f.set_preview([](ScriptPreview& p) {
+        p.running = true;
+        p.outing = application::Uuid::random_v4();
+    });
+    const std::uint64_t generation = f.preview().generation;
     f.press("f5");
     EXPECT_TRUE(f.state().preview_visible);
-    EXPECT_EQ(f.calls.refreshes, 1);
-    EXPECT_FALSE(f.preview().run_requested);
+    EXPECT_TRUE(f.preview().running);
+    EXPECT_EQ(f.preview().generation, generation) << "the run in flight goes on";
 }
 
 TEST(MathEditorPreviewKeys, KeysOutsideTheEditorDoNothingToIt) {
@@ -216,34 +171,30 @@ TEST(MathEditorPreviewKeys, KeysOutsideTheEditorDoNothingToIt) {
     f.focus(f.outside());
     f.press("f5");
     EXPECT_FALSE(f.state().preview_visible);
-    EXPECT_FALSE(f.preview().run_requested);
+    EXPECT_FALSE(f.preview().outings_loading);
     f.press("shift-f5");
-    EXPECT_EQ(f.preview().run_generation, 0u);
+    EXPECT_EQ(f.preview().generation, 0u);
 }
 
-TEST(MathEditorPreviewKeys, WithoutAPreviewServiceTheRunIsAnsweredUnavailable) {
-    for (const char* path : {"speed.luau", "laps.luau"}) {
-        EditorFixture f(path, false);
-        f.press("f5");
-        EXPECT_TRUE(f.state().preview_visible) << path;
-        EXPECT_FALSE(f.preview().running) << path;
-        EXPECT_FALSE(f.preview().run_requested) << path;
-        EXPECT_EQ(f.preview().message,
-                  "Script previews are not available in this version of Kelvanor.")
-            << path;
-    }
+TEST(MathEditorPreviewKeys, WithoutTheAnalysisServiceARunSaysSoAndDoesNotStart) {
+    EditorFixture f("speed.luau");
+    f.press("f5");  // shows the pane; its outing list answers that there are none
+    f.set_preview([](ScriptPreview& p) { p.outing = application::Uuid::random_v4(); });
+    f.press("f5");
+    EXPECT_FALSE(f.preview().running);
+    EXPECT_EQ(f.preview().message,
+              "The preview service is unavailable. Restart Kelvanor and try again.");
 }
 
 TEST(MathEditorPreviewKeys, TheRunButtonRunsOrCancelsAsItsLabelSays) {
-    EditorFixture f("laps.luau");
+    EditorFixture f("speed.luau");
     EXPECT_TRUE(f.shown("Run preview"));
-    ASSERT_TRUE(f.click_text("Run preview"));
-    EXPECT_TRUE(f.preview().running);
+    f.set_preview([](ScriptPreview& p) { p.running = true; });
     EXPECT_TRUE(f.shown("Cancel"));
     EXPECT_FALSE(f.shown("Run preview"));
     ASSERT_TRUE(f.click_text("Cancel"));
     EXPECT_FALSE(f.preview().running);
-    f.set_preview([](ScriptPreview& p) { p.retry = true; });
+    f.set_preview([](ScriptPreview& p) { p.failed_busy = true; });
     EXPECT_TRUE(f.shown("Retry preview"));
 }
 

@@ -18,6 +18,9 @@ void publish_loaded_outings(kui::App& app, std::shared_ptr<application::Telemetr
 // stops); the panel is no longer followed.
 void stop_publishing_outings(kui::App& app);
 
+// The sources the outings are published into; none before publication starts or once it stopped.
+std::shared_ptr<application::TelemetrySources> published_outing_sources(const kui::App& app);
+
 // Brings the published sources up to the panel now (the observer calls it after every change).
 void sync_outing_sources(kui::App& app);
 

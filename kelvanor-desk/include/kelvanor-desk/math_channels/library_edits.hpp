@@ -17,6 +17,7 @@
 namespace kelvanor::desk {
 
 inline constexpr const char* default_script_name = "math-channel";
+inline constexpr const char* script_not_utf8_message = "The script is not UTF-8 text.";
 
 struct LibraryEditRequest {
     std::filesystem::path root;
@@ -36,6 +37,7 @@ std::expected<application::ScriptWriteOutcome, application::ApplicationError> ap
 // Background parts; each answers the new or saved file name, or the text to show.
 std::expected<std::string, std::string> create_library_script_file(
     const std::filesystem::path& root, std::string name, const std::string& content);
+// Refuses a file over the 4 MiB source limit and one that is not UTF-8 text.
 std::expected<std::string, std::string> import_library_script_file(
     const std::filesystem::path& root, const std::filesystem::path& source);
 std::expected<std::string, std::string> save_library_script_file(const std::filesystem::path& root,

@@ -7,18 +7,24 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kelvanor-desk/scripts_window/script_preview.hpp"
 #include "orsolt-ui/input/input_state.hpp"
+#include "telemetry-lib/scripting/validation/script_validation.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
 
 namespace kelvanor::desk {
 
-// Asks the scripts window to show its library again.
-struct LeaveEditor {};
+// Asks the scripts window to show its library again, or to open another library script.
+struct LeaveEditor {
+    std::optional<std::string> open_next{};
+};
+
+inline constexpr const char* save_changes_question = "Save changes to this script?";
 
 struct MathChannelEditor {
     std::string path;  // library-relative
@@ -28,8 +34,22 @@ struct MathChannelEditor {
     std::uint64_t content_generation = 0;
     bool dirty = false;
     bool saving = false;
+    bool prompt_open = false;
+    // The file holds another text than the one last read or written, and the editor's text differs
+    // from it too: a save is refused until the user reloads.
+    bool changed_on_disk = false;
+    kui::Subscription library_changes{};
+    // The leave that waits for the save the prompt's "Save" started.
+    std::optional<LeaveEditor> pending_leave{};
     bool preview_visible = false;
     kui::Entity<ScriptPreview> preview;
+    // The report of the last validation that finished for the current text; none when the text
+    // has not been validated.
+    std::shared_ptr<const telemetry::scripting::ScriptValidation> validation{};
+    bool validating = false;
+    bool problems_open = false;
+    // Raised to abandon the running validation.
+    telemetry::scripting::CancelFlag validation_cancel{};
     // Set while the script is read again from the library.
     bool reload_pending = false;
     // Moves whenever the base text is replaced by a reload.
@@ -39,16 +59,32 @@ struct MathChannelEditor {
 
     static kui::Entity<MathChannelEditor> for_text(std::string path, std::string text,
                                                    kui::Window& window, kui::App& app);
-    // Starts a save unless one runs; the outcome is a "Saved" notification or the refusal's.
+    // Compiles the text and runs it against synthetic telemetry (a module is loaded with the
+    // modules it requires) in the background, unless a validation runs; a report that arrives
+    // after the text changed is dropped.
+    void validate(kui::Context<MathChannelEditor>& cx);
+    // Abandons the running validation and forgets the report (the text it was of is gone).
+    void drop_validation();
+    // Starts a save unless one runs; the outcome is a "Saved" notification or the refusal's, and
+    // the saved text is validated.
     void save(kui::Window& window, kui::Context<MathChannelEditor>& cx);
-    void request_leave(kui::Context<MathChannelEditor>& cx);
-    // Nothing for a module. Shows a hidden preview pane (refreshing it), then, unless the preview
-    // is busy, starts an aggregation script's run at once or asks the preview for a run.
+    // Leaves at once without unsaved changes; otherwise asks "Save changes to this script?" in
+    // the window ("Save" leaves once the save succeeded, "Discard" drops the edits, "Cancel" and
+    // a dismissed prompt stay). Nothing while a save runs or the prompt is open.
+    void request_leave(std::optional<std::string> open_next, kui::Window& window,
+                       kui::Context<MathChannelEditor>& cx);
+    // Nothing for a module. Shows a hidden preview pane (loading its outings), then asks the
+    // preview for a run.
     void run_preview(kui::Context<MathChannelEditor>& cx);
-    // Withdraws a requested run and cancels the run in flight.
+    // Cancels the run in flight and a run waiting for the outing list.
     void cancel_preview(kui::Context<MathChannelEditor>& cx);
     void toggle_preview(kui::Context<MathChannelEditor>& cx);
-    // "Saving…", "Unsaved changes" or "Saved".
+    // Reads the file again; with unsaved changes it asks "Discard unsaved edits and reload?".
+    void reload_from_disk(kui::Window& window, kui::Context<MathChannelEditor>& cx);
+    // The library's scan saw the file change: a text equal to the editor's is taken as saved,
+    // another one marks the editor changed on disk.
+    void note_disk_text(const std::string& text, kui::Context<MathChannelEditor>& cx);
+    // "Saving…", "Changed on disk", "Unsaved changes" or "Saved".
     std::string save_status() const;
 
     kui::AnyElement render(kui::Window& window, kui::Context<MathChannelEditor>& cx);

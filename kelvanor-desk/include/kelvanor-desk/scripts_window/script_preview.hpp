@@ -1,66 +1,144 @@
 #pragma once
-// The preview of the script open in the editor, as far as the editor's actions drive it: whether
-// a run is in progress or was asked for, its generation (a result of an earlier generation is
-// ignored), the retry state and the pane's message. The runtime that prepares the inputs and
-// replays the script on the selected outing is plugged in as a ScriptPreviewService global;
-// without one a refresh ends at once and a requested run is answered with the service's
-// unavailable text. UI thread only.
+// The preview of the script open in the editor: the outings it can replay on, the chosen outing
+// and laps, the input overrides, the run in flight and the answer of the latest one. A run
+// replays the editor's text (saved or not) in the analysis worker and hands its decoded answer
+// back through the entity's weak handle; each run has its own cancel token and generation, so
+// clearing the run (a new choice, Shift+F5) makes a late answer harmless. UI thread only.
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
+#include <expected>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
+#include <array>
+
+#include <asio/any_io_executor.hpp>
+
+#include "kelvanor-application/analysis/analysis_service.hpp"
+#include "kelvanor-application/jobs/job_token.hpp"
+#include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
+#include "kelvanor-desk/math_channels/preview_result.hpp"
+#include "kelvanor-desk/scripts_window/preview_lap_catalog.hpp"
+#include "orsolt-ui/input/input_state.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
 
-// Without a preview service there is nothing a restart would bring back.
-inline constexpr std::string_view preview_unavailable_message =
-    "Script previews are not available in this version of Kelvanor.";
+inline constexpr const char* preview_no_outings_message = "No outings are available for preview.";
+inline constexpr const char* preview_service_unavailable_message =
+    "The preview service is unavailable. Restart Kelvanor and try again.";
+inline constexpr const char* preview_choose_channel_message = "Choose a channel to aggregate.";
+inline constexpr const char* preview_no_lap_ranges_message = "No laps are available to aggregate.";
+inline constexpr std::size_t preview_max_points = 256;
 
-struct ScriptPreview;
-
-// The run a service is asked to start: its generation and the flag that cancels it.
-struct ScriptPreviewRun {
-    std::uint64_t generation = 0;
-    std::shared_ptr<std::atomic<bool>> cancelled;
+struct PreviewOuting {
+    std::string name;
+    application::Uuid id;
 };
+using PreviewOutings = std::shared_ptr<const std::vector<PreviewOuting>>;
+using PreviewOutcome =
+    std::expected<std::shared_ptr<const PreviewResult>, application::ApplicationError>;
 
-// What carries previews out. `refresh` prepares the preview's inputs and updates the preview (it
-// carries out a requested run) and ends with ScriptPreview::finish_refresh. `run_aggregation`
-// starts the aggregation run of the open script in the analysis worker; what it returns is the
-// pending worker request, released in the background when the run is cancelled.
-struct ScriptPreviewService {
-    std::function<void(kui::WeakEntity<ScriptPreview>, kui::App&)> refresh;
-    std::function<std::shared_ptr<void>(ScriptPreviewRun, kui::WeakEntity<ScriptPreview>,
-                                        kui::App&)>
-        run_aggregation;
+// Where previews run: the analysis service on its loop and the registry of published outings.
+// Tests set it as a global; otherwise it is the application bridge's.
+struct ScriptPreviewLink {
+    asio::any_io_executor executor;
+    application::AnalysisService service;
+    std::shared_ptr<application::TelemetrySources> sources;
 };
+std::optional<ScriptPreviewLink> script_preview_link(const kui::App& app);
 
 struct ScriptPreview {
-    bool aggregation = false;  // the open script is an aggregation script
-    bool running = false;
-    bool run_requested = false;
-    bool retry = false;
-    bool refresh_scheduled = false;
-    std::uint64_t outstanding_work = 0;  // preparations the pane still waits for
-    std::uint64_t run_generation = 0;
+    // Slot 0 holds the laps of the outing, slot 1 those of a reference outing elsewhere.
+    std::array<LapCatalog, 2> lap_catalogs;
+    std::string script_path;
+    std::string lap_label;
+    std::string reference_lap_label;
+    kui::WeakEntity<orsolt::ui::InputState> editor_text;
     std::string message;
-    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<void> pending_request;
+    InputControls input_controls = std::make_shared<const std::vector<InputControl>>();
+    PreviewOutings outings = std::make_shared<const std::vector<PreviewOuting>>();
+    application::JobToken cancel_token;
+    std::map<std::string, application::Json, std::less<>> input_overrides;
+    std::set<std::string, std::less<>> out_of_range_inputs;
+    std::uint64_t input_generation = 0;
+    std::shared_ptr<const PreviewResult> result;
+    std::uint64_t generation = 0;
+    std::optional<application::Uuid> outing;
+    std::optional<application::Uuid> lap;
+    std::optional<application::Uuid> reference_lap;
+    std::optional<application::Uuid> reference_outing;
+    bool failed_busy = false;
+    bool run_when_outings_arrive = false;
+    bool running = false;
+    bool outings_loading = false;
+    // The channel an aggregation script is evaluated over.
+    std::optional<telemetry::ChannelName> aggregation_channel;
+    // The window whose number fields the inputs form draws, and one field per number input of
+    // `input_controls`, named by the input.
+    std::optional<kui::WindowHandle> window;
+    std::map<std::string, kui::Entity<orsolt::ui::InputState>, std::less<>> number_fields;
+    std::vector<kui::Subscription> number_field_changes;
 
-    // Nothing while a refresh is scheduled; otherwise marks one, redraws and starts it.
-    void schedule_refresh(kui::Context<ScriptPreview>& cx);
-    // Ends the scheduled refresh; without a service, a requested run is answered unavailable.
-    void finish_refresh(kui::Context<ScriptPreview>& cx);
-    // Cancels the run in flight and starts the aggregation run, or says the service is missing.
-    void run_aggregation_preview(kui::Context<ScriptPreview>& cx);
-    // Cancels the run in flight: raises its flag, moves the generation on, clears the running and
-    // retry states and the message, and releases the pending request in the background.
+    static ScriptPreview make(std::string script_path,
+                              kui::WeakEntity<orsolt::ui::InputState> editor_text);
+
+    // True when the library lists the script, not as a module, as an aggregation.
+    bool aggregation(const kui::App& app) const;
+    // Ends the run in flight (its token raised, the generation moved on) and clears its outcome.
+    void clear_run(kui::Context<ScriptPreview>& cx);
+    void reset_input_controls(kui::Context<ScriptPreview>& cx);
     void cancel_run(kui::Context<ScriptPreview>& cx);
-    bool busy() const { return running || outstanding_work > 0; }
+    // The pane was hidden: every load and the run end.
+    void stop(kui::Context<ScriptPreview>& cx);
+    // Ignored while running or while an input is out of range; without an outing the run waits
+    // for the outing list.
+    void request_run(kui::Context<ScriptPreview>& cx);
+    void load_outings(kui::Context<ScriptPreview>& cx);
+    void apply_outing_list(
+        std::expected<std::vector<PreviewOuting>, application::ApplicationError> answer,
+        kui::Context<ScriptPreview>& cx);
+    // Checks the run's prerequisites (each missing one said in words), then starts the run.
+    void start_preview(kui::Context<ScriptPreview>& cx);
+    // A run's end; the outcome of a cleared or superseded run is dropped.
+    void apply_run_result(PreviewOutcome outcome, std::uint64_t run_generation,
+                          kui::Context<ScriptPreview>& cx);
+    // None removes the override ("Reset to automatic").
+    void set_input_override(const std::string& name, std::optional<application::Json> value,
+                            kui::Context<ScriptPreview>& cx);
+    void choose_outing(const application::Uuid& id, kui::Context<ScriptPreview>& cx);
+    void start_aggregation(const kui::Entity<orsolt::ui::InputState>& text,
+                           kui::Context<ScriptPreview>& cx);
+    void choose_aggregation_channel(telemetry::ChannelName channel,
+                                    kui::Context<ScriptPreview>& cx);
+    // The number input's typed text: a number equal to the default, or no number, removes the
+    // override; another number becomes {"number": x}. Text that is no number changes nothing.
+    void on_number_input_change(const std::string& name, std::string_view text,
+                                kui::Context<ScriptPreview>& cx);
+    // One number field per number input of `input_controls`, showing its override or default.
+    void rebuild_number_fields(kui::Context<ScriptPreview>& cx);
+    // None is the whole outing (for the lap) or no reference.
+    void choose_lap(std::optional<LapChoice> choice, bool reference,
+                    kui::Context<ScriptPreview>& cx);
+
+    // The slot the reference picker reads: slot 1 only for a reference outing elsewhere.
+    std::size_t reference_slot() const;
+    void load_lap_catalog(bool reference, std::uint64_t offset, kui::Context<ScriptPreview>& cx);
+    void reload_lap_catalogs(kui::Context<ScriptPreview>& cx);
+    void apply_lap_catalog_page(std::size_t slot, std::uint64_t slot_generation,
+                                std::uint64_t offset,
+                                std::expected<LapCatalogPage, application::ApplicationError> page,
+                                kui::Context<ScriptPreview>& cx);
 };
+
+// The outings of the published list of loaded sources: items whose "id" is a UUID, named by
+// their "name" ("Outing" without one, cut to 320 characters).
+std::vector<PreviewOuting> read_preview_outings(const application::Json& listed);
+std::expected<std::vector<PreviewOuting>, application::ApplicationError> list_preview_outings(
+    const std::shared_ptr<application::TelemetrySources>& sources);
 
 }  // namespace kelvanor::desk

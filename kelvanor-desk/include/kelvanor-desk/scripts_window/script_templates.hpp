@@ -37,9 +37,13 @@ return {
         { name = "signal", kind = "channel" },
         { name = "threshold", kind = "number", default = 1 },
     },
+    -- Number inputs arrive once, as the parameters of init.
+    init = function(params)
+        return { threshold = params.threshold }
+    end,
     on_sample = function(state, sample, emit)
         local value = sample.channels.signal
-        if value and value > sample.inputs.threshold then
+        if value and value > state.threshold then
             if not state.start then
                 state.start = sample.time
                 state.peak = value
@@ -47,19 +51,19 @@ return {
                 state.peak = value
             end
         elseif state.start then
-            emit { start = state.start, finish = sample.time, type = "analysis.threshold",
-                   value = state.peak, unit = "" }
+            emit { timestamp = state.start, end_timestamp = sample.time,
+                   type = "analysis.threshold", value = { value = state.peak, unit = "" } }
             state.start = nil
             state.peak = nil
         end
     end,
     -- An interval still open at a gap is dropped; emit it here to keep unfinished intervals.
-    on_gap = function(state, emit)
+    on_gap = function(state, gap, emit)
         state.start = nil
         state.peak = nil
     end,
     -- Nothing is emitted at the end; emit an open interval here to keep it.
-    on_end = function(state, emit) end,
+    on_end = function(state, context, emit) end,
 }
 )luau";
 
@@ -76,13 +80,13 @@ return {
           description = "Threshold in the aggregated channel's unit" },
     },
     init = function() return { total = 0, count = 0 } end,
-    on_sample = function(state, sample)
+    on_sample = function(state, sample, args)
         state.count += 1
         local previous, value, step = state.previous, sample.value, sample.dt
         state.previous = value
         -- The start of a segment has no step: no time is counted across a gap.
         if not step or not previous or not value then return end
-        local threshold = sample.inputs.threshold
+        local threshold = args.threshold
         local before, after = previous > threshold, value > threshold
         if before and after then
             state.total += step

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "kelvanor-desk/math_channels/library_script.hpp"
 #include "kelvanor-desk/scripts_window/script_editor.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
@@ -28,13 +29,16 @@ inline constexpr std::string_view scripts_window_area = "scripts_window";
 
 struct MathChannelManager {
     LibraryTab tab = LibraryTab::MathChannels;
+    // "Search name, path, or description"; none until the window has made it.
+    std::optional<kui::Entity<orsolt::ui::InputState>> search;
+    kui::Subscription search_changes;
     std::optional<kui::Entity<MathChannelEditor>> editor;
     std::optional<std::string> editor_path;  // kept when the editor closes
     kui::Subscription registry_observation;
     kui::Subscription editor_leave;
     kui::Subscription editor_changes;
 
-    static MathChannelManager make(kui::Context<MathChannelManager>& cx);
+    static MathChannelManager make(kui::Window& window, kui::Context<MathChannelManager>& cx);
     void show_editor(std::string path, kui::Entity<MathChannelEditor> editor,
                      kui::Context<MathChannelManager>& cx);
     kui::AnyElement render(kui::Window& window, kui::Context<MathChannelManager>& cx);
@@ -48,6 +52,9 @@ struct MathChannelManagerWindow {
 
 // The library scripts the tab lists.
 std::size_t library_scripts_on_tab(LibraryTab tab, const kui::App& app);
+// True when the search text (case-insensitive) is part of the script's name, path or
+// description; an empty search matches every script.
+bool script_matches_search(const LibraryScript& script, std::string_view search);
 
 // Focuses the open scripts window, else opens one; its handle, or none when it cannot open.
 std::optional<kui::WindowHandle> show_scripts_window(kui::App& app);

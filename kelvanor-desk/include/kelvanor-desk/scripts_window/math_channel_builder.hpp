@@ -1,0 +1,44 @@
+#pragma once
+// The "New Math Channel" dialog: a form that makes a math channel without writing a script. The
+// user names it, picks an operation and its channels (and, for calculus, the axis and the
+// accumulation) and an output unit; Create writes the generated script into the library and
+// opens it in the editor.
+
+#include <optional>
+
+#include "kelvanor-desk/math_channels/builder_script.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+#include "ui-framework/app.hpp"
+#include "ui-framework/element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+
+inline constexpr const char* builder_unknown_unit_text =
+    "Unknown unit \u2014 values will not be convertible";
+inline constexpr const char* builder_closing_note =
+    "Selected channels become automatic defaults for each outing. You can override them in plot "
+    "settings.";
+
+struct BuilderState {
+    kui::Entity<orsolt::ui::InputState> name_input;
+    kui::Entity<orsolt::ui::InputState> file_path_input;
+    kui::Entity<orsolt::ui::InputState> output_unit_input;
+    BuilderOperation operation = BuilderOperation::differentiate;
+    BuilderAxis axis = BuilderAxis::time;
+    IntegralScope scope = IntegralScope::lap;
+    std::optional<BuilderChannel> operand_a{};
+    std::optional<BuilderChannel> operand_b{};
+
+    static kui::Entity<BuilderState> make(kui::Window& window, kui::App& app);
+    BuilderForm form(const kui::App& app) const;
+};
+
+// "Recognized: {kind}", the unknown-unit text, or none for a blank field.
+std::optional<std::string> builder_unit_recognition(std::string_view output_unit);
+
+kui::AnyElement render_builder_form(const kui::Entity<BuilderState>& state, kui::Window& window,
+                                    kui::App& app);
+void open_new_math_channel_dialog(kui::Window& window, kui::App& app);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,280 @@
+#include "kelvanor-desk/scripts_window/math_channel_builder.hpp"
+
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/scripts_window/script_library_writes.hpp"
+#include "kelvanor-desk/scripts_window/scripts_window.hpp"
+#include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/input/input_element.hpp"
+#include "orsolt-ui/menu/dropdown_menu.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "telemetry-lib/units/concrete_unit.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/task.hpp"
+#include "ui-framework/text_element.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace kit = orsolt::ui;
+namespace design = orsolt::ui::design;
+
+using BuilderWeak = kui::WeakEntity<BuilderState>;
+
+std::string trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// The loaded outings in the files panel's order; an outing without telemetry is left empty.
+std::vector<telemetry::FileHandle> loaded_outings(const kui::App& app) {
+    std::vector<telemetry::FileHandle> out;
+    if (auto panel = files_panel(app))
+        for (const auto& outing : panel->read(app).outings)
+            out.push_back(outing.read(app).telemetry);
+    return out;
+}
+
+kui::Div small_muted(std::string text) {
+    auto line = kui::div();
+    design::apply_type_spec(std::move(line), design::TypeRole::T2);
+    line.text_color(design::design_color("muted"))
+        .child(kui::text(kui::SharedString(std::move(text))));
+    return line;
+}
+
+kui::AnyElement field(std::string label, kui::AnyElement control) {
+    auto row = kui::div();
+    row.flex().flex_row().items_center().gap(kui::rems(0.857F));
+    auto name = kui::div();
+    name.w(kui::rems(10)).child(kui::text(kui::SharedString(std::move(label))));
+    row.child(std::move(name));
+    auto content = kui::div();
+    content.flex().flex_col().flex_grow().child(std::move(control));
+    row.child(std::move(content));
+    return kui::into_any(std::move(row));
+}
+
+kui::ClickHandler on_builder(BuilderWeak weak, std::function<void(BuilderState&)> change) {
+    return [weak, change = std::move(change)](const kui::ClickEvent&, kui::Window&, kui::App& app) {
+        (void)app.update(weak, [&](BuilderState& s, kui::Context<BuilderState>& cx) {
+            change(s);
+            cx.notify();
+        });
+    };
+}
+
+// A dropdown of labelled choices; `chosen` is the index shown.
+template <std::size_t N>
+kui::AnyElement choice_dropdown(std::string id, const std::array<std::string_view, N>& labels,
+                                std::size_t chosen, BuilderWeak weak,
+                                std::function<void(BuilderState&, std::size_t)> choose,
+                                kui::Window& window, kui::App& app) {
+    auto button = kit::Button(id).label(std::string(labels[chosen])).accessible_label(id);
+    return kui::into_any(
+        std::move(button)
+            .dropdown_menu(
+                kui::Corner::top_left,
+                [labels, chosen, weak, choose](kit::PopupMenu menu, kui::Window&, kui::App&) {
+                    for (std::size_t i = 0; i < N; ++i)
+                        menu = std::move(menu).item(
+                            kui::SharedString(std::string(labels[i])), i == chosen, false,
+                            on_builder(weak, [choose, i](BuilderState& s) { choose(s, i); }));
+                    return menu;
+                })
+            .render(window, app));
+}
+
+std::string channel_label(const std::optional<BuilderChannel>& channel) {
+    if (!channel)
+        return "None";
+    if (channel->recorded)
+        return channel->recorded->name;
+    return channel->predefined.value_or("None");
+}
+
+// The standard channels, then the first loaded outing's recorded ones.
+kui::AnyElement channel_dropdown(std::string id, const std::optional<BuilderChannel>& shown,
+                                 BuilderWeak weak, bool second, kui::Window& window,
+                                 kui::App& app) {
+    std::vector<telemetry::ChannelName> recorded;
+    for (const auto& outing : loaded_outings(app))
+        if (outing) {
+            recorded = outing->channels();
+            break;
+        }
+    auto set = [second](BuilderState& s, std::optional<BuilderChannel> channel) {
+        (second ? s.operand_b : s.operand_a) = std::move(channel);
+    };
+    auto button = kit::Button(id).label(channel_label(shown)).accessible_label(id);
+    return kui::into_any(
+        std::move(button)
+            .dropdown_menu(kui::Corner::top_left,
+                           [weak, set, recorded](kit::PopupMenu menu, kui::Window&, kui::App&) {
+                               menu = std::move(menu).item("None", false, false,
+                                                           on_builder(weak, [set](BuilderState& s) {
+                                                               set(s, std::nullopt);
+                                                           }));
+                               menu = std::move(menu).separator();
+                               for (std::string_view name : predefined_channel_names)
+                                   menu = std::move(menu).item(
+                                       kui::SharedString(std::string(name)), false, false,
+                                       on_builder(weak, [set, name](BuilderState& s) {
+                                           set(s, BuilderChannel{.predefined = std::string(name),
+                                                                 .recorded = std::nullopt});
+                                       }));
+                               if (!recorded.empty())
+                                   menu = std::move(menu).separator();
+                               for (const auto& channel : recorded)
+                                   menu = std::move(menu).item(
+                                       kui::SharedString(channel.name), false, false,
+                                       on_builder(weak, [set, channel](BuilderState& s) {
+                                           set(s, BuilderChannel{.predefined = std::nullopt,
+                                                                 .recorded = channel});
+                                       }));
+                               return menu;
+                           })
+            .render(window, app));
+}
+
+void create_generated_script(GeneratedScript script, kui::WindowHandle handle, kui::App& app) {
+    const std::filesystem::path root =
+        app.global<MathChannelRegistryEntity>().entity.read(app).root;
+    app.foreground()
+        .spawn([root, script = std::move(script), handle, &app]() -> kui::Task<void> {
+            auto creating = app.background().spawn([root, script] {
+                return create_library_script_text(root, script.path, script.source);
+            });
+            auto created = co_await creating;
+            if (!created) {
+                root::show_error_notification(handle, app, created.error());
+                co_return;
+            }
+            MathChannelRegistry::rescan(app);
+            show_script_in_scripts_window(created->path, *created->text, app);
+            root::show_success_notification(handle, app, "Created " + created->path);
+        })
+        .detach();
+}
+
+}  // namespace
+
+kui::Entity<BuilderState> BuilderState::make(kui::Window& window, kui::App& app) {
+    const auto input = [&](const char* placeholder) {
+        return app.new_entity<kit::InputState>([&](kui::Context<kit::InputState>& cx) {
+            return kit::InputState::make(window, cx).placeholder(placeholder);
+        });
+    };
+    return app.new_entity_with(BuilderState{
+        .name_input = input("New Math Channel"),
+        .file_path_input = input("e.g. braking/release.luau (optional)"),
+        .output_unit_input = input("e.g. m/s, bar, % (optional)"),
+    });
+}
+
+BuilderForm BuilderState::form(const kui::App& app) const {
+    return BuilderForm{.name = app.read(name_input).text(),
+                       .file_path = app.read(file_path_input).text(),
+                       .output_unit = app.read(output_unit_input).text(),
+                       .operation = operation,
+                       .axis = axis,
+                       .scope = scope,
+                       .operand_a = operand_a,
+                       .operand_b = operand_b};
+}
+
+std::optional<std::string> builder_unit_recognition(std::string_view output_unit) {
+    const std::string unit = trimmed(output_unit);
+    if (unit.empty())
+        return std::nullopt;
+    const telemetry::ConcreteUnit parsed = telemetry::ConcreteUnit::parse(unit);
+    if (parsed.kind() == telemetry::CanonicalUnit::Custom)
+        return builder_unknown_unit_text;
+    return "Recognized: " + std::string(telemetry::canonical_unit_name(parsed.kind()));
+}
+
+kui::AnyElement render_builder_form(const kui::Entity<BuilderState>& entity, kui::Window& window,
+                                    kui::App& app) {
+    const BuilderState& s = entity.read(app);
+    const BuilderWeak weak = entity.downgrade();
+    auto form = kui::div();
+    form.flex().flex_col().gap(kui::rems(0.857F));
+    form.child(field("Name", kui::into_any(kit::Input(s.name_input).render(window, app))));
+    form.child(
+        field("File path", kui::into_any(kit::Input(s.file_path_input).render(window, app))));
+    form.child(field("Operation", choice_dropdown(
+                                      "builder-operation", builder_operation_labels,
+                                      static_cast<std::size_t>(s.operation), weak,
+                                      [](BuilderState& b, std::size_t i) {
+                                          b.operation = static_cast<BuilderOperation>(i);
+                                      },
+                                      window, app)));
+    const bool calculus = s.operation == BuilderOperation::differentiate ||
+                          s.operation == BuilderOperation::integrate;
+    if (calculus)
+        form.child(
+            field("Over",
+                  choice_dropdown(
+                      "builder-axis", builder_axis_labels, static_cast<std::size_t>(s.axis), weak,
+                      [](BuilderState& b, std::size_t i) { b.axis = static_cast<BuilderAxis>(i); },
+                      window, app)));
+    if (s.operation == BuilderOperation::integrate)
+        form.child(field("Accumulation", choice_dropdown(
+                                             "builder-accumulation", integral_scope_labels,
+                                             static_cast<std::size_t>(s.scope), weak,
+                                             [](BuilderState& b, std::size_t i) {
+                                                 b.scope = static_cast<IntegralScope>(i);
+                                             },
+                                             window, app)));
+    const bool two = takes_two_operands(s.operation);
+    form.child(field(two ? "Channel a" : "Channel",
+                     channel_dropdown("builder-operand-a", s.operand_a, weak, false, window, app)));
+    if (two)
+        form.child(field("Channel b", channel_dropdown("builder-operand-b", s.operand_b, weak, true,
+                                                       window, app)));
+    auto unit = kui::div();
+    unit.flex().flex_col().gap(kui::rems(2.f / 14));
+    unit.child(kit::Input(s.output_unit_input).render(window, app));
+    if (auto recognition = builder_unit_recognition(app.read(s.output_unit_input).text()))
+        unit.child(small_muted(*recognition));
+    form.child(field("Output Unit", kui::into_any(std::move(unit))));
+    form.child(small_muted(builder_closing_note));
+    return kui::into_any(std::move(form));
+}
+
+void open_new_math_channel_dialog(kui::Window& window, kui::App& app) {
+    auto state = BuilderState::make(window, app);
+    open_form_dialog(
+        [state](kui::Window& w, kui::App& a) {
+            DialogForm form;
+            form.title = "New Math Channel";
+            form.width = kui::rems(40);
+            form.children.push_back(render_builder_form(state, w, a));
+            form.confirm_id = "create-math-channel";
+            form.footer.push_back(
+                DialogButton{.id = "cancel-math-channel",
+                             .label = "Cancel",
+                             .on_click = [](const kui::ClickEvent&, kui::Window& win,
+                                            kui::App& app2) { kit::close_top_dialog(win, app2); }});
+            form.footer.push_back(DialogButton{
+                .id = "create-math-channel",
+                .label = "Create",
+                .style = ButtonKind::primary,
+                .on_click = [state](const kui::ClickEvent&, kui::Window& win, kui::App& app2) {
+                    GeneratedScript script =
+                        generate_builder_script(app2.read(state).form(app2), loaded_outings(app2));
+                    kit::close_top_dialog(win, app2);
+                    create_generated_script(std::move(script), win.handle(), app2);
+                }});
+            return form;
+        },
+        window, app);
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,122 @@
+#include "kelvanor-desk/scripts_window/script_library_actions.hpp"
+
+#include <fmt/format.h>
+
+#include "kelvanor-application/scripts/library_paths.hpp"
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/math_channels/library_edits.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/state/file_dialogs.hpp"
+#include "kelvanor-desk/state/last_used_folders.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "ui-framework/task.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace kit = orsolt::ui;
+
+std::filesystem::path library_root(const kui::App& app) {
+    return app.global<MathChannelRegistryEntity>().entity.read(app).root;
+}
+
+std::shared_ptr<const LibraryScript> listed(const std::string& path, const kui::App& app) {
+    for (const auto& script : *app.global<MathChannelRegistryEntity>().entity.read(app).scripts)
+        if (script && script->file_name == path)
+            return script;
+    return nullptr;
+}
+
+void delete_confirmed(std::string path, std::string base_text, kui::WindowHandle handle,
+                      kui::App& app) {
+    app.foreground()
+        .spawn([root = library_root(app), path = std::move(path), base = std::move(base_text),
+                handle, &app]() -> kui::Task<void> {
+            auto deleting = app.background().spawn([root, path, base] {
+                const std::vector<std::uint8_t> bytes(base.begin(), base.end());
+                return apply_library_edit({.root = root,
+                                           .file_name = path,
+                                           .expected_version = application::sha256_hex(bytes),
+                                           .content = std::nullopt,
+                                           .history_label = fmt::format("Delete {}", path)});
+            });
+            auto deleted = co_await deleting;
+            MathChannelRegistry::rescan(app);
+            if (!deleted) {
+                root::show_error_notification(
+                    handle, app, fmt::format("Cannot delete script: {}", deleted.error().message));
+                co_return;
+            }
+            root::show_success_notification(handle, app, "Deleted " + path);
+        })
+        .detach();
+}
+
+}  // namespace
+
+void choose_script_to_import(kui::Window& window, kui::App& app) {
+    FileDialogRequest request{
+        .title = "Import Script", .filter_name = "Luau script", .extensions = {"luau", "lua"}};
+    if (app.has_global<LastUsedFolders>())
+        request.start_folder = LastUsedFolders::get(app, LastUsedFolderKind::MathChannel);
+    choose_files(
+        request,
+        [handle = window.handle(), &app](std::vector<std::filesystem::path> chosen) {
+            if (chosen.empty())
+                return;  // cancelled
+            if (app.has_global<LastUsedFolders>())
+                LastUsedFolders::remember(app, LastUsedFolderKind::MathChannel, chosen.front());
+            import_library_script(chosen.front(), handle, app);
+        },
+        app);
+}
+
+void import_library_script(std::filesystem::path chosen, kui::WindowHandle window, kui::App& app) {
+    app.foreground()
+        .spawn([root = library_root(app), chosen = std::move(chosen), window,
+                &app]() -> kui::Task<void> {
+            auto importing = app.background().spawn(
+                [root, chosen] { return import_library_script_file(root, chosen); });
+            auto imported = co_await importing;
+            if (!imported) {
+                root::show_error_notification(window, app, imported.error());
+                co_return;
+            }
+            MathChannelRegistry::rescan(app);
+            root::show_success_notification(window, app, "Imported " + *imported);
+        })
+        .detach();
+}
+
+void delete_library_script(std::string path, kui::Window& window, kui::App& app) {
+    const auto script = listed(path, app);
+    if (!script)
+        return;
+    const std::string base = script->source ? *script->source : std::string();
+    open_form_dialog(
+        [path, base](kui::Window&, kui::App&) {
+            DialogForm form;
+            form.title = delete_script_title;
+            form.description = path;
+            form.confirm_id = "delete-script";
+            form.footer.push_back(
+                DialogButton{.id = "cancel-delete-script",
+                             .label = "Cancel",
+                             .on_click = [](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                                 kit::close_top_dialog(w, a);
+                             }});
+            form.footer.push_back(DialogButton{
+                .id = "delete-script",
+                .label = "Delete",
+                .style = ButtonKind::primary,
+                .on_click = [path, base](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                    kit::close_top_dialog(w, a);
+                    delete_confirmed(path, base, w.handle(), a);
+                }});
+            return form;
+        },
+        window, app);
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,457 @@
+#include "kelvanor-desk/scripts_window/script_preview_pane.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
+#include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/input/number_input.hpp"
+#include "orsolt-ui/menu/dropdown_menu.hpp"
+#include "ui-framework/canvas.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/path.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace kit = orsolt::ui;
+namespace design = orsolt::ui::design;
+
+constexpr float curve_height_rems = 8.0F;
+constexpr float curve_stroke_px = 1.5F;
+
+struct NoticeLook {
+    const char* token;
+    const char* icon;
+};
+
+NoticeLook look_of(PreviewNoticeKind kind) {
+    switch (kind) {
+        case PreviewNoticeKind::success:
+            return {"success", "icons/circle-check.svg"};
+        case PreviewNoticeKind::information:
+            return {"information", "icons/info.svg"};
+        case PreviewNoticeKind::warning:
+            return {"warning", "icons/triangle-alert.svg"};
+        case PreviewNoticeKind::danger:
+            break;
+    }
+    return {"danger", "icons/circle-x.svg"};
+}
+
+float status_opacity() {
+    const auto& opacity = design::design_tokens().opacity;
+    const auto found = opacity.find("status");
+    return found == opacity.end() ? 1.0F : std::clamp(found->second, 0.0F, 1.0F);
+}
+
+kui::Div line(std::string text, const char* color = "foreground") {
+    auto out = kui::div();
+    design::apply_type_spec(std::move(out), design::TypeRole::T2);
+    out.text_color(design::design_color(color))
+        .child(kui::text(kui::SharedString(std::move(text))));
+    return out;
+}
+
+// The entity's own notice: busy is a warning, no outings at all information, else a danger.
+PreviewNoticeKind notice_kind(const ScriptPreview& preview) {
+    if (preview.failed_busy)
+        return PreviewNoticeKind::warning;
+    if (preview.outings->empty() && preview.message == preview_no_outings_message)
+        return PreviewNoticeKind::information;
+    return PreviewNoticeKind::danger;
+}
+
+kui::AnyElement outing_row(const kui::Entity<ScriptPreview>& entity, const ScriptPreview& preview) {
+    auto row = kui::div();
+    row.flex().flex_row().flex_wrap().items_center().gap(kui::rems(4.f / 14));
+    auto label = line("Outing", "support");
+    label.w(kui::rems(4));
+    row.child(std::move(label));
+    if (preview.outings_loading && preview.outings->empty())
+        row.child(line("Loading outings\u2026", "muted"));
+    std::size_t position = 0;
+    for (const PreviewOuting& outing : *preview.outings) {
+        row.child(render_dialog_button(DialogButton{
+            .id = "preview-outing-" + std::to_string(position++),
+            .label = outing.name,
+            .style = preview.outing == outing.id ? ButtonKind::primary : ButtonKind::secondary,
+            .on_click = [weak = entity.downgrade(), id = outing.id](const kui::ClickEvent&,
+                                                                    kui::Window&, kui::App& app) {
+                (void)app.update(weak, [&](ScriptPreview& p, kui::Context<ScriptPreview>& cx) {
+                    p.choose_outing(id, cx);
+                });
+            }}));
+    }
+    return kui::into_any(std::move(row));
+}
+
+using PreviewWeak = kui::WeakEntity<ScriptPreview>;
+
+kui::ClickHandler on_preview(PreviewWeak weak,
+                             std::function<void(ScriptPreview&, kui::Context<ScriptPreview>&)> f) {
+    return [weak, f = std::move(f)](const kui::ClickEvent&, kui::Window&, kui::App& app) {
+        (void)app.update(weak,
+                         [&](ScriptPreview& p, kui::Context<ScriptPreview>& cx) { f(p, cx); });
+    };
+}
+
+// The picker's menu: the default entry, the laps of the page and the paging entries.
+kui::AnyElement lap_picker(PreviewWeak weak, const ScriptPreview& preview, bool reference,
+                           kui::Window& window, kui::App& app) {
+    const LapCatalog& catalog = preview.lap_catalogs[reference ? preview.reference_slot() : 0];
+    const std::optional<application::Uuid>& chosen =
+        reference ? preview.reference_lap : preview.lap;
+    const char* none_label = reference ? "None" : "Entire outing";
+    std::string label = catalog.loading ? "Loading laps…"
+                        : chosen ? (reference ? preview.reference_lap_label : preview.lap_label)
+                                 : none_label;
+    auto laps = reference ? catalog.reference_laps : catalog.laps;
+    const std::uint64_t offset = catalog.offset;
+    const std::optional<std::uint64_t> next = catalog.next_offset;
+    auto button = kit::Button(reference ? "preview-reference" : "preview-lap")
+                      .label(label)
+                      .accessible_label(reference ? "Reference lap" : "Lap")
+                      .disabled(catalog.loading || !preview.outing);
+    auto menu = std::move(button).dropdown_menu(kui::Corner::top_left, [=](kit::PopupMenu m,
+                                                                           kui::Window&,
+                                                                           kui::App&) {
+        m = std::move(m).item(none_label, !chosen, false,
+                              on_preview(weak, [reference](ScriptPreview& p, auto& cx) {
+                                  p.choose_lap(std::nullopt, reference, cx);
+                              }));
+        if (!laps->empty())
+            m = std::move(m).separator();
+        for (const LapChoice& lap : *laps)
+            m = std::move(m).item(cut_preview_text(lap.label), chosen == lap.id, false,
+                                  on_preview(weak, [lap, reference](ScriptPreview& p, auto& cx) {
+                                      p.choose_lap(lap, reference, cx);
+                                  }));
+        m = std::move(m).separator();
+        if (offset > 0)
+            m = std::move(m).item(
+                "Previous laps…", false, false,
+                on_preview(weak, [reference, offset](ScriptPreview& p, auto& cx) {
+                    p.load_lap_catalog(reference, offset - std::min(offset, preview_lap_page), cx);
+                }));
+        if (next)
+            m = std::move(m).item("Next laps…", false, false,
+                                  on_preview(weak, [reference, next](ScriptPreview& p, auto& cx) {
+                                      p.load_lap_catalog(reference, *next, cx);
+                                  }));
+        return std::move(m).item("Refresh laps", false, false,
+                                 on_preview(weak, [reference, offset](ScriptPreview& p, auto& cx) {
+                                     p.load_lap_catalog(reference, offset, cx);
+                                 }));
+    });
+    auto row = kui::div();
+    row.flex().flex_col().gap(kui::rems(2.f / 14));
+    auto field = kui::div();
+    field.flex().flex_row().items_center();
+    auto name = line(reference ? "Reference" : "Lap", "support");
+    name.w(kui::rems(4));
+    field.child(std::move(name)).child(std::move(menu).render(window, app));
+    row.child(std::move(field));
+    if (!catalog.message.empty()) {
+        auto note = line(catalog.message, "support");
+        note.pl(kui::rems(68.f / 14));
+        row.child(std::move(note));
+    }
+    return kui::into_any(std::move(row));
+}
+
+const application::Json* member_of(const application::Json& value, std::string_view key) {
+    if (!value.is_object())
+        return nullptr;
+    const auto found = value.find(key);
+    return found == value.end() ? nullptr : &*found;
+}
+
+std::string text_member(const application::Json& value, std::string_view key) {
+    const auto* found = member_of(value, key);
+    return found && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// What a channel input's dropdown reads: the chosen channel, the automatic one, or a prompt.
+std::string selection_text(const InputControl& control,
+                           const std::optional<application::Json>& override_value) {
+    const auto* choices = member_of(control, "choices");
+    if (override_value) {
+        if (choices && choices->is_array())
+            for (const auto& choice : *choices)
+                if (const auto* binding = member_of(choice, "binding");
+                    binding && *binding == *override_value)
+                    return cut_preview_text(text_member(choice, "label"));
+        return "Unavailable selection";
+    }
+    if (const auto* automatic = member_of(control, "automatic");
+        automatic && automatic->is_string())
+        return cut_preview_text("Automatic: " + automatic->get<std::string>());
+    if (const auto* optional = member_of(control, "optional"); optional && *optional == true)
+        return "Optional";
+    return "Choose channel";
+}
+
+kit::PopupMenu input_choice_menu(kit::PopupMenu menu, PreviewWeak weak, const InputControl& control,
+                                 const std::optional<application::Json>& override_value) {
+    const std::string name = text_member(control, "name");
+    menu = std::move(menu).item("Reset to automatic", !override_value, false,
+                                on_preview(weak, [name](ScriptPreview& p, auto& cx) {
+                                    p.set_input_override(name, std::nullopt, cx);
+                                }));
+    const auto* choices = member_of(control, "choices");
+    if (!choices || !choices->is_array() || choices->empty())
+        return menu;
+    menu = std::move(menu).separator();
+    for (const auto& choice : *choices) {
+        const auto* binding = member_of(choice, "binding");
+        if (!binding)
+            continue;
+        menu = std::move(menu).item(
+            kui::SharedString(cut_preview_text(text_member(choice, "label"))),
+            override_value && *override_value == *binding, false,
+            on_preview(weak, [name, value = *binding](ScriptPreview& p, auto& cx) {
+                p.set_input_override(name, value, cx);
+            }));
+    }
+    return menu;
+}
+
+kui::AnyElement inputs_section(const kui::Entity<ScriptPreview>& entity,
+                               const ScriptPreview& preview, kui::Window& window, kui::App& app) {
+    auto section = kui::div();
+    section.flex().flex_col().gap(kui::rems(6.f / 14));
+    section.child(line("Inputs", "support"));
+    for (const InputControl& control : *preview.input_controls) {
+        const std::string name = text_member(control, "name");
+        const std::string id = fmt::format("preview-input-{}-{}", preview.input_generation, name);
+        const std::string unit = text_member(control, "unit");
+        const bool channel = text_member(control, "kind") == "channel";
+        const std::string label =
+            channel && !unit.empty() ? fmt::format("{} ({})", name, unit) : name;
+        std::optional<application::Json> override_value;
+        if (auto found = preview.input_overrides.find(name); found != preview.input_overrides.end())
+            override_value = found->second;
+        auto row = kui::div();
+        row.flex().flex_col().gap(kui::rems(4.f / 14));
+        row.child(line(label, "support"));
+        if (channel) {
+            auto button = kit::Button(id)
+                              .label(selection_text(control, override_value))
+                              .accessible_label(name);
+            row.child(std::move(button)
+                          .dropdown_menu(kui::Corner::top_left,
+                                         [weak = entity.downgrade(), control, override_value](
+                                             kit::PopupMenu menu, kui::Window&, kui::App&) {
+                                             return input_choice_menu(std::move(menu), weak,
+                                                                      control, override_value);
+                                         })
+                          .render(window, app));
+            if (const auto* truncated = member_of(control, "choices_truncated");
+                truncated && *truncated == true)
+                row.child(line("Showing the first 256 matching channels.", "support"));
+        } else if (auto field = preview.number_fields.find(name);
+                   field != preview.number_fields.end()) {
+            row.child(kit::NumberInput(field->second).render(window, app));
+        }
+        if (preview.result)
+            if (auto message = preview.result->input_messages.find(name);
+                message != preview.result->input_messages.end())
+                row.child(preview_notice(PreviewNoticeKind::warning, message->second));
+        section.child(std::move(row));
+    }
+    if (!preview.out_of_range_inputs.empty())
+        section.child(preview_notice(PreviewNoticeKind::warning,
+                                     "Enter a number within the input\u2019s allowed range."));
+    return kui::into_any(std::move(section));
+}
+
+// The recorded channels of the chosen outing, as the files panel holds it.
+std::vector<telemetry::ChannelName> outing_channels(const ScriptPreview& preview,
+                                                    const kui::App& app) {
+    if (auto panel = files_panel(app); panel && preview.outing)
+        for (const auto& entity : panel->read(app).outings)
+            if (const LoadedOuting& outing = entity.read(app);
+                outing.source == *preview.outing && outing.telemetry)
+                return outing.telemetry->channels();
+    return {};
+}
+
+kui::AnyElement aggregation_channel_row(PreviewWeak weak, const ScriptPreview& preview,
+                                        kui::Window& window, kui::App& app) {
+    auto channels = outing_channels(preview, app);
+    const std::string label = preview.aggregation_channel
+                                  ? cut_preview_text(preview.aggregation_channel->name)
+                                  : std::string("Choose channel");
+    auto button = kit::Button("preview-aggregation-channel")
+                      .label(label)
+                      .accessible_label("Aggregated channel")
+                      .disabled(channels.empty());
+    auto menu = std::move(button).dropdown_menu(
+        kui::Corner::top_left, [weak, channels, chosen = preview.aggregation_channel](
+                                   kit::PopupMenu m, kui::Window&, kui::App&) {
+            for (const auto& channel : channels)
+                m = std::move(m).item(kui::SharedString(cut_preview_text(channel.name)),
+                                      chosen == channel, false,
+                                      on_preview(weak, [channel](ScriptPreview& p, auto& cx) {
+                                          p.choose_aggregation_channel(channel, cx);
+                                      }));
+            return m;
+        });
+    auto field = kui::div();
+    field.flex().flex_row().items_center();
+    auto name = line("Channel", "support");
+    name.w(kui::rems(4));
+    field.child(std::move(name)).child(std::move(menu).render(window, app));
+    return kui::into_any(std::move(field));
+}
+
+kui::AnyElement lap_rows_view(const PreviewResult& result) {
+    auto list = kui::div();
+    list.id("preview-laps").flex().flex_col().gap(kui::rems(2.f / 14));
+    for (const PreviewLapRow& row : result.lap_rows) {
+        auto entry = kui::div();
+        entry.flex().flex_row().gap(kui::rems(8.f / 14));
+        auto lap = line(row.label, "support");
+        lap.w(kui::rems(8));
+        entry.child(std::move(lap));
+        entry.child(line(row.value && !result.unit.empty()
+                             ? fmt::format("{} {}", row.value_text, result.unit)
+                             : row.value_text,
+                         row.failed ? "danger" : "foreground"));
+        list.child(std::move(entry));
+    }
+    return kui::into_any(std::move(list));
+}
+
+kui::AnyElement summary_row(const PreviewResult& result) {
+    auto row = kui::div();
+    row.flex().flex_row().flex_wrap().gap(kui::rems(16.f / 14));
+    for (const PreviewSummaryItem& item : result.summary)
+        row.child(line(fmt::format("{}: {}", item.label, item.value), "support"));
+    if (!result.unit.empty())
+        row.child(line(fmt::format("Unit: {}", result.unit), "support"));
+    row.child(line(fmt::format("{} ms", result.execution_ms), "muted"));
+    return kui::into_any(std::move(row));
+}
+
+// The curve fills the box: its points are already in the unit square, y upwards.
+kui::AnyElement curve_view(std::shared_ptr<const PreviewResult> result) {
+    auto chart = kui::canvas([result](kui::Bounds bounds, kui::Window& window, kui::App&) {
+        for (const auto& segment : result->curve->segments) {
+            std::vector<kui::Point> points;
+            points.reserve(segment.size());
+            for (const auto& [x, y] : segment)
+                points.push_back({bounds.origin.x + x * bounds.size.width,
+                                  bounds.origin.y + (1.0F - y) * bounds.size.height});
+            if (points.size() == 1)
+                points.push_back({points[0].x + 1, points[0].y});
+            kui::StrokeStyle stroke;
+            stroke.width = curve_stroke_px;
+            window.paint_stroke(kui::Path::polyline(points), design::design_color("primary"),
+                                stroke);
+        }
+    });
+    chart.w_full().h(kui::rems(curve_height_rems));
+    const PreviewCurve& curve = *result->curve;
+    auto axis = kui::div();
+    axis.flex().flex_row().justify_between();
+    axis.child(line(fmt::format("{} s", format_preview_number(curve.time_start)), "support"));
+    axis.child(line(fmt::format("{} to {}", format_preview_number(curve.value_min),
+                                format_preview_number(curve.value_max)),
+                    "support"));
+    axis.child(line(fmt::format("{} s", format_preview_number(curve.time_end)), "support"));
+    auto view = kui::div();
+    view.id("preview-curve").flex().flex_col().gap(kui::rems(2.f / 14));
+    view.border_1().border_color(design::design_color("border")).rounded(kui::rems(4.f / 14));
+    view.child(std::move(chart)).child(std::move(axis));
+    return kui::into_any(std::move(view));
+}
+
+kui::AnyElement events_list(const PreviewResult& result) {
+    auto list = kui::div();
+    list.id("preview-events").flex().flex_col().gap(kui::rems(2.f / 14));
+    if (result.events.empty())
+        list.child(line("No events", "muted"));
+    for (const PreviewEventRow& row : result.events) {
+        auto entry = kui::div();
+        entry.flex().flex_row().gap(kui::rems(8.f / 14));
+        entry.child(line(row.time_label, "support"));
+        entry.child(line(row.event_type));
+        if (!row.text.empty())
+            entry.child(line(row.text));
+        if (!row.details.empty())
+            entry.child(line(row.details, "muted"));
+        list.child(std::move(entry));
+    }
+    return kui::into_any(std::move(list));
+}
+
+}  // namespace
+
+kui::AnyElement preview_notice(PreviewNoticeKind kind, std::string message) {
+    const NoticeLook look = look_of(kind);
+    kui::Hsla background = design::design_color(look.token);
+    background.a *= status_opacity();
+    auto icon = kui::div();
+    icon.h(kui::rems(16.f / 14))
+        .child(kit::Icon(kui::SharedString(std::string(look.icon)))
+                   .with_color(design::design_color(look.token)));
+    auto notice = kui::div();
+    notice.w_full()
+        .flex()
+        .flex_row()
+        .items_center()
+        .p(kui::rems(8.f / 14))
+        .gap(kui::rems(8.f / 14))
+        .rounded(kui::rems(4.f / 14))
+        .bg(background)
+        .child(std::move(icon))
+        .child(line(std::move(message)));
+    return kui::into_any(std::move(notice));
+}
+
+kui::AnyElement render_preview_pane(const kui::Entity<ScriptPreview>& entity, kui::Window& window,
+                                    kui::App& app) {
+    const ScriptPreview& preview = entity.read(app);
+    auto pane = kui::div();
+    pane.id("script-preview").flex().flex_col().gap(kui::rems(6.f / 14)).p(kui::rems(8.f / 14));
+    pane.border_t(kui::px(1)).border_color(design::design_color("border"));
+    pane.child(outing_row(entity, preview));
+    auto pickers = kui::div();
+    pickers.flex().flex_row().gap(kui::rems(16.f / 14));
+    pickers.child(lap_picker(entity.downgrade(), preview, false, window, app));
+    pickers.child(lap_picker(entity.downgrade(), preview, true, window, app));
+    pane.child(std::move(pickers));
+    if (preview.aggregation(app))
+        pane.child(aggregation_channel_row(entity.downgrade(), preview, window, app));
+    if (!preview.input_controls->empty())
+        pane.child(inputs_section(entity, preview, window, app));
+    if (!preview.message.empty())
+        pane.child(preview_notice(notice_kind(preview), preview.message));
+    if (preview.running)
+        pane.child(line("Waiting for preview\u2026", "muted"));
+    if (!preview.result)
+        return kui::into_any(std::move(pane));
+    const PreviewResult& result = *preview.result;
+    for (const PreviewMessage& message : result.messages)
+        pane.child(preview_notice(message.kind, message.text));
+    pane.child(summary_row(result));
+    if (result.kind == PreviewResultKind::aggregation)
+        pane.child(lap_rows_view(result));
+    else if (result.kind == PreviewResultKind::events)
+        pane.child(events_list(result));
+    else if (result.curve)
+        pane.child(curve_view(preview.result));
+    return kui::into_any(std::move(pane));
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,107 @@
+#include "kelvanor-desk/scripts_window/script_validation_view.hpp"
+
+#include <fmt/format.h>
+
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/text_element.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace kit = orsolt::ui;
+namespace design = orsolt::ui::design;
+namespace ts = telemetry::scripting;
+
+kui::Div line(std::string text, const char* color) {
+    auto out = kui::div();
+    design::apply_type_spec(std::move(out), design::TypeRole::T2);
+    out.text_color(design::design_color(color))
+        .child(kui::text(kui::SharedString(std::move(text))));
+    return out;
+}
+
+kui::AnyElement icon(const char* path, const char* color) {
+    return kui::into_any(
+        kit::Icon(kui::SharedString(std::string(path))).with_color(design::design_color(color)));
+}
+
+std::string counted(std::size_t n, std::string_view one) {
+    return n == 1 ? fmt::format("1 {}", one) : fmt::format("{} {}s", n, one);
+}
+
+kui::AnyElement diagnostic_row(const ts::ScriptDiagnostic& diagnostic, const std::string& source,
+                               const char* icon_path, const char* tone) {
+    auto text = kui::div();
+    text.flex().flex_col().flex_grow();
+    text.child(line(diagnostic.message, "foreground"));
+    text.child(line(diagnostic.line ? fmt::format("{}, line {}", source, *diagnostic.line) : source,
+                    "support"));
+    auto row = kui::div();
+    row.w_full().flex().flex_row().items_start().gap(kui::rems(8.f / 14));
+    row.child(icon(icon_path, tone)).child(std::move(text));
+    return kui::into_any(std::move(row));
+}
+
+}  // namespace
+
+std::string problem_counts(const ts::ScriptValidation& report) {
+    std::vector<std::string> parts;
+    if (!report.errors.empty())
+        parts.push_back(counted(report.errors.size(), "error"));
+    if (!report.warnings.empty())
+        parts.push_back(counted(report.warnings.size(), "warning"));
+    return fmt::format("{}", fmt::join(parts, ", "));
+}
+
+kui::AnyElement validation_summary(const ValidationShown& shown, kui::ClickHandler toggle) {
+    if (shown.validating)
+        return kui::into_any(line("Validating\u2026", "support"));
+    if (shown.report == nullptr)
+        return kui::into_any(line("Not validated", "muted"));
+    if (shown.report->errors.empty() && shown.report->warnings.empty()) {
+        auto row = kui::div();
+        row.flex().flex_row().items_center().gap(kui::rems(4.f / 14));
+        row.child(icon("icons/circle-check.svg", "success")).child(line("No problems", "support"));
+        return kui::into_any(std::move(row));
+    }
+    return render_dialog_button(
+        DialogButton{.id = "toggle-diagnostics",
+                     .label = problem_counts(*shown.report),
+                     .style = ButtonKind::secondary,
+                     .on_click = std::move(toggle),
+                     .tooltip = shown.problems_open ? "Hide problems" : "Show problems"});
+}
+
+kui::AnyElement problems_panel(const ts::ScriptValidation& report, const std::string& source,
+                               kui::ClickHandler close) {
+    auto header = kui::div();
+    header.w_full().flex().flex_row().items_center().justify_between();
+    auto title = kui::div();
+    design::apply_type_spec(std::move(title), design::TypeRole::L1);
+    title.child(kui::text("Problems"));
+    header.child(std::move(title));
+    header.child(render_dialog_button(DialogButton{.id = "close-diagnostics",
+                                                   .label = "Close",
+                                                   .style = ButtonKind::secondary,
+                                                   .on_click = std::move(close),
+                                                   .tooltip = "Hide problems"}));
+    auto panel = kui::div();
+    panel.id("script-problems")
+        .w_full()
+        .flex()
+        .flex_col()
+        .gap(kui::rems(6.f / 14))
+        .p(kui::rems(8.f / 14))
+        .bg(design::design_color("panel"));
+    panel.child(std::move(header));
+    for (const auto& error : report.errors)
+        panel.child(diagnostic_row(error, source, "icons/circle-x.svg", "danger"));
+    for (const auto& warning : report.warnings)
+        panel.child(diagnostic_row(warning, source, "icons/triangle-alert.svg", "warning"));
+    return kui::into_any(std::move(panel));
+}
+
+}  // namespace kelvanor::desk

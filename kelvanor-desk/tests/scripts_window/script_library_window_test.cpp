@@ -1,0 +1,384 @@
+// The library browser and the editor as the user drives them in the scripts window, over a real
+// library folder: a save over a file that changed on disk is refused, an import brings only Luau
+// text within the source limit into the library, a delete asks first, the search narrows the list.
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/persistence/persistent_storage.hpp"
+#include "kelvanor-desk/persistence/preferences_writer.hpp"
+#include "kelvanor-desk/scripts_window/math_channel_builder.hpp"
+#include "kelvanor-desk/scripts_window/scripts_window.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
+#include "kelvanor-desk/state/file_dialogs.hpp"
+#include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/init.hpp"
+#include "orsolt-ui/notification/notification.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "support/screenshot.hpp"
+#include "support/temporary_folder.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+void write_file(const fs::path& path, std::string_view text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct LibraryWindow {
+    testing::TemporaryFolder folder;
+    PreferencesWriter writer{[this] { return folder.path() / "prefs"; }};
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    fs::path library = folder.path() / "library";
+    std::vector<fs::path> chosen;  // what the file chooser answers
+    kui::WindowHandle handle{};
+
+    LibraryWindow() {
+        write_file(
+            library / "speed.luau",
+            "return { name = 'Speed', kind = 'math', description = 'The speed', unit = 'm/s',\n"
+            "  on_sample = function(state, sample, emit)\n"
+            "    emit { timestamp = sample.time, value = 1 }\n"
+            "  end }\n");
+        write_file(library / "brakes.luau",
+                   "return { name = 'Brakes', kind = 'math', on_sample = function() end }\n");
+        app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+        orsolt::ui::init(app);
+        register_shortcut_bindings(app);
+        app.set_global(PersistentStorage::load_from(
+            {.own = folder.path() / "prefs", .installed = std::nullopt}, writer));
+        app.set_global(
+            FileDialogs{.chooser = [this](const FileDialogRequest&, FileDialogAnswer answer,
+                                          kui::App&) { answer(chosen); }});
+        install_math_channel_registry(app, library);
+        EXPECT_TRUE(run_until([&] { return listed().size() == 2; }));
+        handle = *show_scripts_window(app);
+        draw();
+    }
+    ~LibraryWindow() { (void)app.global_mut<PersistentStorage>().flush_with_deadline(10s); }
+
+    std::vector<std::string> listed() {
+        std::vector<std::string> names;
+        for (const auto& script : *app.global<MathChannelRegistryEntity>().entity.read(app).scripts)
+            names.push_back(script->file_name);
+        return names;
+    }
+    void draw() {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    // Runs the UI thread, its clock moving on, until `done` or ten seconds have passed.
+    bool run_until(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            test_app.run_until_parked();
+            if (done())
+                return true;
+            test_app.advance_clock(20ms);
+            std::this_thread::sleep_for(5ms);
+        }
+        return done();
+    }
+    kui::Window& window() { return test_app.window(handle); }
+    bool shown(std::string_view wanted) {
+        draw();
+        for (const kui::TextPrimitive* text : window().scene().all<kui::TextPrimitive>())
+            if (text->line.text() == wanted)
+                return true;
+        return false;
+    }
+    void click_at(kui::Point at) {
+        test_app.simulate_mouse_down(handle, at);
+        test_app.simulate_mouse_up(handle, at);
+        draw();
+    }
+    // Clicks the drawn element with this accessible label (the first one).
+    bool click(std::string_view label) {
+        draw();
+        for (const auto& node : window().access_nodes()) {
+            if (node.info.label.view() != label)
+                continue;
+            click_at({node.bounds.origin.x + node.bounds.size.width / 2,
+                      node.bounds.origin.y + node.bounds.size.height / 2});
+            return true;
+        }
+        return false;
+    }
+    // Clicks the first text drawn so, or the last one (drawn over the others).
+    bool click_text(std::string_view wanted, bool last = false) {
+        draw();
+        const kui::TextPrimitive* found = nullptr;
+        for (const kui::TextPrimitive* text : window().scene().all<kui::TextPrimitive>()) {
+            if (text->line.text() != wanted)
+                continue;
+            found = text;
+            if (!last)
+                break;
+        }
+        if (found == nullptr)
+            return false;
+        click_at({found->origin.x + 2, found->origin.y + found->line_height / 2});
+        return true;
+    }
+    std::vector<std::string> notes() {
+        std::vector<std::string> out;
+        const auto& list = orsolt::ui::Root::read(window(), app).notification_list();
+        for (const auto& note : list.read(app).notifications()) {
+            const auto& shown = note.read(app);
+            out.push_back(shown.message ? std::string(shown.message->view()) : "");
+        }
+        return out;
+    }
+    bool noted(std::string_view wanted) {
+        return run_until([&] {
+            for (const std::string& note : notes())
+                if (note.find(wanted) != std::string::npos)
+                    return true;
+            return false;
+        });
+    }
+    std::optional<kui::Entity<MathChannelEditor>> editor() {
+        auto manager = app.global<MathChannelManagerWindow>().manager->upgrade();
+        return app.read(*manager).editor;
+    }
+};
+
+TEST(ScriptLibraryWindow, ASaveOverAFileChangedOnDiskIsRefused) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click("speed.luau")) << "the row opens the script";
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    const auto editor = *w.editor();
+    w.app.update(w.app.read(editor).input,
+                 [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                     input.set_value("return { kind = 'math' } -- mine", w.window(), cx);
+                 });
+    write_file(w.library / "speed.luau", "return { kind = 'math' } -- theirs\n");
+    ASSERT_TRUE(w.click_text("Save"));
+    EXPECT_TRUE(
+        w.noted("The script changed on disk. Reload it before saving, deleting, or restoring it."));
+    EXPECT_EQ(read_file(w.library / "speed.luau"), "return { kind = 'math' } -- theirs\n");
+    EXPECT_TRUE(w.app.read(editor).dirty) << "the edits stay unsaved";
+}
+
+TEST(ScriptLibraryWindow, ValidateListsTheProblemsOfTheCurrentText) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click("speed.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    EXPECT_TRUE(w.shown("Not validated"));
+    ASSERT_TRUE(w.click_text("Validate"));
+    ASSERT_TRUE(w.run_until([&] { return !w.app.read(*w.editor()).validating; }));
+    const auto& first = *w.app.read(*w.editor()).validation;
+    EXPECT_TRUE(w.shown("No problems"))
+        << (first.errors.empty() ? "" : first.errors[0].message)
+        << (first.warnings.empty() ? "" : first.warnings[0].message);
+
+    w.app.update(w.app.read(*w.editor()).input, [&](orsolt::ui::InputState& input,
+                                                    kui::Context<orsolt::ui::InputState>& cx) {
+        input.set_value("return {\n  kind = 'math',\n  on_sample = function(\n}\n", w.window(), cx);
+    });
+    EXPECT_TRUE(w.shown("Not validated")) << "an edit drops the report of the old text";
+    ASSERT_TRUE(w.click_text("Validate"));
+    ASSERT_TRUE(w.run_until([&] { return !w.app.read(*w.editor()).validating; }));
+    EXPECT_TRUE(w.shown("1 error"));
+    EXPECT_TRUE(w.shown("Problems"));
+    EXPECT_TRUE(w.shown("speed.luau, line 4"));
+    (void)testing::save_screenshot(w.window(), w.app, "script_problems");
+    ASSERT_TRUE(w.click_text("Close"));
+    EXPECT_FALSE(w.shown("Problems"));
+}
+
+TEST(ScriptLibraryWindow, LeavingUnsavedEditsAsksFirst) {
+    LibraryWindow w;
+    const auto type = [&](std::string text) {
+        w.app.update(w.app.read(*w.editor()).input,
+                     [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                         input.set_value(std::move(text), w.window(), cx);
+                     });
+        w.draw();
+    };
+    ASSERT_TRUE(w.click("speed.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    const std::string original = read_file(w.library / "speed.luau");
+    type("return { kind = 'math' } -- edited");
+    ASSERT_TRUE(w.click_text("Scripts"));
+    ASSERT_TRUE(w.shown("Save changes to this script?"));
+    ASSERT_TRUE(w.click_text("Cancel"));
+    EXPECT_TRUE(w.editor().has_value()) << "Cancel stays in the editor";
+
+    open_library_script("brakes.luau", w.app);
+    ASSERT_TRUE(w.run_until([&] { return w.shown("Save changes to this script?"); }))
+        << "opening another script asks too";
+    ASSERT_TRUE(w.click_text("Discard"));
+    ASSERT_TRUE(w.run_until([&] {
+        return w.editor() && w.app.read(*w.editor()).path == "brakes.luau";
+    })) << "the other script opens once the edits are dropped";
+    EXPECT_EQ(read_file(w.library / "speed.luau"), original);
+
+    type("return { kind = 'math' } -- kept");
+    ASSERT_TRUE(w.click_text("Scripts"));
+    ASSERT_TRUE(w.click_text("Save", true)) << "the prompt's Save, drawn over the toolbar's";
+    ASSERT_TRUE(w.run_until([&] { return !w.editor().has_value(); }))
+        << "the library shows once the save succeeded";
+    EXPECT_EQ(read_file(w.library / "brakes.luau"), "return { kind = 'math' } -- kept");
+}
+
+TEST(ScriptLibraryWindow, AFileChangedOnDiskIsShownAndReloadedOnRequest) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click("speed.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    const auto editor = *w.editor();
+    w.app.update(w.app.read(editor).input,
+                 [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                     input.set_value("return { kind = 'math' } -- mine", w.window(), cx);
+                 });
+    const std::string theirs = "return { kind = 'math' } -- theirs\n";
+    write_file(w.library / "speed.luau", theirs);
+    MathChannelRegistry::rescan(w.app);
+    ASSERT_TRUE(w.run_until([&] { return w.app.read(editor).changed_on_disk; }));
+    EXPECT_TRUE(w.shown("The file changed on disk."));
+    EXPECT_TRUE(w.shown("Changed on disk"));
+
+    ASSERT_TRUE(w.click_text("Reload", true));
+    ASSERT_TRUE(w.shown("Discard unsaved edits and reload?"));
+    ASSERT_TRUE(w.click_text("Discard and reload"));
+    ASSERT_TRUE(w.run_until([&] { return !w.app.read(editor).changed_on_disk; }));
+    EXPECT_EQ(w.app.read(w.app.read(editor).input).text(), theirs);
+    EXPECT_FALSE(w.app.read(editor).dirty);
+    EXPECT_FALSE(w.shown("The file changed on disk."));
+
+    // A file that now holds exactly the editor's text is taken as saved.
+    w.app.update(w.app.read(editor).input,
+                 [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                     input.set_value("return { kind = 'math' } -- same", w.window(), cx);
+                 });
+    write_file(w.library / "speed.luau", "return { kind = 'math' } -- same");
+    MathChannelRegistry::rescan(w.app);
+    ASSERT_TRUE(w.run_until([&] { return !w.app.read(editor).dirty; }));
+    EXPECT_FALSE(w.app.read(editor).changed_on_disk);
+}
+
+TEST(ScriptLibraryWindow, AnImportTakesOnlyLuauTextWithinTheLimit) {
+    LibraryWindow w;
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* note;
+    };
+    const std::vector<Case> cases = {
+        {"latin1.lua", "return { name = 'Caf\xe9' }", "The script is not UTF-8 text."},
+        {"huge.luau", std::string(4 * 1024 * 1024 + 1, '-'),
+         "Script exceeds the 4 MiB source limit."},
+        {"gear.lua", "return { name = 'Gear', kind = 'math', on_sample = function() end }",
+         "Imported gear.luau"},
+    };
+    for (const Case& c : cases) {
+        const fs::path source = w.folder.path() / "elsewhere" / c.name;
+        write_file(source, c.content);
+        w.chosen = {source};
+        ASSERT_TRUE(w.click("Import\u2026"));
+        EXPECT_TRUE(w.noted(c.note))
+            << c.name << ": " << fmt::format("{}", fmt::join(w.notes(), " | "));
+        // The notification lies over the toolbar's end until it goes.
+        EXPECT_TRUE(w.run_until([&] { return w.notes().empty(); }));
+    }
+    EXPECT_FALSE(fs::exists(w.library / "latin1.luau"));
+    EXPECT_FALSE(fs::exists(w.library / "huge.luau"));
+    EXPECT_TRUE(w.run_until([&] { return w.listed().size() == 3; }));
+    EXPECT_TRUE(w.shown("gear.luau"));
+    (void)testing::save_screenshot(w.window(), w.app, "script_library_browser");
+}
+
+TEST(ScriptLibraryWindow, DeleteAsksFirstAndRemovesTheFile) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click("Script actions"));
+    ASSERT_TRUE(w.click_text("Delete\u2026"));
+    ASSERT_TRUE(w.shown("Delete script?"));
+    const std::string first = w.listed().front();
+    ASSERT_TRUE(w.click_text("Cancel"));
+    EXPECT_TRUE(fs::exists(w.library / first));
+
+    ASSERT_TRUE(w.click("Script actions"));
+    ASSERT_TRUE(w.click_text("Delete\u2026"));
+    ASSERT_TRUE(w.click_text("Delete"));
+    EXPECT_TRUE(w.noted("Deleted " + first));
+    EXPECT_FALSE(fs::exists(w.library / first));
+    EXPECT_TRUE(w.run_until([&] { return w.listed().size() == 1; }));
+}
+
+TEST(ScriptLibraryWindow, TheSearchNarrowsTheList) {
+    LibraryWindow w;
+    EXPECT_TRUE(w.shown("speed.luau"));
+    EXPECT_TRUE(w.shown("brakes.luau"));
+    auto manager = w.app.global<MathChannelManagerWindow>().manager->upgrade();
+    w.app.update(*w.app.read(*manager).search,
+                 [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                     input.set_value("BRA", w.window(), cx);
+                 });
+    EXPECT_FALSE(w.shown("speed.luau"));
+    EXPECT_TRUE(w.shown("brakes.luau"));
+    w.app.update(*w.app.read(*manager).search,
+                 [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                     input.set_value("nothing", w.window(), cx);
+                 });
+    EXPECT_TRUE(w.shown("No matching scripts"));
+}
+
+TEST(ScriptLibraryWindow, TheBuilderDeclaresTheChosenChannelsInTheScriptsHeader) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click_text("New"));
+    ASSERT_TRUE(w.shown("New Math Channel"));
+    EXPECT_TRUE(w.shown("Over")) << "Differentiate asks for its axis";
+    ASSERT_TRUE(w.click("builder-operation"));
+    ASSERT_TRUE(w.click_text("Add (a + b)"));
+    EXPECT_TRUE(w.shown("Channel a"));
+    EXPECT_TRUE(w.shown("Channel b"));
+    EXPECT_FALSE(w.shown("Over"));
+    ASSERT_TRUE(w.click("builder-operand-a"));
+    ASSERT_TRUE(w.click_text("speed"));
+    ASSERT_TRUE(w.click("builder-operand-b"));
+    ASSERT_TRUE(w.click_text("rpm"));
+    (void)testing::save_screenshot(w.window(), w.app, "math_channel_builder");
+    ASSERT_TRUE(w.click_text("Create"));
+    EXPECT_TRUE(w.noted("Created new-math-channel.luau"));
+    const std::string written = read_file(w.library / "new-math-channel.luau");
+    EXPECT_NE(written.find("\t\t{ name = \"a\", kind = \"channel\", default = { predefined = "
+                           "\"speed\" } },\n"
+                           "\t\t{ name = \"b\", kind = \"channel\", default = { predefined = "
+                           "\"rpm\" } },\n"),
+              std::string::npos)
+        << written;
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    EXPECT_EQ(w.app.read(w.app.read(*w.editor()).input).text(), written)
+        << "the new script opens in the editor";
+}
+
+TEST(ScriptLibraryWindow, TheBuilderNamesTheUnitItRecognises) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"bar", "Recognized: Pressure"},
+        {"km/h", "Recognized: Speed"},
+        {"furlongs", "Unknown unit \u2014 values will not be convertible"},
+        {"   ", std::nullopt},
+    };
+    for (const auto& [unit, line] : cases)
+        EXPECT_EQ(builder_unit_recognition(unit), line) << unit;
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

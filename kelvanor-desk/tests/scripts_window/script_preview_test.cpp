@@ -1,0 +1,211 @@
+// The preview's choices and run bookkeeping without a worker: the outing list, the overrides,
+// late answers, and the request a run sends.
+
+#include "kelvanor-desk/scripts_window/script_preview.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/scripts_window/preview_aggregation_run.hpp"
+#include "kelvanor-desk/scripts_window/script_preview_run.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Json;
+using application::Uuid;
+
+struct PreviewFixture {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    kui::Entity<ScriptPreview> preview = app.new_entity<ScriptPreview>(
+        [](kui::Context<ScriptPreview>&) { return ScriptPreview::make("speed.luau", {}); });
+    Uuid first = Uuid::random_v4();
+    Uuid second = Uuid::random_v4();
+
+    const ScriptPreview& state() { return preview.read(app); }
+    void update(auto change) {
+        app.update(preview,
+                   [&](ScriptPreview& p, kui::Context<ScriptPreview>& cx) { change(p, cx); });
+        test_app.run_until_parked();
+    }
+    void answer(std::vector<PreviewOuting> outings) {
+        update([&](ScriptPreview& p, auto& cx) { p.apply_outing_list(std::move(outings), cx); });
+    }
+};
+
+TEST(ScriptPreview, TheOutingListKeepsUuidItemsWithTheirNames) {
+    const std::string long_name(400, 'n');
+    const Uuid id = Uuid::random_v4();
+    Json listed = Json::object();
+    listed["outings"] =
+        Json::array({Json{{"id", "not-a-uuid"}, {"name", "skipped"}}, Json{{"id", id.to_string()}},
+                     Json{{"id", id.to_string()}, {"name", long_name}}});
+    const auto outings = read_preview_outings(listed);
+    ASSERT_EQ(outings.size(), 2u);
+    EXPECT_EQ(outings[0].name, "Outing");
+    EXPECT_EQ(outings[0].id, id);
+    EXPECT_EQ(outings[1].name, std::string(320, 'n') + "\u2026");
+    EXPECT_TRUE(read_preview_outings(Json{{"outings", 3}}).empty());
+    auto none = list_preview_outings(nullptr);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().message, "No outings are available for preview.");
+}
+
+TEST(ScriptPreview, ARunAskedForBeforeTheOutingsStartsWhenTheyArrive) {
+    PreviewFixture f;
+    f.update([](ScriptPreview& p, auto&) {
+        p.run_when_outings_arrive = true;
+        p.outings_loading = true;
+    });
+    f.answer({{"A", f.first}, {"B", f.second}});
+    EXPECT_EQ(f.state().outing, f.first);
+    EXPECT_FALSE(f.state().outings_loading);
+    EXPECT_FALSE(f.state().run_when_outings_arrive);
+    // Here the start finds no editor text and returns silently; an empty list says so instead.
+    f.update([](ScriptPreview& p, auto&) { p.run_when_outings_arrive = true; });
+    f.answer({});
+    EXPECT_FALSE(f.state().outing);
+    EXPECT_EQ(f.state().message, "No outings are available for preview.");
+}
+
+TEST(ScriptPreview, AnOutingThatLeftIsReplacedAndAGoneReferenceCleared) {
+    PreviewFixture f;
+    f.answer({{"A", f.first}, {"B", f.second}});
+    f.update([&](ScriptPreview& p, auto&) {
+        p.lap = Uuid::random_v4();
+        p.reference_outing = f.second;
+        p.reference_lap = Uuid::random_v4();
+        p.input_overrides["gain"] = Json{{"number", 3}};
+    });
+    f.answer({{"A", f.first}});
+    EXPECT_EQ(f.state().outing, f.first);
+    EXPECT_TRUE(f.state().lap) << "the outing stays, and so does its lap";
+    EXPECT_FALSE(f.state().reference_outing);
+    EXPECT_FALSE(f.state().reference_lap);
+
+    const std::uint64_t inputs = f.state().input_generation;
+    f.answer({{"B", f.second}});
+    EXPECT_EQ(f.state().outing, f.second);
+    EXPECT_FALSE(f.state().lap);
+    EXPECT_TRUE(f.state().input_overrides.empty());
+    EXPECT_EQ(f.state().input_generation, inputs + 1);
+}
+
+TEST(ScriptPreview, AnswersOfAClearedRunChangeNothing) {
+    PreviewFixture f;
+    f.update([](ScriptPreview& p, auto&) { p.running = true; });
+    const std::uint64_t started = f.state().generation;
+    f.update([](ScriptPreview& p, auto& cx) {
+        p.set_input_override("gain", Json{{"number", 2}}, cx);
+    });
+    EXPECT_FALSE(f.state().running) << "a change of input ends the run";
+    EXPECT_EQ(f.state().input_overrides.at("gain"), (Json{{"number", 2}}));
+    f.update([&](ScriptPreview& p, auto& cx) {
+        p.apply_run_result(std::make_shared<const PreviewResult>(), started, cx);
+    });
+    EXPECT_FALSE(f.state().result);
+
+    const std::uint64_t current = f.state().generation;
+    f.update([&](ScriptPreview& p, auto& cx) {
+        p.running = true;
+        p.apply_run_result(std::unexpected(ApplicationError::make(ErrorCode::busy, "Busy.")),
+                           current, cx);
+    });
+    EXPECT_FALSE(f.state().running);
+    EXPECT_TRUE(f.state().failed_busy);
+    EXPECT_EQ(f.state().message, "Busy.");
+    f.update([](ScriptPreview& p, auto& cx) { p.set_input_override("gain", std::nullopt, cx); });
+    EXPECT_TRUE(f.state().input_overrides.empty());
+    EXPECT_TRUE(f.state().message.empty());
+}
+
+std::vector<std::string> keys_of(const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items())
+        keys.push_back(key);
+    return keys;
+}
+
+application::CatalogSnapshot snapshot_of(const Uuid& source) {
+    application::CatalogSnapshot snapshot;
+    auto boundary = std::make_shared<application::AcceptedBoundary>();
+    boundary->source_id = source;
+    boundary->native_revision = 7;
+    snapshot.boundary = boundary;
+    snapshot.snapshot_id = Uuid::random_v4();
+    return snapshot;
+}
+
+TEST(ScriptPreview, ARunAsksForThePreviewOfTheOutingOrAgainstAnotherOne) {
+    const Uuid target = Uuid::random_v4();
+    const Uuid other = Uuid::random_v4();
+    const Uuid lap = Uuid::random_v4();
+    PreviewRunInputs inputs{.script = "return {}",
+                            .script_path = "speed.luau",
+                            .outing = target,
+                            .reference_outing = target,
+                            .reference_lap = lap};
+    const auto same = preview_run_request(inputs, snapshot_of(target), nullptr);
+    EXPECT_EQ(same.operation, "telemetry");
+    EXPECT_EQ(keys_of(same.context),
+              (std::vector<std::string>{"source", "snapshot", "through", "native_revision",
+                                        "analysis_context", "lap", "reference", "overrides",
+                                        "max_points", "query", "script"}))
+        << "no modules and no settings: neither member";
+    EXPECT_EQ(same.context["reference"], lap.to_string());
+    EXPECT_TRUE(same.context["lap"].is_null());
+    EXPECT_EQ(same.context["overrides"], Json::object());
+    EXPECT_EQ(same.context["max_points"], 256);
+
+    inputs.reference_outing = other;
+    inputs.overrides["gain"] = Json{{"number", 4}};
+    const auto reference = snapshot_of(other);
+    const auto cross = preview_run_request(inputs, snapshot_of(target), &reference);
+    EXPECT_EQ(cross.operation, "telemetry_reference");
+    EXPECT_EQ(keys_of(cross.context),
+              (std::vector<std::string>{"target", "reference", "reference_lap", "selection"}));
+    EXPECT_EQ(cross.context["reference"]["source"], other.to_string());
+    EXPECT_EQ(cross.context["reference_lap"], lap.to_string());
+    EXPECT_EQ(keys_of(cross.context["selection"]),
+              (std::vector<std::string>{"query", "script", "lap", "overrides", "max_points"}));
+    EXPECT_EQ(cross.context["selection"]["overrides"]["gain"], (Json{{"number", 4}}));
+}
+
+TEST(ScriptPreview, AnAggregationSumsUpItsLaps) {
+    std::vector<LapRange> laps;
+    for (int i = 0; i < 5; ++i)
+        laps.push_back({.label = "Lap " + std::to_string(i + 1), .id = Uuid::random_v4()});
+    const auto answer = [](Json summary) {
+        return Json{{"result", Json{{"columns",
+                                     Json::array({Json{{"summaries", Json::array({summary})}}})}}}};
+    };
+    const std::vector<std::optional<Json>> answers = {
+        answer(Json{{"value", 12.3456}, {"unit", "s"}}),
+        answer(Json{{"status", "error"}, {"line", 12}}),
+        answer(Json{{"status", "error"}, {"error", "boom"}}),
+        Json{{"result", nullptr}},
+        std::nullopt,
+    };
+    const PreviewResult r =
+        aggregation_result(laps, answers, telemetry::ChannelName("ibt", "Speed"), 7);
+    ASSERT_EQ(r.lap_rows.size(), 5u);
+    EXPECT_EQ(r.lap_rows[0].value_text, "12.35");
+    EXPECT_EQ(r.lap_rows[1].value_text, "Error");
+    EXPECT_TRUE(r.lap_rows[1].failed);
+    EXPECT_EQ(r.lap_rows[3].value_text, "No value");
+    EXPECT_EQ(r.lap_rows[4].value_text, "Not evaluated");
+    EXPECT_EQ(r.status, "partial");
+    EXPECT_EQ(r.unit, "s");
+    EXPECT_EQ(r.summary[0].value, "ibt / Speed");
+    EXPECT_EQ(r.summary[1].value, "1 of 5 with a value");
+    ASSERT_EQ(r.messages.size(), 2u);
+    EXPECT_EQ(r.messages[0].text, "Line 12: The script failed. (2 laps)");
+    EXPECT_EQ(r.messages[1].text,
+              "1 laps have no rows or more than 100000 and were not evaluated.");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

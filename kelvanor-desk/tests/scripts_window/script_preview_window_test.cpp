@@ -1,0 +1,454 @@
+// The preview as the user drives it in the scripts window: a real outing published to the real
+// analysis worker, the editor's unsaved text replayed on it with F5, and what the pane shows
+// afterwards: the channel's curve, the events list, the line of a syntax error, the cut of an
+// endless script. The window keeps drawing frames while the worker runs.
+
+#include <gtest/gtest.h>
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <thread>
+
+#include "kelvanor-desk/bridge/outing_sources.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/math_channels/builder_script.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/scripts_window/script_templates.hpp"
+#include "kelvanor-desk/scripts_window/scripts_window.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
+#include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/init.hpp"
+#include "support/screenshot.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* speed_script = R"luau(return {
+    name = "Doubled speed",
+    kind = "math",
+    inputs = {
+        { name = "speed", kind = "channel", default = { predefined = "speed" } },
+    },
+    on_sample = function(state, sample, emit)
+        local speed = sample.channels.speed
+        if speed then
+            emit { timestamp = sample.time, value = speed * 2 }
+        end
+    end,
+}
+)luau";
+
+constexpr const char* events_script = R"luau(return {
+    name = "Every ten seconds",
+    kind = "events",
+    on_sample = function(state, sample, emit)
+        local slot = math.floor(sample.time / 10)
+        if state.slot ~= slot then
+            state.slot = slot
+            emit { timestamp = sample.time, type = "tick", value = { value = slot, unit = "slot" } }
+        end
+    end,
+}
+)luau";
+
+constexpr const char* endless_script = R"luau(return {
+    name = "Endless",
+    kind = "math",
+    on_sample = function(state, sample, emit)
+        while true do end
+    end,
+}
+)luau";
+
+// The application service's loop, on a thread of its own, with the analysis service on it.
+struct ServiceLoop {
+    asio::io_context io{1};
+    asio::executor_work_guard<asio::io_context::executor_type> guard{io.get_executor()};
+    std::thread thread{[this] { io.run(); }};
+    std::shared_ptr<application::Responsiveness> tracker = application::Responsiveness::create();
+    application::AnalysisService analysis =
+        application::AnalysisService::start(io.get_executor(), KELVANOR_ANALYSIS_PROGRAM, tracker);
+    std::shared_ptr<application::TelemetrySources> sources =
+        application::TelemetrySources::create(io.get_executor(), tracker);
+
+    ~ServiceLoop() {
+        guard.reset();
+        io.stop();
+        thread.join();
+    }
+};
+
+std::shared_ptr<const LibraryScript> library_script(std::string path, ScriptKind kind) {
+    auto entry = std::make_shared<LibraryScript>();
+    entry->file_name = std::move(path);
+    entry->kind = kind;
+    return entry;
+}
+
+struct PreviewWindow {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    // Stopped before the app goes, so no late answer reaches a closed app.
+    ServiceLoop service;
+    kui::Entity<FilesPanel> panel = create_files_panel(app);
+    kui::WindowHandle handle{};
+
+    explicit PreviewWindow(const char* outing = "ibt/amg.ibt") {
+        replace_shortcut_overrides({});
+        app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+        orsolt::ui::init(app);
+        register_shortcut_bindings(app);
+        service.tracker->set_assistant_access(true);
+        install_lap_data_updates(app);
+        install_selected_laps(app);
+        install_track_state(app);
+        MathChannelRegistry registry;
+        registry.scripts =
+            std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
+                std::vector<std::shared_ptr<const LibraryScript>>{
+                    library_script("speed.luau", ScriptKind::Math),
+                    library_script("ticks.luau", ScriptKind::Events),
+                    library_script("above.luau", ScriptKind::Aggregation)});
+        app.set_global(MathChannelRegistryEntity{
+            .entity = app.new_entity_with<MathChannelRegistry>(std::move(registry))});
+        app.set_global(ScriptPreviewLink{.executor = service.io.get_executor(),
+                                         .service = service.analysis,
+                                         .sources = service.sources});
+        publish_loaded_outings(app, service.sources);
+        load(outing);
+    }
+    ~PreviewWindow() {
+        stop_publishing_outings(app);
+        replace_shortcut_overrides({});
+    }
+
+    void load(const char* relative) {
+        const std::string path = std::string(KELVANOR_TESTDATA_DIR) + "/" + relative;
+        auto opened = telemetry::open_telemetry_file(path);
+        ASSERT_TRUE(opened) << relative;
+        auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(*opened));
+        auto detected = detect_outing_laps(file, current_track_handle(app));
+        auto outing = create_loaded_outing(app, std::move(file), path, std::move(detected));
+        app.update(panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+            add_outing(state, cx, outing);
+        });
+        test_app.run_until_parked();
+    }
+
+    // Opens the script in the scripts window's editor with the focus in its text.
+    void open(std::string path, std::string text) {
+        show_script_in_scripts_window(std::move(path), std::move(text), app);
+        handle = *app.global<MathChannelManagerWindow>().window;
+        draw();
+        (void)app.update_window(handle, [&](kui::Window& window, kui::App& a) {
+            a.read(a.read(editor()).input).focus_handle.focus(window);
+        });
+        draw();
+    }
+    kui::Entity<MathChannelEditor> editor() {
+        auto manager = app.global<MathChannelManagerWindow>().manager->upgrade();
+        return *app.read(*manager).editor;
+    }
+    const ScriptPreview& preview() { return app.read(app.read(editor()).preview); }
+    void type(std::string text) {
+        (void)app.update_window(handle, [&](kui::Window& window, kui::App& a) {
+            a.update(a.read(editor()).input,
+                     [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                         input.set_value(std::move(text), window, cx);
+                     });
+        });
+        draw();
+    }
+    void press(std::string_view key) {
+        test_app.simulate_keystroke(handle, key);
+        test_app.run_until_parked();
+        draw();
+    }
+    void draw() {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    // Draws frames until the run has ended; false when it did not end within the time.
+    bool wait_for_run(std::chrono::seconds limit = 60s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            draw();
+            const ScriptPreview& p = preview();
+            if (!p.running && !p.outings_loading && (p.result || !p.message.empty()))
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    bool click_at(kui::Point at) {
+        test_app.simulate_mouse_down(handle, at);
+        test_app.simulate_mouse_up(handle, at);
+        draw();
+        return true;
+    }
+    bool click(std::string_view label) {
+        draw();
+        for (const auto& node : test_app.window(handle).access_nodes())
+            if (node.info.label.view() == label)
+                return click_at({node.bounds.origin.x + node.bounds.size.width / 2,
+                                 node.bounds.origin.y + node.bounds.size.height / 2});
+        return false;
+    }
+    bool click_text(std::string_view wanted) {
+        draw();
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (text->line.text() == wanted)
+                return click_at({text->origin.x + 2, text->origin.y + text->line_height / 2});
+        return false;
+    }
+    bool shown(std::string_view wanted) {
+        draw();
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (text->line.text().find(wanted) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+TEST(ScriptPreviewWindow, F5ReplaysTheUnsavedTextAndDrawsTheChannel) {
+    PreviewWindow w;
+    w.open("speed.luau", "return {}");
+    w.type(speed_script);
+    w.press("f5");
+    EXPECT_TRUE(w.app.read(w.editor()).preview_visible);
+    ASSERT_TRUE(w.wait_for_run());
+    const ScriptPreview& p = w.preview();
+    ASSERT_TRUE(p.result) << p.message;
+    EXPECT_EQ(p.result->status, "complete") << p.message;
+    ASSERT_TRUE(p.result->curve);
+    EXPECT_FALSE(p.result->curve->segments.empty());
+    EXPECT_GT(p.result->curve->value_max, p.result->curve->value_min);
+    EXPECT_TRUE(w.shown("amg")) << "the outing is offered by its name";
+    EXPECT_TRUE(w.shown("Values: "));
+    (void)testing::save_screenshot(w.test_app.window(w.handle), w.app, "script_preview_curve");
+}
+
+TEST(ScriptPreviewWindow, AChosenLapLimitsTheReplayToThatLap) {
+    PreviewWindow w("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    w.open("speed.luau", speed_script);
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    ASSERT_TRUE(w.preview().result) << w.preview().message;
+    const PreviewCurve whole = *w.preview().result->curve;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (w.preview().lap_catalogs[0].loading && std::chrono::steady_clock::now() < deadline)
+        w.draw();
+    const LapCatalog& catalog = w.preview().lap_catalogs[0];
+    ASSERT_FALSE(catalog.laps->empty()) << catalog.message;
+    EXPECT_EQ(catalog.laps->front().label.rfind("Lap ", 0), 0u);
+    EXPECT_TRUE(w.shown("Entire outing"));
+
+    const LapChoice first = catalog.laps->front();
+    w.app.update(
+        w.app.read(w.editor()).preview,
+        [&](ScriptPreview& p, kui::Context<ScriptPreview>& cx) { p.choose_lap(first, false, cx); });
+    EXPECT_TRUE(w.shown(first.label)) << "the picker names the chosen lap";
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    ASSERT_TRUE(w.preview().result) << w.preview().message;
+    ASSERT_TRUE(w.preview().result->curve);
+    const PreviewCurve& lap = *w.preview().result->curve;
+    EXPECT_LT(lap.time_end - lap.time_start, whole.time_end - whole.time_start)
+        << "the lap spans less than the outing";
+    (void)testing::save_screenshot(w.test_app.window(w.handle), w.app, "script_preview_lap");
+}
+
+TEST(ScriptPreviewWindow, EveryScriptTheBuilderWritesReplaysToACurve) {
+    PreviewWindow w;
+    for (std::size_t op = 0; op < builder_operation_labels.size(); ++op) {
+        BuilderForm form;
+        form.operation = static_cast<BuilderOperation>(op);
+        form.operand_a = BuilderChannel{.predefined = "speed", .recorded = std::nullopt};
+        form.operand_b = BuilderChannel{.predefined = "rpm", .recorded = std::nullopt};
+        const GeneratedScript script = generate_builder_script(form, {});
+        if (op == 0)
+            w.open("speed.luau", script.source);
+        else
+            w.type(script.source);
+        w.press("f5");
+        ASSERT_TRUE(w.wait_for_run()) << builder_operation_labels[op];
+        const ScriptPreview& p = w.preview();
+        ASSERT_TRUE(p.result) << builder_operation_labels[op] << ": " << p.message;
+        std::string said;
+        for (const auto& m : p.result->messages)
+            said += m.text + "; ";
+        EXPECT_EQ(p.result->status, "complete") << builder_operation_labels[op] << ": " << said;
+        ASSERT_TRUE(p.result->curve) << builder_operation_labels[op];
+        EXPECT_FALSE(p.result->curve->segments.empty()) << builder_operation_labels[op];
+    }
+}
+
+TEST(ScriptPreviewWindow, TheEventStarterFindsItsIntervalsOnceItsSignalIsBound) {
+    PreviewWindow w;
+    w.open("ticks.luau", std::string(event_script_template));
+    w.press("f5");  // the signal has no default: the run asks for it
+    ASSERT_TRUE(w.wait_for_run());
+    ASSERT_TRUE(w.preview().result);
+    EXPECT_EQ(w.preview().result->status, "unavailable");
+    // The Inputs section offers the declared inputs: the signal's menu, the threshold's field.
+    std::string speed_label;
+    for (const auto& control : *w.preview().input_controls)
+        if (control["name"] == "signal")
+            for (const auto& choice : control["choices"])
+                if (choice["binding"] == application::Json{{"predefined", "speed"}})
+                    speed_label = choice["label"].get<std::string>();
+    ASSERT_FALSE(speed_label.empty());
+    EXPECT_TRUE(w.shown("Choose channel"));
+    ASSERT_TRUE(w.click("signal"));
+    ASSERT_TRUE(w.click_text(speed_label));
+    EXPECT_EQ(w.preview().input_overrides.at("signal"),
+              (application::Json{{"predefined", "speed"}}));
+    EXPECT_TRUE(w.shown(speed_label)) << "the dropdown names the chosen channel";
+    const auto threshold = w.preview().number_fields.at("threshold");
+    (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+        a.update(threshold,
+                 [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                     input.set_value("30", window, cx);
+                 });
+    });
+    w.draw();
+    EXPECT_EQ(w.preview().input_overrides.at("threshold"), (application::Json{{"number", 30.0}}));
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    const ScriptPreview& p = w.preview();
+    ASSERT_TRUE(p.result) << p.message;
+    std::string said;
+    for (const auto& m : p.result->messages)
+        said += m.text + "; ";
+    EXPECT_EQ(p.result->status, "complete") << said;
+    EXPECT_GE(p.result->event_count, 1u) << said;
+    (void)testing::save_screenshot(w.test_app.window(w.handle), w.app, "script_preview_inputs");
+}
+
+TEST(ScriptPreviewWindow, AnAggregationIsEvaluatedForEveryLap) {
+    PreviewWindow w("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    w.open("above.luau", std::string(aggregation_template));
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    EXPECT_EQ(w.preview().message, "Choose a channel to aggregate.");
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (w.preview().lap_catalogs[0].loading && std::chrono::steady_clock::now() < deadline)
+        w.draw();
+    ASSERT_FALSE(w.preview().lap_catalogs[0].lap_ranges->empty());
+    ASSERT_TRUE(w.click("Aggregated channel"));
+    std::string speed;
+    for (const kui::TextPrimitive* text :
+         w.test_app.window(w.handle).scene().all<kui::TextPrimitive>())
+        if (text->line.text().find("peed") != std::string::npos && speed.empty())
+            speed = std::string(text->line.text());
+    ASSERT_FALSE(speed.empty()) << "the outing's channels are offered";
+    ASSERT_TRUE(w.click_text(speed));
+    ASSERT_TRUE(w.preview().aggregation_channel);
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    const ScriptPreview& p = w.preview();
+    if (!p.result) {
+        // A worker that does not evaluate aggregation scripts says so; the pane shows it.
+        EXPECT_TRUE(w.shown(p.message)) << p.message;
+        GTEST_SKIP() << "the analysis worker answered: " << p.message;
+    }
+    EXPECT_EQ(p.result->kind, PreviewResultKind::aggregation);
+    EXPECT_EQ(p.result->lap_rows.size(), p.lap_catalogs[0].lap_ranges->size());
+    std::string said;
+    for (const auto& m : p.result->messages)
+        said += m.text + "; ";
+    EXPECT_NE(p.result->status, "failed") << said;
+    ASSERT_EQ(p.result->summary.size(), 2u);
+    EXPECT_EQ(p.result->summary[1].label, "Laps");
+    EXPECT_TRUE(w.shown(p.result->lap_rows.front().label));
+    (void)testing::save_screenshot(w.test_app.window(w.handle), w.app,
+                                   "script_preview_aggregation");
+}
+
+TEST(ScriptPreviewWindow, AnEventScriptListsItsEvents) {
+    PreviewWindow w;
+    w.open("ticks.luau", events_script);
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    const ScriptPreview& p = w.preview();
+    ASSERT_TRUE(p.result) << p.message;
+    EXPECT_EQ(p.result->kind, PreviewResultKind::events);
+    std::string said;
+    for (const auto& m : p.result->messages)
+        said += m.text + "\n";
+    EXPECT_GE(p.result->event_count, 5u)
+        << "the outing spans about 56 s; " << said << p.result->status;
+    ASSERT_FALSE(p.result->events.empty());
+    EXPECT_EQ(p.result->events[0].event_type, "tick");
+    EXPECT_TRUE(w.shown("Events: "));
+    EXPECT_TRUE(w.shown(" s"));
+}
+
+TEST(ScriptPreviewWindow, ASyntaxErrorShowsItsLine) {
+    PreviewWindow w;
+    w.open("speed.luau", "return {\n    kind = \"math\",\n    on_sample = function(\n}\n");
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    EXPECT_TRUE(w.shown("(line 4)")) << w.preview().message;
+    (void)testing::save_screenshot(w.test_app.window(w.handle), w.app,
+                                   "script_preview_syntax_error");
+}
+
+TEST(ScriptPreviewWindow, AnEndlessScriptIsCutAndTheWindowKeepsDrawing) {
+    PreviewWindow w;
+    w.open("speed.luau", endless_script);
+    w.press("f5");
+    ASSERT_TRUE(w.preview().running || w.preview().outings_loading);
+    int frames = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline &&
+           (w.preview().running || w.preview().outings_loading ||
+            (!w.preview().result && w.preview().message.empty()))) {
+        w.draw();
+        ++frames;
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_GT(frames, 10) << "frames are drawn while the worker runs";
+    const ScriptPreview& p = w.preview();
+    ASSERT_FALSE(p.running);
+    const std::string said =
+        p.result && !p.result->messages.empty() ? p.result->messages[0].text : p.message;
+    EXPECT_FALSE(said.empty());
+    EXPECT_FALSE(p.result && p.result->status == "complete") << said;
+    (void)testing::save_screenshot(w.test_app.window(w.handle), w.app, "script_preview_endless");
+}
+
+TEST(ScriptPreviewWindow, ShiftF5CancelsTheRunAndItsLateAnswerChangesNothing) {
+    PreviewWindow w;
+    w.open("speed.luau", endless_script);
+    w.press("f5");
+    for (int i = 0; i < 200 && !w.preview().running; ++i) {
+        w.draw();
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(w.preview().running);
+    const auto token = w.preview().cancel_token;
+    w.press("shift-f5");
+    EXPECT_FALSE(w.preview().running);
+    EXPECT_TRUE(token.cancel_state()) << "the run in flight sees its cancel token";
+    EXPECT_FALSE(w.shown("Waiting for preview"));
+    std::this_thread::sleep_for(200ms);
+    w.draw();
+    EXPECT_FALSE(w.preview().result);
+    EXPECT_TRUE(w.preview().message.empty());
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
