@@ -6,9 +6,12 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/state/exported_file_reveal.hpp"
+#include "kelvanor-desk/state/file_dialogs.hpp"
+#include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
 #include "kelvanor-desk/track_editor/track_from_outing.hpp"
+#include "kelvanor-desk/util/desktop_helpers.hpp"
 #include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/select/select_element.hpp"
@@ -80,17 +83,17 @@ namespace {
 void choose_destination_and_export(ExportTarget target, ExportOptions option,
                                    kui::WindowHandle window, kui::App& app,
                                    std::function<void(kui::App&)> chosen) {
-    const auto* hooks = app.try_global<OutingMenuHooks>();
-    if (!hooks || !hooks->choose_export_path)
-        return;
-    const std::string suggested = default_export_file_name(app, target).value_or("outing") + "." +
-                                  std::string(export_extension(option));
+    const std::string extension(export_extension(option));
+    const std::string suggested =
+        sanitize_file_name(default_export_file_name(app, target).value_or("")).value_or("outing") +
+        "." + extension;
+    const std::string title =
+        std::holds_alternative<LapHandle>(target) ? "Export Lap" : "Export File";
     // An outing is held weakly while the dialog is open: one closed meanwhile is not exported.
     std::optional<kui::WeakEntity<LoadedOuting>> outing;
     if (const auto* whole = std::get_if<kui::Entity<LoadedOuting>>(&target))
         outing = whole->downgrade();
-    hooks->choose_export_path(
-        suggested,
+    ExportPathAnswer answer =
         [lap = std::get_if<LapHandle>(&target) ? std::optional(std::get<LapHandle>(target))
                                                : std::nullopt,
          outing, option, window, chosen, &app](std::optional<std::filesystem::path> path) {
@@ -110,6 +113,20 @@ void choose_destination_and_export(ExportTarget target, ExportOptions option,
                          [window, job](const ExportJob& ended, kui::App& a) {
                              notify_export_outcome(ended, window, a);
                          });
+        };
+    // The program's save dialog, unless the app installed its own chooser of destinations.
+    if (const auto* hooks = app.try_global<OutingMenuHooks>(); hooks && hooks->choose_export_path)
+        return hooks->choose_export_path(suggested, std::move(answer), app);
+    FileDialogRequest request{.title = title,
+                              .filter_name = std::string(export_label(option)),
+                              .extensions = {extension},
+                              .save = true,
+                              .suggested_name = suggested};
+    request.start_folder = LastUsedFolders::get(app, LastUsedFolderKind::Lap);
+    choose_files(
+        request,
+        [answer = std::move(answer)](std::vector<std::filesystem::path> chosen) {
+            answer(chosen.empty() ? std::nullopt : std::optional(chosen.front()));
         },
         app);
 }

@@ -62,7 +62,7 @@ double lap_start_on(const SelectedLaps& laps, kui::EntityId lap, CursorAxis axis
 kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
                           const kui::WeakEntity<VideoPanel>& panel) {
     auto tile = kui::div();
-    tile.id(kui::ElementId("video-tile", index)).flex_1().w_full().overflow_hidden();
+    tile.id(kui::ElementId("video-tile", index)).w_full().flex_shrink_0().overflow_hidden();
     tile.on_click(
         [panel, lap = clip.lap()](const kui::ClickEvent& click, kui::Window&, kui::App& app) {
             (void)app.update(panel, [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
@@ -72,8 +72,11 @@ kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
     if (clip.failure()) {
         tile.child(kui::text(kui::SharedString("Failed to load video: " + *clip.failure())));
     } else if (auto picture = clip.picture()) {
+        // The whole picture at the tile's width, in its own proportions.
+        const float ratio =
+            static_cast<float>(picture->width) / static_cast<float>(std::max(picture->height, 1));
         auto image = kui::img(std::move(picture));
-        image.size_full();
+        image.w_full().aspect_ratio(ratio);
         tile.child(std::move(image));
     }
     return kui::into_any(std::move(tile));
