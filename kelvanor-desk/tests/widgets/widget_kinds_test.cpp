@@ -114,8 +114,9 @@ TEST(WidgetKinds, EachKindCarriesItsDescriptionBoundsWeightDataModeAndDefaults) 
         EXPECT_EQ(kind.default_width, row.width);
         EXPECT_EQ(kind.data_mode, row.data_mode);
         // The defaults are written in the settings record's member order.
-        if (!row.defaults.empty())
+        if (!row.defaults.empty()) {
             EXPECT_EQ(kind.catalog_entry["defaults"].dump(), row.defaults);
+        }
     }
 }
 

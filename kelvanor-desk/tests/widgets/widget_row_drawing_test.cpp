@@ -289,6 +289,8 @@ TEST_F(FollowingMap, TheMapKeepsTheReferenceLapsCarInTheMiddle) {
         EXPECT_NEAR(car.x, panel.bounds.center().x, 1.0) << x;
         EXPECT_NEAR(car.y, panel.bounds.center().y, 1.0) << x;
     }
+}
+
 constexpr std::string_view speed_histogram_json = R"({
   "width": 0.3, "name": "Speed histogram",
   "channel": {"channel": {"Base": "Speed"}, "display_unit_override": null, "fill_opacity": 0.0,
