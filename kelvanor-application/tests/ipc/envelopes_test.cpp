@@ -90,6 +90,35 @@ TEST(EnvelopeTest, KeysGivenTwiceAreRefusedInTheRecordReadersWords) {
     EXPECT_TRUE(decode_response(response + R"(,"x":1,"x":2,"result":{"Ok":1}})").has_value());
 }
 
+// The response envelope is read by the record rules: its keys in the order
+// version, id, result, also by position, and its result as a one-key variant.
+TEST(EnvelopeTest, ResponseReadsByTheRecordRules) {
+    const std::string id = std::string("\"") + id_text + "\"";
+    auto positional = decode_response("[1," + id + R"(,{"Ok":{"a":[2]}}])");
+    ASSERT_TRUE(positional.has_value()) << positional.error();
+    EXPECT_EQ(positional->version, 1u);
+    EXPECT_EQ(*positional->result, (Json{{"a", Json::array({2})}}));
+    const std::string head = "{\"version\":1,\"id\":" + id + ",";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {head + R"("result":"Ok"})", "invalid type: unit variant, expected newtype variant"},
+        {head + R"("result":{"ok":1}})", "unknown variant `ok`, expected `Ok` or `Err`"},
+        {head + R"("result":{"Ok":1,"Err":2}})",
+         "invalid value: map, expected map with a single key"},
+        {head + R"("result":7})", "invalid type: integer `7`, expected string or map"},
+        {R"({"version":-1})", "invalid value: integer `-1`, expected u32"},
+        {R"({"version":1.0})", "invalid type: floating point `1.0`, expected u32"},
+        {"{\"version\":1,\"id\":" + id + "}", "missing field `result`"},
+        {"[1]", "invalid length 1, expected struct Response with 3 elements"},
+        {"[1," + id + R"(,{"Ok":1},4])", "invalid length 4, expected fewer elements in array"},
+        {"null", "invalid type: null, expected struct Response"},
+    };
+    for (const auto& [body, message] : cases) {
+        auto read = decode_response(body);
+        ASSERT_FALSE(read.has_value()) << body;
+        EXPECT_EQ(read.error(), message) << body;
+    }
+}
+
 TEST(EnvelopeTest, RequestWritesItsKeysInContractOrder) {
     Request request{"capabilities.list",  nullptr, *parse_uuid(client_text),
                     *parse_uuid(id_text), 1,       std::nullopt};
