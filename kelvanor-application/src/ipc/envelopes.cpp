@@ -8,7 +8,6 @@
 #include "kelvanor-application/records/external_enums.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
-#include "kelvanor-application/registry/record_reader.hpp"
 #include "telemetry-lib/util/json_form.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
@@ -77,28 +76,6 @@ std::string repeated_key_text(const std::string& key) {
     return form::duplicate_field(key).message;
 }
 
-std::expected<std::uint32_t, std::string> read_version(const Json& value) {
-    auto number = read_u64(value);
-    if (!number) {
-        return std::unexpected(
-            std::string(number.error()).replace(number.error().size() - 3, 3, "u32"));
-    }
-    if (*number > UINT32_MAX) {
-        return std::unexpected("invalid value: integer `" + std::to_string(*number) +
-                               "`, expected u32");
-    }
-    return static_cast<std::uint32_t>(*number);
-}
-
-// The envelope's required "version" field.
-std::expected<std::uint32_t, std::string> read_version_field(const RecordReader& reader) {
-    const Json* version = reader.find("version");
-    if (version == nullptr) {
-        return std::unexpected(form::missing_field("version").message);
-    }
-    return read_version(*version);
-}
-
 // ---- the response envelope, as a declared record ----
 
 // The success value is taken out of the received document after the read
@@ -158,6 +135,26 @@ struct ResponseEnvelope {
     }
 };
 
+// ---- the request envelope, as a declared record ----
+
+struct RequestEnvelope {
+    std::string method{};
+    bool arguments = false;  // given: taken from the document after the read
+    Uuid client{};
+    Uuid id{};
+    std::uint32_t version = 0;
+    static const RecordSpec<RequestEnvelope>& spec() {
+        static const auto spec = declare_record<RequestEnvelope>(
+            {.name = "Request", .identity = "kelvanor_application::ipc::Request"},
+            {field<&RequestEnvelope::method, kinds::Text>("method"),
+             field<&RequestEnvelope::arguments, TakenLater>("arguments", {.defaulted = true}),
+             field<&RequestEnvelope::client, kinds::UuidText>("client"),
+             field<&RequestEnvelope::id, kinds::UuidText>("id"),
+             field<&RequestEnvelope::version, kinds::U32>("version")});
+        return spec;
+    }
+};
+
 // Where the read envelope holds its result: by key, or third in the array form.
 Json& result_member(Json& envelope) {
     return envelope.is_array() ? envelope[2] : envelope["result"];
@@ -204,45 +201,29 @@ std::string encode_response(const Response& response) {
 }
 
 std::expected<Request, std::string> decode_request(std::string_view body) {
-    static constexpr std::array<std::string_view, 5> fields = {"method", "arguments", "client",
-                                                               "id", "version"};
     auto value = read_body(body);
     if (!value) {
         return std::unexpected(value.error());
     }
-    auto reader = RecordReader::open(*value, "Request", fields, UnknownKeys::refuse);
-    if (!reader) {
-        return std::unexpected(reader.error());
+    auto envelope = read_value<Record<RequestEnvelope>>(*value);
+    if (!envelope) {
+        return std::unexpected(std::move(envelope.error()));
     }
-    Request request;
-    auto number = read_version_field(*reader);
-    if (!number) {
-        return std::unexpected(number.error());
-    }
-    request.version = *number;
-    auto client = reader->required_uuid("client");
-    if (!client) {
-        return std::unexpected(client.error());
-    }
-    request.client = *client;
-    auto id = reader->required_uuid("id");
-    if (!id) {
-        return std::unexpected(id.error());
-    }
-    request.id = *id;
-    auto method = reader->required_string("method");
-    if (!method) {
-        return std::unexpected(method.error());
-    }
-    request.method = std::move(*method);
-    if (const Json* arguments = reader->find("arguments")) {
-        if (auto key = first_repeated_key(*arguments)) {
+    Request request{.method = std::move(envelope->method),
+                    .arguments = nullptr,
+                    .client = envelope->client,
+                    .id = envelope->id,
+                    .version = envelope->version,
+                    .arguments_error = std::nullopt};
+    if (envelope->arguments) {
+        Json& arguments = value->is_array() ? (*value)[1] : (*value)["arguments"];
+        if (auto key = first_repeated_key(arguments)) {
             // The argument record would refuse it in these words; the value
             // itself goes no further.
             request.arguments_error = repeated_key_text(*key);
         } else {
             // The document is this function's own: moved from, not copied.
-            request.arguments = std::move((*value)["arguments"]);
+            request.arguments = std::move(arguments);
         }
     }
     return request;

@@ -37,7 +37,18 @@ TEST(EnvelopeTest, RequestReadsItsFiveKeysOnly) {
               "unknown field `extra`, expected one of `method`, `arguments`, `client`, `id`, "
               "`version`");
     EXPECT_FALSE(decode_request(base + R"(,"id":")" + id_text + "\"}").has_value());
-    EXPECT_EQ(decode_request(R"({"client":"x"})").error(), "missing field `version`");
+    // A wrong value is reported before the missing keys, which come in declaration order.
+    EXPECT_EQ(decode_request(R"({"client":"x"})").error(),
+              "UUID parsing failed: invalid length: found 1");
+    EXPECT_EQ(decode_request("{}").error(), "missing field `method`");
+    EXPECT_EQ(decode_request(std::string(R"({"method":"m","client":")") + client_text +
+                             R"(","id":")" + id_text + "\"}")
+                  .error(),
+              "missing field `version`");
+    auto positional = decode_request(std::string(R"(["m",{"a":1},")") + client_text + R"(",")" +
+                                     id_text + R"(",1])");
+    ASSERT_TRUE(positional.has_value()) << positional.error();
+    EXPECT_EQ(positional->arguments, (Json{{"a", 1}}));
     EXPECT_EQ(decode_request(R"({"version":4294967296})").error(),
               "invalid value: integer `4294967296`, expected u32");
     // Any 32-bit version decodes; admission refuses it later with an answer.
