@@ -4,12 +4,15 @@
 // documents as start-up does.
 #include <benchmark/benchmark.h>
 
+#include "kelvanor-application/records/channels/channel_records.hpp"
 #include "kelvanor-application/records/operation_schema_roots.hpp"
+#include "kelvanor-application/records/pages/persisted_page_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/telemetry/batch_arguments.hpp"
 #include "kelvanor-application/records/telemetry/query_arguments.hpp"
 #include "kelvanor-application/records/workspace/page_settings.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
 
 namespace {
 
@@ -108,6 +111,63 @@ void GenerateEveryRootDocument(benchmark::State& state) {
     }
 }
 BENCHMARK(GenerateEveryRootDocument)->Unit(benchmark::kMillisecond);
+
+// The pages of a saved workspace of 8 pages of 10 plot rows, each row with two
+// axes of two traces, as the workspace file holds them: parsed and read.
+std::string workspace_layout_text() {
+    namespace pages = records::pages;
+    namespace wd = records::workspace_document;
+    const auto channel = read_value<records::channels::Channel>(Json{{"Base", "Speed"}});
+    pages::WorkspaceLayout layout;
+    for (int p = 0; p < 8; ++p) {
+        pages::PersistedTelemetryPage page;
+        page.name = "Page " + std::to_string(p);
+        for (int r = 0; r < 10; ++r) {
+            wd::PersistedTelemetryPlot plot;
+            plot.height = 0.1F;
+            for (int a = 0; a < 2; ++a) {
+                records::plot::PersistedTelemetryPlotAxis axis;
+                axis.name = "Axis " + std::to_string(a);
+                axis.min_auto = axis.max_auto = true;
+                for (int t = 0; t < 2; ++t) {
+                    records::plot::PersistedTelemetryPlotChannel trace;
+                    trace.channel = *channel;
+                    trace.smoothness = 0.25;
+                    axis.channels.push_back(trace);
+                }
+                plot.axes.push_back(axis);
+            }
+            page.rows.push_back(wd::PersistedTelemetryRow{plot});
+        }
+        layout.pages.push_back(std::move(page));
+    }
+    return kelvanor::telemetry::json::write_json(
+        write_value<Record<pages::WorkspaceLayout>>(layout));
+}
+
+void ReadWorkspaceOf8PagesBy10Rows(benchmark::State& state) {
+    const std::string text = workspace_layout_text();
+    for (auto _ : state) {
+        auto read = read_text_value<Record<records::pages::WorkspaceLayout>>(text);
+        if (!read || read->pages.size() != 8) {
+            state.SkipWithError("the layout did not read");
+            return;
+        }
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(ReadWorkspaceOf8PagesBy10Rows)->Unit(benchmark::kMicrosecond);
+
+// The parse alone, to tell the reader's share from the JSON reader's.
+void ParseWorkspaceOf8PagesBy10Rows(benchmark::State& state) {
+    const std::string text = workspace_layout_text();
+    for (auto _ : state) {
+        auto value = parse_record_text(text);
+        benchmark::DoNotOptimize(value);
+    }
+}
+BENCHMARK(ParseWorkspaceOf8PagesBy10Rows)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -5,7 +5,9 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "kelvanor-application/registry/record_reader.hpp"
+#include "kelvanor-application/records/external_enums.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/record_declaration.hpp"
 #include "telemetry-lib/util/json_form.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
@@ -74,26 +76,88 @@ std::string repeated_key_text(const std::string& key) {
     return form::duplicate_field(key).message;
 }
 
-std::expected<std::uint32_t, std::string> read_version(const Json& value) {
-    auto number = read_u64(value);
-    if (!number) {
-        return std::unexpected(
-            std::string(number.error()).replace(number.error().size() - 3, 3, "u32"));
-    }
-    if (*number > UINT32_MAX) {
-        return std::unexpected("invalid value: integer `" + std::to_string(*number) +
-                               "`, expected u32");
-    }
-    return static_cast<std::uint32_t>(*number);
-}
+// ---- the response envelope, as a declared record ----
 
-// The envelope's required "version" field.
-std::expected<std::uint32_t, std::string> read_version_field(const RecordReader& reader) {
-    const Json* version = reader.find("version");
-    if (version == nullptr) {
-        return std::unexpected(form::missing_field("version").message);
+// The success value is taken out of the received document after the read
+// rather than copied by it: the reader only notes that it is there.
+struct TakenLater {
+    using Value = bool;
+    static ReadResult read(const Json&, Value& out, const ReadContext&) {
+        out = true;
+        return {};
     }
-    return read_version(*version);
+    static Json write(const Value&) { return nullptr; }
+    static SchemaType schema_type() { return kinds::AnyValue::schema_type(); }
+};
+
+struct ErrorValue {
+    using Value = ApplicationError;
+    static ReadResult read(const Json& value, Value& out, const ReadContext&) {
+        auto error = application_error_from_json(value);
+        if (!error) {
+            return std::unexpected(std::move(error.error()));
+        }
+        out = std::move(*error);
+        return {};
+    }
+    static Json write(const Value& value) { return to_json(value); }
+    static SchemaType schema_type() { return kinds::AnyValue::schema_type(); }
+};
+
+// {"Ok": value} or {"Err": error}.
+struct ResultValue {
+    using Alternatives = std::variant<bool, ApplicationError>;
+    Alternatives value;
+    static const ExternalEnumSpec<Alternatives>& spec() {
+        static const auto spec = declare_external_enum<Alternatives>(
+            {.name = "Result",
+             .identity = "kelvanor_application::ipc::Result",
+             .variants = {external_newtype<Alternatives, 0, TakenLater>("Ok"),
+                          external_newtype<Alternatives, 1, ErrorValue>("Err")}});
+        return spec;
+    }
+};
+
+struct ResponseEnvelope {
+    std::uint32_t version = 0;
+    Uuid id{};
+    ResultValue result{};
+    static const RecordSpec<ResponseEnvelope>& spec() {
+        static const auto spec = declare_record<ResponseEnvelope>(
+            {.name = "Response",
+             .identity = "kelvanor_application::ipc::Response",
+             .unknown_keys = UnknownKeys::skip},
+            {field<&ResponseEnvelope::version, kinds::U32>("version"),
+             field<&ResponseEnvelope::id, kinds::UuidText>("id"),
+             field<&ResponseEnvelope::result, ExternalEnum<WrappedExternal<ResultValue>>>(
+                 "result")});
+        return spec;
+    }
+};
+
+// ---- the request envelope, as a declared record ----
+
+struct RequestEnvelope {
+    std::string method{};
+    bool arguments = false;  // given: taken from the document after the read
+    Uuid client{};
+    Uuid id{};
+    std::uint32_t version = 0;
+    static const RecordSpec<RequestEnvelope>& spec() {
+        static const auto spec = declare_record<RequestEnvelope>(
+            {.name = "Request", .identity = "kelvanor_application::ipc::Request"},
+            {field<&RequestEnvelope::method, kinds::Text>("method"),
+             field<&RequestEnvelope::arguments, TakenLater>("arguments", {.defaulted = true}),
+             field<&RequestEnvelope::client, kinds::UuidText>("client"),
+             field<&RequestEnvelope::id, kinds::UuidText>("id"),
+             field<&RequestEnvelope::version, kinds::U32>("version")});
+        return spec;
+    }
+};
+
+// Where the read envelope holds its result: by key, or third in the array form.
+Json& result_member(Json& envelope) {
+    return envelope.is_array() ? envelope[2] : envelope["result"];
 }
 
 }  // namespace
@@ -137,97 +201,61 @@ std::string encode_response(const Response& response) {
 }
 
 std::expected<Request, std::string> decode_request(std::string_view body) {
-    static constexpr std::array<std::string_view, 5> fields = {"method", "arguments", "client",
-                                                               "id", "version"};
     auto value = read_body(body);
     if (!value) {
         return std::unexpected(value.error());
     }
-    auto reader = RecordReader::open(*value, "Request", fields, UnknownKeys::refuse);
-    if (!reader) {
-        return std::unexpected(reader.error());
+    auto envelope = read_value<Record<RequestEnvelope>>(*value);
+    if (!envelope) {
+        return std::unexpected(std::move(envelope.error()));
     }
-    Request request;
-    auto number = read_version_field(*reader);
-    if (!number) {
-        return std::unexpected(number.error());
-    }
-    request.version = *number;
-    auto client = reader->required_uuid("client");
-    if (!client) {
-        return std::unexpected(client.error());
-    }
-    request.client = *client;
-    auto id = reader->required_uuid("id");
-    if (!id) {
-        return std::unexpected(id.error());
-    }
-    request.id = *id;
-    auto method = reader->required_string("method");
-    if (!method) {
-        return std::unexpected(method.error());
-    }
-    request.method = std::move(*method);
-    if (const Json* arguments = reader->find("arguments")) {
-        if (auto key = first_repeated_key(*arguments)) {
+    Request request{.method = std::move(envelope->method),
+                    .arguments = nullptr,
+                    .client = envelope->client,
+                    .id = envelope->id,
+                    .version = envelope->version,
+                    .arguments_error = std::nullopt};
+    if (envelope->arguments) {
+        Json& arguments = value->is_array() ? (*value)[1] : (*value)["arguments"];
+        if (auto key = first_repeated_key(arguments)) {
             // The argument record would refuse it in these words; the value
             // itself goes no further.
             request.arguments_error = repeated_key_text(*key);
         } else {
             // The document is this function's own: moved from, not copied.
-            request.arguments = std::move((*value)["arguments"]);
+            request.arguments = std::move(arguments);
         }
     }
     return request;
 }
 
 std::expected<Response, std::string> decode_response(std::string_view body) {
-    static constexpr std::array<std::string_view, 3> fields = {"result", "id", "version"};
-    static constexpr std::array<std::string_view, 2> alternatives = {"Ok", "Err"};
     auto value = read_body(body);
     if (!value) {
         return std::unexpected(value.error());
     }
-    auto reader = RecordReader::open(*value, "Response", fields, UnknownKeys::skip);
-    if (!reader) {
-        return std::unexpected(reader.error());
-    }
-    Response response;
-    auto number = read_version_field(*reader);
-    if (!number) {
-        return std::unexpected(number.error());
-    }
-    response.version = *number;
-    auto id = reader->required_uuid("id");
-    if (!id) {
-        return std::unexpected(id.error());
-    }
-    response.id = *id;
-    const Json* result = reader->find("result");
-    if (result == nullptr) {
-        return std::unexpected(form::missing_field("result").message);
-    }
-    if (auto key = first_repeated_key(*result)) {
-        return std::unexpected(repeated_key_text(*key));
-    }
-    auto variant = form::read_tagged_variant(*result);
-    if (!variant) {
-        return std::unexpected(variant.error().message);
-    }
-    auto index = form::variant_index(variant->tag, alternatives);
-    if (!index) {
-        return std::unexpected(index.error().message);
-    }
-    // The data of the one member, moved out of this function's own document.
-    Json content = variant->content != nullptr ? std::move((*value)["result"].front()) : Json();
-    if (*index == 0) {
-        response.result = std::move(content);
-    } else {
-        auto error = application_error_from_json(content);
-        if (!error) {
-            return std::unexpected(error.error());
+    // A key given twice inside the result is refused before anything reads it.
+    if (value->is_object()) {
+        if (auto result = value->find("result"); result != value->end()) {
+            if (auto key = first_repeated_key(*result)) {
+                return std::unexpected(repeated_key_text(*key));
+            }
         }
+    } else if (value->is_array() && value->size() > 2) {
+        if (auto key = first_repeated_key((*value)[2])) {
+            return std::unexpected(repeated_key_text(*key));
+        }
+    }
+    auto envelope = read_value<Record<ResponseEnvelope>>(*value);
+    if (!envelope) {
+        return std::unexpected(std::move(envelope.error()));
+    }
+    Response response{.result = Json(), .id = envelope->id, .version = envelope->version};
+    if (auto* error = std::get_if<ApplicationError>(&envelope->result.value)) {
         response.result = std::unexpected(std::move(*error));
+    } else {
+        // The data of the one member, moved out of this function's own document.
+        response.result = std::move(result_member(*value).front());
     }
     return response;
 }

@@ -37,7 +37,18 @@ TEST(EnvelopeTest, RequestReadsItsFiveKeysOnly) {
               "unknown field `extra`, expected one of `method`, `arguments`, `client`, `id`, "
               "`version`");
     EXPECT_FALSE(decode_request(base + R"(,"id":")" + id_text + "\"}").has_value());
-    EXPECT_EQ(decode_request(R"({"client":"x"})").error(), "missing field `version`");
+    // A wrong value is reported before the missing keys, which come in declaration order.
+    EXPECT_EQ(decode_request(R"({"client":"x"})").error(),
+              "UUID parsing failed: invalid length: found 1");
+    EXPECT_EQ(decode_request("{}").error(), "missing field `method`");
+    EXPECT_EQ(decode_request(std::string(R"({"method":"m","client":")") + client_text +
+                             R"(","id":")" + id_text + "\"}")
+                  .error(),
+              "missing field `version`");
+    auto positional = decode_request(std::string(R"(["m",{"a":1},")") + client_text + R"(",")" +
+                                     id_text + R"(",1])");
+    ASSERT_TRUE(positional.has_value()) << positional.error();
+    EXPECT_EQ(positional->arguments, (Json{{"a", 1}}));
     EXPECT_EQ(decode_request(R"({"version":4294967296})").error(),
               "invalid value: integer `4294967296`, expected u32");
     // Any 32-bit version decodes; admission refuses it later with an answer.
@@ -88,6 +99,35 @@ TEST(EnvelopeTest, KeysGivenTwiceAreRefusedInTheRecordReadersWords) {
               "duplicate field `a`");
     // Keys that a response skips may come twice.
     EXPECT_TRUE(decode_response(response + R"(,"x":1,"x":2,"result":{"Ok":1}})").has_value());
+}
+
+// The response envelope is read by the record rules: its keys in the order
+// version, id, result, also by position, and its result as a one-key variant.
+TEST(EnvelopeTest, ResponseReadsByTheRecordRules) {
+    const std::string id = std::string("\"") + id_text + "\"";
+    auto positional = decode_response("[1," + id + R"(,{"Ok":{"a":[2]}}])");
+    ASSERT_TRUE(positional.has_value()) << positional.error();
+    EXPECT_EQ(positional->version, 1u);
+    EXPECT_EQ(*positional->result, (Json{{"a", Json::array({2})}}));
+    const std::string head = "{\"version\":1,\"id\":" + id + ",";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {head + R"("result":"Ok"})", "invalid type: unit variant, expected newtype variant"},
+        {head + R"("result":{"ok":1}})", "unknown variant `ok`, expected `Ok` or `Err`"},
+        {head + R"("result":{"Ok":1,"Err":2}})",
+         "invalid value: map, expected map with a single key"},
+        {head + R"("result":7})", "invalid type: integer `7`, expected string or map"},
+        {R"({"version":-1})", "invalid value: integer `-1`, expected u32"},
+        {R"({"version":1.0})", "invalid type: floating point `1.0`, expected u32"},
+        {"{\"version\":1,\"id\":" + id + "}", "missing field `result`"},
+        {"[1]", "invalid length 1, expected struct Response with 3 elements"},
+        {"[1," + id + R"(,{"Ok":1},4])", "invalid length 4, expected fewer elements in array"},
+        {"null", "invalid type: null, expected struct Response"},
+    };
+    for (const auto& [body, message] : cases) {
+        auto read = decode_response(body);
+        ASSERT_FALSE(read.has_value()) << body;
+        EXPECT_EQ(read.error(), message) << body;
+    }
 }
 
 TEST(EnvelopeTest, RequestWritesItsKeysInContractOrder) {

@@ -117,6 +117,33 @@ TEST(RecordRulesTest, EachReaderMessageComesFromASmallInput) {
               "unknown variant `medium`, expected `slow` or `fast`");
 }
 
+// Which failure wins when a value holds several faults, and the texts that
+// look like numbers or identities but are neither.
+TEST(RecordRulesTest, TheFirstFaultInObjectOrderIsTheOneReported) {
+    const std::vector<MessageCase> cases = {
+        {"strict record stops at the first unknown key",
+         with_id(R"({"y": 1, "source": ID, "x": 2})"),
+         "unknown field `y`, expected one of `source`, `snapshot`, `offset`, `small`, `gain`, "
+         "`tags`, `flag`, `mode`"},
+        {"a wrong value before the missing fields", R"({"small": "a"})",
+         "invalid type: string \"a\", expected u8"},
+        {"a defaulted boolean given null",
+         with_id(R"({"source": ID, "offset": 1, "small": 1, "gain": 1, "flag": null})"),
+         "invalid type: null, expected a boolean"},
+        {"number text for a count", with_id(R"({"source": ID, "offset": "3"})"),
+         "invalid type: string \"3\", expected usize"},
+        {"empty UUID text", R"({"source": ""})", "UUID parsing failed: invalid length: found 0"},
+        {"UUID text of 46 bytes", R"({"source": "urn:uuid:6f1c2a4e-8b3d-4f5a-9c7e-1d2b3c4d5e6f0"})",
+         "UUID parsing failed: invalid length: found 46"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(failure<Record<Sample>>(c.input), c.message) << c.what;
+    }
+    const auto whole = read_value<kinds::F64>(Json(2));
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(*whole, 2.0);
+}
+
 TEST(RecordRulesTest, KeyedAndPositionalFormsReadTheSameRecord) {
     const auto keyed = read_value<Record<Sample>>(parse(with_id(
         R"({"source": ID, "snapshot": null, "offset": 4, "small": 255, "gain": 5, "mode": {"distance": null}})")));

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvanor-application/records/channels/channel_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-application/records/schema_generator.hpp"
-#include "kelvanor-application/records/value_kinds.hpp"
+#include "kelvanor-application/records/root_commands/page_structure_commands.hpp"
 #include "kelvanor-application/registry/record_reader.hpp"
 #include "kelvanor-desk/page/page_layout_items.hpp"
 #include "kelvanor-desk/page/relative_sizes.hpp"
@@ -94,66 +92,8 @@ std::expected<PublishedRows, ApplicationError> published_rows(const Json& docume
 
 // ---- the arguments of create ----
 
-// One requested axis: its name and its channel choices as given, resolved once the request
-// passed its other checks.
-struct NewAxis {
-    std::string name;
-    std::vector<Json> channels;
-};
-
-// A choice in the assistant's form (a predefined name, an exact recorded channel or a library
-// math script bound to its revision); anything else is read as a saved channel record.
-bool is_choice_form(const Json& choice) {
-    return choice.is_object() && (choice.contains("predefined") || choice.contains("system") ||
-                                  choice.contains("script"));
-}
-
-std::expected<std::optional<structural::ChannelChoice>, ApplicationError> choice_of(
-    const Json& choice) {
-    if (!is_choice_form(choice))
-        return std::nullopt;
-    auto decoded =
-        application::read_value<application::UntaggedEnum<structural::ChannelChoice>>(choice);
-    if (!decoded)
-        return std::unexpected(invalid(decoded.error()));
-    return std::move(*decoded);
-}
-
-// The trace of one channel choice: a saved channel record as it stands, a choice resolved (a
-// library script against the kept library).
-std::expected<plot::PersistedTelemetryPlotChannel, ApplicationError> new_trace(
-    const Json& choice, const LibraryScripts& library) {
-    auto chosen = choice_of(choice);
-    if (!chosen)
-        return std::unexpected(chosen.error());
-    if (*chosen) {
-        auto channel = structural::resolve_channel_choice(**chosen, library);
-        if (!channel)
-            return std::unexpected(channel.error());
-        return structural::plot_channel_binding(std::move(*channel), 0.0);
-    }
-    auto channel = application::read_value<application::records::channels::Channel>(choice);
-    if (!channel)
-        return std::unexpected(invalid(channel.error()));
-    plot::PersistedTelemetryPlotChannel trace;
-    trace.channel = std::move(*channel);
-    trace.show_value = true;
-    return trace;
-}
-
-std::expected<NewAxis, ApplicationError> new_axis(const Json& entry) {
-    const Json* name = member(entry, "name");
-    const Json* channels = member(entry, "channels");
-    if (name == nullptr || !name->is_string() || channels == nullptr || !channels->is_array())
-        return std::unexpected(invalid("Each axis needs a name and its channels."));
-    NewAxis axis{.name = name->get<std::string>(), .channels = {}};
-    for (const Json& choice : *channels) {
-        if (auto chosen = choice_of(choice); !chosen)
-            return std::unexpected(chosen.error());
-        axis.channels.push_back(choice);
-    }
-    return axis;
-}
+using application::records::root_commands::CreatePlot;
+using application::records::root_commands::NewAxis;
 
 // The axes with one trace per choice; the first choice that does not resolve refuses.
 std::expected<std::vector<plot::PersistedTelemetryPlotAxis>, ApplicationError> build_axes(
@@ -164,8 +104,11 @@ std::expected<std::vector<plot::PersistedTelemetryPlotAxis>, ApplicationError> b
         axis.name = entry.name;
         axis.min_auto = true;
         axis.max_auto = true;
-        for (const Json& choice : entry.channels) {
-            auto trace = new_trace(choice, library);
+        for (const structural::ChannelChoice& choice : entry.channels) {
+            auto channel = structural::resolve_channel_choice(choice, library);
+            if (!channel)
+                return std::unexpected(channel.error());
+            auto trace = structural::plot_channel_binding(std::move(*channel), 0.0);
             if (!trace)
                 return std::unexpected(trace.error());
             axis.channels.push_back(std::move(*trace));
@@ -177,61 +120,12 @@ std::expected<std::vector<plot::PersistedTelemetryPlotAxis>, ApplicationError> b
 
 bool names_library_script(const std::vector<NewAxis>& axes) {
     for (const NewAxis& axis : axes) {
-        for (const Json& choice : axis.channels) {
-            auto chosen = choice_of(choice);
-            if (chosen && *chosen && structural::is_script_choice(**chosen))
+        for (const structural::ChannelChoice& choice : axis.channels) {
+            if (structural::is_script_choice(choice))
                 return true;
         }
     }
     return false;
-}
-
-struct CreateCall {
-    std::uint64_t expected_revision = 0;
-    Uuid page;
-    std::vector<NewAxis> axes;
-    float height = default_plot_height;
-    std::optional<std::size_t> index;
-};
-
-std::expected<CreateCall, ApplicationError> decode_create(const Json& arguments) {
-    if (!arguments.is_object())
-        return std::unexpected(invalid("The arguments are a JSON object."));
-    for (const auto& [key, value] : arguments.items()) {
-        if (key != "expected_revision" && key != "page" && key != "axes" && key != "height" &&
-            key != "index")
-            return std::unexpected(invalid("unknown field `" + key + "`"));
-    }
-    CreateCall call;
-    auto revision = application::read_u64(arguments.value("expected_revision", Json()));
-    if (!revision)
-        return std::unexpected(invalid("expected_revision is required."));
-    call.expected_revision = *revision;
-    auto page = structural::decode_uuid(arguments.value("page", Json()));
-    if (!page)
-        return std::unexpected(invalid("page must be a page identity."));
-    call.page = *page;
-    const Json* axes = member(arguments, "axes");
-    if (axes == nullptr || !axes->is_array())
-        return std::unexpected(invalid("axes must be a list of axes."));
-    for (const Json& entry : *axes) {
-        auto axis = new_axis(entry);
-        if (!axis)
-            return std::unexpected(axis.error());
-        call.axes.push_back(std::move(*axis));
-    }
-    if (const Json* height = member(arguments, "height"); height && !height->is_null()) {
-        if (!height->is_number())
-            return std::unexpected(invalid("Plot height must be between 0.05 and 0.8."));
-        call.height = height->get<float>();
-    }
-    if (const Json* index = member(arguments, "index"); index && !index->is_null()) {
-        auto position = application::read_u64(*index);
-        if (!position)
-            return std::unexpected(invalid("Insertion index is outside the page."));
-        call.index = static_cast<std::size_t>(*position);
-    }
-    return call;
 }
 
 bool traces_fit(const std::vector<NewAxis>& axes) {
@@ -267,7 +161,7 @@ ChangeOutcome stage(const PlotEdit& edit) {
 
 ChangeOutcome prepare_create(const Json& document, const Json& arguments, std::uint64_t published,
                              const LibraryScripts& published_library) {
-    auto call = decode_create(arguments);
+    auto call = application::decode_operation_arguments<application::Record<CreatePlot>>(arguments);
     if (!call)
         return std::unexpected(call.error());
     if (call->expected_revision != published)
@@ -282,7 +176,7 @@ ChangeOutcome prepare_create(const Json& document, const Json& arguments, std::u
         return std::unexpected(rows.error());
     if (rows->ids.size() >= max_page_rows)
         return std::unexpected(invalid("The page already has the maximum number of rows."));
-    const std::size_t index = call->index.value_or(rows->ids.size());
+    const std::size_t index = static_cast<std::size_t>(call->index.value_or(rows->ids.size()));
     if (index > rows->ids.size())
         return std::unexpected(invalid("Insertion index is outside the page."));
 
@@ -319,30 +213,7 @@ ChangeOutcome prepare_create(const Json& document, const Json& arguments, std::u
 
 // ---- remove and duplicate ----
 
-struct RemoveCall {
-    std::uint64_t expected_revision = 0;
-    Uuid page;
-    Uuid target;
-};
-
-std::expected<RemoveCall, ApplicationError> decode_remove(const Json& arguments) {
-    if (!arguments.is_object())
-        return std::unexpected(invalid("The arguments are a JSON object."));
-    for (const auto& [key, value] : arguments.items()) {
-        if (key != "expected_revision" && key != "page" && key != "target")
-            return std::unexpected(invalid("unknown field `" + key + "`"));
-    }
-    auto revision = application::read_u64(arguments.value("expected_revision", Json()));
-    if (!revision)
-        return std::unexpected(invalid("expected_revision is required."));
-    auto page = structural::decode_uuid(arguments.value("page", Json()));
-    if (!page)
-        return std::unexpected(invalid("page must be a page identity."));
-    auto target = structural::decode_uuid(arguments.value("target", Json()));
-    if (!target)
-        return std::unexpected(invalid("target must be a plot identity."));
-    return RemoveCall{.expected_revision = *revision, .page = *page, .target = *target};
-}
+using application::records::root_commands::RemoveFromPage;
 
 // A plot row of the page's saved configuration and its position among all the page's rows.
 struct PublishedPlot {
@@ -400,7 +271,8 @@ SavedPlot fresh_copy(const SavedPlot& plot) {
 
 ChangeOutcome prepare_removal(const Json& document, const Json& arguments, std::uint64_t published,
                               bool duplicate) {
-    auto call = decode_remove(arguments);
+    auto call =
+        application::decode_operation_arguments<application::Record<RemoveFromPage>>(arguments);
     if (!call)
         return std::unexpected(call.error());
     if (auto outside = reject_side_column_item(document, call->target); !outside)
@@ -447,91 +319,6 @@ ChangeOutcome prepare_removal(const Json& document, const Json& arguments, std::
     return stage(edit);
 }
 
-Json remove_schema() {
-    const Json uuid = {{"type", "string"}, {"format", "uuid"}};
-    return {{"$schema", application::schema_dialect_uri},
-            {"title", "Remove"},
-            {"type", "object"},
-            {"additionalProperties", false},
-            {"required", {"expected_revision", "page", "target"}},
-            {"properties",
-             {{"expected_revision", {{"type", "integer"}, {"format", "uint64"}, {"minimum", 0}}},
-              {"page", uuid},
-              {"target", uuid}}}};
-}
-
-// ---- the descriptor ----
-
-// Every reference to the document itself ("#") made a reference to `name` among the $defs.
-void point_self_refs_at(Json& node, const std::string& name) {
-    if (node.is_object()) {
-        if (auto ref = node.find("$ref"); ref != node.end() && *ref == "#")
-            *ref = "#/$defs/" + name;
-        for (auto& [key, value] : node.items())
-            point_self_refs_at(value, name);
-    } else if (node.is_array()) {
-        for (Json& value : node)
-            point_self_refs_at(value, name);
-    }
-}
-
-// A schema document's $defs moved into `defs` (kept where a name is already there); the rest is
-// the schema itself, to be kept in `defs` under `name` (which its references to itself name).
-Json embedded_schema(Json document, Json& defs, const std::string& name) {
-    point_self_refs_at(document, name);
-    if (document.contains("$defs")) {
-        for (const auto& [def, schema] : document["$defs"].items()) {
-            if (!defs.contains(def))
-                defs[def] = schema;
-        }
-    }
-    document.erase("$defs");
-    document.erase("$schema");
-    return document;
-}
-
-Json create_schema() {
-    Json defs = Json::object();
-    // The saved channel is recursive (a smoothed channel holds a channel).
-    defs["SavedChannel"] = embedded_schema(
-        application::root_schema_document(application::records::channels::Channel::schema_type()),
-        defs, "SavedChannel");
-    const Json chosen =
-        embedded_schema(application::root_schema_document(
-                            application::UntaggedEnum<structural::ChannelChoice>::schema_type()),
-                        defs, "ChannelChoice");
-    defs["ChannelChoice"] = {
-        {"description",
-         "A predefined channel ({\"predefined\": \"speed\"}), an exact recorded channel "
-         "({\"system\", \"channel\"}) or a library math channel bound to its script revision "
-         "({\"script\", \"script_revision\", \"arguments\"}); or a saved channel ({\"Base\": "
-         "\"Speed\"}, {\"Extra\": {\"system\", \"name\"}})."},
-        {"anyOf", {chosen, {{"$ref", "#/$defs/SavedChannel"}}}}};
-    defs["NewAxis"] = {
-        {"type", "object"},
-        {"additionalProperties", false},
-        {"required", {"name", "channels"}},
-        {"properties",
-         {{"name", {{"type", "string"}}},
-          {"channels", {{"type", "array"}, {"items", {{"$ref", "#/$defs/ChannelChoice"}}}}}}}};
-    return {{"$schema", application::schema_dialect_uri},
-            {"title", "Create"},
-            {"type", "object"},
-            {"additionalProperties", false},
-            {"required", {"expected_revision", "page", "axes"}},
-            {"properties",
-             {{"expected_revision", {{"type", "integer"}, {"format", "uint64"}, {"minimum", 0}}},
-              {"page", {{"type", "string"}, {"format", "uuid"}}},
-              {"axes", {{"type", "array"}, {"items", {{"$ref", "#/$defs/NewAxis"}}}}},
-              {"height", {{"type", "number"}, {"format", "float"}, {"default", 0.2}}},
-              {"index",
-               {{"type", {"integer", "null"}},
-                {"format", "uint"},
-                {"minimum", 0},
-                {"description", "Insert before this zero-based row index; omitted appends."}}}}},
-            {"$defs", defs}};
-}
-
 }  // namespace
 
 application::FeatureDescriptor PlotsFeature::descriptor() const {
@@ -547,7 +334,7 @@ application::FeatureDescriptor PlotsFeature::descriptor() const {
         "channel/number overrides must match declared inputs. Construction yields between "
         "entities. Missing optional channels remain unavailable. Use plot_axis.configure for "
         "presentation settings.";
-    create.input_schema = create_schema();
+    create.input_schema = application::root_schema_document<application::Record<CreatePlot>>();
     create.output_schema =
         application::root_schema_document(application::kinds::AnyValue::schema_type());
     create.execution = application::ExecutionClass::bounded_ui_commit;
@@ -565,7 +352,8 @@ application::FeatureDescriptor PlotsFeature::descriptor() const {
         application::OperationDescriptor operation;
         operation.name = name;
         operation.description = description;
-        operation.input_schema = remove_schema();
+        operation.input_schema =
+            application::root_schema_document<application::Record<RemoveFromPage>>();
         operation.output_schema =
             application::root_schema_document(application::kinds::AnyValue::schema_type());
         operation.execution = application::ExecutionClass::bounded_ui_commit;

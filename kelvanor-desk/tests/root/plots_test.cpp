@@ -43,7 +43,7 @@ PublishedPage published(const std::vector<float>& heights, std::uint64_t revisio
 }
 
 Json speed_axis() {
-    return {{"name", "Speed"}, {"channels", Json::array({{{"Base", "Speed"}}})}};
+    return {{"name", "Speed"}, {"channels", Json::array({{{"predefined", "speed"}}})}};
 }
 
 Json create_arguments(const PublishedPage& page, Json extra = Json::object()) {
@@ -89,17 +89,18 @@ TEST(PlotsCreate, AppendsARowAndMakesRoomInTheOthers) {
 
 TEST(PlotsCreate, RefusesWhatTheChecksDoNotAdmit) {
     const auto page = published({0.5F, 0.5F});
-    const Json nine_traces = Json::array({{{"name", "a"},
-                                           {"channels", Json::array({{{"Base", "Speed"}},
-                                                                     {{"Base", "Speed"}},
-                                                                     {{"Base", "Speed"}},
-                                                                     {{"Base", "Speed"}},
-                                                                     {{"Base", "Speed"}}})}},
-                                          {{"name", "b"},
-                                           {"channels", Json::array({{{"Base", "Speed"}},
-                                                                     {{"Base", "Speed"}},
-                                                                     {{"Base", "Speed"}},
-                                                                     {{"Base", "Speed"}}})}}});
+    const Json nine_traces =
+        Json::array({{{"name", "a"},
+                      {"channels", Json::array({{{"predefined", "speed"}},
+                                                {{"predefined", "speed"}},
+                                                {{"predefined", "speed"}},
+                                                {{"predefined", "speed"}},
+                                                {{"predefined", "speed"}}})}},
+                     {{"name", "b"},
+                      {"channels", Json::array({{{"predefined", "speed"}},
+                                                {{"predefined", "speed"}},
+                                                {{"predefined", "speed"}},
+                                                {{"predefined", "speed"}}})}}});
     const std::string traces_text = "Use 1–4 nonempty axes and at most 8 traces per plot.";
     const std::string height_text = "Plot height must be between 0.05 and 0.8.";
     struct Case {
@@ -120,7 +121,21 @@ TEST(PlotsCreate, RefusesWhatTheChecksDoNotAdmit) {
         {{{"height", 0.04}}, ErrorCode::invalid_arguments, height_text},
         {{{"index", 3}}, ErrorCode::invalid_arguments, "Insertion index is outside the page."},
         {{{"page", Uuid::random_v4().to_string()}}, ErrorCode::not_found, "Page no longer exists."},
-        {{{"colour", "red"}}, ErrorCode::invalid_arguments, "unknown field `colour`"},
+        {{{"colour", "red"}},
+         ErrorCode::invalid_arguments,
+         "unknown field `colour`, expected one of `expected_revision`, `page`, `axes`, `height`, "
+         "`index`"},
+        {{{"height", nullptr}}, ErrorCode::invalid_arguments, "invalid type: null, expected f32"},
+        {{{"index", -1}},
+         ErrorCode::invalid_arguments,
+         "invalid value: integer `-1`, expected usize"},
+        {{{"axes", Json::array({{{"name", "x"}}})}},
+         ErrorCode::invalid_arguments,
+         "missing field `channels`"},
+        {{{"axes",
+           Json::array({{{"name", "x"}, {"channels", Json::array({{{"Base", "Speed"}}})}}})}},
+         ErrorCode::invalid_arguments,
+         "data did not match any variant of untagged enum ChannelChoice"},
     };
     for (const auto& c : cases) {
         const auto staged = create(page, create_arguments(page, c.extra));
@@ -237,8 +252,8 @@ void expect_refs_resolve(const Json& node, const Json& defs) {
     }
 }
 
-// A trace is asked for as a saved channel record or as a choice (predefined, exact recorded, or
-// a library script bound to its revision); a library script needs the published library, which
+// A trace is asked for as a choice (predefined, exact recorded, or a library script bound to its
+// revision); a library script needs the published library, which
 // the change then keeps, and the other forms never read it.
 TEST(PlotsCreate, ResolvesChannelChoicesAndKeepsTheLibraryOfALibraryChannel) {
     const auto page = published({0.5F, 0.5F});
@@ -270,7 +285,6 @@ TEST(PlotsCreate, ResolvesChannelChoicesAndKeepsTheLibraryOfALibraryChannel) {
         ErrorCode code = ErrorCode::invalid_arguments;
     };
     const std::vector<Case> cases = {
-        {"a saved channel", {{"Base", "Speed"}}, false, "", false},
         {"a predefined channel", {{"predefined", "speed"}}, true, "", false},
         {"an exact recorded channel", {{"system", "Car"}, {"channel", "RPM"}}, true, "", false},
         {"a library channel", doubled, true, "", true},
@@ -309,7 +323,7 @@ TEST(PlotsCreate, ResolvesChannelChoicesAndKeepsTheLibraryOfALibraryChannel) {
 
     const auto schema = PlotsFeature{}.descriptor().operations.at(0).input_schema;
     ASSERT_TRUE(schema["$defs"].contains("ChannelChoice"));
-    EXPECT_EQ(schema["$defs"]["ChannelChoice"]["anyOf"].size(), 2U);
+    EXPECT_EQ(schema["$defs"]["ChannelChoice"]["anyOf"].size(), 3U);  // the three choice forms
     expect_refs_resolve(schema, schema["$defs"]);
 }
 

@@ -77,7 +77,8 @@ const RecordSpec<CreatePlot>& CreatePlot::spec() {
              "height",
              {.defaulted = true, .description = "the plot's height as a fraction of the page"}),
          field<&CreatePlot::index, kinds::Optional<kinds::Usize>>(
-             "index", {.description = "the row index of the new plot"})});
+             "index",
+             {.description = "Insert before this zero-based row index; omitted appends."})});
     return spec;
 }
 

@@ -1,0 +1,89 @@
+// Values drawn from the published schema of each record family are read by
+// the family's reader and judged by the JSON Schema validator; the two must
+// agree, and every value that reads writes back to a form that reads to the
+// same record.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/records/pages/persisted_page_records.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/root_commands/page_structure_commands.hpp"
+#include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
+#include "records/schema_check.hpp"
+#include "records/schema_values.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+namespace wd = records::workspace_document;
+namespace rc = records::root_commands;
+
+constexpr std::size_t values_per_family = 24;
+
+struct Family {
+    std::string name;
+    Json document;
+    std::vector<Json> values;
+    std::vector<std::string> reader_failures;  // empty where the value read
+    std::vector<std::string> round_trip_faults;
+};
+
+template <typename K>
+Family family(std::string name, std::uint32_t seed) {
+    Family out{std::move(name), root_schema_document<K>(), {}, {}, {}};
+    out.values = testing::values_from_schema(out.document, values_per_family, seed);
+    for (const Json& value : out.values) {
+        auto read = read_value<K>(value);
+        out.reader_failures.push_back(read ? std::string() : read.error());
+        if (!read) {
+            continue;
+        }
+        const Json written = write_value<K>(*read);
+        auto again = read_value<K>(written);
+        if (!again || write_value<K>(*again) != written) {
+            out.round_trip_faults.push_back(telemetry::json::write_json(value));
+        }
+    }
+    return out;
+}
+
+TEST(GeneratedValuesTest, ReadersAndPublishedSchemasAgreeOnDrawnValues) {
+    std::vector<Family> families = {
+        family<Record<records::pages::WorkspaceLayout>>("WorkspaceLayout", 1),
+        family<Record<records::pages::PersistedTelemetryPage>>("PersistedTelemetryPage", 2),
+        family<Record<wd::WorkspaceLaps>>("WorkspaceLaps", 3),
+        family<Record<wd::LoadFile>>("LoadFile", 4),
+        family<Record<wd::WorkspaceOuting>>("WorkspaceOuting", 5),
+        family<Record<rc::CreatePlot>>("plots::Create", 6),
+        family<Record<rc::CreateWidget>>("widgets::Create", 7),
+        family<Record<rc::AddTrace>>("AddTrace", 8),
+    };
+    std::vector<testing::SchemaCase> cases;
+    for (const auto& f : families) {
+        cases.push_back({f.document, f.values});
+    }
+    const auto verdicts = testing::check_with_validator(cases);
+    ASSERT_EQ(verdicts.size(), families.size());
+    for (std::size_t i = 0; i < families.size(); ++i) {
+        const Family& f = families[i];
+        EXPECT_TRUE(verdicts[i].schema_valid) << f.name << ": " << verdicts[i].errors;
+        ASSERT_EQ(verdicts[i].accepted.size(), f.values.size()) << f.name;
+        std::size_t read = 0;
+        for (std::size_t v = 0; v < f.values.size(); ++v) {
+            const bool reads = f.reader_failures[v].empty();
+            read += reads ? 1 : 0;
+            EXPECT_EQ(reads, verdicts[i].accepted[v])
+                << f.name << ": " << telemetry::json::write_json(f.values[v])
+                << "\n reader: " << (reads ? "read" : f.reader_failures[v]);
+        }
+        EXPECT_GT(read, 0U) << f.name << ": no drawn value read";
+        EXPECT_TRUE(f.round_trip_faults.empty()) << f.name << ": " << f.round_trip_faults.front();
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::application
