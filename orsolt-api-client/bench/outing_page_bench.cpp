@@ -35,6 +35,27 @@ void list_outings_page(benchmark::State& state) {
 }
 BENCHMARK(list_outings_page)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The same call for an empty page: what the connection, the TLS handshake and
+// the request cost before any outing is read.
+void list_empty_page(benchmark::State& state) {
+    testing::CloudTestServer server(
+        {{"GET /v1/outings?limit=500",
+          {testing::json_reply(200, testing::outing_page_json(0, std::nullopt))}}});
+    HttpClientSettings settings = cloud_http_client_builder();
+    settings.ca_file = testing::test_certificates().authority;
+    auto client = ApiClient::create(server.url(), settings);
+    client->set_access_token("bench-token");
+    for (auto _ : state) {
+        auto page = client->list_outings({.limit = page_size});
+        if (!page) {
+            state.SkipWithError("the page did not read");
+            break;
+        }
+        benchmark::DoNotOptimize(page);
+    }
+}
+BENCHMARK(list_empty_page)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 void decode_outings_page(benchmark::State& state) {
     const std::string body = testing::outing_page_json(page_size, "next", std::nullopt);
     for (auto _ : state) {
