@@ -21,9 +21,16 @@
 #include <type_traits>
 #include <vector>
 
+#include "kelvanor-application/records/record_text_cursor.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
 
 namespace kelvanor::application {
+
+// Reads a value of kind K from the text at the cursor (see the end of this
+// file); false on any fault, whose message the reader of parsed values gives.
+template <typename K>
+bool read_kind_text(TextCursor& cursor, typename K::Value& out, const ReadContext& context,
+                    std::size_t level);
 
 // When the writer leaves a field out.
 enum class Omit : std::uint8_t { never, when_none, when_empty, when_default };
@@ -44,6 +51,8 @@ struct FieldSpec {
     std::string_view description;
     bool in_schema = true;
     ReadResult (*read)(const Json&, R&, const ReadContext&) = nullptr;
+    // The same read from text, for the fast road of whole replies.
+    bool (*read_text)(TextCursor&, R&, const ReadContext&, std::size_t level) = nullptr;
     Json (*write)(const R&) = nullptr;
     bool (*omitted)(const R&) = nullptr;
     SchemaType (*schema_type)() = nullptr;
@@ -127,6 +136,10 @@ FieldSpec<typename detail::MemberOf<decltype(Member)>::Record> field(std::string
     spec.in_schema = options.in_schema;
     spec.read = [](const Json& value, R& record, const ReadContext& context) {
         return Kind::read(value, record.*Member, context);
+    };
+    spec.read_text = [](TextCursor& cursor, R& record, const ReadContext& context,
+                        std::size_t level) {
+        return read_kind_text<Kind>(cursor, record.*Member, context, level);
     };
     spec.write = [](const R& record) { return Kind::write(record.*Member); };
     switch (options.omit) {
@@ -235,6 +248,171 @@ Json declared_record_schema(const RecordSpec<R>& spec, SchemaGenerator& generato
     return schema;
 }
 
+// ---- Reading from text ------------------------------------------------------
+//
+// A reply of thousands of records read as one parsed value costs most of its
+// time in building and freeing that value. The fast road reads the outermost
+// record from the text member by member and its lists element by element,
+// each element parsed, read and released on its own, with the same matching
+// as read_record_fields. It only ever answers "read" or "not read": on "not
+// read" the caller reads the whole text as a parsed value, whose reader gives
+// the message, so the messages stay in one place.
+
+namespace detail {
+
+// Fields seen so far, as read_record_fields keeps them.
+class SeenTextFields {
+  public:
+    explicit SeenTextFields(std::size_t count) : seen_(count, false) {}
+    bool test_and_set(std::size_t index) {
+        const bool was = seen_[index];
+        seen_[index] = true;
+        return was;
+    }
+    bool test(std::size_t index) const { return seen_[index]; }
+
+  private:
+    std::vector<bool> seen_;
+};
+
+template <typename R>
+bool read_keyed_text(TextCursor& cursor, const RecordSpec<R>& spec, R& record,
+                     const ReadContext& context, std::size_t level) {
+    SeenTextFields seen(spec.fields.size());
+    if (!cursor.consume('}')) {
+        while (true) {
+            auto key = cursor.key();
+            if (!key || !cursor.consume(':')) {
+                return false;
+            }
+            std::size_t index = 0;
+            while (index < spec.keys.size() && spec.keys[index] != *key) {
+                ++index;
+            }
+            if (index == spec.keys.size()) {
+                if (spec.head.unknown_keys == UnknownKeys::refuse || !cursor.value(level + 1)) {
+                    return false;
+                }
+            } else if (seen.test_and_set(index) ||
+                       !spec.fields[index].read_text(cursor, record, context, level + 1)) {
+                return false;
+            }
+            if (cursor.consume(',')) {
+                continue;
+            }
+            if (cursor.consume('}')) {
+                break;
+            }
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < spec.fields.size(); ++i) {
+        if (!seen.test(i) && spec.fields[i].shape.presence == Presence::required) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <typename R>
+bool read_positional_text(TextCursor& cursor, const RecordSpec<R>& spec, R& record,
+                          const ReadContext& context, std::size_t level) {
+    std::size_t given = 0;
+    if (!cursor.consume(']')) {
+        while (true) {
+            if (given == spec.fields.size() ||
+                !spec.fields[given].read_text(cursor, record, context, level + 1)) {
+                return false;
+            }
+            ++given;
+            if (cursor.consume(',')) {
+                continue;
+            }
+            if (cursor.consume(']')) {
+                break;
+            }
+            return false;
+        }
+    }
+    for (std::size_t i = given; i < spec.fields.size(); ++i) {
+        if (spec.fields[i].shape.presence != Presence::defaulted) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <typename K>
+struct ListElement {
+    using Kind = void;
+};
+template <typename K>
+struct ListElement<kinds::List<K>> {
+    using Kind = K;
+};
+
+// A list element by element: each one parsed on its own, read and released.
+template <typename K>
+bool read_list_text(TextCursor& cursor, std::vector<typename K::Value>& out,
+                    const ReadContext& context, std::size_t level) {
+    if (!cursor.consume('[')) {
+        return false;
+    }
+    out.clear();
+    if (cursor.consume(']')) {
+        return true;
+    }
+    while (true) {
+        out.emplace_back();
+        if constexpr (requires { K::read_text(cursor, out.back(), context, level + 1); }) {
+            if (!K::read_text(cursor, out.back(), context, level + 1)) {
+                return false;
+            }
+        } else {
+            auto element = cursor.value(level + 1);
+            if (!element || !K::read(*element, out.back(), context)) {
+                return false;
+            }
+        }
+        if (cursor.consume(',')) {
+            continue;
+        }
+        return cursor.consume(']');
+    }
+}
+
+}  // namespace detail
+
+// Reads the fields of a declared record at the cursor (its object or array
+// form); `level` is its nesting in the whole text, the outermost being 1.
+template <typename R>
+bool read_declared_text(TextCursor& cursor, const RecordSpec<R>& spec, R& record,
+                        const ReadContext& context, std::size_t level) {
+    constexpr std::size_t max_nesting = 128;
+    if (level > max_nesting) {
+        return false;
+    }
+    if (cursor.consume('{')) {
+        return detail::read_keyed_text(cursor, spec, record, context, level);
+    }
+    if (cursor.consume('[')) {
+        return detail::read_positional_text(cursor, spec, record, context, level);
+    }
+    return false;
+}
+
+template <typename K>
+bool read_kind_text(TextCursor& cursor, typename K::Value& out, const ReadContext& context,
+                    std::size_t level) {
+    using Element = typename detail::ListElement<K>::Kind;
+    if constexpr (!std::is_void_v<Element>) {
+        return detail::read_list_text<Element>(cursor, out, context, level);
+    } else {
+        auto value = cursor.value(level);
+        return value && K::read(*value, out, context).has_value();
+    }
+}
+
 // The kind of a record declared by `Spec()`, for types that cannot carry
 // their own declaration (those of the telemetry library).
 template <typename R, const RecordSpec<R>& (*Spec)()>
@@ -244,6 +422,13 @@ struct RecordOf {
         const auto& spec = Spec();
         out = spec.initial_value();
         return read_declared(FieldSource{value}, spec, out, context);
+    }
+    // The fast road from text; false where `read` of the parsed text would fail.
+    static bool read_text(TextCursor& cursor, Value& out, const ReadContext& context,
+                          std::size_t level) {
+        const auto& spec = Spec();
+        out = spec.initial_value();
+        return read_declared_text(cursor, spec, out, context, level);
     }
     static Json write(const Value& value) {
         Json out = Json::object();
