@@ -1,7 +1,8 @@
 // A page of 500 outings fetched from the loopback HTTPS stand-in of the
 // cloud API and read into records: the whole call (connection, TLS
-// handshake, request, reply, decoding), the decoding alone, and the JSON
-// value tree that the decoding reads from.
+// handshake, request, reply, decoding), the same call for an empty page, the
+// decoding alone, and, for comparison, the parsed value of the whole text that
+// the decoding no longer builds.
 
 #include <benchmark/benchmark.h>
 
@@ -65,7 +66,8 @@ void decode_outings_page(benchmark::State& state) {
 }
 BENCHMARK(decode_outings_page)->Unit(benchmark::kMillisecond);
 
-// The share of the decoding that is the JSON value tree alone (parse and release).
+// The parsed value of the whole text alone (parse and release): what reading
+// the reply as one parsed value would cost before a single record is read.
 void parse_outings_page_tree(benchmark::State& state) {
     const std::string body = testing::outing_page_json(page_size, "next", std::nullopt);
     for (auto _ : state) {

@@ -156,10 +156,10 @@ class ApiClient {
     std::expected<RenewTelemetrySubscription, ApiError> renew_telemetry_subscription(
         std::string_view subscription_id) const;
 
-    // Imports, upload sessions and jobs. Every POST but the part ticket
-    // carries the caller's key and is retried with it on every attempt; the
-    // part ticket and the completion of a subscription are sent once. Each
-    // identifier is one escaped path segment, the part number in decimal.
+    // Imports, upload sessions, jobs, lap imports and exports. Every POST but
+    // the part ticket carries the caller's key and is retried with it on
+    // every attempt; the part ticket is sent once. Each identifier is one
+    // escaped path segment, the part number in decimal.
     std::expected<ImportSummary, ApiError> create_track_definition_import(
         const CreateTrackDefinitionImportRequest& request, std::string idempotency_key) const;
     std::expected<ImportSummary, ApiError> create_lap_import(const CreateLapImportRequest& request,

@@ -17,6 +17,7 @@
 // Defaults are the record's own member initialisers: a defaulted field that is
 // absent keeps the value a value-initialised record holds.
 
+#include <cstdint>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -251,28 +252,37 @@ Json declared_record_schema(const RecordSpec<R>& spec, SchemaGenerator& generato
 // ---- Reading from text ------------------------------------------------------
 //
 // A reply of thousands of records read as one parsed value costs most of its
-// time in building and freeing that value. The fast road reads the outermost
-// record from the text member by member and its lists element by element,
-// each element parsed, read and released on its own, with the same matching
-// as read_record_fields. It only ever answers "read" or "not read": on "not
+// time in building and freeing that value. The fast road reads declared
+// records from the text member by member (with the same matching as
+// read_record_fields), lists element by element and optional values as their
+// held kind; every other value is parsed on its own, read by its kind's reader
+// and released at once. It only ever answers "read" or "not read": on "not
 // read" the caller reads the whole text as a parsed value, whose reader gives
 // the message, so the messages stay in one place.
 
 namespace detail {
 
-// Fields seen so far, as read_record_fields keeps them.
+// Fields seen so far, as read_record_fields keeps them: one word for the
+// usual few fields, so that reading a record allocates nothing for it.
 class SeenTextFields {
   public:
-    explicit SeenTextFields(std::size_t count) : seen_(count, false) {}
+    explicit SeenTextFields(std::size_t count) : many_(count > 64 ? count : 0, false) {}
     bool test_and_set(std::size_t index) {
-        const bool was = seen_[index];
-        seen_[index] = true;
+        const bool was = test(index);
+        if (many_.empty()) {
+            few_ |= std::uint64_t{1} << index;
+        } else {
+            many_[index] = true;
+        }
         return was;
     }
-    bool test(std::size_t index) const { return seen_[index]; }
+    bool test(std::size_t index) const {
+        return many_.empty() ? (few_ >> index & 1u) != 0 : many_[index];
+    }
 
   private:
-    std::vector<bool> seen_;
+    std::uint64_t few_ = 0;
+    std::vector<bool> many_;
 };
 
 template <typename R>
@@ -350,8 +360,16 @@ template <typename K>
 struct ListElement<kinds::List<K>> {
     using Kind = K;
 };
+template <typename K>
+struct OptionalHeld {
+    using Kind = void;
+};
+template <typename K>
+struct OptionalHeld<kinds::Optional<K>> {
+    using Kind = K;
+};
 
-// A list element by element: each one parsed on its own, read and released.
+// A list element by element, each read by its kind's road from text.
 template <typename K>
 bool read_list_text(TextCursor& cursor, std::vector<typename K::Value>& out,
                     const ReadContext& context, std::size_t level) {
@@ -364,15 +382,8 @@ bool read_list_text(TextCursor& cursor, std::vector<typename K::Value>& out,
     }
     while (true) {
         out.emplace_back();
-        if constexpr (requires { K::read_text(cursor, out.back(), context, level + 1); }) {
-            if (!K::read_text(cursor, out.back(), context, level + 1)) {
-                return false;
-            }
-        } else {
-            auto element = cursor.value(level + 1);
-            if (!element || !K::read(*element, out.back(), context)) {
-                return false;
-            }
+        if (!read_kind_text<K>(cursor, out.back(), context, level + 1)) {
+            return false;
         }
         if (cursor.consume(',')) {
             continue;
@@ -405,8 +416,27 @@ template <typename K>
 bool read_kind_text(TextCursor& cursor, typename K::Value& out, const ReadContext& context,
                     std::size_t level) {
     using Element = typename detail::ListElement<K>::Kind;
+    using Held = typename detail::OptionalHeld<K>::Kind;
     if constexpr (!std::is_void_v<Element>) {
         return detail::read_list_text<Element>(cursor, out, context, level);
+    } else if constexpr (!std::is_void_v<Held>) {
+        if (cursor.peek() == 'n') {
+            auto value = cursor.value(level);
+            out.reset();
+            return value && value->is_null();
+        }
+        out.emplace();
+        return read_kind_text<Held>(cursor, *out, context, level);
+    } else if constexpr (std::is_same_v<K, kinds::Text>) {
+        // The parsed text is this reader's own, so its string is moved, not copied.
+        auto value = cursor.value(level);
+        if (!value || !value->is_string()) {
+            return false;
+        }
+        out = std::move(value->template get_ref<std::string&>());
+        return true;
+    } else if constexpr (requires { K::read_text(cursor, out, context, level); }) {
+        return K::read_text(cursor, out, context, level);
     } else {
         auto value = cursor.value(level);
         return value && K::read(*value, out, context).has_value();
