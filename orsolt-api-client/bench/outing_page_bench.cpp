@@ -1,7 +1,8 @@
 // A page of 500 outings fetched from the loopback HTTPS stand-in of the
 // cloud API and read into records: the whole call (connection, TLS
-// handshake, request, reply, decoding), the decoding alone, and the JSON
-// value tree that the decoding reads from.
+// handshake, request, reply, decoding), the same call for an empty page, the
+// decoding alone, and, for comparison, the parsed value of the whole text that
+// the decoding no longer builds.
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +36,27 @@ void list_outings_page(benchmark::State& state) {
 }
 BENCHMARK(list_outings_page)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The same call for an empty page: what the connection, the TLS handshake and
+// the request cost before any outing is read.
+void list_empty_page(benchmark::State& state) {
+    testing::CloudTestServer server(
+        {{"GET /v1/outings?limit=500",
+          {testing::json_reply(200, testing::outing_page_json(0, std::nullopt))}}});
+    HttpClientSettings settings = cloud_http_client_builder();
+    settings.ca_file = testing::test_certificates().authority;
+    auto client = ApiClient::create(server.url(), settings);
+    client->set_access_token("bench-token");
+    for (auto _ : state) {
+        auto page = client->list_outings({.limit = page_size});
+        if (!page) {
+            state.SkipWithError("the page did not read");
+            break;
+        }
+        benchmark::DoNotOptimize(page);
+    }
+}
+BENCHMARK(list_empty_page)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 void decode_outings_page(benchmark::State& state) {
     const std::string body = testing::outing_page_json(page_size, "next", std::nullopt);
     for (auto _ : state) {
@@ -44,7 +66,8 @@ void decode_outings_page(benchmark::State& state) {
 }
 BENCHMARK(decode_outings_page)->Unit(benchmark::kMillisecond);
 
-// The share of the decoding that is the JSON value tree alone (parse and release).
+// The parsed value of the whole text alone (parse and release): what reading
+// the reply as one parsed value would cost before a single record is read.
 void parse_outings_page_tree(benchmark::State& state) {
     const std::string body = testing::outing_page_json(page_size, "next", std::nullopt);
     for (auto _ : state) {

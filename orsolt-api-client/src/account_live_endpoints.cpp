@@ -80,6 +80,10 @@ std::expected<RenewTelemetrySubscription, ApiError> ApiClient::renew_telemetry_s
         {.method = HttpMethod::post, .path = subscription_path(subscription_id, "/renew")});
 }
 
+std::expected<void, ApiError> ApiClient::connection() const {
+    return send_no_content(HttpMethod::del, "v1/connection", std::nullopt, std::nullopt);
+}
+
 std::expected<void, ApiError> ApiClient::send_no_content(
     HttpMethod method, std::string path, std::optional<Json> body,
     std::optional<std::string> idempotency_key) const {

@@ -20,10 +20,15 @@
 #include "orsolt-api-client/api_url.hpp"
 #include "orsolt-api-client/http_client.hpp"
 #include "orsolt-api-client/records/account.hpp"
+#include "orsolt-api-client/records/cloud_job.hpp"
+#include "orsolt-api-client/records/completion_replies.hpp"
+#include "orsolt-api-client/records/lap_candidate.hpp"
 #include "orsolt-api-client/records/live_subscription.hpp"
 #include "orsolt-api-client/records/option_lists.hpp"
 #include "orsolt-api-client/records/outing_detail.hpp"
 #include "orsolt-api-client/records/resource_page.hpp"
+#include "orsolt-api-client/records/upload_part_ticket.hpp"
+#include "orsolt-api-client/records/upload_requests.hpp"
 #include "orsolt-api-client/reply_decoding.hpp"
 #include "orsolt-api-client/resource_query.hpp"
 
@@ -34,14 +39,29 @@ using kelvanor::application::records::cloud_catalog::EventDetail;
 using kelvanor::application::records::cloud_catalog::EventSummary;
 using kelvanor::application::records::cloud_catalog::LiveDevice;
 using kelvanor::application::records::cloud_catalog::TrackDefinitionSummary;
+using kelvanor::application::records::cloud_transfers::CreateLapImportRequest;
+using kelvanor::application::records::cloud_transfers::CreateOutingImportRequest;
+using kelvanor::application::records::cloud_transfers::CreateTrackDefinitionImportRequest;
 using kelvanor::application::records::cloud_transfers::DownloadTicket;
+using kelvanor::application::records::cloud_transfers::ImportSummary;
+using kelvanor::application::records::cloud_transfers::UploadSession;
 using records::ArtifactSummary;
+using records::CompleteImportResponse;
 using records::CompleteTelemetrySubscription;
+using records::CompleteUploadRequest;
+using records::CompleteUploadResponse;
 using records::CreateTelemetrySubscription;
+using records::CreateUploadSessionRequest;
+using records::JobResponse;
+using records::JobSummary;
+using records::LapCandidate;
 using records::LapDetailResponse;
+using records::LapExportRequest;
 using records::LapSummary;
+using records::MaterializeRequest;
 using records::MeResponse;
 using records::OutingDetail;
+using records::OutingExportRequest;
 using records::OutingSummary;
 using records::Page;
 using records::RenewTelemetrySubscription;
@@ -49,6 +69,7 @@ using records::ResourceFilterOptions;
 using records::ResourcePage;
 using records::TelemetrySubscription;
 using records::UploadOption;
+using records::UploadPartTicket;
 
 // The resources whose artifacts can be downloaded: "outings", "laps" and
 // "track-definitions" in request paths.
@@ -134,6 +155,42 @@ class ApiClient {
         std::string_view subscription_id) const;
     std::expected<RenewTelemetrySubscription, ApiError> renew_telemetry_subscription(
         std::string_view subscription_id) const;
+
+    // Imports, upload sessions, jobs, lap imports and exports. Every POST but
+    // the part ticket carries the caller's key and is retried with it on
+    // every attempt; the part ticket is sent once. Each identifier is one
+    // escaped path segment, the part number in decimal.
+    std::expected<ImportSummary, ApiError> create_track_definition_import(
+        const CreateTrackDefinitionImportRequest& request, std::string idempotency_key) const;
+    std::expected<ImportSummary, ApiError> create_lap_import(const CreateLapImportRequest& request,
+                                                             std::string idempotency_key) const;
+    std::expected<ImportSummary, ApiError> create_outing_import(
+        const CreateOutingImportRequest& request, std::string idempotency_key) const;
+    std::expected<ImportSummary, ApiError> get_import(std::string_view import_id) const;
+    std::expected<UploadSession, ApiError> create_upload_session(
+        const CreateUploadSessionRequest& request, std::string idempotency_key) const;
+    std::expected<UploadPartTicket, ApiError> create_upload_part_ticket(
+        std::string_view session_id, std::uint32_t part_number) const;
+    std::expected<CompleteUploadResponse, ApiError> complete_upload(
+        std::string_view session_id, const CompleteUploadRequest& request,
+        std::string idempotency_key) const;
+    std::expected<CompleteImportResponse, ApiError> complete_import(
+        std::string_view import_id, std::string idempotency_key) const;
+    std::expected<JobSummary, ApiError> get_job(std::string_view job_id) const;
+    std::expected<std::vector<LapCandidate>, ApiError> list_lap_candidates(
+        std::string_view import_id) const;
+    std::expected<JobResponse, ApiError> materialize_lap_import(std::string_view import_id,
+                                                                const MaterializeRequest& request,
+                                                                std::string idempotency_key) const;
+    std::expected<JobResponse, ApiError> export_outing(std::string_view outing_id,
+                                                       const OutingExportRequest& request,
+                                                       std::string idempotency_key) const;
+    std::expected<JobResponse, ApiError> export_lap(std::string_view lap_id,
+                                                    const LapExportRequest& request,
+                                                    std::string idempotency_key) const;
+
+    // Signing out: DELETE "v1/connection" through the no-content path.
+    std::expected<void, ApiError> connection() const;
 
     // For a reply that carries nothing to read (signing out with DELETE
     // "v1/connection", dropping a live subscription): any status from 200

@@ -26,7 +26,7 @@ template <typename R>
 std::expected<R, ApiError> decode_reply_body(long status, const std::string& url,
                                              std::string_view body) {
     using Kind = kelvanor::application::Record<R>;
-    auto record = kelvanor::application::read_text_value<Kind>(body);
+    auto record = kelvanor::application::read_reply_text<Kind>(body);
     if (!record) {
         return std::unexpected(ApiError::undecodable(status, url, lossy_utf8(body),
                                                      std::string(R::spec().head.name),

@@ -149,8 +149,7 @@ TEST(AccountAndLiveEndpoints, ANoContentCallSucceedsOnAnySuccessWithoutReadingTh
             client.send_no_content(HttpMethod::del, "v1/connection", std::nullopt, std::nullopt);
         EXPECT_TRUE(signed_out.has_value()) << signed_out.error().text();
     }
-    auto redirected =
-        client.send_no_content(HttpMethod::del, "v1/connection", std::nullopt, std::nullopt);
+    auto redirected = client.connection();
     ASSERT_FALSE(redirected.has_value());
     EXPECT_EQ(redirected.error().status, 300);
     EXPECT_TRUE(

@@ -4,6 +4,7 @@
 
 #include "support/catalog_fixtures.hpp"
 #include "support/cloud_test_server.hpp"
+#include "support/sign_in_fixtures.hpp"
 #include "support/test_certificates.hpp"
 
 namespace orsolt::api {
@@ -203,6 +204,44 @@ TEST(CatalogEndpoints, ADownloadTicketKeepsItsKeyAcrossRetriesAndItsIdsOneSegmen
         EXPECT_FALSE(requests[i].headers.contains("content-type"));
     }
     EXPECT_FALSE(requests[2].headers.contains("idempotency-key"));
+}
+
+TEST(CatalogEndpoints, ATicketRefusedAs401IsAskedAgainWithItsKeyAfterTheTokenIsRefreshed) {
+    // The managed download's road: the first ticket request meets an expired
+    // token, the session refreshes it, and the same call is made again.
+    const std::string path = "POST /api/v1/laps/l-1/artifacts/a-1/download-ticket";
+    kelvanor::application::records::cloud_transfers::DownloadTicket ticket;
+    ticket.url = "https://files.example/l1";
+    ticket.method = "GET";
+    CloudTestServer server({
+        {path,
+         {problem_reply(401, R"({"type":"t","title":"Unauthorized","status":401,)"
+                             R"("code":"token_expired","detail":"The access token has expired",)"
+                             R"("requestId":"r-1"})"),
+          json_reply(200, json_of(ticket))}},
+        {testing::token_route, {testing::token_reply("fresh-token", "rt-2")}},
+    });
+    const ApiClient client = catalog_client(server);
+    const std::string key = "5c0e4f8a-9b1d-4a2e-8c3f-7d6e5a4b3c2d";
+    auto refused = client.create_download_ticket(DownloadCollection::laps, "l-1", "a-1", key);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind, ApiError::Kind::problem);
+    EXPECT_EQ(refused.error().status, 401);
+    EXPECT_EQ(refused.error().text(), "The access token has expired");
+
+    auto tokens = refresh_token_grant(testing::sign_in_client(server), "rt-1");
+    ASSERT_TRUE(tokens.has_value()) << tokens.error().text();
+    client.set_access_token(tokens->access_token);
+    auto got = client.create_download_ticket(DownloadCollection::laps, "l-1", "a-1", key);
+    ASSERT_TRUE(got.has_value()) << got.error().text();
+    EXPECT_EQ(got->url, "https://files.example/l1");
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);  // the 401 was not retried by the send path
+    EXPECT_EQ(requests[0].headers.at("authorization"), "Bearer catalog-token");
+    EXPECT_EQ(requests[2].headers.at("authorization"), "Bearer fresh-token");
+    EXPECT_EQ(requests[0].headers.at("idempotency-key"), key);
+    EXPECT_EQ(requests[2].headers.at("idempotency-key"), key);
 }
 
 TEST(CatalogEndpoints, ErrorRepliesAndUndecodableSuccessesBecomeTheirErrors) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/record_reread.hpp"
+
 #include <functional>
 
 #include "kelvanor-application/records/record_codec.hpp"
@@ -17,16 +19,7 @@ using kelvanor::application::records::cloud_catalog::EventSummary;
 using OutingPage = ResourcePage<OutingSummary>;
 using EventPage = ResourcePage<EventSummary>;
 
-// Reads the text as R and writes the record again: the written text, or
-// "error: " and the reader's message.
-template <typename R>
-std::string reread(const std::string& text) {
-    auto record = read_text_value<Record<R>>(text);
-    if (!record) {
-        return "error: " + record.error();
-    }
-    return kelvanor::telemetry::json::write_json(Record<R>::write(*record));
-}
+using orsolt::api::testing::reread;
 
 const std::string access = R"({"tier":"owner","capabilities":[],"sources":[]})";
 const std::string organization = R"({"id":"org-1","name":"Team"})";

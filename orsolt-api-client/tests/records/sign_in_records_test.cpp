@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/record_reread.hpp"
+
 #include <functional>
 
 #include "kelvanor-application/records/cloud_catalog/catalog_resources.hpp"
@@ -14,16 +16,7 @@ using kelvanor::application::read_text_value;
 using kelvanor::application::Record;
 using kelvanor::application::records::cloud_catalog::UserSummary;
 
-// Reads the text as R and writes the record again, so every member read
-// shows: the written text, or "error: " and the reader's message.
-template <typename R>
-std::string reread(const std::string& text) {
-    auto record = read_text_value<Record<R>>(text);
-    if (!record) {
-        return "error: " + record.error();
-    }
-    return kelvanor::telemetry::json::write_json(Record<R>::write(*record));
-}
+using orsolt::api::testing::reread;
 
 struct Case {
     const char* name;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "orsolt-api-client/cancel_flag.hpp"
@@ -109,6 +111,20 @@ TEST(CancelFlag, StartsClearAndOnceSetFromAnotherThreadStaysSet) {
     cancel_flag_set(flag);
     EXPECT_TRUE(cancel_flag_is_set(task_copy));
     EXPECT_FALSE(cancel_flag_is_set(new_cancel_flag())) << "each flag is its own";
+}
+
+TEST(CancelFlag, AWaitEndsOnceAnotherThreadSetsTheFlag) {
+    const CancelFlag flag = new_cancel_flag();
+    std::atomic<bool> setter_ran{false};
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        setter_ran = true;
+        cancel_flag_set(flag);
+    });
+    wait_for_cancel_flag(flag);
+    EXPECT_TRUE(setter_ran.load());
+    setter.join();
+    wait_for_cancel_flag(flag);  // an already set flag is seen at the first read
 }
 
 }  // namespace

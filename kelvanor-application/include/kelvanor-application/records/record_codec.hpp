@@ -50,6 +50,26 @@ std::expected<typename K::Value, std::string> read_text_value(
     return read_value<K>(*parsed);
 }
 
+// Reads a value of kind K from the text of a whole reply, as read_text_value
+// does and with its messages. A declared record takes the fast road first:
+// read from the text member by member, its lists element by element.
+template <typename K>
+std::expected<typename K::Value, std::string> read_reply_text(
+    std::string_view text, std::size_t limit = max_record_text_bytes) {
+    if constexpr (requires(TextCursor & cursor, typename K::Value & out) {
+                      K::read_text(cursor, out, ReadContext{}, std::size_t{1});
+                  }) {
+        if (text.size() <= limit) {
+            TextCursor cursor(text);
+            typename K::Value out{};
+            if (K::read_text(cursor, out, ReadContext{}, 1) && cursor.at_end()) {
+                return out;
+            }
+        }
+    }
+    return read_text_value<K>(text, limit);
+}
+
 template <typename K>
 Json write_value(const typename K::Value& value) {
     return K::write(value);

@@ -17,13 +17,21 @@
 // Defaults are the record's own member initialisers: a defaulted field that is
 // absent keeps the value a value-initialised record holds.
 
+#include <cstdint>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "kelvanor-application/records/record_text_cursor.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
 
 namespace kelvanor::application {
+
+// Reads a value of kind K from the text at the cursor (see the end of this
+// file); false on any fault, whose message the reader of parsed values gives.
+template <typename K>
+bool read_kind_text(TextCursor& cursor, typename K::Value& out, const ReadContext& context,
+                    std::size_t level);
 
 // When the writer leaves a field out.
 enum class Omit : std::uint8_t { never, when_none, when_empty, when_default };
@@ -44,6 +52,8 @@ struct FieldSpec {
     std::string_view description;
     bool in_schema = true;
     ReadResult (*read)(const Json&, R&, const ReadContext&) = nullptr;
+    // The same read from text, for the fast road of whole replies.
+    bool (*read_text)(TextCursor&, R&, const ReadContext&, std::size_t level) = nullptr;
     Json (*write)(const R&) = nullptr;
     bool (*omitted)(const R&) = nullptr;
     SchemaType (*schema_type)() = nullptr;
@@ -127,6 +137,10 @@ FieldSpec<typename detail::MemberOf<decltype(Member)>::Record> field(std::string
     spec.in_schema = options.in_schema;
     spec.read = [](const Json& value, R& record, const ReadContext& context) {
         return Kind::read(value, record.*Member, context);
+    };
+    spec.read_text = [](TextCursor& cursor, R& record, const ReadContext& context,
+                        std::size_t level) {
+        return read_kind_text<Kind>(cursor, record.*Member, context, level);
     };
     spec.write = [](const R& record) { return Kind::write(record.*Member); };
     switch (options.omit) {
@@ -235,6 +249,200 @@ Json declared_record_schema(const RecordSpec<R>& spec, SchemaGenerator& generato
     return schema;
 }
 
+// ---- Reading from text ------------------------------------------------------
+//
+// A reply of thousands of records read as one parsed value costs most of its
+// time in building and freeing that value. The fast road reads declared
+// records from the text member by member (with the same matching as
+// read_record_fields), lists element by element and optional values as their
+// held kind; every other value is parsed on its own, read by its kind's reader
+// and released at once. It only ever answers "read" or "not read": on "not
+// read" the caller reads the whole text as a parsed value, whose reader gives
+// the message, so the messages stay in one place.
+
+namespace detail {
+
+// Fields seen so far, as read_record_fields keeps them: one word for the
+// usual few fields, so that reading a record allocates nothing for it.
+class SeenTextFields {
+  public:
+    explicit SeenTextFields(std::size_t count) : many_(count > 64 ? count : 0, false) {}
+    bool test_and_set(std::size_t index) {
+        const bool was = test(index);
+        if (many_.empty()) {
+            few_ |= std::uint64_t{1} << index;
+        } else {
+            many_[index] = true;
+        }
+        return was;
+    }
+    bool test(std::size_t index) const {
+        return many_.empty() ? (few_ >> index & 1u) != 0 : many_[index];
+    }
+
+  private:
+    std::uint64_t few_ = 0;
+    std::vector<bool> many_;
+};
+
+template <typename R>
+bool read_keyed_text(TextCursor& cursor, const RecordSpec<R>& spec, R& record,
+                     const ReadContext& context, std::size_t level) {
+    SeenTextFields seen(spec.fields.size());
+    if (!cursor.consume('}')) {
+        while (true) {
+            auto key = cursor.key();
+            if (!key || !cursor.consume(':')) {
+                return false;
+            }
+            std::size_t index = 0;
+            while (index < spec.keys.size() && spec.keys[index] != *key) {
+                ++index;
+            }
+            if (index == spec.keys.size()) {
+                if (spec.head.unknown_keys == UnknownKeys::refuse || !cursor.value(level + 1)) {
+                    return false;
+                }
+            } else if (seen.test_and_set(index) ||
+                       !spec.fields[index].read_text(cursor, record, context, level + 1)) {
+                return false;
+            }
+            if (cursor.consume(',')) {
+                continue;
+            }
+            if (cursor.consume('}')) {
+                break;
+            }
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < spec.fields.size(); ++i) {
+        if (!seen.test(i) && spec.fields[i].shape.presence == Presence::required) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <typename R>
+bool read_positional_text(TextCursor& cursor, const RecordSpec<R>& spec, R& record,
+                          const ReadContext& context, std::size_t level) {
+    std::size_t given = 0;
+    if (!cursor.consume(']')) {
+        while (true) {
+            if (given == spec.fields.size() ||
+                !spec.fields[given].read_text(cursor, record, context, level + 1)) {
+                return false;
+            }
+            ++given;
+            if (cursor.consume(',')) {
+                continue;
+            }
+            if (cursor.consume(']')) {
+                break;
+            }
+            return false;
+        }
+    }
+    for (std::size_t i = given; i < spec.fields.size(); ++i) {
+        if (spec.fields[i].shape.presence != Presence::defaulted) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <typename K>
+struct ListElement {
+    using Kind = void;
+};
+template <typename K>
+struct ListElement<kinds::List<K>> {
+    using Kind = K;
+};
+template <typename K>
+struct OptionalHeld {
+    using Kind = void;
+};
+template <typename K>
+struct OptionalHeld<kinds::Optional<K>> {
+    using Kind = K;
+};
+
+// A list element by element, each read by its kind's road from text.
+template <typename K>
+bool read_list_text(TextCursor& cursor, std::vector<typename K::Value>& out,
+                    const ReadContext& context, std::size_t level) {
+    if (!cursor.consume('[')) {
+        return false;
+    }
+    out.clear();
+    if (cursor.consume(']')) {
+        return true;
+    }
+    while (true) {
+        out.emplace_back();
+        if (!read_kind_text<K>(cursor, out.back(), context, level + 1)) {
+            return false;
+        }
+        if (cursor.consume(',')) {
+            continue;
+        }
+        return cursor.consume(']');
+    }
+}
+
+}  // namespace detail
+
+// Reads the fields of a declared record at the cursor (its object or array
+// form); `level` is its nesting in the whole text, the outermost being 1.
+template <typename R>
+bool read_declared_text(TextCursor& cursor, const RecordSpec<R>& spec, R& record,
+                        const ReadContext& context, std::size_t level) {
+    constexpr std::size_t max_nesting = 128;
+    if (level > max_nesting) {
+        return false;
+    }
+    if (cursor.consume('{')) {
+        return detail::read_keyed_text(cursor, spec, record, context, level);
+    }
+    if (cursor.consume('[')) {
+        return detail::read_positional_text(cursor, spec, record, context, level);
+    }
+    return false;
+}
+
+template <typename K>
+bool read_kind_text(TextCursor& cursor, typename K::Value& out, const ReadContext& context,
+                    std::size_t level) {
+    using Element = typename detail::ListElement<K>::Kind;
+    using Held = typename detail::OptionalHeld<K>::Kind;
+    if constexpr (!std::is_void_v<Element>) {
+        return detail::read_list_text<Element>(cursor, out, context, level);
+    } else if constexpr (!std::is_void_v<Held>) {
+        if (cursor.peek() == 'n') {
+            auto value = cursor.value(level);
+            out.reset();
+            return value && value->is_null();
+        }
+        out.emplace();
+        return read_kind_text<Held>(cursor, *out, context, level);
+    } else if constexpr (std::is_same_v<K, kinds::Text>) {
+        // The parsed text is this reader's own, so its string is moved, not copied.
+        auto value = cursor.value(level);
+        if (!value || !value->is_string()) {
+            return false;
+        }
+        out = std::move(value->template get_ref<std::string&>());
+        return true;
+    } else if constexpr (requires { K::read_text(cursor, out, context, level); }) {
+        return K::read_text(cursor, out, context, level);
+    } else {
+        auto value = cursor.value(level);
+        return value && K::read(*value, out, context).has_value();
+    }
+}
+
 // The kind of a record declared by `Spec()`, for types that cannot carry
 // their own declaration (those of the telemetry library).
 template <typename R, const RecordSpec<R>& (*Spec)()>
@@ -244,6 +452,13 @@ struct RecordOf {
         const auto& spec = Spec();
         out = spec.initial_value();
         return read_declared(FieldSource{value}, spec, out, context);
+    }
+    // The fast road from text; false where `read` of the parsed text would fail.
+    static bool read_text(TextCursor& cursor, Value& out, const ReadContext& context,
+                          std::size_t level) {
+        const auto& spec = Spec();
+        out = spec.initial_value();
+        return read_declared_text(cursor, spec, out, context, level);
     }
     static Json write(const Value& value) {
         Json out = Json::object();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/script_settings/script_choice_records.hpp"
 #include "records/record_table.hpp"
 
@@ -90,6 +91,24 @@ TEST(ScriptChoiceRecords, DetectorsAndSavedAggregationsReadTheirForms) {
              R"({"script":{"script":"e.luau","script_revision":"r"}})",
              R"({"script":{"script":"e.luau","script_revision":"r","arguments":{}},"enabled":true})"),
          fails(R"({"script":{"script":"e.luau"}})", "missing field `script_revision`")});
+}
+
+TEST(ScriptChoiceRecords, ALibraryAggregationReadsOnlyItsFourMembers) {
+    expect_record_cases<Record<ScriptAggregationSetting>>(
+        {reads(R"({"script":"agg/max.luau"})",
+               R"({"script":"agg/max.luau","script_revision":null,"arguments":{},"name":null})"),
+         reads(R"({"name":null,"arguments":{"w":2},"script_revision":null,"script":"a.luau"})",
+               R"({"script":"a.luau","script_revision":null,"arguments":{"w":2.0},"name":null})"),
+         fails(R"({"script":"a.luau","label":"Peak"})",
+               "unknown field `label`, expected one of `script`, `script_revision`, `arguments`, "
+               "`name`"),
+         fails(R"({"script":3})", "invalid type: integer `3`, expected a string"),
+         fails(R"({"name":"Peak"})", "missing field `script`")});
+    // A parsed tree cannot hold a member twice, so the repeat is read from text.
+    const auto repeated =
+        read_text_value<Record<ScriptAggregationSetting>>(R"({"script":"a.luau","script":"b"})");
+    ASSERT_FALSE(repeated.has_value());
+    EXPECT_TRUE(repeated.error().starts_with("duplicate field `script`")) << repeated.error();
 }
 
 TEST(ScriptChoiceRecords, SchemasAgreeWithTheReaders) {

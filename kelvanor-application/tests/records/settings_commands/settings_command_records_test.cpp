@@ -123,7 +123,10 @@ TEST(SettingsCommandRecords, CapturesWidgetReadsAndInspectionsReadTheirTables) {
              R"({"window":$1,"destination":"/tmp/a.png"})",
              R"({"window":$1,"target":null,"destination":"/tmp/a.png","expected_snapshot":null})"),
          fails(R"({"window":$1,"destination":7})",
-               "invalid type: integer `7`, expected path string")});
+               "invalid type: integer `7`, expected path string"),
+         fails(R"({"window":$1,"destination":"/tmp/a.png","snapshot":null})",
+               "unknown field `snapshot`, expected one of `window`, `target`, `destination`, "
+               "`expected_snapshot`")});
     expect_record_cases<Record<ReadWidget>>(read_cases());
     expect_record_cases<Record<ReadWidgets>>(
         {reads(R"({"widgets":[$1,$2]})",

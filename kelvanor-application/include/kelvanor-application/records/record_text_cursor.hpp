@@ -1,0 +1,44 @@
+#pragma once
+
+// A position in the JSON text of a reply, from which a record is read member
+// by member and a list element by element, each value parsed on its own and
+// released as soon as it is read. It serves only the fast road of reading a
+// record from text (record_declaration.hpp): any fault there is answered by
+// reading the whole text again as one parsed value, so every message still
+// comes from the one reader of parsed values.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kelvanor-application/json.hpp"
+
+namespace kelvanor::application {
+
+class TextCursor {
+  public:
+    explicit TextCursor(std::string_view text) : text_(text) {}
+
+    // The next byte after white space, '\0' at the end of the text.
+    char peek();
+    // Steps over the byte that `peek` gave.
+    void advance() { ++position_; }
+    // Steps over `c` when it comes next.
+    bool consume(char c);
+    // The value that starts here, parsed whole as a parsed value would hold it
+    // (repeated keys kept for the record reader to report). `level` is the
+    // nesting an array or object here would have in the whole text, the
+    // outermost value being 1, so that the depth limit of the whole holds.
+    std::optional<Json> value(std::size_t level);
+    // A member's key.
+    std::optional<std::string> key();
+    // Only white space is left.
+    bool at_end();
+
+  private:
+    std::string_view text_;
+    std::size_t position_ = 0;
+};
+
+}  // namespace kelvanor::application

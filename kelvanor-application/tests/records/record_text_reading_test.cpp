@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kelvanor-application/records/cloud_catalog/catalog_resources.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/settings_commands/settings_command_records.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
+
+namespace kelvanor::application {
+namespace {
+
+using records::cloud_catalog::LapPage;
+using records::cloud_catalog::SectorSummary;
+
+template <typename K>
+std::string outcome(const std::expected<typename K::Value, std::string>& read) {
+    return read ? telemetry::json::write_json(K::write(*read)) : "error: " + read.error();
+}
+
+// The fast road from text and the reader of the parsed text give the same
+// record, or the same message.
+template <typename R>
+void expect_same_roads(const std::string& text, const std::string& expected) {
+    using K = Record<R>;
+    const std::string fast = outcome<K>(read_reply_text<K>(text));
+    EXPECT_EQ(fast, outcome<K>(read_text_value<K>(text))) << text;
+    if (expected.starts_with("error: ")) {
+        EXPECT_TRUE(fast.starts_with(expected)) << text << " gave " << fast;
+    } else {
+        EXPECT_EQ(fast, expected) << text;
+    }
+}
+
+std::string nested_arrays(std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST(RecordTextReading, TheFastRoadReadsWhatTheParsedTextReads) {
+    const std::string sector = R"({"name":"S1","sectorIndex":0,"timeMs":20,"complete":true})";
+    const std::string lap =
+        R"({"id":"l","organization":{"id":"o","name":"T"},"name":"n","recordedAt":"r",)"
+        R"("state":"s","sectors":[)" +
+        sector + "," + sector + R"(],"createdAt":"c","updatedAt":"u","access":{"tier":"t"}})";
+    const std::string lap_written =
+        R"({"id":"l","organization":{"id":"o","name":"T","logoUrl":null},"name":"n","tags":[],)"
+        R"("recordedAt":"r","state":"s","track":null,"lapTimeMs":null,"distanceM":null,)"
+        R"("sectors":[)" +
+        sector + "," + sector +
+        R"(],"sourceOutingId":null,"createdAt":"c","updatedAt":"u",)"
+        R"("access":{"tier":"t","capabilities":[],"sources":[]}})";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"page in white space", " \n\t{ \"items\" : [ " + lap + " ] , \"revision\" : \"r\" } \r\n",
+         R"({"items":[)" + lap_written +
+             R"(],"nextCursor":null,"previousCursor":null,"revision":"r"})"},
+        {"page as an array", "[[" + lap + R"(],"n",null,"r"])",
+         R"({"items":[)" + lap_written +
+             R"(],"nextCursor":"n","previousCursor":null,"revision":"r"})"},
+        {"unknown members skipped at every level",
+         R"({"x":{"y":[1,{"z":null}]},"items":[],"revision":"r","w":"\u00e9"})",
+         R"({"items":[],"nextCursor":null,"previousCursor":null,"revision":"r"})"},
+        {"trailing data", R"({"items":[],"revision":"r"} x)", "error: trailing characters"},
+        {"trailing comma in the list", R"({"items":[)" + lap + R"(,],"revision":"r"})", "error: "},
+        {"repeated member", R"({"items":[],"revision":"r","items":[]})",
+         "error: duplicate field `items`"},
+        {"repeated member inside an element",
+         R"({"items":[)" + lap.substr(0, lap.size() - 1) + R"(,"name":"again"}],"revision":"r"})",
+         "error: duplicate field `name`"},
+        {"missing member", R"({"items":[]})", "error: missing field `revision`"},
+        {"an element that fails", R"({"items":[{"id":"l"}],"revision":"r"})",
+         "error: missing field `organization`"},
+        {"null list", R"({"items":null,"revision":"r"})", "error: invalid type: null"},
+        {"array too long", R"([[],null,null,"r",1])", "error: invalid length 5"},
+        {"array too short", R"([[],null])", "error: invalid length 2"},
+        {"no record", "7", "error: invalid type: integer `7`"},
+        {"empty text", "", "error: "},
+        {"broken UTF-8 in a skipped member", "{\"x\":\"\xC3\",\"items\":[],\"revision\":\"r\"}",
+         "error: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_same_roads<LapPage>(c.text, c.expected);
+    }
+}
+
+TEST(RecordTextReading, TheDepthLimitAndRefusedKeysHoldOnTheFastRoad) {
+    // A skipped member as deep as the whole text allows reads; one level more does not.
+    const std::string allowed = R"({"x":)" + nested_arrays(127) + R"(,"items":[],"revision":"r"})";
+    expect_same_roads<LapPage>(allowed, R"({"items":[],"nextCursor":null,"previousCursor":null,)"
+                                        R"("revision":"r"})");
+    const std::string too_deep = R"({"x":)" + nested_arrays(128) + R"(,"items":[],"revision":"r"})";
+    expect_same_roads<LapPage>(too_deep, "error: ");
+
+    using records::settings_commands::Capture;
+    expect_same_roads<Capture>(
+        R"({"window":"6f1c2b9e-3d4a-4c5b-8e7f-0a1b2c3d4e5f","destination":"/tmp/a.png","x":1})",
+        "error: unknown field `x`");
+    expect_same_roads<SectorSummary>(R"(["S",0,1,true])",
+                                     R"({"name":"S","sectorIndex":0,"timeMs":1,"complete":true})");
+}
+
+}  // namespace
+}  // namespace kelvanor::application
