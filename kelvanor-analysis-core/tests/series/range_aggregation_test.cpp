@@ -230,7 +230,7 @@ TEST(RangeAggregation, RefusalsNameTheBrokenRuleAtItsExactBoundary) {
         }
     }
     const auto late =
-        aggregate_held_source(file.storage(), 0, 3, {name}, {Aggregation::Max},
+        aggregate_held_source(file.storage(), 0, 3, {name}, std::vector{Aggregation::Max},
                               standard_analysis_limits, telemetry::ExecutionInstant::min());
     ASSERT_FALSE(late);
     EXPECT_EQ(late.error().code, application::ErrorCode::limit_exceeded);
