@@ -365,10 +365,16 @@ TEST(LapAnalysis, OptimalLapAcrossOutingsTakesEachSectorFromTheFastestOfAll) {
         "Select 1–32 distinct laps in total from 1–4 distinct outings, with one snapshot per "
         "outing.";
     const std::vector<std::pair<Json, std::string>> refusals = {
-        {inspect, "Optimal sources require prepared boundaries."},
+        {inspect, "Lap calculations require prepared source boundaries."},
         {same_source, selection},
         {repeated, selection},
         {export_only, "Optimal exports require a sample selection."},
+        {{{"outings", Json::object()}}, "invalid type: map, expected a sequence"},
+        {{{"outings", request["outings"]}, {"limit", 3}},
+         "unknown field `limit`, expected one of `outings`, `selection`, `export`"},
+        {Json::array({request["outings"]}),
+         "invalid length 1, expected struct Request with 3 elements"},
+        {{{"outings", {{{"laps", Json::array()}}}}}, "missing field `context`"},
     };
     for (const auto& [arguments, message] : refusals) {
         EXPECT_EQ(first.worker.request("telemetry_optimal", arguments)["error"]["message"],
