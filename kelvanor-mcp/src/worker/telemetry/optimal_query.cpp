@@ -31,27 +31,6 @@ struct PreparedOuting {
     std::vector<Uuid> laps;
 };
 
-struct OptimalExport {
-    std::string destination{};
-    std::string temporary{};
-    std::string format{};
-    static const application::RecordSpec<OptimalExport>& spec();
-};
-
-const application::RecordSpec<OptimalExport>& OptimalExport::spec() {
-    using application::field;
-    namespace kinds = application::kinds;
-    static const auto spec = application::declare_record<OptimalExport>(
-        {.name = "Export", .identity = "kelvanor_analysis::optimal::Export"},
-        {field<&OptimalExport::destination, kinds::Text>("destination",
-                                                         {.description = "the package's path"}),
-         field<&OptimalExport::temporary, kinds::Text>(
-             "temporary", {.description = "the staging path beside it"}),
-         field<&OptimalExport::format, kinds::Text>("format",
-                                                    {.description = "the content format"})});
-    return spec;
-}
-
 // One outing of the request: its context, read afterwards as a prepare
 // query, and the laps of it that take part.
 struct OptimalSelection {
@@ -75,7 +54,7 @@ const application::RecordSpec<OptimalSelection>& OptimalSelection::spec() {
 struct OptimalLapRequest {
     std::vector<OptimalSelection> outings{};
     std::optional<application::records::lap_queries::OptimalSamples> selection{};
-    std::optional<OptimalExport> export_target{};
+    std::optional<ExportTarget> export_target{};
     static const application::RecordSpec<OptimalLapRequest>& spec();
 };
 
@@ -90,7 +69,7 @@ const application::RecordSpec<OptimalLapRequest>& OptimalLapRequest::spec() {
          field<&OptimalLapRequest::selection,
                kinds::Optional<Record<application::records::lap_queries::OptimalSamples>>>(
              "selection", {.description = "which samples of the optimal lap to return"}),
-         field<&OptimalLapRequest::export_target, kinds::Optional<Record<OptimalExport>>>(
+         field<&OptimalLapRequest::export_target, kinds::Optional<Record<ExportTarget>>>(
              "export", {.description = "an export archive of the result"})});
     return spec;
 }
@@ -98,7 +77,7 @@ const application::RecordSpec<OptimalLapRequest>& OptimalLapRequest::spec() {
 struct OptimalRequest {
     std::vector<PreparedOuting> outings;
     std::optional<application::records::lap_queries::OptimalSamples> selection;
-    std::optional<OptimalExport> export_target;
+    std::optional<ExportTarget> export_target;
 };
 
 std::expected<Uuid, ApplicationError> read_uuid(const Json& value) {
@@ -283,9 +262,7 @@ Outcome handle_telemetry_optimal(WorkerTelemetryState& state, const Json& argume
     if (!with_export) {
         return result;
     }
-    const OptimalExport& target = *request->export_target;
-    return export_optimal_samples(std::move(result),
-                                  {target.destination, target.temporary, target.format}, deadline);
+    return export_optimal_samples(std::move(result), *request->export_target, deadline);
 }
 
 }  // namespace kelvanor::mcp::worker
