@@ -579,6 +579,22 @@ TEST(TelemetryQuery, RequestMathChannelsAreReadLikeRecordedOnes) {
     for (std::size_t row = 0; row < 50; row += 7) {
         EXPECT_NEAR(values[row].get<double>(), 2.0 * file.time_at_sample(200 + row), 1e-9);
     }
+    // Each definition is read whole as its record before anything is evaluated.
+    Json without_path = doubled_time("twice");
+    without_path.erase("path");
+    Json unknown = doubled_time("twice");
+    unknown["unit"] = "s";
+    for (const auto& [spec, message] : std::vector<std::pair<Json, std::string>>{
+             {without_path, "missing field `path`"},
+             {unknown,
+              "unknown field `unit`, expected one of `name`, `path`, `source`, "
+              "`modules`, `overrides`, `settings`"},
+             {Json::array({"twice"}),
+              "invalid length 1, expected struct MathSpec with 6 elements"}}) {
+        Json refused = query;
+        refused["math"] = Json::array({spec});
+        EXPECT_EQ(worker.request("telemetry", refused)["error"]["message"], message);
+    }
     // Without math the channel is not there, and the reply has no "math".
     const Json plain = worker.request("telemetry", raw_query(outing, 200, 50, {{"math", "twice"}}));
     EXPECT_EQ(plain["error"]["message"], "Recorded channel 'math::twice' is unavailable.");
