@@ -172,7 +172,7 @@ void BM_TelemetryBatchOfSixteenOverAnHour(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(reply);
     }
-    state.counters["target_ms"] = 50;
+    state.counters["target_ms"] = 40;
 }
 // -1: the mixed batch of sixteen; 0 to 3: four queries of one kind, to see
 // where the time goes.

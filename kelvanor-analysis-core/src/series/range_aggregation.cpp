@@ -1,10 +1,13 @@
 #include "kelvanor-analysis-core/series/range_aggregation.hpp"
 
 #include <cmath>
+#include <memory>
 
+#include "kelvanor-analysis-core/scripts/script_error_refusal.hpp"
 #include "series_messages.hpp"
 #include "telemetry-lib/aggregation/aggregate_samples.hpp"
 #include "telemetry-lib/scripting/calculus/calculus_unit.hpp"
+#include "telemetry-lib/scripting/session/aggregation_result_unit.hpp"
 #include "telemetry-lib/telemetry_files/channel_sampling.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
 #include "telemetry-lib/units/unit_json.hpp"
@@ -79,7 +82,14 @@ ColumnSeries gap_series(const SeriesWindow& window, const WindowColumn& column,
     return series;
 }
 
-Json summary(const ColumnSeries& series, telemetry::Aggregation kind, const std::string& unit) {
+namespace ts = telemetry::scripting;
+
+// A built-in kind, or a started script that serves every column in turn.
+using PreparedAggregation =
+    std::variant<telemetry::Aggregation, std::unique_ptr<PreparedAggregationScript>>;
+
+Json native_summary(const ColumnSeries& series, telemetry::Aggregation kind,
+                    const std::string& unit) {
     const auto value = telemetry::aggregate_samples(series.gap_series, kind);
     const bool finite = value && std::isfinite(*value);
     Json object = Json::object();
@@ -91,6 +101,99 @@ Json summary(const ColumnSeries& series, telemetry::Aggregation kind, const std:
                          : unit;
     object["status"] = finite ? "complete" : value ? "non_finite" : "unavailable";
     return object;
+}
+
+// The unit a script's result is in, from the result unit it declares.
+std::string script_result_unit(const ts::ScriptMeta& declaration, const std::string& unit) {
+    switch (ts::parse_aggregation_result_unit(declaration.unit)
+                .value_or(ts::AggregationResultUnit::Value)) {
+        case ts::AggregationResultUnit::ValueTimesSeconds:
+            return ts::calculus::calculus_unit(unit, false, true);
+        case ts::AggregationResultUnit::Seconds:
+            return "s";
+        case ts::AggregationResultUnit::None:
+            return "";
+        case ts::AggregationResultUnit::Value:
+            break;
+    }
+    return unit;
+}
+
+Json script_summary(const ColumnSeries& series, PreparedAggregationScript& prepared,
+                    const std::string& unit) {
+    Json object = Json::object();
+    object["aggregation"] = aggregation_script_provenance(prepared);
+    object["unit"] = script_result_unit(*prepared.declaration, unit);
+    auto result = prepared.script.evaluate_range(series.gap_series, {});
+    if (!result) {
+        object["value"] = nullptr;
+        object["status"] = "error";
+        object["error"] = result.error().fmt();
+        if (const auto line = script_error_line(result.error())) {
+            object["line"] = *line;
+        }
+        return object;
+    }
+    const bool finite = result->value && std::isfinite(*result->value);
+    object["value"] = finite ? Json(*result->value) : Json(nullptr);
+    object["status"] = result->value ? "complete" : "unavailable";
+    return object;
+}
+
+Json summary(const ColumnSeries& series, PreparedAggregation& prepared, const std::string& unit) {
+    if (const auto* kind = std::get_if<telemetry::Aggregation>(&prepared)) {
+        return native_summary(series, *kind, unit);
+    }
+    return script_summary(series, *std::get<std::unique_ptr<PreparedAggregationScript>>(prepared),
+                          unit);
+}
+
+std::expected<void, ApplicationError> check_aggregation_list(
+    const std::vector<RequestedAggregation>& aggregations, const AnalysisLimits& limits) {
+    bool has_current = false;
+    for (const auto& entry : aggregations) {
+        const auto* kind = std::get_if<telemetry::Aggregation>(&entry);
+        has_current = has_current || (kind != nullptr && *kind == telemetry::Aggregation::Current);
+    }
+    if (aggregations.empty() || aggregations.size() > limits.max_range_aggregations ||
+        has_current) {
+        return std::unexpected(invalid_series("Use an offset inside the snapshot and 1–" +
+                                              std::to_string(limits.max_range_aggregations) +
+                                              " range aggregations; current requires a cursor."));
+    }
+    return {};
+}
+
+bool reads_channels(const ts::ScriptMeta& declaration) {
+    return std::any_of(declaration.inputs.begin(), declaration.inputs.end(),
+                       [](const ts::ScriptInputDecl& input) { return input.is_channel(); });
+}
+
+// Each entry ready to run, in order; the first failure drops the rest.
+std::expected<std::vector<PreparedAggregation>, ApplicationError> prepare_aggregations(
+    const std::vector<RequestedAggregation>& aggregations, const AnalysisLimits& limits,
+    telemetry::ExecutionInstant deadline) {
+    std::vector<PreparedAggregation> prepared;
+    prepared.reserve(aggregations.size());
+    for (const auto& entry : aggregations) {
+        if (const auto* kind = std::get_if<telemetry::Aggregation>(&entry)) {
+            prepared.emplace_back(*kind);
+            continue;
+        }
+        auto script =
+            prepare_aggregation_script(std::get<ScriptAggregationSpec>(entry), limits, deadline);
+        if (!script) {
+            return std::unexpected(std::move(script.error()));
+        }
+        if (reads_channels(*script->declaration)) {
+            return std::unexpected(ApplicationError::make(
+                application::ErrorCode::unavailable,
+                "Aggregation scripts with channel inputs are not evaluated by this worker."));
+        }
+        script->script.set_overall_deadline(deadline);
+        prepared.emplace_back(std::make_unique<PreparedAggregationScript>(std::move(*script)));
+    }
+    return prepared;
 }
 
 template <typename T>
@@ -106,15 +209,20 @@ application::Outcome aggregate_held_source(const telemetry::StorageHandle& sourc
                                            const std::vector<telemetry::Aggregation>& aggregations,
                                            const AnalysisLimits& limits,
                                            telemetry::ExecutionInstant deadline) {
-    bool has_current = false;
-    for (auto kind : aggregations) {
-        has_current = has_current || kind == telemetry::Aggregation::Current;
-    }
-    if (aggregations.empty() || aggregations.size() > limits.max_range_aggregations ||
-        has_current) {
-        return std::unexpected(invalid_series("Use an offset inside the snapshot and 1–" +
-                                              std::to_string(limits.max_range_aggregations) +
-                                              " range aggregations; current requires a cursor."));
+    return aggregate_held_source(
+        source, offset, count, channels,
+        std::vector<RequestedAggregation>(aggregations.begin(), aggregations.end()), limits,
+        deadline);
+}
+
+application::Outcome aggregate_held_source(const telemetry::StorageHandle& source,
+                                           std::uint64_t offset, std::uint64_t count,
+                                           const std::vector<telemetry::ChannelName>& channels,
+                                           const std::vector<RequestedAggregation>& aggregations,
+                                           const AnalysisLimits& limits,
+                                           telemetry::ExecutionInstant deadline) {
+    if (auto listed = check_aggregation_list(aggregations, limits); !listed) {
+        return std::unexpected(std::move(listed.error()));
     }
     const auto values = checked_product(count, channels.size());
     if (channels.empty() || channels.size() > limits.max_channels || count < 1 ||
@@ -124,6 +232,10 @@ application::Outcome aggregate_held_source(const telemetry::StorageHandle& sourc
                            std::to_string(limits.max_window_rows) + " rows and at most " +
                            std::to_string(limits.max_window_values) +
                            " values. Narrow the range for a larger source."));
+    }
+    auto prepared = prepare_aggregations(aggregations, limits, deadline);
+    if (!prepared) {
+        return std::unexpected(std::move(prepared.error()));
     }
     auto window = extract_series_window(source, offset, count, channels);
     if (!window) {
@@ -142,11 +254,11 @@ application::Outcome aggregate_held_source(const telemetry::StorageHandle& sourc
         const telemetry::ConcreteUnit unit = telemetry::ConcreteUnit::canonical_of(column.unit);
         const std::string text_unit(unit.symbol());
         Json summaries = Json::array();
-        for (auto kind : aggregations) {
+        for (auto& entry : *prepared) {
             if (past(deadline)) {
                 return std::unexpected(series_slice_exceeded());
             }
-            summaries.push_back(summary(series, kind, text_unit));
+            summaries.push_back(summary(series, entry, text_unit));
         }
         Json object = Json::object();
         object["name"] = telemetry::channel_name_to_json(column.channel);

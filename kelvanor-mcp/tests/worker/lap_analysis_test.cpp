@@ -365,10 +365,16 @@ TEST(LapAnalysis, OptimalLapAcrossOutingsTakesEachSectorFromTheFastestOfAll) {
         "Select 1–32 distinct laps in total from 1–4 distinct outings, with one snapshot per "
         "outing.";
     const std::vector<std::pair<Json, std::string>> refusals = {
-        {inspect, "Optimal sources require prepared boundaries."},
+        {inspect, "Lap calculations require prepared source boundaries."},
         {same_source, selection},
         {repeated, selection},
         {export_only, "Optimal exports require a sample selection."},
+        {{{"outings", Json::object()}}, "invalid type: map, expected a sequence"},
+        {{{"outings", request["outings"]}, {"limit", 3}},
+         "unknown field `limit`, expected one of `outings`, `selection`, `export`"},
+        {Json::array({request["outings"]}),
+         "invalid length 1, expected struct Request with 3 elements"},
+        {{{"outings", {{{"laps", Json::array()}}}}}, "missing field `context`"},
     };
     for (const auto& [arguments, message] : refusals) {
         EXPECT_EQ(first.worker.request("telemetry_optimal", arguments)["error"]["message"],
@@ -439,6 +445,35 @@ TEST(LapAnalysis, ReferenceAnalysisComparesLapsWithALapOfAnotherOuting) {
     EXPECT_EQ(conflict["error"]["code"], "conflict");
     EXPECT_EQ(conflict["error"]["message"],
               "A reference in the same outing must use the same coherent snapshot.");
+
+    // The request is read whole by its record before any source is prepared.
+    const Json target = prepared(first.id, first.boundary);
+    const Json reference = prepared(second_id, second_boundary);
+    const Json selection = {{"query", "compare"}, {"laps", {first_ids[2]}}};
+    const Json positional = Json::array({target, reference, reference_lap, selection, nullptr});
+    Json four = positional;
+    four.erase(4);
+    Json math_null = {{"target", target},
+                      {"reference", reference},
+                      {"reference_lap", reference_lap},
+                      {"selection", selection},
+                      {"math", nullptr}};
+    Json unknown = math_null;
+    unknown.erase("math");
+    unknown["limit"] = 1;
+    const std::vector<std::pair<Json, std::string>> refusals = {
+        {four, "invalid length 4, expected struct Request with 6 elements"},
+        {math_null, "invalid type: null, expected a sequence"},
+        {unknown,
+         "unknown field `limit`, expected one of `target`, `reference`, `reference_lap`, "
+         "`selection`, `export`, `math`"},
+    };
+    for (const auto& [arguments, message] : refusals) {
+        EXPECT_EQ(first.worker.request("telemetry_reference", arguments)["error"]["message"],
+                  message);
+    }
+    const Json five = first.worker.value_of("telemetry_reference", positional);
+    EXPECT_EQ(five["result"], compare["result"]);
 }
 
 // Paging a whole lap by its next offsets visits every native sample once, in

@@ -265,6 +265,17 @@ TEST(TelemetryQuery, AnAggregateQueryIsReadWholeBeforeItsSourceIsLookedFor) {
     const std::string no_variant =
         "data did not match any variant of untagged enum RangeAggregation";
     const Json script = {{"script", {{"source", "return {}"}, {"path", "a.luau"}}}};
+    const std::string callbacks =
+        "init = function() return { n = 0 } end, on_sample = function(state) state.n += 1 end, "
+        "result = function(state) return state.n end }";
+    const Json reads_channel = {
+        {"script",
+         {{"source",
+           "return { kind = 'aggregation', name = 'c', inputs = { { name = 'x', kind = "
+           "'channel' } }, " +
+               callbacks}}}};
+    const Json counts = {
+        {"script", {{"source", "return { kind = 'aggregation', name = 'count', " + callbacks}}}};
     struct Case {
         std::string name;
         Json aggregations;
@@ -295,11 +306,11 @@ TEST(TelemetryQuery, AnAggregateQueryIsReadWholeBeforeItsSourceIsLookedFor) {
          false,
          "unavailable",
          "The telemetry source is not in this worker."},
-        {"a script, admitted source",
-         {"min", script},
+        {"a script with a channel input, admitted source",
+         {"min", reads_channel},
          true,
          "unavailable",
-         "Aggregation scripts are not evaluated by this worker."},
+         "Aggregation scripts with channel inputs are not evaluated by this worker."},
     };
     for (const Case& c : cases) {
         const Uuid id = c.admitted ? outing.id : source_id(98);
@@ -320,8 +331,11 @@ TEST(TelemetryQuery, AnAggregateQueryIsReadWholeBeforeItsSourceIsLookedFor) {
                                                {"offset", 0},
                                                {"count", 100},
                                                {"channels", {channel}},
-                                               {"aggregations", {"first", "max"}}}));
-    EXPECT_EQ(summaries["result"]["columns"][0]["summaries"].size(), 2u);
+                                               {"aggregations", {"first", "max", counts}}}));
+    const Json& column = summaries["result"]["columns"][0];
+    ASSERT_EQ(column["summaries"].size(), 3u);
+    EXPECT_EQ(column["summaries"][2]["status"], "complete") << column;
+    EXPECT_EQ(column["summaries"][2]["value"], column["valid_count"]);
 }
 
 TEST(TelemetryBatch, SixteenQueriesAnswerAsTheyDoAlone) {
@@ -564,6 +578,22 @@ TEST(TelemetryQuery, RequestMathChannelsAreReadLikeRecordedOnes) {
     ASSERT_EQ(values.size(), 50u);
     for (std::size_t row = 0; row < 50; row += 7) {
         EXPECT_NEAR(values[row].get<double>(), 2.0 * file.time_at_sample(200 + row), 1e-9);
+    }
+    // Each definition is read whole as its record before anything is evaluated.
+    Json without_path = doubled_time("twice");
+    without_path.erase("path");
+    Json unknown = doubled_time("twice");
+    unknown["unit"] = "s";
+    for (const auto& [spec, message] : std::vector<std::pair<Json, std::string>>{
+             {without_path, "missing field `path`"},
+             {unknown,
+              "unknown field `unit`, expected one of `name`, `path`, `source`, "
+              "`modules`, `overrides`, `settings`"},
+             {Json::array({"twice"}),
+              "invalid length 1, expected struct MathSpec with 6 elements"}}) {
+        Json refused = query;
+        refused["math"] = Json::array({spec});
+        EXPECT_EQ(worker.request("telemetry", refused)["error"]["message"], message);
     }
     // Without math the channel is not there, and the reply has no "math".
     const Json plain = worker.request("telemetry", raw_query(outing, 200, 50, {{"math", "twice"}}));

@@ -31,47 +31,54 @@ struct PreparedOuting {
     std::vector<Uuid> laps;
 };
 
-struct OptimalExport {
-    std::string destination{};
-    std::string temporary{};
-    std::string format{};
-    static const application::RecordSpec<OptimalExport>& spec();
+// One outing of the request: its context, read afterwards as a prepare
+// query, and the laps of it that take part.
+struct OptimalSelection {
+    Json context{};
+    std::vector<Uuid> laps{};
+    static const application::RecordSpec<OptimalSelection>& spec();
 };
 
-const application::RecordSpec<OptimalExport>& OptimalExport::spec() {
+const application::RecordSpec<OptimalSelection>& OptimalSelection::spec() {
     using application::field;
     namespace kinds = application::kinds;
-    static const auto spec = application::declare_record<OptimalExport>(
-        {.name = "Export", .identity = "kelvanor_analysis::optimal::Export"},
-        {field<&OptimalExport::destination, kinds::Text>("destination",
-                                                         {.description = "the package's path"}),
-         field<&OptimalExport::temporary, kinds::Text>(
-             "temporary", {.description = "the staging path beside it"}),
-         field<&OptimalExport::format, kinds::Text>("format",
-                                                    {.description = "the content format"})});
+    static const auto spec = application::declare_record<OptimalSelection>(
+        {.name = "Selection", .identity = "kelvanor_analysis::optimal::Selection"},
+        {field<&OptimalSelection::context, kinds::AnyValue>(
+             "context", {.description = "the outing's prepare query"}),
+         field<&OptimalSelection::laps, kinds::List<kinds::UuidText>>(
+             "laps", {.description = "the laps of the outing that take part"})});
+    return spec;
+}
+
+struct OptimalLapRequest {
+    std::vector<OptimalSelection> outings{};
+    std::optional<application::records::lap_queries::OptimalSamples> selection{};
+    std::optional<ExportTarget> export_target{};
+    static const application::RecordSpec<OptimalLapRequest>& spec();
+};
+
+const application::RecordSpec<OptimalLapRequest>& OptimalLapRequest::spec() {
+    using application::field;
+    using application::Record;
+    namespace kinds = application::kinds;
+    static const auto spec = application::declare_record<OptimalLapRequest>(
+        {.name = "Request", .identity = "kelvanor_analysis::optimal::Request"},
+        {field<&OptimalLapRequest::outings, kinds::List<Record<OptimalSelection>>>(
+             "outings", {.description = "the outings whose laps build the optimal lap"}),
+         field<&OptimalLapRequest::selection,
+               kinds::Optional<Record<application::records::lap_queries::OptimalSamples>>>(
+             "selection", {.description = "which samples of the optimal lap to return"}),
+         field<&OptimalLapRequest::export_target, kinds::Optional<Record<ExportTarget>>>(
+             "export", {.description = "an export archive of the result"})});
     return spec;
 }
 
 struct OptimalRequest {
     std::vector<PreparedOuting> outings;
     std::optional<application::records::lap_queries::OptimalSamples> selection;
-    std::optional<OptimalExport> export_target;
+    std::optional<ExportTarget> export_target;
 };
-
-// A member that is absent or null is not asked for.
-template <typename Record>
-std::expected<std::optional<Record>, ApplicationError> optional_record(const Json& arguments,
-                                                                       const char* key) {
-    const Json value = arguments.value(key, Json());
-    if (value.is_null()) {
-        return std::nullopt;
-    }
-    auto read = application::decode_operation_arguments<application::Record<Record>>(value);
-    if (!read) {
-        return std::unexpected(std::move(read.error()));
-    }
-    return std::move(*read);
-}
 
 std::expected<Uuid, ApplicationError> read_uuid(const Json& value) {
     if (!value.is_string()) {
@@ -84,15 +91,13 @@ std::expected<Uuid, ApplicationError> read_uuid(const Json& value) {
     return *id;
 }
 
-std::expected<PreparedOuting, ApplicationError> read_outing(const Json& entry) {
-    if (!entry.is_object() || !entry.contains("context") || !entry.contains("laps") ||
-        !entry["laps"].is_array()) {
-        return std::unexpected(invalid("invalid type: expected struct Selection"));
-    }
-    PreparedOuting outing{.context = entry["context"], .source = {}, .snapshot = {}, .laps = {}};
+// The outing's source and snapshot, from a context that must be a prepare query.
+std::expected<PreparedOuting, ApplicationError> prepared_outing(OptimalSelection selection) {
+    PreparedOuting outing{
+        .context = std::move(selection.context), .source = {}, .snapshot = {}, .laps = {}};
     const Json& context = outing.context;
     if (!context.is_object() || context.value("query", Json()) != "prepare") {
-        return std::unexpected(invalid("Optimal sources require prepared boundaries."));
+        return std::unexpected(invalid("Lap calculations require prepared source boundaries."));
     }
     auto source = read_uuid(context.value("source", Json()));
     if (!source) {
@@ -106,40 +111,26 @@ std::expected<PreparedOuting, ApplicationError> read_outing(const Json& entry) {
         }
         outing.snapshot = *id;
     }
-    for (const Json& lap : entry["laps"]) {
-        auto id = read_uuid(lap);
-        if (!id) {
-            return std::unexpected(std::move(id.error()));
-        }
-        outing.laps.push_back(*id);
-    }
+    outing.laps = std::move(selection.laps);
     return outing;
 }
 
 std::expected<OptimalRequest, ApplicationError> read_request(const Json& arguments) {
-    if (!arguments.is_object() || !arguments.contains("outings") ||
-        !arguments["outings"].is_array()) {
-        return std::unexpected(invalid("invalid type: expected struct Request"));
+    auto read =
+        application::decode_operation_arguments<application::Record<OptimalLapRequest>>(arguments);
+    if (!read) {
+        return std::unexpected(std::move(read.error()));
     }
-    OptimalRequest request;
-    for (const Json& entry : arguments["outings"]) {
-        auto outing = read_outing(entry);
+    OptimalRequest request{.outings = {},
+                           .selection = std::move(read->selection),
+                           .export_target = std::move(read->export_target)};
+    for (auto& selection : read->outings) {
+        auto outing = prepared_outing(std::move(selection));
         if (!outing) {
             return std::unexpected(std::move(outing.error()));
         }
         request.outings.push_back(std::move(*outing));
     }
-    auto selection =
-        optional_record<application::records::lap_queries::OptimalSamples>(arguments, "selection");
-    if (!selection) {
-        return std::unexpected(std::move(selection.error()));
-    }
-    auto target = optional_record<OptimalExport>(arguments, "export");
-    if (!target) {
-        return std::unexpected(std::move(target.error()));
-    }
-    request.selection = std::move(*selection);
-    request.export_target = std::move(*target);
     return request;
 }
 
@@ -271,9 +262,7 @@ Outcome handle_telemetry_optimal(WorkerTelemetryState& state, const Json& argume
     if (!with_export) {
         return result;
     }
-    const OptimalExport& target = *request->export_target;
-    return export_optimal_samples(std::move(result),
-                                  {target.destination, target.temporary, target.format}, deadline);
+    return export_optimal_samples(std::move(result), *request->export_target, deadline);
 }
 
 }  // namespace kelvanor::mcp::worker

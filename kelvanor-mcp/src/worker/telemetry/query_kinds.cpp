@@ -67,8 +67,8 @@ Outcome telemetry_events(const telemetry::StorageHandle& telemetry,
                                   event_filters(members.filters), limits, deadline);
 }
 
-// Scripts among the aggregations are not run by this worker; the built-in
-// names are the library's, in its order, so each converts by its index.
+// The built-in aggregation names are the library's, in its order, so each
+// converts by its index.
 constexpr bool same_index(records::NativeAggregation native, telemetry::Aggregation library) {
     return static_cast<int>(native) == static_cast<int>(library);
 }
@@ -81,19 +81,41 @@ static_assert(same_index(records::NativeAggregation::current, telemetry::Aggrega
               same_index(records::NativeAggregation::median, telemetry::Aggregation::Median) &&
               same_index(records::NativeAggregation::min, telemetry::Aggregation::Min) &&
               same_index(records::NativeAggregation::max, telemetry::Aggregation::Max));
-std::expected<std::vector<telemetry::Aggregation>, ApplicationError> native_aggregations(
-    const std::vector<records::RangeAggregation>& entries) {
-    std::vector<telemetry::Aggregation> kinds;
-    kinds.reserve(entries.size());
-    for (const auto& entry : entries) {
-        const auto* native = std::get_if<records::NativeAggregation>(&entry.value);
-        if (native == nullptr) {
-            return std::unexpected(ApplicationError::make(
-                ErrorCode::unavailable, "Aggregation scripts are not evaluated by this worker."));
-        }
-        kinds.push_back(static_cast<telemetry::Aggregation>(*native));
+
+using BindingRecord = application::records::script_queries::Binding;
+
+// The script as the engine prepares it: modules, settings and bindings in
+// their runtime forms.
+analysis::ScriptAggregationSpec script_aggregation(const records::ScriptAggregationSpec& spec) {
+    std::map<std::string, Json, std::less<>> inputs;
+    for (const auto& [name, binding] : spec.inputs) {
+        inputs.emplace(name, application::UntaggedEnum<BindingRecord>::write(binding));
     }
-    return kinds;
+    Json settings = Json::object();
+    for (const auto& [name, value] : spec.settings) {
+        settings[name] = value;
+    }
+    return {.path = spec.path,
+            .source = spec.source,
+            .modules = resolver_modules(spec.modules),
+            .arguments = spec.arguments,
+            .inputs = std::move(inputs),
+            .settings = preview_settings(settings)};
+}
+
+std::vector<analysis::RequestedAggregation> requested_aggregations(
+    const std::vector<records::RangeAggregation>& entries) {
+    std::vector<analysis::RequestedAggregation> requested;
+    requested.reserve(entries.size());
+    for (const auto& entry : entries) {
+        if (const auto* native = std::get_if<records::NativeAggregation>(&entry.value)) {
+            requested.emplace_back(static_cast<telemetry::Aggregation>(*native));
+        } else {
+            requested.emplace_back(
+                script_aggregation(std::get<records::ScriptRangeAggregation>(entry.value).script));
+        }
+    }
+    return requested;
 }
 
 // The inspection of an admitted source, with the request's math channel
@@ -191,13 +213,9 @@ Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
                     telemetry, members.start, members.step, members.count, interpolation,
                     channel_names(members.channels), limits, deadline);
             } else if constexpr (std::is_same_v<Kind, records::AggregateKind>) {
-                auto kinds = native_aggregations(members.aggregations);
-                if (!kinds) {
-                    return std::unexpected(std::move(kinds.error()));
-                }
-                return analysis::aggregate_held_source(telemetry, members.offset, members.count,
-                                                       channel_names(members.channels), *kinds,
-                                                       limits, deadline);
+                return analysis::aggregate_held_source(
+                    telemetry, members.offset, members.count, channel_names(members.channels),
+                    requested_aggregations(members.aggregations), limits, deadline);
             } else if constexpr (std::is_same_v<Kind, records::EventsKind>) {
                 return telemetry_events(telemetry, members, deadline);
             } else if constexpr (std::is_same_v<Kind, records::PreviewKind>) {

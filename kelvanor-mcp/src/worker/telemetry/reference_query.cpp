@@ -26,54 +26,41 @@ ApplicationError invalid(std::string_view message) {
 }
 
 struct ReferenceRequest {
-    Json target;
-    Json reference;
+    Json target{};
+    Json reference{};
     Uuid reference_lap{};
     lap_queries::ReferencedSelection selection{};
     std::optional<ExportTarget> target_export{};
     std::vector<Json> math{};
+    static const application::RecordSpec<ReferenceRequest>& spec();
 };
 
+const application::RecordSpec<ReferenceRequest>& ReferenceRequest::spec() {
+    using application::field;
+    using application::Record;
+    namespace kinds = application::kinds;
+    using S = ReferenceRequest;
+    static const auto spec = application::declare_record<S>(
+        {.name = "Request", .identity = "kelvanor_analysis::references::Request"},
+        {field<&S::target, kinds::AnyValue>(
+             "target", {.description = "the prepare query of the analysed outing"}),
+         field<&S::reference, kinds::AnyValue>(
+             "reference", {.description = "the prepare query of the reference outing"}),
+         field<&S::reference_lap, kinds::UuidText>("reference_lap",
+                                                   {.description = "the reference lap"}),
+         field<&S::selection, application::TaggedEnum<lap_queries::ReferencedSelection>>(
+             "selection", {.description = "what to compare"}),
+         field<&S::target_export, kinds::Optional<Record<ExportTarget>>>(
+             "export", {.description = "an export archive of the channels page"}),
+         field<&S::math, kinds::List<kinds::AnyValue>>(
+             "math", {.defaulted = true,
+                      .description = "math channels defined for this request, read as specs"})});
+    return spec;
+}
+
 std::expected<ReferenceRequest, ApplicationError> read_request(const Json& arguments) {
-    if (!arguments.is_object()) {
-        return std::unexpected(invalid("invalid type: expected struct Request"));
-    }
-    for (const char* key : {"target", "reference", "reference_lap", "selection"}) {
-        if (!arguments.contains(key)) {
-            return std::unexpected(invalid("missing field `" + std::string(key) + "`"));
-        }
-    }
-    ReferenceRequest request;
-    request.target = arguments["target"];
-    request.reference = arguments["reference"];
-    const Json& lap = arguments["reference_lap"];
-    auto lap_id = lap.is_string() ? application::parse_uuid(lap.get<std::string>())
-                                  : std::unexpected(std::string("invalid type: expected a "
-                                                                "formatted UUID string"));
-    if (!lap_id) {
-        return std::unexpected(invalid(lap_id.error()));
-    }
-    request.reference_lap = *lap_id;
-    auto selection =
-        application::read_value<application::TaggedEnum<lap_queries::ReferencedSelection>>(
-            arguments["selection"]);
-    if (!selection) {
-        return std::unexpected(invalid(selection.error()));
-    }
-    request.selection = std::move(*selection);
-    if (const Json target = arguments.value("export", Json()); !target.is_null()) {
-        if (!target.is_object() || !target.value("destination", Json()).is_string() ||
-            !target.value("temporary", Json()).is_string() ||
-            !target.value("format", Json()).is_string()) {
-            return std::unexpected(invalid("invalid type: expected struct Export"));
-        }
-        request.target_export =
-            ExportTarget{target["destination"], target["temporary"], target["format"]};
-    }
-    if (const Json math = arguments.value("math", Json::array()); math.is_array()) {
-        request.math.assign(math.begin(), math.end());
-    }
-    return request;
+    return application::decode_operation_arguments<application::Record<ReferenceRequest>>(
+        arguments);
 }
 
 bool is_channels(const lap_queries::ReferencedSelection& selection) {

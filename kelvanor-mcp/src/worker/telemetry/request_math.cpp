@@ -24,59 +24,38 @@ ApplicationError invalid(std::string_view message) {
     return ApplicationError::make(ErrorCode::invalid_arguments, message);
 }
 
-// One definition as the request gives it.
+// One definition as the request gives it; its overrides and settings are
+// read as bindings and setting values once the script's declaration is known.
 struct MathSpec {
-    std::string name;
-    std::string path;
-    std::string source;
-    application::records::scripting::ScriptModules modules;
+    std::string name{};
+    std::string path{};
+    std::string source{};
+    application::records::scripting::ScriptModules modules{};
     Json overrides = Json::object();
     Json settings = Json::object();
+    static const application::RecordSpec<MathSpec>& spec();
 };
 
-std::expected<std::string, ApplicationError> text_member(const Json& spec, const char* key,
-                                                         bool required) {
-    const auto found = spec.find(key);
-    if (found == spec.end() || found->is_null()) {
-        if (required) {
-            return std::unexpected(invalid("missing field `" + std::string(key) + "`"));
-        }
-        return std::string();
-    }
-    if (!found->is_string()) {
-        return std::unexpected(
-            invalid("invalid type: expected a string for `" + std::string(key) + "`"));
-    }
-    return found->get<std::string>();
+const application::RecordSpec<MathSpec>& MathSpec::spec() {
+    using application::field;
+    using application::Record;
+    namespace kinds = application::kinds;
+    static const auto spec = application::declare_record<MathSpec>(
+        {.name = "MathSpec", .identity = "kelvanor_analysis::MathSpec"},
+        {field<&MathSpec::name, kinds::Text>("name", {.description = "the math channel's name"}),
+         field<&MathSpec::path, kinds::Text>("path", {.description = "the script's path"}),
+         field<&MathSpec::source, kinds::Text>("source", {.description = "the script's source"}),
+         field<&MathSpec::modules, Record<application::records::scripting::ScriptModules>>(
+             "modules", {.defaulted = true, .description = "the modules the script may load"}),
+         field<&MathSpec::overrides, kinds::AnyValue>(
+             "overrides", {.defaulted = true, .description = "bindings of inputs by name"}),
+         field<&MathSpec::settings, kinds::AnyValue>(
+             "settings", {.defaulted = true, .description = "setting values by name"})});
+    return spec;
 }
 
 std::expected<MathSpec, ApplicationError> read_math_spec(const Json& value) {
-    if (!value.is_object()) {
-        return std::unexpected(invalid("invalid type: expected struct MathSpec"));
-    }
-    MathSpec spec;
-    auto name = text_member(value, "name", true);
-    auto path = text_member(value, "path", false);
-    auto source = text_member(value, "source", true);
-    for (auto* read : {&name, &path, &source}) {
-        if (!*read) {
-            return std::unexpected(std::move(read->error()));
-        }
-    }
-    spec.name = std::move(*name);
-    spec.path = std::move(*path);
-    spec.source = std::move(*source);
-    if (const auto modules = value.find("modules"); modules != value.end()) {
-        auto read = application::read_value<
-            application::Record<application::records::scripting::ScriptModules>>(*modules);
-        if (!read) {
-            return std::unexpected(invalid(read.error()));
-        }
-        spec.modules = std::move(*read);
-    }
-    spec.overrides = value.value("overrides", Json::object());
-    spec.settings = value.value("settings", Json::object());
-    return spec;
+    return application::decode_operation_arguments<application::Record<MathSpec>>(value);
 }
 
 // What one explicit override binds its input to: a number in the input's

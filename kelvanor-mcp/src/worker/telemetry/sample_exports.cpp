@@ -170,4 +170,18 @@ Outcome export_optimal_samples(Json result, const ExportTarget& target, Executio
         });
 }
 
+const application::RecordSpec<ExportTarget>& ExportTarget::spec() {
+    using application::field;
+    namespace kinds = application::kinds;
+    static const auto spec = application::declare_record<ExportTarget>(
+        {.name = "Export", .identity = "kelvanor_analysis::Export"},
+        {field<&ExportTarget::destination, kinds::Text>("destination",
+                                                        {.description = "the package's path"}),
+         field<&ExportTarget::temporary, kinds::Text>(
+             "temporary", {.description = "the staging path beside it"}),
+         field<&ExportTarget::format, kinds::Text>("format",
+                                                   {.description = "the content format"})});
+    return spec;
+}
+
 }  // namespace kelvanor::mcp::worker

@@ -21,9 +21,10 @@ application::Outcome export_recorded_channels(
 // Where an export package goes: its path, the staging path beside it and
 // the content format.
 struct ExportTarget {
-    std::string destination;
-    std::string temporary;
-    std::string format;
+    std::string destination{};
+    std::string temporary{};
+    std::string format{};
+    static const application::RecordSpec<ExportTarget>& spec();
 };
 
 // A lap channel page (made with the export flag) saved with its provenance,

@@ -5,7 +5,6 @@
 #include "kelvanor-application/records/units/unit_records.hpp"
 
 namespace kelvanor::mcp::worker {
-namespace {
 
 script_modules::ScriptModules resolver_modules(
     const application::records::scripting::ScriptModules& modules) {
@@ -20,8 +19,6 @@ telemetry::scripting::ScriptSettings preview_settings(const Json& settings) {
     auto read = application::read_value<application::records::units::ScriptSettings>(settings);
     return read ? std::move(*read) : telemetry::scripting::ScriptSettings{};
 }
-
-}  // namespace
 
 application::Outcome run_reference_preview(
     const analysis::SourceView& target, const PreviewRequest& request,

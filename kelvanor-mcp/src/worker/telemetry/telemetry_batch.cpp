@@ -3,6 +3,8 @@
 #include <array>
 
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/worker/telemetry_batch.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
 #include "telemetry-lib/util/json_value.hpp"
@@ -13,6 +15,7 @@ namespace {
 using application::ApplicationError;
 using application::ErrorCode;
 using application::Outcome;
+namespace records = application::records::worker;
 
 constexpr std::size_t max_batch_queries = 16;
 constexpr std::size_t batch_result_cap = 786'432;  // 768 KiB
@@ -25,21 +28,6 @@ constexpr std::array<std::string_view, 12> read_only_kinds = {
 
 ApplicationError invalid(std::string_view message) {
     return ApplicationError::make(ErrorCode::invalid_arguments, message);
-}
-
-// The batch's queries, read where they lie.
-std::expected<const Json*, ApplicationError> read_batch(const Json& arguments) {
-    if (!arguments.is_object()) {
-        return std::unexpected(invalid("invalid type: expected struct Batch"));
-    }
-    const auto queries = arguments.find("queries");
-    if (queries == arguments.end()) {
-        return std::unexpected(invalid("missing field `queries`"));
-    }
-    if (!queries->is_array()) {
-        return std::unexpected(invalid("invalid type: expected a sequence"));
-    }
-    return &*queries;
 }
 
 std::optional<std::string_view> read_only_kind(const Json& query) {
@@ -85,11 +73,11 @@ std::expected<Json, ApplicationError> take_prepared_raw(std::map<std::uint64_t, 
 }  // namespace
 
 Outcome handle_telemetry_batch(WorkerTelemetryState& state, const Json& arguments) {
-    auto queries = read_batch(arguments);
-    if (!queries) {
-        return std::unexpected(std::move(queries.error()));
+    auto batch = application::read_value<application::Record<records::Batch>>(arguments);
+    if (!batch) {
+        return std::unexpected(ApplicationError::invalid_arguments(batch.error()));
     }
-    const Json& list = **queries;
+    const std::vector<Json>& list = batch->queries;
     if (list.empty() || list.size() > max_batch_queries) {
         return std::unexpected(invalid("Use one to sixteen queries per batch."));
     }
