@@ -3,6 +3,7 @@
 #include "support/root_window.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/input_state.hpp"
 #include "support/screenshot.hpp"
 #include "ui-framework/window.hpp"
 
@@ -143,8 +144,10 @@ TEST_F(TrackEditorDialogTest, AFailedOrRefusedSaveKeepsTheDialogOpen) {
     EXPECT_FALSE(w.button("Save")->info.state.disabled);
 
     // A name that is blank once trimmed is refused before anything starts.
-    w.app.update(editor,
-                 [](TrackEditor& e, kui::Context<TrackEditor>&) { e.set_track_name(" \t "); });
+    w.app.update(*editor.read(w.app).name_input(),
+                 [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                     input.set_value(" \t ", w.window, cx);
+                 });
     ASSERT_TRUE(w.click("Save"));
     EXPECT_EQ(save.requests.size(), 1u);
     EXPECT_EQ(editor.read(w.app).message(), "Track name is required");
