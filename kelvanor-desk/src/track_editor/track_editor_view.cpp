@@ -307,7 +307,12 @@ kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focus
         line.on_hover([weak, identity](bool hovered, kui::Window&, kui::App& a) {
             edit(weak, a, [&](TrackEditor& e) { return e.hover_row(identity, hovered); });
         });
-        line.child(kui::div().flex_1().child(kit::Input(entry.name_input).render(window, app)));
+        line.child(kui::div()
+                       .flex_1()
+                       .min_w(kui::px(0))
+                       .child(kit::Input(entry.name_input)
+                                  .min_w(kui::px(px_of(96.0F, window)))
+                                  .render(window, app)));
         if (auto hint = describe_sector_position(context, entry.start_sample))
             line.child(kui::div()
                            .text_color(design::design_color("muted"))

@@ -2,6 +2,9 @@
 
 #include "support/root_window.hpp"
 
+#include "kelvanor-desk/track_editor/track_from_outing.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "support/screenshot.hpp"
@@ -212,6 +215,49 @@ TEST_F(TrackEditorDialogTest, DialogOverAWindowShowsOnePrimaryButton) {
     expect_near(sample(save_as_bounds), design::button_colors({.kind = ButtonKind::secondary},
                                                               design::ButtonState::normal, false)
                                             .background);
+}
+
+// The editor over a real outing's outline: a click on the map adds a sector there, a handle
+// dragged along the outline moves its row, and the frame is kept to look at.
+TEST_F(TrackEditorDialogTest, TheMapAddsAndMovesSectorsUnderThePointer) {
+    auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                               "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    const auto track = track_from_outing(*file, "Road America");
+    ASSERT_TRUE(track);
+    PreparedTrackEditor p = prepare_track_editor(*track, std::nullopt, false);
+    p.start_save = save.starter();
+    auto editor = open_track_editor_dialog(std::move(p), w.window, w.app);
+    w.settle();
+    const TrackEditor& e = editor.read(w.app);
+    ASSERT_GT(e.canvas_bounds().size.width, 100.0F);
+    ASSERT_EQ(e.sectors().size(), 1u);
+
+    // A third of the way round the outline.
+    const auto& outline = e.outline().projected;
+    const std::size_t third = outline.size() / 3;
+    const kui::Point at = e.world_to_screen({outline[third].east, outline[third].north});
+    w.click_at(at);
+    w.settle();
+    ASSERT_EQ(e.sectors().size(), 2u);
+    EXPECT_NEAR(static_cast<double>(e.sectors()[1].start_sample), static_cast<double>(third), 3.0);
+    EXPECT_EQ(w.app.read(e.sectors()[1].name_input).text(), "S2");
+
+    // Its handle dragged to two thirds of the way round.
+    const std::size_t two_thirds = 2 * outline.size() / 3;
+    const kui::Point handle = e.world_to_screen(
+        {outline[e.sectors()[1].start_sample].east, outline[e.sectors()[1].start_sample].north});
+    const kui::Point to = e.world_to_screen({outline[two_thirds].east, outline[two_thirds].north});
+    w.test_app.simulate_mouse_move(w.handle, handle);
+    w.test_app.simulate_mouse_down(w.handle, handle);
+    w.test_app.simulate_mouse_move(w.handle, to);
+    w.test_app.simulate_mouse_up(w.handle, to);
+    w.settle();
+    ASSERT_EQ(e.sectors().size(), 2u) << "a press on a handle adds nothing";
+    EXPECT_NEAR(static_cast<double>(e.sectors()[1].start_sample), static_cast<double>(two_thirds),
+                3.0);
+    EXPECT_EQ(e.dragged_row(), std::nullopt);
+    ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_outline.png"));
 }
 
 }  // namespace
