@@ -98,6 +98,33 @@ void paint_outline(const TrackEditor& editor, std::optional<std::size_t> focused
     widgets::stroke_runs(window, lit, highlight, wide);
 }
 
+// The tiles the layer holds for this view, beneath the outline; arriving tiles repaint the map.
+void paint_imagery(const kui::Entity<TrackEditor>& editor, kui::Window& window, kui::App& app) {
+    const TrackEditor& e = app.read(editor);
+    // Tiles are drawn upright: a turned map shows the outline alone.
+    if (!e.satellite() || !e.satellite_visible() || !e.outline().origin ||
+        e.rotation_degrees() != 0.0)
+        return;
+    SatelliteLayer::View view{.origin = *e.outline().origin,
+                              .bounds = e.canvas_bounds(),
+                              .scale_factor = window.scale_factor(),
+                              .to_screen =
+                                  [&e](double east, double north) {
+                                      return e.world_to_screen({east, north});
+                                  },
+                              .to_local =
+                                  [&e](kui::Point p) {
+                                      const auto w = e.pointer_to_world(p);
+                                      return telemetry::LocalPoint{w.x, w.y};
+                                  }};
+    const Weak weak = editor.downgrade();
+    auto items = e.satellite()->prepare(view, app, [weak, &app] {
+        (void)app.update(weak, [](TrackEditor&, kui::Context<TrackEditor>& cx) { cx.notify(); });
+    });
+    for (auto& item : items)
+        window.paint_image(std::move(item.image), item.rect);
+}
+
 kui::Canvas outline_canvas(const Weak& weak, std::optional<std::size_t> focused) {
     return kui::canvas(
         [weak](kui::Bounds bounds, kui::Window&, kui::App& app) {
@@ -112,6 +139,7 @@ kui::Canvas outline_canvas(const Weak& weak, std::optional<std::size_t> focused)
             const auto editor = weak.upgrade();
             if (!editor)
                 return;
+            paint_imagery(*editor, window, app);
             paint_outline(app.read(*editor), focused, window);
             // A release anywhere ends a handle drag, and a held right button pans from anywhere.
             window.on_mouse_up([weak](const kui::MouseUpEvent& event, kui::DispatchPhase,
@@ -205,6 +233,15 @@ kui::Div map_area(const TrackEditor& editor, std::optional<std::size_t> focused,
                           .rounded(kui::px(r))
                           .bg(design::design_color("foreground")));
         }
+        // Where no imagery can be had the map says why, once, and goes on without it.
+        if (editor.satellite_visible() && editor.satellite()->last_error())
+            map.child(kui::div()
+                          .absolute()
+                          .left(kui::px(px_of(8.0F, window)))
+                          .bottom(kui::px(px_of(8.0F, window)))
+                          .text_color(design::design_color("muted"))
+                          .child(kui::text(kui::SharedString("No satellite imagery: " +
+                                                             *editor.satellite()->last_error()))));
     } else {
         map.child(kui::div()
                       .absolute()
@@ -358,6 +395,15 @@ kui::AnyElement TrackEditor::render(kui::Window& window, kui::Context<TrackEdito
     if (name_input_)
         side.child(kit::Input(*name_input_).render(window, app));
     side.child(rotation_bar(*this, weak, window, app));
+    if (satellite_)
+        side.child(kit::Button("track-editor-satellite-map")
+                       .label("Satellite")
+                       .selected(satellite_visible_)
+                       .on_click([weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                           if (const auto e = weak.upgrade())
+                               TrackEditor::toggle_satellite(*e, w, a);
+                       })
+                       .render(window, app));
     side.child(section_title("Sectors"));
     side.child(sector_list(*this, focused, weak, window, app));
     if (message_)

@@ -83,9 +83,10 @@ struct SaveDialog {
     std::filesystem::path answer;
     std::vector<FileDialogRequest> asked;
     std::unique_ptr<PreferencesWriter> writer;
+    std::unique_ptr<testing::ScopedEnvironment> documents;
     void install(kui::App& app) {
         const auto folder = answer.parent_path();
-        ::setenv("XDG_DOCUMENTS_DIR", folder.c_str(), 1);
+        documents = std::make_unique<testing::ScopedEnvironment>("XDG_DOCUMENTS_DIR", folder);
         writer = std::make_unique<PreferencesWriter>([folder] { return folder / "state"; });
         app.set_global(PersistentStorage::load_from({.own = folder / "state"}, *writer));
         install_last_used_folders(app);
@@ -109,7 +110,8 @@ bool click_button(PanelWindow& w, std::string_view label) {
 TEST(OutingMenu, ATrackCreatedFromTheFileIsSavedAndTimesTheOutingsAgainstIt) {
     PanelWindow w({1200, 900});
     testing::TemporaryFolder folder;
-    SaveDialog dialog{.answer = folder.path() / "outing.ktrck", .asked = {}, .writer = {}};
+    SaveDialog dialog{
+        .answer = folder.path() / "outing.ktrck", .asked = {}, .writer = {}, .documents = {}};
     dialog.install(w.app);
     auto outing = w.add(circuit_outing(3), "outing");
     ASSERT_EQ(w.app.read(outing).laps.size(), 1u);
@@ -154,7 +156,8 @@ std::size_t finish_passes(const telemetry::TelemetryFile& file, telemetry::Point
 TEST(OutingMenu, TheLapsOfARealOutingAreDetectedAgainstItsSavedTrack) {
     PanelWindow w({1200, 900});
     testing::TemporaryFolder folder;
-    SaveDialog dialog{.answer = folder.path() / "Road America.ktrck", .asked = {}, .writer = {}};
+    SaveDialog dialog{
+        .answer = folder.path() / "Road America.ktrck", .asked = {}, .writer = {}, .documents = {}};
     dialog.install(w.app);
     auto loaded = w.load(testing::testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo"));
     ASSERT_TRUE(loaded) << loaded.error();

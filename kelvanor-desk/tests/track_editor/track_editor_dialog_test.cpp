@@ -2,8 +2,12 @@
 
 #include "support/root_window.hpp"
 
+#include <cstdlib>
+#include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/track_editor/track_from_outing.hpp"
+#include "support/temporary_folder.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "track_editor/loopback_proxy.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_state.hpp"
@@ -258,6 +262,52 @@ TEST_F(TrackEditorDialogTest, TheMapAddsAndMovesSectorsUnderThePointer) {
                 3.0);
     EXPECT_EQ(e.dragged_row(), std::nullopt);
     ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_outline.png"));
+}
+
+// With a maps proxy the editor draws its tiles under the outline once switched on; with a proxy
+// that cannot be reached it says so once and the map goes on without imagery.
+TEST_F(TrackEditorDialogTest, SatelliteImageryComesFromTheProxyOrIsSaidToBeMissing) {
+    testing::TemporaryFolder folder;
+    ::setenv("XDG_DATA_HOME", folder.path().c_str(),
+             1);  // the tile cache lives in the test's folder
+    const std::string tile = testing::png_tile(QColor(0, 200, 0));
+    testing::LoopbackProxy proxy([&](const std::string&) {
+        return testing::LoopbackProxy::Reply{
+            .status = 200, .headers = {"Cache-Control: max-age=600"}, .body = tile};
+    });
+    auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                               "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    const auto track = track_from_outing(*file, "Road America");
+    for (const auto& [url, reachable] :
+         {std::pair{proxy.url(), true}, std::pair{std::string("http://127.0.0.1:1"), false}}) {
+        w.app.set_global(GlobalMapsConfig::from_cli(url, 16, 180, 20, false));
+        auto editor = open_track_editor_dialog(prepare_track_editor(*track, std::nullopt, false),
+                                               w.window, w.app);
+        w.settle();
+        EXPECT_FALSE(editor.read(w.app).satellite_visible());
+        ASSERT_TRUE(w.click("Satellite"));
+        for (int i = 0; i < 50 && proxy.requests().empty() == reachable; ++i)
+            w.settle();
+        for (int i = 0; i < 20; ++i)
+            w.settle();
+        const TrackEditor& e = editor.read(w.app);
+        EXPECT_TRUE(e.satellite_visible());
+        EXPECT_EQ(e.satellite()->last_error().has_value(), !reachable);
+        const kui::Bounds map = e.canvas_bounds();
+        kui::FrameImage frame = w.window.capture_frame(w.app);
+        const auto pixel =
+            frame.pixel(static_cast<int>(map.origin.x + 4), static_cast<int>(map.origin.y + 4));
+        if (reachable) {
+            ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_satellite.png"));
+            EXPECT_GT(pixel.g, 0.6F) << "the green tile under the map's corner";
+        } else {
+            EXPECT_LT(pixel.g, 0.4F);
+            ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_no_imagery.png"));
+        }
+        ASSERT_TRUE(w.click("Cancel"));
+    }
+    EXPECT_FALSE(proxy.requests().empty());
 }
 
 }  // namespace

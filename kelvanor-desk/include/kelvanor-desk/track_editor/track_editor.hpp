@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kelvanor-desk/track_editor/editor_outline.hpp"
+#include "kelvanor-desk/track_editor/satellite_layer.hpp"
 #include "kelvanor-desk/track_editor/sector_entries.hpp"
 #include "kelvanor-desk/track_editor/track_save.hpp"
 #include "kelvanor-desk/widgets/track_map_viewport.hpp"
@@ -114,6 +115,14 @@ class TrackEditor {
     void release_row() { dragged_row_.reset(); }
     bool hover_row(std::uint64_t row, bool hovered);
 
+    // Satellite imagery: absent without a maps proxy; shown only when switched on.
+    const std::shared_ptr<SatelliteLayer>& satellite() const { return satellite_; }
+    bool satellite_visible() const { return satellite_visible_; }
+    // Switches the imagery; without GPS points it cannot be switched on (false, with the
+    // warning pushed on the window).
+    static bool toggle_satellite(const kui::Entity<TrackEditor>& editor, kui::Window& window,
+                                 kui::App& app);
+
     // The rotation slider's value or the "Auto" button's long axis: degrees in (-180, 180].
     void set_rotation(double degrees);
     void auto_rotate();
@@ -159,6 +168,8 @@ class TrackEditor {
     std::optional<std::size_t> hovered_point_;
     std::optional<std::size_t> dragged_row_;
     std::optional<std::uint64_t> hovered_row_;
+    std::shared_ptr<SatelliteLayer> satellite_;
+    bool satellite_visible_ = false;
 };
 
 }  // namespace kelvanor::desk
