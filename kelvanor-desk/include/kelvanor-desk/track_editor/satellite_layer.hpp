@@ -65,6 +65,7 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     // `arrived` runs on the UI thread when one comes in.
     std::vector<DrawItem> prepare(const View& view, kui::App& app, std::function<void()> arrived);
     const std::optional<std::string>& last_error() const { return last_error_; }
+    std::size_t held_tiles() const { return tiles_.size(); }
 
   private:
     void request(TileAddress tile, kui::App& app, std::function<void()> arrived);
