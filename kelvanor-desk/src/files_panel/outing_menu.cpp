@@ -10,6 +10,8 @@
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
+#include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
+#include "kelvanor-desk/track_editor/track_file_save.hpp"
 #include "kelvanor-desk/track_editor/track_from_outing.hpp"
 #include "kelvanor-desk/util/desktop_helpers.hpp"
 #include "orsolt-ui/notification/notification.hpp"
@@ -191,14 +193,20 @@ void set_outing_menu_hooks(kui::App& app, OutingMenuHooks hooks) {
     app.set_global(std::move(hooks));
 }
 
-// The track the outing's own path draws, installed as the current track (the outings follow it).
-void create_track_from_outing(const kui::Entity<LoadedOuting>& outing, kui::App& app) {
+// The track editor over the outline the outing's own path draws; saved, the track becomes the
+// current track (the outings follow it).
+void create_track_from_outing(const kui::Entity<LoadedOuting>& outing, kui::Window& window,
+                              kui::App& app) {
     const LoadedOuting& state = app.read(outing);
     if (!state.telemetry)
         return;
     const std::string name = state.path.stem().string();
-    if (auto track = track_from_outing(*state.telemetry, name.empty() ? "Track" : name))
-        track_state::set_track(CurrentTrack{.track = std::move(track)}, false, false, app);
+    auto track = track_from_outing(*state.telemetry, name.empty() ? "Track" : name);
+    if (!track)
+        return;
+    PreparedTrackEditor prepared = prepare_track_editor(*track, std::nullopt, false);
+    prepared.start_save = track_file_save_starter();
+    open_track_editor_dialog(std::move(prepared), window, app);
 }
 
 std::vector<kui::Entity<LoadedOuting>> extend_candidates(const kui::Entity<LoadedOuting>& outing,
@@ -301,9 +309,9 @@ orsolt::ui::PopupMenu outing_menu(orsolt::ui::PopupMenu menu, kui::Entity<Loaded
                                                      std::nullopt, w, a);
                      })
                .item(outing_menu_create_track, false, !has_file,
-                     [weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                     [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
                          if (auto strong = weak.upgrade())
-                             create_track_from_outing(*strong, a);
+                             create_track_from_outing(*strong, w, a);
                      })
                .separator();
     return extend_entry(std::move(menu), weak, panel, app)

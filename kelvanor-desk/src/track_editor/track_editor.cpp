@@ -1,6 +1,12 @@
 #include "kelvanor-desk/track_editor/track_editor.hpp"
 
+#include "kelvanor-desk/main/global_maps_config.hpp"
+#include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/track_editor/long_axis_angle.hpp"
+#include "kelvanor-desk/track_editor/sector_rows.hpp"
+
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/root/root.hpp"
 
 #include "ui-framework/div.hpp"
@@ -8,6 +14,10 @@
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
+#include <algorithm>
+#include <random>
+
+#include <fmt/format.h>
 #include <string_view>
 
 namespace kelvanor::desk {
@@ -20,30 +30,259 @@ bool is_blank(std::string_view text) {
     return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
 }
 
+std::vector<widgets::Vec2> world_points(const EditorOutline& outline) {
+    std::vector<widgets::Vec2> points;
+    points.reserve(outline.projected.size());
+    for (const auto& p : outline.projected)
+        points.push_back({p.east, p.north});
+    return points;
+}
+
+kui::Entity<orsolt::ui::InputState> text_input(std::string text, std::string placeholder,
+                                               kui::Window& window, kui::App& app) {
+    return app.new_entity<orsolt::ui::InputState>([&](kui::Context<orsolt::ui::InputState>& cx) {
+        return orsolt::ui::InputState::make(window, cx)
+            .placeholder(std::move(placeholder))
+            .default_value(std::move(text));
+    });
+}
+
+// Rows of the opened sectors: each at the first outline point (from the previous row's on) that
+// is its start point exactly, else where the search started; unnamed ones "S{n}".
+std::vector<EditorSectorEntry> rows_of_sectors(std::span<const telemetry::Sector> sectors,
+                                               std::span<const telemetry::Point> points,
+                                               kui::Window& window, kui::App& app) {
+    std::vector<EditorSectorEntry> rows;
+    std::size_t from = 0;
+    for (const telemetry::Sector& sector : sectors) {
+        const auto found = std::find(points.begin() + static_cast<std::ptrdiff_t>(from),
+                                     points.end(), sector.start_point);
+        if (found != points.end())
+            from = static_cast<std::size_t>(found - points.begin());
+        rows.push_back({text_input(sector_label(sector.name, rows.size()), "", window, app), from});
+    }
+    if (rows.empty())
+        rows.push_back({text_input("S1", "", window, app), 0});
+    return rows;
+}
+
+// 32 lower-case hexadecimal digits of 128 random bits.
+std::string random_install_id() {
+    std::random_device random;
+    std::string id;
+    for (int i = 0; i < 4; ++i)
+        id += fmt::format("{:08x}", random());
+    return id;
+}
+
+// One id for every map of this run.
+const std::string& install_id() {
+    static const std::string id = random_install_id();
+    return id;
+}
+
+std::shared_ptr<SatelliteLayer> satellite_layer(const kui::App& app) {
+    const auto* maps = app.try_global<GlobalMapsConfig>();
+    if (!maps || maps->satellite_disabled || maps->proxy_url.empty())
+        return nullptr;
+    return std::make_shared<SatelliteLayer>(
+        SatelliteSettings{.proxy_url = maps->proxy_url,
+                          .cache_size_bytes = maps->cache_size_bytes,
+                          .tile_requests_per_minute = maps->tile_requests_per_minute,
+                          .install_id = install_id(),
+                          .cache_folder = tile_cache_folder(maps->proxy_url)});
+}
+
 }  // namespace
+
+PreparedTrackEditor prepare_track_editor(const telemetry::Track& track,
+                                         std::optional<std::filesystem::path> track_file,
+                                         bool editing_existing_track) {
+    PreparedTrackEditor prepared;
+    prepared.track_name = track.name();
+    prepared.editing_existing_track = editing_existing_track;
+    prepared.track_file = std::move(track_file);
+    prepared.outline = build_editor_outline(track.points());
+    prepared.sectors = track.sectors();
+    prepared.rotation_degrees = track.rotation();
+    prepared.extra_sections = track.preserved_sections();
+    return prepared;
+}
 
 TrackEditor::TrackEditor(PreparedTrackEditor prepared)
     : track_name_(std::move(prepared.track_name)),
       editing_existing_track_(prepared.editing_existing_track),
       track_file_(std::move(prepared.track_file)),
-      start_save_(std::move(prepared.start_save)) {}
+      start_save_(std::move(prepared.start_save)),
+      outline_(std::move(prepared.outline)),
+      opened_sectors_(std::move(prepared.sectors)),
+      extra_sections_(std::move(prepared.extra_sections)),
+      markers_(std::move(prepared.markers)) {
+    const auto points = world_points(outline_);
+    viewport_ = widgets::TrackMapViewport::with_points(points);
+    set_rotation(prepared.rotation_degrees);
+}
+
+kui::Entity<TrackEditor> TrackEditor::create(PreparedTrackEditor prepared, kui::Window& window,
+                                             kui::App& app) {
+    auto editor = app.new_entity_with(TrackEditor(std::move(prepared)));
+    const TrackEditor& self = app.read(editor);
+    const std::string opened_name = self.track_name_;
+    const std::vector<telemetry::Sector> sectors = self.opened_sectors_;
+    const SharedPoints points = self.outline_.points;
+    auto name = text_input(opened_name, "Track name", window, app);
+    auto rows = rows_of_sectors(sectors, *points, window, app);
+    app.update(editor, [&](TrackEditor& e, kui::Context<TrackEditor>&) {
+        e.name_input_ = std::move(name);
+        e.satellite_ = satellite_layer(app);
+        e.sectors_ = std::move(rows);
+        e.opened_sectors_.clear();
+    });
+    return editor;
+}
+
+std::string TrackEditor::track_name(const kui::App& app) const {
+    return name_input_ ? app.read(*name_input_).text() : track_name_;
+}
+
+kui::Point TrackEditor::world_to_screen(widgets::Vec2 world) const {
+    return viewport_.unit_to_screen(viewport_.world_to_unit().apply(world), canvas_bounds_);
+}
+
+widgets::Vec2 TrackEditor::pointer_to_world(kui::Point position) const {
+    return viewport_.unit_to_world().apply(viewport_.screen_to_unit(position, canvas_bounds_));
+}
+
+std::size_t TrackEditor::set_sector_point(std::size_t row, std::uint64_t point) {
+    return desk::set_sector_point(sectors_, row, point, outline_.size());
+}
+
+void TrackEditor::remove_sector(std::size_t row) {
+    sectors_.erase(sectors_.begin() + static_cast<std::ptrdiff_t>(row));
+    if (dragged_row_ && row < *dragged_row_)
+        --*dragged_row_;
+}
+
+std::optional<std::size_t> TrackEditor::add_sector(std::uint64_t point,
+                                                   kui::Entity<orsolt::ui::InputState> name) {
+    if (sectors_.empty() || outline_.size() == 0)
+        return std::nullopt;
+    const std::size_t at = sector_insertion_index(sectors_, point);
+    sectors_.insert(sectors_.begin() + static_cast<std::ptrdiff_t>(at),
+                    EditorSectorEntry{std::move(name), point});
+    return at;
+}
+
+void TrackEditor::add_sector_at(const kui::Entity<TrackEditor>& editor, kui::Point position,
+                                kui::Window& window, kui::App& app) {
+    const TrackEditor& self = app.read(editor);
+    const auto world = self.pointer_to_world(position);
+    const auto point = self.outline_.nearest_point({world.x, world.y});
+    if (!point || self.sectors_.empty())
+        return;
+    auto name = text_input(added_sector_name(self.sectors_.size()), "", window, app);
+    app.update(editor, [&](TrackEditor& e, kui::Context<TrackEditor>& cx) {
+        e.add_sector(*point, name);
+        cx.notify();
+    });
+    window.focus(app.read(name).focus_handle);
+    app.update(name, [](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+        input.select_all(cx);
+    });
+}
+
+bool TrackEditor::hover_at(kui::Point position) {
+    const auto world = pointer_to_world(position);
+    const auto point = outline_.nearest_point({world.x, world.y});
+    if (point == hovered_point_)
+        return false;
+    hovered_point_ = point;
+    return true;
+}
+
+bool TrackEditor::drag_sector_to_pointer(kui::Point position) {
+    if (!dragged_row_ || *dragged_row_ >= sectors_.size())
+        return false;
+    const auto world = pointer_to_world(position);
+    const auto point = outline_.nearest_point({world.x, world.y});
+    if (!point || *point == sectors_[*dragged_row_].start_sample)
+        return false;
+    dragged_row_ = set_sector_point(*dragged_row_, *point);
+    return true;
+}
+
+bool TrackEditor::hover_row(std::uint64_t row, bool hovered) {
+    if (hovered && hovered_row_ != row) {
+        hovered_row_ = row;
+        return true;
+    }
+    if (!hovered && hovered_row_ == row) {
+        hovered_row_.reset();
+        return true;
+    }
+    return false;
+}
+
+bool TrackEditor::toggle_satellite(const kui::Entity<TrackEditor>& editor, kui::Window& window,
+                                   kui::App& app) {
+    const TrackEditor& self = app.read(editor);
+    if (!self.satellite_)
+        return false;
+    if (!self.satellite_visible_ && !self.outline_.origin) {
+        root::show_warning_notification(window.handle(), app,
+                                        "GPS data is required before enabling satellite imagery");
+        return false;
+    }
+    app.update(editor, [](TrackEditor& e, kui::Context<TrackEditor>& cx) {
+        e.satellite_visible_ = !e.satellite_visible_;
+        cx.notify();
+    });
+    return true;
+}
+
+void TrackEditor::set_rotation(double degrees) {
+    rotation_degrees_ = whole_rotation(degrees);
+    viewport_.set_rotation(rotation_degrees_);
+}
+
+void TrackEditor::auto_rotate() {
+    if (const auto angle = long_axis_angle(outline_.projected))
+        set_rotation(*angle);
+}
+
+TrackSaveSnapshot TrackEditor::snapshot(const kui::App& app) const {
+    return {.name = track_name(app),
+            .sectors = sector_save_entries(sectors_, app),
+            .extra_sections = extra_sections_,
+            .points = outline_.points,
+            .rotation_degrees = rotation_degrees_};
+}
+
+bool TrackEditor::matches(const TrackSaveSnapshot& snapshot, const kui::App& app) const {
+    return snapshot.points == outline_.points && snapshot.rotation_degrees == rotation_degrees_ &&
+           snapshot.name == track_name(app) &&
+           snapshot.sectors == sector_save_entries(sectors_, app);
+}
 
 void TrackEditor::save(const kui::Entity<TrackEditor>& editor, bool save_as, kui::Window& window,
                        kui::App& app) {
     std::optional<TrackSaveRequest> request;
     TrackSaveStarter start;
+    auto snapshot = std::make_shared<const TrackSaveSnapshot>(app.read(editor).snapshot(app));
     app.update(editor, [&](TrackEditor& self, kui::Context<TrackEditor>& cx) {
         if (self.save_in_progress_)
             return;
-        if (is_blank(self.track_name_)) {
+        if (is_blank(snapshot->name)) {
             self.message_ = track_name_required;
             cx.notify();
             return;
         }
         self.message_.reset();
         self.save_in_progress_ = true;
-        request = TrackSaveRequest{
-            .save_as = save_as, .track_file = self.track_file_, .track_name = self.track_name_};
+        request = TrackSaveRequest{.save_as = save_as,
+                                   .track_file = self.track_file_,
+                                   .track_name = snapshot->name,
+                                   .snapshot = snapshot};
         start = self.start_save_;
         cx.notify();
     });
@@ -52,9 +291,16 @@ void TrackEditor::save(const kui::Entity<TrackEditor>& editor, bool save_as, kui
         start(std::move(*request), window.handle(), editor.downgrade(), app);
 }
 
+void TrackEditor::abandon_save(const kui::WeakEntity<TrackEditor>& editor, kui::App& app) {
+    (void)app.update(editor, [](TrackEditor& self, kui::Context<TrackEditor>& cx) {
+        self.save_in_progress_ = false;
+        cx.notify();
+    });
+}
+
 void TrackEditor::finish_save(const kui::WeakEntity<TrackEditor>& editor,
                               std::expected<std::filesystem::path, std::string> result,
-                              kui::WindowHandle window, kui::App& app) {
+                              kui::WindowHandle window, kui::App& app, bool keep_open) {
     auto updated = app.update(editor, [&](TrackEditor& self, kui::Context<TrackEditor>& cx) {
         self.save_in_progress_ = false;
         if (result)
@@ -65,20 +311,13 @@ void TrackEditor::finish_save(const kui::WeakEntity<TrackEditor>& editor,
     });
     if (!updated || !result)
         return;
+    if (keep_open) {
+        root::show_success_notification(window, app, track_saved_changes_kept);
+        return;
+    }
     // A window closed meanwhile has no dialog left to close.
     (void)app.update_window(
         window, [](kui::Window& w, kui::App& a) { orsolt::ui::close_top_dialog(w, a); });
-}
-
-kui::AnyElement TrackEditor::render(kui::Window&, kui::Context<TrackEditor>&) {
-    auto view = kui::div();
-    view.flex().flex_col().flex_1().gap(kui::rems(design::design_geometry("field_gap")));
-    view.child(kui::text(kui::SharedString(track_name_)));
-    if (message_)
-        view.child(kui::div()
-                       .text_color(design::design_color("danger"))
-                       .child(kui::text(kui::SharedString(*message_))));
-    return kui::into_any(std::move(view));
 }
 
 }  // namespace kelvanor::desk

@@ -39,13 +39,15 @@ std::vector<DialogButton> footer_buttons(const kui::Entity<TrackEditor>& editor,
 
 }  // namespace
 
-void open_track_editor_dialog(PreparedTrackEditor prepared, kui::Window& window, kui::App& app) {
+kui::Entity<TrackEditor> open_track_editor_dialog(PreparedTrackEditor prepared, kui::Window& window,
+                                                  kui::App& app) {
     bool editing = prepared.editing_existing_track;
-    kui::Entity<TrackEditor> editor = app.new_entity_with(TrackEditor(std::move(prepared)));
+    kui::Entity<TrackEditor> editor = TrackEditor::create(std::move(prepared), window, app);
     TrackEditorDialogCapture capture{.editor = editor, .editing_existing_track = editing};
     open_form_dialog(
         [capture](kui::Window& w, kui::App& a) { return track_editor_dialog_form(capture, w, a); },
         window, app);
+    return editor;
 }
 
 DialogForm track_editor_dialog_form(const TrackEditorDialogCapture& capture, kui::Window&,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numbers>
 
 namespace kelvanor::desk::widgets {
 namespace {
@@ -43,10 +45,7 @@ std::pair<float, float> normalised_pointer(const TrackMapViewport& viewport, kui
             1.0F - (py - (cell.height - side) / 2.0F) / side};
 }
 
-bool zoom(TrackMapViewport& v, float dominant, kui::Point at) {
-    if (std::abs(dominant) < least_delta_px)
-        return false;
-    const float f = std::max(1.0F - zoom_per_px * dominant, least_zoom_factor);
+void zoom_by(TrackMapViewport& v, float f, kui::Point at) {
     const auto [x, y] = normalised_pointer(v, at);
     const float px = v.a * x + v.c * y + v.tx;
     const float py = v.b * x + v.d * y + v.ty;
@@ -57,6 +56,13 @@ bool zoom(TrackMapViewport& v, float dominant, kui::Point at) {
     v.tx = px + f * (v.tx - px);  // the map point under the pointer stays there
     v.ty = py + f * (v.ty - py);
     v.fit_to_track = false;
+    v.needs_fit = false;
+}
+
+bool zoom(TrackMapViewport& v, float dominant, kui::Point at) {
+    if (std::abs(dominant) < least_delta_px)
+        return false;
+    zoom_by(v, std::max(1.0F - zoom_per_px * dominant, least_zoom_factor), at);
     return true;
 }
 
@@ -71,10 +77,160 @@ bool pan(TrackMapViewport& v, kui::Point delta) {
     v.tx += v.a * vx + v.c * vy;
     v.ty += v.b * vx + v.d * vy;
     v.fit_to_track = false;
+    v.needs_fit = false;
     return true;
 }
 
+// World to rotated frame: a positive angle turns the drawn map clockwise.
+struct Turn {
+    float cos = 1.0F;
+    float sin = 0.0F;
+};
+
+Turn turn_of(float degrees) {
+    if (degrees == 0.0F)
+        return {};
+    const double radians = static_cast<double>(degrees) * std::numbers::pi / 180.0;
+    return {static_cast<float>(std::cos(radians)), static_cast<float>(std::sin(radians))};
+}
+
+Vec2 turned(Vec2 p, Turn t) {
+    return {p.x * t.cos + p.y * t.sin, -p.x * t.sin + p.y * t.cos};
+}
+
+void recompute_bounds(TrackMapViewport& v) {
+    if (v.outline.empty())
+        return;
+    const Turn t = turn_of(v.rotation);
+    Vec2 lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    Vec2 hi{-lo.x, -lo.y};
+    for (const Vec2& p : v.outline) {
+        const Vec2 r = turned(p, t);
+        lo = {std::min(lo.x, r.x), std::min(lo.y, r.y)};
+        hi = {std::max(hi.x, r.x), std::max(hi.y, r.y)};
+    }
+    if (!std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(hi.x) ||
+        !std::isfinite(hi.y))
+        return;
+    const Vec2 margin{0.05 * (hi.x - lo.x), 0.05 * (hi.y - lo.y)};
+    v.bounds_min = {lo.x - margin.x, lo.y - margin.y};
+    v.bounds_max = {hi.x + margin.x, hi.y + margin.y};
+    v.has_bounds = true;
+    v.needs_fit = true;
+}
+
 }  // namespace
+
+Vec2 MapAffine::apply(Vec2 p) const {
+    const auto x = static_cast<float>(p.x);
+    const auto y = static_cast<float>(p.y);
+    return {a * x + c * y + tx, b * x + d * y + ty};
+}
+
+TrackMapViewport TrackMapViewport::with_points(std::span<const Vec2> points) {
+    TrackMapViewport viewport;
+    viewport.fit_to_track = false;
+    viewport.set_points(points);
+    return viewport;
+}
+
+void TrackMapViewport::set_points(std::span<const Vec2> points) {
+    outline.clear();
+    for (const Vec2& p : points)  // kept in the precision the view works in
+        outline.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
+    recompute_bounds(*this);
+}
+
+bool TrackMapViewport::set_rotation(double degrees) {
+    double r = 0.0;
+    if (std::isfinite(degrees)) {
+        r = std::fmod(degrees, 360.0);
+        if (r < 0.0)
+            r += 360.0;
+        if (r > 180.0)
+            r -= 360.0;
+    }
+    const auto value = static_cast<float>(r);
+    if (value == rotation)
+        return false;
+    rotation = value;
+    recompute_bounds(*this);
+    return true;
+}
+
+bool TrackMapViewport::fit(kui::Bounds area) {
+    if (!needs_fit || !has_bounds)
+        return false;
+    bounds = area;
+    const Cell cell = cell_of(*this);
+    if (!cell.usable())
+        return false;
+    const float side = cell.side();
+    const float p = 2.0F * std::max(padding, 0.0F);
+    const float ax = std::max(cell.width - p, 1.0F) / side;
+    const float ay = std::max(cell.height - p, 1.0F) / side;
+    const auto width = static_cast<float>(bounds_max.x - bounds_min.x);
+    const auto height = static_cast<float>(bounds_max.y - bounds_min.y);
+    const float s = std::max(std::max(width / ax, height / ay), least_fit_scale);
+    a = s;
+    b = 0.0F;
+    c = 0.0F;
+    d = s;
+    tx = static_cast<float>(0.5 * (bounds_min.x + bounds_max.x)) - s / 2.0F;
+    ty = static_cast<float>(0.5 * (bounds_min.y + bounds_max.y)) - s / 2.0F;
+    needs_fit = false;
+    return true;
+}
+
+bool TrackMapViewport::magnify(float magnification, kui::Point at) {
+    const float grown = 1.0F + magnification;
+    if (magnification == 0.0F || !std::isfinite(grown) || grown <= 0.0F)
+        return false;
+    zoom_by(*this, 1.0F / grown, at);
+    return true;
+}
+
+MapAffine TrackMapViewport::world_to_unit() const {
+    // M⁻¹·R: the view's matrix inverted, after the turn into the rotated frame.
+    const float det = a * d - b * c;
+    const float ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+    const Turn t = turn_of(rotation);
+    // R as a matrix: (cos, -sin, sin, cos) in (a, b, c, d) order.
+    const float ra = t.cos, rb = -t.sin, rc = t.sin, rd = t.cos;
+    return {.a = ia * ra + ic * rb,
+            .b = ib * ra + id * rb,
+            .c = ia * rc + ic * rd,
+            .d = ib * rc + id * rd,
+            .tx = -(ia * tx + ic * ty),
+            .ty = -(ib * tx + id * ty)};
+}
+
+MapAffine TrackMapViewport::unit_to_world() const {
+    // R⁻¹·(M·u + t); R⁻¹ is the turn back: (cos, sin, -sin, cos).
+    const Turn t = turn_of(rotation);
+    const float ra = t.cos, rb = t.sin, rc = -t.sin, rd = t.cos;
+    return {.a = ra * a + rc * b,
+            .b = rb * a + rd * b,
+            .c = ra * c + rc * d,
+            .d = rb * c + rd * d,
+            .tx = ra * tx + rc * ty,
+            .ty = rb * tx + rd * ty};
+}
+
+kui::Point TrackMapViewport::unit_to_screen(Vec2 unit, kui::Bounds cell) const {
+    const float side = std::min(cell.size.width, cell.size.height);
+    return {cell.origin.x + (cell.size.width - side) / 2.0F + static_cast<float>(unit.x) * side,
+            cell.origin.y + (cell.size.height - side) / 2.0F +
+                (1.0F - static_cast<float>(unit.y)) * side};
+}
+
+Vec2 TrackMapViewport::screen_to_unit(kui::Point at, kui::Bounds cell) const {
+    const float side = std::min(cell.size.width, cell.size.height);
+    if (!(side > 0.0F))
+        return {0.5, 0.5};
+    return {(at.x - cell.origin.x - (cell.size.width - side) / 2.0F) / side,
+            1.0F - (at.y - cell.origin.y - (cell.size.height - side) / 2.0F) / side};
+}
 
 bool TrackMapViewport::handle_scroll(const kui::ScrollWheelEvent& event, kui::Pixels line_height) {
     if (event.delta.kind == kui::ScrollDelta::Kind::lines || event.modifiers.control) {

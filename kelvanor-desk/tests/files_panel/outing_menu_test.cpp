@@ -2,9 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/persistence/persistent_storage.hpp"
+#include "kelvanor-desk/persistence/preferences_writer.hpp"
+#include "kelvanor-desk/state/file_dialogs.hpp"
+#include "kelvanor-desk/state/last_used_folders.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "support/temporary_folder.hpp"
+#include "telemetry-lib/laps/lap_type.hpp"
+#include "telemetry-lib/track/track_file.hpp"
+#include "telemetry-lib/track/track_geometry.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -67,14 +77,113 @@ TEST(OutingMenu, ListsItsEntriesInOrderAndExtendsOnlyWithACandidate) {
               before + w.app.read(second).telemetry->sample_count());
 }
 
-TEST(OutingMenu, CreatingATrackFromTheFileTimesTheOutingsAgainstIt) {
-    PanelWindow w;
+// The save dialog answers with a file in the test's own folder, which is also the user's
+// documents folder for the test (the track library is made there).
+struct SaveDialog {
+    std::filesystem::path answer;
+    std::vector<FileDialogRequest> asked;
+    std::unique_ptr<PreferencesWriter> writer;
+    std::unique_ptr<testing::ScopedEnvironment> documents;
+    void install(kui::App& app) {
+        const auto folder = answer.parent_path();
+        documents = std::make_unique<testing::ScopedEnvironment>("XDG_DOCUMENTS_DIR", folder);
+        writer = std::make_unique<PreferencesWriter>([folder] { return folder / "state"; });
+        app.set_global(PersistentStorage::load_from({.own = folder / "state"}, *writer));
+        install_last_used_folders(app);
+        app.set_global(FileDialogs{
+            .chooser = [this](const FileDialogRequest& request, FileDialogAnswer reply, kui::App&) {
+                asked.push_back(request);
+                reply({answer});
+            }});
+    }
+};
+
+bool click_button(PanelWindow& w, std::string_view label) {
+    const auto* button = w.node(kui::AccessRole::button, label);
+    if (!button)
+        return false;
+    w.click(*button);
+    return true;
+}
+
+// Saving the editor opened on the file writes the track, installs it and times the outings again.
+TEST(OutingMenu, ATrackCreatedFromTheFileIsSavedAndTimesTheOutingsAgainstIt) {
+    PanelWindow w({1200, 900});
+    testing::TemporaryFolder folder;
+    SaveDialog dialog{
+        .answer = folder.path() / "outing.ktrck", .asked = {}, .writer = {}, .documents = {}};
+    dialog.install(w.app);
     auto outing = w.add(circuit_outing(3), "outing");
     ASSERT_EQ(w.app.read(outing).laps.size(), 1u);
     auto menu = outing_menu(orsolt::ui::PopupMenu(), outing, w.panel.downgrade(), w.window, w.app);
     click(menu, "Create Track from File", w);
+    EXPECT_EQ(w.dialog_count(), 1u);
+    EXPECT_EQ(current_track_handle(w.app), nullptr) << "nothing is installed before the save";
+
+    ASSERT_TRUE(click_button(w, "Save As"));
     w.settle();
-    EXPECT_NE(current_track_handle(w.app), nullptr);
+    ASSERT_EQ(dialog.asked.size(), 1u);
+    EXPECT_EQ(dialog.asked[0].title, "Save Track As");
+    EXPECT_EQ(dialog.asked[0].suggested_name, "outing.ktrck");
+    EXPECT_EQ(dialog.asked[0].start_folder, folder.path() / "Kelvanor" / "tracks");
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "Kelvanor" / "tracks"));
+    EXPECT_EQ(w.dialog_count(), 0u) << "the editor closes once its track is the active one";
+    const auto saved = telemetry::load_track_file(dialog.answer);
+    ASSERT_TRUE(saved) << saved.error().text();
+    ASSERT_NE(current_track_handle(w.app), nullptr);
+    EXPECT_EQ(*current_track_handle(w.app), *saved);
+    EXPECT_GT(w.app.read(outing).laps.size(), 1u);
+}
+
+// Passes of the finish in the recorded path: entries into the disc around it, a pass ending
+// once the path has left it, so a car crawling along the line counts once.
+std::size_t finish_passes(const telemetry::TelemetryFile& file, telemetry::Point finish,
+                          double radius_m) {
+    std::size_t passes = 0;
+    bool inside = false;
+    for (std::uint64_t i = 0; i < file.sample_count(); ++i) {
+        const auto at = file.position_at_sample(i);
+        if (!at)
+            continue;
+        const bool now = telemetry::haversine_distance(*at, finish) < radius_m;
+        if (now && !inside)
+            ++passes;
+        inside = now;
+    }
+    return passes;
+}
+
+TEST(OutingMenu, TheLapsOfARealOutingAreDetectedAgainstItsSavedTrack) {
+    PanelWindow w({1200, 900});
+    testing::TemporaryFolder folder;
+    SaveDialog dialog{
+        .answer = folder.path() / "Road America.ktrck", .asked = {}, .writer = {}, .documents = {}};
+    dialog.install(w.app);
+    auto loaded = w.load(testing::testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo"));
+    ASSERT_TRUE(loaded) << loaded.error();
+    const auto outing = *loaded;
+    auto menu = outing_menu(orsolt::ui::PopupMenu(), outing, w.panel.downgrade(), w.window, w.app);
+    click(menu, "Create Track from File", w);
+    ASSERT_TRUE(click_button(w, "Save As"));
+    w.settle();
+
+    const auto saved = telemetry::load_track_file(dialog.answer);
+    ASSERT_TRUE(saved) << saved.error().text();
+    ASSERT_EQ(w.app.read(outing).laps_track_generation, current_track_generation(w.app));
+    const auto& laps = w.app.read(outing).laps;
+    std::size_t regular = 0;
+    std::string kinds;
+    for (const auto& lap : laps) {
+        regular += (*w.app.read(lap).lap)->kind.is_regular() ? 1 : 0;
+        kinds += telemetry::lap_type_text((*w.app.read(lap).lap)->kind) + " ";
+    }
+    const std::size_t passes =
+        finish_passes(*w.app.read(outing).telemetry, saved->finish_point(), 30.0);
+    EXPECT_EQ(passes, 2u);
+    // One lap between each two passes; the pull-in after the last pass is the in lap.
+    EXPECT_EQ(regular, passes - 1) << kinds;
+    ASSERT_FALSE(laps.empty());
+    EXPECT_EQ((*w.app.read(laps.back()).lap)->kind.kind, telemetry::LapKind::InLap) << kinds;
 }
 
 }  // namespace

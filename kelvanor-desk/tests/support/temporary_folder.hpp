@@ -3,6 +3,8 @@
 // of the test.
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace kelvanor::desk::testing {
@@ -19,6 +21,19 @@ class TemporaryFolder {
 
   private:
     std::filesystem::path path_;
+};
+
+// An environment variable set for one test and given back its old value (or unset) after it.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char* name, const std::filesystem::path& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
 };
 
 }  // namespace kelvanor::desk::testing

@@ -2,7 +2,15 @@
 
 #include "support/root_window.hpp"
 
+#include <cstdlib>
+#include "kelvanor-desk/main/global_maps_config.hpp"
+#include "kelvanor-desk/track_editor/track_from_outing.hpp"
+#include "support/temporary_folder.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "track_editor/loopback_proxy.hpp"
+
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/input_state.hpp"
 #include "support/screenshot.hpp"
 #include "ui-framework/window.hpp"
 
@@ -143,8 +151,10 @@ TEST_F(TrackEditorDialogTest, AFailedOrRefusedSaveKeepsTheDialogOpen) {
     EXPECT_FALSE(w.button("Save")->info.state.disabled);
 
     // A name that is blank once trimmed is refused before anything starts.
-    w.app.update(editor,
-                 [](TrackEditor& e, kui::Context<TrackEditor>&) { e.set_track_name(" \t "); });
+    w.app.update(*editor.read(w.app).name_input(),
+                 [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                     input.set_value(" \t ", w.window, cx);
+                 });
     ASSERT_TRUE(w.click("Save"));
     EXPECT_EQ(save.requests.size(), 1u);
     EXPECT_EQ(editor.read(w.app).message(), "Track name is required");
@@ -209,6 +219,95 @@ TEST_F(TrackEditorDialogTest, DialogOverAWindowShowsOnePrimaryButton) {
     expect_near(sample(save_as_bounds), design::button_colors({.kind = ButtonKind::secondary},
                                                               design::ButtonState::normal, false)
                                             .background);
+}
+
+// The editor over a real outing's outline: a click on the map adds a sector there, a handle
+// dragged along the outline moves its row, and the frame is kept to look at.
+TEST_F(TrackEditorDialogTest, TheMapAddsAndMovesSectorsUnderThePointer) {
+    auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                               "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    const auto track = track_from_outing(*file, "Road America");
+    ASSERT_TRUE(track);
+    PreparedTrackEditor p = prepare_track_editor(*track, std::nullopt, false);
+    p.start_save = save.starter();
+    auto editor = open_track_editor_dialog(std::move(p), w.window, w.app);
+    w.settle();
+    const TrackEditor& e = editor.read(w.app);
+    ASSERT_GT(e.canvas_bounds().size.width, 100.0F);
+    ASSERT_EQ(e.sectors().size(), 1u);
+
+    // A third of the way round the outline.
+    const auto& outline = e.outline().projected;
+    const std::size_t third = outline.size() / 3;
+    const kui::Point at = e.world_to_screen({outline[third].east, outline[third].north});
+    w.click_at(at);
+    w.settle();
+    ASSERT_EQ(e.sectors().size(), 2u);
+    EXPECT_NEAR(static_cast<double>(e.sectors()[1].start_sample), static_cast<double>(third), 3.0);
+    EXPECT_EQ(w.app.read(e.sectors()[1].name_input).text(), "S2");
+
+    // Its handle dragged to two thirds of the way round.
+    const std::size_t two_thirds = 2 * outline.size() / 3;
+    const kui::Point handle = e.world_to_screen(
+        {outline[e.sectors()[1].start_sample].east, outline[e.sectors()[1].start_sample].north});
+    const kui::Point to = e.world_to_screen({outline[two_thirds].east, outline[two_thirds].north});
+    w.test_app.simulate_mouse_move(w.handle, handle);
+    w.test_app.simulate_mouse_down(w.handle, handle);
+    w.test_app.simulate_mouse_move(w.handle, to);
+    w.test_app.simulate_mouse_up(w.handle, to);
+    w.settle();
+    ASSERT_EQ(e.sectors().size(), 2u) << "a press on a handle adds nothing";
+    EXPECT_NEAR(static_cast<double>(e.sectors()[1].start_sample), static_cast<double>(two_thirds),
+                3.0);
+    EXPECT_EQ(e.dragged_row(), std::nullopt);
+    ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_outline.png"));
+}
+
+// With a maps proxy the editor draws its tiles under the outline once switched on; with a proxy
+// that cannot be reached it says so once and the map goes on without imagery.
+TEST_F(TrackEditorDialogTest, SatelliteImageryComesFromTheProxyOrIsSaidToBeMissing) {
+    testing::TemporaryFolder folder;
+    ::setenv("XDG_DATA_HOME", folder.path().c_str(),
+             1);  // the tile cache lives in the test's folder
+    const std::string tile = testing::png_tile(QColor(0, 200, 0));
+    testing::LoopbackProxy proxy([&](const std::string&) {
+        return testing::LoopbackProxy::Reply{
+            .status = 200, .headers = {"Cache-Control: max-age=600"}, .body = tile};
+    });
+    auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                               "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    const auto track = track_from_outing(*file, "Road America");
+    for (const auto& [url, reachable] :
+         {std::pair{proxy.url(), true}, std::pair{std::string("http://127.0.0.1:1"), false}}) {
+        w.app.set_global(GlobalMapsConfig::from_cli(url, 16, 180, 20, false));
+        auto editor = open_track_editor_dialog(prepare_track_editor(*track, std::nullopt, false),
+                                               w.window, w.app);
+        w.settle();
+        EXPECT_FALSE(editor.read(w.app).satellite_visible());
+        ASSERT_TRUE(w.click("Satellite"));
+        for (int i = 0; i < 50 && proxy.requests().empty() == reachable; ++i)
+            w.settle();
+        for (int i = 0; i < 20; ++i)
+            w.settle();
+        const TrackEditor& e = editor.read(w.app);
+        EXPECT_TRUE(e.satellite_visible());
+        EXPECT_EQ(e.satellite()->last_error().has_value(), !reachable);
+        const kui::Bounds map = e.canvas_bounds();
+        kui::FrameImage frame = w.window.capture_frame(w.app);
+        const auto pixel =
+            frame.pixel(static_cast<int>(map.origin.x + 4), static_cast<int>(map.origin.y + 4));
+        if (reachable) {
+            ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_satellite.png"));
+            EXPECT_GT(pixel.g, 0.6F) << "the green tile under the map's corner";
+        } else {
+            EXPECT_LT(pixel.g, 0.4F);
+            ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_no_imagery.png"));
+        }
+        ASSERT_TRUE(w.click("Cancel"));
+    }
+    EXPECT_FALSE(proxy.requests().empty());
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace kelvanor::desk::widgets {
 namespace {
 
@@ -123,6 +126,117 @@ TEST(TrackMapViewport, TheFitAndTheCellTransformShowTheSamePlace) {
     const kui::Point p = back.to_screen({50, 0});
     EXPECT_NEAR(p.x, fit.to_screen({50, 0}).x, 1e-3);
     EXPECT_NEAR(p.y, fit.to_screen({50, 0}).y, 1e-3);
+}
+
+// A track 1000 m east–west and 100 m north–south: with its 5 % margins 1100 m by 110 m.
+const std::vector<Vec2> box{{0, 0}, {1000, 0}, {1000, 100}, {0, 100}};
+const kui::Bounds wide{{0, 0}, {400, 200}};
+
+kui::Point drawn(const TrackMapViewport& v, Vec2 world) {
+    return v.unit_to_screen(v.world_to_unit().apply(world), wide);
+}
+
+TEST(TrackMapViewport, RotationsAreKeptInTheHalfOpenCircle) {
+    const std::pair<double, float> cases[] = {{540, 180}, {-180, 180}, {190, -170},
+                                              {NAN, 0},   {-90, -90},  {720, 0}};
+    for (const auto& [given, kept] : cases) {
+        auto v = TrackMapViewport::with_points(box);
+        v.rotation = 45;
+        EXPECT_TRUE(v.set_rotation(given)) << given;
+        EXPECT_EQ(v.rotation, kept) << given;
+        EXPECT_FALSE(v.set_rotation(given)) << "the same value again changes nothing";
+    }
+}
+
+TEST(TrackMapViewport, AFitFillsTheLimitingAxisAndCentresTheOther) {
+    auto v = TrackMapViewport::with_points(box);
+    ASSERT_TRUE(v.fit(wide));
+    // ax = 400/200, ay = 200/200: s = max(1100 / 2, 110 / 1) = 550, t = (500, 50) - 275.
+    EXPECT_FLOAT_EQ(v.a, 550.0F);
+    EXPECT_FLOAT_EQ(v.d, 550.0F);
+    EXPECT_FLOAT_EQ(v.tx, 225.0F);
+    EXPECT_FLOAT_EQ(v.ty, -225.0F);
+    EXPECT_FALSE(v.fit(wide)) << "fitted once until asked again";
+
+    const struct {
+        Vec2 world;
+        kui::Point screen;
+    } cases[] = {
+        {{500, 50}, {200, 100}},  // the centre
+        {{0, 0}, {100.0F - 225.0F / 550.0F * 200.0F, 200.0F - 225.0F / 550.0F * 200.0F}},
+        {{1000, 100}, {100.0F + 775.0F / 550.0F * 200.0F, 200.0F - 325.0F / 550.0F * 200.0F}},
+    };
+    for (const auto& c : cases) {
+        const kui::Point p = drawn(v, c.world);
+        EXPECT_NEAR(p.x, c.screen.x, 1e-3) << c.world.x;
+        EXPECT_NEAR(p.y, c.screen.y, 1e-3) << c.world.y;
+    }
+}
+
+TEST(TrackMapViewport, ATurnedMapFitsItsTurnedBoundsAndTurnsClockwise) {
+    auto v = TrackMapViewport::with_points(box);
+    ASSERT_TRUE(v.set_rotation(90));
+    // Turned: 110 m wide and 1100 m high, so the height limits: s = 1100, t = (50, -500) - 550.
+    ASSERT_TRUE(v.fit(wide));
+    EXPECT_FLOAT_EQ(v.a, 1100.0F);
+    EXPECT_FLOAT_EQ(v.tx, -500.0F);
+    EXPECT_FLOAT_EQ(v.ty, -1050.0F);
+    // East is at the bottom, north to the right.
+    const kui::Point east = drawn(v, {1000, 0});
+    EXPECT_NEAR(east.x, 100.0F + 500.0F / 1100.0F * 200.0F, 1e-3);
+    EXPECT_NEAR(east.y, 200.0F - 50.0F / 1100.0F * 200.0F, 1e-3);
+    const kui::Point north = drawn(v, {0, 100});
+    EXPECT_GT(north.x, drawn(v, {0, 0}).x);
+    // unit_to_world undoes world_to_unit.
+    for (const Vec2 p : box) {
+        const Vec2 back = v.unit_to_world().apply(v.world_to_unit().apply(p));
+        EXPECT_NEAR(back.x, p.x, 1e-3);
+        EXPECT_NEAR(back.y, p.y, 1e-3);
+    }
+}
+
+TEST(TrackMapViewport, DegenerateOutlinesAndPaddingKeepTheFitFinite) {
+    // At the origin, where the tiny scale is not lost against the point's own size in floats.
+    const std::vector<Vec2> one{{0, 0}};
+    auto single = TrackMapViewport::with_points(one);
+    ASSERT_TRUE(single.fit(wide));
+    EXPECT_FLOAT_EQ(single.a, least_fit_scale);
+    const kui::Point at = drawn(single, {0, 0});
+    EXPECT_NEAR(at.x, 200, 1e-2);
+    EXPECT_NEAR(at.y, 100, 1e-2);
+
+    auto padded = TrackMapViewport::with_points(box);
+    padded.padding = 150;  // more than half the cell's height
+    ASSERT_TRUE(padded.fit(wide));
+    EXPECT_FLOAT_EQ(padded.a, 22000.0F);  // max(1100 / 0.5, 110 / 0.005)
+
+    auto none = TrackMapViewport::with_points({});
+    EXPECT_FALSE(none.fit(wide));
+    auto sizeless = TrackMapViewport::with_points(box);
+    EXPECT_FALSE(sizeless.fit({{0, 0}, {0, 200}}));
+    EXPECT_TRUE(sizeless.fit(wide)) << "retried at the next layout";
+}
+
+TEST(TrackMapViewport, PinchAndPanCancelAPendingFitAndAMiddleClickAsksAgain) {
+    auto v = TrackMapViewport::with_points(box);
+    ASSERT_TRUE(v.fit(wide));
+    // m = 1 halves the scale about the pointer: the map point under it stays there.
+    const kui::Point pointer{150, 60};
+    const Vec2 under = v.unit_to_world().apply(v.screen_to_unit(pointer, wide));
+    ASSERT_TRUE(v.magnify(1.0F, pointer));
+    EXPECT_FLOAT_EQ(v.a, 275.0F);
+    const kui::Point still = drawn(v, under);
+    EXPECT_NEAR(still.x, pointer.x, 1e-3);
+    EXPECT_NEAR(still.y, pointer.y, 1e-3);
+    EXPECT_FALSE(v.magnify(0.0F, pointer));
+    EXPECT_FALSE(v.magnify(-1.0F, pointer));
+    EXPECT_FALSE(v.magnify(NAN, pointer));
+
+    v.set_rotation(30);  // a new rotation asks for a fit; a pan before the layout cancels it
+    ASSERT_TRUE(v.handle_scroll(pixels(10, 0), line_height_px));
+    EXPECT_FALSE(v.fit(wide));
+    v.request_fit();
+    EXPECT_TRUE(v.fit(wide));
 }
 
 }  // namespace

@@ -1,17 +1,29 @@
 #pragma once
-// The track editor as its dialog sees it: the track being edited, whether a save is running and
-// the file that plain Save writes to. The editing itself and the writing of the file belong to
-// the editor's own views and to the background save that its opener supplies.
+// The track editor: the outline being edited (fixed for the editor's life), its sector rows (the
+// first is the start/finish line), the name and the rotation, the map's viewport and the pointer
+// state over it (the outline point under the pointer, the handle being dragged, the row under the
+// pointer), whether a save is running and the file that plain Save writes to. The writing of the
+// file belongs to the background save that its opener supplies.
 
 #include "ui-framework/context.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/entity.hpp"
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "kelvanor-desk/track_editor/editor_outline.hpp"
+#include "kelvanor-desk/track_editor/satellite_layer.hpp"
+#include "kelvanor-desk/track_editor/sector_entries.hpp"
+#include "kelvanor-desk/track_editor/track_save.hpp"
+#include "kelvanor-desk/widgets/track_map_viewport.hpp"
+#include "telemetry-lib/track/track.hpp"
 
 namespace kelvanor::desk {
 
@@ -21,6 +33,8 @@ struct TrackSaveRequest {
     bool save_as = false;
     std::optional<std::filesystem::path> track_file;  // the file plain Save writes to
     std::string track_name;
+    // The track as it was when Save was pressed.
+    std::shared_ptr<const TrackSaveSnapshot> snapshot;
 };
 
 // Starts writing the track off the UI thread. When it ends, the save reports back on the UI
@@ -34,19 +48,88 @@ struct PreparedTrackEditor {
     bool editing_existing_track = false;
     std::optional<std::filesystem::path> track_file;
     TrackSaveStarter start_save;
+    EditorOutline outline;
+    // Made when the dialog opens: one row per sector of the opened track, else "S1" at point 0.
+    std::vector<telemetry::Sector> sectors;
+    double rotation_degrees = 0.0;
+    std::vector<telemetry::PreservedSection> extra_sections;
+    std::vector<TrackCuePoint> markers;  // sorted by distance
 };
+
+// An editor over a track's outline and sectors, starting at its finish point.
+PreparedTrackEditor prepare_track_editor(const telemetry::Track& track,
+                                         std::optional<std::filesystem::path> track_file,
+                                         bool editing_existing_track);
 
 inline constexpr const char* track_name_required = "Track name is required";
 
 class TrackEditor {
   public:
     explicit TrackEditor(PreparedTrackEditor prepared);
+    // The name input and the sector rows need the window: made once the editor is an entity.
+    static kui::Entity<TrackEditor> create(PreparedTrackEditor prepared, kui::Window& window,
+                                           kui::App& app);
 
     bool save_in_progress() const { return save_in_progress_; }
     const std::optional<std::filesystem::path>& track_file() const { return track_file_; }
     bool editing_existing_track() const { return editing_existing_track_; }
+    // The name input's text when the editor has one.
+    std::string track_name(const kui::App& app) const;
     const std::string& track_name() const { return track_name_; }
-    void set_track_name(std::string name) { track_name_ = std::move(name); }
+    const std::optional<kui::Entity<orsolt::ui::InputState>>& name_input() const {
+        return name_input_;
+    }
+
+    const EditorOutline& outline() const { return outline_; }
+    const std::vector<EditorSectorEntry>& sectors() const { return sectors_; }
+    double rotation_degrees() const { return rotation_degrees_; }
+    const std::vector<TrackCuePoint>& markers() const { return markers_; }
+    const widgets::TrackMapViewport& viewport() const { return viewport_; }
+    widgets::TrackMapViewport& viewport() { return viewport_; }
+    std::optional<std::size_t> hovered_point() const { return hovered_point_; }
+    std::optional<std::size_t> dragged_row() const { return dragged_row_; }
+    std::optional<std::uint64_t> hovered_row() const { return hovered_row_; }
+
+    // The map area as last laid out; the canvas maps world metres into its centred square.
+    void set_canvas_bounds(kui::Bounds bounds) { canvas_bounds_ = bounds; }
+    kui::Bounds canvas_bounds() const { return canvas_bounds_; }
+    kui::Point world_to_screen(widgets::Vec2 world) const;
+    widgets::Vec2 pointer_to_world(kui::Point position) const;
+
+    // Row edits. `row` must name a row. Moving a row keeps the rows after the first in lap
+    // order and returns where the row now stands.
+    std::size_t set_sector_point(std::size_t row, std::uint64_t point);
+    void remove_sector(std::size_t row);
+    // Inserts a row at its place in lap order; nothing on an empty outline or without rows.
+    std::optional<std::size_t> add_sector(std::uint64_t point,
+                                          kui::Entity<orsolt::ui::InputState> name);
+    // A press on the map: a new row "S{n + 1}" at the nearest outline point, its name focused
+    // and selected.
+    static void add_sector_at(const kui::Entity<TrackEditor>& editor, kui::Point position,
+                              kui::Window& window, kui::App& app);
+
+    // Pointer state; each returns whether the editor changed.
+    bool hover_at(kui::Point position);
+    void pick_row(std::size_t row) { dragged_row_ = row; }
+    bool drag_sector_to_pointer(kui::Point position);
+    void release_row() { dragged_row_.reset(); }
+    bool hover_row(std::uint64_t row, bool hovered);
+
+    // Satellite imagery: absent without a maps proxy; shown only when switched on.
+    const std::shared_ptr<SatelliteLayer>& satellite() const { return satellite_; }
+    bool satellite_visible() const { return satellite_visible_; }
+    // Switches the imagery; without GPS points it cannot be switched on (false, with the
+    // warning pushed on the window).
+    static bool toggle_satellite(const kui::Entity<TrackEditor>& editor, kui::Window& window,
+                                 kui::App& app);
+
+    // The rotation slider's value or the "Auto" button's long axis: degrees in (-180, 180].
+    void set_rotation(double degrees);
+    void auto_rotate();
+
+    // The save snapshot and whether the editor still shows what it holds.
+    TrackSaveSnapshot snapshot(const kui::App& app) const;
+    bool matches(const TrackSaveSnapshot& snapshot, const kui::App& app) const;
     // The last refusal or failure of a save, shown in the editor.
     const std::optional<std::string>& message() const { return message_; }
 
@@ -56,9 +139,13 @@ class TrackEditor {
                      kui::App& app);
     // The background save has ended. A written file becomes the track file and the editor's
     // dialog (the window's top dialog) closes; a failure stays in the editor.
+    // The save ended without writing (dialog cancelled, or the dialogs moved meanwhile).
+    static void abandon_save(const kui::WeakEntity<TrackEditor>& editor, kui::App& app);
+    // With `keep_open` the file was written but the editor or the workspace moved on meanwhile:
+    // the editor stays open and says that the newer changes were kept.
     static void finish_save(const kui::WeakEntity<TrackEditor>& editor,
                             std::expected<std::filesystem::path, std::string> result,
-                            kui::WindowHandle window, kui::App& app);
+                            kui::WindowHandle window, kui::App& app, bool keep_open = false);
 
     kui::AnyElement render(kui::Window& window, kui::Context<TrackEditor>& cx);
 
@@ -69,6 +156,20 @@ class TrackEditor {
     TrackSaveStarter start_save_;
     bool save_in_progress_ = false;
     std::optional<std::string> message_;
+    std::optional<kui::Entity<orsolt::ui::InputState>> name_input_;
+    EditorOutline outline_;
+    std::vector<telemetry::Sector> opened_sectors_;
+    std::vector<EditorSectorEntry> sectors_;
+    double rotation_degrees_ = 0.0;
+    std::vector<telemetry::PreservedSection> extra_sections_;
+    std::vector<TrackCuePoint> markers_;
+    widgets::TrackMapViewport viewport_;
+    kui::Bounds canvas_bounds_{};
+    std::optional<std::size_t> hovered_point_;
+    std::optional<std::size_t> dragged_row_;
+    std::optional<std::uint64_t> hovered_row_;
+    std::shared_ptr<SatelliteLayer> satellite_;
+    bool satellite_visible_ = false;
 };
 
 }  // namespace kelvanor::desk

@@ -19,7 +19,9 @@ struct TrackEditorDialogCapture {
     bool editing_existing_track = false;
 };
 
-void open_track_editor_dialog(PreparedTrackEditor prepared, kui::Window& window, kui::App& app);
+// The editor shown in the dialog.
+kui::Entity<TrackEditor> open_track_editor_dialog(PreparedTrackEditor prepared, kui::Window& window,
+                                                  kui::App& app);
 
 // Run at every render, so the buttons follow the editor's save state.
 DialogForm track_editor_dialog_form(const TrackEditorDialogCapture& capture, kui::Window& window,

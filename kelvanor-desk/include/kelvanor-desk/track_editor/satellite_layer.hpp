@@ -1,0 +1,83 @@
+#pragma once
+// The satellite imagery beneath a track map: for the part of the earth the map shows it picks a
+// tile zoom at which a tile pixel is about a screen pixel, keeps the decoded tiles it has, and
+// fetches missing ones from the maps proxy on background tasks (at most eight at once), so a
+// slow or absent proxy never holds up a frame. The latest failure is kept for the map to show.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kelvanor-desk/track_editor/maps_proxy_client.hpp"
+#include "kelvanor-desk/track_editor/satellite_tile_fetch.hpp"
+#include "telemetry-lib/track/point.hpp"
+#include "ui-framework/geometry.hpp"
+
+namespace kui {
+class App;
+struct ImageData;
+}  // namespace kui
+
+namespace kelvanor::desk {
+
+// The cache folder of a proxy: LocalAppData/Kelvanor/maps/mapbox-satellite/{SipHash of the URL}.
+std::filesystem::path tile_cache_folder(std::string_view proxy_url);
+
+// The zoom at which the view's tiles are about one device pixel each, lowered until at most
+// `budget` tiles cover it.
+std::uint8_t choose_zoom(float width_px, float height_px, double metres_per_px, double latitude,
+                         std::uint32_t budget);
+
+// The north-west corner of a tile.
+telemetry::Point tile_corner(std::uint8_t zoom, double x, double y);
+
+struct SatelliteSettings {
+    std::string proxy_url;
+    std::uint64_t cache_size_bytes = 0;
+    std::uint32_t tile_requests_per_minute = 0;
+    std::string install_id;
+    std::filesystem::path cache_folder;
+};
+
+class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
+  public:
+    explicit SatelliteLayer(SatelliteSettings settings);
+
+    struct DrawItem {
+        std::shared_ptr<const kui::ImageData> image;
+        kui::Bounds rect;
+    };
+    // How the map places the earth: local metres (east, north) around `origin` to the screen.
+    struct View {
+        telemetry::Point origin;
+        kui::Bounds bounds;
+        float scale_factor = 1.0F;
+        std::function<kui::Point(double east, double north)> to_screen;
+        std::function<telemetry::LocalPoint(kui::Point)> to_local;
+    };
+    // The tiles held for the view with their screen rectangles; missing tiles are asked for and
+    // `arrived` runs on the UI thread when one comes in.
+    std::vector<DrawItem> prepare(const View& view, kui::App& app, std::function<void()> arrived);
+    const std::optional<std::string>& last_error() const { return last_error_; }
+    std::size_t held_tiles() const { return tiles_.size(); }
+
+  private:
+    void request(TileAddress tile, kui::App& app, std::function<void()> arrived);
+
+    SatelliteSettings settings_;
+    std::shared_ptr<MapsRateLimiter> limiter_;
+    std::map<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>,
+             std::shared_ptr<const kui::ImageData>>
+        tiles_;
+    std::set<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>> running_;
+    std::set<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>> failed_;
+    std::optional<std::string> last_error_;
+};
+
+}  // namespace kelvanor::desk

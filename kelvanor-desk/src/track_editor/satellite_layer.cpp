@@ -1,0 +1,161 @@
+#include "kelvanor-desk/track_editor/satellite_layer.hpp"
+
+#include "kelvanor-platform/known_folders.hpp"
+#include "kelvanor-script-modules/sip_hash.hpp"
+#include "ui-framework/app.hpp"
+#include "ui-framework/scene.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace kelvanor::desk {
+
+namespace {
+
+constexpr double metres_per_degree = 111194.92664455874;
+constexpr double equator_m = 40075016.68557849;
+constexpr std::uint32_t tile_budget = 256;
+constexpr std::size_t most_running = 8;
+
+using Key = std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>;
+
+std::shared_ptr<const kui::ImageData> image_of(const DecodedTile& tile) {
+    auto image = std::make_shared<kui::ImageData>();
+    image->width = tile.width;
+    image->height = tile.height;
+    image->rgba = tile.bgra;
+    for (std::size_t i = 0; i + 3 < image->rgba.size(); i += 4)
+        std::swap(image->rgba[i], image->rgba[i + 2]);
+    return image;
+}
+
+telemetry::Point geographic(telemetry::Point origin, telemetry::LocalPoint local) {
+    const double lon_scale = std::cos(origin.lat * std::numbers::pi / 180.0) * metres_per_degree;
+    return {origin.lat + local.north / metres_per_degree,
+            origin.lon + (lon_scale > 0 ? local.east / lon_scale : 0.0)};
+}
+
+telemetry::LocalPoint local_of(telemetry::Point origin, telemetry::Point p) {
+    const double lon_scale = std::cos(origin.lat * std::numbers::pi / 180.0) * metres_per_degree;
+    return {(p.lon - origin.lon) * lon_scale, (p.lat - origin.lat) * metres_per_degree};
+}
+
+}  // namespace
+
+std::filesystem::path tile_cache_folder(std::string_view proxy_url) {
+    script_modules::SipHasher13 hasher;
+    hasher.write_text(proxy_url);
+    const auto base =
+        platform::local_application_data_folder().value_or(std::filesystem::temp_directory_path());
+    return base / "Kelvanor" / "maps" / "mapbox-satellite" /
+           fmt::format("{:016x}", hasher.finish());
+}
+
+std::uint8_t choose_zoom(float width_px, float height_px, double metres_per_px, double latitude,
+                         std::uint32_t budget) {
+    const double h =
+        std::log2(std::max(std::abs(std::cos(latitude * std::numbers::pi / 180.0)), 0.01) *
+                  equator_m / (std::max(metres_per_px, 0.1) * 256.0));
+    const int top = std::clamp(static_cast<int>(std::ceil(h - 0.25)), 0, 22);
+    for (int z = top; z >= 1; --z) {
+        const double k = std::exp2(h - z);
+        const double columns = std::ceil(std::max(width_px, 0.0F) / (256.0 * k)) + 1;
+        const double rows = std::ceil(std::max(height_px, 0.0F) / (256.0 * k)) + 1;
+        if (columns * rows <= budget)
+            return static_cast<std::uint8_t>(z);
+    }
+    return 0;
+}
+
+telemetry::Point tile_corner(std::uint8_t zoom, double x, double y) {
+    const double n = std::ldexp(1.0, zoom);
+    const double lat = std::atan(std::sinh(std::numbers::pi * (1.0 - 2.0 * y / n)));
+    return {lat * 180.0 / std::numbers::pi, x / n * 360.0 - 180.0};
+}
+
+SatelliteLayer::SatelliteLayer(SatelliteSettings settings)
+    : settings_(std::move(settings)),
+      limiter_(std::make_shared<MapsRateLimiter>(settings_.tile_requests_per_minute, 0)) {}
+
+std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, kui::App& app,
+                                                              std::function<void()> arrived) {
+    std::vector<DrawItem> items;
+    const kui::Bounds b = view.bounds;
+    if (b.empty())
+        return items;
+    double north = -90, south = 90, east = -180, west = 180;
+    for (const kui::Point corner : {b.origin, b.top_right(), b.bottom_left(), b.bottom_right()}) {
+        const telemetry::Point p = geographic(view.origin, view.to_local(corner));
+        north = std::max(north, p.lat);
+        south = std::min(south, p.lat);
+        east = std::max(east, p.lon);
+        west = std::min(west, p.lon);
+    }
+    const auto left = view.to_local(b.origin), right = view.to_local(b.top_right());
+    const float s = std::max(view.scale_factor, 1.1920929e-7F);
+    const float w = std::max(b.size.width, 1.0F) * s, h = std::max(b.size.height, 1.0F) * s;
+    const double metres =
+        std::max(std::hypot(right.east - left.east, right.north - left.north), 1.0);
+    const std::uint8_t zoom = choose_zoom(w, h, metres / w, (north + south) / 2, tile_budget);
+    const TileAddress nw = tile_at(north, west, zoom), se = tile_at(south, east, zoom);
+    for (std::uint32_t y = nw.y; y <= se.y; ++y) {
+        for (std::uint32_t x = nw.x; x <= se.x; ++x) {
+            const Key key{zoom, x, y};
+            if (const auto found = tiles_.find(key); found != tiles_.end()) {
+                const auto a = local_of(view.origin, tile_corner(zoom, x, y));
+                const auto c = local_of(view.origin, tile_corner(zoom, x + 1.0, y + 1.0));
+                const kui::Point p = view.to_screen(a.east, a.north);
+                const kui::Point q = view.to_screen(c.east, c.north);
+                items.push_back({found->second,
+                                 {{std::min(p.x, q.x), std::min(p.y, q.y)},
+                                  {std::abs(q.x - p.x), std::abs(q.y - p.y)}}});
+            } else if (!failed_.contains(key)) {
+                request({zoom, x, y}, app, arrived);
+            }
+        }
+    }
+    return items;
+}
+
+void SatelliteLayer::request(TileAddress tile, kui::App& app, std::function<void()> arrived) {
+    const Key key{tile.zoom, tile.x, tile.y};
+    if (running_.contains(key) || running_.size() >= most_running)
+        return;
+    running_.insert(key);
+    const TileFetchSettings fetch{.proxy_url = settings_.proxy_url,
+                                  .cache_size_bytes = settings_.cache_size_bytes,
+                                  .install_id = settings_.install_id,
+                                  .cache_folder = settings_.cache_folder};
+    app.background().run([weak = weak_from_this(), limiter = limiter_, fetch, tile, key, arrived,
+                          &app] {
+        auto outcome = fetch_satellite_tile(tile, false, fetch, *limiter, unix_now());
+        std::shared_ptr<const kui::ImageData> image;
+        std::optional<std::string> error;
+        if (auto* loaded = std::get_if<TileLoaded>(&outcome))
+            image = image_of(loaded->tile);
+        else if (auto* limited = std::get_if<TileRateLimited>(&outcome); limited && limited->tile)
+            image = image_of(*limited->tile);
+        else if (auto* failed = std::get_if<TileFailed>(&outcome))
+            error = failed->error;
+        app.foreground().post([weak, key, image, error, arrived] {
+            const auto layer = weak.lock();
+            if (!layer)
+                return;
+            layer->running_.erase(key);
+            if (image) {
+                layer->tiles_[key] = image;
+                layer->last_error_.reset();
+            } else if (error) {
+                layer->failed_.insert(key);  // not asked again while this map is open
+                layer->last_error_ = *error;
+            }
+            if (arrived)
+                arrived();
+        });
+    });
+}
+
+}  // namespace kelvanor::desk

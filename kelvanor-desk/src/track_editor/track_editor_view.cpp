@@ -1,0 +1,425 @@
+// The track editor's body: the map (outline, sector handles, the hover dot) beside a side panel
+// with the name, the rotation and the sector rows. Left-click the map to add a sector, drag a
+// handle to move one; the right button pans, the wheel zooms and the middle button refits.
+
+#include "kelvanor-desk/track_editor/track_editor.hpp"
+
+#include "kelvanor-desk/track_editor/sector_row_state.hpp"
+#include "kelvanor-desk/track_editor/sector_rows.hpp"
+#include "kelvanor-desk/widgets/map_strokes.hpp"
+
+#include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/input_element.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+
+#include "ui-framework/canvas.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+#include <fmt/format.h>
+
+namespace kelvanor::desk {
+
+namespace design = orsolt::ui::design;
+namespace kit = orsolt::ui;
+
+namespace {
+
+inline constexpr const char* map_hint =
+    "Left-click the map to add a sector, drag handles to adjust start points.";
+constexpr float side_panel_px = 260.0F;
+constexpr float handle_radius_px = 6.0F;
+constexpr float highlighted_radius_px = 7.0F;
+
+using Weak = kui::WeakEntity<TrackEditor>;
+
+float px_of(float value, const kui::Window& window) {
+    return value / 14.0F * window.rem_size();
+}
+
+template <class F>
+void edit(const Weak& weak, kui::App& app, F&& change) {
+    (void)app.update(weak, [&](TrackEditor& editor, kui::Context<TrackEditor>& cx) {
+        if (change(editor))
+            cx.notify();
+    });
+}
+
+std::optional<std::size_t> focused_sector(const TrackEditor& editor, const kui::Window& window,
+                                          const kui::App& app) {
+    const auto& rows = editor.sectors();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (app.read(rows[i].name_input).focus_handle.is_focused(window))
+            return i;
+    return std::nullopt;
+}
+
+// The outline in runs of one sector each: the focused sector's wider and in the highlight colour.
+void paint_outline(const TrackEditor& editor, std::optional<std::size_t> focused,
+                   kui::Window& window) {
+    const auto& projected = editor.outline().projected;
+    if (projected.size() < 2)
+        return;
+    const kui::Bounds area = editor.canvas_bounds();
+    const auto inside = [&](kui::Point p) {
+        return p.x >= area.left() && p.x < area.right() && p.y >= area.top() && p.y < area.bottom();
+    };
+    const kui::Hsla underlay = design::design_color("panel");
+    const kui::Hsla line = design::design_color("foreground");
+    const kui::Hsla highlight = design::design_color("accent");
+    const float width = px_of(2.5F, window);
+    const float wide = px_of(4.0F, window);
+    std::vector<std::optional<kui::Point>> plain, lit;
+    kui::Point before = editor.world_to_screen({projected[0].east, projected[0].north});
+    for (std::size_t i = 1; i < projected.size(); ++i) {
+        const kui::Point p = editor.world_to_screen({projected[i].east, projected[i].north});
+        const auto sector = segment_sector(editor.sectors(), i);
+        const bool highlighted = focused ? sector == focused : editor.sectors().empty();
+        auto& run = highlighted ? lit : plain;
+        auto& other = highlighted ? plain : lit;
+        if (inside(before) || inside(p)) {
+            if (run.empty() || !run.back() || run.back()->x != before.x ||
+                run.back()->y != before.y) {
+                run.emplace_back(std::nullopt);
+                run.emplace_back(before);
+            }
+            run.emplace_back(p);
+        }
+        if (!other.empty() && other.back())
+            other.emplace_back(std::nullopt);
+        before = p;
+    }
+    widgets::stroke_runs(window, plain, underlay, width + px_of(3.0F, window));
+    widgets::stroke_runs(window, lit, underlay, wide + px_of(3.0F, window));
+    widgets::stroke_runs(window, plain, line, width);
+    widgets::stroke_runs(window, lit, highlight, wide);
+}
+
+// The tiles the layer holds for this view, beneath the outline; arriving tiles repaint the map.
+void paint_imagery(const kui::Entity<TrackEditor>& editor, kui::Window& window, kui::App& app) {
+    const TrackEditor& e = app.read(editor);
+    // Tiles are drawn upright: a turned map shows the outline alone.
+    if (!e.satellite() || !e.satellite_visible() || !e.outline().origin ||
+        e.rotation_degrees() != 0.0)
+        return;
+    SatelliteLayer::View view{.origin = *e.outline().origin,
+                              .bounds = e.canvas_bounds(),
+                              .scale_factor = window.scale_factor(),
+                              .to_screen =
+                                  [&e](double east, double north) {
+                                      return e.world_to_screen({east, north});
+                                  },
+                              .to_local =
+                                  [&e](kui::Point p) {
+                                      const auto w = e.pointer_to_world(p);
+                                      return telemetry::LocalPoint{w.x, w.y};
+                                  }};
+    const Weak weak = editor.downgrade();
+    auto items = e.satellite()->prepare(view, app, [weak, &app] {
+        (void)app.update(weak, [](TrackEditor&, kui::Context<TrackEditor>& cx) { cx.notify(); });
+    });
+    for (auto& item : items)
+        window.paint_image(std::move(item.image), item.rect);
+}
+
+kui::Canvas outline_canvas(const Weak& weak, std::optional<std::size_t> focused) {
+    return kui::canvas(
+        [weak](kui::Bounds bounds, kui::Window&, kui::App& app) {
+            // The fit and every pointer mapping use the area as laid out for this frame.
+            edit(weak, app, [&](TrackEditor& editor) {
+                editor.set_canvas_bounds(bounds);
+                editor.viewport().bounds = bounds;
+                return editor.viewport().fit(bounds);
+            });
+        },
+        [weak, focused](kui::Bounds, kui::Window& window, kui::App& app) {
+            const auto editor = weak.upgrade();
+            if (!editor)
+                return;
+            paint_imagery(*editor, window, app);
+            paint_outline(app.read(*editor), focused, window);
+            // A release anywhere ends a handle drag, and a held right button pans from anywhere.
+            window.on_mouse_up([weak](const kui::MouseUpEvent& event, kui::DispatchPhase,
+                                      kui::Window&, kui::App& a) {
+                edit(weak, a, [&](TrackEditor& e) {
+                    if (event.button == kui::MouseButton::right)
+                        e.viewport().on_right_release();
+                    else if (event.button == kui::MouseButton::left)
+                        e.release_row();
+                    return event.button == kui::MouseButton::left;
+                });
+            });
+            window.on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::DispatchPhase,
+                                        kui::Window&, kui::App& a) {
+                edit(weak, a, [&](TrackEditor& e) {
+                    if (event.pressed_button == kui::MouseButton::right)
+                        return e.viewport().on_right_drag(event.position);
+                    if (event.dragging())
+                        return e.drag_sector_to_pointer(event.position);
+                    return false;
+                });
+            });
+        });
+}
+
+kui::Div sector_handle(const TrackEditor& editor, std::size_t row, bool highlighted,
+                       const Weak& weak, kui::Window& window) {
+    const auto& entry = editor.sectors()[row];
+    const auto& projected = editor.outline().projected;
+    const auto& at = projected[std::min<std::size_t>(entry.start_sample, projected.size() - 1)];
+    const kui::Point centre = editor.world_to_screen({at.east, at.north});
+    const kui::Bounds area = editor.canvas_bounds();
+    const float r = px_of(highlighted ? highlighted_radius_px : handle_radius_px, window);
+    const auto identity = entry.name_input.id();
+    auto handle = kui::div();
+    handle.id(kui::ElementId(kui::SharedString("sector-handle"), entry.start_sample))
+        .absolute()
+        .left(kui::px(centre.x - area.left() - r))
+        .top(kui::px(centre.y - area.top() - r))
+        .w(kui::px(2 * r))
+        .h(kui::px(2 * r))
+        .rounded(kui::px(r))
+        .bg(design::design_color(row == 0 ? "primary" : "muted"));
+    if (highlighted)
+        handle.border(kui::px(px_of(2.0F, window))).border_color(design::design_color("accent"));
+    else if (row == 0)
+        handle.border(kui::px(px_of(1.5F, window))).border_color(design::design_color("muted"));
+    handle
+        .on_hover([weak, identity](bool hovered, kui::Window&, kui::App& a) {
+            edit(weak, a, [&](TrackEditor& e) { return e.hover_row(identity, hovered); });
+        })
+        .on_mouse_down(kui::MouseButton::left,
+                       [weak, row](const kui::MouseDownEvent&, kui::Window& w, kui::App& a) {
+                           // A press on a handle picks it and never adds a sector.
+                           edit(weak, a, [&](TrackEditor& e) {
+                               e.pick_row(row);
+                               return true;
+                           });
+                           w.stop_propagation();
+                       });
+    return handle;
+}
+
+kui::Div map_area(const TrackEditor& editor, std::optional<std::size_t> focused, const Weak& weak,
+                  kui::Window& window) {
+    auto map = kui::div();
+    map.id("track-editor-map")
+        .relative_position()
+        .flex_1()
+        .w_full()
+        .min_h(kui::px(0))
+        .overflow_hidden()
+        .rounded(kui::px(px_of(8.0F, window)))
+        .bg(design::design_color("app"))
+        .child(outline_canvas(weak, focused).size_full());
+    if (!editor.outline().projected.empty()) {
+        for (std::size_t row = 0; row < editor.sectors().size(); ++row) {
+            const bool highlighted = row == focused || row == editor.dragged_row();
+            map.child(sector_handle(editor, row, highlighted, weak, window));
+        }
+        if (const auto hovered = editor.hovered_point()) {
+            const auto& at = editor.outline().projected[*hovered];
+            const kui::Point p = editor.world_to_screen({at.east, at.north});
+            const float r = px_of(4.0F, window);
+            map.child(kui::div()
+                          .absolute()
+                          .left(kui::px(p.x - editor.canvas_bounds().left() - r))
+                          .top(kui::px(p.y - editor.canvas_bounds().top() - r))
+                          .w(kui::px(2 * r))
+                          .h(kui::px(2 * r))
+                          .rounded(kui::px(r))
+                          .bg(design::design_color("foreground")));
+        }
+        // Where no imagery can be had the map says why, once, and goes on without it.
+        if (editor.satellite_visible() && editor.satellite()->last_error())
+            map.child(kui::div()
+                          .absolute()
+                          .left(kui::px(px_of(8.0F, window)))
+                          .bottom(kui::px(px_of(8.0F, window)))
+                          .text_color(design::design_color("muted"))
+                          .child(kui::text(kui::SharedString("No satellite imagery: " +
+                                                             *editor.satellite()->last_error()))));
+    } else {
+        map.child(kui::div()
+                      .absolute()
+                      .left(kui::px(px_of(16.0F, window)))
+                      .top(kui::px(px_of(16.0F, window)))
+                      .text_color(design::design_color("muted"))
+                      .child(kui::text("This track has no GPS points to draw.")));
+    }
+    map.on_mouse_down(kui::MouseButton::left,
+                      [weak](const kui::MouseDownEvent& event, kui::Window& w, kui::App& a) {
+                          if (const auto editor = weak.upgrade())
+                              TrackEditor::add_sector_at(*editor, event.position, w, a);
+                      })
+        .on_mouse_down(kui::MouseButton::right,
+                       [weak](const kui::MouseDownEvent& event, kui::Window&, kui::App& a) {
+                           edit(weak, a, [&](TrackEditor& e) {
+                               e.viewport().start_right_drag(event.position);
+                               return false;
+                           });
+                       })
+        .on_mouse_down(kui::MouseButton::middle,
+                       [weak](const kui::MouseDownEvent&, kui::Window&, kui::App& a) {
+                           edit(weak, a, [](TrackEditor& e) {
+                               e.viewport().request_fit();
+                               return true;
+                           });
+                       })
+        .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window&, kui::App& a) {
+            if (!event.pressed_button)
+                edit(weak, a, [&](TrackEditor& e) { return e.hover_at(event.position); });
+        })
+        .on_scroll_wheel([weak](const kui::ScrollWheelEvent& event, kui::Window& w, kui::App& a) {
+            edit(weak, a, [&](TrackEditor& e) {
+                return e.viewport().handle_scroll(event, w.line_height());
+            });
+        })
+        .on_pinch([weak](const kui::PinchEvent& event, kui::Window&, kui::App& a) {
+            edit(weak, a,
+                 [&](TrackEditor& e) { return e.viewport().magnify(event.delta, event.position); });
+        });
+    return map;
+}
+
+kui::Div section_title(const char* text) {
+    auto title = kui::div();
+    title.w_full().text_color(design::design_color("foreground")).child(kui::text(text));
+    return title;
+}
+
+kui::Div rotation_bar(const TrackEditor& editor, const Weak& weak, kui::Window& window,
+                      kui::App& app) {
+    auto bar = kui::div();
+    bar.flex().flex_row().items_center().gap(kui::px(px_of(8.0F, window)));
+    bar.child(kui::div().flex_1().child(
+        kui::text(kui::SharedString(fmt::format("Rotation {}°", editor.rotation_degrees())))));
+    const auto turn = [weak](double by) {
+        return [weak, by](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+            edit(weak, a, [&](TrackEditor& e) {
+                e.set_rotation(e.rotation_degrees() + by);
+                return true;
+            });
+        };
+    };
+    bar.child(kit::Button("track-editor-rotate-left")
+                  .label("-15°")
+                  .on_click(turn(-15))
+                  .render(window, app));
+    bar.child(kit::Button("track-editor-rotate-right")
+                  .label("+15°")
+                  .on_click(turn(15))
+                  .render(window, app));
+    bar.child(kit::Button("track-editor-auto-rotate")
+                  .label("Auto")
+                  .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                      edit(weak, a, [](TrackEditor& e) {
+                          e.auto_rotate();
+                          return true;
+                      });
+                  })
+                  .render(window, app));
+    return bar;
+}
+
+kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focused,
+                     const Weak& weak, kui::Window& window, kui::App& app) {
+    auto list = kui::div();
+    list.flex().flex_col().gap(kui::px(px_of(6.0F, window)));
+    SectorPositionContext context{.outline_distances_m = editor.outline().cumulative_distances,
+                                  .cue_points = editor.markers(),
+                                  .closed = editor.outline().closed,
+                                  .lap_length_m = editor.outline().lap_length};
+    for (std::size_t row = 0; row < editor.sectors().size(); ++row) {
+        const auto& entry = editor.sectors()[row];
+        const bool highlighted = row == focused || row == editor.dragged_row();
+        const auto identity = entry.name_input.id();
+        auto line = kui::div();
+        line.flex().flex_row().items_center().gap(kui::px(px_of(6.0F, window)));
+        if (highlighted)
+            line.bg(design::design_color("selected"));
+        line.on_hover([weak, identity](bool hovered, kui::Window&, kui::App& a) {
+            edit(weak, a, [&](TrackEditor& e) { return e.hover_row(identity, hovered); });
+        });
+        line.child(kui::div()
+                       .flex_1()
+                       .min_w(kui::px(0))
+                       .child(kit::Input(entry.name_input)
+                                  .min_w(kui::px(px_of(96.0F, window)))
+                                  .render(window, app)));
+        if (auto hint = describe_sector_position(context, entry.start_sample))
+            line.child(kui::div()
+                           .text_color(design::design_color("muted"))
+                           .child(kui::text(kui::SharedString(*hint))));
+        line.child(kit::Button(fmt::format("track-editor-remove-sector-{}", row))
+                       .label("Remove sector")
+                       .disabled(!sector_row_deletable(row))
+                       .on_click([weak, row](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                           edit(weak, a, [&](TrackEditor& e) {
+                               if (row == 0 || row >= e.sectors().size())
+                                   return false;
+                               e.remove_sector(row);
+                               return true;
+                           });
+                       })
+                       .render(window, app));
+        list.child(std::move(line));
+    }
+    return list;
+}
+
+}  // namespace
+
+kui::AnyElement TrackEditor::render(kui::Window& window, kui::Context<TrackEditor>& cx) {
+    kui::App& app = cx.app();
+    const Weak weak = cx.weak_entity();
+    const auto focused = focused_sector(*this, window, app);
+    const float gap = px_of(8.0F, window);
+
+    auto pane = kui::div();
+    pane.flex().flex_col().flex_1().h_full().min_w(kui::px(0)).gap(kui::px(gap));
+    pane.child(kui::div().text_color(design::design_color("support")).child(kui::text(map_hint)));
+    pane.child(map_area(*this, focused, weak, window));
+
+    auto side = kui::div();
+    side.flex()
+        .flex_col()
+        .flex_none()
+        .w(kui::px(px_of(side_panel_px, window)))
+        .h_full()
+        .gap(kui::px(gap));
+    side.child(section_title("Track name"));
+    if (name_input_)
+        side.child(kit::Input(*name_input_).render(window, app));
+    side.child(rotation_bar(*this, weak, window, app));
+    if (satellite_)
+        side.child(kit::Button("track-editor-satellite-map")
+                       .label("Satellite")
+                       .selected(satellite_visible_)
+                       .on_click([weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                           if (const auto e = weak.upgrade())
+                               TrackEditor::toggle_satellite(*e, w, a);
+                       })
+                       .render(window, app));
+    side.child(section_title("Sectors"));
+    side.child(sector_list(*this, focused, weak, window, app));
+    if (message_)
+        side.child(kui::div()
+                       .text_color(design::design_color("danger"))
+                       .child(kui::text(kui::SharedString(*message_))));
+
+    auto view = kui::div();
+    view.flex()
+        .flex_row()
+        .flex_1()
+        .size_full()
+        .gap(kui::px(gap))
+        .child(std::move(pane))
+        .child(std::move(side));
+    return kui::into_any(std::move(view));
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,121 @@
+#include "kelvanor-desk/track_editor/track_file_save.hpp"
+
+#include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/state/file_dialogs.hpp"
+#include "kelvanor-desk/state/last_used_folders.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+
+#include "kelvanor-application/features/library_folders.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "ui-framework/window.hpp"
+
+#include <system_error>
+
+namespace kelvanor::desk {
+
+namespace {
+
+// What the save carries from its start to its end.
+struct SaveRun {
+    TrackSaveRequest request;
+    kui::WindowHandle window;
+    kui::WeakEntity<TrackEditor> editor;
+    std::optional<DialogLayerState> layer;
+    std::uint64_t track_generation = 0;
+};
+using SharedRun = std::shared_ptr<SaveRun>;
+
+std::optional<DialogLayerState> layer_of(kui::WindowHandle window, kui::App& app) {
+    std::optional<DialogLayerState> state;
+    (void)app.update_window(window,
+                            [&](kui::Window& w, kui::App& a) { state = dialog_layer_state(w, a); });
+    return state;
+}
+
+std::optional<std::filesystem::path> save_folder(const SaveRun& run, kui::App& app) {
+    if (!run.request.track_file) {
+        if (auto library = application::track_library_folder()) {
+            std::error_code error;
+            std::filesystem::create_directories(*library, error);
+            if (!error)
+                return library;
+        }
+    }
+    return LastUsedFolders::get(app, LastUsedFolderKind::Track);
+}
+
+void end_unwritten(const SharedRun& run, kui::App& app) {
+    TrackEditor::abandon_save(run->editor, app);
+}
+
+void apply(const SharedRun& run, std::expected<telemetry::TrackHandle, std::string> written,
+           std::filesystem::path target, kui::App& app) {
+    if (!written) {
+        const std::string text = could_not_save_track + written.error();
+        root::show_error_notification(run->window, app, text);
+        TrackEditor::finish_save(run->editor, std::unexpected(text), run->window, app);
+        return;
+    }
+    const auto editor = run->editor.upgrade();
+    const bool unchanged = editor && layer_of(run->window, app) == run->layer &&
+                           app.read(*editor).matches(*run->request.snapshot, app) &&
+                           app.global<GlobalTrack>().generation == run->track_generation;
+    if (unchanged)
+        track_state::set_track(CurrentTrack{.track = std::move(*written), .source_path = target},
+                               false, false, app);
+    TrackEditor::finish_save(run->editor, std::move(target), run->window, app, !unchanged);
+}
+
+void write(const SharedRun& run, std::filesystem::path target, kui::App& app) {
+    // The dialogs moved while the file was chosen: the editor is no longer what the user sees.
+    if (layer_of(run->window, app) != run->layer)
+        return end_unwritten(run, app);
+    app.background().run([run, target = std::move(target), &app]() mutable {
+        auto written = validate_track_for_save(*run->request.snapshot, target);
+        app.foreground().post([run, written = std::move(written), target, &app]() mutable {
+            apply(run, std::move(written), std::move(target), app);
+            // The snapshot's outline and names are freed off the UI thread.
+            app.background().run([held = std::move(run)]() mutable { held.reset(); });
+        });
+    });
+}
+
+}  // namespace
+
+DialogLayerState dialog_layer_state(kui::Window& window, kui::App& app) {
+    const orsolt::ui::Root& root = orsolt::ui::Root::read(window, app);
+    return {
+        .dialogs = root.dialog_count(), .top = root.top_dialog_id(), .sheet = root.sheet_open()};
+}
+
+TrackSaveStarter track_file_save_starter() {
+    return [](TrackSaveRequest request, kui::WindowHandle window,
+              kui::WeakEntity<TrackEditor> editor, kui::App& app) {
+        auto run = std::make_shared<SaveRun>(SaveRun{.request = std::move(request),
+                                                     .window = window,
+                                                     .editor = std::move(editor),
+                                                     .layer = layer_of(window, app),
+                                                     .track_generation = 0});
+        run->track_generation = app.global<GlobalTrack>().generation;
+        if (run->request.track_file && !run->request.save_as)
+            return write(run, *run->request.track_file, app);
+        FileDialogRequest dialog{
+            .title = "Save Track As",
+            .filter_name = "Track (.ktrck)",
+            .extensions = {"ktrck"},
+            .multiple = false,
+            .start_folder = save_folder(*run, app),
+            .save = true,
+            .suggested_name = suggested_track_file_name(run->request.snapshot->name).value_or("")};
+        choose_files(
+            dialog,
+            [run, &app](std::vector<std::filesystem::path> chosen) {
+                if (chosen.empty())
+                    return end_unwritten(run, app);
+                write(run, chosen.front(), app);
+            },
+            app);
+    };
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,206 @@
+// Satellite tiles: their addresses, the proxy's request windows, the caching rules of its
+// replies, the disk cache's bound, and whole fetches against a proxy on loopback that serves
+// generated tiles.
+
+#include "kelvanor-desk/track_editor/satellite_tile_fetch.hpp"
+
+#include "support/temporary_folder.hpp"
+#include "track_editor/loopback_proxy.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace kelvanor::desk {
+namespace {
+
+TEST(SatelliteTiles, TilesOfKnownPlaces) {
+    const struct {
+        double lat, lon;
+        std::uint8_t zoom;
+        TileAddress tile;
+    } cases[] = {
+        {51.5074, -0.1278, 10, {10, 511, 340}},       // London
+        {43.7977, -87.9894, 16, {16, 16750, 23881}},  // Road America
+        {-33.8688, 151.2093, 12, {12, 3768, 2457}},   // Sydney
+        {0.0, 0.0, 1, {1, 1, 1}},
+        {89.9, 180.0, 2, {2, 3, 0}},  // clamped into the grid
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tile_at(c.lat, c.lon, c.zoom), c.tile) << c.lat << " " << c.lon;
+    EXPECT_EQ(tile_url("http://proxy", {16, 34120, 22650}),
+              "http://proxy/v1/satellite/tile/16/34120/22650");
+    EXPECT_EQ(viewport_url("http://p", 15, 85.0511287798, -12.5, 1, -2),
+              "http://p/v1/satellite/viewport?zoom=15&north=85.0511288&south=-12.5000000"
+              "&east=1.0000000&west=-2.0000000");
+}
+
+TEST(SatelliteTiles, RequestsComeInFixedOneMinuteWindows) {
+    MapsRateLimiter limiter(3, 0);
+    const std::int64_t t = 1000;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(limiter.try_acquire(RequestKind::tile, t + i).allowed);
+    const RateDecision fourth = limiter.try_acquire(RequestKind::tile, t + 59);
+    EXPECT_FALSE(fourth.allowed);
+    EXPECT_EQ(fourth.retry_at, t + 60);
+    EXPECT_TRUE(limiter.try_acquire(RequestKind::tile, t + 60).allowed) << "a new window";
+    const RateDecision never = limiter.try_acquire(RequestKind::metadata, t);
+    EXPECT_FALSE(never.allowed);
+    EXPECT_EQ(never.retry_at, t + 60);
+    EXPECT_EQ(status_text(503), "503 Service Unavailable");
+    EXPECT_EQ(status_text(599), "599 <unknown status code>");
+}
+
+TEST(SatelliteTiles, CacheControlGivesFreshnessAndStorability) {
+    const std::int64_t t = 5000;
+    const struct {
+        std::optional<std::string> header;
+        Freshness freshness;
+    } cases[] = {
+        {"max-age=86400, stale-while-revalidate=604800", {t + 86400, t + 691200, true, false}},
+        {"No-Cache, max-age=600", {t, t, true, false}},
+        {"max-age=600, must-revalidate, stale-while-revalidate=60", {t + 600, t + 600, true, true}},
+        {"max-age=-30", {t, t, true, false}},
+        {"max-age=+30", {t + 30, t + 30, true, false}},
+        {"max-age=abc", {t, t, true, false}},
+        {"max-age=", {t, t, true, false}},
+        {"max-age=60, max-age=x", {t, t, true, false}},
+        {"private, max-age=3600", {t + 3600, t + 3600, false, false}},
+        {std::nullopt, {t, t, false, true}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_cache_control(c.header, t), c.freshness) << c.header.value_or("(none)");
+}
+
+DiskTileMetadata entry(std::uint64_t size, std::int64_t used, std::int64_t stale_until) {
+    return {.storable = true,
+            .etag = std::nullopt,
+            .last_modified = std::nullopt,
+            .cache_control = "max-age=60",
+            .content_type = std::nullopt,
+            .fresh_until_unix = stale_until,
+            .stale_until_unix = stale_until,
+            .must_revalidate = false,
+            .stored_at_unix = 1,
+            .last_used_unix = used,
+            .size_bytes = size};
+}
+
+TEST(SatelliteTiles, EvictionDropsExpiredTilesFirstThenTheLeastRecentlyUsed) {
+    testing::TemporaryFolder folder;
+    const std::int64_t now = 100;
+    const TileAddress expired{3, 1, 1}, older{3, 1, 2}, newer{3, 2, 2};
+    ASSERT_TRUE(
+        write_tile_metadata(tile_paths(folder.path(), expired).metadata, entry(60, 30, 50)));
+    ASSERT_TRUE(write_tile_metadata(tile_paths(folder.path(), older).metadata, entry(60, 10, 500)));
+    ASSERT_TRUE(write_tile_metadata(tile_paths(folder.path(), newer).metadata, entry(60, 20, 500)));
+    for (const auto t : {expired, older, newer})
+        std::ofstream(tile_paths(folder.path(), t).tile) << std::string(60, 'x');
+    // A file that is not a tile's metadata is never touched.
+    std::ofstream(folder.path() / "3" / "notes.txt") << "keep";
+
+    ASSERT_TRUE(evict_tile_cache(folder.path(), 100, now));
+    EXPECT_FALSE(std::filesystem::exists(tile_paths(folder.path(), expired).tile));
+    EXPECT_FALSE(std::filesystem::exists(tile_paths(folder.path(), older).metadata));
+    EXPECT_TRUE(std::filesystem::exists(tile_paths(folder.path(), newer).tile));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "3" / "notes.txt"));
+    EXPECT_TRUE(evict_tile_cache(folder.path() / "none", 0, now)) << "no folder, nothing to do";
+
+    const auto read = read_tile_metadata(encode_tile_metadata(entry(7, 8, 9)));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, entry(7, 8, 9));
+    EXPECT_FALSE(read_tile_metadata(R"({"storable":true})"));
+    const auto unmarked =
+        read_tile_metadata(R"({"fresh_until_unix":1,"stale_until_unix":1,"must_revalidate":false,)"
+                           R"("stored_at_unix":1,"last_used_unix":1,"size_bytes":1})");
+    ASSERT_TRUE(unmarked);
+    EXPECT_FALSE(unmarked->storable);
+}
+
+using testing::LoopbackProxy;
+using testing::png_tile;
+
+TEST(SatelliteTiles, AFetchedTileIsKeptServedFromDiskRevalidatedAndRefetchedWhenDamaged) {
+    testing::TemporaryFolder folder;
+    const std::string tile = png_tile(QColor(10, 20, 30));
+    LoopbackProxy proxy([&](const std::string& request) -> LoopbackProxy::Reply {
+        if (request.find("if-none-match: \"v1\"") != std::string::npos)
+            return {.status = 304, .headers = {}, .body = {}};
+        return {.status = 200,
+                .headers = {"Cache-Control: max-age=100, stale-while-revalidate=100",
+                            "ETag: \"v1\"", "Content-Type: image/png"},
+                .body = tile};
+    });
+    const TileFetchSettings settings{.proxy_url = proxy.url(),
+                                     .cache_size_bytes = 1 << 20,
+                                     .install_id = "0123456789abcdef0123456789abcdef",
+                                     .cache_folder = folder.path()};
+    MapsRateLimiter limiter(10, 10);
+    const TileAddress address{16, 16750, 23881};
+    const std::int64_t t = 10'000;
+
+    auto first = fetch_satellite_tile(address, false, settings, limiter, t);
+    ASSERT_TRUE(std::holds_alternative<TileLoaded>(first)) << std::get<TileFailed>(first).error;
+    const DecodedTile& image = std::get<TileLoaded>(first).tile;
+    ASSERT_EQ(image.width, 256);
+    EXPECT_EQ(image.bgra[0], 30);  // blue first
+    EXPECT_EQ(image.bgra[2], 10);
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    EXPECT_NE(proxy.requests()[0].find("GET /v1/satellite/tile/16/16750/23881 "),
+              std::string::npos);
+    EXPECT_NE(proxy.requests()[0].find("x-kelvanor-install-id: 0123456789abcdef0123456789abcdef"),
+              std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(tile_paths(folder.path(), address).tile));
+
+    // Fresh: from the disk, with no request even when the limit is used up.
+    MapsRateLimiter spent(0, 0);
+    EXPECT_TRUE(std::holds_alternative<TileLoaded>(
+        fetch_satellite_tile(address, false, settings, spent, t + 50)));
+    EXPECT_EQ(proxy.requests().size(), 1u);
+
+    // Stale: shown at once with a revalidation asked for; the revalidation is a 304.
+    auto stale = fetch_satellite_tile(address, false, settings, limiter, t + 150);
+    ASSERT_TRUE(std::holds_alternative<TileLoaded>(stale));
+    EXPECT_TRUE(std::get<TileLoaded>(stale).revalidate);
+    EXPECT_TRUE(std::get<TileLoaded>(stale).tile.stale);
+    auto revalidated = fetch_satellite_tile(address, true, settings, limiter, t + 150);
+    ASSERT_TRUE(std::holds_alternative<TileLoaded>(revalidated));
+    EXPECT_EQ(proxy.requests().size(), 2u);
+    std::ifstream stored(tile_paths(folder.path(), address).metadata);
+    const auto kept = read_tile_metadata(std::string((std::istreambuf_iterator<char>(stored)), {}));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->fresh_until_unix, t + 250);
+    EXPECT_EQ(kept->stored_at_unix, t);
+    EXPECT_EQ(kept->etag, "\"v1\"");
+
+    // A damaged body is no copy: the tile is fetched again and stored anew.
+    std::ofstream(tile_paths(folder.path(), address).tile, std::ios::trunc) << "garbage";
+    auto refetched = fetch_satellite_tile(address, false, settings, limiter, t + 160);
+    ASSERT_TRUE(std::holds_alternative<TileLoaded>(refetched));
+    EXPECT_EQ(proxy.requests().size(), 3u);
+    EXPECT_EQ(std::filesystem::file_size(tile_paths(folder.path(), address).tile), tile.size());
+}
+
+TEST(SatelliteTiles, AFailingOrUnreachableProxyIsReportedWithoutATile) {
+    testing::TemporaryFolder folder;
+    LoopbackProxy proxy([](const std::string&) {
+        return LoopbackProxy::Reply{.status = 503, .headers = {}, .body = "busy"};
+    });
+    MapsRateLimiter limiter(10, 10);
+    TileFetchSettings settings{.proxy_url = proxy.url(),
+                               .cache_size_bytes = 1 << 20,
+                               .install_id = "id",
+                               .cache_folder = folder.path()};
+    auto failed = fetch_satellite_tile({3, 1, 1}, false, settings, limiter, 100);
+    ASSERT_TRUE(std::holds_alternative<TileFailed>(failed));
+    EXPECT_EQ(std::get<TileFailed>(failed).error,
+              "Maps proxy tile request failed: 503 Service Unavailable");
+
+    settings.proxy_url = "http://127.0.0.1:1";  // nothing listens there
+    auto unreachable = fetch_satellite_tile({3, 1, 1}, false, settings, limiter, 100);
+    ASSERT_TRUE(std::holds_alternative<TileFailed>(unreachable));
+    EXPECT_FALSE(std::get<TileFailed>(unreachable).error.empty());
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
