@@ -20,12 +20,14 @@ namespace {
 using namespace std::chrono_literals;
 
 struct NewWorkspacePage {
-    NewWorkspacePage() : run(traces::test::amg_laps()), app(test_app.app()) {
+    explicit NewWorkspacePage(bool settle = true)
+        : run(traces::test::amg_laps()), app(test_app.app()) {
         testing::install_plot_state(app);
         outing = testing::select_recorded_laps(app, {run.laps.at(0), run.laps.at(1)});
         page = new_basic_telemetry_page(app);
         handle = testing::open_plot_page_window(app, *page, {1400, 900});
-        testing::draw_until_traces_settle(test_app, handle, *page);
+        if (settle)
+            testing::draw_until_traces_settle(test_app, handle, *page);
     }
     std::vector<kui::Entity<TelemetryPlot>> plots() {
         std::vector<kui::Entity<TelemetryPlot>> out;
@@ -118,6 +120,31 @@ TEST(PagePlotHandlers, AChangeRedrawsThePlotsThatShowItAndNoOthers) {
                 EXPECT_EQ(redraws[i], 0) << c.change << ": plot " << i << " must not redraw";
         }
     }
+}
+
+// Plots closed while their traces still load: the loads that finish afterwards find no plot and
+// change nothing, and the selection they followed can still change without reaching them.
+TEST(PagePlotHandlers, PlotsReleasedWhileTheirTracesLoadAreLeftAlone) {
+    if (traces::test::amg_laps().laps.size() < 2)
+        GTEST_SKIP() << "amg.ibt gave no two laps";
+    NewWorkspacePage f(/*settle=*/false);
+    f.test_app.draw(f.handle);  // the first frame starts the traces' loads
+    std::vector<kui::WeakEntity<TelemetryPlot>> released;
+    for (const auto& plot : f.plots())
+        released.push_back(plot.downgrade());
+    ASSERT_FALSE(released.empty());
+    f.app.close_window(f.handle);
+    f.page.reset();
+    for (const auto& plot : released)
+        EXPECT_TRUE(plot.is_released());
+    f.test_app.run_until_parked();  // the loads end with nobody to hear them
+    const kui::EntityId second_lap = f.outing->read(f.app).laps.at(1).id();
+    f.app.update(
+        f.app.global<SelectedLapsEntity>().entity,
+        [&](SelectedLaps& s, SelectionContext& cx) { deselect_lap(s, cx, second_lap, 0); });
+    f.test_app.run_until_parked();
+    for (const auto& plot : released)
+        EXPECT_TRUE(plot.is_released());
 }
 
 }  // namespace
