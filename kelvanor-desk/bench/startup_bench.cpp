@@ -2,7 +2,8 @@
 // fresh home, offscreen; and the frames an idle main window draws. The split comes from the
 // program's own "Startup timing" record: process start (exec to the program's entry), instance
 // (logs, command line, single instance, staging), persisted state, kit init, window (the root
-// view built) and first frame (layout and paint). Target: at most 300 ms in all; 0 idle frames.
+// view built) and first frame (layout and paint). Target: at most 300 ms in all; an idle window
+// draws only the refresh loop's 2 frames a second.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -126,9 +127,8 @@ void BM_StartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
-// An idle main window with nothing loaded draws no frame: the loop sleeps until input comes.
-// Watched once the frame-rate readout has fallen from the start-up frames to 0 (its last change
-// comes 1 to 1.5 s after the last frame).
+// An idle main window with nothing loaded draws only the refresh loop's frames, two a second: the
+// loop sleeps in between. Watched once the start-up frames have left the readout.
 void BM_IdleMainWindowFrames(benchmark::State& state) {
     constexpr auto settle = std::chrono::milliseconds(2000);
     constexpr auto watched = std::chrono::seconds(1);

@@ -393,8 +393,7 @@ kui::AnyElement Root::render_body(kui::Window& window, kui::Context<Root>& cx) c
 }
 
 kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
-    if (!std::exchange(readout_frame_, false))
-        record_frame(cx.app().clock().now());
+    record_frame(cx.app().clock().now());
     if (!window.focused()) {
         telemetry::module_logger("kelvanor_desk::root")->info("Focusing window");
         window.focus(focus_);

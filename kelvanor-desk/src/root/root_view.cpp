@@ -33,15 +33,15 @@ struct RootRegistry {
     std::map<std::uint64_t, kui::WeakEntity<Root>> roots;  // by window id
 };
 
-// Every half second the frame-rate readout is recomputed and, when it changed, redrawn; the loop
-// ends with the root view.
+// Every half second the frame-rate readout is recomputed and the window drawn; the loop ends with
+// the root view.
 kui::Task<void> refresh_loop(kui::WeakEntity<Root> root, kui::WindowHandle window, kui::App& app) {
     for (;;) {
         co_await app.foreground().timer(frame_rate_refresh_interval);
         auto refreshed = app.update_window(window, [&](kui::Window& w, kui::App& a) {
             return a.update(root, [&](Root& view, kui::Context<Root>&) {
-                if (view.refresh_frames_per_second(a.clock().now()))
-                    view.redraw_readout(w);
+                view.refresh_frames_per_second(a.clock().now());
+                view.redraw_readout(w);
             });
         });
         if (!refreshed || !*refreshed) {
@@ -365,7 +365,6 @@ void Root::redraw_readout(kui::Window& window) {
         window.refresh();
         return;
     }
-    readout_frame_ = true;
     window.request_animation_frame(*readout_bounds_);
 }
 

@@ -9,6 +9,7 @@
 #include "kelvanor-desk/state/track_state.hpp"
 #include "root/root_fixture.hpp"
 #include "telemetry-lib/track/track_file.hpp"
+#include "ui-framework/handler_calls.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -44,6 +45,16 @@ bool shown_after(RootFixture& f, std::string_view text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+// Lets time pass in the refresh loop's steps, drawing the frames the window asks for as the
+// platform's loop does.
+void idle_for(RootFixture& f, std::chrono::milliseconds span) {
+    for (auto passed = 0ms; passed < span; passed += 500ms) {
+        f.test_app.advance_clock(500ms);
+        if (f.window().needs_draw())
+            f.test_app.draw(f.handle);
+    }
+}
+
 TEST(RootFrameRate, KeepsTheNewest120FramesAndCountsThoseOfTheLastSecond) {
     RootFixture f;
     for (int frame = 0; frame < 200; ++frame) {
@@ -51,35 +62,35 @@ TEST(RootFrameRate, KeepsTheNewest120FramesAndCountsThoseOfTheLastSecond) {
         f.test_app.draw(f.handle);
     }
     EXPECT_EQ(f.root().read(f.app).frame_instants().size(), 120U);
-    f.test_app.advance_clock(500ms);
+    idle_for(f, 500ms);
     EXPECT_EQ(f.root().read(f.app).frames_per_second(), 120.0F)
         << "every frame drawn within the last second counts";
-    f.test_app.advance_clock(1s);
-    EXPECT_EQ(f.root().read(f.app).frames_per_second(), 0.0F)
-        << "the readout's own redraws are not counted";
+    idle_for(f, 1s);
+    EXPECT_EQ(f.root().read(f.app).frames_per_second(), 2.0F)
+        << "the refresh loop's own frames, one exactly a second old and one half a second old";
 }
 
-TEST(RootFrameRate, AnIdleWindowRepaintsOnlyAChangedReadoutAndThenNothing) {
+// With nothing changing, the only frames are the refresh loop's two a second; each repaints only
+// the readout, and no handler runs.
+TEST(RootFrameRate, AnIdleWindowDrawsOnlyTheRefreshLoopsFramesAndRunsNoHandler) {
     RootFixture f;
     for (int frame = 0; frame < 30; ++frame) {
         f.window().refresh();
         f.test_app.draw(f.handle);
     }
-    // The readout falls to 0 over the next second, each change repainting only itself.
-    for (int tick = 0; tick < 4; ++tick) {
-        const std::uint64_t before = f.window().frame_count();
-        f.test_app.advance_clock(500ms);
-        if (f.window().frame_count() == before)
-            continue;
+    idle_for(f, 2s);  // the readout settles on the loop's own frames
+    const std::uint64_t frames_before = f.window().frame_count();
+    const std::uint64_t handlers_before = kui::handler_calls();
+    for (int tick = 0; tick < 10; ++tick) {
+        idle_for(f, 500ms);
         const auto& changed = f.window().changed_area();
         ASSERT_TRUE(changed.has_value()) << "tick " << tick << " repainted the whole window";
         EXPECT_LT(changed->size.width * changed->size.height, 100.0F * 60.0F) << "tick " << tick;
     }
-    EXPECT_EQ(f.root().read(f.app).frames_per_second(), 0.0F);
-    const std::uint64_t idle = f.window().frame_count();
-    f.test_app.advance_clock(5s);
-    EXPECT_EQ(f.window().frame_count(), idle) << "an idle window draws no frame";
-    EXPECT_TRUE(shown_after(f, "0 FPS"));
+    EXPECT_EQ(kui::handler_calls() - handlers_before, 0U) << "no handler runs in an idle window";
+    EXPECT_EQ(f.window().frame_count() - frames_before, 10U) << "two frames a second for 5 s";
+    EXPECT_EQ(f.root().read(f.app).frames_per_second(), 2.0F);
+    EXPECT_TRUE(shown_after(f, "2 FPS"));
 }
 
 TEST(RootActions, LoadDataAsksForFilesAndLoadsTheChosenOnesAsOneBatch) {

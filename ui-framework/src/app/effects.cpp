@@ -6,8 +6,19 @@
 #include <cstdlib>
 
 #include "ui-framework/app.hpp"
+#include "ui-framework/handler_calls.hpp"
 
 namespace kui {
+namespace {
+
+// Only the UI thread flushes effects, so a plain counter will do.
+std::uint64_t handlers_run = 0;
+
+}  // namespace
+
+std::uint64_t handler_calls() {
+    return handlers_run;
+}
 
 std::string type_name_of(const std::type_info& type) {
     int status = 0;
@@ -91,9 +102,12 @@ void App::flush_effects() {
                 if (it == observers_.end())
                     break;
                 auto handlers = it->second;  // a handler may subscribe or unsubscribe
-                for (auto& h : handlers)
-                    if (h->active)
+                for (auto& h : handlers) {
+                    if (h->active) {
+                        ++handlers_run;
                         h->fn(*this);
+                    }
+                }
                 break;
             }
             case Effect::Kind::emit: {
@@ -101,12 +115,16 @@ void App::flush_effects() {
                 if (it == subscribers_.end())
                     break;
                 auto handlers = it->second;
-                for (auto& h : handlers)
-                    if (h->active && h->event_type == effect.event_type)
+                for (auto& h : handlers) {
+                    if (h->active && h->event_type == effect.event_type) {
+                        ++handlers_run;
                         h->fn(effect.event.get(), *this);
+                    }
+                }
                 break;
             }
             case Effect::Kind::deferred:
+                ++handlers_run;
                 effect.work(*this);
                 break;
         }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "ui-framework/handler_calls.hpp"
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/ui.hpp"
 
@@ -187,6 +189,38 @@ TEST(Subscriptions, ContextSubscriptionsUpdateTheSubscriberAndStopWithIt) {
     { auto drop = std::move(listener); }
     EXPECT_TRUE(weak.is_released());
     app.emit(source.id(), 2);  // the subscription died with its owner: nothing runs
+}
+
+TEST(Subscriptions, EveryHandlerRunIsCountedAndDroppedOnesAreNot) {
+    TestApp t;
+    App& app = t.app();
+    auto e = app.new_entity_with(Counter{});
+    auto observer = app.observe(e, [](const Entity<Counter>&, App&) {});
+    auto subscriber = app.subscribe<int>(e, [](const Entity<Counter>&, const int&, App&) {});
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        std::uint64_t handlers;
+    };
+    const Case cases[] = {
+        {"a notify runs its observer", [&] { app.notify(e.id()); }, 1},
+        {"an event runs its subscriber", [&] { app.emit(e.id(), 1); }, 1},
+        {"an event of another type runs nothing", [&] { app.emit(e.id(), Renamed{"x"}); }, 0},
+        {"deferred work runs once", [&] { app.defer([](App&) {}); }, 1},
+        {"an update that changes nothing runs nothing",
+         [&] { app.update(e, [](Counter&, Context<Counter>&) {}); }, 0},
+        {"a dropped observer runs no more",
+         [&] {
+             observer.reset();
+             app.notify(e.id());
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t before = handler_calls();
+        c.make();
+        EXPECT_EQ(handler_calls() - before, c.handlers) << c.change;
+    }
 }
 
 TEST(Windows, UpdatingAClosedWindowFails) {

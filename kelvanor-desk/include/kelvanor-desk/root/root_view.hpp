@@ -167,9 +167,9 @@ class Root {
     // Forgets the frames drawn more than a second ago; the readout is the number left. True when
     // the readout changed.
     bool refresh_frames_per_second(kui::Instant now);
-    // Shows a changed readout. A window with nothing else to draw repaints only the readout, and
-    // that frame is not counted: an idle window's readout falls to 0 and then draws nothing,
-    // where counting its own redraws would keep it redrawing twice a second.
+    // Draws the window for the refresh loop's tick. A window with nothing else to draw repaints
+    // only the readout's box, so the two frames a second of an idle window cost little; they
+    // are frames like any other and the readout counts them.
     void redraw_readout(kui::Window& window);
     // The outer layout state, kept across restarts (none without the program's storage).
     const std::optional<kui::Entity<LayoutState>>& layout_state() const { return layout_state_; }
@@ -234,10 +234,8 @@ class Root {
     std::uint64_t layout_revision_ = 0;
     std::deque<kui::Instant> frame_instants_;
     float frames_per_second_ = 0.0F;
-    // Where the readout was drawn last (empty before the first frame), and whether the frame
-    // coming is the readout's own.
+    // Where the readout was drawn last (empty before the first frame).
     std::shared_ptr<kui::Bounds> readout_bounds_ = std::make_shared<kui::Bounds>();
-    bool readout_frame_ = false;
     kui::FocusHandle focus_;
     FilesPanelLink files_panel_;
     PageLink pages_link_;
