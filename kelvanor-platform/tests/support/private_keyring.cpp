@@ -1,5 +1,7 @@
 #include "support/private_keyring.hpp"
 
+#include "kelvanor-platform/credential_store.hpp"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 extern char** environ;
 
@@ -75,7 +78,16 @@ Keyring start_keyring() {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     });
-    return {true, {}};  // input[1] stays open for the life of the process
+    // The daemon may take a moment more before its collection takes entries.
+    const CredentialEntry probe{"com.example.kelvanor.probe", "probe"};
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (store_credential(probe, "ready", "").has_value()) {
+            remove_credential(probe);
+            return {true, {}};  // input[1] stays open for the life of the process
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {false, "the keyring daemon takes no entries"};
 }
 
 }  // namespace
