@@ -24,13 +24,16 @@ constexpr const char* keyring_script =
     "export HOME=\"$1\" XDG_DATA_HOME=\"$1/data\" XDG_CONFIG_HOME=\"$1/config\" "
     "XDG_RUNTIME_DIR=\"$1/run\"\n"
     "mkdir -p \"$1/run\" && chmod 700 \"$1/run\" || exit 1\n"
-    "printf 'kelvanor-test' | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 "
-    "|| exit 1\n"
-    // The daemon makes its login collection after it returns; calls made before fail.
+    // In the foreground, so that the daemon is this shell's child and ends with it.
+    "printf 'kelvanor-test' | gnome-keyring-daemon --foreground --unlock --components=secrets "
+    ">/dev/null 2>&1 &\n"
+    "daemon=$!\n"
+    "trap 'kill $daemon 2>/dev/null' EXIT\n"
+    // The daemon makes its login collection after it starts; calls made before fail.
     "for i in $(seq 200); do [ -e \"$1/data/keyrings/login.keyring\" ] && break; sleep 0.05; "
     "done\n"
     "echo \"$DBUS_SESSION_BUS_ADDRESS\"\n"
-    "exec cat >/dev/null\n";
+    "cat >/dev/null\n";
 
 struct Keyring {
     bool started = false;
