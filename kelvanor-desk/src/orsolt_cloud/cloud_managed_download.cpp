@@ -1,13 +1,12 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_managed_download.hpp"
 
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
-#include "kelvanor-platform/secure_random.hpp"
+#include "kelvanor-desk/orsolt_cloud/random_uuid.hpp"
 #include "orsolt-api-client/transfer_helpers.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 namespace kelvanor::desk {
 namespace {
@@ -16,19 +15,6 @@ namespace fs = std::filesystem;
 using orsolt::api::ApiClient;
 using orsolt::api::ArtifactSummary;
 using orsolt::api::DownloadCollection;
-
-std::string uuid_v4() {
-    unsigned char bytes[16];
-    platform::fill_secure_random(bytes, sizeof bytes);
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-    char text[37];
-    std::snprintf(text, sizeof text,
-                  "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
-                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
-                  bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-    return text;
-}
 
 // A folder name that cannot climb out of the root or name a hidden file.
 bool is_plain_segment(std::string_view segment) {
@@ -214,7 +200,7 @@ std::expected<ManagedDownload, std::string> run_managed_download(
     if (cancelled()) {
         return stop();
     }
-    const std::string idempotency_key = uuid_v4();
+    const std::string idempotency_key = random_uuid_v4();
     auto ticket = authorised(session, [&](const ApiClient& client) {
         return client.create_download_ticket(collection_of(request.key.kind),
                                              request.key.resource_id, artifact->id,
@@ -239,7 +225,7 @@ std::expected<ManagedDownload, std::string> run_managed_download(
     if (error) {
         return std::unexpected(error.message());
     }
-    const fs::path staging = path->absolute.parent_path() / ("." + uuid_v4() + ".partial");
+    const fs::path staging = path->absolute.parent_path() / ("." + random_uuid_v4() + ".partial");
     auto transferred = download_ticket_to_file(
         transfer_client, *ticket, staging, cancel, [&](std::uint64_t done, std::uint64_t total) {
             report({"Downloading\u2026", download_per_mille(done, total), done, total});
