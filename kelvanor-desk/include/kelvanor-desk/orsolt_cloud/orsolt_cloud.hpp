@@ -8,6 +8,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_records.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_session_commands.hpp"
 #include "kelvanor-desk/orsolt_cloud/collection_browse_state.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_requests.hpp"
@@ -119,6 +120,8 @@ class OrsoltCloud {
     bool signed_out = false;
     bool session_reset = false;
     std::optional<std::string> status_text;
+    // The code a sign-in waits for the user to approve in the browser.
+    std::optional<AuthorizationPending> authorization_pending;
 
     // ---- uploads and operations ----
     std::map<std::uint64_t, CancelFlag> running_uploads;
@@ -219,6 +222,9 @@ class OrsoltCloud {
     std::pair<std::uint64_t, CancelFlag> register_upload();
     void show_notification(std::uint64_t id, kui::Context<OrsoltCloud>& cx);
 };
+
+// Applies what the session loop reported to the cloud state, on the UI thread.
+void apply_session_event(OrsoltCloud& cloud, const CloudSessionEvent& event);
 
 // The local path of the first managed download of the reference's resource that the scope's
 // user downloaded (any team) and whose file exists.

@@ -1,0 +1,75 @@
+#pragma once
+// The session's commands of the cloud runtime: restoring the stored session at start and signing
+// in by device authorization (a code shown to the user, approved in the browser while the
+// runtime polls). Each runs to its end on the runtime's session thread and tells the cloud
+// browser what happened through events.
+
+#include "kelvanor-desk/orsolt_cloud/cloud_records.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace kelvanor::desk {
+
+inline constexpr const char* restoring_session_text = "Restoring Orsolt Cloud session\u2026";
+inline constexpr const char* requesting_authorization_text =
+    "Requesting browser authorization\u2026";
+inline constexpr const char* authorization_timed_out_message =
+    "Orsolt Cloud authorization timed out. Try signing in again.";
+
+struct SessionStatusText {
+    std::string text;
+};
+struct SessionSignedOut {};
+struct SessionUnreadable {
+    std::string text;
+};
+struct SessionExpired {};
+struct SessionNotRestored {
+    std::string text;
+};
+// The code to show, and the page (without the code) where the user can type it.
+struct AuthorizationPending {
+    std::string user_code;
+    std::string verification_uri;
+};
+struct SignInFailed {
+    std::string text;
+};
+struct SessionSignedIn {
+    CloudAccount account;
+    bool restored = false;
+};
+using CloudSessionEvent =
+    std::variant<SessionStatusText, SessionSignedOut, SessionUnreadable, SessionExpired,
+                 SessionNotRestored, AuthorizationPending, SignInFailed, SessionSignedIn>;
+using SessionEventSink = std::function<void(CloudSessionEvent)>;
+
+struct SignInControls {
+    // Set by the user interface to stop a sign-in that waits for the user.
+    std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+    // Opens the verification page in the user's browser; never waited for.
+    std::function<void(const std::string& url)> open_url;
+    std::chrono::milliseconds authorization_time_limit{20'000};
+    // The wait between polls; by default a sleep that ends early when the sign-in is cancelled.
+    std::function<void(std::chrono::seconds)> wait;
+};
+
+// Hands the URL to the desktop's default handler; a failure is only logged.
+void open_authorization_url(const std::string& url);
+
+// Restores the stored session. The expired text comes back when the session must be ended;
+// everything else is told through the events.
+std::optional<std::string> restore_session(CloudSession& session, const SessionEventSink& sink);
+
+// Signs in under `generation`: the tokens are installed and the account read.
+std::optional<std::string> sign_in(CloudSession& session, std::uint64_t generation,
+                                   const SignInControls& controls, const SessionEventSink& sink);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,94 @@
+#pragma once
+// The cloud runtime's session loop: a thread of its own that takes the browser's session and
+// catalog commands one at a time, in the order they were posted, and reports through events.
+// A command carries the sign-in it was posted under; once the user signs out or the session
+// expires, the commands of the ended sign-in are dropped unrun, and the next sign-in starts on
+// a session of its own (an ended session never signs in again).
+
+#include "kelvanor-desk/orsolt_cloud/cloud_catalog_loads.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_session_commands.hpp"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <variant>
+
+namespace kelvanor::desk {
+
+struct RestoreSession {};
+struct SignIn {};
+struct SignOut {};
+struct LoadEvents {
+    orsolt::api::ResourceQuery query;
+};
+struct LoadEvent {
+    std::string organization_id;
+    std::string event_id;
+};
+struct LoadEventResources {
+    std::string organization_id;
+    std::string event_id;
+    std::string cursor;
+    CollectionKind kind = CollectionKind::track_definitions;
+};
+struct LoadCollection {
+    orsolt::api::ResourceQuery query;
+    bool fresh = false;
+    CollectionKind kind = CollectionKind::track_definitions;
+};
+using SessionCommand = std::variant<RestoreSession, SignIn, SignOut, LoadEvents, LoadEvent,
+                                    LoadEventResources, LoadCollection>;
+
+struct CommandFailed {
+    std::string text;
+};
+using SessionLoopEvent = std::variant<CloudSessionEvent, CatalogEvent, CommandFailed>;
+
+class CloudSessionLoop {
+  public:
+    // `post` receives every event on the loop's thread, with the sign-in it belongs to; it
+    // hands them to the UI thread. The loop starts at once.
+    CloudSessionLoop(CloudSessionSettings settings, SignInControls controls,
+                     std::function<void(std::uint64_t sign_in, SessionLoopEvent)> post);
+    // Stops taking commands, cancels a sign-in that waits, and joins the thread.
+    ~CloudSessionLoop();
+    CloudSessionLoop(const CloudSessionLoop&) = delete;
+    CloudSessionLoop& operator=(const CloudSessionLoop&) = delete;
+
+    // Queues the command under the current sign-in; a sign-in clears an earlier cancel.
+    void post(SessionCommand command);
+    // Stops a sign-in that waits for the user's approval.
+    void cancel_sign_in();
+    // The sign-in that commands are posted under now: it moves on when a session ends.
+    std::uint64_t sign_in_counter() const;
+
+  private:
+    struct Tagged {
+        std::uint64_t sign_in = 0;
+        SessionCommand command;
+    };
+    void run();
+    void run_command(SessionCommand& command, std::uint64_t tag);
+    // Ends the session: the tokens go, and the next sign-in gets a new session.
+    void end_session();
+    bool new_session();
+
+    CloudSessionSettings settings_;
+    SignInControls controls_;
+    std::function<void(std::uint64_t, SessionLoopEvent)> post_event_;
+    std::shared_ptr<CloudSession> session_;  // only the loop's thread touches it
+    std::unique_ptr<CloudCatalogLoads> loads_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Tagged> queue_;
+    std::uint64_t sign_in_ = 0;
+    bool closing_ = false;
+    std::thread thread_;
+};
+
+}  // namespace kelvanor::desk

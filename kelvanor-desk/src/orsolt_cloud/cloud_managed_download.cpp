@@ -1,0 +1,266 @@
+#include "kelvanor-desk/orsolt_cloud/cloud_managed_download.hpp"
+
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
+#include "kelvanor-desk/orsolt_cloud/random_uuid.hpp"
+#include "orsolt-api-client/transfer_helpers.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kelvanor::desk {
+namespace {
+
+namespace fs = std::filesystem;
+using orsolt::api::ApiClient;
+using orsolt::api::ArtifactSummary;
+using orsolt::api::DownloadCollection;
+
+// A folder name that cannot climb out of the root or name a hidden file.
+bool is_plain_segment(std::string_view segment) {
+    return !segment.empty() && segment != "." && segment != ".." && segment.front() != '.' &&
+           segment.find_first_of("/\\") == std::string_view::npos &&
+           std::none_of(segment.begin(), segment.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 32; });
+}
+
+const char* collection_segment(ManagedResourceKind kind) {
+    switch (kind) {
+        case ManagedResourceKind::TrackDefinition:
+            return "track-definitions";
+        case ManagedResourceKind::Lap:
+            return "laps";
+        case ManagedResourceKind::Outing:
+            break;
+    }
+    return "outings";
+}
+
+DownloadCollection collection_of(ManagedResourceKind kind) {
+    switch (kind) {
+        case ManagedResourceKind::TrackDefinition:
+            return DownloadCollection::track_definitions;
+        case ManagedResourceKind::Lap:
+            return DownloadCollection::laps;
+        case ManagedResourceKind::Outing:
+            break;
+    }
+    return DownloadCollection::outings;
+}
+
+std::string extension_of(std::string_view file_name) {
+    const auto dot = file_name.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == file_name.size()) {
+        return "bin";
+    }
+    std::string extension(file_name.substr(dot + 1));
+    for (char& c : extension) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            return "bin";
+        }
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return extension;
+}
+
+template <typename Call>
+auto authorised(CloudSession& session, Call call)
+    -> std::expected<typename decltype(call(std::declval<const ApiClient&>()))::value_type,
+                     std::string> {
+    auto outcome = with_cloud_token(session, call);
+    if (!outcome) {
+        return std::unexpected(outcome.error());
+    }
+    if (!*outcome) {
+        const std::string text = outcome->error().text();
+        telemetry::module_logger(cloud_runtime_log_target)->error("{}", text);
+        return std::unexpected(text);
+    }
+    return std::move(**outcome);
+}
+
+const ArtifactSummary* last_ready(const std::vector<ArtifactSummary>& artifacts,
+                                  std::string_view kind) {
+    for (auto it = artifacts.rbegin(); it != artifacts.rend(); ++it) {
+        if (it->kind == kind && it->state == "ready") {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
+// The telemetry of a lap or outing. One with a video is offered only with the video embedded,
+// never as its bare source file.
+std::expected<ArtifactSummary, std::string> telemetry_artifact(
+    const std::vector<ArtifactSummary>& artifacts, std::optional<std::string> recording) {
+    if (!recording) {
+        if (const auto* video = last_ready(artifacts, "videoOriginal")) {
+            recording = video->recording_id.value_or("");
+        }
+    }
+    if (recording) {
+        for (auto it = artifacts.rbegin(); it != artifacts.rend(); ++it) {
+            if (it->kind == "telemetryXkln" && it->state == "ready" &&
+                (recording->empty() || it->recording_id == *recording)) {
+                return *it;
+            }
+        }
+        return std::unexpected(
+            std::string("The telemetry with its video is not ready on Orsolt Cloud yet."));
+    }
+    if (const auto* source = last_ready(artifacts, "telemetrySource")) {
+        return *source;
+    }
+    return std::unexpected(std::string("No ready telemetry download is available."));
+}
+
+std::expected<ArtifactSummary, std::string> resolve_download_artifact(
+    CloudSession& session, const ManagedResourceKey& key) {
+    switch (key.kind) {
+        case ManagedResourceKind::TrackDefinition: {
+            auto artifacts = authorised(session, [&](const ApiClient& client) {
+                return client.list_track_definition_artifacts(key.resource_id);
+            });
+            if (!artifacts) {
+                return std::unexpected(artifacts.error());
+            }
+            for (const auto& artifact : *artifacts) {
+                if (artifact.kind == "trackDefinition" && artifact.state == "ready") {
+                    return artifact;
+                }
+            }
+            return std::unexpected(std::string("No ready Track Definition download is available."));
+        }
+        case ManagedResourceKind::Lap: {
+            auto lap = authorised(
+                session, [&](const ApiClient& client) { return client.get_lap(key.resource_id); });
+            if (!lap) {
+                return std::unexpected(lap.error());
+            }
+            return telemetry_artifact(lap->artifacts, std::nullopt);
+        }
+        case ManagedResourceKind::Outing:
+            break;
+    }
+    auto outing = authorised(
+        session, [&](const ApiClient& client) { return client.get_outing(key.resource_id); });
+    if (!outing) {
+        return std::unexpected(outing.error());
+    }
+    std::optional<std::string> recording = outing->main_video_id;
+    if (!recording && !outing->recordings.empty()) {
+        recording = outing->recordings.front().id;
+    }
+    return telemetry_artifact(outing->artifacts, recording);
+}
+
+std::string now_rfc3339() {
+    return format_rfc3339(std::chrono::system_clock::now());
+}
+
+}  // namespace
+
+std::optional<ManagedDownloadPath> managed_download_path(const fs::path& root,
+                                                         const ManagedResourceKey& key,
+                                                         std::string_view file_name) {
+    const std::string segments[] = {key.environment, "users",
+                                    key.user_id,     "teams",
+                                    key.team_id,     collection_segment(key.kind),
+                                    key.resource_id, "content." + extension_of(file_name)};
+    ManagedDownloadPath path{.relative = {}, .absolute = root};
+    for (const auto& segment : segments) {
+        if (!is_plain_segment(segment)) {
+            return std::nullopt;
+        }
+        path.relative += (path.relative.empty() ? "" : "/") + segment;
+        path.absolute /= segment;
+    }
+    return path;
+}
+
+std::expected<ManagedDownload, std::string> run_managed_download(
+    CloudSession& session, const orsolt::api::HttpClient& transfer_client, const fs::path& root,
+    const ManagedDownloadRequest& request, const orsolt::api::CancelFlag& cancel,
+    const std::function<void(ManagedDownloadProgress)>& progress) {
+    const auto cancelled = [&] { return orsolt::api::cancel_flag_is_set(cancel); };
+    const auto stop = [] { return std::unexpected(std::string(download_cancelled_message)); };
+    const auto report = [&](ManagedDownloadProgress p) {
+        if (progress) {
+            progress(std::move(p));
+        }
+    };
+    if (cancelled()) {
+        return stop();
+    }
+    report({"Preparing download\u2026", 0, std::nullopt, std::nullopt});
+    auto artifact = resolve_download_artifact(session, request.key);
+    if (!artifact) {
+        return std::unexpected(artifact.error());
+    }
+    if (cancelled()) {
+        return stop();
+    }
+    const std::string idempotency_key = random_uuid_v4();
+    auto ticket = authorised(session, [&](const ApiClient& client) {
+        return client.create_download_ticket(collection_of(request.key.kind),
+                                             request.key.resource_id, artifact->id,
+                                             idempotency_key);
+    });
+    if (!ticket) {
+        return std::unexpected(ticket.error());
+    }
+    if (cancelled()) {
+        return stop();
+    }
+    std::string file_name = fs::path(ticket->file_name).filename().string();
+    if (file_name.empty()) {
+        file_name = "orsolt-download.bin";
+    }
+    const auto path = managed_download_path(root, request.key, file_name);
+    if (!path) {
+        return std::unexpected(std::string("The managed download path is invalid."));
+    }
+    std::error_code error;
+    fs::create_directories(path->absolute.parent_path(), error);
+    if (error) {
+        return std::unexpected(error.message());
+    }
+    const fs::path staging = path->absolute.parent_path() / ("." + random_uuid_v4() + ".partial");
+    auto transferred = download_ticket_to_file(
+        transfer_client, *ticket, staging, cancel, [&](std::uint64_t done, std::uint64_t total) {
+            report({"Downloading\u2026", download_per_mille(done, total), done, total});
+        });
+    if (!transferred) {
+        fs::remove(staging, error);
+        fs::remove(orsolt::api::transfer_part_path(staging), error);
+        const std::string text = transferred.error().text();
+        telemetry::module_logger(cloud_runtime_log_target)->error("TransferError: {}", text);
+        return std::unexpected(text);
+    }
+    if (cancelled()) {
+        fs::remove(staging, error);
+        return stop();
+    }
+    report({"Finalizing download", 980, std::nullopt, std::nullopt});
+    // The rename replaces an earlier copy of the same resource in one step.
+    fs::rename(staging, path->absolute, error);
+    if (error) {
+        return std::unexpected(error.message());
+    }
+    const auto size = fs::file_size(path->absolute, error);
+    if (error) {
+        return std::unexpected(error.message());
+    }
+    report({"Finalizing download", 1000, std::nullopt, std::nullopt});
+    ManagedDownload download;
+    download.name = request.name;
+    download.imported_at = now_rfc3339();
+    download.key = request.key;
+    download.user_name = request.user_name;
+    download.team_name = request.team_name;
+    download.size_bytes = size;
+    download.relative_path = path->relative;
+    return download;
+}
+
+}  // namespace kelvanor::desk

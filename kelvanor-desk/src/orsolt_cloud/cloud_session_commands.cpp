@@ -1,0 +1,191 @@
+#include "kelvanor-desk/orsolt_cloud/cloud_session_commands.hpp"
+
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
+#include "kelvanor-platform/program_launch.hpp"
+#include "orsolt-api-client/api_client.hpp"
+#include "orsolt-api-client/device_authorization_client.hpp"
+#include "orsolt-api-client/device_sign_in_poll.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace kelvanor::desk {
+namespace {
+
+using namespace std::chrono_literals;
+using orsolt::api::DeviceAuthorization;
+using orsolt::api::DeviceAuthorizationError;
+
+constexpr const char* no_team_message = "Orsolt Cloud has no team available for this account.";
+
+CloudAccount account_from(const orsolt::api::MeResponse& me) {
+    CloudAccount account;
+    account.user = {me.user.id, me.user.email, me.user.display_name, me.user.avatar_url};
+    for (const auto& team : me.organizations) {
+        account.teams.push_back({team.id, team.name, team.logo_url});
+    }
+    if (!account.teams.empty()) {
+        account.active_team_id = account.teams.front().id;
+    }
+    return account;
+}
+
+// The signed-in account with its teams; an account without a team cannot use the cloud.
+std::optional<std::string> load_account(CloudSession& session, bool restored,
+                                        const SessionEventSink& sink) {
+    auto me =
+        with_cloud_token(session, [](const orsolt::api::ApiClient& client) { return client.me(); });
+    if (!me) {
+        return me.error();
+    }
+    if (!*me) {
+        return me->error().text();
+    }
+    CloudAccount account = account_from(**me);
+    if (account.teams.empty()) {
+        return std::string(no_team_message);
+    }
+    sink(SessionSignedIn{std::move(account), restored});
+    return std::nullopt;
+}
+
+// A sleep that ends early once the flag is set.
+void interruptible_wait(const std::shared_ptr<std::atomic<bool>>& cancel,
+                        std::chrono::seconds duration) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (!cancel->load() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+// The device authorization request, given at most `limit`; none when it did not answer.
+std::optional<std::expected<DeviceAuthorization, DeviceAuthorizationError>> request_device_code(
+    const orsolt::api::DeviceAuthorizationClient& client, std::chrono::milliseconds limit) {
+    using Reply = std::expected<DeviceAuthorization, DeviceAuthorizationError>;
+    struct Pending {
+        std::mutex mutex;
+        std::condition_variable finished;
+        std::optional<Reply> reply;
+    };
+    auto pending = std::make_shared<Pending>();
+    std::thread([pending, client] {
+        Reply reply = orsolt::api::start_device_authorization(client);
+        std::lock_guard lock(pending->mutex);
+        pending->reply = std::move(reply);
+        pending->finished.notify_all();
+    }).detach();
+    std::unique_lock lock(pending->mutex);
+    pending->finished.wait_for(lock, limit, [&] { return pending->reply.has_value(); });
+    return pending->reply;
+}
+
+std::optional<std::string> signing_in(CloudSession& session, std::uint64_t generation,
+                                      const SignInControls& controls,
+                                      const SessionEventSink& sink) {
+    const auto* client = session.device_authorization();
+    if (!client) {
+        return std::string(authentication_not_configured_message);
+    }
+    sink(SessionStatusText{requesting_authorization_text});
+    auto log = telemetry::module_logger(cloud_runtime_log_target);
+    log->debug("Requesting desktop browser authorization");
+    auto reply = request_device_code(*client, controls.authorization_time_limit);
+    if (!reply) {
+        return std::string(authorization_timed_out_message);
+    }
+    if (!*reply) {
+        log->error("{}", reply->error().text());
+        return reply->error().text();
+    }
+    const DeviceAuthorization& authorization = **reply;
+    log->debug("Desktop browser authorization received");
+    const std::string page =
+        authorization.verification_uri_complete.value_or(authorization.verification_uri);
+    if (controls.open_url) {
+        controls.open_url(page);
+    } else {
+        std::thread([page] { open_authorization_url(page); }).detach();
+    }
+    sink(AuthorizationPending{authorization.user_code, authorization.verification_uri});
+
+    orsolt::api::SignInPolling polling;
+    polling.cancel = controls.cancel;
+    polling.wait =
+        controls.wait ? controls.wait : [cancel = controls.cancel](std::chrono::seconds s) {
+            interruptible_wait(cancel, s);
+        };
+    auto tokens = orsolt::api::poll_device_sign_in(*client, authorization, polling);
+    if (!tokens) {
+        return tokens.error().text();
+    }
+    if (auto installed = session.install_token_set(generation, *tokens); !installed) {
+        return installed.error();
+    }
+    return load_account(session, false, sink);
+}
+
+}  // namespace
+
+void open_authorization_url(const std::string& url) {
+    const auto opener = platform::find_program_on_search_path("xdg-open");
+    std::string failure = "no program opens web pages on this system";
+    if (opener) {
+        const std::string arguments[] = {url};
+        auto started = platform::start_detached_program(*opener, arguments);
+        if (started) {
+            return;
+        }
+        failure = started.error().message;
+    }
+    telemetry::module_logger(cloud_runtime_log_target)
+        ->warn("could not open authorization URL: {}", failure);
+}
+
+std::optional<std::string> restore_session(CloudSession& session, const SessionEventSink& sink) {
+    auto stored = session.read_refresh_token();
+    if (!stored) {
+        sink(SessionUnreadable{stored.error()});
+        return std::nullopt;
+    }
+    if (!*stored) {
+        sink(SessionSignedOut{});
+        return std::nullopt;
+    }
+    sink(SessionStatusText{restoring_session_text});
+    auto grant = session.refresh_access_token(session.generation(), 0);
+    std::optional<std::string> failure;
+    if (!grant) {
+        if (grant.error() == session_expired_message) {
+            // The stored token was refused for good: it goes, and the user signs in again.
+            if (auto removed = session.remove_refresh_token(); !removed) {
+                failure = removed.error();
+            } else {
+                sink(SessionExpired{});
+                return std::nullopt;
+            }
+        } else {
+            failure = grant.error();
+        }
+    } else {
+        failure = load_account(session, true, sink);
+    }
+    if (!failure || *failure == session_expired_message) {
+        return failure;
+    }
+    sink(SessionNotRestored{*failure});
+    return std::nullopt;
+}
+
+std::optional<std::string> sign_in(CloudSession& session, std::uint64_t generation,
+                                   const SignInControls& controls, const SessionEventSink& sink) {
+    auto failure = signing_in(session, generation, controls, sink);
+    if (!failure || *failure == session_expired_message) {
+        return failure;
+    }
+    sink(SignInFailed{*failure});
+    return std::nullopt;
+}
+
+}  // namespace kelvanor::desk

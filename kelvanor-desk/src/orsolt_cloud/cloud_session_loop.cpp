@@ -1,0 +1,143 @@
+#include "kelvanor-desk/orsolt_cloud/cloud_session_loop.hpp"
+
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
+#include "kelvanor-platform/thread_name.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+namespace kelvanor::desk {
+
+CloudSessionLoop::CloudSessionLoop(CloudSessionSettings settings, SignInControls controls,
+                                   std::function<void(std::uint64_t, SessionLoopEvent)> post)
+    : settings_(std::move(settings)),
+      controls_(std::move(controls)),
+      post_event_(std::move(post)),
+      thread_([this] { run(); }) {}
+
+CloudSessionLoop::~CloudSessionLoop() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+        queue_.clear();
+    }
+    controls_.cancel->store(true);
+    wake_.notify_all();
+    thread_.join();
+}
+
+void CloudSessionLoop::post(SessionCommand command) {
+    std::lock_guard lock(mutex_);
+    if (closing_) {
+        return;
+    }
+    if (std::holds_alternative<SignIn>(command)) {
+        controls_.cancel->store(false);
+    }
+    queue_.push_back({sign_in_, std::move(command)});
+    wake_.notify_all();
+}
+
+void CloudSessionLoop::cancel_sign_in() {
+    controls_.cancel->store(true);
+}
+
+std::uint64_t CloudSessionLoop::sign_in_counter() const {
+    std::lock_guard lock(mutex_);
+    return sign_in_;
+}
+
+bool CloudSessionLoop::new_session() {
+    auto made = CloudSession::create(settings_);
+    if (!made) {
+        telemetry::module_logger(cloud_runtime_log_target)->error("{}", made.error());
+        session_.reset();
+        loads_.reset();
+        return false;
+    }
+    session_ = std::move(*made);
+    loads_ = std::make_unique<CloudCatalogLoads>(*session_);
+    return true;
+}
+
+void CloudSessionLoop::end_session() {
+    if (auto removed = session_->sign_out(session_->invalidate()); !removed) {
+        telemetry::module_logger(cloud_runtime_log_target)->warn("{}", removed.error());
+    }
+    std::lock_guard lock(mutex_);
+    ++sign_in_;
+    queue_.clear();  // every queued command belongs to the ended sign-in
+}
+
+void CloudSessionLoop::run() {
+    platform::set_current_thread_name("cloud-session");
+    new_session();
+    for (;;) {
+        Tagged next;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+            if (closing_) {
+                return;
+            }
+            next = std::move(queue_.front());
+            queue_.pop_front();
+            if (next.sign_in != sign_in_) {
+                continue;  // posted under a sign-in that has ended
+            }
+        }
+        run_command(next.command, next.sign_in);
+    }
+}
+
+void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
+    if (!session_ && !new_session()) {
+        post_event_(tag, CommandFailed{"Orsolt Cloud is not available in this build."});
+        return;
+    }
+    const auto session_sink = [&](CloudSessionEvent event) {
+        if (std::holds_alternative<SessionSignedIn>(event)) {
+            loads_->forget_filter_options();
+        }
+        post_event_(tag, std::move(event));
+    };
+    const auto catalog_sink = [&](CatalogEvent event) { post_event_(tag, std::move(event)); };
+    const bool signing_out = std::holds_alternative<SignOut>(command);
+    std::optional<std::string> failure = std::visit(
+        [&](auto& c) -> std::optional<std::string> {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, RestoreSession>) {
+                return restore_session(*session_, session_sink);
+            } else if constexpr (std::is_same_v<C, SignIn>) {
+                return sign_in(*session_, session_->generation(), controls_, session_sink);
+            } else if constexpr (std::is_same_v<C, SignOut>) {
+                return std::nullopt;
+            } else if constexpr (std::is_same_v<C, LoadEvents>) {
+                return loads_->load_events(std::move(c.query), catalog_sink);
+            } else if constexpr (std::is_same_v<C, LoadEvent>) {
+                return loads_->load_event(c.organization_id, c.event_id, catalog_sink);
+            } else if constexpr (std::is_same_v<C, LoadEventResources>) {
+                return loads_->load_event_resources(c.organization_id, c.event_id, c.cursor, c.kind,
+                                                    catalog_sink);
+            } else {
+                return loads_->load_collection(std::move(c.query), c.fresh, c.kind, catalog_sink);
+            }
+        },
+        command);
+    if (signing_out) {
+        end_session();
+        post_event_(tag, CloudSessionEvent(SessionSignedOut{}));
+        new_session();
+        return;
+    }
+    if (!failure) {
+        return;
+    }
+    if (*failure == session_expired_message) {
+        end_session();
+        post_event_(tag, CloudSessionEvent(SessionExpired{}));
+        new_session();
+        return;
+    }
+    post_event_(tag, CommandFailed{*failure});
+}
+
+}  // namespace kelvanor::desk

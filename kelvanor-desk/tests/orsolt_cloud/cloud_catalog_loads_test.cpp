@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/orsolt_cloud/cloud_catalog_loads.hpp"
+#include "support/catalog_fixtures.hpp"
+#include "support/cloud_test_server.hpp"
+#include "support/private_keyring.hpp"
+#include "support/sign_in_fixtures.hpp"
+#include "support/test_certificates.hpp"
+
+#include <vector>
+
+namespace kelvanor::desk {
+namespace {
+
+using orsolt::api::testing::CloudTestServer;
+using orsolt::api::testing::json_reply;
+using orsolt::api::testing::outing_page_json;
+using orsolt::api::testing::TestReply;
+using orsolt::api::testing::token_reply;
+using orsolt::api::testing::token_route;
+
+const std::string options_json = R"({"tracks":[{"id":"t","name":"Ring"}],"tags":["wet"],)"
+                                 R"("drivers":[],"revision":"r1"})";
+
+class CloudCatalogLoadsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        if (!platform::testing::use_private_keyring(why)) {
+            GTEST_SKIP() << "no keyring daemon: " << why;
+        }
+    }
+    // A signed-in session of the server's cloud.
+    std::shared_ptr<CloudSession> signed_in(const CloudTestServer& server) {
+        auto made =
+            CloudSession::create({.api_base_url = server.url(),
+                                  .sign_in_base_url = server.url("auth/"),
+                                  .client_id = "kelvanor-desktop",
+                                  .ca_file = orsolt::api::testing::test_certificates().authority});
+        EXPECT_TRUE(made.has_value());
+        orsolt::api::TokenSet tokens;
+        tokens.access_token = "access-1";
+        tokens.refresh_token = "refresh-1";
+        EXPECT_TRUE((*made)->install_token_set(0, tokens).has_value());
+        return *made;
+    }
+    std::vector<std::string> targets(const CloudTestServer& server) {
+        std::vector<std::string> sent;
+        for (const auto& request : server.requests()) {
+            sent.push_back(request.method + " " + request.target);
+        }
+        return sent;
+    }
+};
+
+TEST_F(CloudCatalogLoadsTest, OutingsArePagedAndFilteredAndTheirOptionsAskedOncePerTeam) {
+    const std::string first =
+        "GET /v1/outings?limit=2&q=spa&tag=wet&organizationId=org-1&"
+        "sort=startedAt&order=desc";
+    const std::string next =
+        "GET /v1/outings?cursor=c2&limit=2&q=spa&tag=wet&"
+        "organizationId=org-1&sort=startedAt&order=desc";
+    CloudTestServer server({
+        {"GET /v1/resource-filter-options/outing?organizationId=org-1",
+         {json_reply(200, options_json)}},
+        {first, {json_reply(200, outing_page_json(2, "c2"))}},
+        {next, {json_reply(200, outing_page_json(1, std::nullopt, "c1"))}},
+    });
+    auto session = signed_in(server);
+    CloudCatalogLoads loads(*session);
+    std::vector<CatalogEvent> events;
+    const auto sink = [&](CatalogEvent event) { events.push_back(std::move(event)); };
+    orsolt::api::ResourceQuery query;
+    query.limit = 2;
+    query.q = "spa";
+    query.tags = {"wet"};
+    query.organization_id = "org-1";
+    query.sort = "startedAt";
+    query.order = "desc";
+
+    ASSERT_FALSE(loads.load_collection(query, true, CollectionKind::outings, sink));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(std::get<FilterOptionsLoaded>(events[0]).options.tags,
+              std::vector<std::string>{"wet"});
+    const auto& loaded = std::get<CollectionLoaded>(events[1]);
+    EXPECT_TRUE(loaded.fresh);
+    EXPECT_EQ(loaded.organization_id, "org-1");
+    const auto& page = std::get<2>(loaded.list.page);
+    EXPECT_EQ(page.items.size(), 2u);
+    ASSERT_TRUE(page.next_cursor.has_value());
+
+    // The next page: only the page is asked for.
+    query.cursor = *page.next_cursor;
+    ASSERT_FALSE(loads.load_collection(query, false, CollectionKind::outings, sink));
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_FALSE(std::get<CollectionLoaded>(events[2]).fresh);
+    EXPECT_FALSE(std::get<2>(std::get<CollectionLoaded>(events[2]).list.page).next_cursor);
+
+    // A fresh load again posts the cached options without asking.
+    query.cursor.reset();
+    ASSERT_FALSE(loads.load_collection(query, true, CollectionKind::outings, sink));
+    EXPECT_EQ(targets(server), (std::vector<std::string>{
+                                   "GET /v1/resource-filter-options/outing?organizationId=org-1",
+                                   first, next, first}));
+    // After a team refresh the options are asked for again.
+    loads.forget_filter_options();
+    ASSERT_FALSE(loads.load_collection(query, true, CollectionKind::outings, sink));
+    EXPECT_EQ(server.requests().size(), 6u);
+}
+
+TEST_F(CloudCatalogLoadsTest, FailedLoadsPostNothingAndSayWhy) {
+    CloudTestServer server({
+        {"GET /v1/resource-filter-options/lap?organizationId=org-1", {json_reply(500, "{}")}},
+        {"GET /v1/events/e-1", {json_reply(200, R"({"id":"e-1"})")}},
+    });
+    auto session = signed_in(server);
+    CloudCatalogLoads loads(*session);
+    std::vector<CatalogEvent> events;
+    const auto sink = [&](CatalogEvent event) { events.push_back(std::move(event)); };
+
+    EXPECT_EQ(loads.load_collection({}, true, CollectionKind::laps, sink),
+              collection_team_required_message);
+    EXPECT_EQ(loads.load_events({}, sink), team_required_message);
+    EXPECT_TRUE(server.requests().empty());
+
+    orsolt::api::ResourceQuery query;
+    query.organization_id = "org-1";
+    auto refused = loads.load_collection(query, true, CollectionKind::laps, sink);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(*refused,
+              "Orsolt Cloud returned 500 Internal Server Error with an unexpected response");
+    EXPECT_EQ(server.requests().size(), 1u) << "no page after failed options";
+    EXPECT_TRUE(events.empty());
+
+    // After sign-out every load is refused with the expired text, without a request.
+    session->sign_out(session->invalidate());
+    const std::size_t sent = server.requests().size();
+    EXPECT_EQ(loads.load_collection(query, false, CollectionKind::laps, sink),
+              session_expired_message);
+    EXPECT_EQ(loads.load_event("org-1", "e-1", sink), session_expired_message);
+    EXPECT_EQ(server.requests().size(), sent);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/orsolt_cloud/cloud_managed_download.hpp"
+#include "support/cloud_test_server.hpp"
+#include "support/private_keyring.hpp"
+#include "support/temporary_folder.hpp"
+#include "support/test_certificates.hpp"
+
+#include "orsolt-api-client/records/sign_in_replies.hpp"
+
+#include <fstream>
+
+namespace kelvanor::desk {
+namespace {
+
+namespace fs = std::filesystem;
+using orsolt::api::testing::CloudTestServer;
+using orsolt::api::testing::json_reply;
+using orsolt::api::testing::TestReply;
+
+const std::string body(200'000, 't');
+
+std::string artifacts_json() {
+    return R"({"items":[)"
+           R"({"id":"a1","kind":"trackDefinition","state":"processing","fileName":"x.json",)"
+           R"("contentType":"application/json"},)"
+           R"({"id":"a2","kind":"trackDefinition","state":"ready","fileName":"Spa.JSON",)"
+           R"("contentType":"application/json"},)"
+           R"({"id":"a3","kind":"trackDefinition","state":"ready","fileName":"y.json",)"
+           R"("contentType":"application/json"}]})";
+}
+
+std::string ticket_json(const CloudTestServer& server, std::uint64_t size) {
+    return R"({"url":")" + server.url("files/a2") +
+           R"(","method":"GET","headers":{},"expiresAt":"2026-12-28T03:00:00Z",)"
+           R"("fileName":"tracks/Spa.JSON","contentType":"application/json","sizeBytes":)" +
+           std::to_string(size) + "}";
+}
+
+class CloudManagedDownloadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        if (!platform::testing::use_private_keyring(why)) {
+            GTEST_SKIP() << "no keyring daemon: " << why;
+        }
+    }
+    std::shared_ptr<CloudSession> signed_in(const CloudTestServer& server) {
+        auto made =
+            CloudSession::create({.api_base_url = server.url(),
+                                  .sign_in_base_url = server.url("auth/"),
+                                  .client_id = "kelvanor-desktop",
+                                  .ca_file = orsolt::api::testing::test_certificates().authority});
+        orsolt::api::records::TokenSet tokens;
+        tokens.access_token = "access-1";
+        tokens.refresh_token = "refresh-1";
+        EXPECT_TRUE((*made)->install_token_set(0, tokens).has_value());
+        return *made;
+    }
+    std::shared_ptr<const orsolt::api::HttpClient> transfer_client() {
+        auto settings = orsolt::api::cloud_http_client_builder();
+        settings.ca_file = orsolt::api::testing::test_certificates().authority;
+        return *orsolt::api::build_http_client(settings);
+    }
+    ManagedDownloadRequest request() {
+        return {.key = {.environment = "custom:1.2",
+                        .user_id = "u-1",
+                        .team_id = "org-1",
+                        .kind = ManagedResourceKind::TrackDefinition,
+                        .resource_id = "td-1"},
+                .user_name = "Ann",
+                .team_name = "Team",
+                .name = "Spa"};
+    }
+};
+
+std::vector<fs::path> files_under(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files.push_back(fs::relative(entry.path(), folder));
+        }
+    }
+    return files;
+}
+
+TEST_F(CloudManagedDownloadTest, ATrackDefinitionLandsInTheManagedFolderAndIsRecorded) {
+    CloudTestServer storage({{"GET /files/a2", {TestReply{.status = 200, .body = body}}}});
+    CloudTestServer server(
+        {{"GET /v1/track-definitions/td-1/artifacts", {json_reply(200, artifacts_json())}},
+         {"POST /v1/track-definitions/td-1/artifacts/a2/download-ticket",
+          {json_reply(200, ticket_json(storage, body.size()))}}});
+    auto session = signed_in(server);
+    testing::TemporaryFolder root;
+    std::vector<ManagedDownloadProgress> progress;
+    auto download = run_managed_download(*session, *transfer_client(), root.path(), request(),
+                                         orsolt::api::new_cancel_flag(),
+                                         [&](ManagedDownloadProgress p) { progress.push_back(p); });
+    ASSERT_TRUE(download.has_value()) << download.error();
+    EXPECT_EQ(download->relative_path,
+              "custom:1.2/users/u-1/teams/org-1/track-definitions/td-1/content.json");
+    EXPECT_EQ(download->size_bytes, body.size());
+    EXPECT_EQ(download->name, "Spa");
+    EXPECT_EQ(files_under(root.path()), std::vector<fs::path>{download->relative_path});
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(progress.front().per_mille, 0u);
+    EXPECT_EQ(progress.back().per_mille, 1000u);
+    // The ticket was asked with an idempotency key, the file fetched without the access token.
+    EXPECT_TRUE(server.requests().back().headers.contains("idempotency-key"));
+    EXPECT_FALSE(storage.requests().front().headers.contains("authorization"));
+}
+
+TEST_F(CloudManagedDownloadTest, ACutOrCancelledDownloadLeavesTheEarlierCopyAlone) {
+    for (bool cancel_during : {false, true}) {
+        TestReply cut{.status = 200, .body = body, .cut = true};
+        CloudTestServer storage({{"GET /files/a2", {cut}}});
+        CloudTestServer server(
+            {{"GET /v1/track-definitions/td-1/artifacts", {json_reply(200, artifacts_json())}},
+             {"POST /v1/track-definitions/td-1/artifacts/a2/download-ticket",
+              {json_reply(200, ticket_json(storage, body.size()))}}});
+        auto session = signed_in(server);
+        testing::TemporaryFolder root;
+        const auto earlier =
+            root.path() / managed_download_path({}, request().key, "x.json")->relative;
+        fs::create_directories(earlier.parent_path());
+        std::ofstream(earlier) << "earlier";
+        auto flag = orsolt::api::new_cancel_flag();
+        auto download = run_managed_download(*session, *transfer_client(), root.path(), request(),
+                                             flag, [&](const ManagedDownloadProgress& p) {
+                                                 if (cancel_during && p.per_mille == 0) {
+                                                     orsolt::api::cancel_flag_set(flag);
+                                                 }
+                                             });
+        ASSERT_FALSE(download.has_value());
+        if (cancel_during) {
+            EXPECT_EQ(download.error(), download_cancelled_message);
+        } else {
+            EXPECT_TRUE(download.error().starts_with("transfer request failed"))
+                << download.error();
+        }
+        EXPECT_EQ(files_under(root.path()).size(), 1u) << "no staging or part file left";
+        std::ifstream in(earlier);
+        std::string kept;
+        in >> kept;
+        EXPECT_EQ(kept, "earlier");
+    }
+}
+
+TEST_F(CloudManagedDownloadTest, AResourceWithoutAReadyFileSaysSo) {
+    CloudTestServer server(
+        {{"GET /v1/track-definitions/td-1/artifacts", {json_reply(200, R"({"items":[]})")}}});
+    auto session = signed_in(server);
+    testing::TemporaryFolder root;
+    EXPECT_EQ(run_managed_download(*session, *transfer_client(), root.path(), request(),
+                                   orsolt::api::new_cancel_flag(), {})
+                  .error(),
+              "No ready Track Definition download is available.");
+}
+
+TEST_F(CloudManagedDownloadTest, PathsStayInsideTheFolderAndNameTheirExtension) {
+    const fs::path root = "/data/downloaded-content";
+    ManagedResourceKey key = request().key;
+    auto path = managed_download_path(root, key, "Spa.JSON");
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(path->relative,
+              "custom:1.2/users/u-1/teams/org-1/track-definitions/td-1/content.json");
+    EXPECT_EQ(managed_download_path(root, key, "lap")->relative.substr(path->relative.size() - 12),
+              "content.bin");
+    EXPECT_TRUE(managed_download_path(root, key, "a.t-x")->relative.ends_with("content.bin"));
+    for (const char* bad : {"..", ".hidden", "a/b", "", "a\\b"}) {
+        ManagedResourceKey escaping = key;
+        escaping.resource_id = bad;
+        EXPECT_FALSE(managed_download_path(root, escaping, "x.json").has_value()) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

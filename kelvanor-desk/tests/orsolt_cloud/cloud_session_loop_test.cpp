@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/orsolt_cloud/cloud_session_loop.hpp"
+#include "support/catalog_fixtures.hpp"
+#include "support/cloud_test_server.hpp"
+#include "support/private_keyring.hpp"
+#include "support/sign_in_fixtures.hpp"
+#include "support/test_certificates.hpp"
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace kelvanor::desk {
+namespace {
+
+using namespace std::chrono_literals;
+using orsolt::api::testing::CloudTestServer;
+using orsolt::api::testing::device_authorization_json;
+using orsolt::api::testing::device_route;
+using orsolt::api::testing::json_reply;
+using orsolt::api::testing::oauth_error_reply;
+using orsolt::api::testing::outing_page_json;
+using orsolt::api::testing::token_reply;
+using orsolt::api::testing::token_route;
+
+const std::string me_json =
+    R"({"user":{"id":"u-1","email":"ann@example.com","displayName":"Ann"},)"
+    R"("connection":{"clientId":"kelvanor-desktop","scopes":[],"connectedAt":"",)"
+    R"("lastUsedAt":""},"organizations":[{"id":"org-1","name":"Team"}],)"
+    R"("uploadOrganizations":[]})";
+
+// The events the loop posted, waited for as the UI thread would receive them.
+class Received {
+  public:
+    void add(std::uint64_t sign_in, SessionLoopEvent event) {
+        std::lock_guard lock(mutex_);
+        events_.emplace_back(sign_in, std::move(event));
+        arrived_.notify_all();
+    }
+    // Waits until `count` events have arrived; false after ten seconds.
+    bool wait_for(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, 10s, [&] { return events_.size() >= count; });
+    }
+    std::vector<std::pair<std::uint64_t, SessionLoopEvent>> events() {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<std::pair<std::uint64_t, SessionLoopEvent>> events_;
+};
+
+template <typename E>
+const E* session_event(const SessionLoopEvent& event) {
+    const auto* session = std::get_if<CloudSessionEvent>(&event);
+    return session ? std::get_if<E>(session) : nullptr;
+}
+
+class CloudSessionLoopTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        if (!platform::testing::use_private_keyring(why)) {
+            GTEST_SKIP() << "no keyring daemon: " << why;
+        }
+    }
+    CloudSessionSettings settings_of(const CloudTestServer& server) {
+        return {.api_base_url = server.url(),
+                .sign_in_base_url = server.url("auth/"),
+                .client_id = "kelvanor-desktop",
+                .ca_file = orsolt::api::testing::test_certificates().authority};
+    }
+    SignInControls quick_controls() {
+        SignInControls controls;
+        controls.open_url = [](const std::string&) {};
+        controls.wait = [cancel = controls.cancel](std::chrono::seconds) {
+            for (int i = 0; i < 5 && !cancel->load(); ++i) {
+                std::this_thread::sleep_for(10ms);
+            }
+        };
+        return controls;
+    }
+};
+
+TEST_F(CloudSessionLoopTest, SignsInLoadsAPageSignsOutAndDropsTheEndedSignInsCommands) {
+    CloudTestServer server({
+        {device_route, {json_reply(200, device_authorization_json(1))}},
+        {token_route, {token_reply("access-1", "refresh-1")}},
+        {"GET /v1/me", {json_reply(200, me_json)}},
+        {"GET /v1/outings?limit=100&organizationId=org-1",
+         {json_reply(200, outing_page_json(3, std::nullopt))}},
+        {"DELETE /v1/connection", {json_reply(204, "")}},
+    });
+    Received received;
+    {
+        CloudSessionLoop loop(settings_of(server), quick_controls(),
+                              [&](std::uint64_t s, SessionLoopEvent e) { received.add(s, e); });
+        loop.post(SignIn{});
+        orsolt::api::ResourceQuery query;
+        query.limit = 100;
+        query.organization_id = "org-1";
+        loop.post(LoadCollection{query, false, CollectionKind::outings});
+        loop.post(SignOut{});
+        ASSERT_TRUE(received.wait_for(5));
+        EXPECT_EQ(loop.sign_in_counter(), 1u);
+        // Posted under the new sign-in, refused because nobody is signed in.
+        loop.post(LoadCollection{query, false, CollectionKind::outings});
+        ASSERT_TRUE(received.wait_for(6));
+    }
+    const auto events = received.events();
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_NE(session_event<AuthorizationPending>(events[1].second), nullptr);
+    EXPECT_NE(session_event<SessionSignedIn>(events[2].second), nullptr);
+    const auto* loaded = std::get_if<CatalogEvent>(&events[3].second);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(std::get<2>(std::get<CollectionLoaded>(*loaded).list.page).items.size(), 3u);
+    EXPECT_NE(session_event<SessionSignedOut>(events[4].second), nullptr);
+    EXPECT_EQ(events[4].first, 0u);
+    // A load with nobody signed in ends that (empty) session as expired.
+    EXPECT_EQ(events[5].first, 1u);
+    EXPECT_NE(session_event<SessionExpired>(events[5].second), nullptr);
+}
+
+TEST_F(CloudSessionLoopTest, ASignInWaitingForTheUserIsCancelledAndTheLoopStopsPromptly) {
+    CloudTestServer server({
+        {device_route, {json_reply(200, device_authorization_json(1))}},
+        {token_route, {oauth_error_reply("authorization_pending")}},
+    });
+    Received received;
+    CloudSessionLoop loop(settings_of(server), quick_controls(),
+                          [&](std::uint64_t s, SessionLoopEvent e) { received.add(s, e); });
+    loop.post(SignIn{});
+    ASSERT_TRUE(received.wait_for(2));  // the status text, then the code to show
+    loop.cancel_sign_in();
+    ASSERT_TRUE(received.wait_for(3));
+    const auto events = received.events();
+    const auto* failed = session_event<SignInFailed>(events[2].second);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->text, "authorization was cancelled");
+
+    // A new sign-in is not cancelled by the earlier cancel; the loop's end stops it.
+    loop.post(SignIn{});
+    ASSERT_TRUE(received.wait_for(5));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

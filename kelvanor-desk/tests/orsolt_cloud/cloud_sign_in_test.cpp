@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_session_commands.hpp"
+#include "support/cloud_test_server.hpp"
+#include "support/private_keyring.hpp"
+#include "support/sign_in_fixtures.hpp"
+#include "support/test_certificates.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+namespace kelvanor::desk {
+namespace {
+
+using namespace std::chrono_literals;
+using orsolt::api::testing::CloudTestServer;
+using orsolt::api::testing::device_authorization_json;
+using orsolt::api::testing::device_route;
+using orsolt::api::testing::json_reply;
+using orsolt::api::testing::oauth_error_reply;
+using orsolt::api::testing::TestReply;
+using orsolt::api::testing::token_reply;
+using orsolt::api::testing::token_route;
+
+constexpr char me_route[] = "GET /v1/me";
+const std::string me_json =
+    R"({"user":{"id":"u-1","email":"ann@example.com","displayName":"Ann"},)"
+    R"("connection":{"clientId":"kelvanor-desktop","scopes":["read"],)"
+    R"("connectedAt":"2026-05-01T10:00:00Z","lastUsedAt":"2026-05-02T10:00:00Z"},)"
+    R"("organizations":[{"id":"org-1","name":"Team"},{"id":"org-2","name":"Other"}],)"
+    R"("uploadOrganizations":[{"id":"org-1","name":"Team"}]})";
+
+// Every record of the cloud's log targets, at every level, while it lives.
+class CapturedLog {
+  public:
+    CapturedLog() {
+        telemetry::set_module_log_sinks({std::make_shared<spdlog::sinks::ostream_sink_mt>(text_)});
+        for (const char* target : {cloud_runtime_log_target, cloud_session_log_target}) {
+            telemetry::module_logger(target)->set_level(spdlog::level::trace);
+        }
+    }
+    ~CapturedLog() { telemetry::set_module_log_sinks({}); }
+    std::string text() const { return text_.str(); }
+
+  private:
+    std::ostringstream text_;
+};
+
+// What a sign-in told the browser, and what it asked of the desktop.
+struct Observed {
+    std::mutex mutex;
+    std::vector<CloudSessionEvent> events;
+    std::vector<std::chrono::seconds> waits;
+    std::vector<std::string> opened;
+
+    SessionEventSink sink() {
+        return [this](CloudSessionEvent event) {
+            std::lock_guard lock(mutex);
+            events.push_back(std::move(event));
+        };
+    }
+    template <typename E>
+    const E* last() {
+        for (auto it = events.rbegin(); it != events.rend(); ++it) {
+            if (const E* event = std::get_if<E>(&*it)) {
+                return event;
+            }
+        }
+        return nullptr;
+    }
+};
+
+class CloudSignInTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        if (!platform::testing::use_private_keyring(why)) {
+            GTEST_SKIP() << "no keyring daemon: " << why;
+        }
+    }
+    std::shared_ptr<CloudSession> session_of(const CloudTestServer& server,
+                                             std::string client_id = "kelvanor-desktop") {
+        auto made =
+            CloudSession::create({.api_base_url = server.url(),
+                                  .sign_in_base_url = server.url("auth/"),
+                                  .client_id = std::move(client_id),
+                                  .ca_file = orsolt::api::testing::test_certificates().authority});
+        EXPECT_TRUE(made.has_value()) << made.error();
+        return *made;
+    }
+    // Waits are recorded and pass at once.
+    SignInControls controls_for(Observed& observed) {
+        SignInControls controls;
+        controls.wait = [&observed](std::chrono::seconds s) {
+            std::lock_guard lock(observed.mutex);
+            observed.waits.push_back(s);
+        };
+        controls.open_url = [&observed](const std::string& url) {
+            std::lock_guard lock(observed.mutex);
+            observed.opened.push_back(url);
+        };
+        return controls;
+    }
+};
+
+TEST_F(CloudSignInTest, TheUserApprovesAndARestartRestoresTheSession) {
+    CloudTestServer server(
+        {{device_route, {json_reply(200, device_authorization_json(5))}},
+         {token_route,
+          {oauth_error_reply("authorization_pending"), oauth_error_reply("slow_down"),
+           token_reply("access-1", "refresh-1"), token_reply("access-2", "refresh-2")}},
+         {me_route, {json_reply(200, me_json)}}});
+    auto session = session_of(server);
+    ASSERT_TRUE(session->remove_refresh_token().has_value());
+    CapturedLog log;
+    Observed observed;
+    EXPECT_FALSE(sign_in(*session, 0, controls_for(observed), observed.sink()).has_value());
+
+    ASSERT_EQ(observed.events.size(), 3u);
+    EXPECT_EQ(std::get<SessionStatusText>(observed.events[0]).text, requesting_authorization_text);
+    const auto& pending = std::get<AuthorizationPending>(observed.events[1]);
+    EXPECT_EQ(pending.user_code, "WDJB-MJHT");
+    EXPECT_EQ(pending.verification_uri, "https://example.com/device");
+    ASSERT_EQ(observed.opened.size(), 1u);
+    EXPECT_EQ(observed.opened[0], "https://example.com/device?user_code=WDJB-MJHT");
+    // One interval before the first poll; "slow_down" adds five seconds.
+    EXPECT_EQ(observed.waits, (std::vector<std::chrono::seconds>{5s, 5s, 10s}));
+    const auto& signed_in = std::get<SessionSignedIn>(observed.events[2]);
+    EXPECT_FALSE(signed_in.restored);
+    EXPECT_EQ(signed_in.account.user.display_name, "Ann");
+    EXPECT_EQ(signed_in.account.teams.size(), 2u);
+    EXPECT_EQ(signed_in.account.active_team_id, "org-1");
+    EXPECT_EQ(server.requests().back().headers.at("authorization"), "Bearer access-1");
+
+    // The next run finds the refresh token in the credential store.
+    auto restarted = session_of(server);
+    Observed restore;
+    EXPECT_FALSE(restore_session(*restarted, restore.sink()).has_value());
+    ASSERT_EQ(restore.events.size(), 2u);
+    EXPECT_EQ(std::get<SessionStatusText>(restore.events[0]).text, restoring_session_text);
+    EXPECT_TRUE(std::get<SessionSignedIn>(restore.events[1]).restored);
+    EXPECT_NE(server.requests()[server.requests().size() - 2].body.find("refresh_token=refresh-1"),
+              std::string::npos);
+    EXPECT_EQ(server.requests().back().headers.at("authorization"), "Bearer access-2");
+
+    // Signed out, the next run is signed out without a request.
+    restarted->sign_out(restarted->invalidate());
+    const std::size_t sent = server.requests().size();
+    Observed after;
+    restore_session(*session_of(server), after.sink());
+    ASSERT_EQ(after.events.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<SessionSignedOut>(after.events[0]));
+    EXPECT_EQ(server.requests().size(), sent);
+
+    const std::string logged = log.text();
+    EXPECT_NE(logged.find("Desktop browser authorization received"), std::string::npos);
+    for (const char* secret : {"access-1", "access-2", "refresh-1", "refresh-2",
+                               "GmRhmhcxhwAzkoEqiMEg_DnyEysNkuNhszIySk9eS"}) {
+        EXPECT_EQ(logged.find(secret), std::string::npos) << secret << " was logged";
+    }
+}
+
+TEST_F(CloudSignInTest, EveryFailedSignInTellsTheBrowserWhy) {
+    TestReply slow_device = json_reply(200, device_authorization_json(5));
+    slow_device.delay = 1s;
+    struct Case {
+        const char* name;
+        std::map<std::string, std::vector<TestReply>> routes;
+        std::string client_id;
+        bool cancel_when_shown;
+        std::string text;
+    };
+    const std::string with_zero_lifetime =
+        R"({"device_code":"d","user_code":"U","verification_uri":"https://example.com/d",)"
+        R"("expires_in":0,"interval":1})";
+    const Case cases[] = {
+        {"denied",
+         {{device_route, {json_reply(200, device_authorization_json(5))}},
+          {token_route, {oauth_error_reply("access_denied")}}},
+         "kelvanor-desktop",
+         false,
+         "authorization was denied"},
+        {"expired",
+         {{device_route, {json_reply(200, device_authorization_json(5))}},
+          {token_route,
+           {oauth_error_reply("authorization_pending"), oauth_error_reply("expired_token")}}},
+         "kelvanor-desktop",
+         false,
+         "authorization expired"},
+        {"no lifetime",
+         {{device_route, {json_reply(200, with_zero_lifetime)}}},
+         "kelvanor-desktop",
+         false,
+         "authorization expired"},
+        {"cancelled",
+         {{device_route, {json_reply(200, device_authorization_json(5))}}},
+         "kelvanor-desktop",
+         true,
+         "authorization was cancelled"},
+        {"not configured", {}, "", false, authentication_not_configured_message},
+        {"device code late",
+         {{device_route, {slow_device}}},
+         "kelvanor-desktop",
+         false,
+         authorization_timed_out_message},
+        {"no team",
+         {{device_route, {json_reply(200, device_authorization_json(5))}},
+          {token_route, {token_reply("access-1", "refresh-1")}},
+          {me_route,
+           {json_reply(200, R"({"user":{"id":"u","email":"e","displayName":"A"},)"
+                            R"("connection":{"clientId":"c","scopes":[],"connectedAt":"",)"
+                            R"("lastUsedAt":""},"organizations":[],"uploadOrganizations":[]})")}}},
+         "kelvanor-desktop",
+         false,
+         "Orsolt Cloud has no team available for this account."},
+    };
+    for (const Case& c : cases) {
+        CloudTestServer server(c.routes);
+        auto session = session_of(server, c.client_id);
+        Observed observed;
+        SignInControls controls = controls_for(observed);
+        controls.authorization_time_limit = 200ms;
+        if (c.cancel_when_shown) {
+            controls.open_url = [cancel = controls.cancel](const std::string&) {
+                cancel->store(true);
+            };
+        }
+        EXPECT_FALSE(sign_in(*session, 0, controls, observed.sink()).has_value()) << c.name;
+        const auto* failed = observed.last<SignInFailed>();
+        ASSERT_NE(failed, nullptr) << c.name;
+        EXPECT_EQ(failed->text, c.text) << c.name;
+        EXPECT_EQ(observed.last<SessionSignedIn>(), nullptr) << c.name;
+        if (std::string(c.name) == "no lifetime" || std::string(c.name) == "cancelled") {
+            EXPECT_EQ(server.requests().size(), 1u) << c.name << ": no token request";
+        }
+    }
+}
+
+TEST_F(CloudSignInTest, AStoredTokenRefusedForGoodIsRemovedAndTheSessionExpires) {
+    CloudTestServer server({{token_route, {oauth_error_reply("invalid_grant")}}});
+    auto session = session_of(server);
+    ASSERT_TRUE(session->store_refresh_token("refresh-old").has_value());
+    Observed observed;
+    EXPECT_FALSE(restore_session(*session, observed.sink()).has_value());
+    ASSERT_EQ(observed.events.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<SessionExpired>(observed.events[1]));
+    EXPECT_FALSE(session->read_refresh_token()->has_value());
+}
+
+TEST_F(CloudSignInTest, AnUnreachableCloudLeavesTheStoredSessionForTheNextTry) {
+    CloudTestServer server({{token_route, {json_reply(503, "{}")}}});
+    auto session = session_of(server);
+    session->refresh_retry_pause = 1ms;
+    ASSERT_TRUE(session->store_refresh_token("refresh-kept").has_value());
+    Observed observed;
+    EXPECT_FALSE(restore_session(*session, observed.sink()).has_value());
+    ASSERT_NE(observed.last<SessionNotRestored>(), nullptr);
+    EXPECT_EQ(session->read_refresh_token()->value_or(""), "refresh-kept");
+    session->remove_refresh_token();
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

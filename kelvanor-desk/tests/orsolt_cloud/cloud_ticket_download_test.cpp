@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/orsolt_cloud/cloud_ticket_download.hpp"
+#include "support/cloud_test_server.hpp"
+#include "support/temporary_folder.hpp"
+#include "support/test_certificates.hpp"
+
+#include <openssl/sha.h>
+
+#include <fstream>
+#include <random>
+
+namespace kelvanor::desk {
+namespace {
+
+namespace fs = std::filesystem;
+using orsolt::api::TransferError;
+using orsolt::api::testing::CloudTestServer;
+using orsolt::api::testing::TestReply;
+
+std::string sha256_hex(const std::string& bytes) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    std::string text;
+    char pair[3];
+    for (unsigned char byte : digest) {
+        std::snprintf(pair, sizeof pair, "%02x", byte);
+        text += pair;
+    }
+    return text;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::shared_ptr<const orsolt::api::HttpClient> transfer_client() {
+    auto settings = orsolt::api::cloud_http_client_builder();
+    settings.ca_file = orsolt::api::testing::test_certificates().authority;
+    return *orsolt::api::build_http_client(settings);
+}
+
+TestReply file_reply(std::string body) {
+    return {.status = 200,
+            .headers = {{"Content-Type", "application/octet-stream"}},
+            .body = std::move(body)};
+}
+
+orsolt::api::DownloadTicket ticket_for(const CloudTestServer& server, const std::string& body) {
+    orsolt::api::DownloadTicket ticket;
+    ticket.url = server.url("files/lap.kln?sig=abc");
+    ticket.headers = {{"x-signature", "s1"}};
+    ticket.size_bytes = body.size();
+    ticket.sha256 = sha256_hex(body);
+    return ticket;
+}
+
+TEST(CloudTicketDownload, AVerifiedFileTakesTheDestinationsNameWithProgress) {
+    std::string body(3 << 20, '\0');
+    std::mt19937 random(7);
+    for (char& byte : body) {
+        byte = static_cast<char>(random());
+    }
+    CloudTestServer server({{"GET /files/lap.kln?sig=abc", {file_reply(body)}}});
+    testing::TemporaryFolder folder;
+    const fs::path destination = folder.path() / "lap.kln";
+    auto ticket = ticket_for(server, body);
+    for (char& digit : *ticket.sha256) {
+        digit = static_cast<char>(std::toupper(static_cast<unsigned char>(digit)));
+    }
+    std::vector<std::uint64_t> reported;
+    auto done = download_ticket_to_file(
+        *transfer_client(), ticket, destination, orsolt::api::new_cancel_flag(),
+        [&](std::uint64_t d, std::uint64_t) { reported.push_back(d); });
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    EXPECT_EQ(read_file(destination), body);
+    EXPECT_FALSE(fs::exists(destination.string() + ".part"));
+    EXPECT_EQ(reported.back(), body.size());
+    EXPECT_EQ(server.requests().front().headers.at("x-signature"), "s1");
+    EXPECT_FALSE(server.requests().front().headers.contains("authorization"));
+    EXPECT_EQ(download_per_mille(0, 0), 350u);
+    EXPECT_EQ(download_per_mille(body.size(), body.size()), 980u);
+    EXPECT_EQ(download_per_mille(~0ull, ~0ull), 980u);
+}
+
+TEST(CloudTicketDownload, ACutRefusedOrChangedFileNeverReachesTheDestination) {
+    const std::string body(100'000, 'x');
+    std::string changed = body;
+    changed[500] = 'y';
+    TestReply cut = file_reply(body);
+    cut.cut = true;
+    struct Case {
+        const char* name;
+        TestReply reply;
+        std::uint64_t announced;
+        std::string text_start;
+        bool part_left;
+    };
+    const Case cases[] = {
+        {"cut", cut, body.size(), "transfer request failed: ", false},
+        {"forbidden",
+         {.status = 403, .body = "no"},
+         body.size(),
+         "transfer request failed: ",
+         false},
+        {"longer", file_reply(body + "z"), body.size(),
+         "download size 100001 did not match "
+         "expected 100000",
+         true},
+        {"changed", file_reply(changed), body.size(), "download SHA-256 ", true},
+    };
+    for (const Case& c : cases) {
+        CloudTestServer server({{"GET /files/lap.kln?sig=abc", {c.reply}}});
+        testing::TemporaryFolder folder;
+        const fs::path destination = folder.path() / "lap.kln";
+        {
+            std::ofstream earlier(destination);
+            earlier << "the earlier copy";
+        }
+        auto done = download_ticket_to_file(*transfer_client(), ticket_for(server, body),
+                                            destination, orsolt::api::new_cancel_flag(), {});
+        ASSERT_FALSE(done.has_value()) << c.name;
+        EXPECT_TRUE(done.error().text().starts_with(c.text_start))
+            << c.name << ": " << done.error().text();
+        EXPECT_EQ(read_file(destination), "the earlier copy") << c.name;
+        EXPECT_EQ(fs::exists(destination.string() + ".part"), c.part_left) << c.name;
+    }
+}
+
+TEST(CloudTicketDownload, ACancelledOrBadlyHeadedTicketSendsNothing) {
+    CloudTestServer server({});
+    testing::TemporaryFolder folder;
+    auto ticket = ticket_for(server, "abc");
+    auto flag = orsolt::api::new_cancel_flag();
+    orsolt::api::cancel_flag_set(flag);
+    EXPECT_EQ(download_ticket_to_file(*transfer_client(), ticket, folder.path() / "a", flag, {})
+                  .error()
+                  .text(),
+              "transfer was cancelled");
+    ticket.headers = {{"x-signature", "line\nbreak"}};
+    EXPECT_EQ(download_ticket_to_file(*transfer_client(), ticket, folder.path() / "a",
+                                      orsolt::api::new_cancel_flag(), {})
+                  .error()
+                  .text(),
+              "invalid transfer header");
+    EXPECT_TRUE(server.requests().empty());
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

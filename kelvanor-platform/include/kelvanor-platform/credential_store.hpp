@@ -1,0 +1,48 @@
+#pragma once
+
+// The user's credential store: one secret per (service, account) entry, kept by the operating
+// system for the user across runs (on Linux the Secret Service over the session bus). Every
+// call is blocking and bounded in time; run it off the UI thread.
+
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelvanor::platform {
+
+struct CredentialEntry {
+    std::string service;
+    std::string account;
+};
+
+struct CredentialStoreError {
+    // unavailable: no credential store answers (no session bus, no secret service, a store that
+    // stopped responding); invalid_argument: a value over the store's limits, refused before any
+    // call; failed: the store answered with an error.
+    enum class Kind { unavailable, invalid_argument, failed };
+    Kind kind = Kind::failed;
+    std::string text;
+};
+
+// The limits of a stored entry, checked before the store is called: the account (user name) at
+// most 513 characters, the entry's name "{account}.{service}" not empty and below 32768
+// characters, the label at most 256 characters, the secret at most 1280 UTF-16 code units.
+std::expected<void, CredentialStoreError> check_credential_limits(const CredentialEntry& entry,
+                                                                  std::string_view secret,
+                                                                  std::string_view label);
+
+inline constexpr std::chrono::seconds credential_store_time_limit{10};
+
+// The stored secret, or none when the entry does not exist.
+std::expected<std::optional<std::string>, CredentialStoreError> read_credential(
+    const CredentialEntry& entry);
+// Creates or replaces the entry. `label` is the informational text a user sees beside it.
+std::expected<void, CredentialStoreError> store_credential(const CredentialEntry& entry,
+                                                           std::string_view secret,
+                                                           std::string_view label);
+// Deletes the entry; an entry that does not exist is success.
+std::expected<void, CredentialStoreError> remove_credential(const CredentialEntry& entry);
+
+}  // namespace kelvanor::platform

@@ -1,0 +1,196 @@
+#include "kelvanor-platform/credential_store.hpp"
+
+#include <libsecret/secret.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace kelvanor::platform {
+namespace {
+
+using Outcome = std::expected<std::optional<std::string>, CredentialStoreError>;
+
+const SecretSchema* credential_schema() {
+    static const SecretSchema schema = [] {
+        SecretSchema made{};
+        made.name = "com.orsolt-telemetry.kelvanor.Credential";
+        made.flags = SECRET_SCHEMA_NONE;
+        made.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        made.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return made;
+    }();
+    return &schema;
+}
+
+CredentialStoreError unavailable(std::string text) {
+    return {CredentialStoreError::Kind::unavailable, std::move(text)};
+}
+
+// Without a session bus GLib would try to start one itself; there is then simply no store.
+bool session_bus_known() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
+        return true;
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code error;
+    return runtime && *runtime &&
+           std::filesystem::exists(std::filesystem::path(runtime) / "bus", error);
+}
+
+// A bus or service that does not answer is no store; the store's own refusals are failures.
+CredentialStoreError from_gerror(GError* error) {
+    const bool no_store = error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR;
+    CredentialStoreError result{
+        no_store ? CredentialStoreError::Kind::unavailable : CredentialStoreError::Kind::failed,
+        error->message && *error->message ? error->message
+                                          : "the credential store refused the call"};
+    g_error_free(error);
+    return result;
+}
+
+struct PendingCall {
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::optional<Outcome> outcome;
+    GCancellable* cancellable = g_cancellable_new();
+    ~PendingCall() { g_object_unref(cancellable); }
+};
+
+// Runs one store call on a thread of its own and waits at most the time limit; a call still
+// running then is cancelled and left to end on its own, holding only its own state.
+Outcome bounded_call(std::function<Outcome(GCancellable*)> body) {
+    if (!session_bus_known()) {
+        return std::unexpected(unavailable("no session bus is running"));
+    }
+    auto call = std::make_shared<PendingCall>();
+    std::thread([call, body = std::move(body)] {
+        Outcome outcome = body(call->cancellable);
+        std::lock_guard lock(call->mutex);
+        call->outcome = std::move(outcome);
+        call->finished.notify_all();
+    }).detach();
+    std::unique_lock lock(call->mutex);
+    if (call->finished.wait_for(lock, credential_store_time_limit,
+                                [&] { return call->outcome.has_value(); })) {
+        return std::move(*call->outcome);
+    }
+    g_cancellable_cancel(call->cancellable);
+    return std::unexpected(unavailable("the credential store did not answer in time"));
+}
+
+std::size_t utf16_units(std::string_view text) {
+    std::size_t units = 0;
+    for (unsigned char byte : text) {
+        if ((byte & 0xC0) != 0x80) {
+            units += byte >= 0xF0 ? 2 : 1;  // a four-byte sequence is a surrogate pair
+        }
+    }
+    return units;
+}
+
+std::size_t characters(std::string_view text) {
+    std::size_t count = 0;
+    for (unsigned char byte : text) {
+        count += (byte & 0xC0) != 0x80;
+    }
+    return count;
+}
+
+}  // namespace
+
+std::expected<void, CredentialStoreError> check_credential_limits(const CredentialEntry& entry,
+                                                                  std::string_view secret,
+                                                                  std::string_view label) {
+    const auto invalid = [](std::string text) {
+        return std::unexpected(
+            CredentialStoreError{CredentialStoreError::Kind::invalid_argument, std::move(text)});
+    };
+    const std::size_t name_length = characters(entry.account) + 1 + characters(entry.service);
+    if (entry.account.empty() || entry.service.empty() || name_length >= 32768) {
+        return invalid("invalid argument: the credential's name is empty or too long");
+    }
+    if (characters(entry.account) > 513) {
+        return invalid("invalid argument: the credential's user name is too long");
+    }
+    if (characters(label) > 256) {
+        return invalid("invalid argument: the credential's comment is too long");
+    }
+    if (utf16_units(secret) > 1280) {
+        return invalid("invalid argument: the credential's secret is too long");
+    }
+    return {};
+}
+
+std::expected<std::optional<std::string>, CredentialStoreError> read_credential(
+    const CredentialEntry& entry) {
+    if (auto checked = check_credential_limits(entry, {}, {}); !checked) {
+        return std::unexpected(checked.error());
+    }
+    return bounded_call([entry](GCancellable* cancellable) -> Outcome {
+        GError* error = nullptr;
+        gchar* secret = secret_password_lookup_sync(credential_schema(), cancellable, &error,
+                                                    "service", entry.service.c_str(), "account",
+                                                    entry.account.c_str(), nullptr);
+        if (error) {
+            return std::unexpected(from_gerror(error));
+        }
+        if (!secret) {
+            return std::optional<std::string>{};
+        }
+        std::string text(secret);
+        secret_password_free(secret);
+        return std::optional<std::string>(std::move(text));
+    });
+}
+
+std::expected<void, CredentialStoreError> store_credential(const CredentialEntry& entry,
+                                                           std::string_view secret,
+                                                           std::string_view label) {
+    if (auto checked = check_credential_limits(entry, secret, label); !checked) {
+        return checked;
+    }
+    auto outcome = bounded_call([entry, secret = std::string(secret),
+                                 label = std::string(label)](GCancellable* cancellable) -> Outcome {
+        GError* error = nullptr;
+        secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
+                                   secret.c_str(), cancellable, &error, "service",
+                                   entry.service.c_str(), "account", entry.account.c_str(),
+                                   nullptr);
+        if (error) {
+            return std::unexpected(from_gerror(error));
+        }
+        return std::optional<std::string>{};
+    });
+    if (!outcome) {
+        return std::unexpected(outcome.error());
+    }
+    return {};
+}
+
+std::expected<void, CredentialStoreError> remove_credential(const CredentialEntry& entry) {
+    if (auto checked = check_credential_limits(entry, {}, {}); !checked) {
+        return checked;
+    }
+    auto outcome = bounded_call([entry](GCancellable* cancellable) -> Outcome {
+        GError* error = nullptr;
+        // False with no error: there was no such entry, which is what removal wants.
+        secret_password_clear_sync(credential_schema(), cancellable, &error, "service",
+                                   entry.service.c_str(), "account", entry.account.c_str(),
+                                   nullptr);
+        if (error) {
+            return std::unexpected(from_gerror(error));
+        }
+        return std::optional<std::string>{};
+    });
+    if (!outcome) {
+        return std::unexpected(outcome.error());
+    }
+    return {};
+}
+
+}  // namespace kelvanor::platform
