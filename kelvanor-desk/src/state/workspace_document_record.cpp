@@ -12,10 +12,9 @@ namespace doc = application::records::workspace_document;
 }  // namespace
 
 const application::UnitEnumSpec& unit_enum_spec(XAxis) {
-    static const application::UnitEnumSpec spec{
-        .name = "XAxis",
-        .identity = "kelvanor_desk::workspaces::XAxis",
-        .names = {"track_distance", "laptime", "distance"}};
+    static const application::UnitEnumSpec spec{.name = "XAxis",
+                                                .identity = "kelvanor_desk::workspaces::XAxis",
+                                                .names = {"track_distance", "laptime", "distance"}};
     return spec;
 }
 
