@@ -62,7 +62,7 @@ void expect_matches_reference(const telemetry::TelemetryFile& file, const std::s
     ASSERT_EQ(channels.size(), 3u) << label;
     const std::uint64_t rows = file.sample_count();
     // The whole outing, and a slice from its middle.
-    for (const auto [offset, count] :
+    for (const auto& [offset, count] :
          {std::pair<std::uint64_t, std::uint64_t>{0, rows}, {rows / 3, rows / 4}}) {
         const auto result = aggregate(file, offset, count, channels);
         ASSERT_TRUE(result) << label << ": " << result.error().message;
