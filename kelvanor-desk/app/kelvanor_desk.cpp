@@ -1,9 +1,13 @@
 #include "kelvanor-desk/main/desktop_program.hpp"
+#include "telemetry-lib/scripting/execution/script_worker.hpp"
 
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    return kelvanor::desk::run_desktop_program(arguments);
+    const int status = kelvanor::desk::run_desktop_program(arguments);
+    // Script threads let go of their scripts before the program's statics go.
+    kelvanor::telemetry::scripting::wait_for_script_workers(std::chrono::seconds(2));
+    return status;
 }

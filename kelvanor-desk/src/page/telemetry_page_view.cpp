@@ -83,7 +83,8 @@ std::vector<kui::AnyElement> widget_width_handles(const PageRow& row, std::size_
     const float total = std::accumulate(widths.begin(), widths.end(), 0.0F);
     for (float& w : widths)
         w /= total;
-    return fractional_stack_handles(
+    const bool add_column = row.widgets->read(app).has_room();
+    auto handles = fractional_stack_handles(
         FractionalStackElement{
             .name = "widget-width-handles",
             .key = i,
@@ -119,6 +120,18 @@ std::vector<kui::AnyElement> widget_width_handles(const PageRow& row, std::size_
                     return applied;
                 }},
         window);
+    // Over the widgets alone: between the row's handle and its Add Widget column.
+    auto over_widgets = kui::div();
+    over_widgets.absolute()
+        .top(kui::px(0))
+        .bottom(kui::px(0))
+        .left(kui::rems(widget_row_handle_column_rems))
+        .right(kui::rems(add_column ? widget_row_add_column_rems : 0.0F));
+    for (auto& handle : handles)
+        over_widgets.child(std::move(handle));
+    std::vector<kui::AnyElement> placed;
+    placed.push_back(kui::into_any(std::move(over_widgets)));
+    return placed;
 }
 
 kui::AnyElement row_wrapper(const PageRow& row, std::size_t i, const PageHandle& page,

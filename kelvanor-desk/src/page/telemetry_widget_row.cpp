@@ -268,8 +268,8 @@ std::optional<kui::Entity<TelemetryWidget>> TelemetryWidgetRow::find(const appli
 
 namespace {
 
-constexpr float handle_column_rems = 20.0F / 14.0F;
-constexpr float add_column_rems = 32.0F / 14.0F;
+constexpr float handle_column_rems = widget_row_handle_column_rems;
+constexpr float add_column_rems = widget_row_add_column_rems;
 
 using RowHandle = kui::WeakEntity<TelemetryWidgetRow>;
 

@@ -86,7 +86,7 @@ TEST(PlotStructure, RefusesWhatTheChecksDoNotAdmit) {
         {"stale", "duplicate", with(w.arguments(0), {{"expected_revision", 0}}),
          "The object changed; inspect it before retrying."},
         {"unknown member", "remove", with(w.arguments(0), {{"height", 1}}),
-         "unknown field `height`"},
+         "unknown field `height`, expected one of `expected_revision`, `page`, `target`"},
     };
     const Json before = w.record();
     for (const Case& c : cases) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "telemetry-lib/scripting/execution/script_worker.hpp"
+
 #include <thread>
 
 #include "kelvanor-desk/state/workspace_document.hpp"
@@ -46,6 +48,10 @@ application::records::script_settings::SavedDetector detector(const char* source
 }
 
 struct PreparationRig {
+    // Destroyed last: the detectors' script threads end before the test does.
+    struct WorkersEnded {
+        ~WorkersEnded() { telemetry::scripting::wait_for_script_workers(std::chrono::seconds(10)); }
+    } workers_ended;
     kui::TestApp test;
     kui::App& app = test.app();
     std::vector<kui::Entity<LoadedOuting>> outings;

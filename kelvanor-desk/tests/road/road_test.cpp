@@ -409,9 +409,8 @@ TEST(ARoadThroughTheProgram, AMathChannelWrittenInTheEditorIsDrawnAsATrace) {
 
     ASSERT_TRUE(program.click_text("New"));
     ASSERT_TRUE(program.shows_text("New Math Channel"));
-    ASSERT_TRUE(program.click_text("math-channel.luau")) << "the suggested name";
-    program.key(Qt::Key_A, Qt::ControlModifier);
-    program.type("speed-kmh");
+    ASSERT_TRUE(program.click_text("e.g. braking/release.luau (optional)")) << "the file path";
+    program.type("speed-kmh.luau");
     program.screenshot("5_new_script_dialog");
     ASSERT_TRUE(program.click_text("Create"));
     ASSERT_TRUE(program.settle_until([&] { return program.shows_text("speed-kmh.luau"); }))

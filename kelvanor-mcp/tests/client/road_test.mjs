@@ -280,7 +280,7 @@ test('the assistant adds a plot row with a Speed trace, reads the page back, the
   const created = await retried('plots__create', async () => ({
     expected_revision: (await call('workspace__inspect')).revision,
     page: page.id,
-    axes: [{ name: 'Assistant speed', channels: [{ Base: 'Speed' }] }],
+    axes: [{ name: 'Assistant speed', channels: [{ predefined: 'speed' }] }],
     height: 0.1 }));
   assert.equal(created.changed, true, JSON.stringify(created));
 

@@ -31,6 +31,10 @@ namespace kelvanor::desk {
 struct TelemetryPage;
 
 inline constexpr std::size_t max_widgets_per_row = 5;
+// The row's drag handle on its left and, while the row has room, its Add Widget column on its
+// right; the widgets share the width between them.
+inline constexpr float widget_row_handle_column_rems = 20.0F / 14.0F;
+inline constexpr float widget_row_add_column_rems = 32.0F / 14.0F;
 inline constexpr std::string_view widget_layout_conflict_text =
     "Widget layout changed before commit.";
 // The height a new widget row takes among the page's rows.

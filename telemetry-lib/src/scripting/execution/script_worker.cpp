@@ -1,6 +1,8 @@
 #include "telemetry-lib/scripting/execution/script_worker.hpp"
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -62,7 +64,30 @@ struct ScriptWorker::Queue {
 
 namespace {
 
+// The worker threads still running, counted so that the process can wait for them.
+struct RunningWorkers {
+    std::mutex lock;
+    std::condition_variable ended;
+    std::size_t count = 0;
+};
+
+RunningWorkers& running_workers() {
+    static RunningWorkers* workers =
+        new RunningWorkers;  // never destroyed: threads outlive statics
+    return *workers;
+}
+
+void serve_requests(std::shared_ptr<ScriptWorker::Queue> queue, OutingRunRequest request);
+
 void serve(std::shared_ptr<ScriptWorker::Queue> queue, OutingRunRequest request) {
+    serve_requests(std::move(queue), std::move(request));
+    RunningWorkers& workers = running_workers();
+    std::lock_guard guard(workers.lock);
+    --workers.count;
+    workers.ended.notify_all();
+}
+
+void serve_requests(std::shared_ptr<ScriptWorker::Queue> queue, OutingRunRequest request) {
     platform::set_current_thread_name("telemetry-script");
     bool clock = install_execution_clock([] { return thread_cpu_time(); });
     auto prepared = ScriptRun::prepare(request, queue->cancel);
@@ -100,10 +125,18 @@ ScriptWorker::~ScriptWorker() {
 std::shared_ptr<ScriptWorker> ScriptWorker::start(OutingRunRequest request) {
     auto queue = std::make_shared<Queue>();
     try {
+        {
+            std::lock_guard guard(running_workers().lock);
+            ++running_workers().count;
+        }
         // Detached: the thread keeps the queue alive and ends once it closes.
         std::thread(serve, queue, std::move(request)).detach();
         queue->running = true;
     } catch (const std::system_error& error) {
+        {
+            std::lock_guard guard(running_workers().lock);
+            --running_workers().count;
+        }
         module_logger(kOutingLogTarget)
             ->error("Could not start a telemetry script worker: {}", error.what());
     }
@@ -129,6 +162,12 @@ std::shared_ptr<const ExecutionReply> ScriptWorker::execute(TelemetryFile outing
 
 void ScriptWorker::cancel() {
     queue_->cancel->store(true, std::memory_order_relaxed);
+}
+
+bool wait_for_script_workers(std::chrono::milliseconds patience) {
+    RunningWorkers& workers = running_workers();
+    std::unique_lock guard(workers.lock);
+    return workers.ended.wait_for(guard, patience, [&] { return workers.count == 0; });
 }
 
 }  // namespace kelvanor::telemetry::scripting

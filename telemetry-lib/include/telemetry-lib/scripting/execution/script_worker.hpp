@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <memory>
 #include <optional>
 
@@ -35,5 +37,10 @@ class ScriptWorker {
     explicit ScriptWorker(std::shared_ptr<Queue> queue);
     std::shared_ptr<Queue> queue_;
 };
+
+// Waits until every worker thread whose worker is gone has ended, or the time has passed; true
+// when none is left. A process waits for them before it ends, since a thread still tearing its
+// script down while the process's statics are destroyed would free what is already freed.
+bool wait_for_script_workers(std::chrono::milliseconds patience);
 
 }  // namespace kelvanor::telemetry::scripting
