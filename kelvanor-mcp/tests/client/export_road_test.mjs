@@ -57,7 +57,8 @@ async function eventually(what, probe, limitMs = 30000) {
 
 async function call(name, args = {}) {
   const reply = await client.callTool({ name, arguments: args });
-  assert.equal(reply.isError, false, `${name}: ${JSON.stringify(reply.structuredContent)}`);
+  assert.equal(reply.isError, false,
+    `${name}: ${JSON.stringify(reply.structuredContent ?? reply.content)}`);
   return reply.structuredContent;
 }
 
@@ -115,7 +116,10 @@ before(async () => {
   });
   for (let i = 0; i < 2; i += 1) {
     await eventually('the outing loaded', async () => {
-      const { revision } = await call('workspace__inspect');
+      // The workspace is published a moment after the program attaches: busy until then.
+      const inspected = await client.callTool({ name: 'workspace__inspect', arguments: {} });
+      if (inspected.isError) return { done: false, value: inspected.content };
+      const { revision } = inspected.structuredContent;
       const reply = await client.callTool({ name: 'imports__load_file',
         arguments: { expected_revision: revision, path: amg } });
       if (reply.isError && reply.structuredContent.code === 'busy') return { done: false, value: reply };
