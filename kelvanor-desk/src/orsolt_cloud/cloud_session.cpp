@@ -28,6 +28,18 @@ constexpr const char* credential_comment = "Kelvanor Desktop Orsolt Cloud sign-i
 
 // Runs `body` on a thread of its own and waits at most `limit` for it; a body still running
 // then finishes on its own, holding only what it was given.
+// The calls still running on threads of their own, counted so that the process can wait for them.
+struct RunningCalls {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::size_t count = 0;
+};
+
+RunningCalls& running_calls() {
+    static RunningCalls* calls = new RunningCalls;  // never destroyed: threads outlive statics
+    return *calls;
+}
+
 template <typename R>
 std::optional<R> within(std::chrono::milliseconds limit, std::function<R()> body) {
     struct Pending {
@@ -36,16 +48,36 @@ std::optional<R> within(std::chrono::milliseconds limit, std::function<R()> body
         std::optional<R> result;
     };
     auto pending = std::make_shared<Pending>();
+    {
+        std::lock_guard count(running_calls().mutex);
+        ++running_calls().count;
+    }
     std::thread([pending, body = std::move(body)] {
         R result = body();
-        std::lock_guard lock(pending->mutex);
-        pending->result = std::move(result);
-        pending->finished.notify_all();
+        {
+            std::lock_guard lock(pending->mutex);
+            pending->result = std::move(result);
+            pending->finished.notify_all();
+        }
+        RunningCalls& calls = running_calls();
+        std::lock_guard count(calls.mutex);
+        --calls.count;
+        calls.ended.notify_all();
     }).detach();
     std::unique_lock lock(pending->mutex);
     pending->finished.wait_for(lock, limit, [&] { return pending->result.has_value(); });
     return pending->result;
 }
+
+}  // namespace
+
+bool wait_for_overdue_cloud_calls(std::chrono::milliseconds patience) {
+    RunningCalls& calls = running_calls();
+    std::unique_lock lock(calls.mutex);
+    return calls.ended.wait_for(lock, patience, [&] { return calls.count == 0; });
+}
+
+namespace {
 
 platform::CredentialEntry credential_entry(const std::string& account) {
     return {cloud_credential_service, account};

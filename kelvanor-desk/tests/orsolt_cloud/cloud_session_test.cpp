@@ -51,6 +51,9 @@ std::vector<std::string> token_request_bodies(const CloudTestServer& server) {
 
 class CloudSessionTest : public ::testing::Test {
   protected:
+    // A refresh that outlived its time limit ends before the test does.
+    void TearDown() override { wait_for_overdue_cloud_calls(std::chrono::seconds(10)); }
+
     void SetUp() override {
         std::string why;
         if (!platform::testing::use_private_keyring(why)) {
