@@ -1,4 +1,5 @@
 #include "kelvanor-desk/main/desktop_program.hpp"
+#include "kelvanor-desk/orsolt_cloud/overdue_cloud_calls.hpp"
 #include "telemetry-lib/scripting/execution/script_worker.hpp"
 
 #include <string>
@@ -7,7 +8,8 @@
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const int status = kelvanor::desk::run_desktop_program(arguments);
-    // Script threads let go of their scripts before the program's statics go.
+    // Script threads and overdue cloud calls end before the program's statics go.
     kelvanor::telemetry::scripting::wait_for_script_workers(std::chrono::seconds(2));
+    kelvanor::desk::wait_for_overdue_cloud_calls(std::chrono::seconds(2));
     return status;
 }

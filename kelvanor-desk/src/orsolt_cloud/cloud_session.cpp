@@ -1,4 +1,5 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
+#include "kelvanor-desk/orsolt_cloud/overdue_cloud_calls.hpp"
 
 #include "kelvanor-platform/credential_store.hpp"
 #include "orsolt-api-client/api_client.hpp"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
+#include "kelvanor-desk/orsolt_cloud/overdue_cloud_calls.hpp"
 #include "orsolt-api-client/api_client.hpp"
 #include "support/cloud_test_server.hpp"
 #include "support/private_keyring.hpp"

@@ -175,9 +175,4 @@ auto with_cloud_token(CloudSession& session, Call call)
     return outcome;
 }
 
-// Waits until the calls that outlived their time limit have ended, or the time has passed; true
-// when none is left. A process waits for them before it ends: a call still inside its HTTP
-// exchange while the process's statics go would use what is already gone.
-bool wait_for_overdue_cloud_calls(std::chrono::milliseconds patience);
-
 }  // namespace kelvanor::desk
