@@ -1,0 +1,39 @@
+#pragma once
+// Where a satellite tile lands in a map view, and a rounded map outline cut into rectangles so
+// that tiles can be clipped to it with rectangular clip masks only.
+
+#include <cstdint>
+#include <vector>
+
+#include "ui-framework/geometry.hpp"
+
+namespace kelvanor::desk {
+
+// A Web Mercator tile: 2^zoom tiles per side, x growing eastward and y southward.
+struct TileCoordinate {
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    std::uint8_t zoom = 0;
+};
+
+// Local metres to view coordinates: x' = xx x + xy y + tx, y' = yx x + yy y + ty.
+struct ViewTransform2D {
+    float xx = 1.0F;
+    float xy = 0.0F;
+    float yx = 0.0F;
+    float yy = 1.0F;
+    float tx = 0.0F;
+    float ty = 0.0F;
+};
+
+// The rectangle the tile covers in the view, its edges snapped to whole device pixels.
+kui::Bounds tile_view_rect(const TileCoordinate& tile, double reference_latitude,
+                           double reference_longitude, const ViewTransform2D& transform,
+                           float scale_factor);
+
+// Axis-aligned strips whose union is the rounded rectangle, one pair per device pixel row of the
+// corners; `pixel_size` is one device pixel in logical units.
+std::vector<kui::Bounds> rounded_rect_strips(const kui::Bounds& rect, float radius,
+                                             float pixel_size);
+
+}  // namespace kelvanor::desk
