@@ -37,14 +37,6 @@ std::filesystem::path temporary_beside(const std::filesystem::path& destination)
            ("." + destination.filename().string() + ".export-" + nonce + ".tmp");
 }
 
-void remove_quietly(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::remove(path, error) && error &&
-        error != std::errc::no_such_file_or_directory)
-        telemetry::module_logger("kelvanor_desk::files_panel::exports")
-            ->warn("could not remove incomplete export {}: {}", path.string(), error.message());
-}
-
 using Written = std::expected<void, std::string>;
 
 // Runs on the pool: the file written to a temporary name, then moved over the destination
@@ -53,17 +45,17 @@ Written write_data_only(const telemetry::FileHandle& file, const std::filesystem
                         const std::atomic<bool>& cancelled) {
     const auto temporary = temporary_beside(destination);
     if (auto written = telemetry::write_native_file(*file, temporary); !written) {
-        remove_quietly(temporary);
+        remove_incomplete_export(temporary);
         return std::unexpected(written.error().text());
     }
     if (cancelled.load()) {
-        remove_quietly(temporary);
+        remove_incomplete_export(temporary);
         return std::unexpected(std::string(export_cancelled_status));
     }
     std::error_code error;
     std::filesystem::rename(temporary, destination, error);
     if (error) {
-        remove_quietly(temporary);
+        remove_incomplete_export(temporary);
         return std::unexpected(error.message());
     }
     return {};
@@ -101,6 +93,14 @@ void finish_job(kui::App& app, const kui::WeakEntity<ExportJob>& job, Written wr
 }
 
 }  // namespace
+
+void remove_incomplete_export(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::remove(path, error) && error &&
+        error != std::errc::no_such_file_or_directory)
+        telemetry::module_logger("kelvanor_desk::files_panel::exports")
+            ->warn("could not remove incomplete export {}: {}", path.string(), error.message());
+}
 
 std::string_view export_label(ExportOptions option) {
     switch (option) {

@@ -58,11 +58,6 @@ void apply_export_event(ExportJob& job, const media::VideoExportEvent& event) {
         event);
 }
 
-void remove_quietly(const std::filesystem::path& path) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-}
-
 // Cuts the source's video into `path` on the background executor and reports to the job.
 void export_clip(kui::App& app, VideoSource source, std::filesystem::path path,
                  kui::WeakEntity<ExportJob> job, std::shared_ptr<const std::atomic<bool>> cancel,
@@ -91,7 +86,7 @@ void export_clip(kui::App& app, VideoSource source, std::filesystem::path path,
         app.foreground().post([&app, job, path, cancel, written, plan = std::move(plan),
                                done = std::move(done)]() mutable {
             if (written && cancel->load()) {
-                remove_quietly(path);
+                remove_incomplete_export(path);
                 update_job(app, job, [](ExportJob& j) { j.cancel(); });
             }
             const auto strong = job.upgrade();
@@ -201,7 +196,7 @@ void write_xkln_export(kui::App& app, const ExportTarget& target, std::filesyste
                 source = {};
                 app.foreground().post([&app, job, path, cancel, failure, finish] {
                     if (cancel->load()) {
-                        remove_quietly(path);
+                        remove_incomplete_export(path);
                         update_job(app, job, [](ExportJob& j) { j.cancel(); });
                         return finish(false, app);
                     }

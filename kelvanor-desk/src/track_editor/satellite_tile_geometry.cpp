@@ -43,7 +43,7 @@ float snapped(float value, float scale) {
 }  // namespace
 
 kui::Bounds tile_view_rect(const TileCoordinate& tile, double reference_latitude,
-                           double reference_longitude, const ViewTransform2D& transform,
+                           double reference_longitude, const widgets::MapAffine& transform,
                            float scale_factor) {
     const double n = std::ldexp(1.0, tile.zoom);
     const double west = longitude_of(tile.x, n);
@@ -61,8 +61,9 @@ kui::Bounds tile_view_rect(const TileCoordinate& tile, double reference_latitude
         const auto e = static_cast<float>((longitude - reference_longitude) * east_scale);
         const auto m =
             static_cast<float>((latitude - reference_latitude) * metres_per_degree_of_latitude);
-        widen(transform.xx * e + transform.xy * m + transform.tx, min_x, max_x, any_x);
-        widen(transform.yx * e + transform.yy * m + transform.ty, min_y, max_y, any_y);
+        const widgets::Vec2 at = transform.apply({e, m});
+        widen(static_cast<float>(at.x), min_x, max_x, any_x);
+        widen(static_cast<float>(at.y), min_y, max_y, any_y);
     }
     const float s = std::max(scale_factor, smallest_step);
     const float left = snapped(min_x, s);

@@ -12,22 +12,6 @@ namespace {
 
 constexpr const char* video_log_target = "kelvanor_desk::video_panel::video";
 
-// The lap's start on the cursor's axis: its offset in the selection (none on track distance,
-// which is lap-relative already).
-double lap_start_on(const SelectedLaps& laps, kui::EntityId lap, CursorAxis axis) {
-    const SelectedLapEntry* entry = laps.find(lap);
-    if (!entry)
-        return 0.0;
-    switch (axis) {
-        case CursorAxis::time:
-            return entry->time_offset_seconds;
-        case CursorAxis::distance:
-            return entry->distance_offset_meters;
-        default:
-            return 0.0;
-    }
-}
-
 }  // namespace
 
 struct VideoClip::Opening {
@@ -95,7 +79,8 @@ void VideoClip::request_sync(kui::App& app) {
     TimelineRequest request;
     request.view = view->share();
     request.axis = lap_axis_of(cursor.axis);
-    request.lap_position = std::max(cursor.value - lap_start_on(laps, lap_.id(), cursor.axis), 0.0);
+    request.lap_position =
+        std::max(cursor.value - lap_start_on_axis(laps, lap_.id(), cursor.axis), 0.0);
     if (cursor.anchor && cursor.anchor->lap == lap_.id())
         request.exact_sample = view->position_at(telemetry::LapAxis::Time, cursor.anchor->value);
     request.generation = sync_generation_;
@@ -174,6 +159,22 @@ std::optional<std::int64_t> VideoClip::target_position_us() const {
     if (!opened_)
         return std::nullopt;
     return opened_->request->target_us.load();
+}
+
+// The lap's start on the cursor's axis: its offset in the selection (none on track distance,
+// which is lap-relative already).
+double lap_start_on_axis(const SelectedLaps& laps, kui::EntityId lap, CursorAxis axis) {
+    const SelectedLapEntry* entry = laps.find(lap);
+    if (!entry)
+        return 0.0;
+    switch (axis) {
+        case CursorAxis::time:
+            return entry->time_offset_seconds;
+        case CursorAxis::distance:
+            return entry->distance_offset_meters;
+        default:
+            return 0.0;
+    }
 }
 
 std::shared_ptr<const kui::ImageData> rgba_picture(const media::BgraImage& image) {

@@ -48,17 +48,6 @@ bool playing(const kui::App& app) {
     return app.global<PlaybackControlsEntity>().entity.read(app).playing;
 }
 
-double lap_start_on(const SelectedLaps& laps, kui::EntityId lap, CursorAxis axis) {
-    const SelectedLapEntry* entry = laps.find(lap);
-    if (!entry)
-        return 0.0;
-    if (axis == CursorAxis::time)
-        return entry->time_offset_seconds;
-    if (axis == CursorAxis::distance)
-        return entry->distance_offset_meters;
-    return 0.0;
-}
-
 kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
                           const kui::WeakEntity<VideoPanel>& panel) {
     auto tile = kui::div();
@@ -333,7 +322,7 @@ void VideoPanel::send_navigation(NavigationMode mode, kui::Context<VideoPanel>& 
     request.axis = lap_axis_of(cursor.axis);
     request.generation = navigation_generation_->load();
     request.anchor_key = anchor_key_;
-    request.lap_start = lap_start_on(laps, lap->id(), cursor.axis);
+    request.lap_start = lap_start_on_axis(laps, lap->id(), cursor.axis);
     request.speed =
         std::clamp<double>(controls.speed, playback_slowest_speed, playback_fastest_speed);
     request.mode = mode;

@@ -19,8 +19,8 @@ TEST(SatelliteTileGeometry, TheWholeWorldTileSpansEveryLongitudeAndTheMercatorLa
 
 TEST(SatelliteTileGeometry, EdgesLieOnWholeDevicePixels) {
     // A zoom-17 tile near the reference, drawn turned and scaled.
-    const ViewTransform2D turned{
-        .xx = 0.37F, .xy = -0.21F, .yx = 0.21F, .yy = 0.37F, .tx = 400.3F, .ty = 300.7F};
+    const widgets::MapAffine turned{
+        .a = 0.37F, .b = 0.21F, .c = -0.21F, .d = 0.37F, .tx = 400.3F, .ty = 300.7F};
     const TileCoordinate tile{68620, 45590, 17};
     for (const float scale : {2.0F, 1.5F}) {
         const kui::Bounds r = tile_view_rect(tile, 48.86, 8.47, turned, scale);

@@ -85,6 +85,10 @@ void start_export(kui::App& app, ExportTarget target, ExportOptions option,
 // why nothing was written.
 std::string export_outcome_text(const ExportJob& job);
 
+// Deletes a file an export did not finish; a file already gone is fine, another failure is
+// logged.
+void remove_incomplete_export(const std::filesystem::path& path);
+
 // Remembers the folder of a destination the user picked in the save dialog.
 void remember_export_folder(kui::App& app, const std::filesystem::path& picked_file);
 // The assistant's destination, checked: the kind's extension and a folder chosen before.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kelvanor-desk/widgets/track_map_viewport.hpp"
 #include "ui-framework/geometry.hpp"
 
 namespace kelvanor::desk {
@@ -16,19 +17,10 @@ struct TileCoordinate {
     std::uint8_t zoom = 0;
 };
 
-// Local metres to view coordinates: x' = xx x + xy y + tx, y' = yx x + yy y + ty.
-struct ViewTransform2D {
-    float xx = 1.0F;
-    float xy = 0.0F;
-    float yx = 0.0F;
-    float yy = 1.0F;
-    float tx = 0.0F;
-    float ty = 0.0F;
-};
-
-// The rectangle the tile covers in the view, its edges snapped to whole device pixels.
+// The rectangle the tile covers in the view (the map's own transform takes local metres to view
+// coordinates), its edges snapped to whole device pixels.
 kui::Bounds tile_view_rect(const TileCoordinate& tile, double reference_latitude,
-                           double reference_longitude, const ViewTransform2D& transform,
+                           double reference_longitude, const widgets::MapAffine& transform,
                            float scale_factor);
 
 // Axis-aligned strips whose union is the rounded rectangle, one pair per device pixel row of the

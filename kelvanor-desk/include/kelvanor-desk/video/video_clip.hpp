@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/video/opened_video.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/scene.hpp"
@@ -67,6 +68,10 @@ class VideoClip {
     std::uint64_t shown_image_id_ = 0;
     std::shared_ptr<const kui::ImageData> picture_;
 };
+
+// The lap's start on the cursor's axis: its offset in the selection (none on track distance,
+// which is lap-relative already); 0 for a lap not selected.
+double lap_start_on_axis(const SelectedLaps& laps, kui::EntityId lap, CursorAxis axis);
 
 // A BGRA picture as the renderer's RGBA.
 std::shared_ptr<const kui::ImageData> rgba_picture(const media::BgraImage& image);
