@@ -7,6 +7,7 @@
 
 #include "support/amg_laps.hpp"
 #include "support/hour_recording.hpp"
+#include "support/widget_app_state.hpp"
 
 #include <chrono>
 #include <thread>
@@ -83,14 +84,7 @@ struct Session {
         const auto loaded = hour_laps();
         if (loaded.size() < 2)
             return;
-        orsolt::ui::init(app);
-        install_interaction_changes(app);
-        app.set_global(AppSettingsEntity{app.new_entity_with(AppSettings{})});
-        install_selected_laps(app);
-        install_track_state(app);
-        install_lap_data_updates(app);
-        install_cursor(app);
-        set_prepared_track(loaded[0]->track(), std::nullopt, false, app);
+        bench::install_widget_app_state(app, loaded[0]->track());
         outing = app.new_entity_with(LoadedOuting{.name = "hour"});
         std::vector<kui::Entity<RevisionedLap>> entities;
         for (const auto& lap : loaded) {

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "support/amg_laps.hpp"
+#include "support/widget_app_state.hpp"
 
 #include <chrono>
 #include <thread>
@@ -54,14 +55,7 @@ struct Session {
         const auto laps = amg_laps();
         if (laps.size() < 2)
             return;
-        orsolt::ui::init(app);
-        install_interaction_changes(app);
-        app.set_global(AppSettingsEntity{app.new_entity_with(AppSettings{})});
-        install_selected_laps(app);
-        install_track_state(app);
-        install_lap_data_updates(app);
-        install_cursor(app);
-        set_prepared_track(laps[0]->track(), std::nullopt, false, app);
+        bench::install_widget_app_state(app, laps[0]->track());
         outing = app.new_entity_with(LoadedOuting{.name = "amg"});
         std::vector<kui::Entity<RevisionedLap>> entities;
         for (std::size_t i = 0; i < drawn_laps; ++i) {
