@@ -55,13 +55,16 @@ TEST(WorkspaceIndex, IsWrittenIndentedByTwoSpacesWithTheKeysInOrder) {
     EXPECT_EQ(read_workspace_index(write_workspace_index(index)), index);
 }
 
-TEST(WorkspaceIndex, ReadsEntriesAsObjectsOrPairsAndRefusesAnIndexThatIsNotWhole) {
+TEST(WorkspaceIndex, ReadsItselfAndItsEntriesAsObjectsOrPairsAndRefusesAnIndexThatIsNotWhole) {
     const auto read = read_workspace_index(
         R"({"extra":1,"workspaces":[["a1","Laps"],{"name":"Race","id":"b2","x":[]}]} )");
     ASSERT_TRUE(read.has_value()) << read.error();
     EXPECT_EQ(read->active, std::nullopt);
     EXPECT_EQ(read->workspaces, (std::vector<WorkspaceEntry>{{"a1", "Laps"}, {"b2", "Race"}}));
-    EXPECT_EQ(read_workspace_index("{}")->workspaces.size(), 0u);
+    // No key is required, by name or by position.
+    for (const char* empty : {"{}", "[]", R"({"active":null,"workspaces":[]})"})
+        EXPECT_EQ(read_workspace_index(empty), WorkspaceIndex{}) << empty;
+    EXPECT_EQ(read_workspace_index(R"(["a1"])"), WorkspaceIndex{.active = "a1"});
     for (const char* broken : {
              R"({"active":null,"active":null})",
              R"({"workspaces":[{"id":"a1"}]})",
@@ -71,7 +74,8 @@ TEST(WorkspaceIndex, ReadsEntriesAsObjectsOrPairsAndRefusesAnIndexThatIsNotWhole
              R"({"workspaces":[]} x)",
              R"({"active":3})",
              R"({"workspaces":[)",
-             R"([])",
+             R"({"workspaces":null})",
+             R"(["a1",[],3])",
          })
         EXPECT_FALSE(read_workspace_index(broken).has_value()) << broken;
 }

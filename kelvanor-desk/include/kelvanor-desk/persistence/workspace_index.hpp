@@ -2,10 +2,12 @@
 // The index of the workspace store (`index.json` beside the workspace documents): the workspaces
 // in list order by id and name, and the id of the one that was open last.
 //
-// Each entry is read as `{"id": ..., "name": ...}` or as the pair `[id, name]`; unknown keys are
-// skipped. A key given twice, an entry without its id or name, or anything after the value but
-// white space makes the whole index unreadable. The index is written indented by two spaces,
-// without a newline after the closing brace.
+// The index is read as `{"active": ..., "workspaces": [...]}` or as the pair `[active,
+// workspaces]`, both keys optional; each entry as `{"id": ..., "name": ...}` or as the pair `[id,
+// name]`. Unknown keys are skipped. A key given twice, an entry without its id or name,
+// `workspaces` given as null, or anything after the value but white space makes the whole index
+// unreadable. The index is written indented by two spaces, without a newline after the closing
+// brace.
 
 #include <expected>
 #include <optional>
@@ -13,17 +15,21 @@
 #include <string_view>
 #include <vector>
 
+#include "kelvanor-application/records/record_declaration.hpp"
+
 namespace kelvanor::desk {
 
 struct WorkspaceEntry {
     std::string id;
     std::string name;
+    static const application::RecordSpec<WorkspaceEntry>& spec();
     friend bool operator==(const WorkspaceEntry&, const WorkspaceEntry&) = default;
 };
 
 struct WorkspaceIndex {
     std::optional<std::string> active{};
     std::vector<WorkspaceEntry> workspaces{};
+    static const application::RecordSpec<WorkspaceIndex>& spec();
     friend bool operator==(const WorkspaceIndex&, const WorkspaceIndex&) = default;
 };
 
