@@ -1,5 +1,9 @@
 #include "kelvanor-desk/launch_request/launch_request.hpp"
 
+#include <algorithm>
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/record_declaration.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -31,57 +35,48 @@ void append_paths(std::string& out, std::span<const std::filesystem::path> paths
     out += ']';
 }
 
-std::expected<std::vector<std::string>, std::string> string_list(const Json& value,
-                                                                 std::string_view key) {
-    if (!value.is_array()) {
-        return std::unexpected("\"" + std::string(key) + "\" is not an array of strings");
+// The full form as the record reader sees it: every key optional, by name or by position
+// (files, urls, track), unknown keys skipped.
+struct FullForm {
+    std::vector<std::string> files{};
+    std::vector<std::string> urls{};
+    std::optional<std::string> track{};
+    static const application::RecordSpec<FullForm>& spec() {
+        namespace kinds = application::kinds;
+        static const auto spec = application::declare_record<FullForm>(
+            {.name = "LaunchRequest",
+             .identity = "kelvanor_desk::launch_request::LaunchRequest",
+             .unknown_keys = application::UnknownKeys::skip},
+            {application::field<&FullForm::files, kinds::List<kinds::Text>>("files",
+                                                                            {.defaulted = true}),
+             application::field<&FullForm::urls, kinds::List<kinds::Text>>("urls",
+                                                                           {.defaulted = true}),
+             application::field<&FullForm::track, kinds::Optional<kinds::Text>>(
+                 "track", {.defaulted = true})});
+        return spec;
     }
-    std::vector<std::string> items;
-    items.reserve(value.size());
-    for (const auto& item : value) {
-        if (!item.is_string()) {
-            return std::unexpected("\"" + std::string(key) + "\" is not an array of strings");
-        }
-        items.push_back(item.get<std::string>());
-    }
-    return items;
-}
+};
 
 std::vector<std::filesystem::path> as_paths(std::vector<std::string> texts) {
     return {std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end())};
 }
 
-// The full form: an object whose keys are all optional.
 std::expected<LaunchRequest, std::string> decode_full_form(std::string_view bytes) {
-    auto value = telemetry::json::read_json(bytes);
-    if (!value) {
-        return std::unexpected(value.error().text());
+    auto form = application::read_text_value<application::Record<FullForm>>(bytes);
+    if (!form) {
+        return std::unexpected(std::move(form.error()));
     }
-    if (!value->is_object()) {
-        return std::unexpected(std::string("a launch request object was expected"));
-    }
-    LaunchRequest request;
-    for (const auto& [key, member] : value->items()) {
-        if (key == "files" || key == "urls") {
-            auto items = string_list(member, key);
-            if (!items) {
-                return std::unexpected(items.error());
-            }
-            if (key == "files") {
-                request.files = as_paths(std::move(*items));
-            } else {
-                request.urls = std::move(*items);
-            }
-        } else if (key == "track") {
-            if (!member.is_null() && !member.is_string()) {
-                return std::unexpected(std::string("\"track\" is neither a path nor null"));
-            }
-            if (member.is_string()) {
-                request.track = std::filesystem::path(member.get<std::string>());
-            }
-        }
+    LaunchRequest request{.files = as_paths(std::move(form->files)), .urls = std::move(form->urls)};
+    if (form->track) {
+        request.track = std::filesystem::path(std::move(*form->track));
     }
     return request;
+}
+
+// The compact form: a bare array of file paths.
+bool is_string_list(const Json& value) {
+    return value.is_array() &&
+           std::ranges::all_of(value, [](const Json& item) { return item.is_string(); });
 }
 
 std::expected<LaunchRequest, std::string> decode_compact_form(std::string_view bytes) {
@@ -91,11 +86,10 @@ std::expected<LaunchRequest, std::string> decode_compact_form(std::string_view b
     if (!value) {
         return std::unexpected(value.error().text());
     }
-    auto files = string_list(*value, "files");
-    if (!files) {
+    if (!is_string_list(*value)) {
         return std::unexpected(std::string("a launch request array of file paths was expected"));
     }
-    return LaunchRequest{.files = as_paths(std::move(*files))};
+    return LaunchRequest{.files = as_paths(value->get<std::vector<std::string>>())};
 }
 
 // ---- links from the system ----

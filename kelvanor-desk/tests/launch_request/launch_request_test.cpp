@@ -45,6 +45,10 @@ TEST(LaunchRequestWire, ReadingIsLenientInKeysAndStrictInForm) {
         {R"(["a.ibt"] x)", std::nullopt},
         {R"({"files":"a.ibt"})", std::nullopt},
         {R"([1])", std::nullopt},
+        {"[]", 0},
+        {R"([["a","b"],["kelvanor://device/7"],null])", 2},
+        {R"([["a"],[],"t.ktrck",4])", std::nullopt},
+        {R"("a.ibt")", std::nullopt},
         {"", std::nullopt},
         {std::string(launch_request_size_limit, ' ').replace(0, 2, "[\""), std::nullopt},
     };
