@@ -9,6 +9,20 @@ std::string oversized_text_message(std::size_t size, std::size_t limit) {
            std::to_string(limit) + " bytes";
 }
 
+std::string text_position_suffix(std::string_view text, std::size_t offset) {
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return " at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
 std::expected<Json, std::string> parse_record_text(std::string_view text, std::size_t limit) {
     if (text.size() > limit) {
         return std::unexpected(oversized_text_message(text.size(), limit));

@@ -39,7 +39,27 @@ std::string oversized_text_message(std::size_t size, std::size_t limit);
 std::expected<Json, std::string> parse_record_text(std::string_view text,
                                                    std::size_t limit = max_record_text_bytes);
 
-// Reads a value of kind K from JSON text.
+// " at line 2 column 7": where `offset` lies in `text`, both 1-based, the column in bytes.
+std::string text_position_suffix(std::string_view text, std::size_t offset);
+
+// A declared record's fault found in text names where in the text it arose:
+// the place where reading member by member stopped.
+template <typename K>
+std::string with_text_position(std::string message, std::string_view text) {
+    if constexpr (requires(TextCursor & cursor, typename K::Value & out) {
+                      K::read_text(cursor, out, ReadContext{}, std::size_t{1});
+                  }) {
+        TextCursor cursor(text);
+        typename K::Value out{};
+        if (!K::read_text(cursor, out, ReadContext{}, 1)) {
+            message += text_position_suffix(text, cursor.position());
+        }
+    }
+    return message;
+}
+
+// Reads a value of kind K from JSON text. A syntax fault names its line and
+// column; so does a declared record's fault.
 template <typename K>
 std::expected<typename K::Value, std::string> read_text_value(
     std::string_view text, std::size_t limit = max_record_text_bytes) {
@@ -47,7 +67,11 @@ std::expected<typename K::Value, std::string> read_text_value(
     if (!parsed) {
         return std::unexpected(std::move(parsed.error()));
     }
-    return read_value<K>(*parsed);
+    auto value = read_value<K>(*parsed);
+    if (!value) {
+        return std::unexpected(with_text_position<K>(std::move(value.error()), text));
+    }
+    return value;
 }
 
 // Reads a value of kind K from the text of a whole reply, as read_text_value

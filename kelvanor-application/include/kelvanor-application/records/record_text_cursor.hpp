@@ -35,6 +35,8 @@ class TextCursor {
     std::optional<std::string> key();
     // Only white space is left.
     bool at_end();
+    // How far into the text the reading has come, in bytes.
+    std::size_t position() const { return position_; }
 
   private:
     std::string_view text_;

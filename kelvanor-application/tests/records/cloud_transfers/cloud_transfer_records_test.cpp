@@ -136,7 +136,7 @@ TEST(CloudTransferRecords, ProblemDocumentsNeedTheirSixTextsAndStatus) {
     const auto repeated =
         read_text_value<Record<Problem>>(R"({"type":"t","title":"T","title":"U"})");
     ASSERT_FALSE(repeated.has_value());
-    EXPECT_EQ(repeated.error(), "duplicate field `title`");
+    EXPECT_EQ(repeated.error(), "duplicate field `title` at line 1 column 33");
 }
 
 const std::vector<RecordCase>& import_cases() {

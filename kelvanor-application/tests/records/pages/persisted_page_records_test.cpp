@@ -44,9 +44,10 @@ TEST(PersistedPageRecords, PagesReadAndWriteTheirKeysInOrderLeavingEmptyPartsOut
 
 TEST(PersistedPageRecords, ARepeatedKeyFailsTheWholePage) {
     const auto read = read_text_value<Record<PersistedTelemetryPage>>(
-        R"({"name":"Laps","rows":[],"name":"Other"})");
+        "{\"name\":\"Laps\",\n  \"rows\":[],\n  \"name\":\"Other\"}");
     ASSERT_FALSE(read.has_value());
-    EXPECT_EQ(read.error(), "duplicate field `name`");
+    // A fault read from text names where it arose.
+    EXPECT_EQ(read.error(), "duplicate field `name` at line 3 column 10");
 }
 
 TEST(PersistedPageRecords, OlderPagesKeepTheirPlotListAndUntaggedColumnRows) {

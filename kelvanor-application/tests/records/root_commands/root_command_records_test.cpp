@@ -281,7 +281,7 @@ TEST(RootCommandRecords, PageReadsQueriesAndComposedEventsReadTheirTables) {
     const auto repeated =
         read_text_value<Record<Events>>(R"({"show_markers":true,"show_markers":false})");
     ASSERT_FALSE(repeated.has_value());
-    EXPECT_EQ(repeated.error(), "duplicate field `show_markers`");
+    EXPECT_EQ(repeated.error(), "duplicate field `show_markers` at line 1 column 37");
 }
 
 TEST(RootCommandRecords, ComposedAxesTakeEmptySettingsAndRefuseUnknownKeys) {
