@@ -6,7 +6,10 @@
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/playback_controls.hpp"
+#include "kelvanor-desk/video/video_overlay_bar.hpp"
 #include "kelvanor-desk/video/video_window.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/img.hpp"
 #include "ui-framework/text_element.hpp"
@@ -15,6 +18,7 @@ namespace kelvanor::desk {
 
 namespace {
 
+namespace design = orsolt::ui::design;
 using namespace std::chrono_literals;
 
 constexpr auto poll_interval = 16ms;
@@ -48,10 +52,24 @@ bool playing(const kui::App& app) {
     return app.global<PlaybackControlsEntity>().entity.read(app).playing;
 }
 
+constexpr const char* no_video_text = "No laps with videos selected";
+
+std::uint64_t color_index_of(const kui::App& app, const LapHandle& lap) {
+    for (const SelectedLapEntry& entry : app.global<SelectedLapsEntity>().entity.read(app).entries)
+        if (entry.lap.same_lap(lap))
+            return entry.color_index;
+    return 0;
+}
+
 kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
-                          const kui::WeakEntity<VideoPanel>& panel) {
+                          const kui::WeakEntity<VideoPanel>& panel, const kui::App& app) {
     auto tile = kui::div();
-    tile.id(kui::ElementId("video-tile", index)).w_full().flex_shrink_0().overflow_hidden();
+    tile.id(kui::ElementId("video-tile", index))
+        .w_full()
+        .flex_shrink_0()
+        .overflow_hidden()
+        .border(kui::px(2))
+        .border_color(lap_color(color_index_of(app, clip.lap())));
     tile.on_click(
         [panel, lap = clip.lap()](const kui::ClickEvent& click, kui::Window&, kui::App& app) {
             (void)app.update(panel, [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
@@ -226,6 +244,153 @@ void VideoPanel::drive_audio(const kui::App& app) {
     }
 }
 
+kui::AnyElement VideoPanel::render_overlay(float inset, kui::Window& window,
+                                           kui::Context<VideoPanel>& cx) {
+    const kui::App& app = cx.app();
+    const PlaybackControls& controls = app.global<PlaybackControlsEntity>().entity.read(app);
+    const CursorState& cursor = app.global<CursorEntity>().entity.read(app);
+    const kui::Duration disclosure = design::design_motion("disclosure_ms");
+    const bool reduced = design::design_reduced_motion(app);
+    const kui::Instant now = app.clock().now();
+    if (!reduced && now - overlay_.changed_at < disclosure)
+        window.request_animation_frame();
+    OverlayBarModel model{.opacity = overlay_opacity(overlay_, now, disclosure, reduced),
+                          .hiding = overlay_.visibility == OverlayVisibility::hiding,
+                          .playing = controls.playing,
+                          .muted = controls.muted,
+                          .volume = controls.volume,
+                          .speed = controls.speed,
+                          .position = cursor.value,
+                          .range = cursor_extent(cursor, app),
+                          .axis = cursor.axis,
+                          .inset = inset};
+    const auto weak = cx.weak_entity();
+    const auto with_panel = [weak](void (*run)(VideoPanel&, kui::Context<VideoPanel>&)) {
+        return [weak, run](kui::App& a) { (void)a.update(weak, run); };
+    };
+    OverlayBarActions actions{
+        .toggle_mute = with_panel([](VideoPanel& p, kui::Context<VideoPanel>& c) {
+            p.toggle_mute(c.app());
+            p.refresh_overlay(c);
+        }),
+        .previous_frame = with_panel([](VideoPanel& p, kui::Context<VideoPanel>& c) {
+            p.step_frame(false, c);
+            p.refresh_overlay(c);
+        }),
+        .toggle_playing = with_panel([](VideoPanel& p, kui::Context<VideoPanel>& c) {
+            p.play_pause(c.app());
+            p.refresh_overlay(c);
+        }),
+        .next_frame = with_panel([](VideoPanel& p, kui::Context<VideoPanel>& c) {
+            p.step_frame(true, c);
+            p.refresh_overlay(c);
+        }),
+        .reset_speed = with_panel([](VideoPanel& p, kui::Context<VideoPanel>& c) {
+            p.reset_speed(c.app());
+            p.refresh_overlay(c);
+        }),
+        .seek =
+            [weak](float x, float track_x, float track_width, kui::App& a) {
+                (void)a.update(weak, [&](VideoPanel& p, kui::Context<VideoPanel>& c) {
+                    p.seek_to_x(x, track_x, track_width, c.app());
+                });
+            },
+        .laid_out = [cell = bar_laid_out_](OverlayRect bar) { *cell = bar; },
+        .pointer_pressed =
+            [weak](float x, float y, kui::App& a) {
+                (void)a.update(weak, [&](VideoPanel& p, kui::Context<VideoPanel>& c) {
+                    p.pointer_pressed(x, y, c);
+                });
+            },
+        .pointer_moved =
+            [weak](float x, float y, bool held, kui::App& a) {
+                (void)a.update(weak, [&](VideoPanel& p, kui::Context<VideoPanel>& c) {
+                    p.pointer_moved(x, y, held, c);
+                });
+            }};
+    return video_overlay_bar(model, std::move(actions), window, cx.app());
+}
+
+void VideoPanel::pointer_pressed(float x, float y, kui::Context<VideoPanel>& cx) {
+    overlay_.bar = *bar_laid_out_;
+    overlay_press(overlay_, x, y);
+    refresh_overlay(cx);
+}
+
+void VideoPanel::pointer_moved(float x, float y, bool button_held, kui::Context<VideoPanel>& cx) {
+    overlay_move(overlay_, x, y, button_held);
+    refresh_overlay(cx);
+}
+
+void VideoPanel::pointer_left(kui::Context<VideoPanel>& cx) {
+    if (!overlay_.pointer_known)
+        return;
+    overlay_leave(overlay_);
+    refresh_overlay(cx);
+}
+
+void VideoPanel::refresh_overlay(kui::Context<VideoPanel>& cx) {
+    overlay_.area = *area_laid_out_;
+    overlay_.bar =
+        overlay_.visibility == OverlayVisibility::hidden ? OverlayRect{} : *bar_laid_out_;
+    const OverlayStep step =
+        refresh_overlay_activity(overlay_, cx.app().clock().now(), playing(cx.app()),
+                                 design::design_reduced_motion(cx.app()));
+    take_overlay_step(step, cx);
+    if (step.again) {
+        overlay_.auto_hide_running = true;
+        cx.app().foreground().post_after(*step.again, [&app = cx.app(), weak = cx.weak_entity()] {
+            (void)app.update(
+                weak, [](VideoPanel& p, kui::Context<VideoPanel>& c) { p.run_auto_hide(c); });
+        });
+    }
+}
+
+void VideoPanel::run_auto_hide(kui::Context<VideoPanel>& cx) {
+    overlay_.bar = *bar_laid_out_;
+    const OverlayStep step = overlay_tick(overlay_, cx.app().clock().now(), playing(cx.app()),
+                                          design::design_reduced_motion(cx.app()));
+    take_overlay_step(step, cx);
+    overlay_.auto_hide_running = step.again.has_value();
+    if (step.again)
+        cx.app().foreground().post_after(*step.again, [&app = cx.app(), weak = cx.weak_entity()] {
+            (void)app.update(
+                weak, [](VideoPanel& p, kui::Context<VideoPanel>& c) { p.run_auto_hide(c); });
+        });
+}
+
+void VideoPanel::take_overlay_step(const OverlayStep& step, kui::Context<VideoPanel>& cx) {
+    if (step.changed)
+        cx.notify();
+    if (!step.start_fade)
+        return;
+    cx.app().foreground().post_after(
+        design::design_motion("disclosure_ms"),
+        [&app = cx.app(), weak = cx.weak_entity(), generation = overlay_.generation] {
+            (void)app.update(weak, [generation](VideoPanel& p, kui::Context<VideoPanel>& c) {
+                if (finish_overlay_fade(p.overlay_, generation))
+                    c.notify();
+            });
+        });
+}
+
+void VideoPanel::reset_speed(kui::App& app) {
+    PlaybackControls controls = app.global<PlaybackControlsEntity>().entity.read(app);
+    controls.speed = 1.0F;
+    set_playback_controls(app, controls);
+}
+
+void VideoPanel::seek_to_x(float x, float track_x, float track_width, kui::App& app) {
+    const auto& cursor = app.global<CursorEntity>().entity;
+    const std::optional<double> target =
+        seek_position(x, track_x, track_width, cursor_extent(cursor.read(app), app));
+    if (!target)
+        return;
+    app.update(cursor, [&](CursorState& state, CursorContext& c) {
+        set_value(state, c, *target, playback_origin);
+    });
+}
+
 void VideoPanel::play_pause(kui::App& app) {
     PlaybackControls controls = app.global<PlaybackControlsEntity>().entity.read(app);
     controls.playing = !controls.playing;
@@ -351,16 +516,63 @@ void install_video_panel(kui::App& app) {
     app.set_global(VideoPanelEntity{VideoPanel::create(app)});
 }
 
-kui::AnyElement VideoPanel::render(kui::Window&, kui::Context<VideoPanel>& cx) {
+kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>& cx) {
     const kui::App& app = cx.app();
     const bool full = fullscreen(app);
     const std::optional<LapHandle> shown =
         app.global<SelectedLapsEntity>().entity.read(app).fullscreen;
-    auto area = kui::div();
-    area.id("video-area").flex().flex_col().flex_1().w_full().overflow_hidden();
+    auto tiles = kui::div();
+    tiles.flex().flex_col().size_full().gap(kui::px(8)).p(kui::px(full ? 0 : 4));
     for (std::size_t i = 0; i < clips_.size(); ++i)
         if (!full || clips_[i]->lap().same_lap(*shown))
-            area.child(clip_tile(*clips_[i], i, cx.weak_entity()));
+            tiles.child(clip_tile(*clips_[i], i, cx.weak_entity(), app));
+    if (clips_.empty()) {
+        tiles.items_center().justify_center().child(
+            design::apply_type_spec(kui::div(), design::TypeRole::T1)
+                .text_color(design::design_color("support"))
+                .child(kui::text(no_video_text)));
+    }
+    auto probe = kui::canvas(
+        [cell = area_laid_out_](kui::Bounds b, kui::Window&, kui::App&) {
+            *cell = {b.origin.x, b.origin.y, b.size.width, b.size.height};
+        },
+        [](kui::Bounds, kui::Window&, kui::App&) {});
+    probe.absolute().left(kui::px(0)).top(kui::px(0)).size_full();
+    auto area = kui::div();
+    area.id("video-area")
+        .role(kui::AccessRole::group)
+        .aria_label(video_panel_title)
+        .relative_position()
+        .flex()
+        .flex_col()
+        .flex_1()
+        .w_full()
+        .overflow_hidden()
+        .child(std::move(tiles))
+        .child(std::move(probe));
+    const auto weak = cx.weak_entity();
+    area.on_any_mouse_down([weak](const kui::MouseDownEvent& e, kui::Window&, kui::App& a) {
+        (void)a.update(weak, [&](VideoPanel& p, kui::Context<VideoPanel>& c) {
+            p.pointer_pressed(e.position.x, e.position.y, c);
+        });
+    });
+    area.on_mouse_move([weak](const kui::MouseMoveEvent& e, kui::Window&, kui::App& a) {
+        (void)a.update(weak, [&](VideoPanel& p, kui::Context<VideoPanel>& c) {
+            if (e.left_window())
+                p.pointer_left(c);
+            else
+                p.pointer_moved(e.position.x, e.position.y, e.pressed_button.has_value(), c);
+        });
+    });
+    // Over the control bar the area is no longer hovered, yet the pointer is still on the video.
+    area.on_hover([weak, cell = area_laid_out_](bool inside, kui::Window& w, kui::App& a) {
+        const kui::Point at = w.mouse_position();
+        if (!inside && !cell->contains(at.x, at.y))
+            (void)a.update(weak,
+                           [](VideoPanel& p, kui::Context<VideoPanel>& c) { p.pointer_left(c); });
+    });
+    if (overlay_.visibility != OverlayVisibility::hidden)
+        area.child(render_overlay(clips_.empty() ? 0.0F : (full ? 2.0F : 6.0F), window, cx));
     auto panel = kui::div();
     panel.id("video-panel").flex().flex_col().size_full();
     if (!full) {

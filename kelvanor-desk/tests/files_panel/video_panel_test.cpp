@@ -234,6 +234,54 @@ TEST(VideoPanel, ARecordedLapShowsTheFrameItsLoggerNoted) {
     EXPECT_LE(std::abs(r.shown_frame(0) - expected), 1) << "row " << row;
 }
 
+TEST(VideoPanel, ThePlaybackControlsShowOverTheVideoAndFadeDuringPlayback) {
+    VideoRun r;
+    const auto video = media::testing::make_counter_video(r.folder.path(), "onboard.mp4",
+                                                          {.width = 160,
+                                                           .height = 120,
+                                                           .frame_rate = frame_rate,
+                                                           .seconds = 70.0,
+                                                           .keyframe_interval = frame_rate,
+                                                           .with_sound = false,
+                                                           .index_at_front = false});
+    r.select(r.filmed_outing(video), 1);
+    const auto* area = r.w.node(kui::AccessRole::group, video_panel_title);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(r.w.node(kui::AccessRole::button, "Play"), nullptr) << "hidden until the pointer";
+
+    const kui::Point over{area->bounds.origin.x + area->bounds.size.width / 2,
+                          area->bounds.origin.y + 20};
+    r.w.test_app.simulate_mouse_move(r.w.handle, over);
+    r.w.settle();
+    const auto* play = r.w.node(kui::AccessRole::button, "Play");
+    ASSERT_NE(play, nullptr);
+    ASSERT_NE(r.w.node(kui::AccessRole::button, "Mute"), nullptr);
+    r.w.click(*play);
+    EXPECT_TRUE(r.w.app.global<PlaybackControlsEntity>().entity.read(r.w.app).playing);
+    ASSERT_NE(r.w.node(kui::AccessRole::button, "Pause"), nullptr);
+
+    // The pointer rests on the video (off the bar) while it plays: the bar fades after 3 s.
+    r.w.test_app.simulate_mouse_move(r.w.handle, over);
+    r.w.settle();
+    r.w.test_app.advance_clock(2900ms);
+    r.w.settle();
+    EXPECT_EQ(r.panel().overlay().visibility, OverlayVisibility::shown);
+    r.w.test_app.advance_clock(200ms);
+    r.w.settle();
+    EXPECT_EQ(r.panel().overlay().visibility, OverlayVisibility::hiding);
+    r.w.test_app.advance_clock(200ms);
+    r.w.settle();
+    EXPECT_EQ(r.panel().overlay().visibility, OverlayVisibility::hidden);
+    EXPECT_EQ(r.w.node(kui::AccessRole::button, "Pause"), nullptr);
+}
+
+TEST(VideoPanel, WithoutAVideoThePanelSaysSo) {
+    VideoRun r;
+    r.w.settle();
+    const auto texts = r.w.texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "No laps with videos selected"), texts.end());
+}
+
 TEST(VideoPanel, AClipThatCannotBeOpenedSaysWhyAndThePanelStaysUsable) {
     VideoRun r;
     const auto damaged = r.folder.path() / "damaged.mp4";

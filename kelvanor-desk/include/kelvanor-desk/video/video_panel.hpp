@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/video/overlay_controls.hpp"
 #include "kelvanor-desk/video/playback_navigation.hpp"
 #include "kelvanor-desk/video/video_clip.hpp"
 #include "kelvanor-media/audio_player.hpp"
@@ -55,6 +56,16 @@ class VideoPanel {
     void poll(kui::Context<VideoPanel>& cx);
     // Whether anything waits for an answer.
     bool busy(const kui::App& app) const;
+    // Back to normal speed.
+    void reset_speed(kui::App& app);
+    // Moves the cursor to the place of the progress track under x.
+    void seek_to_x(float x, float track_x, float track_width, kui::App& app);
+
+    // Pointer activity over the panel (window coordinates) shows the playback controls.
+    void pointer_pressed(float x, float y, kui::Context<VideoPanel>& cx);
+    void pointer_moved(float x, float y, bool button_held, kui::Context<VideoPanel>& cx);
+    void pointer_left(kui::Context<VideoPanel>& cx);
+    const OverlayControls& overlay() const { return overlay_; }
 
   private:
     struct ClickSaved {
@@ -70,6 +81,10 @@ class VideoPanel {
     void apply_navigation(const NavigationReply& reply, kui::Context<VideoPanel>& cx);
     std::optional<LapHandle> playback_lap(const kui::App& app) const;
     void drive_audio(const kui::App& app);
+    void refresh_overlay(kui::Context<VideoPanel>& cx);
+    void take_overlay_step(const OverlayStep& step, kui::Context<VideoPanel>& cx);
+    void run_auto_hide(kui::Context<VideoPanel>& cx);
+    kui::AnyElement render_overlay(float inset, kui::Window& window, kui::Context<VideoPanel>& cx);
 
     std::vector<std::unique_ptr<VideoClip>> clips_;
     std::optional<PlaybackNavigation> navigation_;
@@ -86,6 +101,10 @@ class VideoPanel {
     std::optional<std::string> audio_path_;
     float audio_speed_ = 1.0F;
     float audio_volume_ = 1.0F;
+    OverlayControls overlay_;
+    // Where the video area and the control bar were laid out last, written while drawing.
+    std::shared_ptr<OverlayRect> area_laid_out_ = std::make_shared<OverlayRect>();
+    std::shared_ptr<OverlayRect> bar_laid_out_ = std::make_shared<OverlayRect>();
     std::vector<kui::Subscription> subscriptions_;
 };
 

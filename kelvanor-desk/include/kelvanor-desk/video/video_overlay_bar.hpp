@@ -1,0 +1,60 @@
+#pragma once
+// The playback control bar that floats over the video tiles: the cursor's place in the selected
+// laps (times above a progress track that seeks when pressed or dragged), then mute, previous
+// frame, play or pause, next frame and the playback speed (its button resets it to 1x).
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/video/overlay_controls.hpp"
+#include "ui-framework/element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+
+struct OverlayBarModel {
+    float opacity = 1.0F;
+    bool hiding = false;  // a fading bar takes no clicks
+    bool playing = false;
+    bool muted = false;
+    float volume = 1.0F;
+    float speed = 1.0F;
+    double position = 0.0;
+    std::optional<AxisRange> range{};  // the cursor's extent over the selected laps
+    CursorAxis axis = CursorAxis::time;
+    float inset = 0.0F;  // from the content box's left, right and bottom edges
+};
+
+struct OverlayBarActions {
+    std::function<void(kui::App&)> toggle_mute;
+    std::function<void(kui::App&)> previous_frame;
+    std::function<void(kui::App&)> toggle_playing;
+    std::function<void(kui::App&)> next_frame;
+    std::function<void(kui::App&)> reset_speed;
+    // The pointer's x over the progress track, with the track's left edge and width.
+    std::function<void(float x, float track_x, float track_width, kui::App&)> seek;
+    // Where the bar was laid out, in window coordinates.
+    std::function<void(OverlayRect)> laid_out;
+    // The pointer over the bar, which hides the video area's own pointer listeners.
+    std::function<void(float x, float y, kui::App&)> pointer_pressed;
+    std::function<void(float x, float y, bool button_held, kui::App&)> pointer_moved;
+};
+
+kui::AnyElement video_overlay_bar(const OverlayBarModel& model, OverlayBarActions actions,
+                                  kui::Window& window, kui::App& app);
+
+// "123 m" on a distance axis, "12.345 s" on lap time; an em dash without a range.
+std::string progress_text(std::optional<double> value, CursorAxis axis);
+// The progress track's filled share: 0 without a range or for one shorter than 1e-6.
+double progress_fraction(double position, const std::optional<AxisRange>& range);
+// The cursor position under x on a track, or none when the track or the range cannot seek.
+std::optional<double> seek_position(float x, float track_x, float track_width,
+                                    const std::optional<AxisRange>& range);
+// The mute button's icon asset for the mute flag and volume.
+const char* volume_icon(bool muted, float volume);
+// "1.25x".
+std::string speed_text(float speed);
+
+}  // namespace kelvanor::desk

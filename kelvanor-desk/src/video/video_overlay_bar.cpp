@@ -1,0 +1,268 @@
+#include "kelvanor-desk/video/video_overlay_bar.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "ui-framework/canvas.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/text_element.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace design = orsolt::ui::design;
+
+constexpr double shortest_range = 1e-6;
+constexpr float button_size = 32.0F;
+constexpr float track_top = 24.0F;
+constexpr float track_height = 3.0F;
+constexpr float knob_size = 9.0F;
+
+struct TrackBounds {
+    float x = 0, width = 0;
+};
+
+bool is_distance(CursorAxis axis) {
+    return axis == CursorAxis::distance || axis == CursorAxis::track_distance;
+}
+
+kui::AnyElement number_text(std::string text, const char* colour) {
+    return kui::into_any(design::apply_type_spec(kui::div(), design::TypeRole::Number)
+                             .text_color(design::design_color(colour))
+                             .child(kui::text(kui::SharedString(std::move(text)))));
+}
+
+kui::AnyElement control_button(const char* id, const char* icon, std::string tooltip,
+                               std::optional<std::string> action,
+                               std::function<void(kui::App&)> run, kui::Window& window,
+                               kui::App& app) {
+    auto button = orsolt::ui::Button(id)
+                      .icon(kui::SharedString(fmt::format("icons/{}.svg", icon)))
+                      .variant({design::ButtonKind::transparent_icon, {}})
+                      .size(orsolt::ui::SizeStep::px(button_size));
+    if (action)
+        button = std::move(button).tooltip_with_action(std::move(tooltip), *action, std::nullopt);
+    else
+        button = std::move(button).tooltip(std::move(tooltip));
+    button = std::move(button).on_click(
+        [run = std::move(run)](const kui::ClickEvent&, kui::Window&, kui::App& a) { run(a); });
+    return kui::into_any(std::move(button).render(window, app));
+}
+
+kui::Div group() {
+    auto row = kui::div();
+    row.flex()
+        .flex_row()
+        .flex_grow()
+        .flex_basis(kui::px(104))
+        .min_w(kui::px(0))
+        .items_center()
+        .justify_center()
+        .gap(kui::px(4));
+    return row;
+}
+
+kui::AnyElement progress_area(const OverlayBarModel& model, const OverlayBarActions& actions) {
+    const double fraction = progress_fraction(model.position, model.range);
+    auto times = kui::div();
+    times.flex().flex_row().w_full().justify_between().gap(kui::px(4));
+    const bool ranged = model.range.has_value();
+    times.child(number_text(
+        progress_text(ranged ? std::optional(model.position) : std::nullopt, model.axis),
+        "foreground"));
+    times.child(number_text(
+        progress_text(ranged ? std::optional(model.range->second) : std::nullopt, model.axis),
+        "muted"));
+
+    auto fill = kui::div();
+    fill.h_full()
+        .w(kui::Length(kui::relative(static_cast<float>(fraction))))
+        .bg(design::design_color("foreground"));
+    auto track = kui::div();
+    track.absolute()
+        .left(kui::px(0))
+        .right(kui::px(0))
+        .top(kui::px(track_top))
+        .h(kui::px(track_height))
+        .bg(design::design_color("border"))
+        .child(std::move(fill));
+    auto knob = kui::div();
+    knob.absolute()
+        .left(kui::Length(kui::relative(static_cast<float>(fraction))))
+        .ml(kui::px(-knob_size / 2))
+        .top(kui::px(track_top - 3))
+        .w(kui::px(knob_size))
+        .h(kui::px(knob_size))
+        .rounded(kui::px(knob_size / 2))
+        .bg(design::design_color("foreground"));
+
+    // The track's bounds as laid out this frame, for the seek under the pointer.
+    auto bounds = std::make_shared<TrackBounds>();
+    auto recorder = kui::canvas(
+        [bounds](kui::Bounds b, kui::Window&, kui::App&) {
+            *bounds = {b.origin.x, b.size.width};
+        },
+        [](kui::Bounds, kui::Window&, kui::App&) {});
+    recorder.absolute().left(kui::px(0)).top(kui::px(0)).size_full();
+
+    auto hitbox = kui::div();
+    hitbox.id("progress-bar-hitbox")
+        .absolute()
+        .top(kui::px(12))
+        .left(kui::px(0))
+        .right(kui::px(0))
+        .bottom(kui::px(0))
+        .cursor_pointer();
+    hitbox.on_mouse_down(kui::MouseButton::left,
+                         [seek = actions.seek, bounds](const kui::MouseDownEvent& event,
+                                                       kui::Window&, kui::App& app) {
+                             seek(event.position.x, bounds->x, bounds->width, app);
+                         });
+    hitbox.on_mouse_move([seek = actions.seek, bounds](const kui::MouseMoveEvent& event,
+                                                       kui::Window&, kui::App& app) {
+        if (event.dragging() && !event.left_window())
+            seek(event.position.x, bounds->x, bounds->width, app);
+    });
+
+    auto area = kui::div();
+    area.relative_position()
+        .flex_shrink_0()
+        .w_full()
+        .h(kui::px(32))
+        .child(std::move(times))
+        .child(std::move(track))
+        .child(std::move(knob))
+        .child(std::move(recorder))
+        .child(std::move(hitbox));
+    return kui::into_any(std::move(area));
+}
+
+kui::AnyElement button_row(const OverlayBarModel& model, const OverlayBarActions& actions,
+                           kui::Window& window, kui::App& app) {
+    auto volume = group();
+    volume.child(control_button("volume", volume_icon(model.muted, model.volume),
+                                model.muted ? "Unmute" : "Mute", "video.mute", actions.toggle_mute,
+                                window, app));
+    auto centre = group();
+    centre.flex_wrap()
+        .child(control_button("prev", "figma-step-back", "Previous frame", "video.previous_frame",
+                              actions.previous_frame, window, app))
+        .child(control_button("play", model.playing ? "figma-pause" : "figma-play",
+                              model.playing ? "Pause" : "Play", "video.play_pause",
+                              actions.toggle_playing, window, app))
+        .child(control_button("next", "figma-step-forward", "Next frame", "video.next_frame",
+                              actions.next_frame, window, app));
+    auto speed = group();
+    const bool normal = std::abs(model.speed - 1.0F) < 1e-6F;
+    speed.flex_wrap()
+        .child(control_button("speed", "figma-timer", "Reset Playback Speed", std::nullopt,
+                              actions.reset_speed, window, app))
+        .child(number_text(speed_text(model.speed), normal ? "support" : "foreground"));
+    auto row = kui::div();
+    row.flex()
+        .flex_row()
+        .flex_wrap()
+        .w_full()
+        .min_h(kui::px(32))
+        .items_center()
+        .gap(kui::px(4))
+        .child(std::move(volume))
+        .child(std::move(centre))
+        .child(std::move(speed));
+    return kui::into_any(std::move(row));
+}
+
+}  // namespace
+
+kui::AnyElement video_overlay_bar(const OverlayBarModel& model, OverlayBarActions actions,
+                                  kui::Window& window, kui::App& app) {
+    auto column = kui::div();
+    column.flex()
+        .flex_col()
+        .w_full()
+        .flex_shrink_0()
+        .pt(kui::px(24))
+        .pr(kui::px(8))
+        .pb(kui::px(10))
+        .pl(kui::px(8))
+        .gap(kui::px(4))
+        .child(progress_area(model, actions))
+        .child(button_row(model, actions, window, app));
+
+    auto recorder = kui::canvas(
+        [laid_out = actions.laid_out](kui::Bounds b, kui::Window&, kui::App&) {
+            if (laid_out)
+                laid_out({b.origin.x, b.origin.y, b.size.width, b.size.height});
+        },
+        [](kui::Bounds, kui::Window&, kui::App&) {});
+    recorder.absolute().left(kui::px(0)).top(kui::px(0)).size_full();
+
+    auto bar = kui::div();
+    bar.id("video-overlay")
+        .absolute()
+        .left(kui::px(model.inset))
+        .right(kui::px(model.inset))
+        .bottom(kui::px(model.inset))
+        .opacity(model.opacity)
+        .block_mouse()
+        .child(std::move(column))
+        .child(std::move(recorder));
+    bar.on_any_mouse_down([pressed = actions.pointer_pressed](const kui::MouseDownEvent& e,
+                                                              kui::Window&, kui::App& app) {
+        pressed(e.position.x, e.position.y, app);
+    });
+    bar.on_mouse_move(
+        [moved = actions.pointer_moved](const kui::MouseMoveEvent& e, kui::Window&, kui::App& app) {
+            if (!e.left_window())
+                moved(e.position.x, e.position.y, e.pressed_button.has_value(), app);
+        });
+    if (model.hiding) {
+        auto blocker = kui::div();
+        blocker.absolute().left(kui::px(0)).top(kui::px(0)).size_full().block_mouse();
+        bar.child(std::move(blocker));
+    }
+    return kui::into_any(std::move(bar));
+}
+
+std::string progress_text(std::optional<double> value, CursorAxis axis) {
+    if (!value)
+        return "\u2014";
+    return is_distance(axis) ? fmt::format("{:.0f} m", *value) : fmt::format("{:.3f} s", *value);
+}
+
+double progress_fraction(double position, const std::optional<AxisRange>& range) {
+    if (!range || std::abs(range->second - range->first) < shortest_range)
+        return 0.0;
+    const double f = (position - range->first) / (range->second - range->first);
+    return std::isfinite(f) ? std::clamp(f, 0.0, 1.0) : 0.0;
+}
+
+std::optional<double> seek_position(float x, float track_x, float track_width,
+                                    const std::optional<AxisRange>& range) {
+    if (!std::isfinite(track_width) || track_width <= 0.0F || !range ||
+        std::abs(range->second - range->first) < shortest_range)
+        return std::nullopt;
+    const double f = std::clamp(static_cast<double>(x - track_x) / track_width, 0.0, 1.0);
+    return range->first + (range->second - range->first) * f;
+}
+
+const char* volume_icon(bool muted, float volume) {
+    if (muted)
+        return "figma-volume-off";
+    if (volume < 0.1F)
+        return "figma-volume";
+    if (volume < 0.8F)
+        return "orsolt-volume-low";
+    return "orsolt-volume-high";
+}
+
+std::string speed_text(float speed) {
+    return fmt::format("{:.2f}x", speed);
+}
+
+}  // namespace kelvanor::desk
