@@ -36,11 +36,13 @@ std::optional<LapHandle> played_lap(const SelectedLaps& laps) {
 }
 
 pb::View playback_view(const kui::App& app) {
-    const PlaybackControls& controls = app.global<PlaybackControlsEntity>().entity.read(app);
+    const auto& entity = app.global<PlaybackControlsEntity>();
+    const PlaybackControls& controls = entity.entity.read(app);
     pb::View view{.playing = controls.playing,
                   .speed = controls.speed,
                   .volume = controls.volume,
-                  .muted = controls.muted};
+                  .muted = controls.muted,
+                  .clip_count = entity.clip_count};
     if (const auto* laps = app.try_global<SelectedLapsEntity>()) {
         const SelectedLaps& selection = laps->entity.read(app);
         const auto lap = played_lap(selection);

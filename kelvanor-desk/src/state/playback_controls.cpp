@@ -1,5 +1,7 @@
 #include "kelvanor-desk/state/playback_controls.hpp"
 
+#include "kelvanor-desk/state/publication_requests.hpp"
+
 namespace kelvanor::desk {
 
 void install_playback_controls(kui::App& app) {
@@ -15,6 +17,16 @@ bool set_playback_controls(kui::App& app, const PlaybackControls& controls) {
         cx.notify();
     });
     return true;
+}
+
+void set_playback_clip_count(kui::App& app, std::size_t clips) {
+    if (!app.has_global<PlaybackControlsEntity>())
+        return;
+    auto& controls = app.global_mut<PlaybackControlsEntity>();
+    if (controls.clip_count == clips)
+        return;
+    controls.clip_count = clips;
+    request_area_publication(app, playback_area);
 }
 
 }  // namespace kelvanor::desk

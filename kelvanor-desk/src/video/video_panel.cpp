@@ -154,6 +154,7 @@ void VideoPanel::rebuild_clips(kui::Context<VideoPanel>& cx) {
     for (const auto& dropped : clips_)
         changed = changed || dropped != nullptr;
     clips_ = std::move(kept);
+    set_playback_clip_count(cx.app(), clips_.size());
     if (changed)
         cx.notify();
     schedule_poll(cx);

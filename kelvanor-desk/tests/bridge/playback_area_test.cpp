@@ -16,6 +16,21 @@ const PlaybackControls& controls(DeskBridgeWindow& w) {
     return w.app.global<PlaybackControlsEntity>().entity.read(w.app);
 }
 
+// The video panel's clip count is published with the controls: past 16 clips playback changes
+// are no longer bounded, and the same count again publishes nothing new.
+TEST(PlaybackArea, PublishesTheVideoPanelsClipCount) {
+    DeskBridgeWindow w;
+    const Json before = w.document("playback");
+    EXPECT_EQ(before["clip_count"], 0);
+    set_playback_clip_count(w.app, 17);
+    const Json many = w.document("playback");
+    EXPECT_EQ(many["clip_count"], 17);
+    EXPECT_EQ(many["bounded"], false);
+    EXPECT_NE(many["revision"], before["revision"]);
+    set_playback_clip_count(w.app, 17);
+    EXPECT_EQ(w.document("playback")["revision"], many["revision"]);
+}
+
 // The playback commands set the window's controls; what they refuse leaves them alone; the
 // area's revision moves with the controls only.
 TEST(PlaybackCommit, ConfigureSetsTheControlsAndRefusalsLeaveThem) {

@@ -6,12 +6,11 @@
 
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/publication/latest_revision.hpp"
+#include "kelvanor-desk/state/playback_controls.hpp"
 #include "kelvanor-desk/state/publication_scheduler.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
-
-inline constexpr std::string_view playback_area = "playback";
 
 // The recipe, the observers of the controls and the selection, and the first publication;
 // nothing without playback controls. `latest` (one of its own when none is given) is raised to

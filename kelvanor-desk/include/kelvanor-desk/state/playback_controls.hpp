@@ -4,6 +4,9 @@
 // assistant's playback commands change the controls only through this entity, whose change
 // notice republishes the "playback" area.
 
+#include <cstddef>
+#include <string_view>
+
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
@@ -19,13 +22,20 @@ struct PlaybackControls {
     friend bool operator==(const PlaybackControls&, const PlaybackControls&) = default;
 };
 
+// The area the controls are published under.
+inline constexpr std::string_view playback_area = "playback";
+
 struct PlaybackControlsEntity {
     kui::Entity<PlaybackControls> entity;
+    // How many clips the video panel shows (published with the controls); the panel keeps it.
+    std::size_t clip_count = 0;
 };
 
 void install_playback_controls(kui::App& app);
 
 // Takes the controls; false (and no notice) when they are the ones in place.
 bool set_playback_controls(kui::App& app, const PlaybackControls& controls);
+// The video panel's clip count; a change is published.
+void set_playback_clip_count(kui::App& app, std::size_t clips);
 
 }  // namespace kelvanor::desk
