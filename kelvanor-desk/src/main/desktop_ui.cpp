@@ -21,6 +21,7 @@
 #include "kelvanor-desk/state/workspaces.hpp"
 #include "kelvanor-desk/util/ui_http_clients.hpp"
 #include "kelvanor-desk/video/video_panel.hpp"
+#include "kelvanor-desk/video/video_popout.hpp"
 #include "orsolt-ui/init.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/window.hpp"
@@ -81,7 +82,11 @@ void resume_last_workspace(kui::App& app, kui::WindowHandle main_window) {
     // The pages and the outings close with the window: the workspace is stored while they are
     // still there.
     (void)app.update_window(main_window, [](kui::Window& window, kui::App&) {
-        window.on_close([](kui::Window&, kui::App& a) { save_workspace_now(a); });
+        window.on_close([](kui::Window&, kui::App& a) {
+            save_workspace_now(a);
+            // The video panel lives with the main window, also when it is shown on its own.
+            dock_video_panel(a);
+        });
     });  // a window already closed was never shown with this workspace
 }
 

@@ -243,7 +243,8 @@ kui::AnyElement column_placeholder(std::string_view id, float width_rems) {
 // A lap's video shown full screen covers the window's content.
 std::optional<kui::AnyElement> fullscreen_video(kui::Window& window, kui::App& app) {
     const auto* panel = app.try_global<VideoPanelEntity>();
-    if (!panel || !app.read(panel->entity).fullscreen(app))
+    if (!panel || app.read(panel->entity).popout_window() ||
+        !app.read(panel->entity).fullscreen(app))
         return std::nullopt;
     auto cover = kui::div();
     cover.id("video-fullscreen")
@@ -269,10 +270,12 @@ kui::AnyElement Root::tab_label(const PageEntry& entry, bool active, kui::Window
 
 namespace {
 
-// The panel of the selected laps' videos, or an empty area where the app has none.
+// The panel of the selected laps' videos, or an empty area where the app has none or shows it
+// in a window of its own.
 kui::AnyElement video_panel_view(kui::Window& window, kui::App& app) {
     const auto* panel = app.try_global<VideoPanelEntity>();
-    if (panel && !app.read(panel->entity).fullscreen(app))
+    if (panel && !app.read(panel->entity).popout_window() &&
+        !app.read(panel->entity).fullscreen(app))
         return app.update(panel->entity, [&](VideoPanel& p, kui::Context<VideoPanel>& c) {
             return p.render(window, c);
         });

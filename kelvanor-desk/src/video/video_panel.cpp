@@ -7,7 +7,9 @@
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/playback_controls.hpp"
 #include "kelvanor-desk/video/video_overlay_bar.hpp"
+#include "kelvanor-desk/video/video_popout.hpp"
 #include "kelvanor-desk/video/video_window.hpp"
+#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
@@ -312,6 +314,15 @@ kui::AnyElement VideoPanel::render_overlay(float inset, kui::Window& window,
     return video_overlay_bar(model, std::move(actions), window, cx.app());
 }
 
+void VideoPanel::set_popout_window(std::optional<kui::WindowHandle> window,
+                                   kui::Context<VideoPanel>& cx) {
+    popout_window_ = window;
+    overlay_.visibility = OverlayVisibility::hidden;
+    overlay_leave(overlay_);
+    overlay_.volume_open = overlay_.speed_open = false;
+    cx.notify();
+}
+
 void VideoPanel::pointer_pressed(float x, float y, kui::Context<VideoPanel>& cx) {
     overlay_.bar = *bar_laid_out_;
     overlay_press(overlay_, x, y);
@@ -576,14 +587,25 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
         area.child(render_overlay(clips_.empty() ? 0.0F : (full ? 2.0F : 6.0F), window, cx));
     auto panel = kui::div();
     panel.id("video-panel").flex().flex_col().size_full();
-    if (!full) {
+    if (!full && !popout_window_) {
+        auto title = kui::div();
+        title.flex_grow().child(kui::text(kui::SharedString(video_panel_title)));
         auto header = kui::div();
         header.id("video-panel-header")
             .flex()
             .flex_row()
             .items_center()
             .px(kui::px(8))
-            .child(kui::text(kui::SharedString(video_panel_title)));
+            .child(std::move(title))
+            .child(orsolt::ui::Button("popout")
+                       .icon(kui::SharedString("icons/external-link.svg"))
+                       .variant({design::ButtonKind::transparent_icon, {}})
+                       .tooltip("Pop out Video Panel")
+                       .on_click([](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                           // Opened once this event's updates are done.
+                           a.defer([](kui::App& later) { pop_out_video_panel(later); });
+                       })
+                       .render(window, cx.app()));
         panel.child(std::move(header));
     }
     panel.child(std::move(area));

@@ -20,12 +20,12 @@ kui::Size at_font_size(kui::Size at_root, float font_size_px) {
     return {font_size_px * at_root.width / root_px, font_size_px * at_root.height / root_px};
 }
 
-bool remembers_placement(const WindowPositionTracker& tracker) {
-    return tracker.state == WindowPositionTracker::State::windowed ||
-           tracker.state == WindowPositionTracker::State::maximized;
+bool remembers_placement(const VideoWindowPlacement& tracker) {
+    return tracker.state == VideoWindowPlacement::State::windowed ||
+           tracker.state == VideoWindowPlacement::State::maximized;
 }
 
-std::optional<kui::DisplayId> connected_display(const WindowPositionTracker& tracker,
+std::optional<kui::DisplayId> connected_display(const VideoWindowPlacement& tracker,
                                                 const DisplayLayout& displays) {
     if (!tracker.display)
         return std::nullopt;
@@ -52,14 +52,14 @@ DisplayLayout display_layout(const kui::App& app) {
     return display_layout(app.primary_display(), app.displays());
 }
 
-VideoWindowOptions video_window_options(const WindowPositionTracker& tracker,
+VideoWindowOptions video_window_options(const VideoWindowPlacement& tracker,
                                         float theme_font_size_px, const DisplayLayout& displays) {
     VideoWindowOptions out;
     kui::WindowOptions& window = out.window;
     if (remembers_placement(tracker)) {
         window.position = tracker.bounds.origin;
         window.size = tracker.bounds.size;
-        out.maximized = tracker.state == WindowPositionTracker::State::maximized;
+        out.maximized = tracker.state == VideoWindowPlacement::State::maximized;
     } else {
         window.size = at_font_size(default_size_at_root, theme_font_size_px);
         // Without a display to centre on, the window manager places the window.

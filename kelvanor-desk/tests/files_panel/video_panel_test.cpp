@@ -275,6 +275,33 @@ TEST(VideoPanel, ThePlaybackControlsShowOverTheVideoAndFadeDuringPlayback) {
     EXPECT_EQ(r.w.node(kui::AccessRole::button, "Pause"), nullptr);
 }
 
+// The panel pops out into a window of its own, where it draws whole, and docks back when that
+// window closes; its header (with the pop-out button) shows only while it is docked.
+TEST(VideoPanel, PopsOutIntoAWindowOfItsOwnAndDocksBackWhenItCloses) {
+    VideoRun r;
+    r.w.settle();
+    const auto* popout = r.w.node(kui::AccessRole::button, "Pop out Video Panel");
+    ASSERT_NE(popout, nullptr);
+    r.w.click(*popout);
+    const auto window = r.panel().popout_window();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(r.w.app.windows().size(), 2u);
+    EXPECT_EQ(r.w.node(kui::AccessRole::button, "Pop out Video Panel"), nullptr);
+
+    r.w.test_app.draw(*window);
+    const auto& nodes = r.w.test_app.window(*window).access_nodes();
+    EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const auto& node) {
+        return node.info.role == kui::AccessRole::group &&
+               node.info.label.view() == video_panel_title;
+    }));
+
+    r.w.app.close_window(*window);
+    r.w.settle();
+    EXPECT_FALSE(r.panel().popout_window());
+    EXPECT_EQ(r.w.app.windows().size(), 1u);
+    EXPECT_NE(r.w.node(kui::AccessRole::button, "Pop out Video Panel"), nullptr);
+}
+
 TEST(VideoPanel, WithoutAVideoThePanelSaysSo) {
     VideoRun r;
     r.w.settle();

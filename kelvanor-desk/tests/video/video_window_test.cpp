@@ -12,7 +12,7 @@
 namespace kelvanor::desk {
 namespace {
 
-using State = WindowPositionTracker::State;
+using State = VideoWindowPlacement::State;
 
 const DisplayLayout two_displays{.primary = {{0, 0}, {1920, 1080}},
                                  .connected = {kui::DisplayId{1}, kui::DisplayId{2}}};
@@ -21,7 +21,7 @@ TEST(VideoWindowOptions, RememberedPlacementOrACentredDefaultWithAMinimum) {
     const kui::Bounds remembered{{100, 50}, {1000, 600}};
     struct Case {
         const char* name;
-        WindowPositionTracker tracker;
+        VideoWindowPlacement tracker;
         float font_size;
         kui::Point position;
         kui::Size size;
@@ -126,11 +126,11 @@ struct VideoView {
 };
 
 struct FakePanel final : VideoPanelWindows {
-    WindowPositionTracker tracker;
+    VideoWindowPlacement tracker;
     bool refuse = false;
     std::optional<kui::WindowHandle> window;
     std::optional<VideoWindowOptions> asked;
-    const WindowPositionTracker& window_position() const override { return tracker; }
+    const VideoWindowPlacement& window_position() const override { return tracker; }
     std::expected<kui::WindowHandle, kui::UiError> open_window(const VideoWindowOptions& options,
                                                                kui::App& app) override {
         asked = options;

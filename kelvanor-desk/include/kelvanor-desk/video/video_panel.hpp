@@ -67,6 +67,11 @@ class VideoPanel {
     void pointer_left(kui::Context<VideoPanel>& cx);
     const OverlayControls& overlay() const { return overlay_; }
 
+    // The window the panel is shown in on its own; none while it is docked.
+    std::optional<kui::WindowHandle> popout_window() const { return popout_window_; }
+    // Moving into or out of a window hides the controls until the pointer comes back.
+    void set_popout_window(std::optional<kui::WindowHandle> window, kui::Context<VideoPanel>& cx);
+
   private:
     struct ClickSaved {
         bool playing = false;
@@ -102,6 +107,7 @@ class VideoPanel {
     float audio_speed_ = 1.0F;
     float audio_volume_ = 1.0F;
     OverlayControls overlay_;
+    std::optional<kui::WindowHandle> popout_window_;
     // Where the video area and the control bar were laid out last, written while drawing.
     std::shared_ptr<OverlayRect> area_laid_out_ = std::make_shared<OverlayRect>();
     std::shared_ptr<OverlayRect> bar_laid_out_ = std::make_shared<OverlayRect>();

@@ -15,7 +15,7 @@
 namespace kelvanor::desk {
 
 // A window's last state, remembered between openings.
-struct WindowPositionTracker {
+struct VideoWindowPlacement {
     enum class State { nothing, windowed, maximized, fullscreen };
     State state = State::nothing;
     kui::Bounds bounds;
@@ -48,14 +48,14 @@ inline constexpr const char* video_navigation_busy_text =
 // at the 14 px root centred on the primary display (placed by the window manager when there is
 // no display to centre on); at least 400 x 300 at the 14 px root. The remembered display only
 // while it is still connected. A remembered maximised state opens the window maximised.
-VideoWindowOptions video_window_options(const WindowPositionTracker& tracker,
+VideoWindowOptions video_window_options(const VideoWindowPlacement& tracker,
                                         float theme_font_size_px, const DisplayLayout& displays);
 
 // What the pop-out needs of the video panel.
 class VideoPanelWindows {
   public:
     virtual ~VideoPanelWindows() = default;
-    virtual const WindowPositionTracker& window_position() const = 0;
+    virtual const VideoWindowPlacement& window_position() const = 0;
     // Opens the window with the video view in it.
     virtual std::expected<kui::WindowHandle, kui::UiError> open_window(
         const VideoWindowOptions& options, kui::App& app) = 0;

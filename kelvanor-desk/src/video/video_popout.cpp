@@ -1,0 +1,187 @@
+#include "kelvanor-desk/video/video_popout.hpp"
+
+#include "kelvanor-desk/capture/windows_catalog.hpp"
+#include "kelvanor-desk/persistence/persistent_storage.hpp"
+#include "kelvanor-desk/state/persisted_entities.hpp"
+#include "kelvanor-desk/video/video_panel.hpp"
+#include "kelvanor-desk/video/video_window.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/window_chrome/title_bar.hpp"
+#include "telemetry-lib/util/log.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/focus.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace design = orsolt::ui::design;
+
+constexpr float content_side_px = 8;
+
+auto log() {
+    return telemetry::module_logger("kelvanor_desk::video_panel");
+}
+
+// The root view of the pop-out window: the whole panel below the window's title bar.
+class VideoPanelWindow {
+  public:
+    explicit VideoPanelWindow(kui::Entity<VideoPanel> panel) : panel_(std::move(panel)) {}
+
+    kui::AnyElement render(kui::Window& window, kui::Context<VideoPanelWindow>& cx) {
+        // Nothing focused: the window's own focus takes the video shortcuts at once.
+        if (!window.focused())
+            window.focus(focus_);
+        auto content = kui::div();
+        content.flex()
+            .flex_col()
+            .flex_grow()
+            .flex_shrink()
+            .flex_basis(kui::px(0))
+            .min_w(kui::px(0))
+            .min_h(kui::px(0))
+            .pt(kui::rems(design::design_geometry("content_top_gap")))
+            .pr(kui::rems(content_side_px / design::design_px_per_rem))
+            .pb(kui::rems(content_side_px / design::design_px_per_rem))
+            .pl(kui::rems(content_side_px / design::design_px_per_rem))
+            .child(cx.app().update(panel_, [&](VideoPanel& p, kui::Context<VideoPanel>& c) {
+                return p.render(window, c);
+            }));
+        auto root = kui::div();
+        root.id("video-panel-window")
+            .flex()
+            .flex_col()
+            .size_full()
+            .key_context("kelvanor-root")
+            .track_focus(focus_)
+            .bg(design::design_color("app"))
+            .child(orsolt::ui::TitleBar()
+                       .title(kui::SharedString(video_window_title))
+                       .h(kui::rems(design::design_geometry("titlebar")))
+                       .bg(design::design_color("app"))
+                       .render(window, cx.app()))
+            .child(std::move(content));
+        return kui::into_any(std::move(root));
+    }
+
+  private:
+    kui::Entity<VideoPanel> panel_;
+    kui::FocusHandle focus_;
+};
+
+VideoWindowPlacement remembered_placement(kui::App& app) {
+    VideoWindowPlacement placement;
+    if (!app.has_global<PersistentStorage>())
+        return placement;
+    const auto saved = app.global_mut<PersistentStorage>().read_value<WindowPositionTracker>(
+        popout_window_position_key);
+    if (!saved || !saved->bounds)
+        return placement;
+    const WindowRestoreBounds& b = saved->bounds->bounds;
+    placement.bounds = {{b.origin.x, b.origin.y}, {b.size.width, b.size.height}};
+    switch (saved->bounds->state) {
+        case WindowState::Windowed:
+            placement.state = VideoWindowPlacement::State::windowed;
+            break;
+        case WindowState::Maximized:
+            placement.state = VideoWindowPlacement::State::maximized;
+            break;
+        case WindowState::Fullscreen:
+            placement.state = VideoWindowPlacement::State::fullscreen;
+            break;
+    }
+    if (saved->display && *saved->display <= UINT32_MAX)
+        placement.display = kui::DisplayId{static_cast<std::uint32_t>(*saved->display)};
+    return placement;
+}
+
+void remember_placement(const kui::Window& window, kui::App& app) {
+    const auto bounds = window.screen_bounds();
+    if (!bounds || !app.has_global<PersistentStorage>())
+        return;  // a headless window has no place to remember
+    WindowPositionTracker tracker;
+    if (const auto display = window.display())
+        tracker.display = display->value;
+    const WindowState state = window.is_fullscreen()  ? WindowState::Fullscreen
+                              : window.is_maximized() ? WindowState::Maximized
+                                                      : WindowState::Windowed;
+    tracker.bounds = WindowBounds{
+        .state = state,
+        .bounds = {.origin = {.x = bounds->origin.x, .y = bounds->origin.y},
+                   .size = {.width = bounds->size.width, .height = bounds->size.height}}};
+    app.global_mut<PersistentStorage>().write_value(popout_window_position_key, tracker);
+}
+
+void set_panel_window(kui::App& app, std::optional<kui::WindowHandle> window) {
+    const auto panel = app.global<VideoPanelEntity>().entity;
+    app.update(panel, [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
+        p.set_popout_window(window, cx);
+    });
+}
+
+class PopoutWindows final : public VideoPanelWindows {
+  public:
+    explicit PopoutWindows(kui::App& app) : placement_(remembered_placement(app)) {}
+
+    const VideoWindowPlacement& window_position() const override { return placement_; }
+
+    std::expected<kui::WindowHandle, kui::UiError> open_window(const VideoWindowOptions& options,
+                                                               kui::App& app) override {
+        kui::WindowOptions window = options.window;
+        window.maximized = options.maximized;
+        const auto panel = app.global<VideoPanelEntity>().entity;
+        return app.open_window(window, [panel](kui::Window& w, kui::App& a) {
+            auto view = a.new_entity<VideoPanelWindow>(
+                [&](kui::Context<VideoPanelWindow>&) { return VideoPanelWindow(panel); });
+            return kui::to_any_view(orsolt::ui::Root::make(kui::to_any_view(view), w, a));
+        });
+    }
+
+    void set_window(kui::WindowHandle handle) override { opened_ = handle; }
+
+    std::optional<kui::WindowHandle> opened() const { return opened_; }
+
+  private:
+    VideoWindowPlacement placement_;
+    std::optional<kui::WindowHandle> opened_;
+};
+
+}  // namespace
+
+void pop_out_video_panel(kui::App& app) {
+    if (!app.has_global<VideoPanelEntity>())
+        return;
+    const auto panel = app.global<VideoPanelEntity>().entity;
+    if (const auto open = panel.read(app).popout_window()) {
+        if (app.update_window(*open, [](kui::Window& w, kui::App&) { w.refresh(); }))
+            return;
+    }
+    PopoutWindows windows(app);
+    open_video_window(app, windows);
+    const auto opened = windows.opened();
+    if (!opened) {
+        log()->warn("The video panel window could not be opened; the panel stays docked.");
+        return;
+    }
+    (void)app.update_window(*opened, [](kui::Window& window, kui::App&) {
+        window.on_close([](kui::Window& closing, kui::App& a) {
+            remember_placement(closing, a);
+            forget_window(a, closing.handle());
+            set_panel_window(a, std::nullopt);
+        });
+    });  // just opened: it exists
+    register_window_metadata(app, video_window_role, video_window_label, *opened);
+    set_panel_window(app, *opened);
+}
+
+void dock_video_panel(kui::App& app) {
+    if (!app.has_global<VideoPanelEntity>())
+        return;
+    const auto open = app.global<VideoPanelEntity>().entity.read(app).popout_window();
+    if (!open)
+        return;
+    app.close_window(*open);
+}
+
+}  // namespace kelvanor::desk
