@@ -3,6 +3,7 @@
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
 #include "kelvanor-desk/files_panel/export_job.hpp"
+#include "kelvanor-desk/files_panel/export_notification.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/state/exported_file_reveal.hpp"
@@ -23,37 +24,6 @@
 namespace kelvanor::desk {
 
 namespace {
-
-// A written export's notification offers to show the file in the desktop's file manager.
-orsolt::ui::Notification export_saved_notification(const ExportJob& job) {
-    return orsolt::ui::Notification::make()
-        .with_kind(orsolt::ui::NotificationKind::Success)
-        .with_message(kui::SharedString(export_outcome_text(job)))
-        .with_action([path = job.path](const orsolt::ui::Notification&, kui::Window&, kui::App&) {
-            return render_dialog_button(
-                {.id = std::string(show_export_button_id),
-                 .label = "Show",
-                 .style = ButtonKind::secondary,
-                 .on_click = [path](const kui::ClickEvent&, kui::Window&, kui::App& app) {
-                     reveal_exported_file(path, app);
-                 }});
-        });
-}
-
-// The job's end as a notification of the window the export was asked from.
-void notify_export_outcome(const ExportJob& job, kui::WindowHandle window, kui::App& app) {
-    if (!job.finished || job.failed || job.cancelled) {
-        root::show_error_notification(window, app, export_outcome_text(job));
-        return;
-    }
-    (void)app.update_window(window, [&](kui::Window& w, kui::App& a) {
-        orsolt::ui::Root::update(
-            w, a,
-            [&](orsolt::ui::Root& kit_root, kui::Window& in, kui::Context<orsolt::ui::Root>& cx) {
-                kit_root.push_notification(export_saved_notification(job), in, cx);
-            });
-    });  // a closed window takes no notification
-}
 
 void export_outing(const kui::Entity<LoadedOuting>& outing, kui::WindowHandle window,
                    kui::App& app) {
@@ -109,11 +79,9 @@ void choose_destination_and_export(ExportTarget target, ExportOptions option,
                 chosen(app);
             remember_export_folder(app, *path);
             auto job = app.new_entity_with(ExportJob::make(*path));
-            start_export(app, *target, option, *path, job,
-                         // Holding the job keeps it alive until it ends.
-                         [window, job](const ExportJob& ended, kui::App& a) {
-                             notify_export_outcome(ended, window, a);
-                         });
+            // The card holds the job, and shows it from start to end.
+            show_export_notification(job, window, app);
+            start_export(app, *target, option, *path, job);
         };
     // The program's save dialog, unless the app installed its own chooser of destinations.
     if (const auto* hooks = app.try_global<OutingMenuHooks>(); hooks && hooks->choose_export_path)
