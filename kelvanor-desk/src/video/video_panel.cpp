@@ -56,6 +56,11 @@ bool playing(const kui::App& app) {
 
 constexpr const char* no_video_text = "No laps with videos selected";
 
+// How long the playback controls take to fade in or out.
+kui::Duration disclosure_duration() {
+    return design::design_motion("disclosure_ms");
+}
+
 std::uint64_t color_index_of(const kui::App& app, const LapHandle& lap) {
     for (const SelectedLapEntry& entry : app.global<SelectedLapsEntity>().entity.read(app).entries)
         if (entry.lap.same_lap(lap))
@@ -252,7 +257,7 @@ kui::AnyElement VideoPanel::render_overlay(float inset, kui::Window& window,
     const kui::App& app = cx.app();
     const PlaybackControls& controls = app.global<PlaybackControlsEntity>().entity.read(app);
     const CursorState& cursor = app.global<CursorEntity>().entity.read(app);
-    const kui::Duration disclosure = design::design_motion("disclosure_ms");
+    const kui::Duration disclosure = disclosure_duration();
     const bool reduced = design::design_reduced_motion(app);
     const kui::Instant now = app.clock().now();
     if (!reduced && now - overlay_.changed_at < disclosure)
@@ -377,7 +382,7 @@ void VideoPanel::take_overlay_step(const OverlayStep& step, kui::Context<VideoPa
     if (!step.start_fade)
         return;
     cx.app().foreground().post_after(
-        design::design_motion("disclosure_ms"),
+        disclosure_duration(),
         [&app = cx.app(), weak = cx.weak_entity(), generation = overlay_.generation] {
             (void)app.update(weak, [generation](VideoPanel& p, kui::Context<VideoPanel>& c) {
                 if (finish_overlay_fade(p.overlay_, generation))
