@@ -2,7 +2,7 @@
 
 #include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
 #include "kelvanor-desk/orsolt_cloud/overdue_cloud_calls.hpp"
-#include "support/private_keyring.hpp"
+#include "orsolt-api-client/records/sign_in_replies.hpp"
 #include "support/sign_in_fixtures.hpp"
 #include "support/test_certificates.hpp"
 
@@ -93,23 +93,31 @@ std::vector<std::string> numbered_frames(std::size_t count, std::size_t size) {
     return frames;
 }
 
-void LiveLinkTest::SetUp() {
-    std::string why;
-    if (!platform::testing::use_private_keyring(why)) {
-        GTEST_SKIP() << "no keyring daemon: " << why;
-    }
-}
+void LiveLinkTest::SetUp() {}
 
 void LiveLinkTest::TearDown() {
-    device.reset();
+    {
+        std::lock_guard lock(device_mutex);
+        device.reset();
+    }
     session.reset();
     wait_for_overdue_cloud_calls(std::chrono::seconds(10));
 }
 
 void LiveLinkTest::start_device(const std::vector<std::string>& frames, DevicePeerOptions options) {
-    options.frames = folder.path() / "frames.bin";
+    static int made = 0;
+    options.frames = folder.path() / ("frames-" + std::to_string(++made) + ".bin");
     write_frames(options.frames, frames);
-    device = std::make_unique<DevicePeer>(options);
+    auto started = std::make_unique<DevicePeer>(options);
+    std::lock_guard lock(device_mutex);
+    device = std::move(started);
+}
+
+void LiveLinkTest::kill_device() {
+    std::lock_guard lock(device_mutex);
+    if (device) {
+        device->kill();
+    }
 }
 
 void LiveLinkTest::start_server(std::map<std::string, std::vector<TestReply>> extra,
@@ -126,6 +134,7 @@ void LiveLinkTest::start_server(std::map<std::string, std::vector<TestReply>> ex
     TestReply answered;
     answered.respond = [this](const RecordedRequest& request) {
         const auto body = Json::parse(request.body, nullptr, false);
+        std::lock_guard lock(device_mutex);
         if (body.is_discarded() || !device) {
             return json_reply(500, "{}");
         }
@@ -145,7 +154,14 @@ void LiveLinkTest::start_server(std::map<std::string, std::vector<TestReply>> ex
                               .ca_file = orsolt::api::testing::test_certificates().authority});
     ASSERT_TRUE(made.has_value()) << made.error();
     session = *made;
-    ASSERT_TRUE(session->store_refresh_token("refresh-1").has_value());
+    // Signed in for an hour; with no credential store the tokens stay in memory.
+    ASSERT_TRUE(session
+                    ->install_token_set(session->generation(), {.access_token = "access-1",
+                                                                .refresh_token = "refresh-1",
+                                                                .organization_id = "team-1",
+                                                                .token_type = "Bearer",
+                                                                .expires_in = 3600})
+                    .has_value());
 }
 
 LiveAttemptContext LiveLinkTest::context() {

@@ -15,6 +15,7 @@
 #include "kelvanor-desk/live_telemetry/transport/live_transport.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "support/cloud_test_server.hpp"
+#include "support/private_keyring.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace kelvanor::desk::live::testing {
@@ -63,12 +64,17 @@ class LiveLinkTest : public ::testing::Test {
 
     // A device publishing these frames, and a server that answers the create call with its SDP
     // (after `failures` replies of the given status).
+    // Replaces any device before; the server's next create call reaches the new one.
     void start_device(const std::vector<std::string>& frames, DevicePeerOptions options = {});
+    void kill_device();
     void start_server(std::map<std::string, std::vector<TestReply>> extra = {},
                       std::vector<TestReply> create_failures = {});
     LiveAttemptContext context();
 
+    // No credential store is reached: the session keeps its tokens in memory.
+    platform::testing::NoSessionBus no_session_bus;
     desk::testing::TemporaryFolder folder;
+    std::mutex device_mutex;
     std::unique_ptr<DevicePeer> device;
     std::unique_ptr<CloudTestServer> server;
     std::shared_ptr<CloudSession> session;

@@ -79,7 +79,7 @@ TEST_F(LiveLinkTest, APeerThatDiesMidStreamEndsTheLinkAndKeepsWhatArrived) {
     CancellationToken token;
     auto outcome = attempt_of(context(), token);
     ASSERT_TRUE(reception->wait_frames(10, 30s));
-    device->kill();
+    kill_device();
     ASSERT_EQ(outcome.wait_for(30s), std::future_status::ready);
     const auto ended = outcome.get();
     ASSERT_FALSE(ended.has_value());
