@@ -56,11 +56,23 @@ int sctp_receive(struct socket*, union sctp_sockstore, void* data, std::size_t l
     return 1;
 }
 
+// SCTP runs only over the DTLS records (no raw sockets, no threads of usrsctp's own); one
+// thread of the process drives its timers for every association.
 void initialise_usrsctp() {
     static std::once_flag once;
     std::call_once(once, [] {
-        usrsctp_init(0, sctp_output, nullptr);
+        usrsctp_init_nothreads(0, sctp_output, nullptr);
         usrsctp_sysctl_set_sctp_ecn_enable(0);
+        std::thread([] {
+            auto last = std::chrono::steady_clock::now();
+            while (true) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                const auto now = std::chrono::steady_clock::now();
+                usrsctp_handle_timers(static_cast<std::uint32_t>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count()));
+                last = now;
+            }
+        }).detach();
     });
 }
 
