@@ -139,7 +139,7 @@ void LiveLinkTest::start_server(std::map<std::string, std::vector<TestReply>> ex
             return json_reply(500, "{}");
         }
         return subscription_reply(device->answer(body.value("sdpOffer", "")),
-                                  rfc3339_in(std::chrono::hours(1)));
+                                  rfc3339_in(subscription_lifetime));
     };
     create_failures.push_back(answered);
     routes[create_route] = create_failures;

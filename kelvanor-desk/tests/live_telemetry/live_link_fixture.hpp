@@ -78,6 +78,8 @@ class LiveLinkTest : public ::testing::Test {
     std::unique_ptr<DevicePeer> device;
     std::unique_ptr<CloudTestServer> server;
     std::shared_ptr<CloudSession> session;
+    // The expiry the cloud gives a new subscription.
+    std::chrono::seconds subscription_lifetime{3600};
     std::shared_ptr<RecordingReception> reception = std::make_shared<RecordingReception>();
     // Short enough for the tests, and longer than the device's SCTP retransmission time (1 s),
     // so that a packet the device sends twice does not look like silence.

@@ -6,6 +6,7 @@
 
 #include "live_link_fixture.hpp"
 #include "support/cloud_test_server.hpp"
+#include "support/sign_in_fixtures.hpp"
 
 namespace kelvanor::desk::live::testing {
 namespace {
@@ -215,6 +216,36 @@ TEST_F(LiveLinkTest, APeerThatCannotBeCreatedFailsWithoutTalkingToTheCloud) {
     EXPECT_EQ(ended.error(),
               LiveLinkError::make("Could not create the live telemetry connection", false));
     EXPECT_TRUE(server->requests().empty());
+}
+
+TEST_F(LiveLinkTest, ARenewalRefusedTwiceAfterATokenRefreshEndsTheLinkForGood) {
+    start_device(numbered_frames(3, 50), {.mode = "silent", .count = 3});
+    timings.silence = 60s;
+    // Close to its expiry, the subscription is renewed at once.
+    subscription_lifetime = 5s;
+    start_server({{renew_route, {refusal(401)}}});
+    const auto ended = create_live_peer(context(), 1, CancellationToken());
+    ASSERT_FALSE(ended.has_value());
+    EXPECT_EQ(ended.error().status_code, 401);
+    EXPECT_TRUE(ended.error().terminal);
+    EXPECT_EQ(count_of(*server, renew_route), 2u);
+    EXPECT_EQ(count_of(*server, orsolt::api::testing::token_route), 1u);
+    EXPECT_EQ(count_of(*server, delete_route), 1u);
+}
+
+TEST_F(LiveLinkTest, ARenewalThatKeepsFailingIsRetriedUntilTheSubscriptionExpires) {
+    start_device(numbered_frames(3, 50), {.mode = "silent", .count = 3});
+    timings.silence = 60s;
+    subscription_lifetime = 2s;
+    start_server({{renew_route, {refusal(500)}}});
+    const auto started = std::chrono::steady_clock::now();
+    const auto ended = create_live_peer(context(), 1, CancellationToken());
+    ASSERT_FALSE(ended.has_value());
+    EXPECT_EQ(ended.error().status_code, 500);
+    EXPECT_FALSE(ended.error().terminal);
+    // Retried while the subscription was still valid, given up once it was not.
+    EXPECT_GE(count_of(*server, renew_route), 2u);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 1s);
 }
 
 }  // namespace
