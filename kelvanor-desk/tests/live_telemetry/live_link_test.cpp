@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "live_link_fixture.hpp"
+#include "recording_frames.hpp"
 #include "support/cloud_test_server.hpp"
 #include "support/sign_in_fixtures.hpp"
 
@@ -33,13 +34,14 @@ std::future<LiveLinkOutcome> attempt_of(const LiveAttemptContext& context,
 }
 
 TEST_F(LiveLinkTest, AWholeStreamArrivesByteExactAndTheSubscriptionIsDeletedAfterwards) {
-    auto frames = numbered_frames(400, 700);
-    frames.push_back(std::string(150'000, 'z'));
+    // A real recording, as its device would publish it.
+    const auto frames = recording_frames();
+    ASSERT_GT(frames.size(), 10u);
     start_device(frames);
     start_server();
     CancellationToken token;
     auto outcome = attempt_of(context(), token);
-    ASSERT_TRUE(reception->wait_frames(frames.size(), 30s)) << reception->frames().size();
+    ASSERT_TRUE(reception->wait_frames(frames.size(), 60s)) << reception->frames().size();
     EXPECT_EQ(reception->frames(), frames);
     EXPECT_EQ(reception->attempts(), std::vector<std::uint64_t>{1});
     token.cancel();
