@@ -138,7 +138,7 @@ void LiveLinkTest::start_server(std::map<std::string, std::vector<TestReply>> ex
         if (body.is_discarded() || !device) {
             return json_reply(500, "{}");
         }
-        return subscription_reply(device->answer(body.value("sdpOffer", "")),
+        return subscription_reply(edit_answer(device->answer(body.value("sdpOffer", ""))),
                                   rfc3339_in(subscription_lifetime));
     };
     create_failures.push_back(answered);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -78,6 +79,8 @@ class LiveLinkTest : public ::testing::Test {
     std::unique_ptr<DevicePeer> device;
     std::unique_ptr<CloudTestServer> server;
     std::shared_ptr<CloudSession> session;
+    // Changes the device's answer on its way through the cloud.
+    std::function<std::string(std::string)> edit_answer = [](std::string answer) { return answer; };
     // The expiry the cloud gives a new subscription.
     std::chrono::seconds subscription_lifetime{3600};
     std::shared_ptr<RecordingReception> reception = std::make_shared<RecordingReception>();

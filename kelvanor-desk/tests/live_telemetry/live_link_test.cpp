@@ -196,6 +196,25 @@ TEST_F(LiveLinkTest, ARejectedHeaderOrAnUnreadableAnswerEndsForGoodAndDeletesThe
     EXPECT_EQ(count_of(*server, delete_route), 1u);
 }
 
+TEST_F(LiveLinkTest, ACertificateThatIsNotTheAnnouncedOneIsRefused) {
+    start_device(numbered_frames(3, 50));
+    // The answer names another certificate than the one the device shows in its handshake.
+    edit_answer = [](std::string answer) {
+        const auto at = answer.find("a=fingerprint:sha-256 ");
+        if (at != std::string::npos) {
+            answer.replace(at + 22, 2, answer.substr(at + 22, 2) == "00" ? "11" : "00");
+        }
+        return answer;
+    };
+    start_server();
+    const auto ended = create_live_peer(context(), 1, CancellationToken());
+    ASSERT_FALSE(ended.has_value());
+    EXPECT_EQ(ended.error(), LiveLinkError::make("Live telemetry connection failed", false));
+    EXPECT_TRUE(reception->attempts().empty());
+    EXPECT_EQ(count_of(*server, complete_route), 0u);
+    EXPECT_EQ(count_of(*server, delete_route), 1u);
+}
+
 TEST_F(LiveLinkTest, ACancelledAttemptEndsQuietlyWithoutADeleteBeforeTheSubscription) {
     start_device(numbered_frames(3, 50));
     start_server();
