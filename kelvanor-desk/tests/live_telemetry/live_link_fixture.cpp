@@ -35,6 +35,9 @@ std::expected<void, LiveLinkError> RecordingReception::check_header(const LiveSu
 
 std::expected<std::shared_ptr<LiveFrameSink>, LiveLinkError> RecordingReception::start(
     std::uint64_t attempt, const LiveSubscription&, const CancellationToken&) {
+    if (start_error) {
+        return std::unexpected(*start_error);
+    }
     auto sink = std::make_shared<Sink>();
     sink->owner = this;
     std::lock_guard lock(mutex_);

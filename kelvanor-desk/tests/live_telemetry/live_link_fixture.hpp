@@ -34,6 +34,7 @@ inline constexpr char devices_route[] = "GET /v1/live-devices?organizationId=tea
 class RecordingReception : public LiveReception {
   public:
     std::optional<LiveLinkError> header_error;
+    std::optional<LiveLinkError> start_error;
     std::optional<std::string> stop_reason;
 
     std::expected<void, LiveLinkError> check_header(const LiveSubscription& reply) override;

@@ -177,7 +177,8 @@ TEST_F(LiveLinkTest, NegotiationFailuresFromTheCloudEndTheAttemptAsThePartsSay) 
     }
 }
 
-TEST_F(LiveLinkTest, ARejectedHeaderOrAnUnreadableAnswerEndsForGoodAndDeletesTheSubscription) {
+TEST_F(LiveLinkTest,
+       ARejectedHeaderAClosedOutingOrAnUnreadableAnswerEndForGoodAndDeleteTheSubscription) {
     start_device(numbered_frames(3, 50));
     start_server();
     reception->header_error =
@@ -188,6 +189,16 @@ TEST_F(LiveLinkTest, ARejectedHeaderOrAnUnreadableAnswerEndsForGoodAndDeletesThe
     EXPECT_EQ(count_of(*server, delete_route), 1u);
 
     reception->header_error.reset();
+    reception->start_error = LiveLinkError::make("The live outing was closed", true);
+    start_device(numbered_frames(3, 50));
+    start_server();
+    ended = create_live_peer(context(), 1, CancellationToken());
+    ASSERT_FALSE(ended.has_value());
+    EXPECT_EQ(ended.error(), *reception->start_error);
+    EXPECT_EQ(count_of(*server, complete_route), 1u);
+    EXPECT_EQ(count_of(*server, delete_route), 1u);
+
+    reception->start_error.reset();
     start_server({{create_route, {subscription_reply("not sdp", rfc3339_in(1h))}}});
     ended = create_live_peer(context(), 1, CancellationToken());
     ASSERT_FALSE(ended.has_value());
