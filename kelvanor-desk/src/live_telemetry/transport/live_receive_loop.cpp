@@ -63,8 +63,12 @@ void record_close_reason(const std::shared_ptr<ChannelWatch>& watch, std::string
 }  // namespace
 
 std::expected<void, std::string> acknowledge_live_channel(DataChannel& channel,
-                                                          const CancellationToken& token) {
+                                                          const CancellationToken& token,
+                                                          Clock::time_point deadline) {
     while (channel.state() != ChannelState::open) {
+        if (Clock::now() >= deadline) {
+            return std::unexpected("Live telemetry channel did not open");
+        }
         if (token.wait_for(std::chrono::milliseconds(10))) {
             return std::unexpected(cancelled_message);
         }
@@ -96,30 +100,10 @@ std::string supervise_channel(const LiveReceiveInputs& in) {
     in.channel->on_close(
         [watch] { record_close_reason(watch, "the SFU closed the telemetry channel"); });
 
-    // The acknowledgement waits under a token of its own, so that its time limit can end it.
-    const CancellationToken acknowledgement = in.link.child();
-    std::optional<std::expected<void, std::string>> acknowledged;
-    std::mutex acknowledged_mutex;
-    std::condition_variable acknowledged_signal;
-    std::thread acknowledging([&] {
-        auto result = acknowledge_live_channel(*in.channel, acknowledgement);
-        std::lock_guard lock(acknowledged_mutex);
-        acknowledged = std::move(result);
-        acknowledged_signal.notify_all();
-    });
-    bool in_time = false;
-    {
-        std::unique_lock lock(acknowledged_mutex);
-        in_time = acknowledged_signal.wait_for(lock, in.timings.acknowledge,
-                                               [&] { return acknowledged.has_value(); });
-    }
-    acknowledgement.cancel();
-    acknowledging.join();
-    if (!in_time && !in.link.cancelled()) {
-        return "Live telemetry channel did not open";
-    }
-    if (!*acknowledged) {
-        return acknowledged->error();
+    if (auto acknowledged =
+            acknowledge_live_channel(*in.channel, in.link, Clock::now() + in.timings.acknowledge);
+        !acknowledged) {
+        return acknowledged.error();
     }
 
     const std::uint64_t cancel_registration = in.link.on_cancel([watch] { watch->notify(); });

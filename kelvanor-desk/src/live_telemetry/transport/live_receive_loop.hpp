@@ -29,9 +29,11 @@ struct LiveReceiveResult {
 // Runs until the link ends, then cancels the link token.
 LiveReceiveResult live_receive_loop(const LiveReceiveInputs& inputs);
 
-// Waits until the channel is open (checking every 10 ms) and sends the text "ack".
-std::expected<void, std::string> acknowledge_live_channel(DataChannel& channel,
-                                                          const CancellationToken& token);
+// Waits until the channel is open (checking every 10 ms) and sends the text "ack"; fails with
+// "Live telemetry channel did not open" once the deadline has passed.
+std::expected<void, std::string> acknowledge_live_channel(
+    DataChannel& channel, const CancellationToken& token,
+    std::chrono::steady_clock::time_point deadline);
 
 // Renews the subscription 10 s before it expires until `stop` is cancelled (success) or a
 // renewal fails for good.
