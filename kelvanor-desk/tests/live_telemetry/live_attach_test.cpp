@@ -110,7 +110,7 @@ TEST_F(LiveAttachTest, ASessionThatEndedBeforeItWasAddedFailsOnceWithoutRetrying
     EXPECT_EQ(events.all(), (std::vector<LiveAttachStatus>{
                                 {LiveAttachStatus::Kind::failed, session_ended_message, 1}}));
     EXPECT_EQ(count_of(*server, create_route), 1u);
-    EXPECT_TRUE(token.cancelled());
+    EXPECT_TRUE(token.is_cancelled());
 }
 
 TEST_F(LiveAttachTest, ADeviceThatMovedToAnotherSessionEndsTheTaskAtTheNextAttempt) {

@@ -20,7 +20,7 @@ struct RecordingReception::Sink : LiveFrameSink {
         }
         owner->changed_.notify_all();
     }
-    std::optional<std::string> take_stop_reason() override {
+    std::optional<std::string> take_reconnect_reason() override {
         std::lock_guard lock(owner->mutex_);
         return std::exchange(owner->stop_reason, std::nullopt);
     }

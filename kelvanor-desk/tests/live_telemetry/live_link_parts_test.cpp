@@ -84,18 +84,18 @@ TEST(LiveCancellationToken, AChildStopsWithItsParentAndNeverTheOtherWay) {
     const CancellationToken child = parent.child();
     const CancellationToken grandchild = child.child();
     grandchild.cancel();
-    EXPECT_FALSE(child.cancelled());
-    EXPECT_FALSE(parent.cancelled());
+    EXPECT_FALSE(child.is_cancelled());
+    EXPECT_FALSE(parent.is_cancelled());
     int called = 0;
     child.on_cancel([&] { ++called; });
     const auto withdrawn = child.on_cancel([&] { called += 100; });
-    child.withdraw(withdrawn);
+    child.forget(withdrawn);
     parent.cancel();
-    EXPECT_TRUE(child.cancelled());
+    EXPECT_TRUE(child.is_cancelled());
     EXPECT_EQ(called, 1);
     EXPECT_TRUE(child.wait_for(1h));
     // Late children and late callbacks see the cancellation at once.
-    EXPECT_TRUE(parent.child().cancelled());
+    EXPECT_TRUE(parent.child().is_cancelled());
     child.on_cancel([&] { ++called; });
     EXPECT_EQ(called, 2);
 }

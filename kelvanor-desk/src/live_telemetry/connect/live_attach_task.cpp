@@ -29,7 +29,7 @@ enum class Refresh { go_on, end };
 
 Refresh refresh_device(LiveAttachInputs& in, std::uint64_t attempt) {
     auto listed = list_live_devices(*in.context.session, in.organization);
-    if (in.token.cancelled()) {
+    if (in.token.is_cancelled()) {
         return Refresh::end;
     }
     if (!listed) {
@@ -55,7 +55,7 @@ Refresh refresh_device(LiveAttachInputs& in, std::uint64_t attempt) {
 void attempt_loop(LiveAttachInputs& in) {
     std::uint64_t attempt = 0;
     std::uint64_t backoff_attempt = 0;
-    while (!in.token.cancelled()) {
+    while (!in.token.is_cancelled()) {
         ++attempt;
         if (attempt > 1 && refresh_device(in, attempt) == Refresh::end) {
             return;
@@ -64,7 +64,7 @@ void attempt_loop(LiveAttachInputs& in) {
         const auto started = Clock::now();
         const LiveLinkOutcome outcome = create_live_peer(in.context, attempt, attempt_token);
         attempt_token.cancel();
-        if (in.token.cancelled()) {
+        if (in.token.is_cancelled()) {
             return;
         }
         if (Clock::now() - started >= std::chrono::seconds(60)) {
@@ -97,8 +97,9 @@ void run_live_attach_task(LiveAttachInputs in) {
     if (account_moved_on(session, in.expected_generation)) {
         in.token.cancel();
     }
-    const bool released = in.token.cancelled() || !in.gate || in.gate(in.token);
-    if (released && !in.token.cancelled() && !account_moved_on(session, in.expected_generation)) {
+    const bool released = in.token.is_cancelled() || !in.gate || in.gate(in.token);
+    if (released && !in.token.is_cancelled() &&
+        !account_moved_on(session, in.expected_generation)) {
         // The account is watched beside the attempts: a change ends them for good.
         const CancellationToken watcher_stop = in.token.child();
         std::thread watcher([&in, &session, watcher_stop] {

@@ -59,7 +59,7 @@ void CancellationToken::cancel() const {
     }
 }
 
-bool CancellationToken::cancelled() const {
+bool CancellationToken::is_cancelled() const {
     std::lock_guard lock(state_->mutex);
     return state_->cancelled;
 }
@@ -82,7 +82,7 @@ std::uint64_t CancellationToken::on_cancel(std::function<void()> callback) const
     return 0;
 }
 
-void CancellationToken::withdraw(std::uint64_t registration) const {
+void CancellationToken::forget(std::uint64_t registration) const {
     std::lock_guard lock(state_->mutex);
     state_->callbacks.erase(registration);
 }

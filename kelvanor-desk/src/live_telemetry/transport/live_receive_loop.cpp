@@ -114,7 +114,7 @@ std::string supervise_channel(const LiveReceiveInputs& in) {
     while (result.empty()) {
         std::unique_lock lock(watch->mutex);
         watch->wake.wait_until(lock, next_tick, [&] {
-            return watch->close_changed || in.link.cancelled() ||
+            return watch->close_changed || in.link.is_cancelled() ||
                    in.peer_state->current().version != peer_version;
         });
         const bool tick_due = Clock::now() >= next_tick;
@@ -127,8 +127,8 @@ std::string supervise_channel(const LiveReceiveInputs& in) {
         for (int step = 0; step < 4 && result.empty(); ++step) {
             switch ((first + step) % 4) {
                 case 0:
-                    if (in.link.cancelled()) {
-                        result = in.sink->take_stop_reason().value_or(cancelled_message);
+                    if (in.link.is_cancelled()) {
+                        result = in.sink->take_reconnect_reason().value_or(cancelled_message);
                     }
                     break;
                 case 1: {
@@ -167,7 +167,7 @@ std::string supervise_channel(const LiveReceiveInputs& in) {
             }
         }
     }
-    in.link.withdraw(cancel_registration);
+    in.link.forget(cancel_registration);
     in.peer_state->unsubscribe(peer_registration);
     return result;
 }

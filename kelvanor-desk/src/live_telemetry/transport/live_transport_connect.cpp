@@ -66,7 +66,7 @@ LiveLinkOutcome connect(const LiveAttemptContext& context, PeerConnection& peer,
     if (!local) {
         return std::unexpected(plain("Live connection offer is unavailable"));
     }
-    if (token.cancelled()) {
+    if (token.is_cancelled()) {
         return {};
     }
     auto subscription = subscribe(context, *local, token);
@@ -75,7 +75,7 @@ LiveLinkOutcome connect(const LiveAttemptContext& context, PeerConnection& peer,
     }
     // Recorded before anything else can fail, so that the teardown deletes it.
     slots.subscription_id = subscription->id;
-    if (token.cancelled()) {
+    if (token.is_cancelled()) {
         return {};
     }
     if (auto header = context.reception->check_header(*subscription); !header) {
@@ -90,7 +90,7 @@ LiveLinkOutcome connect(const LiveAttemptContext& context, PeerConnection& peer,
     }
     auto connected = wait_live_connected(*peer_state, token, context.timings.connected);
     if (!connected) {
-        if (token.cancelled()) {
+        if (token.is_cancelled()) {
             return {};
         }
         return std::unexpected(plain("Live telemetry connection timed out"));
@@ -153,7 +153,7 @@ LiveLinkOutcome create_live_peer(const LiveAttemptContext& context, std::uint64_
     AttemptSlots slots;
     LiveLinkOutcome outcome = connect(context, **peer, attempt, token, slots);
     // A cancelled attempt ends quietly, whatever step it was in.
-    if (token.cancelled() && !outcome && !outcome.error().terminal &&
+    if (token.is_cancelled() && !outcome && !outcome.error().terminal &&
         outcome.error().message == "Live connection cancelled") {
         outcome = {};
     }
@@ -217,10 +217,10 @@ PeerStateWatch::Seen PeerStateWatch::wait_change(std::uint64_t version,
     });
     std::unique_lock lock(mutex_);
     changed_.wait_until(lock, deadline,
-                        [&] { return seen_.version != version || token.cancelled(); });
+                        [&] { return seen_.version != version || token.is_cancelled(); });
     const Seen seen = seen_;
     lock.unlock();
-    token.withdraw(registration);
+    token.forget(registration);
     return seen;
 }
 
@@ -251,7 +251,7 @@ std::optional<LiveLinkOutcome> wait_live_connected(const PeerStateWatch& watch,
         if (seen.closed) {
             return std::unexpected(plain("Live telemetry connection closed"));
         }
-        if (token.cancelled() || Clock::now() >= deadline) {
+        if (token.is_cancelled() || Clock::now() >= deadline) {
             return std::nullopt;
         }
         seen = watch.wait_change(seen.version, token, deadline);

@@ -15,13 +15,13 @@ class CancellationToken {
     CancellationToken();
     CancellationToken child() const;
     void cancel() const;
-    bool cancelled() const;
+    bool is_cancelled() const;
     // Waits up to `limit`; true when the token was cancelled by then.
     bool wait_for(std::chrono::steady_clock::duration limit) const;
     // Runs `callback` once the token is cancelled (at once when it already is); the returned
     // number withdraws it.
     std::uint64_t on_cancel(std::function<void()> callback) const;
-    void withdraw(std::uint64_t registration) const;
+    void forget(std::uint64_t registration) const;
 
   private:
     struct State;

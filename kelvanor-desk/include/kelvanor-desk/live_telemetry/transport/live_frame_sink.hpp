@@ -38,7 +38,7 @@ class LiveFrameSink {
                        std::chrono::steady_clock::time_point arrival) = 0;
     // Why the reception side cancelled the link token (a reconnect it asked for), taken once;
     // the link reports it as the reason the link ended.
-    virtual std::optional<std::string> take_stop_reason() = 0;
+    virtual std::optional<std::string> take_reconnect_reason() = 0;
 };
 
 // The reception side of one attachment, kept across its attempts.
