@@ -90,7 +90,7 @@ class LiveLinkTest : public ::testing::Test {
     LiveLinkTimings timings{.gathering = std::chrono::seconds(10),
                             .connected = std::chrono::seconds(20),
                             .acknowledge = std::chrono::seconds(10),
-                            .silence = std::chrono::milliseconds(1500),
+                            .silence = std::chrono::milliseconds(3000),
                             .tick = std::chrono::milliseconds(50),
                             .delete_limit = std::chrono::seconds(5),
                             .retry_scale = 0.01};
