@@ -117,7 +117,7 @@ TEST_F(LiveLinkTest, AStreamReasonForCancellingTheLinkIsTheLinksEnd) {
     EXPECT_EQ(count_of(*server, delete_route), 1u);
 }
 
-TEST_F(LiveLinkTest, NegotiationFailuresFromTheCloudEndTheAttemptAsThePartsSay) {
+TEST_F(LiveLinkTest, EachRefusalOfTheCloudEndsTheAttemptWithItsTextStatusAndFinality) {
     struct Case {
         const char* name;
         std::vector<TestReply> create_failures;
