@@ -152,7 +152,7 @@ LiveLinkOutcome create_live_peer(const LiveAttemptContext& context, std::uint64_
     }
     AttemptSlots slots;
     LiveLinkOutcome outcome = connect(context, **peer, attempt, token, slots);
-    // A cancelled attempt ends quietly, whatever step it was in.
+    // An attempt stopped by its token while it waited ends quietly.
     if (token.is_cancelled() && !outcome && !outcome.error().terminal &&
         outcome.error().message == "Live connection cancelled") {
         outcome = {};
