@@ -80,6 +80,12 @@ std::expected<RenewTelemetrySubscription, ApiError> ApiClient::renew_telemetry_s
         {.method = HttpMethod::post, .path = subscription_path(subscription_id, "/renew")});
 }
 
+std::expected<void, ApiError> ApiClient::delete_telemetry_subscription(
+    std::string_view subscription_id) const {
+    return send_no_content(HttpMethod::del, subscription_path(subscription_id, ""), std::nullopt,
+                           std::nullopt);
+}
+
 std::expected<void, ApiError> ApiClient::connection() const {
     return send_no_content(HttpMethod::del, "v1/connection", std::nullopt, std::nullopt);
 }

@@ -72,6 +72,15 @@ std::optional<R> within(std::chrono::milliseconds limit, std::function<R()> body
 
 }  // namespace
 
+bool run_cloud_call_within(std::chrono::milliseconds limit, std::function<void()> call) {
+    return within<bool>(limit,
+                        [call = std::move(call)] {
+                            call();
+                            return true;
+                        })
+        .has_value();
+}
+
 bool wait_for_overdue_cloud_calls(std::chrono::milliseconds patience) {
     RunningCalls& calls = running_calls();
     std::unique_lock lock(calls.mutex);

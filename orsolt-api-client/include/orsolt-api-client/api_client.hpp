@@ -155,6 +155,9 @@ class ApiClient {
         std::string_view subscription_id) const;
     std::expected<RenewTelemetrySubscription, ApiError> renew_telemetry_subscription(
         std::string_view subscription_id) const;
+    // DELETE through the no-content path; no reply body is read.
+    std::expected<void, ApiError> delete_telemetry_subscription(
+        std::string_view subscription_id) const;
 
     // Imports, upload sessions, jobs, lap imports and exports. Every POST but
     // the part ticket carries the caller's key and is retried with it on

@@ -53,6 +53,7 @@ TEST(AccountAndLiveEndpoints, EveryCallReachesItsPathAndReadsItsRecord) {
          {json_reply(200, R"({"dataChannel":{"id":65535,"name":"telemetry"}})")}},
         {"POST /api/v1/live-telemetry/subscriptions/a%2Eb%20c%2F%C3%A9/renew",
          {json_reply(200, R"({"expiresAt":"2026-05-01T10:20:00Z","extra":1})")}},
+        {"DELETE /api/v1/live-telemetry/subscriptions/sub%2F2", {json_reply(204, "")}},
     });
     const ApiClient client = account_client(server);
 
@@ -82,9 +83,10 @@ TEST(AccountAndLiveEndpoints, EveryCallReachesItsPathAndReadsItsRecord) {
     auto renewed = client.renew_telemetry_subscription("a.b c/\xC3\xA9");
     ASSERT_TRUE(renewed.has_value()) << renewed.error().text();
     EXPECT_EQ(renewed->expires_at, "2026-05-01T10:20:00Z");
+    EXPECT_TRUE(client.delete_telemetry_subscription("sub/2").has_value());
 
     const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 7u);
+    ASSERT_EQ(requests.size(), 8u);
     for (const auto& request : requests) {
         EXPECT_TRUE(request.body.empty()) << request.target;
         EXPECT_FALSE(request.headers.contains("idempotency-key")) << request.target;

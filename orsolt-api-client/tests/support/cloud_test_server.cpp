@@ -221,7 +221,10 @@ void CloudTestServer::answer(int connection) {
     if (!request) {
         return;
     }
-    const TestReply reply = reply_for(*request);
+    TestReply reply = reply_for(*request);
+    if (reply.respond) {
+        reply = reply.respond(*request);
+    }
     if (reply.delay.count() > 0) {
         std::this_thread::sleep_for(reply.delay);
     }

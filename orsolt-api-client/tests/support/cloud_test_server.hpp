@@ -17,12 +17,17 @@
 
 namespace orsolt::api::testing {
 
+struct RecordedRequest;
+
 struct TestReply {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers{};
     std::string body{};
     std::chrono::milliseconds delay{0};  // before the reply head is written
     bool cut = false;                    // announce the whole body, send half, close
+    // When set, the reply is made from the request (outside the server's lock); the other
+    // members are then unused.
+    std::function<TestReply(const RecordedRequest&)> respond{};
 };
 
 TestReply json_reply(int status, std::string body);

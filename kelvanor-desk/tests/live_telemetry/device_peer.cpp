@@ -1,0 +1,146 @@
+#include "device_peer.hpp"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+extern char** environ;
+
+namespace kelvanor::desk::live::testing {
+
+void write_frames(const std::filesystem::path& file, const std::vector<std::string>& frames) {
+    std::ofstream out(file, std::ios::binary);
+    for (const auto& frame : frames) {
+        const auto length = static_cast<std::uint32_t>(frame.size());
+        const char prefix[4] = {
+            static_cast<char>(length & 0xff), static_cast<char>((length >> 8) & 0xff),
+            static_cast<char>((length >> 16) & 0xff), static_cast<char>((length >> 24) & 0xff)};
+        out.write(prefix, 4);
+        out.write(frame.data(), static_cast<std::streamsize>(frame.size()));
+    }
+}
+
+DevicePeer::DevicePeer(const DevicePeerOptions& options) {
+    int to_child[2];
+    int from_child[2];
+    if (pipe(to_child) != 0 || pipe(from_child) != 0) {
+        return;
+    }
+    const std::string config = Json{{"label", options.label},
+                                    {"id", options.id},
+                                    {"frames", options.frames.string()},
+                                    {"mode", options.mode},
+                                    {"count", options.count},
+                                    {"interval_ms", options.interval_ms}}
+                                   .dump();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+    posix_spawn_file_actions_addclose(&actions, to_child[1]);
+    posix_spawn_file_actions_addclose(&actions, from_child[0]);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "NODE_PATH=", 10) != 0) {
+            environment.emplace_back(*entry);
+        }
+    }
+    environment.push_back(std::string("NODE_PATH=") + KELVANOR_LIVE_PEER_MODULES);
+    std::vector<char*> envp;
+    for (auto& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::string node = "node";
+    std::string script = KELVANOR_LIVE_PEER_SCRIPT;
+    std::vector<char*> argv{node.data(), script.data(), const_cast<char*>(config.c_str()), nullptr};
+    posix_spawnp(&pid_, "node", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(to_child[0]);
+    close(from_child[1]);
+    input_ = to_child[1];
+    output_ = from_child[0];
+}
+
+DevicePeer::~DevicePeer() {
+    kill();
+    if (input_ >= 0) {
+        close(input_);
+    }
+    if (output_ >= 0) {
+        close(output_);
+    }
+}
+
+void DevicePeer::kill() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+}
+
+std::optional<Json> DevicePeer::next_record(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        if (const auto end = buffered_.find('\n'); end != std::string::npos) {
+            const std::string line = buffered_.substr(0, end);
+            buffered_.erase(0, end + 1);
+            auto record = Json::parse(line, nullptr, false);
+            if (!record.is_discarded()) {
+                return record;
+            }
+            continue;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || output_ < 0) {
+            return std::nullopt;
+        }
+        pollfd ready{output_, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            return std::nullopt;
+        }
+        char chunk[65536];
+        const ssize_t read = ::read(output_, chunk, sizeof chunk);
+        if (read <= 0) {
+            return std::nullopt;
+        }
+        buffered_.append(chunk, static_cast<std::size_t>(read));
+    }
+}
+
+std::optional<Json> DevicePeer::wait_for(const std::string& key, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto record = next_record(std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now()));
+        if (!record) {
+            return std::nullopt;
+        }
+        if (record->contains(key) || record->contains("error")) {
+            return record;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string DevicePeer::answer(const std::string& offer) {
+    const std::string line = Json{{"offer", offer}}.dump() + "\n";
+    if (input_ < 0 ||
+        write(input_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+        return {};
+    }
+    auto record = wait_for("answer");
+    if (!record || !record->contains("answer")) {
+        return {};
+    }
+    return record->at("answer").get<std::string>();
+}
+
+}  // namespace kelvanor::desk::live::testing
