@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -11,6 +13,37 @@
 #include "kelvanor-media/audio_output.hpp"
 
 namespace kelvanor::media {
+
+namespace {
+
+struct RunningWorkers {
+    std::mutex lock;
+    std::condition_variable ended;
+    std::size_t count = 0;
+};
+
+RunningWorkers& running_workers() {
+    static auto* workers = new RunningWorkers;  // never destroyed: workers outlive statics
+    return *workers;
+}
+
+void run_counted_worker(std::shared_ptr<AudioControl> control,
+                        std::shared_ptr<const AudioControlState> first,
+                        std::shared_ptr<std::atomic<bool>> audible) {
+    audio_worker_loop(std::move(control), std::move(first), std::move(audible));
+    RunningWorkers& workers = running_workers();
+    std::lock_guard guard(workers.lock);
+    --workers.count;
+    workers.ended.notify_all();
+}
+
+}  // namespace
+
+bool wait_for_audio_workers(std::chrono::milliseconds patience) {
+    RunningWorkers& workers = running_workers();
+    std::unique_lock guard(workers.lock);
+    return workers.ended.wait_for(guard, patience, [&] { return workers.count == 0; });
+}
 
 float audio_volume(double volume) {
     return std::isfinite(volume) ? static_cast<float>(std::clamp(volume, 0.0, 1.0)) : 0.0F;
@@ -27,8 +60,11 @@ std::expected<AudioPlayer, std::string> AudioPlayer::create(
     first->volume = audio_volume(volume);
     first->speed = audio_speed(speed);
     control->current.store(first);
+    RunningWorkers& workers = running_workers();
     try {
-        std::thread(audio_worker_loop, control, first, std::move(audible)).detach();
+        std::lock_guard guard(workers.lock);
+        std::thread(run_counted_worker, control, first, std::move(audible)).detach();
+        ++workers.count;
     } catch (const std::system_error& e) {
         return std::unexpected(std::string(e.what()));
     }

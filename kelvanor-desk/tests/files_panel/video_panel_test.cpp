@@ -1,4 +1,5 @@
 #include "kelvanor-desk/video/video_panel.hpp"
+#include "kelvanor-media/audio_player.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,10 @@ constexpr int frame_rate = 10;
 
 // The files panel with the video panel beside it.
 struct VideoRun {
+    // Destroyed last: the panel's sound worker ends before the test does.
+    struct WorkersEnded {
+        ~WorkersEnded() { media::wait_for_audio_workers(std::chrono::seconds(10)); }
+    } workers_ended;
     PanelWindow w{kui::Size{900, 700}, PanelWindow::BesideView([](kui::App& app) {
                       install_playback_controls(app);
                       install_video_panel(app);

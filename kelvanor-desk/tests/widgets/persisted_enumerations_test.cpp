@@ -36,7 +36,8 @@ TEST(PersistedWidgetEnumerations, AcceptTheirOlderNamesAndRefuseOthersWithTheLis
 TEST(PersistedWidgetRecords, StintSettingsRefuseUnknownKeysAndSavedWidgetsSkipThem) {
     EXPECT_EQ(outcome<application::Record<wr::StintSettings>>(
                   R"({"name":"S","show":"trace","color_by":"lap","axes":[],"laps":"all"})"),
-              "unknown field `laps`, expected one of `name`, `show`, `color_by`, `axes`");
+              "unknown field `laps`, expected one of `name`, `show`, `color_by`, `axes` at line 1 "
+              "column 62");
     const auto map = application::read_text_value<application::Record<wr::PersistedTrackMapWidget>>(
         R"({"width":1,"name":"M","extra":{"a":1}})");
     EXPECT_TRUE(map) << map.error();

@@ -7,6 +7,7 @@
 // or a speed change. Positions are microseconds of media time from the clip's start.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -42,6 +43,10 @@ struct AudioControl {
 // A finite volume clamped to 0..1, else 0; a finite speed clamped to 0.01..100, else 1.
 float audio_volume(double volume);
 float audio_speed(double speed);
+
+// Waits until every audio worker has ended, at most `patience`; whether they all did. A program
+// calls it before its statics go, as a worker that is still stopping may still log.
+bool wait_for_audio_workers(std::chrono::milliseconds patience);
 
 class AudioPlayer {
   public:
