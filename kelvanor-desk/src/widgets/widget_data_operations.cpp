@@ -11,6 +11,8 @@
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-desk/state/widget_targets.hpp"
+#include "kelvanor-desk/widgets/histogram_view.hpp"
+#include "kelvanor-desk/widgets/table_data_snapshot.hpp"
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
 
 namespace kelvanor::desk {
@@ -245,15 +247,15 @@ Task<Reply> read_many(Json arguments, const Json& workspace, const WidgetDataRea
     co_return Json{{"widgets", std::move(entries)}};
 }
 
-// A value widget's view, made from its saved form when its page has not drawn it yet.
-kui::Entity<widgets::ValueWidgetView> value_view_of(const kui::Entity<TelemetryWidget>& widget,
-                                                    kui::App& app) {
+// The widget's view, made from its saved form when its page has not drawn it yet (a widget on a
+// hidden page): its data is prepared on demand.
+template <typename View, typename Saved>
+kui::Entity<View> view_of(const kui::Entity<TelemetryWidget>& widget, kui::App& app) {
     const TelemetryWidget& live = widget.read(app);
     if (live.content)
-        if (auto view = live.content->downcast<widgets::ValueWidgetView>())
+        if (auto view = live.content->downcast<View>())
             return *view;
-    auto view = widgets::ValueWidgetView::create(
-        app, std::get<saved::PersistedValueWidget>(live.saved.value));
+    auto view = View::create(app, std::get<Saved>(live.saved.value));
     app.update(widget, [&](TelemetryWidget& w, auto&) { w.content = kui::to_any_view(view); });
     return view;
 }
@@ -294,10 +296,28 @@ Task<Reply> dispatch_widget_data_operation(std::string operation, Json arguments
 }
 
 std::expected<WidgetDataSnapshot, ApplicationError> read_open_widget(
-    const WidgetReadRequest& request, kui::App& app) {
+    const WidgetReadRequest& request, kui::Window& window, kui::App& app) {
+    if (auto table = resolve_widget_target(WidgetKind::Table, request.widget, app)) {
+        auto view = view_of<widgets::TableView, saved::PersistedTableWidget>(*table, app);
+        WidgetDataSnapshot snapshot;
+        app.update(view, [&](widgets::TableView& live, auto&) {
+            snapshot =
+                table_data_snapshot(live, window, app, request.max_rows, request.include_sectors);
+        });
+        return snapshot;
+    }
     if (auto value = resolve_widget_target(WidgetKind::Value, request.widget, app)) {
-        const auto view = value_view_of(*value, app);
+        const auto view =
+            view_of<widgets::ValueWidgetView, saved::PersistedValueWidget>(*value, app);
         return view.read(app).data_snapshot(app);
+    }
+    if (auto histogram = resolve_widget_target(WidgetKind::Histogram, request.widget, app)) {
+        auto view =
+            view_of<widgets::HistogramView, saved::PersistedHistogramWidget>(*histogram, app);
+        WidgetDataSnapshot snapshot;
+        app.update(
+            view, [&](widgets::HistogramView& live, auto&) { snapshot = live.data_snapshot(app); });
+        return snapshot;
     }
     constexpr std::array<std::pair<WidgetKind, std::string_view>, 4> others = {
         {{WidgetKind::Scatter, "scatter"},

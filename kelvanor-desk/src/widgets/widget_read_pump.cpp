@@ -83,8 +83,8 @@ std::optional<WidgetReadReply> WidgetReadPump::serve(const QueuedWidgetRead& que
     if (!links_.tracker->assistant_step_allowed())
         return std::nullopt;
     const auto started = WidgetReadClock::now();
-    auto stepped = app_->update_window(links_.main_window, [&](kui::Window&, kui::App& app) {
-        return read_open_widget(queued.request, app);
+    auto stepped = app_->update_window(links_.main_window, [&](kui::Window& window, kui::App& app) {
+        return read_open_widget(queued.request, window, app);
     });
     if (!stepped)
         return refusal(ErrorCode::unavailable, "The main window is closed.");

@@ -106,7 +106,7 @@ struct WidgetDataReads : ValueWidgetsOnRealLaps {
         return [this](WidgetReadRequest request,
                       WidgetReadClock::time_point) -> application::Task<WidgetReadReply> {
             ++steps;
-            co_return read_open_widget(request, app);
+            co_return read_open_widget(request, test_app.window(handle), app);
         };
     }
     Uuid widget_id(std::size_t i) {

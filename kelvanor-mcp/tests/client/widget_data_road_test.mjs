@@ -200,6 +200,17 @@ test('the assistant reads the value, table and histogram widgets it put on the p
     assert.equal(entry.result.kind, kind);
   }
   assert.equal(many.widgets[3].error.code, 'not_found');
+  // The table lists the selected lap with one cell per column; the histogram its bins between
+  // their edges.
+  const table = many.widgets[1].result;
+  const lapRows = table.rows.filter((row) => row.kind === 'lap');
+  assert.deepEqual(lapRows.map((row) => row.lap.id), [lap.id], JSON.stringify(table).slice(0, 2000));
+  assert.equal(lapRows[0].cells.length, table.columns.length);
+  assert.ok(table.row_count <= 10 && table.total_rows >= table.row_count);
+  const histogram = many.widgets[2].result;
+  assert.equal(histogram.laps.length, 1, JSON.stringify(histogram).slice(0, 2000));
+  assert.equal(histogram.laps[0].edges.length, histogram.laps[0].bins.length + 1);
+  assert.ok(histogram.laps[0].total > 0);
   for (const [i, kind] of [[4, 'track_map'], [5, 'scatter']]) {
     assert.equal(many.widgets[i].error.code, 'invalid_arguments');
     assert.deepEqual(many.widgets[i].error.details,

@@ -21,6 +21,7 @@
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-desk/widgets/widget_data_snapshot.hpp"
 #include "ui-framework/app.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 
@@ -71,6 +72,6 @@ dispatch_widget_data_operation(std::string operation, application::Json argument
 // The read of the live widget with this id: its snapshot, the unsupported-kind refusal for a
 // widget of another kind, or not_found when no widget with the id is open.
 std::expected<WidgetDataSnapshot, application::ApplicationError> read_open_widget(
-    const WidgetReadRequest& request, kui::App& app);
+    const WidgetReadRequest& request, kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk
