@@ -9,6 +9,7 @@
 #include "support/hour_recording.hpp"
 #include "support/widget_app_state.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -121,7 +122,9 @@ struct Session {
             test_app.run_until_parked();
             test_app.draw(handle);
             const auto& frame = map.read(app).frame();
-            if (frame.laps.size() == laps && !frame.laps.back().pieces.empty())
+            // The highlighted lap is the one the layout colours.
+            if (frame.laps.size() == laps &&
+                std::ranges::any_of(frame.laps, &widgets::TrackMapLap::has_pieces))
                 return true;
             std::this_thread::yield();
         }

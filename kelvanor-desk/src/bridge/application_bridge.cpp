@@ -1,4 +1,5 @@
 #include "kelvanor-desk/bridge/application_bridge.hpp"
+#include "kelvanor-desk/widgets/widget_data_feature.hpp"
 
 #include "kelvanor-desk/bridge/assistant_setup.hpp"
 #include "kelvanor-desk/bridge/native_confirmations.hpp"
@@ -168,6 +169,10 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
                          .analysis = platform::analysis_worker_program_path()
                                          ? std::optional(analysis.service)
                                          : std::nullopt});
+        !registered) {
+        return std::unexpected(registered.error());
+    }
+    if (auto registered = register_widget_data(**registry, app, main_window, tracker);
         !registered) {
         return std::unexpected(registered.error());
     }

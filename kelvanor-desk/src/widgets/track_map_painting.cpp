@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/widgets/map_strokes.hpp"
@@ -40,37 +41,74 @@ void paint_lap_colours(kui::Window& window, const TrackMapLap& lap, const MapTra
     stroke_runs(window, points, lap.colour, style.line_px);
 }
 
-void paint_channel(kui::Window& window, const TrackMapLap& lap, const MapTransform& transform,
-                   const MapPaintStyle& style) {
-    // The lap's path under its coloured pieces: where the channel has no value the lap still shows.
-    stroke_runs(window, screen_points(*lap.path, transform),
-                design::design_color("muted").opacity(0.5F), style.channel_px);
-    std::array<kui::Path, palette_buckets> buckets;
-    for (const ChannelPiece& piece : lap.pieces) {
-        kui::Path& path = buckets[piece.bucket];
-        path.move_to(transform.to_screen(piece.from)).line_to(transform.to_screen(piece.to));
-    }
-    const kui::StrokeStyle stroke{.width = style.channel_px,
-                                  .cap = kui::LineCap::round,
-                                  .join = kui::LineJoin::round,
-                                  .dashes = {},
-                                  .dash_offset = 0,
-                                  .antialias = true};
-    for (std::size_t b = 0; b < buckets.size(); ++b)
-        if (!buckets[b].empty())
-            window.paint_stroke(
-                std::move(buckets[b]),
-                palette_color(style.palette, style.palette_inverted, b, palette_buckets), stroke);
+// The round joint at a piece's end: an octagon turning the same way as the pieces' quads, so
+// that overlapping shapes of one bucket add up instead of cancelling.
+void add_joint(kui::Path& path, kui::Point centre, float radius) {
+    constexpr int sides = 8;
+    constexpr float step = 2.0F * 3.14159265F / sides;
+    path.move_to({centre.x + radius, centre.y});
+    for (int k = 1; k < sides; ++k)
+        path.line_to({centre.x + radius * std::cos(-step * static_cast<float>(k)),
+                      centre.y + radius * std::sin(-step * static_cast<float>(k))});
+    path.close();
 }
 
-void paint_marker(kui::Window& window, Vec2 at, kui::Hsla colour, const MapTransform& transform,
-                  const MapPaintStyle& style) {
+// A piece as a filled quad of the line's width, stretched by up to half the width over the
+// ends that other pieces continue, with a joint where the next piece starts. Filled shapes
+// cost a fraction of a wide stroke with round caps.
+void add_piece(kui::Path& path, const ChannelPiece& piece, const MapTransform& transform,
+               float half_width) {
+    const kui::Point a = transform.to_screen(piece.from);
+    const kui::Point b = transform.to_screen(piece.to);
+    const float dx = b.x - a.x;
+    const float dy = b.y - a.y;
+    const float length = std::hypot(dx, dy);
+    if (!(length > std::numeric_limits<float>::epsilon()))
+        return;
+    const float ux = dx / length;
+    const float uy = dy / length;
+    const float e = std::min(half_width, length / 2.0F);
+    const kui::Point start = piece.first_in_run ? a : kui::Point{a.x - e * ux, a.y - e * uy};
+    const kui::Point end = piece.last_in_run ? b : kui::Point{b.x + e * ux, b.y + e * uy};
+    const float nx = -uy * half_width;
+    const float ny = ux * half_width;
+    path.move_to({start.x + nx, start.y + ny})
+        .line_to({end.x + nx, end.y + ny})
+        .line_to({end.x - nx, end.y - ny})
+        .line_to({start.x - nx, start.y - ny})
+        .close();
+    if (!piece.last_in_run)
+        add_joint(path, b, half_width);
+}
+
+void paint_channel(kui::Window& window, const TrackMapLap& lap, const MapTransform& transform,
+                   const MapPaintStyle& style) {
+    if (!lap.painted)
+        return;
+    // The lap's path under its coloured pieces: where the channel has no value (or none yet) the
+    // lap still shows.
+    stroke_runs(window, screen_points(*lap.path, transform),
+                design::design_color("muted").opacity(0.5F), style.channel_px);
+    if (!lap.pieces)
+        return;
+    std::array<kui::Path, palette_buckets> buckets;
+    for (const ChannelPiece& piece : *lap.pieces)
+        add_piece(buckets[piece.bucket], piece, transform, style.channel_px / 2.0F);
+    for (std::size_t b = 0; b < buckets.size(); ++b)
+        if (!buckets[b].empty())
+            window.paint_path(
+                std::move(buckets[b]),
+                palette_color(style.palette, style.palette_inverted, b, palette_buckets));
+}
+
+void paint_marker(kui::Window& window, Vec2 at, kui::Hsla colour, kui::Hsla border,
+                  const MapTransform& transform, const MapPaintStyle& style) {
     const kui::Point centre = transform.to_screen(at);
     const float r = style.marker_radius_px;
     window.paint_quad(kui::QuadPrimitive{.bounds = {{centre.x - r, centre.y - r}, {2 * r, 2 * r}},
                                          .radii = kui::Corners<kui::Pixels>::all(r),
                                          .background = colour,
-                                         .border_color = design::design_color("foreground"),
+                                         .border_color = border,
                                          .border_widths = kui::Edges<kui::Pixels>::all(1.0F)});
 }
 
@@ -78,13 +116,16 @@ void paint_marker(kui::Window& window, Vec2 at, kui::Hsla colour, const MapTrans
 void paint_cars(kui::Window& window, const TrackMapFrame& frame, std::optional<std::size_t> only,
                 const MapTransform& transform, const MapPaintStyle& style) {
     constexpr float hover_opacity = 0.7F;
+    // Looked up once per frame: every car of every lap shares them.
     const kui::Hsla hover = design::design_color("floating").opacity(hover_opacity);
+    const kui::Hsla border = design::design_color("foreground");
     for (std::size_t i = 0; i < frame.laps.size(); ++i)
         if ((!only || *only == i) && frame.laps[i].hover_car)
-            paint_marker(window, *frame.laps[i].hover_car, hover, transform, style);
+            paint_marker(window, *frame.laps[i].hover_car, hover, border, transform, style);
     for (std::size_t i = 0; i < frame.laps.size(); ++i)
         if ((!only || *only == i) && frame.laps[i].car)
-            paint_marker(window, *frame.laps[i].car, frame.laps[i].colour, transform, style);
+            paint_marker(window, *frame.laps[i].car, frame.laps[i].colour, border, transform,
+                         style);
 }
 
 void paint_paths(kui::Window& window, const TrackMapFrame& frame, std::optional<std::size_t> only,

@@ -8,6 +8,7 @@
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/widgets/track_map_legend.hpp"
 #include "kelvanor-desk/widgets/track_map_painting.hpp"
+#include "kelvanor-desk/widgets/track_map_path_cache.hpp"
 #include "kelvanor-desk/widgets/track_map_value_range.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -78,7 +79,7 @@ std::uint64_t paths_key(const TrackMapFrame& frame, std::uint64_t trace_version)
         mix_into(key, reinterpret_cast<std::uintptr_t>(lap.path.get()));
         for (const float channel : {lap.colour.h, lap.colour.s, lap.colour.l, lap.colour.a})
             mix_into(key, bits_of(channel));
-        mix_into(key, lap.pieces.size());
+        mix_into(key, reinterpret_cast<std::uintptr_t>(lap.pieces.get()));
     }
     return key;
 }
@@ -90,22 +91,55 @@ bool usable_scale(ValueRange range, bool logarithmic) {
 }
 
 // The stretches between consecutive points of the lap's series, each with the value at its start.
-void lap_pieces(TrackMapLap& lap, const traces::LapSeries& series, ValueRange range,
-                bool logarithmic) {
+// A run of touching pieces ends where the series has a gap or a piece is left out.
+ChannelPieces lap_pieces(const TrackMapLap& lap, const traces::LapSeries& series, ValueRange range,
+                         bool logarithmic) {
     const auto& points = series.points();
     const auto& samples = series.point_samples();
     const auto& path = lap.path->points;
+    ChannelPieces pieces;
+    pieces.reserve(points.size());
     for (const traces::PointSegment& segment : series.segments()) {
+        bool continues = false;  // the previous piece ended where this one starts
         for (std::uint64_t j = segment.start + 1; j < segment.end && j < points.size(); ++j) {
             const std::uint64_t a = samples[j - 1];
             const std::uint64_t b = samples[j];
             const double value = points[j - 1].second;
             if (a >= path.size() || b >= path.size() || !path[a] || !path[b] ||
-                !std::isfinite(value) || (logarithmic && value <= 0.0))
+                !std::isfinite(value) || (logarithmic && value <= 0.0)) {
+                if (continues)
+                    pieces.back().last_in_run = true;
+                continues = false;
                 continue;
-            lap.pieces.push_back({*path[a], *path[b], bucket_of(value, range, logarithmic)});
+            }
+            if (continues)
+                pieces.back().last_in_run = false;
+            pieces.push_back({.from = *path[a],
+                              .to = *path[b],
+                              .bucket = bucket_of(value, range, logarithmic),
+                              .first_in_run = !continues,
+                              .last_in_run = true});
+            continues = true;
         }
     }
+    return pieces;
+}
+
+// The laps the layout colours by the channel: the highlighted lap, the reference lap, or every
+// lap for the nested and the per-lap layouts.
+bool colours_lap(TrackMapChannelLayout layout, const traces::TraceLap& lap,
+                 const std::optional<LapHandle>& highlighted,
+                 const std::optional<traces::TraceLap>& reference) {
+    switch (layout) {
+        case TrackMapChannelLayout::highlighted:
+            return highlighted && highlighted->id() == lap.identity;
+        case TrackMapChannelLayout::reference:
+            return reference && reference->identity == lap.identity;
+        case TrackMapChannelLayout::nested:
+        case TrackMapChannelLayout::multiple:
+            break;
+    }
+    return true;
 }
 
 }  // namespace
@@ -185,7 +219,8 @@ void TrackMapView::rebuild_trace(kui::App& app) {
 }
 
 std::shared_ptr<const LapPath> TrackMapView::path_of(const traces::TraceLap& lap,
-                                                     const traces::LapData& data) {
+                                                     const traces::LapData& data,
+                                                     TrackMapPathCache& shared) {
     if (!plane_) {
         // The plane is centred where the first lap drawn starts; every later lap shares it.
         const telemetry::SamplePositions samples = data.view->all_sample_positions();
@@ -196,15 +231,15 @@ std::shared_ptr<const LapPath> TrackMapView::path_of(const traces::TraceLap& lap
     }
     CachedPath& cached = paths_[lap.identity];
     if (!cached.path || cached.revision != data.revision) {
-        cached.path = std::make_shared<const LapPath>(lap_path(*data.view, *plane_));
+        SharedLapPath made = shared.path(lap.identity, data.revision, *plane_, *data.view);
+        cached.path = std::move(made.path);
         cached.revision = data.revision;
-        cached.extent = MapExtent{};
-        cached.extent.add(*cached.path);
+        cached.extent = made.extent;
     }
     return cached.path;
 }
 
-std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(const kui::App& app) {
+std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
     auto frame = std::make_shared<TrackMapFrame>();
     const SelectedLaps& laps = selection(app);
     const CursorState& cursor = cursor_state(app);
@@ -217,12 +252,15 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(const kui::App& app) {
     };
     std::erase_if(paths_, unselected);
     std::erase_if(pieces_, unselected);
+    const bool channel_mode = saved_.color_mode == TrackMapColorMode::channel;
+    const auto highlighted = highlighted_lap(laps);
+    const auto reference = environment_->reference_lap();
     for (const traces::TraceLap& lap : selected) {
         const auto data = environment_->read_lap(lap);
         const SelectedLapEntry* entry = laps.find(lap.identity);
         if (!data || !data->view || !entry)
             continue;
-        auto path = path_of(lap, *data);
+        auto path = path_of(lap, *data, TrackMapPathCache::of(app));
         if (!path)
             continue;
         TrackMapLap drawn{.lap = lap,
@@ -232,10 +270,16 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(const kui::App& app) {
                           .axis_offset = environment_->alignment(lap).on(lap_axis_of(cursor.axis)),
                           .car = std::nullopt,
                           .hover_car = std::nullopt,
-                          .pieces = {}};
-        drawn.car = car_at(drawn, cursor.value, cursor, *plane_);
-        if (cursor.hover)
-            drawn.hover_car = car_at(drawn, cursor.hover->value, cursor, *plane_);
+                          .pieces = {},
+                          .painted = true};
+        // In channel mode only the laps the layout colours are drawn, and so only their cars.
+        drawn.painted =
+            !channel_mode || colours_lap(saved_.channel_layout, lap, highlighted, reference);
+        if (drawn.painted) {
+            drawn.car = car_at(drawn, cursor.value, cursor, *plane_);
+            if (cursor.hover)
+                drawn.hover_car = car_at(drawn, cursor.hover->value, cursor, *plane_);
+        }
         frame->extent.add(paths_[lap.identity].extent);
         frame->laps.push_back(std::move(drawn));
     }
@@ -251,32 +295,44 @@ void TrackMapView::add_channel_pieces(TrackMapFrame& frame) {
     const auto reference = environment_->reference_lap();
     const bool skip_reference = saved_.channel_layout == TrackMapChannelLayout::nested ||
                                 saved_.channel_layout == TrackMapChannelLayout::multiple;
-    std::vector<ValueRange> ranges;
-    for (const TrackMapLap& lap : laps) {
-        if (skip_reference && reference && *reference == lap.lap)
-            continue;
-        if (const auto range = trace.lap_y_range(lap.lap, saved_.logarithmic))
-            ranges.push_back(*range);
+    // The laps' own ranges are summed up from their series: asked again only when the trace or
+    // the laps changed, not for a frame that only moves the cursor.
+    std::uint64_t ranges_key = trace.version();
+    mix_into(ranges_key, saved_.logarithmic ? 1 : 0);
+    for (const TrackMapLap& lap : laps)
+        if (!(skip_reference && reference && *reference == lap.lap))
+            mix_into(ranges_key, lap.lap.identity);
+    if (!lap_ranges_ || lap_ranges_->first != ranges_key) {
+        std::vector<ValueRange> ranges;
+        for (const TrackMapLap& lap : laps) {
+            if (skip_reference && reference && *reference == lap.lap)
+                continue;
+            if (const auto range = trace.lap_y_range(lap.lap, saved_.logarithmic))
+                ranges.push_back(*range);
+        }
+        lap_ranges_.emplace(ranges_key, std::move(ranges));
     }
-    const ValueRange range = track_map_value_range(saved_, ranges);
+    const ValueRange range = track_map_value_range(saved_, lap_ranges_->second);
     frame.value_range = range;
     if (!usable_scale(range, saved_.logarithmic))
         return;
     for (TrackMapLap& lap : laps) {
+        if (!lap.painted)
+            continue;
         CachedPieces& cached = pieces_[lap.lap.identity];
-        const bool same = cached.trace_version == trace.version() && cached.range == range &&
-                          cached.logarithmic == saved_.logarithmic && cached.path == lap.path.get();
+        const bool same = cached.pieces && cached.trace_version == trace.version() &&
+                          cached.range == range && cached.logarithmic == saved_.logarithmic &&
+                          cached.path == lap.path.get();
         if (!same) {
             const traces::LapSeries* series = trace.lap_series(lap.lap);
             if (series == nullptr)
                 continue;
-            lap_pieces(lap, *series, range, saved_.logarithmic);
             cached = {.trace_version = trace.version(),
                       .range = range,
                       .logarithmic = saved_.logarithmic,
                       .path = lap.path.get(),
-                      .pieces = lap.pieces};
-            continue;
+                      .pieces = std::make_shared<const ChannelPieces>(
+                          lap_pieces(lap, *series, range, saved_.logarithmic))};
         }
         lap.pieces = cached.pieces;
     }

@@ -6,6 +6,7 @@
 #include "kelvanor-desk/state/lap_identities.hpp"
 #include "kelvanor-desk/traces/channel_value_text.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
+#include "kelvanor-desk/widgets/widget_data_inputs.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
@@ -148,30 +149,6 @@ std::optional<ValueCursor> ValueWidgetView::cursor(const kui::App& app) const {
     return ValueCursor{.axis = cursor.axis, .value = cursor.value};
 }
 
-namespace {
-
-CursorInput cursor_input(const ValueCursor& cursor) {
-    switch (cursor.axis) {
-        case CursorAxis::time:
-            return {.axis = "time", .unit = "s", .value = cursor.value};
-        case CursorAxis::distance:
-            return {.axis = "distance", .unit = "m", .value = cursor.value};
-        case CursorAxis::track_distance:
-            break;
-    }
-    return {.axis = "track_distance", .unit = "m", .value = cursor.value};
-}
-
-LapRecordInput lap_record_input(const kui::App& app, const SelectedLaps& selection,
-                                const SelectedLapEntry& entry) {
-    return {.selection_colour = entry.color_index,
-            .identity = lap_identity(app, entry.lap),
-            .name = lap_display_name(app, entry.lap),
-            .reference = selection.reference && selection.reference->same_lap(entry.lap)};
-}
-
-}  // namespace
-
 WidgetDataSnapshot ValueWidgetView::data_snapshot(const kui::App& app) const {
     const ValueDisplay shown = display(app);
     const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
@@ -188,7 +165,7 @@ WidgetDataSnapshot ValueWidgetView::data_snapshot(const kui::App& app) const {
             value.channel_unit = std::move(unit);
     }
     if (at)
-        value.cursor = cursor_input(*at);
+        value.cursor = cursor_input(at->axis, at->value);
     for (std::size_t i = 0; i < shown.entries.size(); ++i) {
         const ValueLapEntry& entry = shown.entries[i];
         const SelectedLapEntry* selected = selection.find(entry.lap.identity);

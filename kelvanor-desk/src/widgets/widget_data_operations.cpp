@@ -1,6 +1,9 @@
 #include "kelvanor-desk/widgets/widget_data_operations.hpp"
 
 #include <array>
+#include <asio/post.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 #include <optional>
 #include <vector>
 
@@ -8,6 +11,8 @@
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-desk/state/widget_targets.hpp"
+#include "kelvanor-desk/widgets/histogram_view.hpp"
+#include "kelvanor-desk/widgets/table_data_snapshot.hpp"
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
 
 namespace kelvanor::desk {
@@ -17,11 +22,15 @@ namespace {
 using application::ApplicationError;
 using application::ErrorCode;
 using application::Json;
+using application::Task;
 using application::Uuid;
 namespace kinds = application::kinds;
 namespace saved = application::records::workspace_document;
 
 constexpr std::array<std::string_view, 3> supported_kinds = {"value", "table", "histogram"};
+
+constexpr std::string_view include_sectors_text =
+    "Tables: include every lap's sector rows, also when collapsed in the UI.";
 
 struct Read {
     Uuid widget{};
@@ -31,9 +40,18 @@ struct Read {
         using application::field;
         static const auto spec = application::declare_record<Read>(
             {.name = "Read", .identity = "kelvanor_desk::widget_data::Read"},
-            {field<&Read::widget, kinds::UuidText>("widget"),
-             field<&Read::include_sectors, kinds::Bool>("include_sectors", {.defaulted = true}),
-             field<&Read::max_rows, kinds::Optional<kinds::U64>>("max_rows", {.defaulted = true})});
+            {field<&Read::widget, kinds::UuidText>(
+                 "widget",
+                 {.description = "Value, table or histogram widget ID from "
+                                 "workspace.inspect or\nlayout_configuration.read_page."}),
+             field<&Read::include_sectors, kinds::Bool>(
+                 "include_sectors", {.defaulted = true, .description = include_sectors_text}),
+             field<&Read::max_rows, kinds::Optional<kinds::U64>>(
+                 "max_rows",
+                 {.defaulted = true,
+                  .description = "Tables: maximum returned rows including outing and sector "
+                                 "rows (1-2000,\ndefault 500; wide tables also stop at 50000 "
+                                 "cells). Further rows are\nomitted and truncated is true."})});
         return spec;
     }
 };
@@ -46,10 +64,15 @@ struct ReadMany {
         using application::field;
         static const auto spec = application::declare_record<ReadMany>(
             {.name = "ReadMany", .identity = "kelvanor_desk::widget_data::ReadMany"},
-            {field<&ReadMany::widgets, kinds::List<kinds::UuidText>>("widgets"),
-             field<&ReadMany::include_sectors, kinds::Bool>("include_sectors", {.defaulted = true}),
-             field<&ReadMany::max_rows, kinds::Optional<kinds::U64>>("max_rows",
-                                                                     {.defaulted = true})});
+            {field<&ReadMany::widgets, kinds::List<kinds::UuidText>>(
+                 "widgets", {.description = "1-16 value, table or histogram widget IDs. Results "
+                                            "keep this order."}),
+             field<&ReadMany::include_sectors, kinds::Bool>(
+                 "include_sectors", {.defaulted = true, .description = include_sectors_text}),
+             field<&ReadMany::max_rows, kinds::Optional<kinds::U64>>(
+                 "max_rows", {.defaulted = true,
+                              .description = "Tables: maximum returned rows per table (1-2000, "
+                                             "default 500)."})});
         return spec;
     }
 };
@@ -81,9 +104,8 @@ const Json* member(const Json& object, std::string_view key) {
     return found == object.end() ? nullptr : &*found;
 }
 
-std::optional<PublishedWidget> find_published_widget(const Json& published, const Uuid& widget) {
-    const Json* workspace = member(published, "workspace");
-    const Json* pages = workspace ? member(*workspace, "pages") : nullptr;
+std::optional<PublishedWidget> find_published_widget(const Json& workspace, const Uuid& widget) {
+    const Json* pages = member(workspace, "pages");
     if (pages == nullptr || !pages->is_array())
         return std::nullopt;
     const std::string id = widget.to_string();
@@ -107,81 +129,146 @@ std::optional<PublishedWidget> find_published_widget(const Json& published, cons
     return std::nullopt;
 }
 
+std::shared_ptr<const PublishedWidget> published_widget(const Json& workspace, const Uuid& widget) {
+    auto listed = find_published_widget(workspace, widget);
+    return listed ? std::make_shared<const PublishedWidget>(std::move(*listed)) : nullptr;
+}
+
 bool is_supported(std::string_view kind) {
     return std::ranges::find(supported_kinds, kind) != supported_kinds.end();
 }
 
-std::expected<Json, ApplicationError> read_one_widget(const WidgetReadRequest& request,
-                                                      const Json& published,
-                                                      const WidgetReadStep& step) {
-    const auto found = find_published_widget(published, request.widget);
-    if (found && !is_supported(found->kind))
-        return std::unexpected(unsupported_widget_kind_error(found->kind));
-    auto snapshot = step(request);
-    if (!snapshot)
-        return std::unexpected(std::move(snapshot.error()));
-    return read_widget_data(std::move(*snapshot), request.widget,
-                            found ? std::optional(found->page) : std::nullopt);
+using Reply = std::expected<Json, ApplicationError>;
+
+// Runs `build` on the pool and resumes on the calling task's executor; a failure of the build
+// is an internal error with its text.
+Task<Reply> build_reply(asio::thread_pool* pool, std::function<Json()> build) {
+    const auto attempt = [&]() -> Reply {
+        try {
+            return build();
+        } catch (const std::exception& failure) {
+            return std::unexpected(refusal(ErrorCode::internal, failure.what()));
+        }
+    };
+    if (pool == nullptr)
+        co_return attempt();
+    auto executor = co_await asio::this_coro::executor;
+    co_await asio::post(*pool, asio::use_awaitable);
+    Reply reply = attempt();
+    co_await asio::post(executor, asio::use_awaitable);
+    co_return reply;
 }
 
-std::expected<Json, ApplicationError> read(const Json& arguments, const Json& published,
-                                           const WidgetReadStep& step) {
+// While the widget's data is still loading it is read again, until the loading deadline; a busy
+// UI during that wait leaves the last read as the answer.
+Task<WidgetReadReply> read_until_loaded(WidgetReadRequest request,
+                                        WidgetReadClock::time_point deadline,
+                                        const WidgetReadStep& step) {
+    const auto loading_deadline = std::min(deadline, WidgetReadClock::now() + widget_loading_wait);
+    WidgetReadReply first = co_await step(request, deadline);
+    if (!first)
+        co_return first;
+    WidgetDataSnapshot kept = std::move(*first);
+    while (kept.pending && WidgetReadClock::now() + widget_loading_poll < loading_deadline) {
+        if (!co_await application::sleep_for(widget_loading_poll))
+            break;
+        WidgetReadReply again = co_await step(request, deadline);
+        if (!again && again.error().code == ErrorCode::busy)
+            break;
+        if (!again)
+            co_return again;
+        kept = std::move(*again);
+    }
+    co_return kept;
+}
+
+Task<Reply> read_one_widget(WidgetReadRequest request, WidgetReadClock::time_point deadline,
+                            const Json& workspace, const WidgetDataReader& reader) {
+    const std::shared_ptr<const PublishedWidget> found =
+        published_widget(workspace, request.widget);
+    if (found && !is_supported(found->kind))
+        co_return std::unexpected(unsupported_widget_kind_error(found->kind));
+    WidgetReadReply snapshot = co_await read_until_loaded(request, deadline, reader.step);
+    if (!snapshot)
+        co_return std::unexpected(std::move(snapshot.error()));
+    auto shared = std::make_shared<WidgetDataSnapshot>(std::move(*snapshot));
+    std::function<Json()> build = [shared, widget = request.widget, found] {
+        return read_widget_data(std::move(*shared), widget,
+                                found ? std::optional(found->page) : std::nullopt);
+    };
+    // The task is made apart from the await: GCC 12 destroys a call's argument temporaries
+    // twice when the call stands inside a co_await.
+    Task<Reply> conversion = build_reply(reader.blocking, std::move(build));
+    co_return co_await std::move(conversion);
+}
+
+Task<Reply> read(Json arguments, const Json& workspace, const WidgetDataReader& reader) {
     auto decoded = application::decode_operation_arguments<application::Record<Read>>(arguments);
     if (!decoded)
-        return std::unexpected(std::move(decoded.error()));
+        co_return std::unexpected(std::move(decoded.error()));
     const auto rows = validate_max_rows(decoded->max_rows);
     if (!rows)
-        return std::unexpected(rows.error());
-    return read_one_widget(
-        {.widget = decoded->widget, .max_rows = *rows, .include_sectors = decoded->include_sectors},
-        published, step);
+        co_return std::unexpected(rows.error());
+    const WidgetReadRequest request{
+        .widget = decoded->widget, .max_rows = *rows, .include_sectors = decoded->include_sectors};
+    co_return co_await read_one_widget(request, WidgetReadClock::now() + widget_read_deadline,
+                                       workspace, reader);
 }
 
-std::expected<Json, ApplicationError> read_many(const Json& arguments, const Json& published,
-                                                const WidgetReadStep& step) {
+Task<Reply> read_many(Json arguments, const Json& workspace, const WidgetDataReader& reader) {
     auto decoded =
         application::decode_operation_arguments<application::Record<ReadMany>>(arguments);
     if (!decoded)
-        return std::unexpected(std::move(decoded.error()));
+        co_return std::unexpected(std::move(decoded.error()));
     // The count is checked before the row limit.
     if (decoded->widgets.empty() || decoded->widgets.size() > widget_data_max_widgets)
-        return std::unexpected(refusal(
+        co_return std::unexpected(refusal(
             ErrorCode::invalid_arguments,
             "Pass between 1 and " + std::to_string(widget_data_max_widgets) + " widget IDs."));
     const auto rows = validate_max_rows(decoded->max_rows);
     if (!rows)
-        return std::unexpected(rows.error());
+        co_return std::unexpected(rows.error());
+    // One deadline for the whole call.
+    const auto deadline = WidgetReadClock::now() + widget_read_many_deadline;
     Json entries = Json::array();
     // One after the other: a failing widget never stops the others.
     for (const Uuid& widget : decoded->widgets) {
+        const WidgetReadRequest request{
+            .widget = widget, .max_rows = *rows, .include_sectors = decoded->include_sectors};
+        Reply result = co_await read_one_widget(request, deadline, workspace, reader);
         Json entry = Json::object();
         entry["widget"] = widget.to_string();
-        auto result = read_one_widget(
-            {.widget = widget, .max_rows = *rows, .include_sectors = decoded->include_sectors},
-            published, step);
         if (result)
             entry["result"] = std::move(*result);
         else
             entry["error"] = application::to_json(result.error());
         entries.push_back(std::move(entry));
     }
-    return Json{{"widgets", std::move(entries)}};
+    co_return Json{{"widgets", std::move(entries)}};
 }
 
-// A value widget's view, made from its saved form when its page has not drawn it yet.
-kui::Entity<widgets::ValueWidgetView> value_view_of(const kui::Entity<TelemetryWidget>& widget,
-                                                    kui::App& app) {
+// The widget's view, made from its saved form when its page has not drawn it yet (a widget on a
+// hidden page): its data is prepared on demand.
+template <typename View, typename Saved>
+kui::Entity<View> view_of(const kui::Entity<TelemetryWidget>& widget, kui::App& app) {
     const TelemetryWidget& live = widget.read(app);
     if (live.content)
-        if (auto view = live.content->downcast<widgets::ValueWidgetView>())
+        if (auto view = live.content->downcast<View>())
             return *view;
-    auto view = widgets::ValueWidgetView::create(
-        app, std::get<saved::PersistedValueWidget>(live.saved.value));
+    auto view = View::create(app, std::get<Saved>(live.saved.value));
     app.update(widget, [&](TelemetryWidget& w, auto&) { w.content = kui::to_any_view(view); });
     return view;
 }
 
 }  // namespace
+
+application::SchemaType widget_read_arguments_schema() {
+    return application::Record<Read>::schema_type();
+}
+
+application::SchemaType widget_read_many_arguments_schema() {
+    return application::Record<ReadMany>::schema_type();
+}
 
 ApplicationError unsupported_widget_kind_error(std::string_view kind) {
     ApplicationError error = refusal(
@@ -196,22 +283,41 @@ ApplicationError unsupported_widget_kind_error(std::string_view kind) {
     return error;
 }
 
-std::expected<Json, ApplicationError> dispatch_widget_data_operation(std::string_view operation,
-                                                                     const Json& arguments,
-                                                                     const Json& published,
-                                                                     const WidgetReadStep& step) {
+Task<Reply> dispatch_widget_data_operation(std::string operation, Json arguments,
+                                           std::shared_ptr<const Json> workspace,
+                                           WidgetDataReader reader) {
+    static const Json nothing_published = Json::object();
+    const Json& published = workspace ? *workspace : nothing_published;
     if (operation == "read")
-        return read(arguments, published, step);
+        co_return co_await read(std::move(arguments), published, reader);
     if (operation == "read_many")
-        return read_many(arguments, published, step);
-    return std::unexpected(refusal(ErrorCode::not_found, "Unknown widget_data operation."));
+        co_return co_await read_many(std::move(arguments), published, reader);
+    co_return std::unexpected(refusal(ErrorCode::not_found, "Unknown widget_data operation."));
 }
 
 std::expected<WidgetDataSnapshot, ApplicationError> read_open_widget(
-    const WidgetReadRequest& request, kui::App& app) {
+    const WidgetReadRequest& request, kui::Window& window, kui::App& app) {
+    if (auto table = resolve_widget_target(WidgetKind::Table, request.widget, app)) {
+        auto view = view_of<widgets::TableView, saved::PersistedTableWidget>(*table, app);
+        WidgetDataSnapshot snapshot;
+        app.update(view, [&](widgets::TableView& live, auto&) {
+            snapshot =
+                table_data_snapshot(live, window, app, request.max_rows, request.include_sectors);
+        });
+        return snapshot;
+    }
     if (auto value = resolve_widget_target(WidgetKind::Value, request.widget, app)) {
-        const auto view = value_view_of(*value, app);
+        const auto view =
+            view_of<widgets::ValueWidgetView, saved::PersistedValueWidget>(*value, app);
         return view.read(app).data_snapshot(app);
+    }
+    if (auto histogram = resolve_widget_target(WidgetKind::Histogram, request.widget, app)) {
+        auto view =
+            view_of<widgets::HistogramView, saved::PersistedHistogramWidget>(*histogram, app);
+        WidgetDataSnapshot snapshot;
+        app.update(
+            view, [&](widgets::HistogramView& live, auto&) { snapshot = live.data_snapshot(app); });
+        return snapshot;
     }
     constexpr std::array<std::pair<WidgetKind, std::string_view>, 4> others = {
         {{WidgetKind::Scatter, "scatter"},

@@ -215,8 +215,9 @@ TEST(PageCommands, ConstructionLimitsCountViewsChannelsAndTraces) {
               "layouts across pages.");
 }
 
-// A widget counts the channels its kind binds: two plots of four traces and two tables of twelve
-// columns make 32 channels over 4 views, and one column more is too many.
+// A widget counts the channels its kind binds: two plots of four traces and three tables of eight
+// columns (a table's most) make 32 channels over 5 views, and a value widget's one more is too
+// many.
 TEST(PageCommands, ConstructionLimitsCountTheChannelsEachWidgetKindBinds) {
     PagesWindow w;
     const Json record = w.record(0);
@@ -240,24 +241,36 @@ TEST(PageCommands, ConstructionLimitsCountTheChannelsEachWidgetKindBinds) {
         widget["widget"]["width"] = 0.5;
         return widget;
     };
-    auto page_with = [&](std::size_t second_table) {
+    auto page_with = [&](bool value_widget) {
         Json page = record;
+        Json listed = Json::array({table(8), table(8), table(8)});
+        if (value_widget) {
+            listed.push_back(
+                find_widget_kind(kinds, "value")->construct(Json::object(), {{}}, nullptr).value());
+            listed.back()["widget"]["width"] = 0.25;
+        }
         Json widgets = {{"type", "widgets"},
                         {"row",
                          {{"id", application::Uuid::random_v4().to_string()},
                           {"height", 0.2},
-                          {"widgets", Json::array({table(12), table(second_table)})}}}};
+                          {"widgets", std::move(listed)}}}};
         page["rows"] = Json::array({plot_row, plot_row, widgets});
         page["rows"][1]["row"]["id"] = application::Uuid::random_v4().to_string();
         return page;
     };
-    const auto fits = structural::check_construction_limits(page_with(12));
+    const auto fits = structural::check_construction_limits(page_with(false));
     EXPECT_TRUE(fits.has_value()) << fits.error().message;
-    const auto over = structural::check_construction_limits(page_with(13));
+    const auto over = structural::check_construction_limits(page_with(true));
     ASSERT_FALSE(over.has_value());
     EXPECT_EQ(over.error().message,
               "Page recovery supports at most 32 channels and 16 views per operation. Split larger "
               "layouts across pages.");
+    // A table past its kind's channel bound does not restore: the page is refused with that.
+    Json nine = page_with(false);
+    nine["rows"][2]["row"]["widgets"][0] = table(9);
+    const auto refused = structural::check_construction_limits(nine);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message, "table needs 0\u20138 channels, in the documented order.");
 }
 
 TEST(PageCommands, EditInverseExchangesOrdersAndSwapsAReplacement) {

@@ -5,6 +5,7 @@
 
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
 #include "kelvanor-desk/widgets/widget_data_operations.hpp"
+#include "support/run_task.hpp"
 #include "support/screenshot.hpp"
 #include "widgets/widget_row_fixture.hpp"
 
@@ -102,9 +103,10 @@ namespace {
 struct WidgetDataReads : ValueWidgetsOnRealLaps {
     int steps = 0;
     WidgetReadStep step() {
-        return [this](const WidgetReadRequest& request) {
+        return [this](WidgetReadRequest request,
+                      WidgetReadClock::time_point) -> application::Task<WidgetReadReply> {
             ++steps;
-            return read_open_widget(request, app);
+            co_return read_open_widget(request, test_app.window(handle), app);
         };
     }
     Uuid widget_id(std::size_t i) {
@@ -120,7 +122,12 @@ struct WidgetDataReads : ValueWidgetsOnRealLaps {
         std::string_view operation, const Json& arguments, const Json& published = Json::object()) {
         for (const auto& view : values())
             settled(view);
-        return dispatch_widget_data_operation(operation, arguments, published, step());
+        // The reads run on a loop of this thread, which is the UI thread as well.
+        asio::io_context io;
+        const auto workspace = std::make_shared<const Json>(published.value("workspace", Json()));
+        return application::testing::run_task(
+            io, dispatch_widget_data_operation(std::string(operation), arguments, workspace,
+                                               {.step = step(), .blocking = nullptr}));
     }
 };
 

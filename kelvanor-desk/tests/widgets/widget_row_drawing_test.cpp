@@ -162,11 +162,12 @@ TEST_F(TimeGainWithLegend, TheTimeGainMapColoursALapAgainstTheReferenceLap) {
     const LapHandle second = ordered_laps(laps).back();
     app.update(app.global<SelectedLapsEntity>().entity,
                [&](SelectedLaps& s, SelectionContext& cx) { set_reference(s, cx, second, 0); });
-    for (int i = 0; i < 200 && time_gain.read(app).frame().laps.front().pieces.empty(); ++i) {
+    for (int i = 0; i < 200 && time_gain.read(app).frame().laps.front().has_pieces() == false;
+         ++i) {
         test_app.run_until_parked();
         test_app.draw(handle);
     }
-    EXPECT_FALSE(time_gain.read(app).frame().laps.front().pieces.empty());
+    EXPECT_TRUE(time_gain.read(app).frame().laps.front().has_pieces());
     testing::draw_until_traces_settle(test_app, handle, *page);
     EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "time_gain_map.png"));
 }

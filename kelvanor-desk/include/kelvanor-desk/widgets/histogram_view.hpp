@@ -18,6 +18,7 @@
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
 #include "kelvanor-desk/widgets/histogram_data.hpp"
+#include "kelvanor-desk/widgets/widget_data_snapshot.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
@@ -64,6 +65,9 @@ class HistogramView {
     const HistogramData& data() const { return *data_; }
     const std::optional<traces::ChannelTrace>& trace() const { return trace_; }
     void clear_caches();
+    // What the histogram shows, for the assistant: prepared as a frame would prepare it; pending
+    // while a shown lap's series still computes.
+    WidgetDataSnapshot data_snapshot(kui::App& app);
     kui::AnyElement render(kui::Window& window, kui::Context<HistogramView>& cx);
 
   private:

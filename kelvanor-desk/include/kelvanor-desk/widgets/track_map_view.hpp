@@ -23,14 +23,21 @@
 
 namespace kelvanor::desk::widgets {
 
+class TrackMapPathCache;
+
 using application::records::widgets::PersistedTrackMapWidget;
 
-// A stretch of a lap between two samples, in the palette bucket of its channel value.
+// A stretch of a lap between two samples, in the palette bucket of its channel value. A piece
+// that starts or ends a run of touching pieces is not stretched over that end, and only a piece
+// that a next one continues gets a round joint.
 struct ChannelPiece {
     Vec2 from{};
     Vec2 to{};
     std::uint8_t bucket = 0;
+    bool first_in_run = true;
+    bool last_in_run = true;
 };
+using ChannelPieces = std::vector<ChannelPiece>;
 
 // One drawn lap of the frame: its path, colour and where its car is at the cursor.
 struct TrackMapLap {
@@ -40,8 +47,13 @@ struct TrackMapLap {
     kui::Hsla colour;
     double axis_offset = 0.0;  // the lap's start on the cursor's axis
     std::optional<Vec2> car;
-    std::optional<Vec2> hover_car;     // where the car is at the pointer's hover, if any
-    std::vector<ChannelPiece> pieces;  // channel colour mode only
+    std::optional<Vec2> hover_car;  // where the car is at the pointer's hover, if any
+    // Channel colour mode only, and only for the laps its layout colours (shared with the
+    // view's cache, never changed once made).
+    std::shared_ptr<const ChannelPieces> pieces;
+    // Drawn in this frame: every lap in lap colours, the coloured laps in channel mode.
+    bool painted = true;
+    bool has_pieces() const { return pieces && !pieces->empty(); }
 };
 
 // A panel as last painted, for the pointer.
@@ -115,9 +127,9 @@ class TrackMapView {
     void centre_on_car(const kui::App& app);
     TrackMapView() = default;
     void rebuild_trace(kui::App& app);
-    std::shared_ptr<const LapPath> path_of(const traces::TraceLap& lap,
-                                           const traces::LapData& data);
-    std::shared_ptr<TrackMapFrame> build_frame(const kui::App& app);
+    std::shared_ptr<const LapPath> path_of(const traces::TraceLap& lap, const traces::LapData& data,
+                                           TrackMapPathCache& shared);
+    std::shared_ptr<TrackMapFrame> build_frame(kui::App& app);
     void add_channel_pieces(TrackMapFrame& frame);
 
     PersistedTrackMapWidget saved_;
@@ -136,10 +148,12 @@ class TrackMapView {
         std::pair<double, double> range{};
         bool logarithmic = false;
         const LapPath* path = nullptr;
-        std::vector<ChannelPiece> pieces;
+        std::shared_ptr<const ChannelPieces> pieces;
     };
     std::unordered_map<std::uint64_t, CachedPieces> pieces_;
     std::unordered_map<std::uint64_t, CachedPath> paths_;
+    // The channel's range on each coloured lap, under the key of the trace version and the laps.
+    std::optional<std::pair<std::uint64_t, std::vector<std::pair<double, double>>>> lap_ranges_;
     std::shared_ptr<TrackMapFrame> frame_ = std::make_shared<TrackMapFrame>();
     TrackMapViewport viewport_{};
     std::vector<kui::Subscription> subscriptions_;

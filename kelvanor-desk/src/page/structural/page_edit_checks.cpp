@@ -6,6 +6,7 @@
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/widgets/widget_kinds.hpp"
+#include "kelvanor-desk/widgets/widget_restore.hpp"
 #include "page/structural/json_member.hpp"
 
 namespace kelvanor::desk::structural {
@@ -71,6 +72,9 @@ std::expected<std::size_t, ApplicationError> bound_channels(
     const Json* settings = member(widget, "widget");
     if (kind == nullptr || settings == nullptr)
         return page_configuration_unpublished();
+    // The widget must restore as its kind's catalogue entry restores it, channel bounds included.
+    if (auto restored = restore_widget(*kind, *settings); !restored)
+        return std::unexpected(restored.error());
     std::size_t count = 0;
     for (std::uint64_t slot = 0;; ++slot) {
         const auto location =

@@ -1,0 +1,106 @@
+#include "kelvanor-desk/widgets/widget_restore.hpp"
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/workspace_document/page_row_records.hpp"
+#include "widgets/widget_construction.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace wr = application::records::widgets;
+namespace saved_docs = application::records::workspace_document;
+
+template <class W>
+std::expected<W, ApplicationError> read_saved(const Json& saved) {
+    auto read = application::read_value<application::Record<W>>(saved);
+    if (!read)
+        return widget_construction::invalid(read.error());
+    return std::move(*read);
+}
+
+template <class W>
+std::expected<WidgetLapScope, ApplicationError> scope_none(const Json& saved) {
+    auto read = read_saved<W>(saved);
+    if (!read)
+        return std::unexpected(read.error());
+    return WidgetLapScope::none;
+}
+
+std::expected<WidgetLapScope, ApplicationError> read_scope(std::string_view kind,
+                                                           const Json& saved) {
+    if (kind == "table") {
+        auto table = read_saved<wr::PersistedTableWidget>(saved);
+        if (!table)
+            return std::unexpected(table.error());
+        return table->scope == wr::TableLapScope::all ? WidgetLapScope::all
+                                                      : WidgetLapScope::selected;
+    }
+    if (kind == "stint") {
+        auto stint = read_saved<wr::PersistedStintWidget>(saved);
+        if (!stint)
+            return std::unexpected(stint.error());
+        return WidgetLapScope::all;
+    }
+    if (kind == "value")
+        return scope_none<wr::PersistedValueWidget>(saved);
+    if (kind == "histogram")
+        return scope_none<wr::PersistedHistogramWidget>(saved);
+    if (kind == "scatter")
+        return scope_none<wr::SavedScatterWidget>(saved);
+    if (kind == "track_map")
+        return scope_none<wr::PersistedTrackMapWidget>(saved);
+    return scope_none<wr::PersistedEventsWidget>(saved);
+}
+
+// A kind with one channel always shows one (a track map without a channel draws a placeholder
+// trace); the others show the slots their saved form fills.
+bool counts_empty_slot(const WidgetKindDescriptor& kind) {
+    return kind.slots.locate == single_channel_slots().locate;
+}
+
+std::expected<std::vector<Json>, ApplicationError> shown_channels(const WidgetKindDescriptor& kind,
+                                                                  const Json& saved) {
+    std::vector<Json> channels;
+    for (std::uint64_t slot = 0;; ++slot) {
+        const auto location = kind.slots.locate ? kind.slots.locate(saved, slot) : std::nullopt;
+        if (!location)
+            return channels;
+        const bool filled = saved.contains(*location) && !saved.at(*location).is_null();
+        if (!filled && !counts_empty_slot(kind))
+            continue;
+        auto channel = read_slot_channel(kind.slots, saved, slot);
+        if (!channel)
+            return std::unexpected(channel.error());
+        channels.push_back(std::move(*channel));
+    }
+}
+
+std::size_t bound(const WidgetKindDescriptor& kind, const char* key) {
+    return kind.catalog_entry.at(key).get<std::size_t>();
+}
+
+}  // namespace
+
+std::expected<RestoredWidget, ApplicationError> restore_widget(const WidgetKindDescriptor& kind,
+                                                               const Json& saved) {
+    auto scope = read_scope(kind.kind, saved);
+    if (!scope)
+        return std::unexpected(scope.error());
+    auto channels = shown_channels(kind, saved);
+    if (!channels)
+        return std::unexpected(channels.error());
+    if (auto count = widget_construction::check_channel_count(kind.kind, channels->size(),
+                                                              bound(kind, "minimum_channels"),
+                                                              bound(kind, "maximum_channels"));
+        !count)
+        return std::unexpected(count.error());
+    return RestoredWidget{
+        .channels = std::move(*channels), .data_mode = kind.data_mode, .lap_scope = *scope};
+}
+
+std::expected<WidgetLapScope, ApplicationError> widget_lap_scope(const WidgetKindDescriptor& kind,
+                                                                 const Json& saved) {
+    return read_scope(kind.kind, saved);
+}
+
+}  // namespace kelvanor::desk
