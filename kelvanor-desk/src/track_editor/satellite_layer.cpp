@@ -1,5 +1,8 @@
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
 
+#include "kelvanor-desk/main/global_maps_config.hpp"
+#include "kelvanor-desk/track_editor/maps_install_id.hpp"
+
 #include "kelvanor-platform/known_folders.hpp"
 #include "kelvanor-script-modules/sip_hash.hpp"
 #include "ui-framework/app.hpp"
@@ -44,6 +47,18 @@ telemetry::LocalPoint local_of(telemetry::Point origin, telemetry::Point p) {
 }
 
 }  // namespace
+
+std::shared_ptr<SatelliteLayer> make_satellite_layer(kui::App& app) {
+    const auto* maps = app.try_global<GlobalMapsConfig>();
+    if (!maps || maps->satellite_disabled || maps->proxy_url.empty())
+        return nullptr;
+    return std::make_shared<SatelliteLayer>(
+        SatelliteSettings{.proxy_url = maps->proxy_url,
+                          .cache_size_bytes = maps->cache_size_bytes,
+                          .tile_requests_per_minute = maps->tile_requests_per_minute,
+                          .install_id = maps_install_id(app),
+                          .cache_folder = tile_cache_folder(maps->proxy_url)});
+}
 
 std::filesystem::path tile_cache_folder(std::string_view proxy_url) {
     script_modules::SipHasher13 hasher;

@@ -45,6 +45,11 @@ struct SatelliteSettings {
     std::filesystem::path cache_folder;
 };
 
+class SatelliteLayer;
+// The layer of the program's maps proxy setting; none when no proxy is set or the satellite map
+// is switched off.
+std::shared_ptr<SatelliteLayer> make_satellite_layer(kui::App& app);
+
 class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
   public:
     explicit SatelliteLayer(SatelliteSettings settings);
