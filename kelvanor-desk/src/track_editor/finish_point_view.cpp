@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk/track_editor/finish_point_modal.hpp"
 
+#include "kelvanor-desk/track_editor/satellite_tile_painting.hpp"
 #include "kelvanor-desk/widgets/map_strokes.hpp"
 
 #include "orsolt-ui/button/button.hpp"
@@ -127,8 +128,7 @@ void paint_imagery(const kui::Entity<FinishPointModal>& modal, kui::Window& wind
     const Weak weak = modal.downgrade();
     auto items = m.satellite()->prepare(
         view, app, [weak, &app] { edit(weak, app, [](FinishPointModal&) { return true; }); });
-    for (auto& item : items)
-        window.paint_image(std::move(item.image), item.rect);
+    paint_satellite_tiles(window, items);
 }
 
 void paint_preview(const FinishPointModal& modal, kui::Window& window) {

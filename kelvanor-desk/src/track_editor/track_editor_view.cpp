@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk/track_editor/track_editor.hpp"
 
+#include "kelvanor-desk/track_editor/satellite_tile_painting.hpp"
 #include "kelvanor-desk/track_editor/sector_row_state.hpp"
 #include "kelvanor-desk/track_editor/sector_rows.hpp"
 #include "kelvanor-desk/widgets/map_strokes.hpp"
@@ -121,8 +122,7 @@ void paint_imagery(const kui::Entity<TrackEditor>& editor, kui::Window& window, 
     auto items = e.satellite()->prepare(view, app, [weak, &app] {
         (void)app.update(weak, [](TrackEditor&, kui::Context<TrackEditor>& cx) { cx.notify(); });
     });
-    for (auto& item : items)
-        window.paint_image(std::move(item.image), item.rect);
+    paint_satellite_tiles(window, items);
 }
 
 kui::Canvas outline_canvas(const Weak& weak, std::optional<std::size_t> focused) {
