@@ -95,9 +95,32 @@ SatelliteLayer::SatelliteLayer(SatelliteSettings settings)
     : settings_(std::move(settings)),
       limiter_(std::make_shared<MapsRateLimiter>(settings_.tile_requests_per_minute, 0)) {}
 
+void SatelliteLayer::schedule_eviction(kui::App& app, std::int64_t now) {
+    if (settings_.cache_size_bytes == 0 || evicting_ || now - last_eviction_ < eviction_interval_s)
+        return;
+    last_eviction_ = now;
+    evicting_ = true;
+    app.background().run([weak = weak_from_this(), folder = settings_.cache_folder,
+                          budget = settings_.cache_size_bytes, now, &app] {
+        auto evicted = evict_tile_cache(folder, budget, now);
+        std::optional<std::string> error;
+        if (!evicted)
+            error = evicted.error();
+        app.foreground().post([weak, error] {
+            const auto layer = weak.lock();
+            if (!layer)
+                return;
+            layer->evicting_ = false;
+            if (error)
+                layer->last_error_ = *error;
+        });
+    });
+}
+
 std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, kui::App& app,
                                                               std::function<void()> arrived) {
     std::vector<DrawItem> items;
+    schedule_eviction(app, unix_now());
     const kui::Bounds b = view.bounds;
     if (b.empty())
         return items;

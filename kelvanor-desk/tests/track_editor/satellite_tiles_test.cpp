@@ -2,7 +2,9 @@
 // replies, the disk cache's bound, and whole fetches against a proxy on loopback that serves
 // generated tiles.
 
+#include "kelvanor-desk/track_editor/satellite_layer.hpp"
 #include "kelvanor-desk/track_editor/satellite_tile_fetch.hpp"
+#include "ui-framework/test_app.hpp"
 
 #include "support/temporary_folder.hpp"
 #include "track_editor/loopback_proxy.hpp"
@@ -115,6 +117,52 @@ TEST(SatelliteTiles, EvictionDropsExpiredTilesFirstThenTheLeastRecentlyUsed) {
                            R"("stored_at_unix":1,"last_used_unix":1,"size_bytes":1})");
     ASSERT_TRUE(unmarked);
     EXPECT_FALSE(unmarked->storable);
+}
+
+TEST(SatelliteTiles, ALayerEvictsItsFolderAtMostOnceEveryFiveMinutes) {
+    testing::TemporaryFolder folder;
+    kui::TestApp test_app;
+    const TileAddress old_tile{3, 1, 1};
+    const auto fill = [&] {
+        ASSERT_TRUE(
+            write_tile_metadata(tile_paths(folder.path(), old_tile).metadata, entry(600, 10, 500)));
+        std::ofstream(tile_paths(folder.path(), old_tile).tile) << std::string(600, 'x');
+    };
+    fill();
+    auto layer =
+        std::make_shared<SatelliteLayer>(SatelliteSettings{.proxy_url = "http://127.0.0.1:1",
+                                                           .cache_size_bytes = 100,
+                                                           .tile_requests_per_minute = 10,
+                                                           .install_id = "id",
+                                                           .cache_folder = folder.path()});
+    const std::int64_t now = 10'000;
+    layer->schedule_eviction(test_app.app(), now);
+    EXPECT_TRUE(layer->evicting());
+    test_app.run_until_parked();
+    EXPECT_FALSE(layer->evicting());
+    EXPECT_FALSE(std::filesystem::exists(tile_paths(folder.path(), old_tile).tile))
+        << "over its budget, the folder is evicted";
+
+    // Within five minutes of the last run nothing is started; after them the next one is.
+    fill();
+    layer->schedule_eviction(test_app.app(), now + eviction_interval_s - 1);
+    EXPECT_FALSE(layer->evicting());
+    test_app.run_until_parked();
+    EXPECT_TRUE(std::filesystem::exists(tile_paths(folder.path(), old_tile).tile));
+    layer->schedule_eviction(test_app.app(), now + eviction_interval_s);
+    test_app.run_until_parked();
+    EXPECT_FALSE(std::filesystem::exists(tile_paths(folder.path(), old_tile).tile));
+
+    // Without a disk cache there is nothing to keep small.
+    fill();
+    auto uncached =
+        std::make_shared<SatelliteLayer>(SatelliteSettings{.proxy_url = "http://127.0.0.1:1",
+                                                           .cache_size_bytes = 0,
+                                                           .tile_requests_per_minute = 10,
+                                                           .install_id = "id",
+                                                           .cache_folder = folder.path()});
+    uncached->schedule_eviction(test_app.app(), now);
+    EXPECT_FALSE(uncached->evicting());
 }
 
 using testing::LoopbackProxy;

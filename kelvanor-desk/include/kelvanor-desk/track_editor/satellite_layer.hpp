@@ -71,6 +71,10 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     std::vector<DrawItem> prepare(const View& view, kui::App& app, std::function<void()> arrived);
     const std::optional<std::string>& last_error() const { return last_error_; }
     std::size_t held_tiles() const { return tiles_.size(); }
+    // Keeps the disk cache under its budget in the background, at most once every 300 s while
+    // the layer is drawn (the first time at its first frame); never without a disk cache.
+    void schedule_eviction(kui::App& app, std::int64_t now);
+    bool evicting() const { return evicting_; }
 
   private:
     void request(TileAddress tile, kui::App& app, std::function<void()> arrived);
@@ -83,6 +87,10 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     std::set<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>> running_;
     std::set<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>> failed_;
     std::optional<std::string> last_error_;
+    std::int64_t last_eviction_ = 0;
+    bool evicting_ = false;
 };
+
+inline constexpr std::int64_t eviction_interval_s = 300;
 
 }  // namespace kelvanor::desk
