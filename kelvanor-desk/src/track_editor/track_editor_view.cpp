@@ -325,6 +325,31 @@ kui::Div rotation_bar(const TrackEditor& editor, const Weak& weak, kui::Window& 
     return bar;
 }
 
+// The row's lap distance from the start/finish line and its coordinates; a label turns to the
+// danger colour while its value is refused.
+kui::Div position_form(const SectorPositionInputs& inputs, bool start_finish, kui::Window& window,
+                       kui::App& app) {
+    auto form = kui::div();
+    form.flex().flex_col().gap(kui::px(px_of(4.0F, window))).p(kui::px(px_of(6.0F, window)));
+    struct Field {
+        PositionInput which;
+        const char* label;
+    };
+    for (const Field field : {Field{PositionInput::lap_distance, "Lap distance (m)"},
+                              Field{PositionInput::latitude, "Latitude"},
+                              Field{PositionInput::longitude, "Longitude"}}) {
+        // The start/finish line lies at lap distance 0 by definition.
+        if (start_finish && field.which == PositionInput::lap_distance)
+            continue;
+        form.child(kui::div()
+                       .text_color(design::design_color(inputs.is_invalid(field.which) ? "danger"
+                                                                                       : "support"))
+                       .child(kui::text(field.label)));
+        form.child(kit::Input(inputs.input(field.which)).render(window, app));
+    }
+    return form;
+}
+
 kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focused,
                      const Weak& weak, kui::Window& window, kui::App& app) {
     auto list = kui::div();
@@ -354,6 +379,21 @@ kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focus
             line.child(kui::div()
                            .text_color(design::design_color("muted"))
                            .child(kui::text(kui::SharedString(*hint))));
+        const bool positioning = editor.position_row() == row;
+        line.child(kit::Button(kui::ElementId(kui::SharedString("set-position"), row))
+                       .label("Set position")
+                       .selected(positioning)
+                       .on_click([weak, row, positioning](const kui::ClickEvent&, kui::Window& w,
+                                                          kui::App& a) {
+                           const auto e = weak.upgrade();
+                           if (!e)
+                               return;
+                           if (positioning)
+                               TrackEditor::close_position_form(*e, a);
+                           else
+                               TrackEditor::open_position_form(*e, row, w, a);
+                       })
+                       .render(window, app));
         line.child(kit::Button(fmt::format("track-editor-remove-sector-{}", row))
                        .label("Remove sector")
                        .disabled(!sector_row_deletable(row))
@@ -367,6 +407,8 @@ kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focus
                        })
                        .render(window, app));
         list.child(std::move(line));
+        if (positioning)
+            list.child(position_form(*editor.position_inputs(), row == 0, window, app));
     }
     return list;
 }

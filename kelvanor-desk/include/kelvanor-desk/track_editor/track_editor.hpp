@@ -21,6 +21,7 @@
 #include "kelvanor-desk/track_editor/editor_outline.hpp"
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
 #include "kelvanor-desk/track_editor/sector_entries.hpp"
+#include "kelvanor-desk/track_editor/sector_position_inputs.hpp"
 #include "kelvanor-desk/track_editor/track_save.hpp"
 #include "kelvanor-desk/widgets/track_map_viewport.hpp"
 #include "telemetry-lib/track/track.hpp"
@@ -147,9 +148,28 @@ class TrackEditor {
                             std::expected<std::filesystem::path, std::string> result,
                             kui::WindowHandle window, kui::App& app, bool keep_open = false);
 
+    // The position form of a row: the three inputs edit that row while it is open.
+    const std::optional<SectorPositionInputs>& position_inputs() const { return position_inputs_; }
+    // The row whose position form is open, if it still exists.
+    std::optional<std::size_t> position_row() const;
+    static void open_position_form(const kui::Entity<TrackEditor>& editor, std::size_t row,
+                                   kui::Window& window, kui::App& app);
+    static void close_position_form(const kui::Entity<TrackEditor>& editor, kui::App& app);
+    // Writes the target row's lap distance and coordinates into the inputs.
+    void refresh_position_inputs(kui::Window& window, kui::App& app);
+    static void apply_lap_distance(const kui::Entity<TrackEditor>& editor, kui::Window& window,
+                                   kui::App& app);
+    static void apply_coordinates(const kui::Entity<TrackEditor>& editor, kui::Window& window,
+                                  kui::App& app);
+
     kui::AnyElement render(kui::Window& window, kui::Context<TrackEditor>& cx);
 
   private:
+    static void on_position_input_event(const kui::Entity<TrackEditor>& editor, PositionInput which,
+                                        int event_kind, kui::Window& window, kui::App& app);
+    static void make_position_inputs(const kui::Entity<TrackEditor>& editor, kui::Window& window,
+                                     kui::App& app);
+
     std::string track_name_;
     bool editing_existing_track_ = false;
     std::optional<std::filesystem::path> track_file_;
@@ -170,6 +190,7 @@ class TrackEditor {
     std::optional<std::uint64_t> hovered_row_;
     std::shared_ptr<SatelliteLayer> satellite_;
     bool satellite_visible_ = false;
+    std::optional<SectorPositionInputs> position_inputs_;
 };
 
 }  // namespace kelvanor::desk
