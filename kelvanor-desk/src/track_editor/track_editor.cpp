@@ -88,6 +88,9 @@ TrackEditor::TrackEditor(PreparedTrackEditor prepared)
       opened_sectors_(std::move(prepared.sectors)),
       extra_sections_(std::move(prepared.extra_sections)),
       markers_(std::move(prepared.markers)) {
+    // Pedal states are only used when there is exactly one per outline point.
+    if (prepared.pedal_states.size() == outline_.size())
+        pedal_states_ = std::move(prepared.pedal_states);
     const auto points = world_points(outline_);
     viewport_ = widgets::TrackMapViewport::with_points(points);
     set_rotation(prepared.rotation_degrees);

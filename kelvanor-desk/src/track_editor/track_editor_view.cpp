@@ -20,6 +20,8 @@
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 namespace kelvanor::desk {
@@ -58,7 +60,33 @@ std::optional<std::size_t> focused_sector(const TrackEditor& editor, const kui::
     return std::nullopt;
 }
 
-// The outline in runs of one sector each: the focused sector's wider and in the highlight colour.
+struct SegmentStyle {
+    kui::Hsla colour;
+    float width = 0.0F;
+    friend bool operator==(const SegmentStyle&, const SegmentStyle&) = default;
+};
+
+// A segment's colour from the pedal state at its end point. Pedal colours fade with how hard the
+// pedal is pressed; the fade is kept to 1/64 steps so that neighbouring segments share strokes.
+kui::Hsla pedal_colour(PedalState state) {
+    switch (state.kind) {
+        case PedalKind::unknown:
+            return design::design_color("muted");
+        case PedalKind::neither:
+            return design::design_color("foreground");
+        case PedalKind::throttle:
+        case PedalKind::brake: {
+            const float alpha = std::round(pedal_alpha(state.intensity) * 64.0F) / 64.0F;
+            return design::design_color(state.kind == PedalKind::throttle ? "success" : "danger")
+                .opacity(alpha);
+        }
+    }
+    return design::design_color("muted");
+}
+
+// The outline segment by segment: each in the colour of the pedal state at its end, the focused
+// sector's wider in the highlight colour, all over a wider underlay; segments wholly outside the
+// map are left out. Neighbouring segments of one style are stroked together.
 void paint_outline(const TrackEditor& editor, std::optional<std::size_t> focused,
                    kui::Window& window) {
     const auto& projected = editor.outline().projected;
@@ -69,34 +97,47 @@ void paint_outline(const TrackEditor& editor, std::optional<std::size_t> focused
         return p.x >= area.left() && p.x < area.right() && p.y >= area.top() && p.y < area.bottom();
     };
     const kui::Hsla underlay = design::design_color("panel");
-    const kui::Hsla line = design::design_color("foreground");
-    const kui::Hsla highlight = design::design_color("accent");
+    const SegmentStyle highlighted_style{design::design_color("accent"), px_of(4.0F, window)};
     const float width = px_of(2.5F, window);
-    const float wide = px_of(4.0F, window);
-    std::vector<std::optional<kui::Point>> plain, lit;
+    const float underlay_extra = px_of(3.0F, window);
+    struct Run {
+        std::vector<std::optional<kui::Point>> points;
+        SegmentStyle style;
+    };
+    std::vector<Run> runs;
+    std::vector<std::optional<kui::Point>> run;
+    SegmentStyle run_style;
+    const auto flush = [&] {
+        if (run.size() >= 2)
+            runs.push_back({std::move(run), run_style});
+        run.clear();
+    };
     kui::Point before = editor.world_to_screen({projected[0].east, projected[0].north});
     for (std::size_t i = 1; i < projected.size(); ++i) {
         const kui::Point p = editor.world_to_screen({projected[i].east, projected[i].north});
-        const auto sector = segment_sector(editor.sectors(), i);
-        const bool highlighted = focused ? sector == focused : editor.sectors().empty();
-        auto& run = highlighted ? lit : plain;
-        auto& other = highlighted ? plain : lit;
         if (inside(before) || inside(p)) {
-            if (run.empty() || !run.back() || run.back()->x != before.x ||
-                run.back()->y != before.y) {
-                run.emplace_back(std::nullopt);
+            const auto sector = segment_sector(editor.sectors(), i);
+            const bool highlighted = focused ? sector == focused : editor.sectors().empty();
+            const SegmentStyle style =
+                highlighted ? highlighted_style
+                            : SegmentStyle{pedal_colour(editor.pedal_state(i)), width};
+            if (run.empty() || !(style == run_style)) {
+                flush();
+                run_style = style;
                 run.emplace_back(before);
             }
             run.emplace_back(p);
+        } else {
+            flush();
         }
-        if (!other.empty() && other.back())
-            other.emplace_back(std::nullopt);
         before = p;
     }
-    widgets::stroke_runs(window, plain, underlay, width + px_of(3.0F, window));
-    widgets::stroke_runs(window, lit, underlay, wide + px_of(3.0F, window));
-    widgets::stroke_runs(window, plain, line, width);
-    widgets::stroke_runs(window, lit, highlight, wide);
+    flush();
+    // Every underlay first, so that no underlay covers the end of a line drawn before it.
+    for (const Run& r : runs)
+        widgets::stroke_runs(window, r.points, underlay, r.style.width + underlay_extra);
+    for (const Run& r : runs)
+        widgets::stroke_runs(window, r.points, r.style.colour, r.style.width);
 }
 
 // The tiles the layer holds for this view, beneath the outline; arriving tiles repaint the map.

@@ -28,6 +28,8 @@ PreparedTrackEditor prepare_track_editor_from_lap(const telemetry::Lap& lap) {
     const telemetry::Point start = points.empty() ? telemetry::Point{} : points.front();
     prepared.sectors = {telemetry::Sector{std::string("S1"), start}};
     prepared.outline = build_editor_outline(std::move(points));
+    if (auto states = lap_pedal_states(lap); states && states->size() == prepared.outline.size())
+        prepared.pedal_states = std::move(*states);
     return prepared;
 }
 

@@ -4,6 +4,7 @@
 #include "support/screenshot.hpp"
 
 #include "kelvanor-desk/track_editor/track_editor.hpp"
+#include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
 #include "kelvanor-desk/track_editor/track_from_lap.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "telemetry-lib/laps/geo_math.hpp"
@@ -269,6 +270,36 @@ TEST(TrackFromLap, TheEditorStartsAtTheLapsFirstPositionWithOneSector) {
     EXPECT_EQ(prepared.sectors[0].start_point, trace.front());
     EXPECT_FALSE(prepared.editing_existing_track);
     EXPECT_TRUE(prepared.track_name.empty());
+    // Pedal states, when the lap has any, come one per outline point.
+    EXPECT_TRUE(prepared.pedal_states.empty() || prepared.pedal_states.size() == trace.size());
+
+}
+
+TEST(TrackFromLap, ARecordedLapsPedalsColourItsOutlinePointByPoint) {
+    auto opened = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                                 "ibt/amg.ibt");
+    ASSERT_TRUE(opened) << opened.error().text();
+    telemetry::Lap lap;
+    lap.file = std::make_shared<const telemetry::TelemetryFile>(std::move(*opened));
+    lap.start = 0.0;
+    lap.end = static_cast<double>(lap.file->sample_count() - 1);
+    const PreparedTrackEditor prepared = prepare_track_editor_from_lap(lap);
+    ASSERT_GT(prepared.outline.size(), 100u);
+    ASSERT_EQ(prepared.pedal_states.size(), prepared.outline.size());
+    std::size_t throttle = 0, brake = 0;
+    for (const PedalState& state : prepared.pedal_states) {
+        throttle += state.kind == PedalKind::throttle ? 1 : 0;
+        brake += state.kind == PedalKind::brake ? 1 : 0;
+        EXPECT_GE(state.intensity, 0.0);
+        EXPECT_LE(state.intensity, 1.0);
+    }
+    EXPECT_GT(throttle, 0u);
+    EXPECT_GT(brake, 0u) << "the car brakes somewhere in a minute at the circuit";
+
+    testing::RootWindow w{{1200, 900}};
+    open_track_editor_dialog(prepare_track_editor_from_lap(lap), w.window, w.app);
+    w.settle();
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_pedal_colours.png"));
 }
 
 }  // namespace

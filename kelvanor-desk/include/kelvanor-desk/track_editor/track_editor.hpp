@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kelvanor-desk/track_editor/editor_outline.hpp"
+#include "kelvanor-desk/track_editor/pedal_states.hpp"
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
 #include "kelvanor-desk/track_editor/sector_entries.hpp"
 #include "kelvanor-desk/track_editor/sector_position_inputs.hpp"
@@ -55,6 +56,8 @@ struct PreparedTrackEditor {
     double rotation_degrees = 0.0;
     std::vector<telemetry::PreservedSection> extra_sections;
     std::vector<TrackCuePoint> markers;  // sorted by distance
+    // One per outline point when a recorded lap gave them; empty: no pedal information.
+    std::vector<PedalState> pedal_states;
 };
 
 // An editor over a track's outline and sectors, starting at its finish point.
@@ -85,6 +88,10 @@ class TrackEditor {
     const std::vector<EditorSectorEntry>& sectors() const { return sectors_; }
     double rotation_degrees() const { return rotation_degrees_; }
     const std::vector<TrackCuePoint>& markers() const { return markers_; }
+    // The pedal state at an outline point (unknown without pedal information).
+    PedalState pedal_state(std::size_t point) const {
+        return point < pedal_states_.size() ? pedal_states_[point] : PedalState{};
+    }
     const widgets::TrackMapViewport& viewport() const { return viewport_; }
     widgets::TrackMapViewport& viewport() { return viewport_; }
     std::optional<std::size_t> hovered_point() const { return hovered_point_; }
@@ -183,6 +190,7 @@ class TrackEditor {
     double rotation_degrees_ = 0.0;
     std::vector<telemetry::PreservedSection> extra_sections_;
     std::vector<TrackCuePoint> markers_;
+    std::vector<PedalState> pedal_states_;
     widgets::TrackMapViewport viewport_;
     kui::Bounds canvas_bounds_{};
     std::optional<std::size_t> hovered_point_;
