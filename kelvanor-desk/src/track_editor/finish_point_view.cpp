@@ -241,6 +241,14 @@ kui::Div map_container(const FinishPointModal& modal, const Weak& weak, kui::Win
         .child(preview_canvas(weak).size_full());
     if (modal.finish_on_screen())
         map.child(finish_handle(modal, weak, window));
+    // The imagery's attribution, as the proxy names it for the area shown.
+    if (modal.satellite_visible() && modal.satellite()->copyright())
+        map.child(kui::div()
+                      .absolute()
+                      .right(kui::px(px_of(8.0F, window)))
+                      .bottom(kui::px(px_of(4.0F, window)))
+                      .text_color(design::design_color("support"))
+                      .child(kui::text(kui::SharedString(*modal.satellite()->copyright()))));
     if (modal.satellite_visible() && modal.satellite()->last_error())
         map.child(kui::div()
                       .absolute()

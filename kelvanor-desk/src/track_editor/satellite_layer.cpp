@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/track_editor/maps_install_id.hpp"
+#include "kelvanor-desk/track_editor/satellite_viewport_fetch.hpp"
 
 #include "kelvanor-platform/known_folders.hpp"
 #include "kelvanor-script-modules/sip_hash.hpp"
@@ -22,6 +23,7 @@ constexpr double metres_per_degree = 111194.92664455874;
 constexpr double equator_m = 40075016.68557849;
 constexpr std::uint32_t tile_budget = 256;
 constexpr std::size_t most_running = 8;
+constexpr std::size_t most_viewport_ranges = 128;
 
 using Key = std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>;
 
@@ -56,6 +58,7 @@ std::shared_ptr<SatelliteLayer> make_satellite_layer(kui::App& app) {
         SatelliteSettings{.proxy_url = maps->proxy_url,
                           .cache_size_bytes = maps->cache_size_bytes,
                           .tile_requests_per_minute = maps->tile_requests_per_minute,
+                          .metadata_requests_per_minute = maps->metadata_requests_per_minute,
                           .install_id = maps_install_id(app),
                           .cache_folder = tile_cache_folder(maps->proxy_url)});
 }
@@ -93,7 +96,8 @@ telemetry::Point tile_corner(std::uint8_t zoom, double x, double y) {
 
 SatelliteLayer::SatelliteLayer(SatelliteSettings settings)
     : settings_(std::move(settings)),
-      limiter_(std::make_shared<MapsRateLimiter>(settings_.tile_requests_per_minute, 0)) {}
+      limiter_(std::make_shared<MapsRateLimiter>(settings_.tile_requests_per_minute,
+                                                 settings_.metadata_requests_per_minute)) {}
 
 void SatelliteLayer::schedule_eviction(kui::App& app, std::int64_t now) {
     if (settings_.cache_size_bytes == 0 || evicting_ || now - last_eviction_ < eviction_interval_s)
@@ -139,6 +143,7 @@ std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, 
         std::max(std::hypot(right.east - left.east, right.north - left.north), 1.0);
     const std::uint8_t zoom = choose_zoom(w, h, metres / w, (north + south) / 2, tile_budget);
     const TileAddress nw = tile_at(north, west, zoom), se = tile_at(south, east, zoom);
+    follow_copyright({zoom, nw.x, se.x, nw.y, se.y}, app, arrived);
     for (std::uint32_t y = nw.y; y <= se.y; ++y) {
         for (std::uint32_t x = nw.x; x <= se.x; ++x) {
             const Key key{zoom, x, y};
@@ -156,6 +161,47 @@ std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, 
         }
     }
     return items;
+}
+
+void SatelliteLayer::follow_copyright(const TileRange& range, kui::App& app,
+                                      std::function<void()> arrived) {
+    if (const auto known = viewport_cache_.find(range); known != viewport_cache_.end()) {
+        copyright_ = known->second;
+        return;
+    }
+    if (viewport_running_ || unix_now() < metadata_retry_at_)
+        return;
+    viewport_running_ = true;
+    const auto [zoom, x_from, x_to, y_from, y_to] = range;
+    const ViewportBounds bounds{.north = tile_corner(zoom, 0, y_from).lat,
+                                .south = tile_corner(zoom, 0, y_to + 1.0).lat,
+                                .east = tile_corner(zoom, x_to + 1.0, 0).lon,
+                                .west = tile_corner(zoom, x_from, 0).lon};
+    app.background().run([weak = weak_from_this(), limiter = limiter_, url = settings_.proxy_url,
+                          id = settings_.install_id, range, zoom, bounds, arrived, &app] {
+        auto outcome = fetch_satellite_viewport(url, id, zoom, bounds, *limiter, unix_now());
+        app.foreground().post([weak, range, outcome = std::move(outcome), arrived] {
+            const auto layer = weak.lock();
+            if (!layer)
+                return;
+            layer->viewport_running_ = false;
+            if (const auto* failed = std::get_if<ViewportFailed>(&outcome)) {
+                layer->last_error_ = failed->error;
+            } else if (const auto* limited = std::get_if<ViewportRateLimited>(&outcome)) {
+                layer->metadata_retry_at_ = limited->retry_at;
+            } else {
+                const auto& loaded = std::get<ViewportLoaded>(outcome);
+                layer->metadata_retry_at_ = 0;
+                layer->copyright_ = loaded.copyright;
+                layer->viewport_cache_[range] = loaded.copyright;
+                if (layer->viewport_cache_.size() > most_viewport_ranges)
+                    layer->viewport_cache_.erase(layer->viewport_cache_.begin());
+                layer->last_error_.reset();
+            }
+            if (arrived)
+                arrived();
+        });
+    });
 }
 
 void SatelliteLayer::request(TileAddress tile, kui::App& app, std::function<void()> arrived) {

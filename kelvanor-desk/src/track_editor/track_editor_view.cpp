@@ -275,6 +275,14 @@ kui::Div map_area(const TrackEditor& editor, std::optional<std::size_t> focused,
                           .bg(design::design_color("foreground")));
         }
         // Where no imagery can be had the map says why, once, and goes on without it.
+        // The imagery's attribution, as the proxy names it for the area shown.
+        if (editor.satellite_visible() && editor.satellite()->copyright())
+            map.child(kui::div()
+                          .absolute()
+                          .right(kui::px(px_of(8.0F, window)))
+                          .bottom(kui::px(px_of(4.0F, window)))
+                          .text_color(design::design_color("support"))
+                          .child(kui::text(kui::SharedString(*editor.satellite()->copyright()))));
         if (editor.satellite_visible() && editor.satellite()->last_error())
             map.child(kui::div()
                           .absolute()

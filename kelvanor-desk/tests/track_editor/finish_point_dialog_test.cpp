@@ -272,7 +272,6 @@ TEST(TrackFromLap, TheEditorStartsAtTheLapsFirstPositionWithOneSector) {
     EXPECT_TRUE(prepared.track_name.empty());
     // Pedal states, when the lap has any, come one per outline point.
     EXPECT_TRUE(prepared.pedal_states.empty() || prepared.pedal_states.size() == trace.size());
-
 }
 
 TEST(TrackFromLap, ARecordedLapsPedalsColourItsOutlinePointByPoint) {

@@ -271,7 +271,10 @@ TEST_F(TrackEditorDialogTest, SatelliteImageryComesFromTheProxyOrIsSaidToBeMissi
     ::setenv("XDG_DATA_HOME", folder.path().c_str(),
              1);  // the tile cache lives in the test's folder
     const std::string tile = testing::png_tile(QColor(0, 200, 0));
-    testing::LoopbackProxy proxy([&](const std::string&) {
+    testing::LoopbackProxy proxy([&](const std::string& request) {
+        if (request.find("/v1/satellite/viewport?") != std::string::npos)
+            return testing::LoopbackProxy::Reply{
+                .status = 200, .headers = {}, .body = R"({"copyright":"Imagery test"})"};
         return testing::LoopbackProxy::Reply{
             .status = 200, .headers = {"Cache-Control: max-age=600"}, .body = tile};
     });
@@ -294,6 +297,8 @@ TEST_F(TrackEditorDialogTest, SatelliteImageryComesFromTheProxyOrIsSaidToBeMissi
         const TrackEditor& e = editor.read(w.app);
         EXPECT_TRUE(e.satellite_visible());
         EXPECT_EQ(e.satellite()->last_error().has_value(), !reachable);
+        EXPECT_EQ(e.satellite()->copyright(),
+                  reachable ? std::optional<std::string>("Imagery test") : std::nullopt);
         const kui::Bounds map = e.canvas_bounds();
         kui::FrameImage frame = w.window.capture_frame(w.app);
         const auto pixel =

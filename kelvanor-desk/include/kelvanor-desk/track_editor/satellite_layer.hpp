@@ -41,6 +41,7 @@ struct SatelliteSettings {
     std::string proxy_url;
     std::uint64_t cache_size_bytes = 0;
     std::uint32_t tile_requests_per_minute = 0;
+    std::uint32_t metadata_requests_per_minute = 0;
     std::string install_id;
     std::filesystem::path cache_folder;
 };
@@ -70,6 +71,8 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     // `arrived` runs on the UI thread when one comes in.
     std::vector<DrawItem> prepare(const View& view, kui::App& app, std::function<void()> arrived);
     const std::optional<std::string>& last_error() const { return last_error_; }
+    // The copyright of the imagery of the range last shown, as the proxy names it.
+    const std::optional<std::string>& copyright() const { return copyright_; }
     std::size_t held_tiles() const { return tiles_.size(); }
     // Keeps the disk cache under its budget in the background, at most once every 300 s while
     // the layer is drawn (the first time at its first frame); never without a disk cache.
@@ -77,7 +80,11 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     bool evicting() const { return evicting_; }
 
   private:
+    using TileRange = std::tuple<std::uint8_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                                 std::uint32_t>;  // zoom, x from, x to, y from, y to
     void request(TileAddress tile, kui::App& app, std::function<void()> arrived);
+    // The copyright of the range from what the proxy said of it, or asked for once.
+    void follow_copyright(const TileRange& range, kui::App& app, std::function<void()> arrived);
 
     SatelliteSettings settings_;
     std::shared_ptr<MapsRateLimiter> limiter_;
@@ -89,6 +96,10 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     std::optional<std::string> last_error_;
     std::int64_t last_eviction_ = 0;
     bool evicting_ = false;
+    std::map<TileRange, std::optional<std::string>> viewport_cache_;
+    std::optional<std::string> copyright_;
+    std::int64_t metadata_retry_at_ = 0;
+    bool viewport_running_ = false;
 };
 
 inline constexpr std::int64_t eviction_interval_s = 300;
