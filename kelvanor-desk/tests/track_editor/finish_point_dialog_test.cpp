@@ -219,6 +219,35 @@ TEST_F(FinishPointDialogTest, APressPutsThePointUnderThePointerAndTheInputsFollo
     EXPECT_EQ(w.app.read(m.longitude_input()).text(), coordinate_text(m.finish()->lon));
 }
 
+TEST_F(FinishPointDialogTest, DraggingTheHandleMovesThePointAndCountsOnlyAfterTheRelease) {
+    ASSERT_TRUE(file);
+    auto modal = open();
+    const FinishPointModal& m = modal.read(w.app);
+    type(modal, on_track(*file));
+    count(modal);
+    const std::size_t counted = *m.lap_count();
+    const kui::Point handle = *m.finish_on_screen();
+    const kui::Point to{handle.x + 40.0F, handle.y - 25.0F};
+    w.test_app.simulate_mouse_move(w.handle, handle);
+    w.test_app.simulate_mouse_down(w.handle, handle);
+    EXPECT_TRUE(m.dragging());
+    w.test_app.simulate_mouse_move(w.handle, {handle.x + 20.0F, handle.y - 10.0F});
+    w.test_app.simulate_mouse_move(w.handle, to);
+    w.test_app.advance_clock(std::chrono::milliseconds(500));
+    EXPECT_FALSE(m.count_scheduled()) << "no count while the handle is held";
+    EXPECT_FALSE(m.counting());
+    ASSERT_TRUE(m.finish_on_screen());
+    EXPECT_NEAR(m.finish_on_screen()->x, to.x, 0.01);
+    EXPECT_NEAR(m.finish_on_screen()->y, to.y, 0.01);
+    EXPECT_EQ(w.app.read(m.latitude_input()).text(), coordinate_text(m.finish()->lat));
+    w.test_app.simulate_mouse_up(w.handle, to);
+    EXPECT_FALSE(m.dragging());
+    EXPECT_TRUE(m.count_scheduled());
+    EXPECT_EQ(m.lap_count(), counted) << "the last count shows until the new one ends";
+    count(modal);
+    EXPECT_TRUE(m.lap_count());
+}
+
 TEST_F(FinishPointDialogTest, CreateHandsTheFastestCompleteLapToTheEditorAndCloses) {
     ASSERT_TRUE(file);
     auto modal = open();
