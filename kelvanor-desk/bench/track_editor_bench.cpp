@@ -82,6 +82,8 @@ struct Session {
         for (int i = 0; i < 4000 && editor->read(app).satellite()->held_tiles() < 64; ++i) {
             if (i % 40 == 39)
                 scroll(kui::ScrollDelta::pixels({60, 30}));
+            // Tiles are asked for once the view has been still for a moment.
+            test_app.advance_clock(settle_delay);
             test_app.run_until_parked();
             test_app.draw(handle);
             std::this_thread::yield();

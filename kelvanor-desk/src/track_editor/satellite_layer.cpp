@@ -48,6 +48,16 @@ telemetry::LocalPoint local_of(telemetry::Point origin, telemetry::Point p) {
     return {(p.lon - origin.lon) * lon_scale, (p.lat - origin.lat) * metres_per_degree};
 }
 
+// Where a tile lands in the view: the box around its projected corners.
+kui::Bounds screen_rect(const SatelliteLayer::View& view, std::uint8_t zoom, std::uint32_t x,
+                        std::uint32_t y) {
+    const auto a = local_of(view.origin, tile_corner(zoom, x, y));
+    const auto c = local_of(view.origin, tile_corner(zoom, x + 1.0, y + 1.0));
+    const kui::Point p = view.to_screen(a.east, a.north);
+    const kui::Point q = view.to_screen(c.east, c.north);
+    return {{std::min(p.x, q.x), std::min(p.y, q.y)}, {std::abs(q.x - p.x), std::abs(q.y - p.y)}};
+}
+
 }  // namespace
 
 std::shared_ptr<SatelliteLayer> make_satellite_layer(kui::App& app) {
@@ -143,24 +153,76 @@ std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, 
         std::max(std::hypot(right.east - left.east, right.north - left.north), 1.0);
     const std::uint8_t zoom = choose_zoom(w, h, metres / w, (north + south) / 2, tile_budget);
     const TileAddress nw = tile_at(north, west, zoom), se = tile_at(south, east, zoom);
-    follow_copyright({zoom, nw.x, se.x, nw.y, se.y}, app, arrived);
-    for (std::uint32_t y = nw.y; y <= se.y; ++y) {
-        for (std::uint32_t x = nw.x; x <= se.x; ++x) {
-            const Key key{zoom, x, y};
-            if (const auto found = tiles_.find(key); found != tiles_.end()) {
-                const auto a = local_of(view.origin, tile_corner(zoom, x, y));
-                const auto c = local_of(view.origin, tile_corner(zoom, x + 1.0, y + 1.0));
-                const kui::Point p = view.to_screen(a.east, a.north);
-                const kui::Point q = view.to_screen(c.east, c.north);
-                items.push_back({found->second,
-                                 {{std::min(p.x, q.x), std::min(p.y, q.y)},
-                                  {std::abs(q.x - p.x), std::abs(q.y - p.y)}}});
-            } else if (!failed_.contains(key)) {
-                request({zoom, x, y}, app, arrived);
-            }
-        }
+    const TileRange range{zoom, nw.x, se.x, nw.y, se.y};
+    const bool hold = hold_requests(range, app, arrived);
+    if (!hold)
+        follow_copyright(range, app, arrived);
+    // The middle of the view first.
+    std::vector<Key> keys;
+    for (std::uint32_t y = nw.y; y <= se.y; ++y)
+        for (std::uint32_t x = nw.x; x <= se.x; ++x)
+            keys.emplace_back(zoom, x, y);
+    const auto off_centre = [&](const Key& key) {
+        const auto dx = 2 * static_cast<std::int64_t>(std::get<1>(key)) - nw.x - se.x;
+        const auto dy = 2 * static_cast<std::int64_t>(std::get<2>(key)) - nw.y - se.y;
+        return dx * dx + dy * dy;
+    };
+    std::ranges::stable_sort(keys, {}, off_centre);
+    const bool all_held =
+        std::ranges::all_of(keys, [&](const Key& key) { return tiles_.contains(key); });
+    if (!all_held)
+        add_fallbacks(view, zoom, items);
+    for (const Key& key : keys) {
+        const auto [z, x, y] = key;
+        if (const auto found = tiles_.find(key); found != tiles_.end())
+            items.push_back({found->second, screen_rect(view, z, x, y)});
+        else if (!hold && !failed_.contains(key))
+            request({z, x, y}, app, arrived);
     }
     return items;
+}
+
+bool SatelliteLayer::hold_requests(const TileRange& range, kui::App& app,
+                                   const std::function<void()>& arrived) {
+    const auto now = app.foreground().clock().now();
+    const bool same = last_range_ == range;
+    if (same && now - last_range_at_ >= settle_delay)
+        return false;
+    if (!same) {
+        last_range_ = range;
+        last_range_at_ = now;
+    }
+    if (!settle_timer_) {
+        settle_timer_ = true;
+        (void)app.foreground().post_after(settle_delay, [weak = weak_from_this(), arrived] {
+            const auto layer = weak.lock();
+            if (!layer)
+                return;
+            layer->settle_timer_ = false;
+            if (arrived)
+                arrived();
+        });
+    }
+    return true;
+}
+
+void SatelliteLayer::add_fallbacks(const View& view, std::uint8_t zoom,
+                                   std::vector<DrawItem>& items) const {
+    const kui::Bounds b = view.bounds;
+    std::vector<std::pair<std::uint8_t, DrawItem>> fallbacks;
+    for (const auto& [key, image] : tiles_) {
+        const auto [z, x, y] = key;
+        if (z == zoom)
+            continue;
+        const kui::Bounds r = screen_rect(view, z, x, y);
+        const float w = std::min(r.right(), b.right()) - std::max(r.left(), b.left());
+        const float h = std::min(r.bottom(), b.bottom()) - std::max(r.top(), b.top());
+        if (w > 0 && h > 0)
+            fallbacks.push_back({z, {image, r}});
+    }
+    std::ranges::stable_sort(fallbacks, {}, [](const auto& f) { return f.first; });
+    for (auto& [z, item] : fallbacks)
+        items.push_back(std::move(item));
 }
 
 void SatelliteLayer::follow_copyright(const TileRange& range, kui::App& app,

@@ -168,6 +168,73 @@ TEST(SatelliteTiles, ALayerEvictsItsFolderAtMostOnceEveryFiveMinutes) {
 using testing::LoopbackProxy;
 using testing::png_tile;
 
+// A north-up map around Road America: `metres_per_px` metres a pixel, centred at (400, 300).
+SatelliteLayer::View north_up_view(double metres_per_px) {
+    const auto scale = static_cast<float>(1.0 / metres_per_px);
+    return {.origin = {43.7979, -87.9896},
+            .bounds = {{0, 0}, {800, 600}},
+            .scale_factor = 1.0F,
+            .to_screen =
+                [scale](double east, double north) {
+                    return kui::Point{400.0F + static_cast<float>(east) * scale,
+                                      300.0F - static_cast<float>(north) * scale};
+                },
+            .to_local =
+                [metres_per_px](kui::Point p) {
+                    return telemetry::LocalPoint{(p.x - 400.0) * metres_per_px,
+                                                 (300.0 - p.y) * metres_per_px};
+                }};
+}
+
+TEST(SatelliteTiles, TilesAreAskedForOnceTheViewHasBeenStillAndShowThroughAZoomUntilReplaced) {
+    testing::TemporaryFolder folder;
+    const std::string tile = png_tile(QColor(0, 200, 0));
+    LoopbackProxy proxy([&](const std::string& request) {
+        if (request.find("/viewport?") != std::string::npos)
+            return LoopbackProxy::Reply{
+                .status = 200, .headers = {}, .body = R"({"copyright":null})"};
+        return LoopbackProxy::Reply{
+            .status = 200, .headers = {"Cache-Control: max-age=600"}, .body = tile};
+    });
+    kui::TestApp test_app;
+    auto layer =
+        std::make_shared<SatelliteLayer>(SatelliteSettings{.proxy_url = proxy.url(),
+                                                           .cache_size_bytes = 0,
+                                                           .tile_requests_per_minute = 1000,
+                                                           .metadata_requests_per_minute = 100,
+                                                           .install_id = "id",
+                                                           .cache_folder = folder.path()});
+    int arrivals = 0;
+    const auto prepare = [&](double metres_per_px) {
+        return layer->prepare(north_up_view(metres_per_px), test_app.app(), [&] { ++arrivals; });
+    };
+    EXPECT_TRUE(prepare(2.0).empty());
+    test_app.advance_clock(std::chrono::milliseconds(100));
+    EXPECT_TRUE(prepare(2.0).empty());
+    test_app.run_until_parked();
+    EXPECT_TRUE(proxy.requests().empty()) << "nothing while the view may still move";
+
+    // The quiet time passes: the map is drawn again and asks for its tiles, middle first.
+    test_app.advance_clock(settle_delay);
+    EXPECT_GE(arrivals, 1) << "the settling redraws the map";
+    for (int i = 0; i < 20; ++i) {
+        (void)prepare(2.0);
+        test_app.run_until_parked();
+    }
+    const auto settled = prepare(2.0);
+    ASSERT_FALSE(settled.empty());
+    const std::size_t held = layer->held_tiles();
+    EXPECT_EQ(settled.size(), held);
+
+    // Zoomed out: the new zoom's tiles are not asked for yet, the held ones show meanwhile.
+    const std::size_t asked = proxy.requests().size();
+    const auto zoomed = prepare(8.0);
+    test_app.run_until_parked();
+    EXPECT_EQ(proxy.requests().size(), asked);
+    ASSERT_EQ(zoomed.size(), held);
+    EXPECT_LT(zoomed[0].rect.size.width, settled[0].rect.size.width) << "a finer zoom, shrunk";
+}
+
 TEST(SatelliteTiles, AFetchedTileIsKeptServedFromDiskRevalidatedAndRefetchedWhenDamaged) {
     testing::TemporaryFolder folder;
     const std::string tile = png_tile(QColor(10, 20, 30));

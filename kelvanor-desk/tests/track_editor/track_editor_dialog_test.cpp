@@ -290,10 +290,17 @@ TEST_F(TrackEditorDialogTest, SatelliteImageryComesFromTheProxyOrIsSaidToBeMissi
         w.settle();
         EXPECT_FALSE(editor.read(w.app).satellite_visible());
         ASSERT_TRUE(w.click("Satellite"));
-        for (int i = 0; i < 50 && proxy.requests().empty() == reachable; ++i)
+        EXPECT_TRUE(proxy.requests().empty() || !reachable)
+            << "nothing is asked for before the view has been still";
+        // The view stays still: tiles and the copyright are asked for once it has settled.
+        for (int i = 0; i < 50 && proxy.requests().empty() == reachable; ++i) {
+            w.test_app.advance_clock(settle_delay);
             w.settle();
-        for (int i = 0; i < 20; ++i)
+        }
+        for (int i = 0; i < 20; ++i) {
+            w.test_app.advance_clock(settle_delay);
             w.settle();
+        }
         const TrackEditor& e = editor.read(w.app);
         EXPECT_TRUE(e.satellite_visible());
         EXPECT_EQ(e.satellite()->last_error().has_value(), !reachable);

@@ -4,6 +4,7 @@
 // fetches missing ones from the maps proxy on background tasks (at most eight at once), so a
 // slow or absent proxy never holds up a frame. The latest failure is kept for the map to show.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -85,6 +86,11 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     void request(TileAddress tile, kui::App& app, std::function<void()> arrived);
     // The copyright of the range from what the proxy said of it, or asked for once.
     void follow_copyright(const TileRange& range, kui::App& app, std::function<void()> arrived);
+    // Whether requests wait this frame: until the range has stayed the same for 250 ms, after
+    // which the map is drawn once more.
+    bool hold_requests(const TileRange& range, kui::App& app, const std::function<void()>& arrived);
+    // Held tiles of other zooms under the view, coarsest first, while the view's own are missing.
+    void add_fallbacks(const View& view, std::uint8_t zoom, std::vector<DrawItem>& items) const;
 
     SatelliteSettings settings_;
     std::shared_ptr<MapsRateLimiter> limiter_;
@@ -100,7 +106,13 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     std::optional<std::string> copyright_;
     std::int64_t metadata_retry_at_ = 0;
     bool viewport_running_ = false;
+    std::optional<TileRange> last_range_;
+    std::chrono::steady_clock::time_point last_range_at_{};
+    bool settle_timer_ = false;
 };
+
+// How long a map's tile range must stay the same before tiles and the copyright are asked for.
+inline constexpr auto settle_delay = std::chrono::milliseconds(250);
 
 inline constexpr std::int64_t eviction_interval_s = 300;
 
