@@ -134,7 +134,14 @@ void paint_imagery(const kui::Entity<FinishPointModal>& modal, kui::Window& wind
 void paint_preview(const FinishPointModal& modal, kui::Window& window) {
     const kui::Hsla underlay = design::design_color("panel");
     const kui::Hsla line = design::design_color("foreground");
-    const auto runs = trace_runs(modal, window.scale_factor());
+    PreviewPaintCache& cache = modal.paint_cache();
+    const MapPaintKey key = map_paint_key(modal.viewport(), modal.canvas_bounds(), window);
+    if (cache.key != key) {
+        cache.runs = trace_runs(modal, window.scale_factor());
+        cache.key = key;
+        ++cache.builds;
+    }
+    const auto& runs = cache.runs;
     widgets::stroke_runs(window, runs, underlay, px_of(5.5F, window));
     widgets::stroke_runs(window, runs, line, px_of(2.5F, window));
     if (const auto p = modal.finish_on_screen()) {

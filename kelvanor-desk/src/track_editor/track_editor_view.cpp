@@ -87,29 +87,24 @@ kui::Hsla pedal_colour(PedalState state) {
 // The outline segment by segment: each in the colour of the pedal state at its end, the focused
 // sector's wider in the highlight colour, all over a wider underlay; segments wholly outside the
 // map are left out. Neighbouring segments of one style are stroked together.
-void paint_outline(const TrackEditor& editor, std::optional<std::size_t> focused,
-                   kui::Window& window) {
+std::vector<OutlinePaintCache::Run> outline_runs(const TrackEditor& editor,
+                                                 std::optional<std::size_t> focused,
+                                                 const kui::Window& window) {
+    std::vector<OutlinePaintCache::Run> runs;
     const auto& projected = editor.outline().projected;
     if (projected.size() < 2)
-        return;
+        return runs;
     const kui::Bounds area = editor.canvas_bounds();
     const auto inside = [&](kui::Point p) {
         return p.x >= area.left() && p.x < area.right() && p.y >= area.top() && p.y < area.bottom();
     };
-    const kui::Hsla underlay = design::design_color("panel");
     const SegmentStyle highlighted_style{design::design_color("accent"), px_of(4.0F, window)};
     const float width = px_of(2.5F, window);
-    const float underlay_extra = px_of(3.0F, window);
-    struct Run {
-        std::vector<std::optional<kui::Point>> points;
-        SegmentStyle style;
-    };
-    std::vector<Run> runs;
     std::vector<std::optional<kui::Point>> run;
     SegmentStyle run_style;
     const auto flush = [&] {
         if (run.size() >= 2)
-            runs.push_back({std::move(run), run_style});
+            runs.push_back({std::move(run), run_style.colour, run_style.width});
         run.clear();
     };
     kui::Point before = editor.world_to_screen({projected[0].east, projected[0].north});
@@ -133,11 +128,35 @@ void paint_outline(const TrackEditor& editor, std::optional<std::size_t> focused
         before = p;
     }
     flush();
+    return runs;
+}
+
+std::vector<std::uint64_t> row_points(const TrackEditor& editor) {
+    std::vector<std::uint64_t> points;
+    for (const auto& row : editor.sectors())
+        points.push_back(row.start_sample);
+    return points;
+}
+
+void paint_outline(const TrackEditor& editor, std::optional<std::size_t> focused,
+                   kui::Window& window) {
+    OutlinePaintCache& cache = editor.paint_cache();
+    const MapPaintKey key = map_paint_key(editor.viewport(), editor.canvas_bounds(), window);
+    auto rows = row_points(editor);
+    if (cache.key != key || cache.focused != focused || cache.rows != rows) {
+        cache.runs = outline_runs(editor, focused, window);
+        cache.key = key;
+        cache.focused = focused;
+        cache.rows = std::move(rows);
+        ++cache.builds;
+    }
     // Every underlay first, so that no underlay covers the end of a line drawn before it.
-    for (const Run& r : runs)
-        widgets::stroke_runs(window, r.points, underlay, r.style.width + underlay_extra);
-    for (const Run& r : runs)
-        widgets::stroke_runs(window, r.points, r.style.colour, r.style.width);
+    const kui::Hsla underlay = design::design_color("panel");
+    const float underlay_extra = px_of(3.0F, window);
+    for (const auto& r : cache.runs)
+        widgets::stroke_runs(window, r.points, underlay, r.width + underlay_extra);
+    for (const auto& r : cache.runs)
+        widgets::stroke_runs(window, r.points, r.colour, r.width);
 }
 
 // The tiles the layer holds for this view, beneath the outline; arriving tiles repaint the map.

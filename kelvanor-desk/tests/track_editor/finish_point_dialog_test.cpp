@@ -6,7 +6,9 @@
 #include "kelvanor-desk/track_editor/track_editor.hpp"
 #include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
 #include "kelvanor-desk/track_editor/track_from_lap.hpp"
+#include "kelvanor-desk/track_editor/track_from_outing.hpp"
 #include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "telemetry-lib/laps/geo_math.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "ui-framework/window.hpp"
@@ -246,6 +248,50 @@ TEST_F(FinishPointDialogTest, DraggingTheHandleMovesThePointAndCountsOnlyAfterTh
     EXPECT_EQ(m.lap_count(), counted) << "the last count shows until the new one ends";
     count(modal);
     EXPECT_TRUE(m.lap_count());
+}
+
+// The pointer moving over the map redraws it without building its strokes again; a pan of one
+// pixel builds them anew. Both maps: the dialog's preview and the editor's outline.
+TEST_F(FinishPointDialogTest, MapStrokesAreRebuiltForANewViewOnly) {
+    ASSERT_TRUE(file);
+    auto modal = open();
+    const FinishPointModal& m = modal.read(w.app);
+    const auto pan = [&](auto& entity) {
+        const kui::ScrollWheelEvent event{.position = entity.read(w.app).canvas_bounds().center(),
+                                          .delta = kui::ScrollDelta::pixels({1.0F, 0.0F}),
+                                          .modifiers = {}};
+        w.app.update(entity, [&](auto& e, auto& cx) {
+            if (e.viewport().handle_scroll(event, w.window.line_height()))
+                cx.notify();
+        });
+        w.settle();
+    };
+    const kui::Point centre = m.canvas_bounds().center();
+    std::size_t builds = m.paint_cache().builds;
+    ASSERT_GT(builds, 0u);
+    w.test_app.simulate_mouse_move(w.handle, centre);
+    w.test_app.simulate_mouse_move(w.handle, {centre.x + 5, centre.y});
+    w.settle();
+    ASSERT_TRUE(m.hover());
+    EXPECT_EQ(m.paint_cache().builds, builds) << "a hover repaints the strokes it has";
+    pan(modal);
+    EXPECT_EQ(m.paint_cache().builds, builds + 1);
+
+    orsolt::ui::close_top_dialog(w.window, w.app);
+    const auto track = track_from_outing(*file, "Road America");
+    auto editor = open_track_editor_dialog(prepare_track_editor(*track, std::nullopt, false),
+                                           w.window, w.app);
+    w.settle();
+    const TrackEditor& e = editor.read(w.app);
+    builds = e.paint_cache().builds;
+    ASSERT_GT(builds, 0u);
+    const kui::Point middle = e.canvas_bounds().center();
+    w.test_app.simulate_mouse_move(w.handle, middle);
+    w.test_app.simulate_mouse_move(w.handle, {middle.x + 5, middle.y});
+    w.settle();
+    EXPECT_EQ(e.paint_cache().builds, builds);
+    pan(editor);
+    EXPECT_EQ(e.paint_cache().builds, builds + 1);
 }
 
 TEST_F(FinishPointDialogTest, CreateHandsTheFastestCompleteLapToTheEditorAndCloses) {

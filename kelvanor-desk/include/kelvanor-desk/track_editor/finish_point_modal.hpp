@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kelvanor-desk/track_editor/map_paint_key.hpp"
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
 #include "kelvanor-desk/widgets/track_map_viewport.hpp"
 #include "telemetry-lib/laps/lap.hpp"
@@ -58,6 +59,14 @@ std::optional<telemetry::Point> point_of_local(telemetry::Point origin, telemetr
 
 // What "Create" does with the lap it found: the track editor opens on it.
 using OpenEditorOnLap = std::function<void(const telemetry::Lap& lap, kui::Window&, kui::App&)>;
+
+// The preview's trace on screen, kept while the view, the canvas and the window's scale and rem
+// size stay the same.
+struct PreviewPaintCache {
+    std::optional<MapPaintKey> key;
+    std::vector<std::optional<kui::Point>> runs;
+    std::size_t builds = 0;
+};
 
 class FinishPointModal {
   public:
@@ -117,6 +126,8 @@ class FinishPointModal {
                              kui::App& app, OpenEditorOnLap open_editor);
 
     kui::AnyElement render(kui::Window& window, kui::Context<FinishPointModal>& cx);
+    // Painting fills it; how often it was rebuilt.
+    PreviewPaintCache& paint_cache() const { return paint_cache_; }
 
   private:
     static void start_count(const kui::WeakEntity<FinishPointModal>& modal, kui::App& app);
@@ -144,6 +155,7 @@ class FinishPointModal {
     bool counting_ = false;
     std::optional<kui::Point> hover_;
     bool dragging_ = false;
+    mutable PreviewPaintCache paint_cache_;
 };
 
 // The status line beside "Create": "Select a finish point" without a point, the last count, or

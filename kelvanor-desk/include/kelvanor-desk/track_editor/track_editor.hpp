@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kelvanor-desk/track_editor/editor_outline.hpp"
+#include "kelvanor-desk/track_editor/map_paint_key.hpp"
 #include "kelvanor-desk/track_editor/pedal_states.hpp"
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
 #include "kelvanor-desk/track_editor/sector_entries.hpp"
@@ -66,6 +67,21 @@ PreparedTrackEditor prepare_track_editor(const telemetry::Track& track,
                                          bool editing_existing_track);
 
 inline constexpr const char* track_name_required = "Track name is required";
+
+// The outline's strokes as last built: runs of segments of one colour and width on screen, kept
+// while the view, the window's scale and rem size, the focused sector and the rows stay the same.
+struct OutlinePaintCache {
+    struct Run {
+        std::vector<std::optional<kui::Point>> points;
+        kui::Hsla colour;
+        float width = 0.0F;
+    };
+    std::optional<MapPaintKey> key;
+    std::optional<std::size_t> focused;
+    std::vector<std::uint64_t> rows;
+    std::vector<Run> runs;
+    std::size_t builds = 0;
+};
 
 class TrackEditor {
   public:
@@ -170,6 +186,8 @@ class TrackEditor {
                                   kui::App& app);
 
     kui::AnyElement render(kui::Window& window, kui::Context<TrackEditor>& cx);
+    // Painting fills it; how often it was rebuilt.
+    OutlinePaintCache& paint_cache() const { return paint_cache_; }
 
   private:
     static void on_position_input_event(const kui::Entity<TrackEditor>& editor, PositionInput which,
@@ -199,6 +217,7 @@ class TrackEditor {
     std::shared_ptr<SatelliteLayer> satellite_;
     bool satellite_visible_ = false;
     std::optional<SectorPositionInputs> position_inputs_;
+    mutable OutlinePaintCache paint_cache_;
 };
 
 }  // namespace kelvanor::desk
