@@ -9,7 +9,6 @@
 
 #include "ui-framework/window.hpp"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -39,7 +38,6 @@ std::optional<double> parse_number(std::string_view text) {
     if (whole.empty())
         return std::nullopt;
     char* end = nullptr;
-    errno = 0;
     const double value = std::strtod(whole.c_str(), &end);
     if (end != whole.c_str() + whole.size())
         return std::nullopt;

@@ -231,7 +231,8 @@ void SatelliteLayer::follow_copyright(const TileRange& range, kui::App& app,
         copyright_ = known->second;
         return;
     }
-    if (viewport_running_ || unix_now() < metadata_retry_at_)
+    // A range the proxy failed to name is not asked about again while this map is open.
+    if (viewport_running_ || unix_now() < metadata_retry_at_ || viewport_failed_.contains(range))
         return;
     viewport_running_ = true;
     const auto [zoom, x_from, x_to, y_from, y_to] = range;
@@ -249,6 +250,7 @@ void SatelliteLayer::follow_copyright(const TileRange& range, kui::App& app,
             layer->viewport_running_ = false;
             if (const auto* failed = std::get_if<ViewportFailed>(&outcome)) {
                 layer->last_error_ = failed->error;
+                layer->viewport_failed_.insert(range);
             } else if (const auto* limited = std::get_if<ViewportRateLimited>(&outcome)) {
                 layer->metadata_retry_at_ = limited->retry_at;
             } else {

@@ -103,6 +103,7 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     std::int64_t last_eviction_ = 0;
     bool evicting_ = false;
     std::map<TileRange, std::optional<std::string>> viewport_cache_;
+    std::set<TileRange> viewport_failed_;
     std::optional<std::string> copyright_;
     std::int64_t metadata_retry_at_ = 0;
     bool viewport_running_ = false;
