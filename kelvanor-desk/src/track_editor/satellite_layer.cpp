@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -46,6 +47,11 @@ telemetry::Point geographic(telemetry::Point origin, telemetry::LocalPoint local
 telemetry::LocalPoint local_of(telemetry::Point origin, telemetry::Point p) {
     const double lon_scale = std::cos(origin.lat * std::numbers::pi / 180.0) * metres_per_degree;
     return {(p.lon - origin.lon) * lon_scale, (p.lat - origin.lat) * metres_per_degree};
+}
+
+std::uint64_t next_image_id() {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
 }
 
 // Where a tile lands in the view: the box around its projected corners.
@@ -170,16 +176,40 @@ std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, 
     std::ranges::stable_sort(keys, {}, off_centre);
     const bool all_held =
         std::ranges::all_of(keys, [&](const Key& key) { return tiles_.contains(key); });
+    const std::int64_t now = unix_now();
     if (!all_held)
-        add_fallbacks(view, zoom, items);
+        add_fallbacks(view, zoom, items, now);
     for (const Key& key : keys) {
         const auto [z, x, y] = key;
-        if (const auto found = tiles_.find(key); found != tiles_.end())
-            items.push_back({found->second, screen_rect(view, z, x, y)});
-        else if (!hold && !failed_.contains(key))
+        if (const auto found = tiles_.find(key); found != tiles_.end()) {
+            items.push_back({found->second, screen_rect(view, z, x, y), ids_[key]});
+            last_used_[key] = now;
+        } else if (!hold && !failed_.contains(key)) {
             request({z, x, y}, app, arrived);
+        }
     }
+    limit_memory(keys.size(), now);
     return items;
+}
+
+void SatelliteLayer::limit_memory(std::size_t view_tiles, std::int64_t now) {
+    const std::size_t capacity = view_tiles < 129 ? 256 : view_tiles + 128;
+    if (tiles_.size() <= capacity)
+        return;
+    std::vector<std::pair<std::int64_t, Key>> candidates;
+    for (const auto& [key, image] : tiles_) {
+        const std::int64_t used = last_used_.contains(key) ? last_used_.at(key) : 0;
+        if (used < now)
+            candidates.emplace_back(used, key);
+    }
+    std::ranges::stable_sort(candidates, {}, [](const auto& c) { return c.first; });
+    for (const auto& [used, key] : candidates) {
+        if (tiles_.size() <= capacity)
+            break;
+        tiles_.erase(key);
+        last_used_.erase(key);
+        ids_.erase(key);
+    }
 }
 
 bool SatelliteLayer::hold_requests(const TileRange& range, kui::App& app,
@@ -207,7 +237,7 @@ bool SatelliteLayer::hold_requests(const TileRange& range, kui::App& app,
 }
 
 void SatelliteLayer::add_fallbacks(const View& view, std::uint8_t zoom,
-                                   std::vector<DrawItem>& items) const {
+                                   std::vector<DrawItem>& items, std::int64_t now) {
     const kui::Bounds b = view.bounds;
     std::vector<std::pair<std::uint8_t, DrawItem>> fallbacks;
     for (const auto& [key, image] : tiles_) {
@@ -217,8 +247,10 @@ void SatelliteLayer::add_fallbacks(const View& view, std::uint8_t zoom,
         const kui::Bounds r = screen_rect(view, z, x, y);
         const float w = std::min(r.right(), b.right()) - std::max(r.left(), b.left());
         const float h = std::min(r.bottom(), b.bottom()) - std::max(r.top(), b.top());
-        if (w > 0 && h > 0)
-            fallbacks.push_back({z, {image, r}});
+        if (w > 0 && h > 0) {
+            fallbacks.push_back({z, {image, r, ids_.at(key)}});
+            last_used_[key] = now;
+        }
     }
     std::ranges::stable_sort(fallbacks, {}, [](const auto& f) { return f.first; });
     for (auto& [z, item] : fallbacks)
@@ -295,6 +327,8 @@ void SatelliteLayer::request(TileAddress tile, kui::App& app, std::function<void
             layer->running_.erase(key);
             if (image) {
                 layer->tiles_[key] = image;
+                layer->last_used_[key] = unix_now();
+                layer->ids_[key] = next_image_id();
                 layer->last_error_.reset();
             } else if (error) {
                 layer->failed_.insert(key);  // not asked again while this map is open

@@ -24,7 +24,7 @@ std::uint64_t mix(std::uint64_t value) {
 
 // A tile is one decoded image for as long as a layer holds it.
 std::uint64_t tile_slot(const SatelliteLayer::DrawItem& item) {
-    return mix(reinterpret_cast<std::uintptr_t>(item.image.get()) ^ tile_slot_salt);
+    return mix(item.id ^ tile_slot_salt);
 }
 
 // The tile's place widened to whole device pixels, so that neighbouring tiles overlap by less

@@ -59,6 +59,8 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     struct DrawItem {
         std::shared_ptr<const kui::ImageData> image;
         kui::Bounds rect;
+        // Names this decoded image among every tile of the run (its own layer when painted).
+        std::uint64_t id = 0;
     };
     // How the map places the earth: local metres (east, north) around `origin` to the screen.
     struct View {
@@ -90,13 +92,20 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     // which the map is drawn once more.
     bool hold_requests(const TileRange& range, kui::App& app, const std::function<void()>& arrived);
     // Held tiles of other zooms under the view, coarsest first, while the view's own are missing.
-    void add_fallbacks(const View& view, std::uint8_t zoom, std::vector<DrawItem>& items) const;
+    void add_fallbacks(const View& view, std::uint8_t zoom, std::vector<DrawItem>& items,
+                       std::int64_t now);
+    // Drops the tiles not drawn in this second, least recently drawn first, while more are held
+    // than 256 or the view's tiles and 128 more.
+    void limit_memory(std::size_t view_tiles, std::int64_t now);
 
     SatelliteSettings settings_;
     std::shared_ptr<MapsRateLimiter> limiter_;
     std::map<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>,
              std::shared_ptr<const kui::ImageData>>
         tiles_;
+    // When each held tile was last drawn (Unix seconds), and its image's id.
+    std::map<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>, std::int64_t> last_used_;
+    std::map<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>, std::uint64_t> ids_;
     std::set<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>> running_;
     std::set<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>> failed_;
     std::optional<std::string> last_error_;
