@@ -1,5 +1,6 @@
 #include "kelvanor-desk/track_editor/track_from_lap.hpp"
 
+#include "kelvanor-desk/track_editor/lap_onset_markers.hpp"
 #include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
 #include "kelvanor-desk/track_editor/track_file_save.hpp"
 
@@ -30,6 +31,7 @@ PreparedTrackEditor prepare_track_editor_from_lap(const telemetry::Lap& lap) {
     prepared.outline = build_editor_outline(std::move(points));
     if (auto states = lap_pedal_states(lap); states && states->size() == prepared.outline.size())
         prepared.pedal_states = std::move(*states);
+    prepared.markers = lap_onset_markers(lap, prepared.outline.cumulative_distances);
     return prepared;
 }
 

@@ -347,6 +347,16 @@ TEST(TrackFromLap, TheEditorStartsAtTheLapsFirstPositionWithOneSector) {
     EXPECT_TRUE(prepared.track_name.empty());
     // Pedal states, when the lap has any, come one per outline point.
     EXPECT_TRUE(prepared.pedal_states.empty() || prepared.pedal_states.size() == trace.size());
+    // Road America's lap has its heavy braking zones: each marks a corner along the outline.
+    ASSERT_GE(prepared.markers.size(), 4u);
+    const double length = prepared.outline.cumulative_distances.back();
+    for (std::size_t i = 0; i < prepared.markers.size(); ++i) {
+        EXPECT_GE(prepared.markers[i].distance_m, 0.0);
+        EXPECT_LE(prepared.markers[i].distance_m, length);
+        if (i > 0) {
+            EXPECT_GE(prepared.markers[i].distance_m, prepared.markers[i - 1].distance_m);
+        }
+    }
 }
 
 TEST(TrackFromLap, ARecordedLapsPedalsColourItsOutlinePointByPoint) {
