@@ -1,6 +1,7 @@
 // The track editor over a real outing's outline with satellite imagery from a maps proxy on
 // loopback: one frame of a pan (a touchpad scroll) and one of a wheel zoom, with at least 64
-// decoded tiles held by the layer (target: at most 8 ms a frame).
+// decoded tiles held by the layer (target: at most 8 ms a frame); and a zoom that goes on in one
+// direction, so that no frame repeats the size of the one before.
 
 #include <benchmark/benchmark.h>
 
@@ -81,6 +82,8 @@ struct Session {
         for (int i = 0; i < 4000 && editor->read(app).satellite()->held_tiles() < 64; ++i) {
             if (i % 40 == 39)
                 scroll(kui::ScrollDelta::pixels({60, 30}));
+            // Tiles are asked for once the view has been still for a moment.
+            test_app.advance_clock(settle_delay);
             test_app.run_until_parked();
             test_app.draw(handle);
             std::this_thread::yield();
@@ -140,6 +143,22 @@ void TrackEditorZoomFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(TrackEditorZoomFrame)->Unit(benchmark::kMillisecond);
+
+// A zoom that keeps going: every frame shows the tiles at a size not seen before.
+void TrackEditorSteadyZoomFrame(benchmark::State& state) {
+    Session& s = session();
+    if (!s.ready) {
+        state.SkipWithError("the layer did not gather 64 tiles");
+        return;
+    }
+    int step = 0;
+    for (auto _ : state) {
+        const float lines = (step++ / 20) % 2 == 0 ? 0.05F : -0.05F;
+        s.scroll(kui::ScrollDelta::lines({0, lines}));
+        s.test_app.draw(s.handle);
+    }
+}
+BENCHMARK(TrackEditorSteadyZoomFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/state/workspace_exchange.hpp"
 #include "kelvanor-desk/state/workspaces.hpp"
+#include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "ui-framework/text_element.hpp"
@@ -116,10 +117,10 @@ std::vector<FilesToolbarGroup> render_files_toolbar(std::string_view prefix, kui
                                           CursorAxis::distance, state.axis, app));
     groups[2].title = "Track";
     groups[2].header = header_text(prefix, "loaded-track-name", state.track_header);
-    // The track editor has no save road here yet, so editing opens nothing.
     groups[2].items.push_back(kui::into_any(controls::icon_button(
         kui::SharedString(toolbar_id(prefix, "edit-track")), "icons/figma-pencil.svg",
-        state.edit_label, state.edit_enabled, nothing(), app)));
+        state.edit_label, state.edit_enabled,
+        [](kui::Window& w, kui::App& a) { (void)open_current_track_editor(w, a); }, app)));
     groups[2].items.push_back(button(prefix, "load-track", "Load Track",
                                      "icons/figma-import-diagonal.svg", dispatch<root::LoadTrack>(),
                                      app));

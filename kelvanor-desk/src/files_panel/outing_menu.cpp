@@ -10,9 +10,7 @@
 #include "kelvanor-desk/state/file_dialogs.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
-#include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
-#include "kelvanor-desk/track_editor/track_file_save.hpp"
-#include "kelvanor-desk/track_editor/track_from_outing.hpp"
+#include "kelvanor-desk/track_editor/finish_point_dialog.hpp"
 #include "kelvanor-desk/util/desktop_helpers.hpp"
 #include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -160,20 +158,14 @@ void set_outing_menu_hooks(kui::App& app, OutingMenuHooks hooks) {
     app.set_global(std::move(hooks));
 }
 
-// The track editor over the outline the outing's own path draws; saved, the track becomes the
-// current track (the outings follow it).
+// The finish point dialog over the outing: the track editor opens on the fastest lap its point
+// gives; saved, the track becomes the current track (the outings follow it).
 void create_track_from_outing(const kui::Entity<LoadedOuting>& outing, kui::Window& window,
                               kui::App& app) {
     const LoadedOuting& state = app.read(outing);
     if (!state.telemetry)
         return;
-    const std::string name = state.path.stem().string();
-    auto track = track_from_outing(*state.telemetry, name.empty() ? "Track" : name);
-    if (!track)
-        return;
-    PreparedTrackEditor prepared = prepare_track_editor(*track, std::nullopt, false);
-    prepared.start_save = track_file_save_starter();
-    open_track_editor_dialog(std::move(prepared), window, app);
+    open_finish_point_dialog(state.telemetry, window, app);
 }
 
 std::vector<kui::Entity<LoadedOuting>> extend_candidates(const kui::Entity<LoadedOuting>& outing,

@@ -1,5 +1,9 @@
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
 
+#include "kelvanor-desk/main/global_maps_config.hpp"
+#include "kelvanor-desk/track_editor/maps_install_id.hpp"
+#include "kelvanor-desk/track_editor/satellite_viewport_fetch.hpp"
+
 #include "kelvanor-platform/known_folders.hpp"
 #include "kelvanor-script-modules/sip_hash.hpp"
 #include "ui-framework/app.hpp"
@@ -8,6 +12,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -19,6 +24,7 @@ constexpr double metres_per_degree = 111194.92664455874;
 constexpr double equator_m = 40075016.68557849;
 constexpr std::uint32_t tile_budget = 256;
 constexpr std::size_t most_running = 8;
+constexpr std::size_t most_viewport_ranges = 128;
 
 using Key = std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>;
 
@@ -43,7 +49,35 @@ telemetry::LocalPoint local_of(telemetry::Point origin, telemetry::Point p) {
     return {(p.lon - origin.lon) * lon_scale, (p.lat - origin.lat) * metres_per_degree};
 }
 
+std::uint64_t next_image_id() {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
+
+// Where a tile lands in the view: the box around its projected corners.
+kui::Bounds screen_rect(const SatelliteLayer::View& view, std::uint8_t zoom, std::uint32_t x,
+                        std::uint32_t y) {
+    const auto a = local_of(view.origin, tile_corner(zoom, x, y));
+    const auto c = local_of(view.origin, tile_corner(zoom, x + 1.0, y + 1.0));
+    const kui::Point p = view.to_screen(a.east, a.north);
+    const kui::Point q = view.to_screen(c.east, c.north);
+    return {{std::min(p.x, q.x), std::min(p.y, q.y)}, {std::abs(q.x - p.x), std::abs(q.y - p.y)}};
+}
+
 }  // namespace
+
+std::shared_ptr<SatelliteLayer> make_satellite_layer(kui::App& app) {
+    const auto* maps = app.try_global<GlobalMapsConfig>();
+    if (!maps || maps->satellite_disabled || maps->proxy_url.empty())
+        return nullptr;
+    return std::make_shared<SatelliteLayer>(
+        SatelliteSettings{.proxy_url = maps->proxy_url,
+                          .cache_size_bytes = maps->cache_size_bytes,
+                          .tile_requests_per_minute = maps->tile_requests_per_minute,
+                          .metadata_requests_per_minute = maps->metadata_requests_per_minute,
+                          .install_id = maps_install_id(app),
+                          .cache_folder = tile_cache_folder(maps->proxy_url)});
+}
 
 std::filesystem::path tile_cache_folder(std::string_view proxy_url) {
     script_modules::SipHasher13 hasher;
@@ -78,11 +112,35 @@ telemetry::Point tile_corner(std::uint8_t zoom, double x, double y) {
 
 SatelliteLayer::SatelliteLayer(SatelliteSettings settings)
     : settings_(std::move(settings)),
-      limiter_(std::make_shared<MapsRateLimiter>(settings_.tile_requests_per_minute, 0)) {}
+      limiter_(std::make_shared<MapsRateLimiter>(settings_.tile_requests_per_minute,
+                                                 settings_.metadata_requests_per_minute)) {}
+
+void SatelliteLayer::schedule_eviction(kui::App& app, std::int64_t now) {
+    if (settings_.cache_size_bytes == 0 || evicting_ || now - last_eviction_ < eviction_interval_s)
+        return;
+    last_eviction_ = now;
+    evicting_ = true;
+    app.background().run([weak = weak_from_this(), folder = settings_.cache_folder,
+                          budget = settings_.cache_size_bytes, now, &app] {
+        auto evicted = evict_tile_cache(folder, budget, now);
+        std::optional<std::string> error;
+        if (!evicted)
+            error = evicted.error();
+        app.foreground().post([weak, error] {
+            const auto layer = weak.lock();
+            if (!layer)
+                return;
+            layer->evicting_ = false;
+            if (error)
+                layer->last_error_ = *error;
+        });
+    });
+}
 
 std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, kui::App& app,
                                                               std::function<void()> arrived) {
     std::vector<DrawItem> items;
+    schedule_eviction(app, unix_now());
     const kui::Bounds b = view.bounds;
     if (b.empty())
         return items;
@@ -101,23 +159,145 @@ std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, 
         std::max(std::hypot(right.east - left.east, right.north - left.north), 1.0);
     const std::uint8_t zoom = choose_zoom(w, h, metres / w, (north + south) / 2, tile_budget);
     const TileAddress nw = tile_at(north, west, zoom), se = tile_at(south, east, zoom);
-    for (std::uint32_t y = nw.y; y <= se.y; ++y) {
-        for (std::uint32_t x = nw.x; x <= se.x; ++x) {
-            const Key key{zoom, x, y};
-            if (const auto found = tiles_.find(key); found != tiles_.end()) {
-                const auto a = local_of(view.origin, tile_corner(zoom, x, y));
-                const auto c = local_of(view.origin, tile_corner(zoom, x + 1.0, y + 1.0));
-                const kui::Point p = view.to_screen(a.east, a.north);
-                const kui::Point q = view.to_screen(c.east, c.north);
-                items.push_back({found->second,
-                                 {{std::min(p.x, q.x), std::min(p.y, q.y)},
-                                  {std::abs(q.x - p.x), std::abs(q.y - p.y)}}});
-            } else if (!failed_.contains(key)) {
-                request({zoom, x, y}, app, arrived);
-            }
+    const TileRange range{zoom, nw.x, se.x, nw.y, se.y};
+    const bool hold = hold_requests(range, app, arrived);
+    if (!hold)
+        follow_copyright(range, app, arrived);
+    // The middle of the view first.
+    std::vector<Key> keys;
+    for (std::uint32_t y = nw.y; y <= se.y; ++y)
+        for (std::uint32_t x = nw.x; x <= se.x; ++x)
+            keys.emplace_back(zoom, x, y);
+    const auto off_centre = [&](const Key& key) {
+        const auto dx = 2 * static_cast<std::int64_t>(std::get<1>(key)) - nw.x - se.x;
+        const auto dy = 2 * static_cast<std::int64_t>(std::get<2>(key)) - nw.y - se.y;
+        return dx * dx + dy * dy;
+    };
+    std::ranges::stable_sort(keys, {}, off_centre);
+    const bool all_held =
+        std::ranges::all_of(keys, [&](const Key& key) { return tiles_.contains(key); });
+    const std::int64_t now = unix_now();
+    if (!all_held)
+        add_fallbacks(view, zoom, items, now);
+    for (const Key& key : keys) {
+        const auto [z, x, y] = key;
+        if (const auto found = tiles_.find(key); found != tiles_.end()) {
+            items.push_back({found->second, screen_rect(view, z, x, y), ids_[key]});
+            last_used_[key] = now;
+        } else if (!hold && !failed_.contains(key)) {
+            request({z, x, y}, app, arrived);
         }
     }
+    limit_memory(keys.size(), now);
     return items;
+}
+
+void SatelliteLayer::limit_memory(std::size_t view_tiles, std::int64_t now) {
+    const std::size_t capacity = view_tiles < 129 ? 256 : view_tiles + 128;
+    if (tiles_.size() <= capacity)
+        return;
+    std::vector<std::pair<std::int64_t, Key>> candidates;
+    for (const auto& [key, image] : tiles_) {
+        const std::int64_t used = last_used_.contains(key) ? last_used_.at(key) : 0;
+        if (used < now)
+            candidates.emplace_back(used, key);
+    }
+    std::ranges::stable_sort(candidates, {}, [](const auto& c) { return c.first; });
+    for (const auto& [used, key] : candidates) {
+        if (tiles_.size() <= capacity)
+            break;
+        tiles_.erase(key);
+        last_used_.erase(key);
+        ids_.erase(key);
+    }
+}
+
+bool SatelliteLayer::hold_requests(const TileRange& range, kui::App& app,
+                                   const std::function<void()>& arrived) {
+    const auto now = app.foreground().clock().now();
+    const bool same = last_range_ == range;
+    if (same && now - last_range_at_ >= settle_delay)
+        return false;
+    if (!same) {
+        last_range_ = range;
+        last_range_at_ = now;
+    }
+    if (!settle_timer_) {
+        settle_timer_ = true;
+        (void)app.foreground().post_after(settle_delay, [weak = weak_from_this(), arrived] {
+            const auto layer = weak.lock();
+            if (!layer)
+                return;
+            layer->settle_timer_ = false;
+            if (arrived)
+                arrived();
+        });
+    }
+    return true;
+}
+
+void SatelliteLayer::add_fallbacks(const View& view, std::uint8_t zoom,
+                                   std::vector<DrawItem>& items, std::int64_t now) {
+    const kui::Bounds b = view.bounds;
+    std::vector<std::pair<std::uint8_t, DrawItem>> fallbacks;
+    for (const auto& [key, image] : tiles_) {
+        const auto [z, x, y] = key;
+        if (z == zoom)
+            continue;
+        const kui::Bounds r = screen_rect(view, z, x, y);
+        const float w = std::min(r.right(), b.right()) - std::max(r.left(), b.left());
+        const float h = std::min(r.bottom(), b.bottom()) - std::max(r.top(), b.top());
+        if (w > 0 && h > 0) {
+            fallbacks.push_back({z, {image, r, ids_.at(key)}});
+            last_used_[key] = now;
+        }
+    }
+    std::ranges::stable_sort(fallbacks, {}, [](const auto& f) { return f.first; });
+    for (auto& [z, item] : fallbacks)
+        items.push_back(std::move(item));
+}
+
+void SatelliteLayer::follow_copyright(const TileRange& range, kui::App& app,
+                                      std::function<void()> arrived) {
+    if (const auto known = viewport_cache_.find(range); known != viewport_cache_.end()) {
+        copyright_ = known->second;
+        return;
+    }
+    // A range the proxy failed to name is not asked about again while this map is open.
+    if (viewport_running_ || unix_now() < metadata_retry_at_ || viewport_failed_.contains(range))
+        return;
+    viewport_running_ = true;
+    const auto [zoom, x_from, x_to, y_from, y_to] = range;
+    const ViewportBounds bounds{.north = tile_corner(zoom, 0, y_from).lat,
+                                .south = tile_corner(zoom, 0, y_to + 1.0).lat,
+                                .east = tile_corner(zoom, x_to + 1.0, 0).lon,
+                                .west = tile_corner(zoom, x_from, 0).lon};
+    app.background().run([weak = weak_from_this(), limiter = limiter_, url = settings_.proxy_url,
+                          id = settings_.install_id, range, zoom, bounds, arrived, &app] {
+        auto outcome = fetch_satellite_viewport(url, id, zoom, bounds, *limiter, unix_now());
+        app.foreground().post([weak, range, outcome = std::move(outcome), arrived] {
+            const auto layer = weak.lock();
+            if (!layer)
+                return;
+            layer->viewport_running_ = false;
+            if (const auto* failed = std::get_if<ViewportFailed>(&outcome)) {
+                layer->last_error_ = failed->error;
+                layer->viewport_failed_.insert(range);
+            } else if (const auto* limited = std::get_if<ViewportRateLimited>(&outcome)) {
+                layer->metadata_retry_at_ = limited->retry_at;
+            } else {
+                const auto& loaded = std::get<ViewportLoaded>(outcome);
+                layer->metadata_retry_at_ = 0;
+                layer->copyright_ = loaded.copyright;
+                layer->viewport_cache_[range] = loaded.copyright;
+                if (layer->viewport_cache_.size() > most_viewport_ranges)
+                    layer->viewport_cache_.erase(layer->viewport_cache_.begin());
+                layer->last_error_.reset();
+            }
+            if (arrived)
+                arrived();
+        });
+    });
 }
 
 void SatelliteLayer::request(TileAddress tile, kui::App& app, std::function<void()> arrived) {
@@ -147,6 +327,8 @@ void SatelliteLayer::request(TileAddress tile, kui::App& app, std::function<void
             layer->running_.erase(key);
             if (image) {
                 layer->tiles_[key] = image;
+                layer->last_used_[key] = unix_now();
+                layer->ids_[key] = next_image_id();
                 layer->last_error_.reset();
             } else if (error) {
                 layer->failed_.insert(key);  // not asked again while this map is open

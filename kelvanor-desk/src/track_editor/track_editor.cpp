@@ -1,6 +1,5 @@
 #include "kelvanor-desk/track_editor/track_editor.hpp"
 
-#include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/track_editor/long_axis_angle.hpp"
 #include "kelvanor-desk/track_editor/sector_rows.hpp"
@@ -15,9 +14,7 @@
 #include "ui-framework/window.hpp"
 
 #include <algorithm>
-#include <random>
 
-#include <fmt/format.h>
 #include <string_view>
 
 namespace kelvanor::desk {
@@ -66,33 +63,6 @@ std::vector<EditorSectorEntry> rows_of_sectors(std::span<const telemetry::Sector
     return rows;
 }
 
-// 32 lower-case hexadecimal digits of 128 random bits.
-std::string random_install_id() {
-    std::random_device random;
-    std::string id;
-    for (int i = 0; i < 4; ++i)
-        id += fmt::format("{:08x}", random());
-    return id;
-}
-
-// One id for every map of this run.
-const std::string& install_id() {
-    static const std::string id = random_install_id();
-    return id;
-}
-
-std::shared_ptr<SatelliteLayer> satellite_layer(const kui::App& app) {
-    const auto* maps = app.try_global<GlobalMapsConfig>();
-    if (!maps || maps->satellite_disabled || maps->proxy_url.empty())
-        return nullptr;
-    return std::make_shared<SatelliteLayer>(
-        SatelliteSettings{.proxy_url = maps->proxy_url,
-                          .cache_size_bytes = maps->cache_size_bytes,
-                          .tile_requests_per_minute = maps->tile_requests_per_minute,
-                          .install_id = install_id(),
-                          .cache_folder = tile_cache_folder(maps->proxy_url)});
-}
-
 }  // namespace
 
 PreparedTrackEditor prepare_track_editor(const telemetry::Track& track,
@@ -118,6 +88,9 @@ TrackEditor::TrackEditor(PreparedTrackEditor prepared)
       opened_sectors_(std::move(prepared.sectors)),
       extra_sections_(std::move(prepared.extra_sections)),
       markers_(std::move(prepared.markers)) {
+    // Pedal states are only used when there is exactly one per outline point.
+    if (prepared.pedal_states.size() == outline_.size())
+        pedal_states_ = std::move(prepared.pedal_states);
     const auto points = world_points(outline_);
     viewport_ = widgets::TrackMapViewport::with_points(points);
     set_rotation(prepared.rotation_degrees);
@@ -134,7 +107,7 @@ kui::Entity<TrackEditor> TrackEditor::create(PreparedTrackEditor prepared, kui::
     auto rows = rows_of_sectors(sectors, *points, window, app);
     app.update(editor, [&](TrackEditor& e, kui::Context<TrackEditor>&) {
         e.name_input_ = std::move(name);
-        e.satellite_ = satellite_layer(app);
+        e.satellite_ = make_satellite_layer(app);
         e.sectors_ = std::move(rows);
         e.opened_sectors_.clear();
     });

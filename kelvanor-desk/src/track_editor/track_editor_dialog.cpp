@@ -1,5 +1,7 @@
 #include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
 
+#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/track_editor/track_file_save.hpp"
 #include "ui-framework/into_element.hpp"
 
 namespace kelvanor::desk {
@@ -48,6 +50,18 @@ kui::Entity<TrackEditor> open_track_editor_dialog(PreparedTrackEditor prepared, 
         [capture](kui::Window& w, kui::App& a) { return track_editor_dialog_form(capture, w, a); },
         window, app);
     return editor;
+}
+
+std::optional<kui::Entity<TrackEditor>> open_current_track_editor(kui::Window& window,
+                                                                  kui::App& app) {
+    const auto* global = app.try_global<GlobalTrack>();
+    if (!global || !global->track || !global->track->track ||
+        global->track->track->points().size() < 2)
+        return std::nullopt;
+    const CurrentTrack& current = *global->track;
+    PreparedTrackEditor prepared = prepare_track_editor(*current.track, current.source_path, true);
+    prepared.start_save = track_file_save_starter();
+    return open_track_editor_dialog(std::move(prepared), window, app);
 }
 
 DialogForm track_editor_dialog_form(const TrackEditorDialogCapture& capture, kui::Window&,

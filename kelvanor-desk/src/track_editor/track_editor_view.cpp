@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk/track_editor/track_editor.hpp"
 
+#include "kelvanor-desk/track_editor/satellite_tile_painting.hpp"
 #include "kelvanor-desk/track_editor/sector_row_state.hpp"
 #include "kelvanor-desk/track_editor/sector_rows.hpp"
 #include "kelvanor-desk/widgets/map_strokes.hpp"
@@ -18,6 +19,8 @@
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
+
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -57,45 +60,103 @@ std::optional<std::size_t> focused_sector(const TrackEditor& editor, const kui::
     return std::nullopt;
 }
 
-// The outline in runs of one sector each: the focused sector's wider and in the highlight colour.
-void paint_outline(const TrackEditor& editor, std::optional<std::size_t> focused,
-                   kui::Window& window) {
+struct SegmentStyle {
+    kui::Hsla colour;
+    float width = 0.0F;
+    friend bool operator==(const SegmentStyle&, const SegmentStyle&) = default;
+};
+
+// A segment's colour from the pedal state at its end point. Pedal colours fade with how hard the
+// pedal is pressed; the fade is kept to 1/64 steps so that neighbouring segments share strokes.
+kui::Hsla pedal_colour(PedalState state) {
+    switch (state.kind) {
+        case PedalKind::unknown:
+            return design::design_color("muted");
+        case PedalKind::neither:
+            return design::design_color("foreground");
+        case PedalKind::throttle:
+        case PedalKind::brake: {
+            const float alpha = std::round(pedal_alpha(state.intensity) * 64.0F) / 64.0F;
+            return design::design_color(state.kind == PedalKind::throttle ? "success" : "danger")
+                .opacity(alpha);
+        }
+    }
+    return design::design_color("muted");
+}
+
+// The outline segment by segment: each in the colour of the pedal state at its end, the focused
+// sector's wider in the highlight colour, all over a wider underlay; segments wholly outside the
+// map are left out. Neighbouring segments of one style are stroked together.
+std::vector<OutlinePaintCache::Run> outline_runs(const TrackEditor& editor,
+                                                 std::optional<std::size_t> focused,
+                                                 const kui::Window& window) {
+    std::vector<OutlinePaintCache::Run> runs;
     const auto& projected = editor.outline().projected;
     if (projected.size() < 2)
-        return;
+        return runs;
     const kui::Bounds area = editor.canvas_bounds();
     const auto inside = [&](kui::Point p) {
         return p.x >= area.left() && p.x < area.right() && p.y >= area.top() && p.y < area.bottom();
     };
-    const kui::Hsla underlay = design::design_color("panel");
-    const kui::Hsla line = design::design_color("foreground");
-    const kui::Hsla highlight = design::design_color("accent");
+    const SegmentStyle highlighted_style{design::design_color("accent"), px_of(4.0F, window)};
     const float width = px_of(2.5F, window);
-    const float wide = px_of(4.0F, window);
-    std::vector<std::optional<kui::Point>> plain, lit;
+    std::vector<std::optional<kui::Point>> run;
+    SegmentStyle run_style;
+    const auto flush = [&] {
+        if (run.size() >= 2)
+            runs.push_back({std::move(run), run_style.colour, run_style.width});
+        run.clear();
+    };
     kui::Point before = editor.world_to_screen({projected[0].east, projected[0].north});
     for (std::size_t i = 1; i < projected.size(); ++i) {
         const kui::Point p = editor.world_to_screen({projected[i].east, projected[i].north});
-        const auto sector = segment_sector(editor.sectors(), i);
-        const bool highlighted = focused ? sector == focused : editor.sectors().empty();
-        auto& run = highlighted ? lit : plain;
-        auto& other = highlighted ? plain : lit;
         if (inside(before) || inside(p)) {
-            if (run.empty() || !run.back() || run.back()->x != before.x ||
-                run.back()->y != before.y) {
-                run.emplace_back(std::nullopt);
+            const auto sector = segment_sector(editor.sectors(), i);
+            const bool highlighted = focused ? sector == focused : editor.sectors().empty();
+            const SegmentStyle style =
+                highlighted ? highlighted_style
+                            : SegmentStyle{pedal_colour(editor.pedal_state(i)), width};
+            if (run.empty() || !(style == run_style)) {
+                flush();
+                run_style = style;
                 run.emplace_back(before);
             }
             run.emplace_back(p);
+        } else {
+            flush();
         }
-        if (!other.empty() && other.back())
-            other.emplace_back(std::nullopt);
         before = p;
     }
-    widgets::stroke_runs(window, plain, underlay, width + px_of(3.0F, window));
-    widgets::stroke_runs(window, lit, underlay, wide + px_of(3.0F, window));
-    widgets::stroke_runs(window, plain, line, width);
-    widgets::stroke_runs(window, lit, highlight, wide);
+    flush();
+    return runs;
+}
+
+std::vector<std::uint64_t> row_points(const TrackEditor& editor) {
+    std::vector<std::uint64_t> points;
+    for (const auto& row : editor.sectors())
+        points.push_back(row.start_sample);
+    return points;
+}
+
+void paint_outline(const TrackEditor& editor, std::optional<std::size_t> focused,
+                   kui::Window& window) {
+    OutlinePaintCache& cache = editor.paint_cache();
+    const MapPaintKey key = map_paint_key(editor.viewport(), editor.canvas_bounds(), window);
+    auto rows = row_points(editor);
+    if (cache.key != key || cache.focused != focused || cache.rows != rows) {
+        cache.runs = outline_runs(editor, focused, window);
+        cache.key = key;
+        cache.focused = focused;
+        cache.rows = std::move(rows);
+        ++cache.builds;
+    }
+    // Every underlay first, so that no underlay covers the end of a line drawn before it.
+    const kui::Hsla underlay = design::design_color("panel");
+    const float underlay_extra = px_of(3.0F, window);
+    for (const auto& r : cache.runs)
+        widgets::stroke_runs(window, r.points, underlay, r.width + underlay_extra);
+    for (const auto& r : cache.runs)
+        widgets::stroke_runs(window, r.points, r.colour, r.width);
 }
 
 // The tiles the layer holds for this view, beneath the outline; arriving tiles repaint the map.
@@ -121,8 +182,7 @@ void paint_imagery(const kui::Entity<TrackEditor>& editor, kui::Window& window, 
     auto items = e.satellite()->prepare(view, app, [weak, &app] {
         (void)app.update(weak, [](TrackEditor&, kui::Context<TrackEditor>& cx) { cx.notify(); });
     });
-    for (auto& item : items)
-        window.paint_image(std::move(item.image), item.rect);
+    paint_satellite_tiles(window, items);
 }
 
 kui::Canvas outline_canvas(const Weak& weak, std::optional<std::size_t> focused) {
@@ -234,6 +294,14 @@ kui::Div map_area(const TrackEditor& editor, std::optional<std::size_t> focused,
                           .bg(design::design_color("foreground")));
         }
         // Where no imagery can be had the map says why, once, and goes on without it.
+        // The imagery's attribution, as the proxy names it for the area shown.
+        if (editor.satellite_visible() && editor.satellite()->copyright())
+            map.child(kui::div()
+                          .absolute()
+                          .right(kui::px(px_of(8.0F, window)))
+                          .bottom(kui::px(px_of(4.0F, window)))
+                          .text_color(design::design_color("support"))
+                          .child(kui::text(kui::SharedString(*editor.satellite()->copyright()))));
         if (editor.satellite_visible() && editor.satellite()->last_error())
             map.child(kui::div()
                           .absolute()
@@ -325,6 +393,31 @@ kui::Div rotation_bar(const TrackEditor& editor, const Weak& weak, kui::Window& 
     return bar;
 }
 
+// The row's lap distance from the start/finish line and its coordinates; a label turns to the
+// danger colour while its value is refused.
+kui::Div position_form(const SectorPositionInputs& inputs, bool start_finish, kui::Window& window,
+                       kui::App& app) {
+    auto form = kui::div();
+    form.flex().flex_col().gap(kui::px(px_of(4.0F, window))).p(kui::px(px_of(6.0F, window)));
+    struct Field {
+        PositionInput which;
+        const char* label;
+    };
+    for (const Field field : {Field{PositionInput::lap_distance, "Lap distance (m)"},
+                              Field{PositionInput::latitude, "Latitude"},
+                              Field{PositionInput::longitude, "Longitude"}}) {
+        // The start/finish line lies at lap distance 0 by definition.
+        if (start_finish && field.which == PositionInput::lap_distance)
+            continue;
+        form.child(kui::div()
+                       .text_color(design::design_color(inputs.is_invalid(field.which) ? "danger"
+                                                                                       : "support"))
+                       .child(kui::text(field.label)));
+        form.child(kit::Input(inputs.input(field.which)).render(window, app));
+    }
+    return form;
+}
+
 kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focused,
                      const Weak& weak, kui::Window& window, kui::App& app) {
     auto list = kui::div();
@@ -354,6 +447,21 @@ kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focus
             line.child(kui::div()
                            .text_color(design::design_color("muted"))
                            .child(kui::text(kui::SharedString(*hint))));
+        const bool positioning = editor.position_row() == row;
+        line.child(kit::Button(kui::ElementId(kui::SharedString("set-position"), row))
+                       .label("Set position")
+                       .selected(positioning)
+                       .on_click([weak, row, positioning](const kui::ClickEvent&, kui::Window& w,
+                                                          kui::App& a) {
+                           const auto e = weak.upgrade();
+                           if (!e)
+                               return;
+                           if (positioning)
+                               TrackEditor::close_position_form(*e, a);
+                           else
+                               TrackEditor::open_position_form(*e, row, w, a);
+                       })
+                       .render(window, app));
         line.child(kit::Button(fmt::format("track-editor-remove-sector-{}", row))
                        .label("Remove sector")
                        .disabled(!sector_row_deletable(row))
@@ -367,6 +475,8 @@ kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focus
                        })
                        .render(window, app));
         list.child(std::move(line));
+        if (positioning)
+            list.child(position_form(*editor.position_inputs(), row == 0, window, app));
     }
     return list;
 }

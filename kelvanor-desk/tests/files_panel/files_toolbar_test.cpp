@@ -4,8 +4,12 @@
 
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/persistence/persistent_storage.hpp"
+#include "kelvanor-desk/persistence/preferences_writer.hpp"
+#include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -30,6 +34,27 @@ TEST(FilesToolbar, TheTrackGroupFollowsTheCurrentTrack) {
     EXPECT_TRUE(state.edit_enabled);
     EXPECT_FALSE(state.upload_enabled) << "no cloud session";
     EXPECT_EQ(toolbar_id("expanded", "load-track"), "expanded-toolbox-load-track");
+}
+
+TEST(FilesToolbar, EditTrackOpensTheEditorOnTheCurrentTrack) {
+    PanelWindow w({1200, 900});
+    testing::TemporaryFolder folder;
+    PreferencesWriter writer([&] { return folder.path() / "state"; });
+    w.app.set_global(PersistentStorage::load_from({.own = folder.path() / "state"}, writer));
+    install_last_used_folders(w.app);
+    w.settle();
+    track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                                        .source_path = "/tracks/circuit.ktrck"},
+                           false, false, w.app);
+    w.settle();
+    const std::string name = current_track_handle(w.app)->name();
+    const auto* edit = w.node(kui::AccessRole::button, "Edit track: " + name);
+    ASSERT_NE(edit, nullptr);
+    w.click(*edit);
+    w.settle();
+    ASSERT_EQ(w.dialog_count(), 1u);
+    EXPECT_NE(w.node(kui::AccessRole::label, "Edit Track"), nullptr);
+    EXPECT_NE(w.node(kui::AccessRole::button, "Save"), nullptr) << "it saves to its own file";
 }
 
 TEST(FilesToolbar, ThePanelDrawsTheToolsAndACursorButtonMovesTheAxis) {

@@ -10,7 +10,10 @@
 #include "kelvanor-desk/persistence/preferences_writer.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
+#include "kelvanor-desk/track_editor/finish_point_dialog.hpp"
+#include "kelvanor-desk/track_editor/track_from_lap.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "orsolt-ui/input/input_state.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/laps/lap_type.hpp"
 #include "telemetry-lib/track/track_file.hpp"
@@ -106,7 +109,64 @@ bool click_button(PanelWindow& w, std::string_view label) {
     return true;
 }
 
-// Saving the editor opened on the file writes the track, installs it and times the outings again.
+void type_text(const kui::Entity<orsolt::ui::InputState>& input, const std::string& text,
+               PanelWindow& w) {
+    w.app.update(input,
+                 [&](orsolt::ui::InputState& state, kui::Context<orsolt::ui::InputState>& cx) {
+                     state.set_value(text, w.window, cx);
+                 });
+}
+
+// The finish point dialog over the outing's file, the point typed and "Create" pressed: the
+// track editor opens on the fastest lap the point gives and is named as typed.
+std::optional<kui::Entity<TrackEditor>> create_with_finish(const telemetry::FileHandle& file,
+                                                           telemetry::Point finish,
+                                                           const std::string& name,
+                                                           PanelWindow& w) {
+    std::optional<kui::Entity<TrackEditor>> editor;
+    auto modal = open_finish_point_dialog(
+        file, w.window, w.app, [&](const telemetry::Lap& lap, kui::Window& win, kui::App& a) {
+            editor = open_track_editor_on_lap(lap, win, a);
+        });
+    const FinishPointModal& m = w.app.read(modal);
+    type_text(m.latitude_input(), coordinate_text(finish.lat), w);
+    type_text(m.longitude_input(), coordinate_text(finish.lon), w);
+    w.test_app.advance_clock(lap_count_delay);
+    w.settle();
+    if (!click_button(w, "Create"))
+        return std::nullopt;
+    for (int i = 0; i < 100 && !editor; ++i)
+        w.settle();
+    if (editor && editor->read(w.app).name_input())
+        type_text(*editor->read(w.app).name_input(), name, w);
+    return editor;
+}
+
+telemetry::Point first_position(const telemetry::TelemetryFile& file) {
+    for (std::uint64_t i = 0; i < file.sample_count(); ++i)
+        if (auto at = file.position_at_sample(i))
+            return *at;
+    return {};
+}
+
+// The file's own finish point, or else its first position.
+telemetry::Point recorded_finish(const telemetry::TelemetryFile& file) {
+    return file.finish_point().value_or(first_position(file));
+}
+
+TEST(OutingMenu, CreateTrackFromFileAsksForTheFinishPointOfThatFile) {
+    PanelWindow w({1200, 900});
+    auto outing = w.add(circuit_outing(3), "outing");
+    auto menu = outing_menu(orsolt::ui::PopupMenu(), outing, w.panel.downgrade(), w.window, w.app);
+    click(menu, "Create Track from File", w);
+    ASSERT_EQ(w.dialog_count(), 1u);
+    EXPECT_TRUE(w.node(kui::AccessRole::label, "Choose Finish Point"));
+    EXPECT_TRUE(w.node(kui::AccessRole::button, "Create"));
+    EXPECT_EQ(current_track_handle(w.app), nullptr) << "nothing is installed before the save";
+}
+
+// Saving the editor opened from the finish point dialog writes the track, installs it and times
+// the outings again.
 TEST(OutingMenu, ATrackCreatedFromTheFileIsSavedAndTimesTheOutingsAgainstIt) {
     PanelWindow w({1200, 900});
     testing::TemporaryFolder folder;
@@ -115,9 +175,9 @@ TEST(OutingMenu, ATrackCreatedFromTheFileIsSavedAndTimesTheOutingsAgainstIt) {
     dialog.install(w.app);
     auto outing = w.add(circuit_outing(3), "outing");
     ASSERT_EQ(w.app.read(outing).laps.size(), 1u);
-    auto menu = outing_menu(orsolt::ui::PopupMenu(), outing, w.panel.downgrade(), w.window, w.app);
-    click(menu, "Create Track from File", w);
-    EXPECT_EQ(w.dialog_count(), 1u);
+    const auto& file = w.app.read(outing).telemetry;
+    ASSERT_TRUE(create_with_finish(file, recorded_finish(*file), "outing", w));
+    EXPECT_EQ(w.dialog_count(), 1u) << "the editor replaced the finish point dialog";
     EXPECT_EQ(current_track_handle(w.app), nullptr) << "nothing is installed before the save";
 
     ASSERT_TRUE(click_button(w, "Save As"));
@@ -162,8 +222,9 @@ TEST(OutingMenu, TheLapsOfARealOutingAreDetectedAgainstItsSavedTrack) {
     auto loaded = w.load(testing::testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo"));
     ASSERT_TRUE(loaded) << loaded.error();
     const auto outing = *loaded;
-    auto menu = outing_menu(orsolt::ui::PopupMenu(), outing, w.panel.downgrade(), w.window, w.app);
-    click(menu, "Create Track from File", w);
+    // Where the outing starts: the car leaves there, laps once and comes back past it.
+    const auto& file = w.app.read(outing).telemetry;
+    ASSERT_TRUE(create_with_finish(file, first_position(*file), "Road America", w));
     ASSERT_TRUE(click_button(w, "Save As"));
     w.settle();
 

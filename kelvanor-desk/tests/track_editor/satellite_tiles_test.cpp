@@ -2,7 +2,9 @@
 // replies, the disk cache's bound, and whole fetches against a proxy on loopback that serves
 // generated tiles.
 
+#include "kelvanor-desk/track_editor/satellite_layer.hpp"
 #include "kelvanor-desk/track_editor/satellite_tile_fetch.hpp"
+#include "ui-framework/test_app.hpp"
 
 #include "support/temporary_folder.hpp"
 #include "track_editor/loopback_proxy.hpp"
@@ -117,8 +119,121 @@ TEST(SatelliteTiles, EvictionDropsExpiredTilesFirstThenTheLeastRecentlyUsed) {
     EXPECT_FALSE(unmarked->storable);
 }
 
+TEST(SatelliteTiles, ALayerEvictsItsFolderAtMostOnceEveryFiveMinutes) {
+    testing::TemporaryFolder folder;
+    kui::TestApp test_app;
+    const TileAddress old_tile{3, 1, 1};
+    const auto fill = [&] {
+        ASSERT_TRUE(
+            write_tile_metadata(tile_paths(folder.path(), old_tile).metadata, entry(600, 10, 500)));
+        std::ofstream(tile_paths(folder.path(), old_tile).tile) << std::string(600, 'x');
+    };
+    fill();
+    auto layer =
+        std::make_shared<SatelliteLayer>(SatelliteSettings{.proxy_url = "http://127.0.0.1:1",
+                                                           .cache_size_bytes = 100,
+                                                           .tile_requests_per_minute = 10,
+                                                           .install_id = "id",
+                                                           .cache_folder = folder.path()});
+    const std::int64_t now = 10'000;
+    layer->schedule_eviction(test_app.app(), now);
+    EXPECT_TRUE(layer->evicting());
+    test_app.run_until_parked();
+    EXPECT_FALSE(layer->evicting());
+    EXPECT_FALSE(std::filesystem::exists(tile_paths(folder.path(), old_tile).tile))
+        << "over its budget, the folder is evicted";
+
+    // Within five minutes of the last run nothing is started; after them the next one is.
+    fill();
+    layer->schedule_eviction(test_app.app(), now + eviction_interval_s - 1);
+    EXPECT_FALSE(layer->evicting());
+    test_app.run_until_parked();
+    EXPECT_TRUE(std::filesystem::exists(tile_paths(folder.path(), old_tile).tile));
+    layer->schedule_eviction(test_app.app(), now + eviction_interval_s);
+    test_app.run_until_parked();
+    EXPECT_FALSE(std::filesystem::exists(tile_paths(folder.path(), old_tile).tile));
+
+    // Without a disk cache there is nothing to keep small.
+    fill();
+    auto uncached =
+        std::make_shared<SatelliteLayer>(SatelliteSettings{.proxy_url = "http://127.0.0.1:1",
+                                                           .cache_size_bytes = 0,
+                                                           .tile_requests_per_minute = 10,
+                                                           .install_id = "id",
+                                                           .cache_folder = folder.path()});
+    uncached->schedule_eviction(test_app.app(), now);
+    EXPECT_FALSE(uncached->evicting());
+}
+
 using testing::LoopbackProxy;
 using testing::png_tile;
+
+// A north-up map around Road America: `metres_per_px` metres a pixel, centred at (400, 300).
+SatelliteLayer::View north_up_view(double metres_per_px) {
+    const auto scale = static_cast<float>(1.0 / metres_per_px);
+    return {.origin = {43.7979, -87.9896},
+            .bounds = {{0, 0}, {800, 600}},
+            .scale_factor = 1.0F,
+            .to_screen =
+                [scale](double east, double north) {
+                    return kui::Point{400.0F + static_cast<float>(east) * scale,
+                                      300.0F - static_cast<float>(north) * scale};
+                },
+            .to_local =
+                [metres_per_px](kui::Point p) {
+                    return telemetry::LocalPoint{(p.x - 400.0) * metres_per_px,
+                                                 (300.0 - p.y) * metres_per_px};
+                }};
+}
+
+TEST(SatelliteTiles, TilesAreAskedForOnceTheViewHasBeenStillAndShowThroughAZoomUntilReplaced) {
+    testing::TemporaryFolder folder;
+    const std::string tile = png_tile(QColor(0, 200, 0));
+    LoopbackProxy proxy([&](const std::string& request) {
+        if (request.find("/viewport?") != std::string::npos)
+            return LoopbackProxy::Reply{
+                .status = 200, .headers = {}, .body = R"({"copyright":null})"};
+        return LoopbackProxy::Reply{
+            .status = 200, .headers = {"Cache-Control: max-age=600"}, .body = tile};
+    });
+    kui::TestApp test_app;
+    auto layer =
+        std::make_shared<SatelliteLayer>(SatelliteSettings{.proxy_url = proxy.url(),
+                                                           .cache_size_bytes = 0,
+                                                           .tile_requests_per_minute = 1000,
+                                                           .metadata_requests_per_minute = 100,
+                                                           .install_id = "id",
+                                                           .cache_folder = folder.path()});
+    int arrivals = 0;
+    const auto prepare = [&](double metres_per_px) {
+        return layer->prepare(north_up_view(metres_per_px), test_app.app(), [&] { ++arrivals; });
+    };
+    EXPECT_TRUE(prepare(2.0).empty());
+    test_app.advance_clock(std::chrono::milliseconds(100));
+    EXPECT_TRUE(prepare(2.0).empty());
+    test_app.run_until_parked();
+    EXPECT_TRUE(proxy.requests().empty()) << "nothing while the view may still move";
+
+    // The quiet time passes: the map is drawn again and asks for its tiles, middle first.
+    test_app.advance_clock(settle_delay);
+    EXPECT_GE(arrivals, 1) << "the settling redraws the map";
+    for (int i = 0; i < 20; ++i) {
+        (void)prepare(2.0);
+        test_app.run_until_parked();
+    }
+    const auto settled = prepare(2.0);
+    ASSERT_FALSE(settled.empty());
+    const std::size_t held = layer->held_tiles();
+    EXPECT_EQ(settled.size(), held);
+
+    // Zoomed out: the new zoom's tiles are not asked for yet, the held ones show meanwhile.
+    const std::size_t asked = proxy.requests().size();
+    const auto zoomed = prepare(8.0);
+    test_app.run_until_parked();
+    EXPECT_EQ(proxy.requests().size(), asked);
+    ASSERT_EQ(zoomed.size(), held);
+    EXPECT_LT(zoomed[0].rect.size.width, settled[0].rect.size.width) << "a finer zoom, shrunk";
+}
 
 TEST(SatelliteTiles, AFetchedTileIsKeptServedFromDiskRevalidatedAndRefetchedWhenDamaged) {
     testing::TemporaryFolder folder;

@@ -271,7 +271,10 @@ TEST_F(TrackEditorDialogTest, SatelliteImageryComesFromTheProxyOrIsSaidToBeMissi
     ::setenv("XDG_DATA_HOME", folder.path().c_str(),
              1);  // the tile cache lives in the test's folder
     const std::string tile = testing::png_tile(QColor(0, 200, 0));
-    testing::LoopbackProxy proxy([&](const std::string&) {
+    testing::LoopbackProxy proxy([&](const std::string& request) {
+        if (request.find("/v1/satellite/viewport?") != std::string::npos)
+            return testing::LoopbackProxy::Reply{
+                .status = 200, .headers = {}, .body = R"({"copyright":"Imagery test"})"};
         return testing::LoopbackProxy::Reply{
             .status = 200, .headers = {"Cache-Control: max-age=600"}, .body = tile};
     });
@@ -287,13 +290,22 @@ TEST_F(TrackEditorDialogTest, SatelliteImageryComesFromTheProxyOrIsSaidToBeMissi
         w.settle();
         EXPECT_FALSE(editor.read(w.app).satellite_visible());
         ASSERT_TRUE(w.click("Satellite"));
-        for (int i = 0; i < 50 && proxy.requests().empty() == reachable; ++i)
+        EXPECT_TRUE(proxy.requests().empty() || !reachable)
+            << "nothing is asked for before the view has been still";
+        // The view stays still: tiles and the copyright are asked for once it has settled.
+        for (int i = 0; i < 50 && proxy.requests().empty() == reachable; ++i) {
+            w.test_app.advance_clock(settle_delay);
             w.settle();
-        for (int i = 0; i < 20; ++i)
+        }
+        for (int i = 0; i < 20; ++i) {
+            w.test_app.advance_clock(settle_delay);
             w.settle();
+        }
         const TrackEditor& e = editor.read(w.app);
         EXPECT_TRUE(e.satellite_visible());
         EXPECT_EQ(e.satellite()->last_error().has_value(), !reachable);
+        EXPECT_EQ(e.satellite()->copyright(),
+                  reachable ? std::optional<std::string>("Imagery test") : std::nullopt);
         const kui::Bounds map = e.canvas_bounds();
         kui::FrameImage frame = w.window.capture_frame(w.app);
         const auto pixel =

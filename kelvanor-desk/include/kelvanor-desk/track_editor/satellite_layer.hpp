@@ -4,6 +4,7 @@
 // fetches missing ones from the maps proxy on background tasks (at most eight at once), so a
 // slow or absent proxy never holds up a frame. The latest failure is kept for the map to show.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -41,9 +42,15 @@ struct SatelliteSettings {
     std::string proxy_url;
     std::uint64_t cache_size_bytes = 0;
     std::uint32_t tile_requests_per_minute = 0;
+    std::uint32_t metadata_requests_per_minute = 0;
     std::string install_id;
     std::filesystem::path cache_folder;
 };
+
+class SatelliteLayer;
+// The layer of the program's maps proxy setting; none when no proxy is set or the satellite map
+// is switched off.
+std::shared_ptr<SatelliteLayer> make_satellite_layer(kui::App& app);
 
 class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
   public:
@@ -52,6 +59,8 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     struct DrawItem {
         std::shared_ptr<const kui::ImageData> image;
         kui::Bounds rect;
+        // Names this decoded image among every tile of the run (its own layer when painted).
+        std::uint64_t id = 0;
     };
     // How the map places the earth: local metres (east, north) around `origin` to the screen.
     struct View {
@@ -65,19 +74,56 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     // `arrived` runs on the UI thread when one comes in.
     std::vector<DrawItem> prepare(const View& view, kui::App& app, std::function<void()> arrived);
     const std::optional<std::string>& last_error() const { return last_error_; }
+    // The copyright of the imagery of the range last shown, as the proxy names it.
+    const std::optional<std::string>& copyright() const { return copyright_; }
     std::size_t held_tiles() const { return tiles_.size(); }
+    // Keeps the disk cache under its budget in the background, at most once every 300 s while
+    // the layer is drawn (the first time at its first frame); never without a disk cache.
+    void schedule_eviction(kui::App& app, std::int64_t now);
+    bool evicting() const { return evicting_; }
 
   private:
+    using TileRange = std::tuple<std::uint8_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                                 std::uint32_t>;  // zoom, x from, x to, y from, y to
     void request(TileAddress tile, kui::App& app, std::function<void()> arrived);
+    // The copyright of the range from what the proxy said of it, or asked for once.
+    void follow_copyright(const TileRange& range, kui::App& app, std::function<void()> arrived);
+    // Whether requests wait this frame: until the range has stayed the same for 250 ms, after
+    // which the map is drawn once more.
+    bool hold_requests(const TileRange& range, kui::App& app, const std::function<void()>& arrived);
+    // Held tiles of other zooms under the view, coarsest first, while the view's own are missing.
+    void add_fallbacks(const View& view, std::uint8_t zoom, std::vector<DrawItem>& items,
+                       std::int64_t now);
+    // Drops the tiles not drawn in this second, least recently drawn first, while more are held
+    // than 256 or the view's tiles and 128 more.
+    void limit_memory(std::size_t view_tiles, std::int64_t now);
 
     SatelliteSettings settings_;
     std::shared_ptr<MapsRateLimiter> limiter_;
     std::map<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>,
              std::shared_ptr<const kui::ImageData>>
         tiles_;
+    // When each held tile was last drawn (Unix seconds), and its image's id.
+    std::map<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>, std::int64_t> last_used_;
+    std::map<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>, std::uint64_t> ids_;
     std::set<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>> running_;
     std::set<std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>> failed_;
     std::optional<std::string> last_error_;
+    std::int64_t last_eviction_ = 0;
+    bool evicting_ = false;
+    std::map<TileRange, std::optional<std::string>> viewport_cache_;
+    std::set<TileRange> viewport_failed_;
+    std::optional<std::string> copyright_;
+    std::int64_t metadata_retry_at_ = 0;
+    bool viewport_running_ = false;
+    std::optional<TileRange> last_range_;
+    std::chrono::steady_clock::time_point last_range_at_{};
+    bool settle_timer_ = false;
 };
+
+// How long a map's tile range must stay the same before tiles and the copyright are asked for.
+inline constexpr auto settle_delay = std::chrono::milliseconds(250);
+
+inline constexpr std::int64_t eviction_interval_s = 300;
 
 }  // namespace kelvanor::desk

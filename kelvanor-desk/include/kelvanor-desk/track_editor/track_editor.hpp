@@ -19,8 +19,11 @@
 #include <vector>
 
 #include "kelvanor-desk/track_editor/editor_outline.hpp"
+#include "kelvanor-desk/track_editor/map_paint_key.hpp"
+#include "kelvanor-desk/track_editor/pedal_states.hpp"
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
 #include "kelvanor-desk/track_editor/sector_entries.hpp"
+#include "kelvanor-desk/track_editor/sector_position_inputs.hpp"
 #include "kelvanor-desk/track_editor/track_save.hpp"
 #include "kelvanor-desk/widgets/track_map_viewport.hpp"
 #include "telemetry-lib/track/track.hpp"
@@ -54,6 +57,8 @@ struct PreparedTrackEditor {
     double rotation_degrees = 0.0;
     std::vector<telemetry::PreservedSection> extra_sections;
     std::vector<TrackCuePoint> markers;  // sorted by distance
+    // One per outline point when a recorded lap gave them; empty: no pedal information.
+    std::vector<PedalState> pedal_states;
 };
 
 // An editor over a track's outline and sectors, starting at its finish point.
@@ -62,6 +67,21 @@ PreparedTrackEditor prepare_track_editor(const telemetry::Track& track,
                                          bool editing_existing_track);
 
 inline constexpr const char* track_name_required = "Track name is required";
+
+// The outline's strokes as last built: runs of segments of one colour and width on screen, kept
+// while the view, the window's scale and rem size, the focused sector and the rows stay the same.
+struct OutlinePaintCache {
+    struct Run {
+        std::vector<std::optional<kui::Point>> points;
+        kui::Hsla colour;
+        float width = 0.0F;
+    };
+    std::optional<MapPaintKey> key;
+    std::optional<std::size_t> focused;
+    std::vector<std::uint64_t> rows;
+    std::vector<Run> runs;
+    std::size_t builds = 0;
+};
 
 class TrackEditor {
   public:
@@ -84,6 +104,10 @@ class TrackEditor {
     const std::vector<EditorSectorEntry>& sectors() const { return sectors_; }
     double rotation_degrees() const { return rotation_degrees_; }
     const std::vector<TrackCuePoint>& markers() const { return markers_; }
+    // The pedal state at an outline point (unknown without pedal information).
+    PedalState pedal_state(std::size_t point) const {
+        return point < pedal_states_.size() ? pedal_states_[point] : PedalState{};
+    }
     const widgets::TrackMapViewport& viewport() const { return viewport_; }
     widgets::TrackMapViewport& viewport() { return viewport_; }
     std::optional<std::size_t> hovered_point() const { return hovered_point_; }
@@ -147,9 +171,30 @@ class TrackEditor {
                             std::expected<std::filesystem::path, std::string> result,
                             kui::WindowHandle window, kui::App& app, bool keep_open = false);
 
+    // The position form of a row: the three inputs edit that row while it is open.
+    const std::optional<SectorPositionInputs>& position_inputs() const { return position_inputs_; }
+    // The row whose position form is open, if it still exists.
+    std::optional<std::size_t> position_row() const;
+    static void open_position_form(const kui::Entity<TrackEditor>& editor, std::size_t row,
+                                   kui::Window& window, kui::App& app);
+    static void close_position_form(const kui::Entity<TrackEditor>& editor, kui::App& app);
+    // Writes the target row's lap distance and coordinates into the inputs.
+    void refresh_position_inputs(kui::Window& window, kui::App& app);
+    static void apply_lap_distance(const kui::Entity<TrackEditor>& editor, kui::Window& window,
+                                   kui::App& app);
+    static void apply_coordinates(const kui::Entity<TrackEditor>& editor, kui::Window& window,
+                                  kui::App& app);
+
     kui::AnyElement render(kui::Window& window, kui::Context<TrackEditor>& cx);
+    // Painting fills it; how often it was rebuilt.
+    OutlinePaintCache& paint_cache() const { return paint_cache_; }
 
   private:
+    static void on_position_input_event(const kui::Entity<TrackEditor>& editor, PositionInput which,
+                                        int event_kind, kui::Window& window, kui::App& app);
+    static void make_position_inputs(const kui::Entity<TrackEditor>& editor, kui::Window& window,
+                                     kui::App& app);
+
     std::string track_name_;
     bool editing_existing_track_ = false;
     std::optional<std::filesystem::path> track_file_;
@@ -163,6 +208,7 @@ class TrackEditor {
     double rotation_degrees_ = 0.0;
     std::vector<telemetry::PreservedSection> extra_sections_;
     std::vector<TrackCuePoint> markers_;
+    std::vector<PedalState> pedal_states_;
     widgets::TrackMapViewport viewport_;
     kui::Bounds canvas_bounds_{};
     std::optional<std::size_t> hovered_point_;
@@ -170,6 +216,8 @@ class TrackEditor {
     std::optional<std::uint64_t> hovered_row_;
     std::shared_ptr<SatelliteLayer> satellite_;
     bool satellite_visible_ = false;
+    std::optional<SectorPositionInputs> position_inputs_;
+    mutable OutlinePaintCache paint_cache_;
 };
 
 }  // namespace kelvanor::desk

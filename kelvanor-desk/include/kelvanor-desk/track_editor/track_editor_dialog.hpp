@@ -23,6 +23,11 @@ struct TrackEditorDialogCapture {
 kui::Entity<TrackEditor> open_track_editor_dialog(PreparedTrackEditor prepared, kui::Window& window,
                                                   kui::App& app);
 
+// The editor over the track in use ("Edit Track"): its outline, sectors and rotation, saving to
+// the file it came from. Nothing opens without a current track or one without an outline.
+std::optional<kui::Entity<TrackEditor>> open_current_track_editor(kui::Window& window,
+                                                                  kui::App& app);
+
 // Run at every render, so the buttons follow the editor's save state.
 DialogForm track_editor_dialog_form(const TrackEditorDialogCapture& capture, kui::Window& window,
                                     kui::App& app);

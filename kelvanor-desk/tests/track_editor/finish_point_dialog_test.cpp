@@ -1,0 +1,390 @@
+#include "kelvanor-desk/track_editor/finish_point_dialog.hpp"
+
+#include "support/root_window.hpp"
+#include "support/screenshot.hpp"
+
+#include "kelvanor-desk/track_editor/track_editor.hpp"
+#include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
+#include "kelvanor-desk/track_editor/track_from_lap.hpp"
+#include "kelvanor-desk/track_editor/track_from_outing.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "telemetry-lib/laps/geo_math.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "ui-framework/window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+namespace kelvanor::desk {
+namespace {
+
+telemetry::FileHandle road_america() {
+    auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                               "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    if (!file)
+        return nullptr;
+    return std::make_shared<const telemetry::TelemetryFile>(std::move(*file));
+}
+
+std::optional<telemetry::Point> first_position(const telemetry::TelemetryFile& file) {
+    for (std::uint64_t i = 0; i < file.sample_count(); ++i)
+        if (auto at = file.position_at_sample(i))
+            return at;
+    return std::nullopt;
+}
+
+// A point of the circuit passed twice: the outing leaves the pits, drives a lap past it and
+// pulls in again (its recorded line is passed once only).
+telemetry::Point on_track(const telemetry::TelemetryFile& file) {
+    return *file.position_at_sample(file.sample_count() * 9 / 10);
+}
+
+// Passes of the finish in the recorded path: entries into the disc around it, a pass ending
+// once the path has left it, so a car crawling along the line counts once.
+std::size_t finish_passes(const telemetry::TelemetryFile& file, telemetry::Point finish,
+                          double radius_m) {
+    std::size_t passes = 0;
+    bool inside = false;
+    for (std::uint64_t i = 0; i < file.sample_count(); ++i) {
+        const auto at = file.position_at_sample(i);
+        if (!at)
+            continue;
+        const bool now = telemetry::haversine_distance(*at, finish) < radius_m;
+        if (now && !inside)
+            ++passes;
+        inside = now;
+    }
+    return passes;
+}
+
+struct ParseCase {
+    const char* latitude;
+    const char* longitude;
+    std::optional<telemetry::Point> expected;
+};
+
+TEST(FinishPointCoordinates, TypedPairsAreAPointOnlyWhenBothAreInRangeNumbers) {
+    const std::vector<ParseCase> cases = {
+        {"45.5", "9.25", telemetry::Point{45.5, 9.25}},
+        {" 45.5 ", "\t9.25 ", telemetry::Point{45.5, 9.25}},
+        {"-90", "180", telemetry::Point{-90, 180}},
+        {"91", "9.25", std::nullopt},
+        {"45.5", "-180.5", std::nullopt},
+        {"NaN", "9.25", std::nullopt},
+        {"45.5", "inf", std::nullopt},
+        {"45.5x", "9.25", std::nullopt},
+        {"", "9.25", std::nullopt},
+        {"45.5", "  ", std::nullopt},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(std::string(c.latitude) + " / " + c.longitude);
+        EXPECT_EQ(parse_finish_point(c.latitude, c.longitude), c.expected);
+    }
+    EXPECT_EQ(coordinate_text(45.5), "45.5000000");
+    EXPECT_EQ(coordinate_text(-87.98765432), "-87.9876543");
+}
+
+TEST(FinishPointCoordinates, TheLocalPlaneIsInvertedWithTheOriginsLatitude) {
+    // One degree of longitude spans 111194.93 m at the equator and half of it at 60 degrees.
+    struct Case {
+        double origin_latitude;
+        double degrees_east;
+    };
+    for (const Case c : {Case{0.0, 1.0}, Case{60.0, 2.0}}) {
+        SCOPED_TRACE(c.origin_latitude);
+        const telemetry::Point origin{c.origin_latitude, 10.0};
+        const auto point = point_of_local(origin, {111194.92664455874, 0.0});
+        ASSERT_TRUE(point);
+        EXPECT_NEAR(point->lon, 10.0 + c.degrees_east, 1e-9);
+        EXPECT_NEAR(point->lat, c.origin_latitude, 1e-12);
+        const auto back = local_of_point(origin, *point);
+        EXPECT_NEAR(back.east, 111194.92664455874, 1e-6);
+        EXPECT_NEAR(back.north, 0.0, 1e-9);
+    }
+}
+
+struct FinishPointDialogTest : ::testing::Test {
+    testing::RootWindow w{{1200, 900}};
+    telemetry::FileHandle file = road_america();
+    std::vector<telemetry::Lap> opened_on;
+
+    kui::Entity<FinishPointModal> open() {
+        auto modal = open_finish_point_dialog(
+            file, w.window, w.app, [this](const telemetry::Lap& lap, kui::Window&, kui::App&) {
+                opened_on.push_back(lap);
+            });
+        w.settle();
+        return modal;
+    }
+    void type(const kui::Entity<FinishPointModal>& modal, telemetry::Point point) {
+        type_text(modal.read(w.app).latitude_input(), coordinate_text(point.lat));
+        type_text(modal.read(w.app).longitude_input(), coordinate_text(point.lon));
+    }
+    void type_text(const kui::Entity<orsolt::ui::InputState>& input, const std::string& text) {
+        w.app.update(input,
+                     [&](orsolt::ui::InputState& state, kui::Context<orsolt::ui::InputState>& cx) {
+                         state.set_value(text, w.window, cx);
+                     });
+        w.test_app.run_until_parked();
+    }
+    // The quiet time passes and the count in the background ends.
+    void count(const kui::Entity<FinishPointModal>& modal) {
+        w.test_app.advance_clock(lap_count_delay);
+        for (int i = 0; i < 1000 && modal.read(w.app).counting(); ++i)
+            w.test_app.run_until_parked();
+        w.settle();
+    }
+};
+
+TEST_F(FinishPointDialogTest, ATypedPointIsCountedOnceAfterTheQuietTimeAndMatchesThePasses) {
+    ASSERT_TRUE(file);
+    auto modal = open();
+    ASSERT_EQ(w.dialog_title(), "Choose Finish Point");
+    const FinishPointModal& m = modal.read(w.app);
+    ASSERT_TRUE(m.origin());
+    const telemetry::Point finish = on_track(*file);
+
+    // Three edits in a burst: nothing is counted until 150 ms after the last one.
+    type(modal, {finish.lat + 0.001, finish.lon});
+    w.test_app.advance_clock(std::chrono::milliseconds(50));
+    type(modal, {finish.lat + 0.002, finish.lon});
+    w.test_app.advance_clock(std::chrono::milliseconds(50));
+    type(modal, finish);
+    EXPECT_TRUE(m.count_scheduled());
+    EXPECT_FALSE(m.counting());
+    w.test_app.advance_clock(std::chrono::milliseconds(100));
+    EXPECT_FALSE(m.counting()) << "the last edit restarted the quiet time";
+    count(modal);
+    ASSERT_TRUE(m.lap_count());
+    ASSERT_TRUE(m.finish());
+    EXPECT_NEAR(m.finish()->lat, finish.lat, 1e-7);
+
+    // One lap between each two passes; the pull-in after the last pass is the in lap.
+    const std::size_t passes = finish_passes(*file, finish, 30.0);
+    ASSERT_GE(passes, 2u);
+    EXPECT_EQ(*m.lap_count(), passes - 1);
+    EXPECT_EQ(finish_point_status(m), fmt::format("{} laps detected", passes - 1));
+    EXPECT_FALSE(w.button("Create")->info.state.disabled);
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "finish_point_dialog.png"));
+}
+
+TEST_F(FinishPointDialogTest, AnInvalidPointClearsTheMarkerAndDisablesCreate) {
+    ASSERT_TRUE(file);
+    auto modal = open();
+    const FinishPointModal& m = modal.read(w.app);
+    type(modal, *first_position(*file));
+    ASSERT_TRUE(m.finish());
+    EXPECT_TRUE(m.finish_on_screen());
+    for (const char* latitude : {"91", "NaN", "inf", "north"}) {
+        SCOPED_TRACE(latitude);
+        type(modal, *first_position(*file));
+        type_text(m.latitude_input(), latitude);
+        EXPECT_FALSE(m.finish());
+        EXPECT_FALSE(m.finish_on_screen());
+        EXPECT_EQ(finish_point_status(m), "Select a finish point");
+        ASSERT_NE(w.button("Create"), nullptr);
+        EXPECT_TRUE(w.button("Create")->info.state.disabled);
+    }
+    // "Create" pressed anyway does nothing.
+    w.click("Create");
+    w.test_app.run_until_parked();
+    EXPECT_TRUE(opened_on.empty());
+    EXPECT_EQ(w.dialog_count(), 1u);
+}
+
+TEST_F(FinishPointDialogTest, APressPutsThePointUnderThePointerAndTheInputsFollow) {
+    ASSERT_TRUE(file);
+    auto modal = open();
+    const FinishPointModal& m = modal.read(w.app);
+    const kui::Bounds canvas = m.canvas_bounds();
+    ASSERT_GT(canvas.size.width, canvas.size.height) << "a wide preview";
+    // A drawn point of the trace, well inside the preview.
+    const auto& local = m.local_positions()[m.local_positions().size() / 3];
+    ASSERT_TRUE(local);
+    const kui::Point at = m.world_to_screen(*local);
+    w.click_at(at);
+    w.test_app.run_until_parked();
+    ASSERT_TRUE(m.finish());
+    const auto drawn = m.finish_on_screen();
+    ASSERT_TRUE(drawn);
+    EXPECT_NEAR(drawn->x, at.x, 0.01);
+    EXPECT_NEAR(drawn->y, at.y, 0.01);
+    const auto recorded = file->position_at_sample(m.local_positions().size() / 3);
+    EXPECT_LT(telemetry::haversine_distance(*m.finish(), *recorded), 0.5);
+    EXPECT_EQ(w.app.read(m.latitude_input()).text(), coordinate_text(m.finish()->lat));
+    EXPECT_EQ(w.app.read(m.longitude_input()).text(), coordinate_text(m.finish()->lon));
+}
+
+TEST_F(FinishPointDialogTest, DraggingTheHandleMovesThePointAndCountsOnlyAfterTheRelease) {
+    ASSERT_TRUE(file);
+    auto modal = open();
+    const FinishPointModal& m = modal.read(w.app);
+    type(modal, on_track(*file));
+    count(modal);
+    const std::size_t counted = *m.lap_count();
+    const kui::Point handle = *m.finish_on_screen();
+    const kui::Point to{handle.x + 40.0F, handle.y - 25.0F};
+    w.test_app.simulate_mouse_move(w.handle, handle);
+    w.test_app.simulate_mouse_down(w.handle, handle);
+    EXPECT_TRUE(m.dragging());
+    w.test_app.simulate_mouse_move(w.handle, {handle.x + 20.0F, handle.y - 10.0F});
+    w.test_app.simulate_mouse_move(w.handle, to);
+    w.test_app.advance_clock(std::chrono::milliseconds(500));
+    EXPECT_FALSE(m.count_scheduled()) << "no count while the handle is held";
+    EXPECT_FALSE(m.counting());
+    ASSERT_TRUE(m.finish_on_screen());
+    EXPECT_NEAR(m.finish_on_screen()->x, to.x, 0.01);
+    EXPECT_NEAR(m.finish_on_screen()->y, to.y, 0.01);
+    EXPECT_EQ(w.app.read(m.latitude_input()).text(), coordinate_text(m.finish()->lat));
+    w.test_app.simulate_mouse_up(w.handle, to);
+    EXPECT_FALSE(m.dragging());
+    EXPECT_TRUE(m.count_scheduled());
+    EXPECT_EQ(m.lap_count(), counted) << "the last count shows until the new one ends";
+    count(modal);
+    EXPECT_TRUE(m.lap_count());
+}
+
+// The pointer moving over the map redraws it without building its strokes again; a pan of one
+// pixel builds them anew. Both maps: the dialog's preview and the editor's outline.
+TEST_F(FinishPointDialogTest, MapStrokesAreRebuiltForANewViewOnly) {
+    ASSERT_TRUE(file);
+    auto modal = open();
+    const FinishPointModal& m = modal.read(w.app);
+    const auto pan = [&](auto& entity) {
+        const kui::ScrollWheelEvent event{.position = entity.read(w.app).canvas_bounds().center(),
+                                          .delta = kui::ScrollDelta::pixels({1.0F, 0.0F}),
+                                          .modifiers = {}};
+        w.app.update(entity, [&](auto& e, auto& cx) {
+            if (e.viewport().handle_scroll(event, w.window.line_height()))
+                cx.notify();
+        });
+        w.settle();
+    };
+    const kui::Point centre = m.canvas_bounds().center();
+    std::size_t builds = m.paint_cache().builds;
+    ASSERT_GT(builds, 0u);
+    w.test_app.simulate_mouse_move(w.handle, centre);
+    w.test_app.simulate_mouse_move(w.handle, {centre.x + 5, centre.y});
+    w.settle();
+    ASSERT_TRUE(m.hover());
+    EXPECT_EQ(m.paint_cache().builds, builds) << "a hover repaints the strokes it has";
+    pan(modal);
+    EXPECT_EQ(m.paint_cache().builds, builds + 1);
+
+    orsolt::ui::close_top_dialog(w.window, w.app);
+    const auto track = track_from_outing(*file, "Road America");
+    auto editor = open_track_editor_dialog(prepare_track_editor(*track, std::nullopt, false),
+                                           w.window, w.app);
+    w.settle();
+    const TrackEditor& e = editor.read(w.app);
+    builds = e.paint_cache().builds;
+    ASSERT_GT(builds, 0u);
+    const kui::Point middle = e.canvas_bounds().center();
+    w.test_app.simulate_mouse_move(w.handle, middle);
+    w.test_app.simulate_mouse_move(w.handle, {middle.x + 5, middle.y});
+    w.settle();
+    EXPECT_EQ(e.paint_cache().builds, builds);
+    pan(editor);
+    EXPECT_EQ(e.paint_cache().builds, builds + 1);
+}
+
+TEST_F(FinishPointDialogTest, CreateHandsTheFastestCompleteLapToTheEditorAndCloses) {
+    ASSERT_TRUE(file);
+    auto modal = open();
+    const telemetry::Point finish = on_track(*file);
+    type(modal, finish);
+    count(modal);
+    ASSERT_TRUE(w.click("Create"));
+    for (int i = 0; i < 1000 && opened_on.empty(); ++i)
+        w.test_app.run_until_parked();
+    ASSERT_EQ(opened_on.size(), 1u);
+    EXPECT_EQ(w.dialog_count(), 0u);
+    const auto laps = laps_with_finish(file, *modal.read(w.app).finish());
+    for (const auto& lap : laps) {
+        if (lap.kind.kind == telemetry::LapKind::RegularLap) {
+            EXPECT_LE(opened_on[0].duration(), lap.duration());
+        }
+    }
+    EXPECT_EQ(opened_on[0].kind.kind, telemetry::LapKind::RegularLap);
+}
+
+TEST_F(FinishPointDialogTest, APointNoLapPassesTwiceReportsNoCompleteLap) {
+    ASSERT_TRUE(file);
+    auto modal = open();
+    type(modal, {0.0, 0.0});
+    count(modal);
+    EXPECT_EQ(modal.read(w.app).lap_count(), 0u);
+    ASSERT_TRUE(w.click("Create"));
+    for (int i = 0; i < 200; ++i)
+        w.test_app.run_until_parked();
+    EXPECT_TRUE(opened_on.empty());
+    EXPECT_EQ(w.dialog_count(), 1u) << "the dialog stays";
+}
+
+TEST(TrackFromLap, TheEditorStartsAtTheLapsFirstPositionWithOneSector) {
+    kui::TestApp test_app;
+    const auto file = road_america();
+    ASSERT_TRUE(file);
+    const telemetry::Point finish = on_track(*file);
+    const auto lap = fastest_regular_lap(laps_with_finish(file, finish));
+    ASSERT_TRUE(lap);
+    const auto trace = lap_gps_trace(*lap);
+    ASSERT_GT(trace.size(), 100u);
+    EXPECT_LT(telemetry::haversine_distance(trace.front(), finish), 50.0);
+    const PreparedTrackEditor prepared = prepare_track_editor_from_lap(*lap);
+    EXPECT_EQ(*prepared.outline.points, trace);
+    EXPECT_TRUE(prepared.outline.closed) << "a lap ends where it began";
+    ASSERT_EQ(prepared.sectors.size(), 1u);
+    EXPECT_EQ(prepared.sectors[0].name, "S1");
+    EXPECT_EQ(prepared.sectors[0].start_point, trace.front());
+    EXPECT_FALSE(prepared.editing_existing_track);
+    EXPECT_TRUE(prepared.track_name.empty());
+    // Pedal states, when the lap has any, come one per outline point.
+    EXPECT_TRUE(prepared.pedal_states.empty() || prepared.pedal_states.size() == trace.size());
+    // Road America's lap has its heavy braking zones: each marks a corner along the outline.
+    ASSERT_GE(prepared.markers.size(), 4u);
+    const double length = prepared.outline.cumulative_distances.back();
+    for (std::size_t i = 0; i < prepared.markers.size(); ++i) {
+        EXPECT_GE(prepared.markers[i].distance_m, 0.0);
+        EXPECT_LE(prepared.markers[i].distance_m, length);
+        if (i > 0) {
+            EXPECT_GE(prepared.markers[i].distance_m, prepared.markers[i - 1].distance_m);
+        }
+    }
+}
+
+TEST(TrackFromLap, ARecordedLapsPedalsColourItsOutlinePointByPoint) {
+    auto opened = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                                 "ibt/amg.ibt");
+    ASSERT_TRUE(opened) << opened.error().text();
+    telemetry::Lap lap;
+    lap.file = std::make_shared<const telemetry::TelemetryFile>(std::move(*opened));
+    lap.start = 0.0;
+    lap.end = static_cast<double>(lap.file->sample_count() - 1);
+    const PreparedTrackEditor prepared = prepare_track_editor_from_lap(lap);
+    ASSERT_GT(prepared.outline.size(), 100u);
+    ASSERT_EQ(prepared.pedal_states.size(), prepared.outline.size());
+    std::size_t throttle = 0, brake = 0;
+    for (const PedalState& state : prepared.pedal_states) {
+        throttle += state.kind == PedalKind::throttle ? 1 : 0;
+        brake += state.kind == PedalKind::brake ? 1 : 0;
+        EXPECT_GE(state.intensity, 0.0);
+        EXPECT_LE(state.intensity, 1.0);
+    }
+    EXPECT_GT(throttle, 0u);
+    EXPECT_GT(brake, 0u) << "the car brakes somewhere in a minute at the circuit";
+
+    testing::RootWindow w{{1200, 900}};
+    open_track_editor_dialog(prepare_track_editor_from_lap(lap), w.window, w.app);
+    w.settle();
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_pedal_colours.png"));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,144 @@
+#include "kelvanor-desk/track_editor/sector_position_inputs.hpp"
+
+#include "support/root_window.hpp"
+#include "support/screenshot.hpp"
+
+#include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
+#include "kelvanor-desk/track_editor/track_from_outing.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "ui-framework/window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <fmt/format.h>
+
+namespace kelvanor::desk {
+namespace {
+
+struct DistanceCase {
+    const char* text;
+    std::optional<std::size_t> point;
+};
+
+TEST(SectorPositionInputs, ATypedLapDistanceSnapsToTheNearestPointWithinTheLap) {
+    const std::vector<double> distances = {0.0, 50.0, 119.9, 120.2, 300.0};
+    const std::vector<DistanceCase> cases = {
+        {"120.04", 2u}, {"120.06", 3u}, {"0", 0u},   {"-0", 0u},  {"300.05", 4u}, {"300.06", {}},
+        {"-0.01", {}},  {"nan", {}},    {"inf", {}}, {"ten", {}}, {"", {}},       {"84", 1u},
+    };
+    for (const DistanceCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(point_at_lap_distance(c.text, distances), c.point);
+    }
+    EXPECT_EQ(point_at_lap_distance("0.05", std::vector<double>{0.0}), 0u);
+    EXPECT_FALSE(point_at_lap_distance("0", std::vector<double>{}));
+    EXPECT_EQ(lap_distance_text(119.94), "119.9");
+    EXPECT_EQ(parse_degrees("-90", 90.0), -90.0);
+    EXPECT_FALSE(parse_degrees("91", 90.0));
+    EXPECT_FALSE(parse_degrees("nan", 90.0));
+}
+
+struct PositionFormTest : ::testing::Test {
+    testing::RootWindow w{{1200, 900}};
+    std::optional<kui::Entity<TrackEditor>> editor;
+
+    void SetUp() override {
+        auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                                   "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+        ASSERT_TRUE(file) << file.error().text();
+        const auto track = track_from_outing(*file, "Road America");
+        ASSERT_TRUE(track);
+        editor = open_track_editor_dialog(prepare_track_editor(*track, std::nullopt, false),
+                                          w.window, w.app);
+        w.settle();
+        // A second row a third of the way round.
+        const TrackEditor& e = editor->read(w.app);
+        const auto& outline = e.outline().projected;
+        w.click_at(e.world_to_screen(
+            {outline[outline.size() / 3].east, outline[outline.size() / 3].north}));
+        w.settle();
+        ASSERT_EQ(e.sectors().size(), 2u);
+    }
+    const TrackEditor& e() { return editor->read(w.app); }
+    const SectorPositionInputs& inputs() { return *e().position_inputs(); }
+    std::string text(PositionInput which) { return w.app.read(inputs().input(which)).text(); }
+    void type(PositionInput which, const std::string& value) {
+        w.app.update(inputs().input(which),
+                     [&](orsolt::ui::InputState& s, kui::Context<orsolt::ui::InputState>& cx) {
+                         s.set_value(value, w.window, cx);
+                     });
+        w.settle();
+    }
+    void event(PositionInput which, orsolt::ui::InputEvent::Kind kind) {
+        w.app.emit(inputs().input(which).id(), orsolt::ui::InputEvent{.kind = kind});
+        w.settle();
+    }
+};
+
+TEST_F(PositionFormTest, TheRowMovesToATypedLapDistanceAndTheInputsShowWhereItLanded) {
+    TrackEditor::open_position_form(*editor, 1, w.window, w.app);
+    w.settle();
+    ASSERT_EQ(e().position_row(), 1u);
+    const auto distances =
+        lap_distances_from(*e().outline().points, e().sectors().front().start_sample);
+    const std::uint64_t before = e().sectors()[1].start_sample;
+    EXPECT_EQ(text(PositionInput::lap_distance), lap_distance_text(distances[before]));
+    EXPECT_EQ(text(PositionInput::latitude),
+              fmt::format("{:.7f}", (*e().outline().points)[before].lat));
+
+    type(PositionInput::lap_distance, "1000");
+    event(PositionInput::lap_distance, orsolt::ui::InputEvent::Kind::press_enter);
+    const std::uint64_t moved = e().sectors()[1].start_sample;
+    EXPECT_NEAR(distances[moved], 1000.0, 5.0);
+    EXPECT_EQ(text(PositionInput::lap_distance), lap_distance_text(distances[moved]));
+    EXPECT_FALSE(inputs().is_invalid(PositionInput::lap_distance));
+
+    // Past the lap: refused, marked, nothing moves; typing again clears the mark.
+    type(PositionInput::lap_distance, "1e9");
+    event(PositionInput::lap_distance, orsolt::ui::InputEvent::Kind::blur);
+    EXPECT_TRUE(inputs().is_invalid(PositionInput::lap_distance));
+    EXPECT_EQ(e().sectors()[1].start_sample, moved);
+    EXPECT_EQ(text(PositionInput::lap_distance), "1e9") << "the typed text stays";
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_position_form.png"));
+    type(PositionInput::lap_distance, "1e");
+    EXPECT_FALSE(inputs().is_invalid(PositionInput::lap_distance));
+}
+
+TEST_F(PositionFormTest, TypedCoordinatesSnapTheStartFinishRowAndTheOtherRowsFollowIt) {
+    TrackEditor::open_position_form(*editor, 0, w.window, w.app);
+    w.settle();
+    EXPECT_TRUE(
+        w.app.read(inputs().input(PositionInput::latitude)).focus_handle.is_focused(w.window))
+        << "the start/finish row is placed by coordinates";
+    // A typed lap distance never moves the start/finish row.
+    type(PositionInput::lap_distance, "500");
+    event(PositionInput::lap_distance, orsolt::ui::InputEvent::Kind::press_enter);
+    EXPECT_EQ(e().sectors()[0].start_sample, 0u);
+    EXPECT_FALSE(inputs().is_invalid(PositionInput::lap_distance));
+
+    const auto& points = *e().outline().points;
+    const std::size_t target = points.size() / 2;
+    type(PositionInput::latitude, fmt::format("{:.7f}", points[target].lat + 0.00001));
+    type(PositionInput::longitude, fmt::format("{:.7f}", points[target].lon));
+    EXPECT_NE(e().sectors()[0].start_sample, target) << "nothing applies while typing";
+    event(PositionInput::longitude, orsolt::ui::InputEvent::Kind::press_enter);
+    EXPECT_NEAR(static_cast<double>(e().sectors()[0].start_sample), static_cast<double>(target),
+                2.0);
+    EXPECT_EQ(text(PositionInput::latitude),
+              fmt::format("{:.7f}", points[e().sectors()[0].start_sample].lat));
+
+    // An out-of-range latitude marks only the latitude.
+    type(PositionInput::latitude, "91");
+    event(PositionInput::latitude, orsolt::ui::InputEvent::Kind::press_enter);
+    EXPECT_TRUE(inputs().is_invalid(PositionInput::latitude));
+    EXPECT_FALSE(inputs().is_invalid(PositionInput::longitude));
+
+    TrackEditor::close_position_form(*editor, w.app);
+    EXPECT_FALSE(e().position_row());
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
