@@ -130,8 +130,15 @@ QPoint centre_left(const kui::TextPrimitive& text) {
                   static_cast<int>(text.origin.y + text.line_height / 2));
 }
 
-// The unset channel select on the same line as the dialog's `label`, as drawn now.
-std::optional<QPoint> unset_select_beside(RoadProgram& program, std::string_view label) {
+// The dialog's `label` and the unset channel select on its line, as drawn now. The same text
+// may stand elsewhere in the window (a plot's axis of that name): only the one with a select
+// beside it counts.
+struct LabelledSelect {
+    kui::Point label;
+    QPoint select;
+};
+
+std::optional<LabelledSelect> unset_select_beside(RoadProgram& program, std::string_view label) {
     const auto texts = program.window().scene().all<kui::TextPrimitive>();
     for (const kui::TextPrimitive* name : texts) {
         if (name->line.text() != label)
@@ -140,28 +147,20 @@ std::optional<QPoint> unset_select_beside(RoadProgram& program, std::string_view
             if (select->line.text() == "Select a channel" &&
                 std::abs(select->origin.y - name->origin.y) < 6 &&
                 select->origin.x > name->origin.x)
-                return centre_left(*select);
+                return LabelledSelect{name->origin, centre_left(*select)};
     }
     return std::nullopt;
 }
 
-// The text the select beside `label` shows now: its value, or the row highlighted in its list.
-// It is the nearest text to the right of the label on its line.
-std::string select_text_beside(RoadProgram& program, std::string_view label) {
+// The text the select beside the label at `label` shows now: its value, or the row highlighted
+// in its list. It is the nearest text to the right of the label on its line.
+std::string select_text_beside(RoadProgram& program, kui::Point label) {
     program.settle();
-    const auto texts = program.window().scene().all<kui::TextPrimitive>();
     const kui::TextPrimitive* nearest = nullptr;
-    for (const kui::TextPrimitive* name : texts) {
-        if (name->line.text() != label)
-            continue;
-        for (const kui::TextPrimitive* shown : texts)
-            if (shown != name && std::abs(shown->origin.y - name->origin.y) < 6 &&
-                shown->origin.x > name->origin.x + 40 &&
-                (!nearest || shown->origin.x < nearest->origin.x))
-                nearest = shown;
-        if (nearest)
-            break;
-    }
+    for (const kui::TextPrimitive* shown : program.window().scene().all<kui::TextPrimitive>())
+        if (std::abs(shown->origin.y - label.y) < 6 && shown->origin.x > label.x + 40 &&
+            (!nearest || shown->origin.x < nearest->origin.x))
+            nearest = shown;
     return nearest ? std::string(nearest->line.text()) : std::string();
 }
 
@@ -173,12 +172,12 @@ bool choose_once(RoadProgram& program, std::string_view label, std::string_view 
     const auto select = unset_select_beside(program, label);
     if (!select)
         return false;
-    program.click(*select);
+    program.click(select->select);
     // The field shows the row that the arrow keys highlight; Enter takes it.
     constexpr int most_rows = 80;
     for (int row = 0; row < most_rows; ++row) {
         program.key(Qt::Key_Down);
-        if (select_text_beside(program, label) == option) {
+        if (select_text_beside(program, select->label) == option) {
             program.key(Qt::Key_Return);
             return true;
         }
