@@ -143,6 +143,7 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
                                                   "unit_system",
                                                   "vehicle_geometry",
                                                   "widget_channels",
+                                                  "widget_data",
                                                   "widget_events",
                                                   "widget_histogram",
                                                   "widget_scatter",
