@@ -1,0 +1,82 @@
+#include "kelvanor-desk/page/widget_settings_opening.hpp"
+
+#include <variant>
+
+#include "kelvanor-desk/page/telemetry_widget_row.hpp"
+#include "kelvanor-desk/telemetry/view_settings_dialog.hpp"
+#include "kelvanor-desk/widgets/scatter_settings_view.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using widgets::SavedScatterWidget;
+
+bool settings_open(const kui::App& app) {
+    const auto* open = app.try_global<OpenSettings>();
+    return open != nullptr && open->view.has_value();
+}
+
+widgets::ScatterSettingsAccess scatter_access(const kui::Entity<TelemetryWidget>& widget) {
+    const kui::WeakEntity<TelemetryWidget> weak = widget.downgrade();
+    return {
+        .read = [weak](const kui::App& app) -> std::optional<SavedScatterWidget> {
+            const auto held = weak.upgrade();
+            if (!held)
+                return std::nullopt;
+            const auto* scatter = std::get_if<SavedScatterWidget>(&held->read(app).saved.value);
+            return scatter ? std::optional(*scatter) : std::nullopt;
+        },
+        .write =
+            [weak](SavedScatterWidget form, kui::App& app) {
+                (void)app.update(weak, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
+                    w.saved.value = std::move(form);
+                    cx.notify();
+                });
+            },
+        .identity = widget.id(),
+    };
+}
+
+}  // namespace
+
+bool has_widget_settings(const TelemetryWidget& widget) {
+    return std::holds_alternative<SavedScatterWidget>(widget.saved.value);
+}
+
+void open_widget_settings(const kui::Entity<TelemetryWidget>& widget, kui::Window& window,
+                          kui::App& app) {
+    const TelemetryWidget& shown = widget.read(app);
+    if (settings_open(app) || !has_widget_settings(shown))
+        return;
+    auto panel = widgets::ScatterSettingsView::make(scatter_access(widget), app);
+    // The panel draws again whenever the widget changed, from the panel or from elsewhere.
+    auto redraw =
+        app.observe(widget, [weak = panel.downgrade()](const kui::Entity<TelemetryWidget>&,
+                                                       kui::App& a) { a.notify(weak.id()); });
+    app.update(panel, [&](widgets::ScatterSettingsView& view, auto&) {
+        view.keep_subscription(std::move(redraw));
+    });
+    const kui::WeakEntity<TelemetryWidget> weak = widget.downgrade();
+    ViewSettingsContent content{
+        .title = shown.display_name(),
+        .editor = kui::to_any_view(panel),
+        .preview =
+            [weak](kui::Window&, kui::App& a) {
+                const auto held = weak.upgrade();
+                if (held && held->read(a).content)
+                    return kui::into_any(*held->read(a).content);
+                return kui::into_any(kui::div());
+            },
+        .commit = [](kui::Window&, kui::App&) {},
+    };
+    ViewIdentity identity{};
+    const auto& bytes = shown.id().bytes;
+    std::copy(bytes.begin(), bytes.end(), identity.begin());
+    open_view_settings_dialog(
+        {WidgetTarget{.entity_id = widget.id(), .id = identity, .settings_closed = {}}}, {}, window,
+        app, std::move(content));
+}
+
+}  // namespace kelvanor::desk
