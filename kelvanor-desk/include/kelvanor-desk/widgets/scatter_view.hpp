@@ -22,6 +22,7 @@
 #include "kelvanor-desk/scatter/scatter_projection.hpp"
 #include "kelvanor-desk/scatter/scatter_slot_channel.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk/widgets/scatter_axis_charts.hpp"
 #include "kelvanor-desk/widgets/scatter_axis_steps.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
@@ -53,6 +54,7 @@ struct ScatterAxisFrame {
     ScatterMarkerShape shape = ScatterMarkerShape::circle;
     std::string name{};      // its own name or its channel's, with the unit
     bool values_on = false;  // axis values asked for and a full grid drawn
+    ScatterChartSettings chart{};
 };
 
 struct ScatterFrame {
@@ -61,6 +63,7 @@ struct ScatterFrame {
     std::vector<ScatterAxisFrame> y_axes;
     std::optional<std::string> x_name{};  // none without a name of its own or a channel
     bool x_values_on = false;
+    ScatterChartSettings x_chart{};
 };
 
 // The point under the pointer.
