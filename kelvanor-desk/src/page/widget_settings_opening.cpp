@@ -5,6 +5,7 @@
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/telemetry/view_settings_dialog.hpp"
 #include "kelvanor-desk/widgets/scatter_settings_view.hpp"
+#include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 
@@ -36,6 +37,14 @@ widgets::ScatterSettingsAccess scatter_access(const kui::Entity<TelemetryWidget>
                 });
             },
         .identity = widget.id(),
+        .slot_quantity = [weak](std::size_t slot,
+                                const kui::App& app) -> std::optional<telemetry::CanonicalUnit> {
+            const auto held = weak.upgrade();
+            const auto view = held && held->read(app).content
+                                  ? held->read(app).content->downcast<widgets::ScatterView>()
+                                  : std::nullopt;
+            return view ? view->read(app).slot_quantity(slot) : std::nullopt;
+        },
     };
 }
 

@@ -9,6 +9,7 @@
 #include "kelvanor-application/settings/axis_settings.hpp"
 #include "kelvanor-desk/axis/axis_settings_section.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/components/settings_form/channel_fields.hpp"
 #include "kelvanor-desk/components/settings_form/field_rows.hpp"
 #include "kelvanor-desk/components/settings_form/section.hpp"
 #include "kelvanor-desk/components/tab_list/tab_list_page.hpp"
@@ -20,6 +21,7 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/window.hpp"
+#include "widgets/scatter_channel_field_set.hpp"
 
 namespace kelvanor::desk::widgets {
 
@@ -166,6 +168,33 @@ kui::StyleRefinement full_width() {
 kui::AnyElement slider_control(const kui::Entity<kit::SliderState>& slider, kui::Window& window,
                                kui::App& app) {
     return settings_form::control_slot(kit::Slider(slider).render(window, app));
+}
+
+using application::records::plot::PersistedTelemetryPlotChannel;
+
+// The channel record of slot `slot` (0 the X channel, n the n-th Y axis) in the axis form; none
+// for a slot the form has not.
+PersistedTelemetryPlotChannel* slot_channel(SavedScatterWidget& form, std::size_t slot) {
+    if (slot == 0) {
+        if (!form.x_channel)
+            form.x_channel = PersistedTelemetryPlotChannel{};
+        return &*form.x_channel;
+    }
+    return slot - 1 < form.y_axes.size() ? &form.y_axes[slot - 1].channel : nullptr;
+}
+
+void edit_slot_channel(const kui::WeakEntity<View>& view, std::size_t slot,
+                       const std::function<void(PersistedTelemetryPlotChannel&)>& change,
+                       kui::App& app) {
+    (void)app.update(view, [&](View& v, kui::Context<View>& cx) {
+        if (v.edit(
+                [&](SavedScatterWidget& form) {
+                    if (PersistedTelemetryPlotChannel* record = slot_channel(form, slot))
+                        change(*record);
+                },
+                app))
+            cx.notify();
+    });
 }
 
 }  // namespace
@@ -365,6 +394,28 @@ kui::AnyElement View::render_display(const SavedScatterWidget& form, kui::Window
         .render();
 }
 
+kui::AnyElement View::render_axis(const SavedScatterWidget& form, std::size_t slot,
+                                  const std::string& prefix, kui::Window& window,
+                                  kui::Context<View>& cx) {
+    kui::App& app = cx.app();
+    const PersistedTelemetryPlotChannel record =
+        slot == 0 ? form.x_channel.value_or(PersistedTelemetryPlotChannel{})
+                  : form.y_axes[slot - 1].channel;
+    const auto quantity = access_.slot_quantity ? access_.slot_quantity(slot, app) : std::nullopt;
+    Section section = Section().child(kui::into_any(
+        axis::render_axis_settings(axis_editors_[slot].axis, std::nullopt, window, app)));
+    return settings_form::channel_fields(
+               std::move(section),
+               scatter_channel_field_set(
+                   record, quantity, prefix,
+                   [view = cx.weak_entity(), slot](const ChannelRecordEdit& change, kui::App& a) {
+                       edit_slot_channel(view, slot, change, a);
+                   },
+                   window, app),
+               "Channel")
+        .render();
+}
+
 kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
     kui::App& app = cx.app();
     std::optional<SavedScatterWidget> saved = access_.read(app);
@@ -418,8 +469,11 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
             });
     std::vector<Section> pages;
     if (selected)
-        pages.push_back(Section().child(kui::into_any(axis::render_axis_settings(
-            axis_editors_[1 + *selected].axis, std::nullopt, window, app))));
+        pages.push_back(Section().child(render_axis(
+            form, 1 + *selected,
+            "scatter-y-" + std::to_string(access_.identity) + "-" +
+                std::to_string(y_axes_generation_) + "-" + std::to_string(*selected) + "-",
+            window, cx)));
     sections.push_back(
         Section().child(tab_list_page(std::move(tabs), std::move(pages), window, app)).render());
     return kui::into_any(settings_form::settings_page(std::move(sections)));

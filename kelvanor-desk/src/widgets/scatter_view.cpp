@@ -207,6 +207,15 @@ kui::Entity<ScatterView> ScatterView::create_built(
     });
 }
 
+std::optional<telemetry::CanonicalUnit> ScatterView::slot_quantity(std::size_t slot) const {
+    const std::optional<traces::ChannelTrace>* trace = nullptr;
+    if (slot == 0)
+        trace = &x_trace_;
+    else if (slot - 1 < y_axes_.size())
+        trace = &y_axes_[slot - 1].trace;
+    return trace && *trace ? (*trace)->source_quantity() : std::nullopt;
+}
+
 const std::optional<traces::ChannelTrace>& ScatterView::y_trace() const {
     static const std::optional<traces::ChannelTrace> none;
     return y_axes_.empty() ? none : y_axes_.front().trace;
@@ -215,11 +224,23 @@ const std::optional<traces::ChannelTrace>& ScatterView::y_trace() const {
 void ScatterView::set_saved(const SavedScatterWidget& saved) {
     const auto before = y_channels_of(saved_);
     const auto after = y_channels_of(saved);
-    bool channels_changed = channel_named(saved.x_channel ? &*saved.x_channel : nullptr) !=
-                                channel_named(saved_.x_channel ? &*saved_.x_channel : nullptr) ||
+    // The traces draw the channel smoothed and in its display unit: a change of either is a
+    // change of what they draw.
+    const auto drawn_alike = [](const PersistedTelemetryPlotChannel* a,
+                                const PersistedTelemetryPlotChannel* b) {
+        if (channel_named(a) != channel_named(b))
+            return false;
+        if (!a || !b)
+            return true;
+        return a->display_unit_override == b->display_unit_override &&
+               a->smoothness == b->smoothness;
+    };
+    bool channels_changed = !drawn_alike(saved.x_channel ? &*saved.x_channel : nullptr,
+                                         saved_.x_channel ? &*saved_.x_channel : nullptr) ||
                             before.size() != after.size();
     for (std::size_t i = 0; !channels_changed && i < after.size(); ++i)
-        channels_changed = after[i].channel != before[i].channel;
+        channels_changed =
+            after[i].channel != before[i].channel || !drawn_alike(&after[i], &before[i]);
     saved_ = saved;
     if (channels_changed)
         traces_built_ = false;

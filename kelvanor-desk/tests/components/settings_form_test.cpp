@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-desk/components/settings_form/channel_fields.hpp"
 #include "kelvanor-desk/components/settings_form/section.hpp"
 #include "kelvanor-desk/components/settings_form/settings_headers.hpp"
 #include "kelvanor-desk/components/window_chrome/compact_close_tile.hpp"
@@ -163,6 +164,61 @@ TEST(SettingsSection, ControlMovesBelowTheLabelWhenTheRowIsTooNarrow) {
     const float unit = wide.window().rem_size() / 14;
     EXPECT_NEAR(wide_control->x, 600 - (16 + 1) * unit - 260, 1);
     EXPECT_NEAR(narrow_control->x, 380 - (16 + 1) * unit - 260, 1);
+}
+
+// The labels drawn by a form, top to bottom.
+std::vector<std::string> labels_in_order(FormWindow& form, const std::vector<std::string>& known) {
+    std::vector<std::pair<float, std::string>> found;
+    for (const auto* run : form.window().scene().all<kui::TextPrimitive>())
+        if (std::ranges::find(known, run->line.text()) != known.end())
+            found.emplace_back(run->origin.y, run->line.text());
+    std::ranges::sort(found);
+    std::vector<std::string> texts;
+    for (auto& [y, text] : found)
+        texts.push_back(text);
+    return texts;
+}
+
+TEST(ChannelFieldSets, AppendTheirRowsInTheFixedOrder) {
+    const std::vector<std::string> known = {
+        "Channel",     "Display unit", "Smoothness", "Channel arguments",
+        "Column name", "Aggregations", "Better",     "Extra"};
+    for (bool with_arguments : {false, true}) {
+        FormWindow form([&](kui::Window&, kui::App&) {
+            ChannelFieldSet set{.channel_select = control(50),
+                                .display_unit = control(50),
+                                .smoothness = control(50)};
+            if (with_arguments)
+                set.arguments = control(50);
+            return channel_fields(Section("T"), std::move(set), "Channel").render();
+        });
+        std::vector<std::string> expected = {"Channel", "Display unit", "Smoothness"};
+        if (with_arguments)
+            expected.push_back("Channel arguments");
+        EXPECT_EQ(labels_in_order(form, known), expected);
+        EXPECT_EQ(form.quads_of(design::design_color("panel")).size(), 1u) << "one card";
+    }
+    FormWindow metric(
+        [&](kui::Window&, kui::App&) {
+            std::vector<kui::AnyElement> extra;
+            extra.push_back(kui::into_any(field_row("Extra", std::nullopt, control(50))));
+            return metric_column_fields(
+                       Section("T"), MetricColumnFields{.channel = {.channel_select = control(50),
+                                                                    .display_unit = control(50),
+                                                                    .smoothness = control(50),
+                                                                    .arguments = control(50)},
+                                                        .extra_rows = std::move(extra),
+                                                        .column_name = control(50),
+                                                        .aggregation_label = "Aggregations",
+                                                        .aggregation = control(50),
+                                                        .better = control(50)})
+                .render();
+        },
+        {600, 700});
+    EXPECT_EQ(
+        labels_in_order(metric, known),
+        (std::vector<std::string>{"Channel", "Column name", "Aggregations", "Better",
+                                  "Display unit", "Smoothness", "Channel arguments", "Extra"}));
 }
 
 TEST(OptionalNumberText, ShowsAtMostSixDecimalsWithoutTrailingZeros) {

@@ -108,6 +108,24 @@ TEST(AScatterWidgetOnTheProgramsWindow, ItsSettingsPanelChangesTheWidgetAsThePer
     EXPECT_EQ(scatter_of(program, *widget).y_axes.size(), axes_before + 1);
     EXPECT_EQ(program.nodes(kui::AccessRole::tab, "Y axis").size(), axes_before + 1);
     program.screenshot("scatter_3_second_y_axis");
+    // Each axis's channel fields follow its axis rows.
+    for (const char* row : {"Channel", "Display unit", "Smoothness"})
+        EXPECT_TRUE(program.shows_text(row)) << row;
+
+    // The second axis's tile removes it again; one axis left shows no tile to remove it.
+    const auto tabs = program.nodes(kui::AccessRole::tab, "Y axis 2");
+    ASSERT_EQ(tabs.size(), 1U);
+    const kui::Bounds tab = tabs.front()->bounds;
+    std::optional<QPoint> tile;
+    for (const auto* svg : program.window().scene().all<kui::SvgPrimitive>())
+        if (svg->path.view() == "icons/figma-close.svg" && svg->bounds.left() > tab.left() &&
+            svg->bounds.right() <= tab.right())
+            tile = centre(svg->bounds);
+    ASSERT_TRUE(tile);
+    program.click(*tile);
+    program.settle();
+    EXPECT_EQ(scatter_of(program, *widget).y_axes.size(), axes_before);
+    EXPECT_EQ(program.nodes(kui::AccessRole::tab, "Y axis").size(), axes_before);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
 #include "kelvanor-desk/axis/telemetry_plot_axis.hpp"
+#include "telemetry-lib/units/canonical_unit.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
@@ -52,6 +53,10 @@ struct ScatterSettingsAccess {
     std::function<void(SavedScatterWidget, kui::App&)> write;
     // The widget's entity identity: part of every element id of the panel.
     std::uint64_t identity = 0;
+    // The quantity the channel of slot `slot` (0 the X channel, n the n-th Y axis) measures in
+    // the drawn laps; none while no drawn lap has it. It decides the display units offered.
+    std::function<std::optional<telemetry::CanonicalUnit>(std::size_t slot, const kui::App&)>
+        slot_quantity = nullptr;
 };
 
 class ScatterSettingsView {
@@ -94,6 +99,10 @@ class ScatterSettingsView {
     void sync_axis_editors(const SavedScatterWidget& form, kui::Context<ScatterSettingsView>& cx);
     kui::AnyElement render_display(const SavedScatterWidget& form, kui::Window& window,
                                    kui::Context<ScatterSettingsView>& cx);
+    // The axis rows of slot `slot` followed by its channel's fields, under `prefix`.
+    kui::AnyElement render_axis(const SavedScatterWidget& form, std::size_t slot,
+                                const std::string& prefix, kui::Window& window,
+                                kui::Context<ScatterSettingsView>& cx);
 
     ScatterSettingsAccess access_;
     std::uint64_t y_axes_generation_ = 0;

@@ -131,6 +131,9 @@ class ScatterView {
     // The traces drawn for the X channel and the first Y axis; none before they are built.
     const std::optional<traces::ChannelTrace>& x_trace() const { return x_trace_; }
     const std::optional<traces::ChannelTrace>& y_trace() const;
+    // The quantity slot `slot`'s channel measures in the drawn laps (0 the X channel, n the n-th
+    // Y axis); none without a trace or a drawn lap that has the channel.
+    std::optional<telemetry::CanonicalUnit> slot_quantity(std::size_t slot) const;
     const std::optional<ScatterHover>& hover() const { return hover_; }
     // The readout's rows of the hovered point: the X channel's value, then the Y axis's.
     std::vector<ScatterTooltipEntry> hover_entries() const;

@@ -7,8 +7,8 @@
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
-#include <cmath>
 #include <fmt/format.h>
+#include <cmath>
 #include <limits>
 
 namespace kelvanor::desk::settings_form {

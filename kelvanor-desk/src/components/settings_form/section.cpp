@@ -51,30 +51,30 @@ Section&& Section::header_action(kui::AnyElement action) && {
     return std::move(*this);
 }
 
-Section&& Section::add_row(kui::AnyElement row) && {
+Section&& Section::row(kui::AnyElement row) && {
     pending_rows_.push_back(std::move(row));
     return std::move(*this);
 }
 
 Section&& Section::field(kui::SharedString label, kui::AnyElement control) && {
-    return std::move(*this).add_row(kui::into_any(
+    return std::move(*this).row(kui::into_any(
         field_row(std::move(label), std::nullopt, std::move(control), row_padding(false, flush_))));
 }
 
 Section&& Section::field_with_support(kui::SharedString label, kui::SharedString support,
                                       kui::AnyElement control) && {
-    return std::move(*this).add_row(kui::into_any(field_row(
+    return std::move(*this).row(kui::into_any(field_row(
         std::move(label), std::move(support), std::move(control), row_padding(false, flush_))));
 }
 
 Section&& Section::indented_field(kui::SharedString label, kui::AnyElement control) && {
-    return std::move(*this).add_row(kui::into_any(
+    return std::move(*this).row(kui::into_any(
         field_row(std::move(label), std::nullopt, std::move(control), row_padding(true, flush_))));
 }
 
 Section&& Section::stacked_field(kui::SharedString label, std::optional<kui::AnyElement> trailing,
                                  kui::AnyElement body) && {
-    return std::move(*this).add_row(kui::into_any(
+    return std::move(*this).row(kui::into_any(
         settings_form::stacked_field(std::move(label), std::nullopt, std::move(trailing),
                                      std::move(body), row_padding(false, flush_))));
 }
@@ -82,7 +82,7 @@ Section&& Section::stacked_field(kui::SharedString label, std::optional<kui::Any
 Section&& Section::indented_stacked_field(kui::SharedString label,
                                           std::optional<kui::AnyElement> trailing,
                                           kui::AnyElement body) && {
-    return std::move(*this).add_row(kui::into_any(
+    return std::move(*this).row(kui::into_any(
         settings_form::stacked_field(std::move(label), std::nullopt, std::move(trailing),
                                      std::move(body), row_padding(true, flush_))));
 }

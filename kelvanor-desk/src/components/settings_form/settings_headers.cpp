@@ -78,7 +78,8 @@ kui::AnyElement close_tile(kui::ClickHandler on_close, kui::Window& window, kui:
 
 kui::Div header_text(kui::SharedString text, std::string_view color) {
     auto element = kui::div();
-    design::apply_type_spec(std::move(element), design::TypeRole::H2).text_color(design::design_color(color));
+    design::apply_type_spec(std::move(element), design::TypeRole::H2)
+        .text_color(design::design_color(color));
     return std::move(element).child(kui::text(std::move(text)));
 }
 

@@ -54,6 +54,9 @@ class Section {
                                                kui::into_any(std::forward<C>(control)));
     }
 
+    // A prepared row of the panel's own, joining the pending rows.
+    Section&& row(kui::AnyElement row) &&;
+
     // Closes the pending rows into a card, then appends `element` after it.
     Section&& child(kui::AnyElement element) &&;
     template <class V>
@@ -70,7 +73,6 @@ class Section {
     std::size_t pending_row_count() const { return pending_rows_.size(); }
 
   private:
-    Section&& add_row(kui::AnyElement row) &&;
     void close_pending_rows();
 
     std::vector<kui::AnyElement> header_actions_;
