@@ -4,6 +4,8 @@
 
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/telemetry/view_settings_dialog.hpp"
+#include "kelvanor-desk/widgets/histogram_settings_view.hpp"
+#include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/scatter_settings_view.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "ui-framework/div.hpp"
@@ -48,10 +50,63 @@ widgets::ScatterSettingsAccess scatter_access(const kui::Entity<TelemetryWidget>
     };
 }
 
+HistogramSettingsAccess histogram_access(const kui::Entity<TelemetryWidget>& widget) {
+    using application::records::widgets::PersistedHistogramWidget;
+    const kui::WeakEntity<TelemetryWidget> weak = widget.downgrade();
+    return {
+        .read = [weak](const kui::App& app) -> std::optional<PersistedHistogramWidget> {
+            const auto held = weak.upgrade();
+            if (!held)
+                return std::nullopt;
+            const auto* histogram =
+                std::get_if<PersistedHistogramWidget>(&held->read(app).saved.value);
+            return histogram ? std::optional(*histogram) : std::nullopt;
+        },
+        .write =
+            [weak](PersistedHistogramWidget form, kui::App& app) {
+                (void)app.update(weak, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
+                    w.saved.value = std::move(form);
+                    cx.notify();
+                });
+            },
+        .identity = widget.id(),
+        .quantity = [weak](const kui::App& app) -> std::optional<telemetry::CanonicalUnit> {
+            const auto held = weak.upgrade();
+            const auto view = held && held->read(app).content
+                                  ? held->read(app).content->downcast<widgets::HistogramView>()
+                                  : std::nullopt;
+            if (!view || !view->read(app).trace())
+                return std::nullopt;
+            return view->read(app).trace()->source_quantity();
+        },
+    };
+}
+
+// The panel of the widget's kind, drawing again whenever the widget changed (from the panel or
+// from elsewhere); none for a kind without one.
+std::optional<kui::AnyView> settings_panel(const kui::Entity<TelemetryWidget>& widget,
+                                           kui::App& app) {
+    const auto watch = [&](auto panel) {
+        auto redraw =
+            app.observe(widget, [weak = panel.downgrade()](const kui::Entity<TelemetryWidget>&,
+                                                           kui::App& a) { a.notify(weak.id()); });
+        app.update(panel, [&](auto& view, auto&) { view.keep_subscription(std::move(redraw)); });
+        return kui::to_any_view(panel);
+    };
+    const auto& saved = widget.read(app).saved.value;
+    if (std::holds_alternative<SavedScatterWidget>(saved))
+        return watch(widgets::ScatterSettingsView::make(scatter_access(widget), app));
+    if (std::holds_alternative<application::records::widgets::PersistedHistogramWidget>(saved))
+        return watch(HistogramSettingsView::make(histogram_access(widget), app));
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool has_widget_settings(const TelemetryWidget& widget) {
-    return std::holds_alternative<SavedScatterWidget>(widget.saved.value);
+    return std::holds_alternative<SavedScatterWidget>(widget.saved.value) ||
+           std::holds_alternative<application::records::widgets::PersistedHistogramWidget>(
+               widget.saved.value);
 }
 
 void open_widget_settings(const kui::Entity<TelemetryWidget>& widget, kui::Window& window,
@@ -59,18 +114,13 @@ void open_widget_settings(const kui::Entity<TelemetryWidget>& widget, kui::Windo
     const TelemetryWidget& shown = widget.read(app);
     if (settings_open(app) || !has_widget_settings(shown))
         return;
-    auto panel = widgets::ScatterSettingsView::make(scatter_access(widget), app);
-    // The panel draws again whenever the widget changed, from the panel or from elsewhere.
-    auto redraw =
-        app.observe(widget, [weak = panel.downgrade()](const kui::Entity<TelemetryWidget>&,
-                                                       kui::App& a) { a.notify(weak.id()); });
-    app.update(panel, [&](widgets::ScatterSettingsView& view, auto&) {
-        view.keep_subscription(std::move(redraw));
-    });
+    std::optional<kui::AnyView> panel = settings_panel(widget, app);
+    if (!panel)
+        return;
     const kui::WeakEntity<TelemetryWidget> weak = widget.downgrade();
     ViewSettingsContent content{
         .title = shown.display_name(),
-        .editor = kui::to_any_view(panel),
+        .editor = std::move(*panel),
         .preview =
             [weak](kui::Window&, kui::App& a) {
                 const auto held = weak.upgrade();

@@ -21,7 +21,7 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/window.hpp"
-#include "widgets/scatter_channel_field_set.hpp"
+#include "widgets/channel_field_set.hpp"
 
 namespace kelvanor::desk::widgets {
 
@@ -406,7 +406,7 @@ kui::AnyElement View::render_axis(const SavedScatterWidget& form, std::size_t sl
         axis::render_axis_settings(axis_editors_[slot].axis, std::nullopt, window, app)));
     return settings_form::channel_fields(
                std::move(section),
-               scatter_channel_field_set(
+               channel_field_set(
                    record, quantity, prefix,
                    [view = cx.weak_entity(), slot](const ChannelRecordEdit& change, kui::App& a) {
                        edit_slot_channel(view, slot, change, a);

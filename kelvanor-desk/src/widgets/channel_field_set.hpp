@@ -1,7 +1,7 @@
 #pragma once
-// The channel fields of one scatter axis: its channel, the display unit it is shown in (the units
+// The channel fields of one widget channel: its channel, the display unit it is shown in (the units
 // of the channel's quantity, or the global choice) and its smoothing. Each control keeps its state
-// in the window under `prefix` and hands every change on as an edit of the axis's channel record.
+// in the window under `prefix` and hands every change on as an edit of the channel record.
 
 #include <functional>
 #include <optional>
@@ -17,7 +17,7 @@ using ChannelRecordEdit =
     std::function<void(application::records::plot::PersistedTelemetryPlotChannel&)>;
 using ChannelRecordEditor = std::function<void(const ChannelRecordEdit& change, kui::App& app)>;
 
-settings_form::ChannelFieldSet scatter_channel_field_set(
+settings_form::ChannelFieldSet channel_field_set(
     const application::records::plot::PersistedTelemetryPlotChannel& record,
     std::optional<telemetry::CanonicalUnit> quantity, const std::string& prefix,
     ChannelRecordEditor edit, kui::Window& window, kui::App& app);

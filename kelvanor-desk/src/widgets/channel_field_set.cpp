@@ -1,4 +1,4 @@
-#include "widgets/scatter_channel_field_set.hpp"
+#include "widgets/channel_field_set.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -62,9 +62,11 @@ std::vector<telemetry::ConcreteUnit> units_of(std::optional<telemetry::Canonical
 
 }  // namespace
 
-settings_form::ChannelFieldSet scatter_channel_field_set(
-    const PersistedTelemetryPlotChannel& record, std::optional<telemetry::CanonicalUnit> quantity,
-    const std::string& prefix, ChannelRecordEditor edit, kui::Window& window, kui::App& app) {
+settings_form::ChannelFieldSet channel_field_set(const PersistedTelemetryPlotChannel& record,
+                                                 std::optional<telemetry::CanonicalUnit> quantity,
+                                                 const std::string& prefix,
+                                                 ChannelRecordEditor edit, kui::Window& window,
+                                                 kui::App& app) {
     const std::vector<telemetry::ConcreteUnit> units = units_of(quantity);
     std::vector<kui::SharedString> unit_texts{
         kui::SharedString(settings_form::use_global_unit_text)};
