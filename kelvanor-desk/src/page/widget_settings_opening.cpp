@@ -118,6 +118,13 @@ void open_widget_settings(const kui::Entity<TelemetryWidget>& widget, kui::Windo
     if (!panel)
         return;
     const kui::WeakEntity<TelemetryWidget> weak = widget.downgrade();
+    // Edits reach the widget as they are made: Done keeps them, Cancel puts the widget back as
+    // it was when the panel opened.
+    struct Opened {
+        application::records::workspace_document::PersistedTelemetryWidget saved;
+        bool kept = false;
+    };
+    auto opened = std::make_shared<Opened>(Opened{.saved = shown.saved, .kept = false});
     ViewSettingsContent content{
         .title = shown.display_name(),
         .editor = std::move(*panel),
@@ -128,14 +135,23 @@ void open_widget_settings(const kui::Entity<TelemetryWidget>& widget, kui::Windo
                     return kui::into_any(*held->read(a).content);
                 return kui::into_any(kui::div());
             },
-        .commit = [](kui::Window&, kui::App&) {},
+        .commit = [opened](kui::Window&, kui::App&) { opened->kept = true; },
+    };
+    const auto settings_closed = [weak, opened](kui::App& a) {
+        if (opened->kept)
+            return;
+        (void)a.update(weak, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
+            w.saved = opened->saved;
+            cx.notify();
+        });
     };
     ViewIdentity identity{};
     const auto& bytes = shown.id().bytes;
     std::copy(bytes.begin(), bytes.end(), identity.begin());
     open_view_settings_dialog(
-        {WidgetTarget{.entity_id = widget.id(), .id = identity, .settings_closed = {}}}, {}, window,
-        app, std::move(content));
+        {WidgetTarget{
+            .entity_id = widget.id(), .id = identity, .settings_closed = settings_closed}},
+        {}, window, app, std::move(content));
 }
 
 }  // namespace kelvanor::desk

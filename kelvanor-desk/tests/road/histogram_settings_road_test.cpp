@@ -121,6 +121,13 @@ TEST(AHistogramWidgetOnTheProgramsWindow, CountsTheLapsAndItsSettingsPanelChange
     EXPECT_EQ(histogram_of(program, *widget).weight,
               application::records::widgets::HistogramWeight::time_occupancy);
     program.screenshot("histogram_3_time_weighted");
+
+    // Cancel puts the widget back as it was when its settings opened.
+    ASSERT_TRUE(program.click_text("Cancel"));
+    program.settle();
+    EXPECT_FALSE(program.shows_text("Logarithmic count axis")) << "the panel closed";
+    EXPECT_EQ(histogram_of(program, *widget).weight,
+              application::records::widgets::HistogramWeight::sample_count);
 }
 
 }  // namespace

@@ -126,6 +126,12 @@ TEST(AScatterWidgetOnTheProgramsWindow, ItsSettingsPanelChangesTheWidgetAsThePer
     program.settle();
     EXPECT_EQ(scatter_of(program, *widget).y_axes.size(), axes_before);
     EXPECT_EQ(program.nodes(kui::AccessRole::tab, "Y axis").size(), axes_before);
+
+    // Done keeps what was changed.
+    ASSERT_TRUE(program.click_text("Done"));
+    program.settle();
+    EXPECT_FALSE(program.shows_text("Current marker radius")) << "the panel closed";
+    EXPECT_EQ(scatter_of(program, *widget).laps, application::records::widgets::DrawnLaps::all);
 }
 
 }  // namespace
