@@ -9,6 +9,7 @@
 #include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/row_drop_indicator.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/page/widget_settings_opening.hpp"
 #include "kelvanor-desk/plot/row_drag_preview.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/widget_targets.hpp"
@@ -188,6 +189,23 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
     return std::nullopt;
 }
 
+// The header's buttons: the settings of a kind that has a panel of its own.
+std::vector<HeaderAction> header_actions(const TelemetryWidget& widget,
+                                         const kui::WeakEntity<TelemetryWidget>& self) {
+    std::vector<HeaderAction> actions;
+    if (has_widget_settings(widget))
+        actions.push_back(HeaderAction{
+            .label = "Settings",
+            .icon = kui::SharedString("icons/figma-settings.svg"),
+            .on_click =
+                [self](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
+                    if (const auto held = self.upgrade())
+                        open_widget_settings(*held, w, app);
+                },
+        });
+    return actions;
+}
+
 // The tile before the title that drags the widget.
 kui::AnyElement drag_handle(const TelemetryWidget& widget, kui::Window& window,
                             kui::EntityId self) {
@@ -230,7 +248,8 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
         .child(ResponsiveWidgetHeader{
             .id = kui::ElementId(kui::SharedString("widget-header"), cx.entity_id()),
             .title = kui::SharedString(title),
-            .leading = drag_handle(*this, window, cx.entity_id())}
+            .leading = drag_handle(*this, window, cx.entity_id()),
+            .actions = header_actions(*this, cx.weak_entity())}
                    .render(window, cx.app()));
     // A kind that draws itself fills the card under the header.
     if (content)

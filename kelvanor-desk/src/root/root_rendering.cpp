@@ -6,6 +6,7 @@
 
 #include "kelvanor-desk/components/pointer_held.hpp"
 #include "kelvanor-desk/components/settings_opener.hpp"
+#include "kelvanor-desk/components/window_chrome/window_brand.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/cloud_browser_sheet.hpp"
@@ -343,10 +344,12 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
                    .inset(kui::px(0)));
     auto gap = kui::div();
     gap.flex_grow();
+    std::vector<kui::AnyElement> content;
+    content.push_back(kui::into_any(std::move(tabs)));
+    content.push_back(kui::into_any(std::move(add_page)));
     return kui::into_any(orsolt::ui::TitleBar()
                              .title(kui::SharedString(main_window_title))
-                             .child(std::move(tabs))
-                             .child(std::move(add_page))
+                             .child(brand_row(std::move(content)))
                              .child(std::move(gap))
                              .child(std::move(fps)));
 }

@@ -1,5 +1,7 @@
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 
+#include "kelvanor-desk/components/window_chrome/window_brand.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -244,6 +246,7 @@ kui::AnyElement MathChannelManager::render(kui::Window& window,
         .flex_col()
         .bg(design::design_color("app"))
         .text_color(design::design_color("foreground"));
+    view.child(secondary_title_bar(window, cx.app()));
     if (editor) {
         view.child(kui::into_any(kui::to_any_view(*editor)));
         kit::Root::append_layers(view, window, cx.app());

@@ -6,6 +6,7 @@
 #include "kelvanor-desk/telemetry/view_settings_body.hpp"
 #include "ui-framework/drag.hpp"
 
+#include "kelvanor-desk/components/settings_form/settings_headers.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -42,10 +43,6 @@ void remember_split(const SplitSizes& sizes, kui::App& app) {
         app.global_mut<PersistentStorage>().write_value(view_settings_split_key, sizes);
 }
 
-constexpr float header_height_px = 48;
-constexpr float footer_height_px = 56;
-constexpr float footer_gap_px = 8;
-constexpr float edge_padding_px = 24;
 constexpr float content_width_px = 820;
 constexpr float content_padding_px = 24;
 
@@ -58,41 +55,8 @@ kui::ClickHandler finishing(const SettingsRef& settings, bool commit) {
     };
 }
 
-kui::Div settings_header(const std::string& title, const SettingsRef& settings, float unit,
-                         kui::Window& window, kui::App& app) {
-    auto header = kui::div();
-    header.flex()
-        .flex_row()
-        .items_center()
-        .flex_none()
-        .gap(kui::px(footer_gap_px * unit))
-        .h(kui::px(header_height_px * unit))
-        .px(kui::px(edge_padding_px * unit));
-    header.child(kui::div()
-                     .text_color(orsolt::ui::design::design_color("muted"))
-                     .child(kui::text(kui::SharedString("Settings"))));
-    header.child(kui::div().flex_1().child(kui::text(kui::SharedString(title))));
-    header.child(orsolt::ui::Button("settings-close")
-                     .icon("icons/figma-close.svg")
-                     .tooltip("Close")
-                     .on_click(finishing(settings, true))
-                     .render(window, app));
-    return header;
-}
-
-kui::Div settings_footer(const SettingsRef& settings, float unit) {
-    auto footer = kui::div();
-    footer.flex()
-        .flex_row()
-        .items_center()
-        .justify_end()
-        .flex_none()
-        .w_full()
-        .h(kui::px(footer_height_px * unit))
-        .gap(kui::px(footer_gap_px * unit))
-        .px(kui::px(edge_padding_px * unit))
-        .border_t(kui::px(1))
-        .border_color(orsolt::ui::design::design_color("border"));
+kui::Div settings_footer(const SettingsRef& settings) {
+    auto footer = settings_form::dialog_footer_bar();
     footer.child(render_dialog_button({.id = "view-settings-cancel",
                                        .label = "Cancel",
                                        .style = ButtonKind::secondary,
@@ -205,10 +169,12 @@ kui::AnyElement ViewSettings::render(kui::Window& window, kui::Context<ViewSetti
         .h(kui::px(std::max(0.0F, geometry.page_height * unit - sheet_border_px)))
         .text_color(orsolt::ui::design::design_color("foreground"));
     if (content_)
-        panel.child(settings_header(content_->title, cx.weak_entity(), unit, window, cx.app()));
+        panel.child(settings_form::settings_breadcrumb_header(kui::SharedString(content_->title),
+                                                              finishing(cx.weak_entity(), true),
+                                                              window, cx.app()));
     panel.child(std::move(body));
     if (content_)
-        panel.child(settings_footer(cx.weak_entity(), unit));
+        panel.child(settings_footer(cx.weak_entity()));
     return kui::into_any(std::move(panel));
 }
 

@@ -88,14 +88,20 @@ void open_video_window(kui::App& app, VideoPanelWindows& panel) {
 }
 
 void notify_video_navigation_busy(kui::App& app) {
-    const std::vector<kui::WindowHandle> windows = app.windows();
-    if (windows.empty())
-        return;
-    // A window closing meanwhile is no failure to report.
-    (void)app.update_window(windows.front(), [](kui::Window& window, kui::App& a) {
-        orsolt::ui::Root::update(window, a, [](orsolt::ui::Root& root, kui::Window& w, auto& cx) {
-            root.push_notification(
-                orsolt::ui::Notification::make().with_message(video_navigation_busy_text), w, cx);
+    // Asked from inside the panel's update: the notice follows once that update is over.
+    app.defer([](kui::App& a) {
+        const std::vector<kui::WindowHandle> windows = a.windows();
+        if (windows.empty())
+            return;
+        // A window closing meanwhile is no failure to report.
+        (void)a.update_window(windows.front(), [](kui::Window& window, kui::App& held) {
+            orsolt::ui::Root::update(
+                window, held, [](orsolt::ui::Root& root, kui::Window& w, auto& cx) {
+                    root.push_notification(orsolt::ui::Notification::make()
+                                               .with_kind(orsolt::ui::NotificationKind::Warning)
+                                               .with_message(video_navigation_busy_text),
+                                           w, cx);
+                });
         });
     });
 }

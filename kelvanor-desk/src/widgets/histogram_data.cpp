@@ -173,4 +173,21 @@ std::size_t histogram_grid_columns(std::size_t charts) {
     return charts <= 1 ? 1 : charts <= 4 ? 2 : 3;
 }
 
+std::vector<std::vector<std::size_t>> histogram_lap_groups(std::span<const std::uint64_t> outings,
+                                                           bool by_outing) {
+    std::vector<std::vector<std::size_t>> groups;
+    std::vector<std::uint64_t> keys;
+    for (std::size_t i = 0; i < outings.size(); ++i) {
+        const std::uint64_t key = by_outing ? outings[i] : 0;
+        const auto found = std::find(keys.begin(), keys.end(), key);
+        if (found == keys.end()) {
+            keys.push_back(key);
+            groups.push_back({i});
+        } else {
+            groups[static_cast<std::size_t>(found - keys.begin())].push_back(i);
+        }
+    }
+    return groups;
+}
+
 }  // namespace kelvanor::desk

@@ -168,19 +168,50 @@ BucketArray HistogramView::bucket_values(std::map<CacheKey, CacheEntry>& cache, 
     return values;
 }
 
-// The laps not shown form one group, in the grey such laps are drawn in.
-std::shared_ptr<const std::vector<GroupMeanHistogram>> HistogramView::group_means(
-    const std::vector<Lap>& others, HistogramBounds bounds, std::set<CacheKey>& used) {
-    auto means = std::make_shared<std::vector<GroupMeanHistogram>>();
-    std::vector<BucketArray> arrays;
-    for (const Lap& lap : others) {
-        const CacheKey key{lap.lap.identity, bounds_hash(bounds)};
-        used.insert(key);
-        if (auto values = bucket_values(group_cache_, key, lap.lap, bounds))
-            arrays.push_back(std::move(values));
+namespace {
+
+// A lap that is not shown takes its outing's colour when the laps are coloured by outing and the
+// outing has one; else the grey of laps not shown.
+kui::Hsla other_lap_colour(const SelectedLaps& selection, std::uint64_t outing, bool color_by_lap) {
+    if (!color_by_lap && outing != 0)
+        for (const auto& [id, index] : selection.outing_colors)
+            if (static_cast<std::uint32_t>(id) == outing && index < lap_color_count())
+                return lap_color(index);
+    return design::design_color("muted");
+}
+
+std::vector<std::vector<HistogramView::Lap>> lap_groups(const std::vector<HistogramView::Lap>& laps,
+                                                        bool by_outing) {
+    std::vector<std::uint64_t> outings;
+    outings.reserve(laps.size());
+    for (const auto& lap : laps)
+        outings.push_back(lap.outing);
+    std::vector<std::vector<HistogramView::Lap>> groups;
+    for (const auto& positions : histogram_lap_groups(outings, by_outing)) {
+        auto& group = groups.emplace_back();
+        for (std::size_t i : positions)
+            group.push_back(laps[i]);
     }
-    if (!arrays.empty())
-        means->push_back({mean_of(arrays), others.front().colour});
+    return groups;
+}
+
+}  // namespace
+
+std::shared_ptr<const std::vector<GroupMeanHistogram>> HistogramView::group_means(
+    const std::vector<std::vector<Lap>>& groups, HistogramBounds bounds, std::set<CacheKey>& used) {
+    auto means = std::make_shared<std::vector<GroupMeanHistogram>>();
+    for (const std::vector<Lap>& group : groups) {
+        std::vector<BucketArray> arrays;
+        for (const Lap& lap : group) {
+            const CacheKey key{lap.lap.identity, bounds_hash(bounds)};
+            used.insert(key);
+            if (auto values = bucket_values(group_cache_, key, lap.lap, bounds))
+                arrays.push_back(std::move(values));
+        }
+        // A group none of whose laps has values draws no mean.
+        if (!arrays.empty())
+            means->push_back({mean_of(arrays), group.front().colour});
+    }
     return means;
 }
 
@@ -204,12 +235,15 @@ std::shared_ptr<HistogramData> HistogramView::prepare(const kui::App& app) {
     for (const traces::TraceLap& lap : environment_->selected_laps()) {
         selected.insert(lap.identity);
         if (const SelectedLapEntry* entry = selection.find(lap.identity))
-            shown.push_back({lap, trace_color(selection, entry->lap, color_by_lap)});
+            shown.push_back({lap, trace_color(selection, entry->lap, color_by_lap), 0});
     }
     if (saved_.laps == wr::DrawnLaps::all)
         for (const traces::TraceLap& lap : trace_->extra_laps())
-            if (!selected.contains(lap.identity))
-                others.push_back({lap, design::design_color("muted")});
+            if (!selected.contains(lap.identity)) {
+                const std::uint64_t outing = environment_->outing_of(lap).value_or(0);
+                others.push_back({lap, other_lap_colour(selection, outing, color_by_lap), outing});
+            }
+    const std::vector<std::vector<Lap>> groups = lap_groups(others, !color_by_lap);
     std::erase_if(lap_cache_, [&](const auto& e) { return !selected.contains(e.first.first); });
 
     std::optional<std::pair<double, double>> others_range;
@@ -226,7 +260,7 @@ std::shared_ptr<HistogramData> HistogramView::prepare(const kui::App& app) {
         if (!data->has_shared_bounds)
             shown.clear();
         else
-            data->shared_means = group_means(others, data->shared_bounds, used_groups);
+            data->shared_means = group_means(groups, data->shared_bounds, used_groups);
     }
     std::vector<std::vector<double>> drawn;
     for (const auto& mean : *data->shared_means)
@@ -241,7 +275,7 @@ std::shared_ptr<HistogramData> HistogramView::prepare(const kui::App& app) {
         BucketArray values = bucket_values(lap_cache_, {lap.lap.identity, 0}, lap.lap, bounds);
         if (!values)
             continue;
-        auto means = interleaved ? data->shared_means : group_means(others, bounds, used_groups);
+        auto means = interleaved ? data->shared_means : group_means(groups, bounds, used_groups);
         if (!interleaved)
             for (const auto& mean : *means)
                 drawn.push_back(*mean.values);

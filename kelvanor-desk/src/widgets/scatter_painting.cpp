@@ -1,5 +1,7 @@
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
 
+#include "kelvanor-desk/axis/axis_chart_painting.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -45,36 +47,16 @@ ScatterAxisProjection y_projection(const ScatterAxisFrame& axis, kui::Bounds are
             .logarithmic = axis.logarithmic};
 }
 
-void line(kui::Window& window, kui::Point from, kui::Point to, kui::Hsla colour) {
-    kui::Path path;
-    path.move_to(from).line_to(to);
-    window.paint_stroke(std::move(path), colour, kui::StrokeStyle{});
-}
-
-// Grid lines at every step of the X axis and the first Y axis, the zero lines brighter.
-void paint_grid(kui::Window& window, const ScatterFrame& frame, kui::Bounds area) {
-    const kui::Hsla grid = design::design_color("border").opacity(0.6F);
-    const kui::Hsla zero = design::design_color("muted");
-    const auto each_line = [](double low, double high, auto&& draw) {
-        const double step = grid_step(high - low);
-        for (double v = std::ceil(low / step) * step; v <= high + step * 1e-9; v += step)
-            draw(std::abs(v) < step * 1e-9 ? 0.0 : v);
-    };
-    each_line(frame.x_range.first, frame.x_range.second, [&](double v) {
-        if (const auto at = scatter_pixel(
-                frame, 0, area, v, frame.y_axes.empty() ? 0.0 : frame.y_axes[0].range.first)) {
-            const float px = std::round(at->x) + 0.5F;
-            line(window, {px, area.top()}, {px, area.bottom()}, v == 0.0 ? zero : grid);
-        }
-    });
-    if (frame.y_axes.empty() || frame.y_axes[0].logarithmic)
-        return;
-    each_line(frame.y_axes[0].range.first, frame.y_axes[0].range.second, [&](double v) {
-        if (const auto at = scatter_pixel(frame, 0, area, frame.x_range.first, v)) {
-            const float py = std::round(at->y) + 0.5F;
-            line(window, {area.left(), py}, {area.right(), py}, v == 0.0 ? zero : grid);
-        }
-    });
+// The axis charts of the frame over the plot area: the X axis's, then each Y axis's.
+std::vector<axis::AxisChart> frame_charts(const ScatterFrame& frame, kui::Bounds area) {
+    const ScatterChartAxis x{
+        .range = frame.x_range, .logarithmic = false, .settings = &frame.x_chart};
+    std::vector<ScatterChartAxis> y;
+    y.reserve(frame.y_axes.size());
+    for (const ScatterAxisFrame& axis : frame.y_axes)
+        y.push_back(
+            {.range = axis.range, .logarithmic = axis.logarithmic, .settings = &axis.chart});
+    return scatter_axis_charts(x, y, area);
 }
 
 // The image of points changes with what is drawn where, never with the pointer or the cursor.
@@ -185,8 +167,9 @@ ShapedName shape_name(const std::string& text, design::TypeRole role, float rem,
 // The Y names (a legend with markers once there are two Y axes) and the X name, each only when
 // its axis shows its values (with several Y axes the names always show, as a caption when no
 // axis shows values).
-void paint_axis_names(kui::Window& window, kui::App& app, const ScatterFrame& frame,
-                      kui::Bounds area, float rem) {
+// Returns the rectangles the names took, which the value labels keep clear of.
+std::vector<kui::Bounds> paint_axis_names(kui::Window& window, kui::App& app,
+                                          const ScatterFrame& frame, kui::Bounds area, float rem) {
     const std::size_t n = frame.y_axes.size();
     const bool any_values = std::ranges::any_of(frame.y_axes, &ScatterAxisFrame::values_on);
     const bool show_y = n >= 2 || (n == 1 && frame.y_axes[0].values_on);
@@ -220,6 +203,10 @@ void paint_axis_names(kui::Window& window, kui::App& app, const ScatterFrame& fr
                               support);
         window.paint_shaped_line(y_names[i].line, {box.left() + slot, box.top()}, y_line);
     }
+    std::vector<kui::Bounds> taken = placed.y;
+    if (placed.x)
+        taken.push_back(*placed.x);
+    return taken;
 }
 
 }  // namespace
@@ -227,9 +214,6 @@ void paint_axis_names(kui::Window& window, kui::App& app, const ScatterFrame& fr
 ScatterPaintStyle scatter_paint_style(const SavedScatterWidget& saved, float rem) {
     ScatterPaintStyle style;
     style.aspect = saved.aspect_ratio;
-    style.grid =
-        saved.show_grid.has_value() ||
-        application::records::widgets::upgrade_saved_scatter(saved).x_axis.show_grid.has_value();
     style.rem = rem;
     const auto finite_or = [](float v, float fallback) { return std::isfinite(v) ? v : fallback; };
     style.point_radius = std::clamp(finite_or(saved.point_radius, 1.5F), 0.5F, 3.25F);
@@ -264,8 +248,9 @@ kui::Canvas scatter_canvas(std::shared_ptr<const ScatterFrame> frame,
         snapshot->area = area;
         snapshot->frame = frame;
         window.push_content_mask(area);
-        if (style.grid)
-            paint_grid(window, *frame, area);
+        const std::vector<axis::AxisChart> charts = frame_charts(*frame, area);
+        for (const axis::AxisChart& chart : charts)
+            axis::paint_axis_grid(chart, area, window);
         // The image of tens of thousands of points is shown off the UI thread.
         window.paint_layer_async(style.layer_slot,
                                  points_key(*frame, area, window.scale_factor(), style), area,
@@ -273,7 +258,13 @@ kui::Canvas scatter_canvas(std::shared_ptr<const ScatterFrame> frame,
         paint_current(window, *frame, area, style);
         if (hover && hover->axis < frame->y_axes.size())
             paint_hover_ring(window, *frame, area, *hover, style.rem);
-        paint_axis_names(window, app, *frame, area, style.rem);
+        const std::vector<kui::Bounds> names =
+            paint_axis_names(window, app, *frame, area, style.rem);
+        // Value labels and reference lines with their tags lie over the points, clear of the
+        // axis names.
+        for (const axis::AxisChart& chart : charts)
+            axis::paint_reference_lines(chart, area, window);
+        axis::paint_axis_chart(charts, area, area, names, window, app);
         window.pop_content_mask();
     });
 }

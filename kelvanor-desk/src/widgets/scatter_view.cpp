@@ -10,6 +10,7 @@
 #include "kelvanor-desk/widgets/scatter_tooltip.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/window.hpp"
 
@@ -23,6 +24,8 @@ using application::records::widgets::DrawnLaps;
 
 // The reach of the pointer: 8 pixels at the 14 px root size.
 constexpr float hit_radius_per_rem = 0.5714286F;
+// A reference line takes one of the first nine lap colours by its index, else the support colour.
+constexpr std::size_t reference_line_colors = 9;
 // Keeps the slots of the widgets' point images apart from other cached layers.
 constexpr std::uint64_t scatter_layer_tag = 0x5CA7ULL << 48;
 constexpr float readout_inset_rems = 4.0F / 14.0F;
@@ -204,6 +207,15 @@ kui::Entity<ScatterView> ScatterView::create_built(
     });
 }
 
+std::optional<telemetry::CanonicalUnit> ScatterView::slot_quantity(std::size_t slot) const {
+    const std::optional<traces::ChannelTrace>* trace = nullptr;
+    if (slot == 0)
+        trace = &x_trace_;
+    else if (slot - 1 < y_axes_.size())
+        trace = &y_axes_[slot - 1].trace;
+    return trace && *trace ? (*trace)->source_quantity() : std::nullopt;
+}
+
 const std::optional<traces::ChannelTrace>& ScatterView::y_trace() const {
     static const std::optional<traces::ChannelTrace> none;
     return y_axes_.empty() ? none : y_axes_.front().trace;
@@ -212,11 +224,23 @@ const std::optional<traces::ChannelTrace>& ScatterView::y_trace() const {
 void ScatterView::set_saved(const SavedScatterWidget& saved) {
     const auto before = y_channels_of(saved_);
     const auto after = y_channels_of(saved);
-    bool channels_changed = channel_named(saved.x_channel ? &*saved.x_channel : nullptr) !=
-                                channel_named(saved_.x_channel ? &*saved_.x_channel : nullptr) ||
+    // The traces draw the channel smoothed and in its display unit: a change of either is a
+    // change of what they draw.
+    const auto drawn_alike = [](const PersistedTelemetryPlotChannel* a,
+                                const PersistedTelemetryPlotChannel* b) {
+        if (channel_named(a) != channel_named(b))
+            return false;
+        if (!a || !b)
+            return true;
+        return a->display_unit_override == b->display_unit_override &&
+               a->smoothness == b->smoothness;
+    };
+    bool channels_changed = !drawn_alike(saved.x_channel ? &*saved.x_channel : nullptr,
+                                         saved_.x_channel ? &*saved_.x_channel : nullptr) ||
                             before.size() != after.size();
     for (std::size_t i = 0; !channels_changed && i < after.size(); ++i)
-        channels_changed = after[i].channel != before[i].channel;
+        channels_changed =
+            after[i].channel != before[i].channel || !drawn_alike(&after[i], &before[i]);
     saved_ = saved;
     if (channels_changed)
         traces_built_ = false;
@@ -404,12 +428,25 @@ void ScatterView::name_scatter_axes(
     const auto unit_of = [](const std::optional<traces::ChannelTrace>& trace) {
         return trace && trace->channel() ? trace->display_unit_label() : std::string{};
     };
+    // Reference lines are placed in the unit each axis's channel is shown in.
+    const auto display_unit = [&](const std::optional<traces::ChannelTrace>& trace) {
+        const std::string unit = unit_of(trace);
+        return unit.empty() ? std::nullopt : std::optional(telemetry::ConcreteUnit::parse(unit));
+    };
+    const auto& lap_colors = design::visualization_tokens().lap_colors;
+    const std::span<const kui::Hsla> line_colors(
+        lap_colors.data(), std::min<std::size_t>(lap_colors.size(), reference_line_colors));
+    const kui::Hsla support = design::design_color("support");
+    frame.x_chart =
+        scatter_chart_settings(upgraded.x_axis, display_unit(x_trace_), line_colors, support);
     frame.x_values_on = values_on(upgraded.x_axis);
     if (const auto label = channel_label(x_trace_); label || !trimmed_name(upgraded.x_axis).empty())
         frame.x_name = scatter_legend_label(upgraded.x_axis.name, label, unit_of(x_trace_), 0, 0);
     for (std::size_t i = 0; i < frame.y_axes.size() && i < upgraded.y_axes.size(); ++i) {
         const auto& axis = upgraded.y_axes[i].axis;
         frame.y_axes[i].values_on = values_on(axis);
+        frame.y_axes[i].chart =
+            scatter_chart_settings(axis, display_unit(y_axes_[i].trace), line_colors, support);
         frame.y_axes[i].name = scatter_legend_label(axis.name, channel_label(y_axes_[i].trace),
                                                     unit_of(y_axes_[i].trace), 0, i);
     }

@@ -185,14 +185,16 @@ TEST(VideoWindow, BusyNoticeGoesToTheFirstWindowAndNowhereWithoutOne) {
     });
     test_app.draw(handle);
     notify_video_navigation_busy(app);
+    notify_video_navigation_busy(app);  // each busy request is told
     test_app.run_until_parked();
     test_app.draw(handle);
     kui::Window& window = test_app.window(handle);
     const auto& list = app.read(orsolt::ui::Root::read(window, app).notification_list());
-    ASSERT_EQ(list.notifications().size(), 1u);
+    ASSERT_EQ(list.notifications().size(), 2u);
     const orsolt::ui::Notification& notice = app.read(list.notifications().front());
     ASSERT_TRUE(notice.message.has_value());
     EXPECT_EQ(notice.message->str(), "Video navigation is busy. Try again shortly.");
+    EXPECT_EQ(notice.kind, orsolt::ui::NotificationKind::Warning);
 }
 
 }  // namespace

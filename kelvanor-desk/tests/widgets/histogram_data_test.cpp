@@ -222,3 +222,18 @@ TEST(HistogramWidget, ASavedBucketCountIsClampedIntoOneTo512) {
 
 }  // namespace
 }  // namespace kelvanor::desk::widgets
+
+namespace kelvanor::desk {
+namespace {
+
+TEST(HistogramLapGroups, LapsNotShownAreAveragedTogetherOrPerOutingInOrderOfFirstLap) {
+    using Groups = std::vector<std::vector<std::size_t>>;
+    const std::vector<std::uint64_t> outings = {7, 3, 7, 0, 3, 0};
+    EXPECT_EQ(histogram_lap_groups(outings, false), (Groups{{0, 1, 2, 3, 4, 5}}));
+    // Laps without an outing form one group of their own.
+    EXPECT_EQ(histogram_lap_groups(outings, true), (Groups{{0, 2}, {1, 4}, {3, 5}}));
+    EXPECT_TRUE(histogram_lap_groups({}, true).empty());
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

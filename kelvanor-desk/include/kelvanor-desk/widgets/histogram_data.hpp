@@ -59,6 +59,12 @@ struct CountScale {
 // The scale shared by every chart of the widget, from all the bucket values drawn. A logarithmic
 // scale starts at the power of ten at or below the smallest positive value, one decade lower
 // when that value is itself a power of ten.
+// The groups the laps that are not shown are averaged in, as positions into `outings` (each
+// lap's outing key, 0 without an outing): one group of all when colouring by lap; by outing in
+// the order each outing's first lap comes, the laps without an outing together, otherwise.
+std::vector<std::vector<std::size_t>> histogram_lap_groups(std::span<const std::uint64_t> outings,
+                                                           bool by_outing);
+
 CountScale count_scale(std::span<const std::vector<double>> arrays, bool logarithmic);
 
 // The fraction of the plot height a bucket value reaches, in [0, 1].

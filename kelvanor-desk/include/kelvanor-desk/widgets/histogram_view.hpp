@@ -57,6 +57,13 @@ std::uint64_t clamp_histogram_buckets(std::uint64_t buckets);
 
 class HistogramView {
   public:
+    // A lap the widget counts, in the colour it is drawn in.
+    struct Lap {
+        traces::TraceLap lap;
+        kui::Hsla colour{};
+        std::uint64_t outing = 0;  // 0 without an outing
+    };
+
     static kui::Entity<HistogramView> create(kui::App& app, const PersistedHistogramWidget& saved);
     // Takes new settings; the kept bucket values are dropped when the weighting, the bucket
     // count, a bound or an automatic flag changed, the trace when the channel changed.
@@ -78,10 +85,6 @@ class HistogramView {
         bool time_weighted = false;
         BucketArray values;
     };
-    struct Lap {
-        traces::TraceLap lap;
-        kui::Hsla colour{};
-    };
 
     HistogramView() = default;
     void rebuild_trace(kui::App& app);
@@ -93,9 +96,10 @@ class HistogramView {
     kui::AnyElement hover_row(const std::string& name, HistogramBounds range,
                               const std::vector<const LapHistogram*>& laps,
                               const HistogramPaintStyle& style, float rem) const;
-    // The mean of the laps not shown at `bounds`; the cache keys it reads join `used`.
+    // The mean of each group of the laps not shown at `bounds`, in the colour of its first lap;
+    // the cache keys it reads join `used`.
     std::shared_ptr<const std::vector<GroupMeanHistogram>> group_means(
-        const std::vector<Lap>& others, HistogramBounds bounds,
+        const std::vector<std::vector<Lap>>& groups, HistogramBounds bounds,
         std::set<std::pair<std::uint64_t, std::uint64_t>>& used);
 
     PersistedHistogramWidget saved_;

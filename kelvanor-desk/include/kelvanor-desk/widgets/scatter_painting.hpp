@@ -14,7 +14,6 @@ namespace kelvanor::desk::widgets {
 struct ScatterPaintStyle {
     application::records::widgets::ScatterAspectRatio aspect =
         application::records::widgets::ScatterAspectRatio::square;
-    bool grid = true;
     float rem = 14.0F;
     float point_radius = 1.5F;  // design pixels (pixels at the 14 px root size)
     float point_opacity = 1.0F;

@@ -22,6 +22,7 @@
 #include "kelvanor-desk/scatter/scatter_projection.hpp"
 #include "kelvanor-desk/scatter/scatter_slot_channel.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk/widgets/scatter_axis_charts.hpp"
 #include "kelvanor-desk/widgets/scatter_axis_steps.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
@@ -53,6 +54,7 @@ struct ScatterAxisFrame {
     ScatterMarkerShape shape = ScatterMarkerShape::circle;
     std::string name{};      // its own name or its channel's, with the unit
     bool values_on = false;  // axis values asked for and a full grid drawn
+    ScatterChartSettings chart{};
 };
 
 struct ScatterFrame {
@@ -61,6 +63,7 @@ struct ScatterFrame {
     std::vector<ScatterAxisFrame> y_axes;
     std::optional<std::string> x_name{};  // none without a name of its own or a channel
     bool x_values_on = false;
+    ScatterChartSettings x_chart{};
 };
 
 // The point under the pointer.
@@ -128,6 +131,9 @@ class ScatterView {
     // The traces drawn for the X channel and the first Y axis; none before they are built.
     const std::optional<traces::ChannelTrace>& x_trace() const { return x_trace_; }
     const std::optional<traces::ChannelTrace>& y_trace() const;
+    // The quantity slot `slot`'s channel measures in the drawn laps (0 the X channel, n the n-th
+    // Y axis); none without a trace or a drawn lap that has the channel.
+    std::optional<telemetry::CanonicalUnit> slot_quantity(std::size_t slot) const;
     const std::optional<ScatterHover>& hover() const { return hover_; }
     // The readout's rows of the hovered point: the X channel's value, then the Y axis's.
     std::vector<ScatterTooltipEntry> hover_entries() const;

@@ -1,0 +1,271 @@
+#include "kelvanor-desk/widgets/histogram_settings_view.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "kelvanor-application/settings/axis_settings.hpp"
+#include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/components/settings_form/channel_fields.hpp"
+#include "kelvanor-desk/components/settings_form/field_rows.hpp"
+#include "kelvanor-desk/components/settings_form/section.hpp"
+#include "kelvanor-desk/state/select_item_titles.hpp"
+#include "orsolt-ui/input/input_element.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/switch/switch.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/window.hpp"
+#include "widgets/channel_field_set.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+namespace kit = orsolt::ui;
+namespace wr = application::records::widgets;
+using application::ApplicationError;
+using application::ErrorCode;
+using settings_form::Section;
+using View = HistogramSettingsView;
+
+constexpr std::uint64_t most_buckets = 512;
+constexpr const char* automatic_text = "Auto";
+
+ApplicationError refusal(const char* message) {
+    return ApplicationError::make(ErrorCode::invalid_arguments, message);
+}
+
+bool bounds_hold(const PersistedHistogramWidget& form) {
+    if (!std::isfinite(form.value_min) || !std::isfinite(form.value_max))
+        return false;
+    return form.value_min_auto || form.value_max_auto || form.value_min < form.value_max;
+}
+
+// A whole number as typed, nothing else around it.
+std::optional<std::uint64_t> parse_count(std::string_view text) {
+    std::uint64_t value = 0;
+    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (failed != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// A bound as typed: empty follows the data, else a finite number.
+std::optional<std::optional<double>> parse_bound(std::string_view text) {
+    if (text.empty())
+        return std::optional<double>{};
+    double value = 0;
+    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (failed != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return std::optional<double>(value);
+}
+
+void edit_view(const kui::WeakEntity<View>& view,
+               const std::function<void(PersistedHistogramWidget&)>& change, kui::App& app) {
+    (void)app.update(view, [&](View& v, kui::Context<View>& cx) {
+        if (v.edit(change, app))
+            cx.notify();
+    });
+}
+
+// A select of an enum's values in `order`, titled as every select of the program titles them.
+template <class E>
+kui::AnyElement enum_select(const char* name, std::uint64_t identity, std::vector<E> order, E value,
+                            void (*apply)(PersistedHistogramWidget&, E),
+                            const kui::WeakEntity<View>& view, kui::Window& window, kui::App& app) {
+    std::vector<kui::SharedString> texts;
+    for (E each : order)
+        texts.emplace_back(std::string(select_title(each)));
+    ChoiceField field{
+        .choices = std::move(texts),
+        .id = kui::ElementId(kui::SharedString(name), identity),
+        .value = kui::SharedString(std::string(select_title(value))),
+        .on_change =
+            [order, apply, view](kui::SharedString text, kui::App& a) {
+                for (E each : order)
+                    if (select_title(each) == text.view())
+                        edit_view(
+                            view, [&](PersistedHistogramWidget& f) { apply(f, each); }, a);
+            },
+    };
+    return settings_form::control_slot(std::move(field).render(window, app));
+}
+
+kui::AnyElement input_control(const kui::Entity<kit::InputState>& input, kui::Window& window,
+                              kui::App& app) {
+    return settings_form::control_slot(
+        kit::Input(input).min_w(kui::Length(kui::relative(1))).render(window, app));
+}
+
+kui::AnyElement switch_control(const char* name, std::uint64_t identity, bool on,
+                               void (*flip)(PersistedHistogramWidget&),
+                               const kui::WeakEntity<View>& view, kui::Window& window,
+                               kui::App& app) {
+    return kui::into_any(
+        kit::Switch(kui::ElementId(kui::SharedString(name), identity))
+            .checked(on)
+            .on_click([view, flip](bool, kui::Window&, kui::App& a) { edit_view(view, flip, a); })
+            .render(window, app));
+}
+
+}  // namespace
+
+std::expected<void, ApplicationError> check_histogram_form(const PersistedHistogramWidget& form) {
+    if (auto label = application::validate_widget_label(form.name); !label)
+        return label;
+    if (form.buckets < 1 || form.buckets > most_buckets)
+        return std::unexpected(refusal("Histogram buckets must be between 1 and 512."));
+    if (!bounds_hold(form))
+        return std::unexpected(refusal("Manual bounds must be finite and increasing."));
+    return {};
+}
+
+kui::Entity<View> View::make(HistogramSettingsAccess access, kui::App& app) {
+    return app.new_entity_with(View(std::move(access)));
+}
+
+bool View::edit(const std::function<void(PersistedHistogramWidget&)>& change, kui::App& app) {
+    std::optional<PersistedHistogramWidget> form = access_.read(app);
+    if (!form)
+        return false;
+    change(*form);
+    if (!check_histogram_form(*form))
+        return false;
+    access_.write(std::move(*form), app);
+    return true;
+}
+
+void View::make_inputs(const PersistedHistogramWidget& form, kui::Window& window,
+                       kui::Context<View>& cx) {
+    kui::App& app = cx.app();
+    const kui::WeakEntity<View> weak = cx.weak_entity();
+    using Apply = std::function<void(PersistedHistogramWidget&, const std::string&)>;
+    const auto watched = [&](std::string text, Apply apply, bool automatic) {
+        auto input = settings_form::subscribed_text_input(
+            std::move(text), window, app,
+            [weak, apply](const kui::Entity<kit::InputState>& from, const kit::InputEvent& event,
+                          kui::App& a) {
+                if (event.kind != kit::InputEvent::Kind::change)
+                    return;
+                const std::string typed = from.read(a).text();
+                edit_view(
+                    weak, [&](PersistedHistogramWidget& f) { apply(f, typed); }, a);
+            });
+        if (automatic)
+            app.update(input, [](kit::InputState& state, kui::Context<kit::InputState>&) {
+                state = std::move(state).placeholder(automatic_text);
+            });
+        return input;
+    };
+    // Text that does not read as the field's value leaves the form as it was; the checks then
+    // refuse nothing and the widget keeps its settings.
+    const auto bound = [](bool minimum) {
+        return [minimum](PersistedHistogramWidget& f, const std::string& typed) {
+            const auto parsed = parse_bound(typed);
+            if (!parsed)
+                return;
+            (minimum ? f.value_min_auto : f.value_max_auto) = !parsed->has_value();
+            if (*parsed)
+                (minimum ? f.value_min : f.value_max) = **parsed;
+        };
+    };
+    inputs_ = Inputs{
+        .name = watched(
+            form.name, [](PersistedHistogramWidget& f, const std::string& t) { f.name = t; },
+            false),
+        .buckets = watched(
+            std::to_string(form.buckets),
+            [](PersistedHistogramWidget& f, const std::string& t) {
+                if (const auto count = parse_count(t))
+                    f.buckets = *count;
+            },
+            false),
+        .minimum = watched(settings_form::optional_number_text(form.value_min, form.value_min_auto),
+                           bound(true), true),
+        .maximum = watched(settings_form::optional_number_text(form.value_max, form.value_max_auto),
+                           bound(false), true),
+    };
+}
+
+kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
+    kui::App& app = cx.app();
+    const std::optional<PersistedHistogramWidget> saved = access_.read(app);
+    if (!saved)
+        return kui::into_any(kui::div());
+    const PersistedHistogramWidget& form = *saved;
+    if (!inputs_)
+        make_inputs(form, window, cx);
+    const kui::WeakEntity<View> weak = cx.weak_entity();
+    const std::uint64_t id = access_.identity;
+
+    std::vector<kui::AnyElement> sections;
+    sections.push_back(
+        Section("Display")
+            .field("Name", input_control(inputs_->name, window, app))
+            .field("Laps",
+                   enum_select<wr::DrawnLaps>(
+                       "histogram-laps", id, {wr::DrawnLaps::selected, wr::DrawnLaps::all},
+                       form.laps, [](PersistedHistogramWidget& f, wr::DrawnLaps v) { f.laps = v; },
+                       weak, window, app))
+            .field("Color by",
+                   enum_select<wr::ColorBy>(
+                       "histogram-color-by", id, {wr::ColorBy::lap, wr::ColorBy::outing},
+                       form.color_by,
+                       [](PersistedHistogramWidget& f, wr::ColorBy v) { f.color_by = v; }, weak,
+                       window, app))
+            .field("Mode",
+                   enum_select<wr::HistogramMode>(
+                       "histogram-mode", id,
+                       {wr::HistogramMode::multiple, wr::HistogramMode::interleaved}, form.mode,
+                       [](PersistedHistogramWidget& f, wr::HistogramMode v) { f.mode = v; }, weak,
+                       window, app))
+            .field("Weight",
+                   enum_select<wr::HistogramWeight>(
+                       "histogram-weight", id,
+                       {wr::HistogramWeight::sample_count, wr::HistogramWeight::time_occupancy},
+                       form.weight,
+                       [](PersistedHistogramWidget& f, wr::HistogramWeight v) { f.weight = v; },
+                       weak, window, app))
+            .render());
+    sections.push_back(Section("Buckets")
+                           .field_with_support("Buckets", "From 1 to 512.",
+                                               input_control(inputs_->buckets, window, app))
+                           .field("Min", input_control(inputs_->minimum, window, app))
+                           .field("Max", input_control(inputs_->maximum, window, app))
+                           .render());
+    sections.push_back(
+        Section("Axes")
+            .field("Axis values", switch_control(
+                                      "histogram-axis-values", id, form.show_x_axis_values,
+                                      [](PersistedHistogramWidget& f) {
+                                          f.show_x_axis_values = !f.show_x_axis_values;
+                                      },
+                                      weak, window, app))
+            .field("Logarithmic count axis",
+                   switch_control(
+                       "histogram-logarithmic-count-axis", id, form.logarithmic_count_axis,
+                       [](PersistedHistogramWidget& f) {
+                           f.logarithmic_count_axis = !f.logarithmic_count_axis;
+                       },
+                       weak, window, app))
+            .render());
+    const auto quantity = access_.quantity ? access_.quantity(app) : std::nullopt;
+    sections.push_back(settings_form::channel_fields(
+                           Section("Channel"),
+                           channel_field_set(
+                               form.channel, quantity, "histogram-" + std::to_string(id) + "-",
+                               [weak](const ChannelRecordEdit& change, kui::App& a) {
+                                   edit_view(
+                                       weak,
+                                       [&](PersistedHistogramWidget& f) { change(f.channel); }, a);
+                               },
+                               window, app),
+                           "Channel")
+                           .render());
+    return kui::into_any(settings_form::settings_page(std::move(sections)));
+}
+
+}  // namespace kelvanor::desk
