@@ -9,6 +9,7 @@
 #include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/row_drop_indicator.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/page/widget_settings_opening.hpp"
 #include "kelvanor-desk/plot/row_drag_preview.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/widget_targets.hpp"
@@ -159,8 +160,18 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
     }
     if (const auto* stint = std::get_if<saved::PersistedStintWidget>(&widget.saved.value)) {
         auto view = widget.content ? widget.content->downcast<widgets::StintView>() : std::nullopt;
-        if (!view)
+        if (!view) {
             view = widgets::StintView::create(app, *stint);
+            // An edit in the stint's settings is the widget's own saved form.
+            app.update(*view, [weak = cx.weak_entity()](widgets::StintView& v, auto&) {
+                v.set_on_saved_change([weak](const auto& changed, kui::App& a) {
+                    (void)a.update(weak, [&](TelemetryWidget& w, auto& wcx) {
+                        w.saved.value = changed;
+                        wcx.notify();
+                    });
+                });
+            });
+        }
         app.update(*view, [&](widgets::StintView& v, kui::Context<widgets::StintView>&) {
             v.set_saved(*stint);
         });
@@ -186,6 +197,19 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
         return kui::to_any_view(*view);
     }
     return std::nullopt;
+}
+
+// "Settings" for the kinds with a settings view; none for the others.
+std::vector<HeaderAction> header_actions(const TelemetryWidget& widget,
+                                         kui::WeakEntity<TelemetryWidget> self) {
+    if (!has_widget_settings(widget))
+        return {};
+    return {HeaderAction{
+        .label = "Settings",
+        .icon = kui::SharedString("icons/figma-settings.svg"),
+        .on_click = [self](const kui::ClickEvent&, kui::Window& window,
+                           kui::App& app) { open_widget_settings(self, window, app); },
+    }};
 }
 
 // The tile before the title that drags the widget.
@@ -230,7 +254,8 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
         .child(ResponsiveWidgetHeader{
             .id = kui::ElementId(kui::SharedString("widget-header"), cx.entity_id()),
             .title = kui::SharedString(title),
-            .leading = drag_handle(*this, window, cx.entity_id())}
+            .leading = drag_handle(*this, window, cx.entity_id()),
+            .actions = header_actions(*this, cx.weak_entity())}
                    .render(window, cx.app()));
     // A kind that draws itself fills the card under the header.
     if (content)

@@ -8,6 +8,7 @@
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/widgets/stint_lap_rows.hpp"
+#include "kelvanor-desk/widgets/stint_settings.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/div.hpp"
@@ -224,6 +225,15 @@ void StintView::set_saved(const PersistedStintWidget& saved) {
     saved_ = saved;
     if (channels_changed)
         traces_built_ = false;
+}
+
+bool StintView::apply_edit(const PersistedStintWidget& edited, bool checked, kui::App& app) {
+    if (checked && !validate_stint_settings(stint_settings_of(edited)))
+        return false;  // a refused edit is dropped without a message
+    set_saved(edited);
+    if (on_saved_change_)
+        on_saved_change_(saved_, app);
+    return true;
 }
 
 void StintView::rebuild_traces(kui::App& app) {

@@ -396,6 +396,18 @@ void TableView::sort_by_column(const wr::TableSortColumn& column, kui::App& app)
         on_saved_change_(saved_, app);
 }
 
+bool TableView::apply_edit(const PersistedTableWidget& edited, kui::App& app) {
+    const auto valid = validate_table_configuration(table_configuration_of(edited));
+    if (!valid) {
+        log_error(valid);  // the editor keeps what was typed; the table keeps its settings
+        return false;
+    }
+    set_saved(edited);
+    if (on_saved_change_)
+        on_saved_change_(saved_, app);
+    return true;
+}
+
 void TableView::scroll_by(float dx_px) {
     const float content = prepared_ ? prepared_->total_width : 0.0F;
     scroll_x_px_ = std::clamp(scroll_x_px_ + dx_px, 0.0F, std::max(0.0F, content));

@@ -8,6 +8,7 @@
 // channel traces are handed the stint's laps again only when the laps change.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,6 +78,14 @@ class StintView {
     // The saved form the view draws; kept in step by the widget that owns the view.
     void set_saved(const PersistedStintWidget& saved);
     const PersistedStintWidget& saved() const { return saved_; }
+    // Called with the changed saved form when the view changes it (an edit of its settings).
+    void set_on_saved_change(std::function<void(const PersistedStintWidget&, kui::App&)> f) {
+        on_saved_change_ = std::move(f);
+    }
+    // An edit of the settings panel: taken and reported as a change when, with `checked`, it
+    // passes the stint settings checks (adding and removing channels is not checked), else
+    // dropped. True when taken.
+    bool apply_edit(const PersistedStintWidget& edited, bool checked, kui::App& app);
     const StintFrame& frame() const { return *frame_; }
     // How many times the traces were handed the stint's laps (for tests).
     std::uint64_t lap_handovers() const { return lap_handovers_; }
@@ -128,6 +137,7 @@ class StintView {
     std::optional<kui::Point> pointer_;
     std::shared_ptr<std::optional<desk::LapHandle>> hovered_ =
         std::make_shared<std::optional<desk::LapHandle>>();
+    std::function<void(const PersistedStintWidget&, kui::App&)> on_saved_change_;
     std::vector<kui::Subscription> subscriptions_;
 };
 

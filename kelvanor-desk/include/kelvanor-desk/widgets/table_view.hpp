@@ -79,6 +79,9 @@ class TableView {
     void sort_by_column(const application::records::widgets::TableSortColumn& column,
                         kui::App& app);
     void scroll_by(float dx_px);
+    // An edit of the table's settings view: taken and reported as a change (as a sort is) when
+    // it passes the table's checks, else logged and dropped. True when taken.
+    bool apply_edit(const PersistedTableWidget& edited, kui::App& app);
 
     // What the table shows, for the assistant: prepared as a frame would prepare it.
     TableDataRead prepare_data(kui::Window& window, kui::App& app, std::size_t max_rows,

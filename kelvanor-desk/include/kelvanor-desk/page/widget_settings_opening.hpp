@@ -1,0 +1,21 @@
+#pragma once
+// The "Settings" header action of a lap table or stint widget: the view settings panel opens with
+// the kind's settings view as its editor and the widget itself as its preview. The settings view
+// changes the widget at once, so Done and a dismissal only close the step of the workspace
+// history the changes made. While a panel is open, a further opening does nothing; a widget of
+// another kind, or one not drawn yet, opens nothing.
+
+#include "ui-framework/app.hpp"
+#include "ui-framework/entity.hpp"
+
+namespace kelvanor::desk {
+
+struct TelemetryWidget;
+
+// True when the widget's kind has a settings view.
+bool has_widget_settings(const TelemetryWidget& widget);
+
+void open_widget_settings(const kui::WeakEntity<TelemetryWidget>& widget, kui::Window& window,
+                          kui::App& app);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,44 @@
+#include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
+
+#include "kelvanor-desk/widgets/table_columns.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+namespace ss = application::records::script_settings;
+namespace wr = application::records::widgets;
+
+ss::ScriptedAggregation saved_script(const telemetry::scripting::ScriptedAggregation& script) {
+    ss::ScriptedAggregation saved;
+    saved.name = *script.name;
+    saved.description = *script.description;
+    saved.unit = script.unit;
+    saved.source = *script.source;
+    if (script.file_name && *script.file_name)
+        saved.file_name = **script.file_name;
+    saved.args = {script.args->begin(), script.args->end()};
+    saved.channels = {script.channels->begin(), script.channels->end()};
+    saved.modules = script.modules;
+    saved.settings = *script.settings;
+    return saved;
+}
+
+}  // namespace
+
+ss::SavedAggregation saved_aggregation_of(const AggregationValue& value) {
+    if (const auto* built_in = std::get_if<telemetry::Aggregation>(&value.value))
+        return ss::SavedAggregation{static_cast<wr::AggregationKind>(*built_in)};
+    return ss::SavedAggregation{
+        saved_script(*std::get<telemetry::scripting::SharedScriptedAggregation>(value.value))};
+}
+
+std::optional<AggregationValue> offered_value_of(const ss::SavedAggregation& saved,
+                                                 const std::vector<AggregationValue>& offered) {
+    for (const AggregationValue& value : offered)
+        if (same_saved_aggregation(saved_aggregation_of(value), saved))
+            return value;
+    return std::nullopt;
+}
+
+}  // namespace kelvanor::desk
