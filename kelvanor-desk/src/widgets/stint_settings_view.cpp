@@ -303,7 +303,10 @@ kui::AnyElement StintSettingsView::render(kui::Window& window,
     const kui::EntityId view = cx.entity_id();
 
     auto display = settings_section("Display");
-    display.child(settings_field("Name", kui::into_any(kit::Input(*name_).render(window, app))));
+    display.child(settings_field(
+        "Name",
+        kui::into_any(
+            kit::Input(*name_).min_w(kui::px(settings_control_width_px)).render(window, app))));
     display.child(settings_field(
         "Show", enum_select("stint-show", {wr::StintShow::trace, wr::StintShow::per_lap},
                             saved.show, stint_, show_edit, window, app)));

@@ -204,7 +204,10 @@ kui::Div metric_form(const wr::PersistedTableMetric& metric, std::size_t index,
                     },
             }
                 .render(window, app)))
-        .child(settings_field("Column name", kui::into_any(kit::Input(name).render(window, app))))
+        .child(settings_field(
+            "Column name",
+            kui::into_any(
+                kit::Input(name).min_w(kui::px(settings_control_width_px)).render(window, app))))
         .child(settings_field("Aggregations", kui::into_any(std::move(aggregations))))
         .child(settings_field("Better", better_select(metric, index, weak, window, app)));
     return form;
@@ -376,7 +379,10 @@ kui::AnyElement TableSettingsView::render(kui::Window& window,
         selection = std::min(selected_, saved.metrics.size() - 1);
 
     auto display = settings_section("Display");
-    display.child(settings_field("Name", kui::into_any(kit::Input(*name_).render(window, app))));
+    display.child(settings_field(
+        "Name",
+        kui::into_any(
+            kit::Input(*name_).min_w(kui::px(settings_control_width_px)).render(window, app))));
     display.child(settings_field("Lap scope", scope_select(saved, table_, window, app)));
     body.child(std::move(display));
 
