@@ -149,6 +149,7 @@ kui::Entity<TableView> TableView::create(kui::App& app, const PersistedTableWidg
         view.saved_ = saved;
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         view.subscriptions_ = observe_lap_state(cx);
+        view.self_ = cx.entity_id();
         return view;
     });
 }
@@ -288,22 +289,80 @@ void TableView::prepare(kui::Window& window, kui::App& app) {
                 table->members.emplace_back(ref.lap_key, ref.lap.get());
         for (const auto& trace : traces_)
             table->column_versions.push_back(trace ? trace->version() : 0);
-        std::vector<std::string> labels;
-        std::vector<std::string> units;
-        for (std::size_t c = 0; c < saved_.metrics.size(); ++c) {
-            units.push_back(unit_label(c));
-            labels.push_back(table_metric_label(saved_.metrics[c], units.back()));
-        }
-        table->widths = measure_table_columns(*table, columns, labels, units, window, app);
-        table->total_width = table->widths.lap_width + table->widths.time_width;
-        for (float width : table->widths.cell_widths)
-            table->total_width += width;
         table->groups = std::move(groups);
         table->rem_size = rem;
         prepared_ = std::move(table);
+        script_cells_ = table_script_cells(columns);
         ++preparations_;
+        update_script_cells(app);
+        measure(window, app);
+    } else if (update_script_cells(app)) {
+        measure(window, app);
     }
     update_current_values(app);
+}
+
+void TableView::measure(kui::Window& window, kui::App& app) {
+    std::vector<std::string> labels;
+    std::vector<std::string> units;
+    for (std::size_t c = 0; c < saved_.metrics.size(); ++c) {
+        units.push_back(unit_label(c));
+        labels.push_back(table_metric_label(saved_.metrics[c], units.back()));
+    }
+    PreparedTable& table = *prepared_;
+    table.widths = measure_table_columns(table, column_sources(), labels, units, window, app);
+    table.total_width = table.widths.lap_width + table.widths.time_width;
+    for (float width : table.widths.cell_widths)
+        table.total_width += width;
+}
+
+std::shared_ptr<const std::vector<telemetry::TimedSample>> TableView::samples_of(
+    std::uint64_t lap_key, std::size_t column, const traces::LapSeries& series) {
+    // Lap keys are entity ids, far below 2^56: the column fits above them.
+    ScriptSamples& kept = script_samples_[lap_key ^ (static_cast<std::uint64_t>(column) << 56)];
+    if (!kept.samples || kept.change_count != series.change_count())
+        kept = {.change_count = series.change_count(), .samples = script_samples(series)};
+    return kept.samples;
+}
+
+bool TableView::update_script_cells(kui::App& app) {
+    if (script_cells_.empty() || !prepared_)
+        return false;
+    const auto columns = column_sources();
+    bool changed = false;
+    for (auto& [key, entry] : prepared_->entries) {
+        const TableLapRef ref{.lap_key = key};
+        for (const TableScriptCell& cell : script_cells_) {
+            const TableColumnSource& column = columns[cell.column];
+            const traces::LapSeries* series = column.series ? column.series(ref) : nullptr;
+            AggregateLapSeries lap{};
+            if (!column.channel) {
+                lap.state = AggregateLapSeries::State::unavailable;
+            } else if (!series) {
+                lap.state = AggregateLapSeries::State::loading;
+            } else {
+                lap.snapshot = {.storage = reinterpret_cast<std::uintptr_t>(series),
+                                .version = series->change_count(),
+                                .samples = series->appended()};
+                lap.samples = samples_of(key, cell.column, *series);
+            }
+            const ScriptAggregateLookup lookup{.script = cell.script,
+                                               .lap_first = static_cast<std::uint32_t>(key),
+                                               .lap_second = static_cast<std::uint32_t>(key >> 32),
+                                               .channel_slot = cell.column,
+                                               .window = std::nullopt,
+                                               .series = std::move(lap)};
+            ShownScriptCell shown =
+                shown_script_cell(script_aggregate_value(lookup, self_, app), column.channel);
+            TableRow& row = entry.lap;
+            if (cell.cell >= row.cell_texts.size() || row.cell_texts[cell.cell] == shown.text)
+                continue;
+            row.cell_texts[cell.cell] = std::move(shown.text);
+            row.cell_values[cell.cell] = shown.value;
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 std::string TableView::unit_label(std::size_t c) const {

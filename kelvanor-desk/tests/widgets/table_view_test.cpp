@@ -180,6 +180,45 @@ TEST_F(TableOnRealLaps, ASortHeaderClickSortsTheWidgetAndCyclesItsDirection) {
     EXPECT_EQ(view()->read(app).preparations(), preparations) << "a sort only orders the rows";
 }
 
+// A library script that keeps the largest value of the lap.
+application::records::script_settings::SavedAggregation peak_script() {
+    application::records::script_settings::ScriptedAggregation script;
+    script.name = "peak";
+    script.source = R"(return { kind = "aggregation", name = "peak",
+  init = function(inputs) return { peak = -math.huge } end,
+  on_sample = function(state, s, inputs)
+    if s.value ~= nil and s.value > state.peak then state.peak = s.value end
+  end,
+  result = function(state, inputs) return state.peak end })";
+    return {std::move(script)};
+}
+
+TEST_F(TableOnRealLaps, AScriptCellRunsOnTheLapsSamplesAndShowsItsValueBesideTheBuiltIns) {
+    app.update(*view(), [](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
+        auto edited = t.saved();
+        edited.metrics[0].aggregations.push_back(peak_script());
+        ASSERT_TRUE(t.apply_edit(edited, cx.app()));
+    });
+    const auto script_texts = [&] {
+        std::vector<std::string> texts;
+        for (const auto& [key, entry] : prepared()->entries)
+            texts.push_back(entry.lap.cell_texts.at(3));
+        return texts;
+    };
+    test_app.draw(handle);
+    EXPECT_EQ(script_texts(), (std::vector<std::string>(2, "\u2026"))) << "running";
+    for (int i = 0; i < 400 && std::ranges::count(script_texts(), "\u2026") > 0; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    for (const auto& [key, entry] : prepared()->entries) {
+        ASSERT_TRUE(entry.lap.cell_values.at(3)) << entry.lap.cell_texts.at(3);
+        EXPECT_NEAR(*entry.lap.cell_values[3], *entry.lap.cell_values[2], 1e-9)
+            << "the script's peak is the built-in max";
+        EXPECT_EQ(entry.lap.cell_texts[3], entry.lap.cell_texts[2]);
+    }
+}
+
 // Every lap of every enabled outing, one group per outing under its header.
 struct AllLapsTable : TableOnRealLaps {
     wr::TableLapScope scope() const override { return wr::TableLapScope::all; }

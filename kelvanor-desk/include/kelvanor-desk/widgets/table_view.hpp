@@ -23,6 +23,7 @@
 #include "kelvanor-desk/widgets/table_best_values.hpp"
 #include "kelvanor-desk/widgets/table_data_read.hpp"
 #include "kelvanor-desk/widgets/table_prepared_rows.hpp"
+#include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
@@ -97,6 +98,11 @@ class TableView {
     std::vector<TableLapGroup> lap_groups(const kui::App& app) const;
     bool prepared_fresh(const std::vector<TableLapGroup>& groups, float rem_size) const;
     void update_current_values(const kui::App& app);
+    void measure(kui::Window& window, kui::App& app);
+    // Asks the script cells of every lap row of the cache; true when a cell's text changed.
+    bool update_script_cells(kui::App& app);
+    std::shared_ptr<const std::vector<telemetry::TimedSample>> samples_of(
+        std::uint64_t lap_key, std::size_t column, const traces::LapSeries& series);
 
     PersistedTableWidget saved_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
@@ -109,6 +115,14 @@ class TableView {
     std::unordered_map<std::uint64_t, bool> lap_expansion_;
     float scroll_x_px_ = 0.0F;
     std::function<void(const PersistedTableWidget&, kui::App&)> on_saved_change_;
+    kui::EntityId self_ = 0;
+    std::vector<TableScriptCell> script_cells_;
+    // The samples handed to the scripts, per lap and column, kept while the series is unchanged.
+    struct ScriptSamples {
+        std::uint64_t change_count = 0;
+        std::shared_ptr<const std::vector<telemetry::TimedSample>> samples;
+    };
+    std::unordered_map<std::uint64_t, ScriptSamples> script_samples_;
     std::vector<kui::Subscription> subscriptions_;
 };
 
