@@ -7,8 +7,11 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
 #include "kelvanor-desk/widgets/stint_lap_rows.hpp"
 #include "kelvanor-desk/widgets/stint_settings.hpp"
+#include "kelvanor-desk/widgets/table_columns.hpp"
+#include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/div.hpp"
@@ -20,6 +23,7 @@ namespace kelvanor::desk::widgets {
 namespace {
 
 namespace wr = application::records::widgets;
+namespace ss = application::records::script_settings;
 namespace design = orsolt::ui::design;
 
 // The all-lap widget groups: one per enabled outing in panel order, then "Global".
@@ -53,6 +57,14 @@ std::optional<StintRange> widened(std::optional<StintRange> range, double value)
     if (!range)
         return StintRange{value, value};
     return StintRange{std::min(range->first, value), std::max(range->second, value)};
+}
+
+std::uint64_t flat_channel_index(const PersistedStintWidget& saved, std::size_t axis,
+                                 std::size_t channel) {
+    std::uint64_t index = channel;
+    for (std::size_t a = 0; a < axis && a < saved.axes.size(); ++a)
+        index += saved.axes[a].channels.size();
+    return index;
 }
 
 bool any_channel_chosen(const PersistedStintWidget& saved) {
@@ -148,6 +160,7 @@ kui::Entity<StintView> StintView::create(kui::App& app, const PersistedStintWidg
         view.saved_ = saved;
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         view.subscriptions_ = observe_lap_state(cx);
+        view.self_ = cx.entity_id();
         return view;
     });
 }
@@ -281,20 +294,57 @@ void StintView::refresh_laps(const std::vector<std::vector<desk::LapHandle>>& gr
 }
 
 std::optional<double> StintView::lap_value(std::size_t axis, std::size_t channel,
-                                           const StintLapRef& lap) const {
+                                           const StintLapRef& lap, kui::App& app) {
     if (axis >= traces_.size() || channel >= traces_[axis].size() || !traces_[axis][channel])
         return std::nullopt;
     const traces::ChannelTrace& trace = *traces_[axis][channel];
     const auto& value = saved_.axes[axis].channels[channel].value.value;
-    const auto* kind = std::get_if<wr::AggregationKind>(&value);
-    if (!kind)
-        return std::nullopt;  // library scripts are evaluated by the script aggregation service
-    return trace.lap_aggregate({traces::TraceLapKind::Recorded, lap.lap_key},
-                               static_cast<telemetry::Aggregation>(*kind));
+    if (const auto* script = std::get_if<ss::ScriptedAggregation>(&value))
+        return script_lap_value(axis, channel, *script, lap, app);
+    return trace.lap_aggregate(
+        {traces::TraceLapKind::Recorded, lap.lap_key},
+        static_cast<telemetry::Aggregation>(std::get<wr::AggregationKind>(value)));
+}
+
+std::optional<double> StintView::script_lap_value(std::size_t axis, std::size_t channel,
+                                                  const ss::ScriptedAggregation& script,
+                                                  const StintLapRef& lap, kui::App& app) {
+    const std::uint64_t slot = flat_channel_index(saved_, axis, channel);
+    LapValueScript& kept = lap_value_scripts_[slot];
+    const ss::SavedAggregation saved{script};
+    if (!kept.runnable || !same_saved_aggregation(kept.saved, saved))
+        kept = {.saved = saved, .runnable = runnable_script(script)};
+    const traces::LapSeries* series =
+        traces_[axis][channel]->lap_series({traces::TraceLapKind::Recorded, lap.lap_key});
+    AggregateLapSeries lap_series{};
+    if (!series) {
+        lap_series.state = AggregateLapSeries::State::loading;
+    } else {
+        lap_series.snapshot = {.storage = reinterpret_cast<std::uintptr_t>(series),
+                               .version = series->change_count(),
+                               .samples = series->appended()};
+        // Lap keys are entity ids, far below 2^56: the channel fits above them.
+        LapSamples& samples = lap_samples_[lap.lap_key ^ (slot << 56)];
+        if (!samples.samples || samples.change_count != series->change_count())
+            samples = {.change_count = series->change_count(), .samples = script_samples(*series)};
+        lap_series.samples = samples.samples;
+    }
+    const ScriptAggregateLookup lookup{.script = kept.runnable,
+                                       .lap_first = static_cast<std::uint32_t>(lap.lap_key),
+                                       .lap_second = static_cast<std::uint32_t>(lap.lap_key >> 32),
+                                       .channel_slot = slot,
+                                       .window = std::nullopt,
+                                       .series = std::move(lap_series)};
+    const AggregateCell cell = script_aggregate_value(lookup, self_, app);
+    if (const auto* ready = std::get_if<AggregateReady>(&cell))
+        return ready->value;
+    if (const auto* pending = std::get_if<AggregatePending>(&cell))
+        return pending->value;
+    return std::nullopt;  // a failed script draws no point
 }
 
 std::shared_ptr<StintFrame> StintView::build_frame(
-    const std::vector<std::vector<desk::LapHandle>>& groups, const kui::App& app) {
+    const std::vector<std::vector<desk::LapHandle>>& groups, kui::App& app) {
     auto frame = std::make_shared<StintFrame>();
     frame->show = saved_.show;
     for (const auto& axis : saved_.axes) {
@@ -366,8 +416,8 @@ std::shared_ptr<StintFrame> StintView::build_frame(
         for (const auto& axis : saved_.axes)
             counts.push_back(axis.channels.size());
         frame->chart = build_per_lap_chart(
-            refs, counts, [this](std::size_t a, std::size_t c, const StintLapRef& lap) {
-                return lap_value(a, c, lap);
+            refs, counts, [this, &app](std::size_t a, std::size_t c, const StintLapRef& lap) {
+                return lap_value(a, c, lap, app);
             });
         data = frame->chart.axis_data;
     }

@@ -223,5 +223,28 @@ TEST_P(StintOnRealLaps, AWidgetWithoutAChannelSaysSo) {
 INSTANTIATE_TEST_SUITE_P(BothViews, StintOnRealLaps,
                          ::testing::Values(wr::StintShow::trace, wr::StintShow::per_lap));
 
+// The per-lap view with a library script as the lap value.
+struct StintScriptOnRealLaps : StintOnRealLaps {};
+
+TEST_P(StintScriptOnRealLaps, AScriptLapValueIsRunOnEachLapsSamples) {
+    wr::PersistedStintWidget stint = speed_stint(GetParam());
+    application::records::script_settings::ScriptedAggregation script;
+    script.name = "peak";
+    script.source = R"(return { kind = "aggregation", name = "peak",
+  init = function(inputs) return { peak = -math.huge } end,
+  on_sample = function(state, s, inputs)
+    if s.value ~= nil and s.value > state.peak then state.peak = s.value end
+  end,
+  result = function(state, inputs) return state.peak end })";
+    stint.axes[0].channels[0].value.value = script;
+    open(stint);
+    ASSERT_TRUE(ready()) << "the workers' values arrive and are drawn";
+    const auto& points = frame().chart.series[0].points;
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_NEAR(points[i].value, raw_speed(*run.laps[i]).high, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(PerLap, StintScriptOnRealLaps, ::testing::Values(wr::StintShow::per_lap));
+
 }  // namespace
 }  // namespace kelvanor::desk

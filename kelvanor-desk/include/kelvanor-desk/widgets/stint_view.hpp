@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
@@ -21,6 +22,8 @@
 #include "kelvanor-desk/widgets/stint_navigation.hpp"
 #include "kelvanor-desk/widgets/stint_per_lap.hpp"
 #include "kelvanor-desk/widgets/stint_scales.hpp"
+#include "telemetry-lib/aggregation/timed_sample.hpp"
+#include "telemetry-lib/scripting/aggregation/scripted_aggregation.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/element.hpp"
@@ -113,9 +116,15 @@ class StintView {
     void rebuild_traces(kui::App& app);
     void refresh_laps(const std::vector<std::vector<desk::LapHandle>>& groups);
     std::shared_ptr<StintFrame> build_frame(const std::vector<std::vector<desk::LapHandle>>& groups,
-                                            const kui::App& app);
-    std::optional<double> lap_value(std::size_t axis, std::size_t channel,
-                                    const StintLapRef& lap) const;
+                                            kui::App& app);
+    std::optional<double> lap_value(std::size_t axis, std::size_t channel, const StintLapRef& lap,
+                                    kui::App& app);
+    // A library script's value on the lap, from the app's script aggregate cache: the value so
+    // far while it runs, none when it failed.
+    std::optional<double> script_lap_value(
+        std::size_t axis, std::size_t channel,
+        const application::records::script_settings::ScriptedAggregation& script,
+        const StintLapRef& lap, kui::App& app);
     traces::ChannelTrace* trace_at(std::size_t axis, std::size_t channel);
 
     PersistedStintWidget saved_;
@@ -138,6 +147,19 @@ class StintView {
     std::shared_ptr<std::optional<desk::LapHandle>> hovered_ =
         std::make_shared<std::optional<desk::LapHandle>>();
     std::function<void(const PersistedStintWidget&, kui::App&)> on_saved_change_;
+    kui::EntityId self_ = 0;
+    // The lap value scripts as the workers run them, and the samples handed to them, kept per
+    // channel (and lap) while they are unchanged.
+    struct LapValueScript {
+        application::records::script_settings::SavedAggregation saved;
+        std::shared_ptr<const telemetry::scripting::ScriptedAggregation> runnable;
+    };
+    std::unordered_map<std::uint64_t, LapValueScript> lap_value_scripts_;
+    struct LapSamples {
+        std::uint64_t change_count = 0;
+        std::shared_ptr<const std::vector<telemetry::TimedSample>> samples;
+    };
+    std::unordered_map<std::uint64_t, LapSamples> lap_samples_;
     std::vector<kui::Subscription> subscriptions_;
 };
 
