@@ -4,6 +4,8 @@
 
 #include "kelvanor-desk/widgets/stint_view.hpp"
 
+#include <utility>
+
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
@@ -244,9 +246,16 @@ bool StintView::apply_edit(const PersistedStintWidget& edited, bool checked, kui
     if (checked && !validate_stint_settings(stint_settings_of(edited)))
         return false;  // a refused edit is dropped without a message
     set_saved(edited);
+    reset_caches(app);
     if (on_saved_change_)
         on_saved_change_(saved_, app);
     return true;
+}
+
+void StintView::reset_caches(kui::App& app) {
+    const std::uint64_t thinnings = caches_->thinnings;
+    release_on_background(std::exchange(*caches_, StintTraceCaches{}), app);
+    caches_->thinnings = thinnings;
 }
 
 void StintView::rebuild_traces(kui::App& app) {
@@ -264,6 +273,7 @@ void StintView::rebuild_traces(kui::App& app) {
     }
     traces_built_ = true;
     lap_keys_.reset();
+    reset_caches(app);
 }
 
 traces::ChannelTrace* StintView::trace_at(std::size_t axis, std::size_t channel) {
@@ -411,6 +421,7 @@ std::shared_ptr<StintFrame> StintView::build_frame(
     frame->geometry = geometry_;
     frame->pointer = pointer_;
     frame->hovered = hovered_;
+    frame->caches = caches_;
     if (saved_.show == wr::StintShow::per_lap) {
         std::vector<std::size_t> counts;
         for (const auto& axis : saved_.axes)

@@ -246,5 +246,44 @@ TEST_P(StintScriptOnRealLaps, AScriptLapValueIsRunOnEachLapsSamples) {
 
 INSTANTIATE_TEST_SUITE_P(PerLap, StintScriptOnRealLaps, ::testing::Values(wr::StintShow::per_lap));
 
+// The trace view with its caches.
+struct StintTraceCachesOnRealLaps : StintOnRealLaps {};
+
+TEST_P(StintTraceCachesOnRealLaps, ARepaintThinsNothingAndAZoomOrAnEditThinsAgain) {
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    test_app.draw(handle);
+    const auto thinnings = [&] { return view()->read(app).trace_thinnings(); };
+    const std::uint64_t drawn = thinnings();
+    ASSERT_GT(drawn, 0U);
+    app.update(*view(), [](widgets::StintView& v, kui::Context<widgets::StintView>& cx) {
+        v.set_pointer(kui::Point{300, 700});
+        cx.notify();
+    });
+    test_app.draw(handle);
+    test_app.draw(handle);
+    EXPECT_EQ(thinnings(), drawn) << "the pointer's repaints reuse the prepared traces";
+    const auto geometry = view()->read(app).trace_geometry();
+    ASSERT_TRUE(geometry);
+    app.update(*view(), [&](widgets::StintView& v, kui::Context<widgets::StintView>& cx) {
+        ASSERT_TRUE(v.pinch(1.0, geometry->left + geometry->width / 2));
+        cx.notify();
+    });
+    test_app.draw(handle);
+    EXPECT_EQ(thinnings(), drawn + 1) << "a zoom thins the visible part again";
+    app.update(*view(), [](widgets::StintView& v, kui::Context<widgets::StintView>& cx) {
+        auto edited = v.saved();
+        edited.name = "Renamed";
+        ASSERT_TRUE(v.apply_edit(edited, true, cx.app()));
+        cx.notify();
+    });
+    test_app.draw(handle);
+    EXPECT_EQ(thinnings(), drawn + 2) << "an edit empties the caches";
+    test_app.run_until_parked();  // the old caches are released on the pool
+}
+
+INSTANTIATE_TEST_SUITE_P(Trace, StintTraceCachesOnRealLaps,
+                         ::testing::Values(wr::StintShow::trace));
+
 }  // namespace
 }  // namespace kelvanor::desk

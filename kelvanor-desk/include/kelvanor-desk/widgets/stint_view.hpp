@@ -22,6 +22,7 @@
 #include "kelvanor-desk/widgets/stint_navigation.hpp"
 #include "kelvanor-desk/widgets/stint_per_lap.hpp"
 #include "kelvanor-desk/widgets/stint_scales.hpp"
+#include "kelvanor-desk/widgets/stint_trace_caches.hpp"
 #include "telemetry-lib/aggregation/timed_sample.hpp"
 #include "telemetry-lib/scripting/aggregation/scripted_aggregation.hpp"
 #include "ui-framework/app.hpp"
@@ -72,6 +73,8 @@ struct StintFrame {
     // The pointer over the graph, and the lap under it as the last paint found it.
     std::optional<kui::Point> pointer{};
     std::shared_ptr<std::optional<desk::LapHandle>> hovered{};
+    // The trace view's prepared traces and decimations, kept by the view between frames.
+    std::shared_ptr<StintTraceCaches> caches{};
 };
 
 class StintView {
@@ -92,6 +95,10 @@ class StintView {
     const StintFrame& frame() const { return *frame_; }
     // How many times the traces were handed the stint's laps (for tests).
     std::uint64_t lap_handovers() const { return lap_handovers_; }
+    // How many times the trace view thinned its traces anew (for tests).
+    std::uint64_t trace_thinnings() const { return caches_->thinnings; }
+    // Empties the trace view's caches; the old ones are released on a background thread.
+    void reset_caches(kui::App& app);
 
     // Navigation of the trace view (nothing in the per-lap view or before the first paint).
     const std::optional<StintRange>& view_window() const { return view_window_; }
@@ -146,6 +153,7 @@ class StintView {
     std::optional<kui::Point> pointer_;
     std::shared_ptr<std::optional<desk::LapHandle>> hovered_ =
         std::make_shared<std::optional<desk::LapHandle>>();
+    std::shared_ptr<StintTraceCaches> caches_ = std::make_shared<StintTraceCaches>();
     std::function<void(const PersistedStintWidget&, kui::App&)> on_saved_change_;
     kui::EntityId self_ = 0;
     // The lap value scripts as the workers run them, and the samples handed to them, kept per
