@@ -9,6 +9,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/traces/display_unit.hpp"
 #include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
 #include "kelvanor-desk/widgets/stint_lap_rows.hpp"
 #include "kelvanor-desk/widgets/stint_settings.hpp"
@@ -250,6 +251,19 @@ bool StintView::apply_edit(const PersistedStintWidget& edited, bool checked, kui
     if (on_saved_change_)
         on_saved_change_(saved_, app);
     return true;
+}
+
+std::optional<telemetry::ConcreteUnit> StintView::axis_unit(std::size_t axis) const {
+    if (axis >= traces_.size())
+        return std::nullopt;
+    for (const auto& trace : traces_[axis]) {
+        if (!trace)
+            continue;
+        if (const auto quantity = trace->source_quantity())
+            return traces::resolve_display_unit(*quantity, trace->display_unit_override(),
+                                                environment_->unit_system());
+    }
+    return std::nullopt;
 }
 
 void StintView::reset_caches(kui::App& app) {

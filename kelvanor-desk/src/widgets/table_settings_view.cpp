@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
@@ -53,6 +54,11 @@ void edit_table(const WeakTable& table, kui::App& app, const TableEdit& edit) {
             cx.notify();
     });
     app.refresh_windows();
+}
+
+std::size_t metric_hash(const wr::PersistedTableMetric& metric) {
+    return std::hash<std::string>{}(
+        application::write_value<application::Record<wr::PersistedTableMetric>>(metric).dump());
 }
 
 std::string metric_prefix(std::size_t index) {
@@ -377,6 +383,17 @@ kui::AnyElement TableSettingsView::render(kui::Window& window,
     std::optional<std::size_t> selection;
     if (!saved.metrics.empty())
         selection = std::min(selected_, saved.metrics.size() - 1);
+    // Selecting another metric, or editing the selected one, brings its column into view once.
+    if (selection) {
+        const std::pair scroll{*selection, metric_hash(saved.metrics[*selection])};
+        if (scrolled_to_ != scroll) {
+            scrolled_to_ = scroll;
+            app.update(*table, [&](TableView& t, kui::Context<TableView>& tcx) {
+                t.request_column_scroll(scroll.first);
+                tcx.notify();
+            });
+        }
+    }
 
     auto display = settings_section("Display");
     display.child(settings_field(

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
@@ -300,6 +301,7 @@ void TableView::prepare(kui::Window& window, kui::App& app) {
         measure(window, app);
     }
     update_current_values(app);
+    apply_pending_scroll();
 }
 
 void TableView::measure(kui::Window& window, kui::App& app) {
@@ -467,9 +469,34 @@ bool TableView::apply_edit(const PersistedTableWidget& edited, kui::App& app) {
     return true;
 }
 
-void TableView::scroll_by(float dx_px) {
+void TableView::request_column_scroll(std::size_t metric) {
+    pending_scroll_ = metric;
+    apply_pending_scroll();
+}
+
+void TableView::apply_pending_scroll() {
+    if (!pending_scroll_ || !prepared_)
+        return;
+    const std::size_t metric = *std::exchange(pending_scroll_, std::nullopt);
+    if (metric >= saved_.metrics.size())
+        return;
+    std::size_t first_cell = 0;
+    for (std::size_t c = 0; c < metric; ++c)
+        first_cell += saved_.metrics[c].aggregations.size();
+    const auto& cells = prepared_->widths.cell_widths;
+    float start = 0.0F;
+    for (std::size_t i = 0; i < first_cell && i < cells.size(); ++i)
+        start += cells[i];
+    scroll_x_px_ = std::clamp(start, 0.0F, max_scroll_px());
+}
+
+float TableView::max_scroll_px() const {
     const float content = prepared_ ? prepared_->total_width : 0.0F;
-    scroll_x_px_ = std::clamp(scroll_x_px_ + dx_px, 0.0F, std::max(0.0F, content));
+    return std::max(0.0F, content - *drawn_width_px_);
+}
+
+void TableView::scroll_by(float dx_px) {
+    scroll_x_px_ = std::clamp(scroll_x_px_ + dx_px, 0.0F, max_scroll_px());
 }
 
 }  // namespace kelvanor::desk::widgets

@@ -219,6 +219,40 @@ TEST_F(TableOnRealLaps, AScriptCellRunsOnTheLapsSamplesAndShowsItsValueBesideThe
     }
 }
 
+TEST_F(TableOnRealLaps, AColumnScrollStopsWhereTheTableEndsInItsWidget) {
+    // Four metrics of all nine aggregations: wider than the window.
+    app.update(*view(), [](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
+        auto edited = t.saved();
+        auto metric = edited.metrics[0];
+        metric.aggregations.clear();
+        for (int k = 0; k < 9; ++k)
+            metric.aggregations.push_back({static_cast<wr::AggregationKind>(k)});
+        edited.metrics.assign(4, metric);
+        ASSERT_TRUE(t.apply_edit(edited, cx.app()));
+    });
+    for (int i = 0; i < 3; ++i)
+        test_app.draw(handle);  // the second frame knows the painted width
+    const auto& widths = prepared()->widths.cell_widths;
+    ASSERT_EQ(widths.size(), 36U);
+    float first_two = 0.0F;
+    for (std::size_t i = 0; i < 18; ++i)
+        first_two += widths[i];
+    const float widest = prepared()->total_width;
+    const auto scroll_to = [&](std::size_t metric) {
+        app.update(*view(), [&](widgets::TableView& t, auto&) { t.request_column_scroll(metric); });
+        return view()->read(app).scroll_x_px();
+    };
+    const float at_end = [&] {
+        app.update(*view(), [](widgets::TableView& t, auto&) { t.scroll_by(1e6F); });
+        return view()->read(app).scroll_x_px();
+    }();
+    EXPECT_GT(at_end, 0.0F) << "the table is wider than its widget";
+    EXPECT_LT(at_end, widest) << "the last columns stay in view";
+    EXPECT_EQ(scroll_to(0), 0.0F);
+    EXPECT_FLOAT_EQ(scroll_to(2), std::min(first_two, at_end));
+    EXPECT_FLOAT_EQ(scroll_to(3), std::min(first_two + first_two / 2, at_end));
+}
+
 // Every lap of every enabled outing, one group per outing under its header.
 struct AllLapsTable : TableOnRealLaps {
     wr::TableLapScope scope() const override { return wr::TableLapScope::all; }

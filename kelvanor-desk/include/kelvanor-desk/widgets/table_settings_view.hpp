@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "kelvanor-application/uuid.hpp"
@@ -54,6 +55,8 @@ class TableSettingsView {
     kui::Subscription name_changes_;
     std::vector<MetricNameInput> metric_names_;
     std::size_t selected_ = 0;
+    // The selected metric and its settings' hash last brought into the table's view.
+    std::optional<std::pair<std::size_t, std::size_t>> scrolled_to_;
 };
 
 }  // namespace kelvanor::desk::widgets

@@ -80,6 +80,10 @@ class TableView {
     void sort_by_column(const application::records::widgets::TableSortColumn& column,
                         kui::App& app);
     void scroll_by(float dx_px);
+    float scroll_x_px() const { return scroll_x_px_; }
+    // Scrolls the metric columns towards metric `metric`'s first cell, as far as the table is
+    // wider than it was painted, once its cells are measured.
+    void request_column_scroll(std::size_t metric);
     // An edit of the table's settings view: taken and reported as a change (as a sort is) when
     // it passes the table's checks, else logged and dropped. True when taken.
     bool apply_edit(const PersistedTableWidget& edited, kui::App& app);
@@ -114,6 +118,12 @@ class TableView {
     std::unordered_map<std::uint64_t, bool> group_expansion_;
     std::unordered_map<std::uint64_t, bool> lap_expansion_;
     float scroll_x_px_ = 0.0F;
+    // The width the table was last painted at: the metric columns scroll no further than the
+    // table is wider than that.
+    std::shared_ptr<float> drawn_width_px_ = std::make_shared<float>(0.0F);
+    float max_scroll_px() const;
+    std::optional<std::size_t> pending_scroll_;
+    void apply_pending_scroll();
     std::function<void(const PersistedTableWidget&, kui::App&)> on_saved_change_;
     kui::EntityId self_ = 0;
     std::vector<TableScriptCell> script_cells_;
