@@ -14,6 +14,7 @@
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/widgets/channel_display_fields.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/settings_form.hpp"
 #include "orsolt-ui/button/button.hpp"
@@ -109,6 +110,19 @@ kui::AnyElement lap_value_select(const wr::PersistedStintChannel& channel, std::
         .render(window, app);
 }
 
+// An edit of the channel's style; a channel that has gone changes nothing.
+ChannelStyleEdit channel_style_edit(const WeakStint& stint, std::size_t a, std::size_t c) {
+    return [stint, a, c](const auto& edit, kui::App& app) {
+        edit_stint(stint, app, true, [&](const StintSaved& s) -> EditedStint {
+            if (a >= s.axes.size() || c >= s.axes[a].channels.size())
+                return std::nullopt;
+            StintSaved edited = s;
+            edit(edited.axes[a].channels[c].channel);
+            return edited;
+        });
+    };
+}
+
 kui::Div channel_group(const StintSaved& saved, std::size_t a, std::size_t c, std::size_t flat,
                        kui::EntityId view, const WeakStint& stint, kui::Window& window,
                        kui::App& app) {
@@ -150,9 +164,17 @@ kui::Div channel_group(const StintSaved& saved, std::size_t a, std::size_t c, st
         .border_color(design::design_color("border"))
         .rounded(kui::px(4))
         .child(std::move(row));
+    const auto held = stint.upgrade();
+    const auto quantity = held ? held->read(app).channel_quantity(a, c) : std::nullopt;
+    group.child(settings_field("Display unit",
+                               display_unit_field(channel.channel, quantity, prefix,
+                                                  channel_style_edit(stint, a, c), window, app)));
     if (saved.show == wr::StintShow::per_lap)
         group.child(
             settings_field("Value", lap_value_select(channel, a, c, prefix, stint, window, app)));
+    group.child(settings_field(
+        "Smoothness",
+        smoothness_field(channel.channel, prefix, channel_style_edit(stint, a, c), window, app)));
     return group;
 }
 

@@ -236,7 +236,8 @@ void StintView::set_saved(const PersistedStintWidget& saved) {
         for (std::size_t c = 0; !channels_changed && c < now.size(); ++c)
             channels_changed =
                 now[c].channel.channel != before[c].channel.channel ||
-                now[c].channel.display_unit_override != before[c].channel.display_unit_override;
+                now[c].channel.display_unit_override != before[c].channel.display_unit_override ||
+                now[c].channel.smoothness != before[c].channel.smoothness;
     }
     saved_ = saved;
     if (channels_changed)
@@ -251,6 +252,13 @@ bool StintView::apply_edit(const PersistedStintWidget& edited, bool checked, kui
     if (on_saved_change_)
         on_saved_change_(saved_, app);
     return true;
+}
+
+std::optional<telemetry::CanonicalUnit> StintView::channel_quantity(std::size_t axis,
+                                                                    std::size_t channel) const {
+    if (axis >= traces_.size() || channel >= traces_[axis].size() || !traces_[axis][channel])
+        return std::nullopt;
+    return traces_[axis][channel]->source_quantity();
 }
 
 std::optional<telemetry::ConcreteUnit> StintView::axis_unit(std::size_t axis) const {

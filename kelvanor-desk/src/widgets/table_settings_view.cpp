@@ -12,6 +12,7 @@
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/widgets/channel_display_fields.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/settings_form.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
@@ -181,7 +182,21 @@ kui::AnyElement add_aggregation_select(const wr::PersistedTableMetric& metric, s
         .render(window, app);
 }
 
+// An edit of the metric's channel style; a metric that has gone changes nothing.
+ChannelStyleEdit metric_style_edit(const WeakTable& weak, std::size_t index) {
+    return [weak, index](const auto& edit, kui::App& a) {
+        edit_table(weak, a, [&](const TableSaved& t) -> EditedTable {
+            if (index >= t.metrics.size())
+                return std::nullopt;
+            TableSaved edited = t;
+            edit(edited.metrics[index].channel);
+            return edited;
+        });
+    };
+}
+
 kui::Div metric_form(const wr::PersistedTableMetric& metric, std::size_t index,
+                     std::optional<telemetry::CanonicalUnit> quantity,
                      const kui::Entity<kit::InputState>& name, const WeakTable& weak,
                      kui::Window& window, kui::App& app) {
     auto aggregations = kui::div();
@@ -215,7 +230,13 @@ kui::Div metric_form(const wr::PersistedTableMetric& metric, std::size_t index,
             kui::into_any(
                 kit::Input(name).min_w(kui::px(settings_control_width_px)).render(window, app))))
         .child(settings_field("Aggregations", kui::into_any(std::move(aggregations))))
-        .child(settings_field("Better", better_select(metric, index, weak, window, app)));
+        .child(settings_field("Better", better_select(metric, index, weak, window, app)))
+        .child(settings_field("Display unit",
+                              display_unit_field(metric.channel, quantity, metric_prefix(index),
+                                                 metric_style_edit(weak, index), window, app)))
+        .child(settings_field("Smoothness",
+                              smoothness_field(metric.channel, metric_prefix(index),
+                                               metric_style_edit(weak, index), window, app)));
     return form;
 }
 
@@ -412,7 +433,8 @@ kui::AnyElement TableSettingsView::render(kui::Window& window,
         const MetricNameInput* name = name_input(metric.channel.id);
         if (name == nullptr)
             telemetry::fail_invariant("metric name input must be synchronized before rendering");
-        metrics.child(metric_form(metric, *selection, name->input, table_, window, app));
+        metrics.child(metric_form(metric, *selection, view.metric_quantity(*selection), name->input,
+                                  table_, window, app));
     }
     body.child(std::move(metrics));
     return kui::into_any(std::move(body));

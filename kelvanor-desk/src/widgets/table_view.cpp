@@ -158,8 +158,13 @@ kui::Entity<TableView> TableView::create(kui::App& app, const PersistedTableWidg
 void TableView::set_saved(const PersistedTableWidget& saved) {
     bool channels_changed =
         saved.metrics.size() != saved_.metrics.size() || saved.scope != saved_.scope;
-    for (std::size_t i = 0; !channels_changed && i < saved.metrics.size(); ++i)
-        channels_changed = saved.metrics[i].channel.channel != saved_.metrics[i].channel.channel;
+    for (std::size_t i = 0; !channels_changed && i < saved.metrics.size(); ++i) {
+        const auto& now = saved.metrics[i].channel;
+        const auto& before = saved_.metrics[i].channel;
+        channels_changed = now.channel != before.channel ||
+                           now.display_unit_override != before.display_unit_override ||
+                           now.smoothness != before.smoothness;
+    }
     // The sort only orders the rows; anything else may change their cells or widths.
     const auto unsorted = [](PersistedTableWidget widget) {
         widget.sort.reset();
@@ -365,6 +370,10 @@ bool TableView::update_script_cells(kui::App& app) {
         }
     }
     return changed;
+}
+
+std::optional<telemetry::CanonicalUnit> TableView::metric_quantity(std::size_t c) const {
+    return c < traces_.size() && traces_[c] ? traces_[c]->source_quantity() : std::nullopt;
 }
 
 std::string TableView::unit_label(std::size_t c) const {

@@ -162,6 +162,13 @@ TEST(AWidgetSettingsRoad, TheTablesAndTheStintsSettingsChangeThemAndComeBackWith
         const auto table = *saved_widget<wr::PersistedTableWidget>(program);
         ASSERT_TRUE(table.metrics[1].channel.channel);
         EXPECT_EQ(*table.metrics[1].channel.channel, speed());
+        // Its display unit: the column follows in miles per hour.
+        ASSERT_TRUE(choose(program, "Use global", "mph"));
+        EXPECT_TRUE(saved_widget<wr::PersistedTableWidget>(program)
+                        ->metrics[1]
+                        .channel.display_unit_override.has_value());
+        EXPECT_TRUE(program.settle_until([&] { return program.shows_text("Speed (mph)"); }));
+        program.screenshot("widgets_3_table_unit");
         ASSERT_TRUE(program.click_text("Done"));
         program.settle();
 
@@ -187,6 +194,7 @@ TEST(AWidgetSettingsRoad, TheTablesAndTheStintsSettingsChangeThemAndComeBackWith
     const auto table = saved_widget<wr::PersistedTableWidget>(second);
     ASSERT_TRUE(table);
     EXPECT_EQ(table->metrics.size(), 2U);
+    EXPECT_TRUE(table->metrics[1].channel.display_unit_override);
     const auto stint = saved_widget<wr::PersistedStintWidget>(second);
     ASSERT_TRUE(stint);
     EXPECT_EQ(stint->axes.size(), 2U);

@@ -97,6 +97,9 @@ class StintView {
     std::uint64_t lap_handovers() const { return lap_handovers_; }
     // How many times the trace view thinned its traces anew (for tests).
     std::uint64_t trace_thinnings() const { return caches_->thinnings; }
+    // The quantity of a channel; none while no drawn lap knows it.
+    std::optional<telemetry::CanonicalUnit> channel_quantity(std::size_t axis,
+                                                             std::size_t channel) const;
     // The unit of axis `axis`: that of its first channel whose quantity a loaded lap knows.
     std::optional<telemetry::ConcreteUnit> axis_unit(std::size_t axis) const;
     // Empties the trace view's caches; the old ones are released on a background thread.

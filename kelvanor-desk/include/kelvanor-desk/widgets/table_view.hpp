@@ -67,6 +67,8 @@ class TableView {
     const TableCurrentValuesMap& current_values() const { return current_; }
     // The display unit of metric c's channel; empty while no drawn lap knows it.
     std::string unit_label(std::size_t c) const;
+    // The quantity of metric c's channel; none while no drawn lap knows it.
+    std::optional<telemetry::CanonicalUnit> metric_quantity(std::size_t c) const;
     // How many times the rows were prepared (for tests and benchmarks).
     std::uint64_t preparations() const { return preparations_; }
 
