@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/telemetry/view_settings_dialog.hpp"
 #include "kelvanor-desk/traces/history_checkpoint.hpp"
 #include "kelvanor-desk/widgets/stint_settings_view.hpp"
@@ -54,8 +55,11 @@ void open_widget_settings(const kui::WeakEntity<TelemetryWidget>& widget, kui::W
     auto editor = kind_editor(shown, window, app);
     if (!editor)
         return;
-    // The changes of the panel, however many, are one step of the workspace history.
+    // The changes of the panel, however many, are one undoable edit of the pages.
     traces::commit_history_checkpoint(app);
+    std::optional<root::LayoutRecord> before;
+    if (const auto root = root::root_of_window(window, app))
+        before = root->read(app).record_layout(app);
     ViewSettingsContent content{
         .title = editor->title,
         .editor = std::move(editor->editor),
@@ -64,7 +68,15 @@ void open_widget_settings(const kui::WeakEntity<TelemetryWidget>& widget, kui::W
                 kui::AnyView drawn = view;
                 return kui::into_any(std::move(drawn));
             },
-        .commit = [](kui::Window&, kui::App& a) { traces::defer_history_checkpoint(a); },
+        .commit =
+            [before = std::move(before)](kui::Window& w, kui::App& a) {
+                traces::defer_history_checkpoint(a);
+                const auto root = root::root_of_window(w, a);
+                if (before && root)
+                    a.update(*root, [&](root::Root& r, kui::Context<root::Root>& cx) {
+                        r.record_panel_edit(*before, w, cx);
+                    });
+            },
     };
     const WidgetTarget target{
         .entity_id = held->id(), .id = shown.id().bytes, .settings_closed = {}};

@@ -185,6 +185,16 @@ TEST(AWidgetSettingsRoad, TheTablesAndTheStintsSettingsChangeThemAndComeBackWith
         program.screenshot("widgets_5_stint_per_lap");
         ASSERT_TRUE(program.click_text("Done"));
         program.settle();
+        // The panel's changes are one step of the workspace history.
+        program.key(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(program.settle_until([&] {
+            return saved_widget<wr::PersistedStintWidget>(program)->axes.size() == 1;
+        })) << "undo takes back the stint's panel";
+        EXPECT_EQ(saved_widget<wr::PersistedStintWidget>(program)->show, wr::StintShow::trace);
+        program.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(program.settle_until([&] {
+            return saved_widget<wr::PersistedStintWidget>(program)->axes.size() == 2;
+        })) << "redo brings it back";
         program.screenshot("widgets_6_changed");
     }  // the window is closed and the workspace kept
 
