@@ -14,9 +14,11 @@
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/widgets/aggregation_argument_block.hpp"
 #include "kelvanor-desk/widgets/channel_display_fields.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/settings_form.hpp"
+#include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
@@ -123,6 +125,25 @@ ChannelStyleEdit channel_style_edit(const WeakStint& stint, std::size_t a, std::
     };
 }
 
+// The step that replaces a channel's lap value script by the script with one argument changed.
+ScriptArgumentChange lap_value_argument_change(const WeakStint& stint, std::size_t a,
+                                               std::size_t c) {
+    return [stint, a, c](const ScriptArgumentEdit& edit, kui::App& app) {
+        edit_stint(stint, app, true, [&](const StintSaved& s) -> EditedStint {
+            if (a >= s.axes.size() || c >= s.axes[a].channels.size())
+                return std::nullopt;
+            const auto* script =
+                std::get_if<application::records::script_settings::ScriptedAggregation>(
+                    &s.axes[a].channels[c].value.value);
+            if (script == nullptr)
+                return std::nullopt;
+            const auto edited = std::make_shared<const telemetry::scripting::ScriptedAggregation>(
+                edit(*runnable_script(*script)));
+            return with_stint_lap_value(s, a, c, saved_aggregation_of(AggregationValue{edited}));
+        });
+    };
+}
+
 kui::Div channel_group(const StintSaved& saved, std::size_t a, std::size_t c, std::size_t flat,
                        kui::EntityId view, const WeakStint& stint, kui::Window& window,
                        kui::App& app) {
@@ -169,9 +190,14 @@ kui::Div channel_group(const StintSaved& saved, std::size_t a, std::size_t c, st
     group.child(settings_field("Display unit",
                                display_unit_field(channel.channel, quantity, prefix,
                                                   channel_style_edit(stint, a, c), window, app)));
-    if (saved.show == wr::StintShow::per_lap)
+    if (saved.show == wr::StintShow::per_lap) {
         group.child(
             settings_field("Value", lap_value_select(channel, a, c, prefix, stint, window, app)));
+        if (auto block = aggregation_argument_block(
+                channel.value, channel.channel.channel, prefix + "-value-args",
+                lap_value_argument_change(stint, a, c), window, app))
+            group.child(std::move(*block));
+    }
     group.child(settings_field(
         "Smoothness",
         smoothness_field(channel.channel, prefix, channel_style_edit(stint, a, c), window, app)));

@@ -119,4 +119,22 @@ EditedTable with_aggregation_removed(const TableSaved& table, std::size_t index,
     return edited;
 }
 
+EditedTable with_aggregation_replaced(const TableSaved& table, std::size_t index,
+                                      std::size_t position, const TableAggregation& replacement) {
+    if (index >= table.metrics.size() || position >= table.metrics[index].aggregations.size())
+        return std::nullopt;
+    const auto& held = table.metrics[index].aggregations;
+    if (std::ranges::any_of(held, [&](const TableAggregation& a) {
+            return same_saved_aggregation(a, replacement);
+        }))
+        return std::nullopt;
+    TableSaved edited = table;
+    const TableAggregation old = held[position];
+    edited.metrics[index].aggregations[position] = replacement;
+    if (const auto* sorted = metric_sort(table);
+        sorted && sorted->metric_index == index && same_saved_aggregation(sorted->aggregation, old))
+        std::get<wr::SavedMetricSortColumn>(edited.sort->column.value).aggregation = replacement;
+    return edited;
+}
+
 }  // namespace kelvanor::desk

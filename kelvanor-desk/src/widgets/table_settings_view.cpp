@@ -12,12 +12,14 @@
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/widgets/aggregation_argument_block.hpp"
 #include "kelvanor-desk/widgets/channel_display_fields.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/settings_form.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
 #include "kelvanor-desk/widgets/table_edits.hpp"
 #include "kelvanor-desk/widgets/table_labels.hpp"
+#include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
@@ -195,6 +197,27 @@ ChannelStyleEdit metric_style_edit(const WeakTable& weak, std::size_t index) {
     };
 }
 
+// The step that replaces a script aggregation of the metric by the script with one argument
+// changed; an aggregation that has gone or is no script changes nothing.
+ScriptArgumentChange argument_change(const WeakTable& weak, std::size_t index,
+                                     std::size_t position) {
+    return [weak, index, position](const ScriptArgumentEdit& edit, kui::App& a) {
+        edit_table(weak, a, [&](const TableSaved& t) -> EditedTable {
+            if (index >= t.metrics.size() || position >= t.metrics[index].aggregations.size())
+                return std::nullopt;
+            const auto* script =
+                std::get_if<application::records::script_settings::ScriptedAggregation>(
+                    &t.metrics[index].aggregations[position].value);
+            if (script == nullptr)
+                return std::nullopt;
+            const auto edited = std::make_shared<const telemetry::scripting::ScriptedAggregation>(
+                edit(*runnable_script(*script)));
+            return with_aggregation_replaced(t, index, position,
+                                             saved_aggregation_of(AggregationValue{edited}));
+        });
+    };
+}
+
 kui::Div metric_form(const wr::PersistedTableMetric& metric, std::size_t index,
                      std::optional<telemetry::CanonicalUnit> quantity,
                      const kui::Entity<kit::InputState>& name, const WeakTable& weak,
@@ -237,6 +260,12 @@ kui::Div metric_form(const wr::PersistedTableMetric& metric, std::size_t index,
         .child(settings_field("Smoothness",
                               smoothness_field(metric.channel, metric_prefix(index),
                                                metric_style_edit(weak, index), window, app)));
+    for (std::size_t k = 0; k < metric.aggregations.size(); ++k)
+        if (auto block = aggregation_argument_block(
+                metric.aggregations[k], metric.channel.channel,
+                metric_prefix(index) + "-aggregation-" + std::to_string(k),
+                argument_change(weak, index, k), window, app))
+            form.child(std::move(*block));
     return form;
 }
 

@@ -72,6 +72,21 @@ TEST(TableEdits, AggregationsAreAddedOnceAndTheirRemovalClearsTheirSort) {
     EXPECT_FALSE(with_aggregation_removed(table, 0, 2));
 }
 
+TEST(TableEdits, AReplacedAggregationTakesItsSortAlongAndAnEqualOneChangesNothing) {
+    const TableSaved table = three_metrics(1);
+    const auto replaced = with_aggregation_replaced(table, 1, 0, kind(wr::AggregationKind::median));
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(std::get<wr::AggregationKind>(replaced->metrics[1].aggregations[0].value),
+              wr::AggregationKind::median);
+    const auto& sorted = std::get<wr::SavedMetricSortColumn>(replaced->sort->column.value);
+    EXPECT_EQ(std::get<wr::AggregationKind>(sorted.aggregation.value), wr::AggregationKind::median)
+        << "the sort on the replaced aggregation follows it";
+    EXPECT_TRUE(validate_table_configuration(table_configuration_of(*replaced)));
+    EXPECT_FALSE(with_aggregation_replaced(table, 1, 0, kind(wr::AggregationKind::max)))
+        << "the metric holds max already";
+    EXPECT_FALSE(with_aggregation_replaced(table, 1, 2, kind(wr::AggregationKind::min)));
+}
+
 TEST(TableEdits, AllNineBuiltInsPassTheTablesChecksAndARepeatFails) {
     TableSaved table;
     table.metrics.emplace_back();

@@ -40,4 +40,9 @@ EditedTable with_aggregation_added(const TableSaved& table, std::size_t index,
 EditedTable with_aggregation_removed(const TableSaved& table, std::size_t index,
                                      std::size_t position);
 
+// The aggregation at `position` of metric `index` replaced (a script with changed arguments);
+// nothing when the metric holds the replacement already. A sort on the old one takes the new.
+EditedTable with_aggregation_replaced(const TableSaved& table, std::size_t index,
+                                      std::size_t position, const TableAggregation& replacement);
+
 }  // namespace kelvanor::desk
