@@ -1,6 +1,9 @@
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 
+#include "kelvanor-desk/math_channels/library_lookups.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
+#include "kelvanor-desk/widgets/table_script_cells.hpp"
+#include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
 
@@ -39,6 +42,22 @@ std::optional<AggregationValue> offered_value_of(const ss::SavedAggregation& sav
         if (same_saved_aggregation(saved_aggregation_of(value), saved))
             return value;
     return std::nullopt;
+}
+
+std::optional<ss::SavedAggregation> refreshed_aggregation(const ss::SavedAggregation& saved,
+                                                          const kui::App& app) {
+    const auto* script = std::get_if<ss::ScriptedAggregation>(&saved.value);
+    const auto* registry = app.try_global<MathChannelRegistryEntity>();
+    if (script == nullptr || registry == nullptr)
+        return std::nullopt;
+    const auto refreshed =
+        refresh_aggregation(registry->entity.read(app), AggregationValue{runnable_script(*script)});
+    if (!refreshed)
+        return std::nullopt;
+    ss::SavedAggregation fresh = saved_aggregation_of(*refreshed);
+    if (same_saved_aggregation(fresh, saved))
+        return std::nullopt;
+    return fresh;
 }
 
 }  // namespace kelvanor::desk

@@ -9,7 +9,9 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/traces/display_unit.hpp"
+#include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
 #include "kelvanor-desk/widgets/stint_lap_rows.hpp"
 #include "kelvanor-desk/widgets/stint_settings.hpp"
@@ -164,6 +166,13 @@ kui::Entity<StintView> StintView::create(kui::App& app, const PersistedStintWidg
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         view.subscriptions_ = observe_lap_state(cx);
         view.self_ = cx.entity_id();
+        // An edited library script reaches the lap values that use it.
+        if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
+            view.subscriptions_.push_back(cx.observe(
+                registry->entity, [](StintView& v, const auto&, kui::Context<StintView>& vcx) {
+                    if (v.refresh_lap_value_scripts(vcx.app()))
+                        vcx.notify();
+                }));
         return view;
     });
 }
@@ -272,6 +281,23 @@ std::optional<telemetry::ConcreteUnit> StintView::axis_unit(std::size_t axis) co
                                                 environment_->unit_system());
     }
     return std::nullopt;
+}
+
+bool StintView::refresh_lap_value_scripts(kui::App& app) {
+    PersistedStintWidget refreshed = saved_;
+    bool changed = false;
+    for (auto& axis : refreshed.axes)
+        for (auto& channel : axis.channels)
+            if (auto fresh = refreshed_aggregation(channel.value, app)) {
+                channel.value = std::move(*fresh);
+                changed = true;
+            }
+    if (!changed)
+        return false;
+    set_saved(refreshed);
+    if (on_saved_change_)
+        on_saved_change_(saved_, app);
+    return true;
 }
 
 void StintView::reset_caches(kui::App& app) {

@@ -11,7 +11,9 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/util/log_error.hpp"
+#include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
 #include "kelvanor-desk/widgets/table_configuration.hpp"
 #include "kelvanor-desk/widgets/table_labels.hpp"
@@ -151,6 +153,13 @@ kui::Entity<TableView> TableView::create(kui::App& app, const PersistedTableWidg
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         view.subscriptions_ = observe_lap_state(cx);
         view.self_ = cx.entity_id();
+        // An edited library script reaches the columns that use it.
+        if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
+            view.subscriptions_.push_back(cx.observe(
+                registry->entity, [](TableView& v, const auto&, kui::Context<TableView>& vcx) {
+                    if (v.refresh_script_aggregations(vcx.app()))
+                        vcx.notify();
+                }));
         return view;
     });
 }
@@ -502,6 +511,30 @@ void TableView::apply_pending_scroll() {
 float TableView::max_scroll_px() const {
     const float content = prepared_ ? prepared_->total_width : 0.0F;
     return std::max(0.0F, content - *drawn_width_px_);
+}
+
+bool TableView::refresh_script_aggregations(kui::App& app) {
+    PersistedTableWidget refreshed = saved_;
+    bool columns_changed = false;
+    for (auto& metric : refreshed.metrics)
+        for (auto& aggregation : metric.aggregations)
+            if (auto fresh = refreshed_aggregation(aggregation, app)) {
+                aggregation = std::move(*fresh);
+                columns_changed = true;
+            }
+    bool sort_changed = false;
+    if (refreshed.sort)
+        if (auto* metric = std::get_if<wr::SavedMetricSortColumn>(&refreshed.sort->column.value))
+            if (auto fresh = refreshed_aggregation(metric->aggregation, app)) {
+                metric->aggregation = std::move(*fresh);
+                sort_changed = true;
+            }
+    if (!columns_changed && !sort_changed)
+        return false;
+    set_saved(refreshed);
+    if (on_saved_change_)
+        on_saved_change_(saved_, app);
+    return true;
 }
 
 void TableView::scroll_by(float dx_px) {

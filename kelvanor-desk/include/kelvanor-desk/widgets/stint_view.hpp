@@ -92,6 +92,9 @@ class StintView {
     // passes the stint settings checks (adding and removing channels is not checked), else
     // dropped. True when taken.
     bool apply_edit(const PersistedStintWidget& edited, bool checked, kui::App& app);
+    // The lap value scripts brought up to date with the script library, reported as a change
+    // when any of them changed; true then.
+    bool refresh_lap_value_scripts(kui::App& app);
     const StintFrame& frame() const { return *frame_; }
     // How many times the traces were handed the stint's laps (for tests).
     std::uint64_t lap_handovers() const { return lap_handovers_; }

@@ -89,6 +89,9 @@ class TableView {
     // An edit of the table's settings view: taken and reported as a change (as a sort is) when
     // it passes the table's checks, else logged and dropped. True when taken.
     bool apply_edit(const PersistedTableWidget& edited, kui::App& app);
+    // The script aggregations (and the sort's) brought up to date with the script library,
+    // reported as a change when any of them changed; true then.
+    bool refresh_script_aggregations(kui::App& app);
 
     // What the table shows, for the assistant: prepared as a frame would prepare it.
     TableDataRead prepare_data(kui::Window& window, kui::App& app, std::size_t max_rows,
