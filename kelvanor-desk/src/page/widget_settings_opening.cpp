@@ -1,5 +1,6 @@
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
 
+#include <memory>
 #include <optional>
 
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
@@ -11,6 +12,7 @@
 #include "kelvanor-desk/widgets/table_settings_view.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
 #include "ui-framework/into_element.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -18,6 +20,19 @@ namespace {
 bool settings_open(const kui::App& app) {
     const auto* open = app.try_global<OpenSettings>();
     return open != nullptr && open->view.has_value();
+}
+
+// What the panel changed since it opened, and whether it finished with Done.
+struct PanelEdit {
+    std::optional<root::LayoutRecord> before;
+    bool committed = false;
+};
+
+template <class F>
+void update_root(kui::Window& window, kui::App& app, F&& step) {
+    if (const auto root = root::root_of_window(window, app))
+        app.update(*root,
+                   [&](root::Root& r, kui::Context<root::Root>& cx) { step(r, window, cx); });
 }
 
 struct KindEditor {
@@ -55,11 +70,13 @@ void open_widget_settings(const kui::WeakEntity<TelemetryWidget>& widget, kui::W
     auto editor = kind_editor(shown, window, app);
     if (!editor)
         return;
-    // The changes of the panel, however many, are one undoable edit of the pages.
+    // The changes of the panel, however many, are one undoable edit of the pages; Cancel takes
+    // them back.
     traces::commit_history_checkpoint(app);
-    std::optional<root::LayoutRecord> before;
-    if (const auto root = root::root_of_window(window, app))
-        before = root->read(app).record_layout(app);
+    const auto root = root::root_of_window(window, app);
+    auto panel = std::make_shared<PanelEdit>();
+    if (root)
+        panel->before = root->read(app).record_layout(app);
     ViewSettingsContent content{
         .title = editor->title,
         .editor = std::move(editor->editor),
@@ -69,17 +86,29 @@ void open_widget_settings(const kui::WeakEntity<TelemetryWidget>& widget, kui::W
                 return kui::into_any(std::move(drawn));
             },
         .commit =
-            [before = std::move(before)](kui::Window& w, kui::App& a) {
+            [panel](kui::Window& w, kui::App& a) {
+                panel->committed = true;
                 traces::defer_history_checkpoint(a);
-                const auto root = root::root_of_window(w, a);
-                if (before && root)
-                    a.update(*root, [&](root::Root& r, kui::Context<root::Root>& cx) {
-                        r.record_panel_edit(*before, w, cx);
-                    });
+                update_root(w, a,
+                            [&](root::Root& r, kui::Window& rw, kui::Context<root::Root>& cx) {
+                                if (panel->before)
+                                    r.record_panel_edit(*panel->before, rw, cx);
+                            });
             },
     };
     const WidgetTarget target{
-        .entity_id = held->id(), .id = shown.id().bytes, .settings_closed = {}};
+        .entity_id = held->id(),
+        .id = shown.id().bytes,
+        .settings_closed = [panel, handle = window.handle()](kui::App& a) {
+            if (panel->committed || !panel->before)
+                return;
+            (void)a.update_window(handle, [&](kui::Window& w, kui::App& wa) {
+                update_root(w, wa,
+                            [&](root::Root& r, kui::Window& rw, kui::Context<root::Root>& cx) {
+                                r.apply_recorded_layout(*panel->before, rw, cx);
+                            });
+            });
+        }};
     open_view_settings_dialog({target}, {}, window, app, std::move(content));
 }
 

@@ -172,6 +172,16 @@ TEST(AWidgetSettingsRoad, TheTablesAndTheStintsSettingsChangeThemAndComeBackWith
         ASSERT_TRUE(program.click_text("Done"));
         program.settle();
 
+        // Cancel takes back what the panel changed.
+        ASSERT_TRUE(open_settings_of(program, "Laps"));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Add metric"); }));
+        ASSERT_TRUE(program.click_text("Add metric"));
+        program.settle();
+        ASSERT_EQ(saved_widget<wr::PersistedTableWidget>(program)->metrics.size(), 3U);
+        ASSERT_TRUE(program.click_text("Cancel"));
+        ASSERT_TRUE(program.settle_until(
+            [&] { return saved_widget<wr::PersistedTableWidget>(program)->metrics.size() == 2; }));
+
         // The stint: a second axis with its channel, and the per-lap view.
         ASSERT_TRUE(open_settings_of(program, "Stint"));
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Add axis"); }));
