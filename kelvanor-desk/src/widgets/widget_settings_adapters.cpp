@@ -16,6 +16,7 @@ namespace wr = application::records::widgets;
 
 constexpr std::string_view stint_feature = "widget_stint";
 constexpr std::string_view table_feature = "widget_table";
+constexpr const char* columns_changed = "Table columns changed.";
 
 template <class R>
 std::expected<R, ApplicationError> read_as(const Json& json) {
@@ -44,8 +45,12 @@ std::expected<Json, ApplicationError> with_table_configuration(const Json& saved
     auto table = read_as<wr::PersistedTableWidget>(saved);
     if (!configuration)
         return std::unexpected(configuration.error());
-    if (!table)
-        return std::unexpected(table.error());
+    const auto metrics = saved.find("metrics");
+    if (!table || metrics == saved.end() || !metrics->is_array() ||
+        metrics->size() != configuration->columns.size())
+        return std::unexpected(ApplicationError::make(ErrorCode::conflict, columns_changed));
+    // A saved table has no traces to rebuild: its scope changes with the rest.
+    table->scope = configuration->scope;
     if (auto applied = apply_table_configuration(*table, *configuration); !applied)
         return std::unexpected(applied.error());
     return application::write_value<Record<wr::PersistedTableWidget>>(*table);

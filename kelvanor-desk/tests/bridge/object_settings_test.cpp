@@ -114,6 +114,7 @@ TEST(ObjectSettings, StintAndTableSettingsAreConfiguredThroughTheirKindsChecks) 
     const std::vector<Case> cases = {
         {"widget_stint", {{"show", "per_lap"}}, "show", "per_lap"},
         {"widget_table", {{"name", "Best laps"}}, "name", "Best laps"},
+        {"widget_table", {{"scope", "all"}}, "scope", "all"},
     };
     for (const Case& c : cases) {
         const Json object = first_object(w, c.feature);
@@ -134,6 +135,14 @@ TEST(ObjectSettings, StintAndTableSettingsAreConfiguredThroughTheirKindsChecks) 
         ASSERT_TRUE(undone.ok()) << c.feature << ": " << undone.message();
         EXPECT_EQ(*find_by_id(page_record(w), id), before) << c.feature;
     }
+    // A table's columns follow its metrics: one column more is refused.
+    const Json listed = first_object(w, "widget_table");
+    Json columns = listed["settings"]["columns"];
+    columns.push_back(columns[0]);
+    const auto more = w.run(*feature_of("widget_table"), "configure",
+                            {{"target", listed["id"]}, {"settings", {{"columns", columns}}}});
+    ASSERT_FALSE(more.ok());
+    EXPECT_EQ(more.message(), "Table columns changed.");
     // `current` gives a stint no value per lap: refused, nothing written.
     const Json object = first_object(w, "widget_stint");
     Json axes = object["settings"]["axes"];

@@ -20,7 +20,9 @@ bool has_settings_adapter(std::string_view feature);
 std::optional<application::Json> adapted_settings(std::string_view feature,
                                                   const application::Json& saved_widget);
 
-// The saved widget with the whole settings record applied, or the kind's refusal.
+// The saved widget with the whole settings record applied, or the kind's refusal: a stint's
+// axis or channel counts that differ, a table whose saved metrics are missing or of another
+// number than the columns ("Table columns changed."). A table's scope changes with the rest.
 std::expected<application::Json, application::ApplicationError> with_adapted_settings(
     std::string_view feature, const application::Json& saved_widget,
     const application::Json& settings);
