@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
+#include "kelvanor-desk/components/channel_select/script_channel_inputs.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/state/select_item_titles.hpp"
 #include "orsolt-ui/slider/slider.hpp"
@@ -98,6 +100,48 @@ kui::AnyElement smoothness_field(const PersistedTelemetryPlotChannel& channel,
         });
     *kept->edit = std::move(edit);
     return kui::into_any(kit::Slider(kept->state).render(window, app));
+}
+
+std::optional<kui::Div> channel_arguments_field(const PersistedTelemetryPlotChannel& channel,
+                                                const std::string& prefix, ChannelStyleEdit edit,
+                                                kui::Window& window, kui::App& app) {
+    if (!channel.channel)
+        return std::nullopt;
+    const std::vector<std::string> inputs = script_channel_inputs(*channel.channel);
+    if (inputs.empty())
+        return std::nullopt;
+    const auto* scripted = channel.channel->math()->scripted_channel();
+    auto fields = kui::div();
+    fields.id(kui::SharedString(prefix + "-args")).flex().flex_col().gap(kui::px(4)).w_full();
+    for (const std::string& input : inputs) {
+        std::optional<telemetry::scripting::Channel> bound;
+        if (const auto binding = scripted->argument(input); binding && binding->channel())
+            bound = *binding->channel();
+        fields.child(kui::text(kui::SharedString(input)));
+        fields.child(ChannelChoiceSelect{
+            .value = std::move(bound),
+            .id = kui::ElementId(kui::SharedString(prefix + "-args-" + input)),
+            .placeholder = kui::SharedString("Not bound"),
+            .on_change =
+                [edit, input](std::optional<telemetry::scripting::Channel> chosen, kui::App& a) {
+                    edit(
+                        [&](PersistedTelemetryPlotChannel& edited) {
+                            const auto* math = edited.channel ? edited.channel->math() : nullptr;
+                            const auto* script = math ? math->scripted_channel() : nullptr;
+                            if (script == nullptr)
+                                return;
+                            std::optional<telemetry::scripting::ScriptArgBinding> binding;
+                            if (chosen)
+                                binding = telemetry::scripting::ScriptArgBinding{*chosen};
+                            edited.channel = telemetry::scripting::MathChannel::scripted(
+                                script->with_argument(input, std::move(binding)));
+                        },
+                        a);
+                },
+        }
+                         .render(window, app));
+    }
+    return fields;
 }
 
 }  // namespace kelvanor::desk

@@ -201,6 +201,9 @@ kui::Div channel_group(const StintSaved& saved, std::size_t a, std::size_t c, st
     group.child(settings_field(
         "Smoothness",
         smoothness_field(channel.channel, prefix, channel_style_edit(stint, a, c), window, app)));
+    if (auto arguments = channel_arguments_field(channel.channel, prefix,
+                                                 channel_style_edit(stint, a, c), window, app))
+        group.child(settings_field("Channel arguments", kui::into_any(std::move(*arguments))));
     return group;
 }
 

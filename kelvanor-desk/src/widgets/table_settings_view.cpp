@@ -260,6 +260,9 @@ kui::Div metric_form(const wr::PersistedTableMetric& metric, std::size_t index,
         .child(settings_field("Smoothness",
                               smoothness_field(metric.channel, metric_prefix(index),
                                                metric_style_edit(weak, index), window, app)));
+    if (auto arguments = channel_arguments_field(metric.channel, metric_prefix(index),
+                                                 metric_style_edit(weak, index), window, app))
+        form.child(settings_field("Channel arguments", kui::into_any(std::move(*arguments))));
     for (std::size_t k = 0; k < metric.aggregations.size(); ++k)
         if (auto block = aggregation_argument_block(
                 metric.aggregations[k], metric.channel.channel,

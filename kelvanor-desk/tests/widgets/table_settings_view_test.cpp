@@ -7,6 +7,7 @@
 
 #include "kelvanor-desk/page/add_table_aggregation_args.hpp"
 #include "support/plot_page_window.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
@@ -79,6 +80,57 @@ TEST(TableSettingsView, AScriptArgumentTypedInItsBlockChangesTheTablesMetric) {
     ASSERT_TRUE(script);
     EXPECT_EQ(script->args.at("factor"), 5.0);
     EXPECT_EQ(table.read(app).saved().metrics[0].aggregations.size(), 2U);
+}
+
+// A metric computed by a math channel whose script reads one channel input.
+wr::PersistedTableWidget boosted_table() {
+    const std::string source =
+        "return { name = 'boosted', inputs = { { name = 'v', kind = 'channel' } }, "
+        "on_sample = function(s, sample, emit) emit({ timestamp = sample.time, value = s.v }) end "
+        "}";
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    EXPECT_TRUE(meta);
+    wr::PersistedTableWidget table;
+    wr::PersistedTableMetric metric;
+    metric.channel.channel = telemetry::scripting::MathChannel::scripted(
+        telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source, std::nullopt));
+    metric.aggregations = {{wr::AggregationKind::mean}};
+    table.metrics.push_back(std::move(metric));
+    return table;
+}
+
+TEST(TableSettingsView, AMathChannelsInputIsBoundInTheMetricsChannelArguments) {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    testing::install_plot_state(app);
+    auto table = widgets::TableView::create(app, boosted_table());
+    const auto handle = test.open_window<Host>({1200, 900}, [&](kui::Window& w, auto&) {
+        return Host{widgets::TableSettingsView::create(table, w, app)};
+    });
+    test.draw(handle);
+    kui::Window& window = test.window(handle);
+    EXPECT_TRUE(text_of(window, "v")) << "the script's input is named";
+    const kui::TextPrimitive* unbound = text_of(window, "Not bound");
+    ASSERT_TRUE(unbound);
+    const kui::Point at{unbound->origin.x + 4, unbound->origin.y + unbound->line_height / 2};
+    test.simulate_mouse_down(handle, at);
+    test.simulate_mouse_up(handle, at);
+    test.draw(handle);
+    const kui::TextPrimitive* speed = nullptr;
+    for (const kui::TextPrimitive* text : window.scene().all<kui::TextPrimitive>())
+        if (text->line.text() == "Speed" && text->origin.y > unbound->origin.y)
+            speed = text;
+    ASSERT_TRUE(speed) << "the list of channels is open";
+    const kui::Point choice{speed->origin.x + 4, speed->origin.y + speed->line_height / 2};
+    test.simulate_mouse_down(handle, choice);
+    test.simulate_mouse_up(handle, choice);
+    test.run_until_parked();
+    const auto& channel = table.read(app).saved().metrics[0].channel.channel;
+    ASSERT_TRUE(channel && channel->math());
+    const auto bound = channel->math()->scripted_channel()->argument("v");
+    ASSERT_TRUE(bound && bound->channel());
+    EXPECT_EQ(*bound->channel(),
+              telemetry::scripting::Channel(telemetry::scripting::BaseChannel::Speed));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #pragma once
-// The display unit and smoothness fields of a widget channel in a settings view: "Display unit"
-// chooses "Use global" (the unit settings decide) or a unit of the channel's quantity (only
-// "Use global" while no drawn lap knows the quantity); "Smoothness" is a slider from 0 to 1 in
-// steps of 0.01 that hands its value over when the drag ends. Each change is an edit of the
-// channel's saved form, which the owning view applies to its widget.
+// The display unit, smoothness and channel argument fields of a widget channel in a settings view:
+// "Display unit" chooses "Use global" (the unit settings decide) or a unit of the channel's
+// quantity (only "Use global" while no drawn lap knows the quantity); "Smoothness" is a slider from
+// 0 to 1 in steps of 0.01 that hands its value over when the drag ends; "Channel arguments" binds
+// the channel inputs of a math channel's script. Each change is an edit of the channel's saved
+// form, which the owning view applies to its widget.
 
 #include <functional>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "kelvanor-application/records/plot/axis_records.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
+#include "ui-framework/div.hpp"
 #include "ui-framework/element.hpp"
 
 namespace kui {
@@ -29,6 +31,11 @@ kui::AnyElement display_unit_field(
     const application::records::plot::PersistedTelemetryPlotChannel& channel,
     std::optional<telemetry::CanonicalUnit> quantity, const std::string& prefix,
     ChannelStyleEdit edit, kui::Window& window, kui::App& app);
+// The channel bound to each channel input of the channel's script ("Not bound" while none is),
+// under `prefix`-args; none for a channel that no script with channel inputs computes.
+std::optional<kui::Div> channel_arguments_field(
+    const application::records::plot::PersistedTelemetryPlotChannel& channel,
+    const std::string& prefix, ChannelStyleEdit edit, kui::Window& window, kui::App& app);
 kui::AnyElement smoothness_field(
     const application::records::plot::PersistedTelemetryPlotChannel& channel,
     const std::string& prefix, ChannelStyleEdit edit, kui::Window& window, kui::App& app);
