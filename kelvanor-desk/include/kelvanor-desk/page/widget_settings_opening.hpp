@@ -2,8 +2,8 @@
 // The "Settings" header action of a lap table or stint widget: the view settings panel opens with
 // the kind's settings view as its editor and the widget itself as its preview. The settings view
 // changes the widget at once, so Done and a dismissal only keep what the panel changed as one
-// undoable edit of the pages, and Cancel puts the pages back as they were. While a panel is open, a further opening does nothing; a widget of
-// another kind, or one not drawn yet, opens nothing.
+// undoable edit of the pages, and Cancel puts the pages back as they were. While a panel is open, a
+// further opening does nothing; a widget of another kind, or one not drawn yet, opens nothing.
 
 #include "ui-framework/app.hpp"
 #include "ui-framework/entity.hpp"
