@@ -1,7 +1,7 @@
 // The stint widget's trace view in a widget row over 40 laps (the laps of amg.ibt, each loaded
 // twenty times into one outing) with two channels: what one frame of the widget costs once the
-// laps' series are computed. The widget builds its frame and paints every lap anew each time, so
-// every frame costs what its first draw costs.
+// laps' series are computed, for a cursor move: the frame is built and painted anew, its thinned
+// traces are reused (the first draw of a fresh widget is BM_StintTraceFirstFrame).
 
 #include <benchmark/benchmark.h>
 
@@ -132,6 +132,27 @@ void StintTraceFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(StintTraceFrame)->Unit(benchmark::kMillisecond);
+
+// The first draw of the trace view: its caches emptied before every frame, so every lap is
+// decimated whole and thinned again.
+void StintTraceFrameWithEmptyCaches(benchmark::State& state) {
+    Session& s = session();
+    if (!s.ready) {
+        state.SkipWithError("the stint's laps did not load");
+        return;
+    }
+    const auto& content = s.row->read(s.app).widgets.front().read(s.app).content;
+    const auto view = content->downcast<widgets::StintView>();
+    for (auto _ : state) {
+        s.app.update(*view, [](widgets::StintView& v, kui::Context<widgets::StintView>& cx) {
+            v.reset_caches(cx.app());
+            cx.notify();
+        });
+        s.test_app.draw(s.handle);
+    }
+    s.test_app.run_until_parked();
+}
+BENCHMARK(StintTraceFrameWithEmptyCaches)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

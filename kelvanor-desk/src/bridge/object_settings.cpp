@@ -8,6 +8,7 @@
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
+#include "kelvanor-desk/widgets/widget_settings_adapters.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -37,6 +38,13 @@ bool omits_defaults(const ObjectTarget& target) {
 // The object's settings: every member its record names, taken from the saved form; none when
 // one cannot be known or they do not read as the record.
 std::optional<Json> object_settings(const ObjectTarget& target, const Json& object) {
+    if (has_settings_adapter(target.id)) {
+        auto adapted = adapted_settings(target.id, object);
+        if (!adapted)
+            return std::nullopt;
+        auto normalized = target.normalize(*adapted);
+        return normalized ? std::optional<Json>(std::move(*normalized)) : std::nullopt;
+    }
     Json settings = Json::object();
     const Json defaults = target.defaults();
     for (const auto& [key, fallback] : defaults.items()) {
@@ -130,11 +138,22 @@ std::expected<PersistedTelemetryPage, ApplicationError> changed_page(
     auto current = object_settings(*object.target, *object.object);
     if (!current)
         return std::unexpected(refusal(ErrorCode::not_found, "Object no longer exists."));
+    Json merged = *current;
     for (const std::string& field : change.fields) {
         if (!current->contains(field) || !change.before.contains(field) ||
             !change.after.contains(field) || (*current)[field] != change.before[field])
             return std::unexpected(setting_changed());
-        (*object.object)[field] = change.after[field];
+        merged[field] = change.after[field];
+    }
+    if (has_settings_adapter(object.target->id)) {
+        // The kind writes its whole record through its own checks.
+        auto written = with_adapted_settings(object.target->id, *object.object, merged);
+        if (!written)
+            return std::unexpected(std::move(written.error()));
+        *object.object = std::move(*written);
+    } else {
+        for (const std::string& field : change.fields)
+            (*object.object)[field] = change.after[field];
     }
     auto record = application::read_value<application::Record<PersistedTelemetryPage>>(page);
     if (!record)

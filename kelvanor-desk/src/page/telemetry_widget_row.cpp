@@ -160,8 +160,18 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
     }
     if (const auto* stint = std::get_if<saved::PersistedStintWidget>(&widget.saved.value)) {
         auto view = widget.content ? widget.content->downcast<widgets::StintView>() : std::nullopt;
-        if (!view)
+        if (!view) {
             view = widgets::StintView::create(app, *stint);
+            // An edit in the stint's settings is the widget's own saved form.
+            app.update(*view, [weak = cx.weak_entity()](widgets::StintView& v, auto&) {
+                v.set_on_saved_change([weak](const auto& changed, kui::App& a) {
+                    (void)a.update(weak, [&](TelemetryWidget& w, auto& wcx) {
+                        w.saved.value = changed;
+                        wcx.notify();
+                    });
+                });
+            });
+        }
         app.update(*view, [&](widgets::StintView& v, kui::Context<widgets::StintView>&) {
             v.set_saved(*stint);
         });
@@ -189,21 +199,17 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
     return std::nullopt;
 }
 
-// The header's buttons: the settings of a kind that has a panel of its own.
+// "Settings" for the kinds with a settings view; none for the others.
 std::vector<HeaderAction> header_actions(const TelemetryWidget& widget,
-                                         const kui::WeakEntity<TelemetryWidget>& self) {
-    std::vector<HeaderAction> actions;
-    if (has_widget_settings(widget))
-        actions.push_back(HeaderAction{
-            .label = "Settings",
-            .icon = kui::SharedString("icons/figma-settings.svg"),
-            .on_click =
-                [self](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
-                    if (const auto held = self.upgrade())
-                        open_widget_settings(*held, w, app);
-                },
-        });
-    return actions;
+                                         kui::WeakEntity<TelemetryWidget> self) {
+    if (!has_widget_settings(widget))
+        return {};
+    return {HeaderAction{
+        .label = "Settings",
+        .icon = kui::SharedString("icons/figma-settings.svg"),
+        .on_click = [self](const kui::ClickEvent&, kui::Window& window,
+                           kui::App& app) { open_widget_settings(self, window, app); },
+    }};
 }
 
 // The tile before the title that drags the widget.

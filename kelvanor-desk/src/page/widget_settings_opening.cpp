@@ -1,15 +1,24 @@
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
 
+#include <memory>
+#include <optional>
 #include <variant>
 
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/telemetry/view_settings_dialog.hpp"
+#include "kelvanor-desk/traces/history_checkpoint.hpp"
 #include "kelvanor-desk/widgets/histogram_settings_view.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/scatter_settings_view.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/stint_settings_view.hpp"
+#include "kelvanor-desk/widgets/stint_view.hpp"
+#include "kelvanor-desk/widgets/table_settings_view.hpp"
+#include "kelvanor-desk/widgets/table_view.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -19,6 +28,19 @@ using widgets::SavedScatterWidget;
 bool settings_open(const kui::App& app) {
     const auto* open = app.try_global<OpenSettings>();
     return open != nullptr && open->view.has_value();
+}
+
+// What the panel changed since it opened, and whether it finished with Done.
+struct PanelEdit {
+    std::optional<root::LayoutRecord> before;
+    bool committed = false;
+};
+
+template <class F>
+void update_root(kui::Window& window, kui::App& app, F&& step) {
+    if (const auto root = root::root_of_window(window, app))
+        app.update(*root,
+                   [&](root::Root& r, kui::Context<root::Root>& cx) { step(r, window, cx); });
 }
 
 widgets::ScatterSettingsAccess scatter_access(const kui::Entity<TelemetryWidget>& widget) {
@@ -101,57 +123,90 @@ std::optional<kui::AnyView> settings_panel(const kui::Entity<TelemetryWidget>& w
     return std::nullopt;
 }
 
+struct KindEditor {
+    const char* title;
+    kui::AnyView editor;
+};
+
+std::optional<KindEditor> kind_editor(const kui::Entity<TelemetryWidget>& entity,
+                                      kui::Window& window, kui::App& app) {
+    const TelemetryWidget& widget = entity.read(app);
+    if (auto panel = settings_panel(entity, app))
+        return KindEditor{.title = std::holds_alternative<SavedScatterWidget>(widget.saved.value)
+                                       ? "Scatter"
+                                       : "Histogram",
+                          .editor = std::move(*panel)};
+    if (!widget.content)
+        return std::nullopt;
+    if (auto table = widget.content->downcast<widgets::TableView>())
+        return KindEditor{
+            .title = "Table",
+            .editor = kui::to_any_view(widgets::TableSettingsView::create(*table, window, app))};
+    if (auto stint = widget.content->downcast<widgets::StintView>())
+        return KindEditor{
+            .title = "Stint trace",
+            .editor = kui::to_any_view(widgets::StintSettingsView::create(*stint, window, app))};
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool has_widget_settings(const TelemetryWidget& widget) {
-    return std::holds_alternative<SavedScatterWidget>(widget.saved.value) ||
+    return widget.kind() == WidgetKind::Table || widget.kind() == WidgetKind::Stint ||
+           std::holds_alternative<SavedScatterWidget>(widget.saved.value) ||
            std::holds_alternative<application::records::widgets::PersistedHistogramWidget>(
                widget.saved.value);
 }
 
-void open_widget_settings(const kui::Entity<TelemetryWidget>& widget, kui::Window& window,
+void open_widget_settings(const kui::WeakEntity<TelemetryWidget>& widget, kui::Window& window,
                           kui::App& app) {
-    const TelemetryWidget& shown = widget.read(app);
-    if (settings_open(app) || !has_widget_settings(shown))
+    const auto held = widget.upgrade();
+    if (!held || settings_open(app))
         return;
-    std::optional<kui::AnyView> panel = settings_panel(widget, app);
-    if (!panel)
+    const TelemetryWidget& shown = held->read(app);
+    auto editor = kind_editor(*held, window, app);
+    if (!editor)
         return;
-    const kui::WeakEntity<TelemetryWidget> weak = widget.downgrade();
-    // Edits reach the widget as they are made: Done keeps them, Cancel puts the widget back as
-    // it was when the panel opened.
-    struct Opened {
-        application::records::workspace_document::PersistedTelemetryWidget saved;
-        bool kept = false;
-    };
-    auto opened = std::make_shared<Opened>(Opened{.saved = shown.saved, .kept = false});
+    // The changes of the panel, however many, are one undoable edit of the pages; Cancel takes
+    // them back.
+    traces::commit_history_checkpoint(app);
+    const auto root = root::root_of_window(window, app);
+    auto panel = std::make_shared<PanelEdit>();
+    if (root)
+        panel->before = root->read(app).record_layout(app);
     ViewSettingsContent content{
-        .title = shown.display_name(),
-        .editor = std::move(*panel),
+        .title = editor->title,
+        .editor = std::move(editor->editor),
         .preview =
-            [weak](kui::Window&, kui::App& a) {
-                const auto held = weak.upgrade();
-                if (held && held->read(a).content)
-                    return kui::into_any(*held->read(a).content);
-                return kui::into_any(kui::div());
+            [view = *shown.content](kui::Window&, kui::App&) {
+                kui::AnyView drawn = view;
+                return kui::into_any(std::move(drawn));
             },
-        .commit = [opened](kui::Window&, kui::App&) { opened->kept = true; },
+        .commit =
+            [panel](kui::Window& w, kui::App& a) {
+                panel->committed = true;
+                traces::defer_history_checkpoint(a);
+                update_root(w, a,
+                            [&](root::Root& r, kui::Window& rw, kui::Context<root::Root>& cx) {
+                                if (panel->before)
+                                    r.record_panel_edit(*panel->before, rw, cx);
+                            });
+            },
     };
-    const auto settings_closed = [weak, opened](kui::App& a) {
-        if (opened->kept)
-            return;
-        (void)a.update(weak, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
-            w.saved = opened->saved;
-            cx.notify();
-        });
-    };
-    ViewIdentity identity{};
-    const auto& bytes = shown.id().bytes;
-    std::copy(bytes.begin(), bytes.end(), identity.begin());
-    open_view_settings_dialog(
-        {WidgetTarget{
-            .entity_id = widget.id(), .id = identity, .settings_closed = settings_closed}},
-        {}, window, app, std::move(content));
+    const WidgetTarget target{
+        .entity_id = held->id(),
+        .id = shown.id().bytes,
+        .settings_closed = [panel, handle = window.handle()](kui::App& a) {
+            if (panel->committed || !panel->before)
+                return;
+            (void)a.update_window(handle, [&](kui::Window& w, kui::App& wa) {
+                update_root(w, wa,
+                            [&](root::Root& r, kui::Window& rw, kui::Context<root::Root>& cx) {
+                                r.apply_recorded_layout(*panel->before, rw, cx);
+                            });
+            });
+        }};
+    open_view_settings_dialog({target}, {}, window, app, std::move(content));
 }
 
 }  // namespace kelvanor::desk

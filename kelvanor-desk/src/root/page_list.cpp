@@ -124,6 +124,16 @@ void Root::record_edit(kui::Window& window, kui::Context<Root>& cx,
     layout_changed(window, cx);
 }
 
+void Root::record_panel_edit(LayoutRecord before, kui::Window& window, kui::Context<Root>& cx) {
+    LayoutRecord after = record_layout(cx.app());
+    if (after == before) {
+        return;
+    }
+    undo_stack_.push_back({.before = std::move(before), .after = std::move(after)});
+    redo_stack_.clear();
+    layout_changed(window, cx);
+}
+
 // ---- operations from the tabs ----
 
 void Root::select_page(std::uint64_t sequence, kui::Window& window, kui::Context<Root>& cx) {

@@ -13,6 +13,7 @@
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
 #include "kelvanor-desk/widgets/stint_layout.hpp"
+#include "kelvanor-desk/widgets/stint_trace_caches.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"
@@ -252,40 +253,33 @@ void paint_trace_hover(kui::Window& window, kui::App& app, const StintFrame& fra
 
 // ---- trace view
 
-std::vector<kui::Point> lap_vertices(const StintDrawnLap& lap, const traces::PointsSnapshot& points,
-                                     const XScale& x, const StintAxisScale& y) {
+std::vector<kui::Point> lap_vertices(const std::vector<StintPoint2>& points, const XScale& x,
+                                     const StintAxisScale& y) {
     std::vector<kui::Point> vertices;
-    if (!points || points->empty() || !lap.span.present)
-        return vertices;
-    const double part_start = std::max(lap.span.start, x.start);
-    const double part_end = std::min(lap.span.end, x.end);
-    if (part_end < part_start)
-        return vertices;
-    std::vector<StintPoint2> local;
-    local.reserve(points->size());
-    for (const auto& [px, py] : *points)
-        local.push_back({px, py});
-    const double units_per_px = (x.end - x.start) / std::max(1.0F, x.width);
-    const auto columns =
-        static_cast<std::size_t>(std::max(1.0, std::ceil((part_end - part_start) / units_per_px)));
-    const double from = (part_start - lap.span.offset) / lap.span.scale;
-    const double to = (part_end - lap.span.offset) / lap.span.scale;
-    for (const StintPoint2& p : thin_trace_points(local, from, std::max(to, from + 1e-9), columns))
-        vertices.push_back({x.place(p.x * lap.span.scale + lap.span.offset), y.place(p.y)});
+    vertices.reserve(points.size());
+    for (const StintPoint2& p : points)
+        vertices.push_back({x.place(p.x), y.place(p.y)});
     return vertices;
 }
 
-void paint_traces(kui::Window& window, const StintFrame& frame, const XScale& x,
+void paint_traces(kui::Window& window, kui::App& app, const StintFrame& frame, const XScale& x,
                   const std::vector<StintAxisScale>& scales, float width) {
+    // A frame without the view's caches (drawn on its own) thins into caches of its own.
+    StintTraceCaches own;
+    StintTraceCaches& caches = frame.caches ? *frame.caches : own;
+    const StintPreparedTraces& prepared =
+        prepare_stint_traces(frame, {x.start, x.end}, x.width, caches, app);
     for (const bool shown_pass : {false, true}) {
-        for (const auto& group : frame.groups) {
+        for (std::size_t g = 0; g < frame.groups.size(); ++g) {
+            const auto& group = frame.groups[g];
             for (std::size_t k = 0; k < frame.pairs.size(); ++k) {
                 const StintAxisScale& scale = scales[frame.pairs[k].axis];
                 if (scale.logarithmic == 2)
                     continue;
                 std::optional<kui::Point> previous_end;
-                for (const StintDrawnLap& lap : group) {
-                    auto vertices = lap_vertices(lap, lap.points[k], x, scale);
+                for (std::size_t i = 0; i < group.size(); ++i) {
+                    const StintDrawnLap& lap = group[i];
+                    auto vertices = lap_vertices(prepared.points[g][k][i], x, scale);
                     const auto next_end =
                         vertices.empty() ? std::nullopt : std::optional(vertices.back());
                     if (lap.shown == shown_pass && !vertices.empty()) {
@@ -361,7 +355,7 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
     }
     paint_value_axes(window, app, scales, plot, sizes);
     window.push_content_mask(plot);
-    paint_traces(window, frame, x, scales, std::max(1.0F, sizes.at(1)));
+    paint_traces(window, app, frame, x, scales, std::max(1.0F, sizes.at(1)));
     window.pop_content_mask();
     // Cursor lines and lap labels of the shown laps.
     for (const auto& group : frame.groups) {

@@ -4,10 +4,19 @@
 
 #include "kelvanor-desk/widgets/stint_view.hpp"
 
+#include <utility>
+
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/traces/display_unit.hpp"
+#include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
+#include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
 #include "kelvanor-desk/widgets/stint_lap_rows.hpp"
+#include "kelvanor-desk/widgets/stint_settings.hpp"
+#include "kelvanor-desk/widgets/table_columns.hpp"
+#include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/div.hpp"
@@ -19,6 +28,7 @@ namespace kelvanor::desk::widgets {
 namespace {
 
 namespace wr = application::records::widgets;
+namespace ss = application::records::script_settings;
 namespace design = orsolt::ui::design;
 
 // The all-lap widget groups: one per enabled outing in panel order, then "Global".
@@ -52,6 +62,14 @@ std::optional<StintRange> widened(std::optional<StintRange> range, double value)
     if (!range)
         return StintRange{value, value};
     return StintRange{std::min(range->first, value), std::max(range->second, value)};
+}
+
+std::uint64_t flat_channel_index(const PersistedStintWidget& saved, std::size_t axis,
+                                 std::size_t channel) {
+    std::uint64_t index = channel;
+    for (std::size_t a = 0; a < axis && a < saved.axes.size(); ++a)
+        index += saved.axes[a].channels.size();
+    return index;
 }
 
 bool any_channel_chosen(const PersistedStintWidget& saved) {
@@ -147,6 +165,14 @@ kui::Entity<StintView> StintView::create(kui::App& app, const PersistedStintWidg
         view.saved_ = saved;
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         view.subscriptions_ = observe_lap_state(cx);
+        view.self_ = cx.entity_id();
+        // An edited library script reaches the lap values that use it.
+        if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
+            view.subscriptions_.push_back(cx.observe(
+                registry->entity, [](StintView& v, const auto&, kui::Context<StintView>& vcx) {
+                    if (v.refresh_lap_value_scripts(vcx.app()))
+                        vcx.notify();
+                }));
         return view;
     });
 }
@@ -219,11 +245,65 @@ void StintView::set_saved(const PersistedStintWidget& saved) {
         for (std::size_t c = 0; !channels_changed && c < now.size(); ++c)
             channels_changed =
                 now[c].channel.channel != before[c].channel.channel ||
-                now[c].channel.display_unit_override != before[c].channel.display_unit_override;
+                now[c].channel.display_unit_override != before[c].channel.display_unit_override ||
+                now[c].channel.smoothness != before[c].channel.smoothness;
     }
     saved_ = saved;
     if (channels_changed)
         traces_built_ = false;
+}
+
+bool StintView::apply_edit(const PersistedStintWidget& edited, bool checked, kui::App& app) {
+    if (checked && !validate_stint_settings(stint_settings_of(edited)))
+        return false;  // a refused edit is dropped without a message
+    set_saved(edited);
+    reset_caches(app);
+    if (on_saved_change_)
+        on_saved_change_(saved_, app);
+    return true;
+}
+
+std::optional<telemetry::CanonicalUnit> StintView::channel_quantity(std::size_t axis,
+                                                                    std::size_t channel) const {
+    if (axis >= traces_.size() || channel >= traces_[axis].size() || !traces_[axis][channel])
+        return std::nullopt;
+    return traces_[axis][channel]->source_quantity();
+}
+
+std::optional<telemetry::ConcreteUnit> StintView::axis_unit(std::size_t axis) const {
+    if (axis >= traces_.size())
+        return std::nullopt;
+    for (const auto& trace : traces_[axis]) {
+        if (!trace)
+            continue;
+        if (const auto quantity = trace->source_quantity())
+            return traces::resolve_display_unit(*quantity, trace->display_unit_override(),
+                                                environment_->unit_system());
+    }
+    return std::nullopt;
+}
+
+bool StintView::refresh_lap_value_scripts(kui::App& app) {
+    PersistedStintWidget refreshed = saved_;
+    bool changed = false;
+    for (auto& axis : refreshed.axes)
+        for (auto& channel : axis.channels)
+            if (auto fresh = refreshed_aggregation(channel.value, app)) {
+                channel.value = std::move(*fresh);
+                changed = true;
+            }
+    if (!changed)
+        return false;
+    set_saved(refreshed);
+    if (on_saved_change_)
+        on_saved_change_(saved_, app);
+    return true;
+}
+
+void StintView::reset_caches(kui::App& app) {
+    const std::uint64_t thinnings = caches_->thinnings;
+    release_on_background(std::exchange(*caches_, StintTraceCaches{}), app);
+    caches_->thinnings = thinnings;
 }
 
 void StintView::rebuild_traces(kui::App& app) {
@@ -241,6 +321,7 @@ void StintView::rebuild_traces(kui::App& app) {
     }
     traces_built_ = true;
     lap_keys_.reset();
+    reset_caches(app);
 }
 
 traces::ChannelTrace* StintView::trace_at(std::size_t axis, std::size_t channel) {
@@ -271,20 +352,57 @@ void StintView::refresh_laps(const std::vector<std::vector<desk::LapHandle>>& gr
 }
 
 std::optional<double> StintView::lap_value(std::size_t axis, std::size_t channel,
-                                           const StintLapRef& lap) const {
+                                           const StintLapRef& lap, kui::App& app) {
     if (axis >= traces_.size() || channel >= traces_[axis].size() || !traces_[axis][channel])
         return std::nullopt;
     const traces::ChannelTrace& trace = *traces_[axis][channel];
     const auto& value = saved_.axes[axis].channels[channel].value.value;
-    const auto* kind = std::get_if<wr::AggregationKind>(&value);
-    if (!kind)
-        return std::nullopt;  // library scripts are evaluated by the script aggregation service
-    return trace.lap_aggregate({traces::TraceLapKind::Recorded, lap.lap_key},
-                               static_cast<telemetry::Aggregation>(*kind));
+    if (const auto* script = std::get_if<ss::ScriptedAggregation>(&value))
+        return script_lap_value(axis, channel, *script, lap, app);
+    return trace.lap_aggregate(
+        {traces::TraceLapKind::Recorded, lap.lap_key},
+        static_cast<telemetry::Aggregation>(std::get<wr::AggregationKind>(value)));
+}
+
+std::optional<double> StintView::script_lap_value(std::size_t axis, std::size_t channel,
+                                                  const ss::ScriptedAggregation& script,
+                                                  const StintLapRef& lap, kui::App& app) {
+    const std::uint64_t slot = flat_channel_index(saved_, axis, channel);
+    LapValueScript& kept = lap_value_scripts_[slot];
+    const ss::SavedAggregation saved{script};
+    if (!kept.runnable || !same_saved_aggregation(kept.saved, saved))
+        kept = {.saved = saved, .runnable = runnable_script(script)};
+    const traces::LapSeries* series =
+        traces_[axis][channel]->lap_series({traces::TraceLapKind::Recorded, lap.lap_key});
+    AggregateLapSeries lap_series{};
+    if (!series) {
+        lap_series.state = AggregateLapSeries::State::loading;
+    } else {
+        lap_series.snapshot = {.storage = reinterpret_cast<std::uintptr_t>(series),
+                               .version = series->change_count(),
+                               .samples = series->appended()};
+        // Lap keys are entity ids, far below 2^56: the channel fits above them.
+        LapSamples& samples = lap_samples_[lap.lap_key ^ (slot << 56)];
+        if (!samples.samples || samples.change_count != series->change_count())
+            samples = {.change_count = series->change_count(), .samples = script_samples(*series)};
+        lap_series.samples = samples.samples;
+    }
+    const ScriptAggregateLookup lookup{.script = kept.runnable,
+                                       .lap_first = static_cast<std::uint32_t>(lap.lap_key),
+                                       .lap_second = static_cast<std::uint32_t>(lap.lap_key >> 32),
+                                       .channel_slot = slot,
+                                       .window = std::nullopt,
+                                       .series = std::move(lap_series)};
+    const AggregateCell cell = script_aggregate_value(lookup, self_, app);
+    if (const auto* ready = std::get_if<AggregateReady>(&cell))
+        return ready->value;
+    if (const auto* pending = std::get_if<AggregatePending>(&cell))
+        return pending->value;
+    return std::nullopt;  // a failed script draws no point
 }
 
 std::shared_ptr<StintFrame> StintView::build_frame(
-    const std::vector<std::vector<desk::LapHandle>>& groups, const kui::App& app) {
+    const std::vector<std::vector<desk::LapHandle>>& groups, kui::App& app) {
     auto frame = std::make_shared<StintFrame>();
     frame->show = saved_.show;
     for (const auto& axis : saved_.axes) {
@@ -351,13 +469,14 @@ std::shared_ptr<StintFrame> StintView::build_frame(
     frame->geometry = geometry_;
     frame->pointer = pointer_;
     frame->hovered = hovered_;
+    frame->caches = caches_;
     if (saved_.show == wr::StintShow::per_lap) {
         std::vector<std::size_t> counts;
         for (const auto& axis : saved_.axes)
             counts.push_back(axis.channels.size());
         frame->chart = build_per_lap_chart(
-            refs, counts, [this](std::size_t a, std::size_t c, const StintLapRef& lap) {
-                return lap_value(a, c, lap);
+            refs, counts, [this, &app](std::size_t a, std::size_t c, const StintLapRef& lap) {
+                return lap_value(a, c, lap, app);
             });
         data = frame->chart.axis_data;
     }

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/util/log_error.hpp"
+#include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
 #include "kelvanor-desk/widgets/table_configuration.hpp"
 #include "kelvanor-desk/widgets/table_labels.hpp"
@@ -149,6 +152,14 @@ kui::Entity<TableView> TableView::create(kui::App& app, const PersistedTableWidg
         view.saved_ = saved;
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
         view.subscriptions_ = observe_lap_state(cx);
+        view.self_ = cx.entity_id();
+        // An edited library script reaches the columns that use it.
+        if (const auto* registry = app.try_global<MathChannelRegistryEntity>())
+            view.subscriptions_.push_back(cx.observe(
+                registry->entity, [](TableView& v, const auto&, kui::Context<TableView>& vcx) {
+                    if (v.refresh_script_aggregations(vcx.app()))
+                        vcx.notify();
+                }));
         return view;
     });
 }
@@ -156,8 +167,13 @@ kui::Entity<TableView> TableView::create(kui::App& app, const PersistedTableWidg
 void TableView::set_saved(const PersistedTableWidget& saved) {
     bool channels_changed =
         saved.metrics.size() != saved_.metrics.size() || saved.scope != saved_.scope;
-    for (std::size_t i = 0; !channels_changed && i < saved.metrics.size(); ++i)
-        channels_changed = saved.metrics[i].channel.channel != saved_.metrics[i].channel.channel;
+    for (std::size_t i = 0; !channels_changed && i < saved.metrics.size(); ++i) {
+        const auto& now = saved.metrics[i].channel;
+        const auto& before = saved_.metrics[i].channel;
+        channels_changed = now.channel != before.channel ||
+                           now.display_unit_override != before.display_unit_override ||
+                           now.smoothness != before.smoothness;
+    }
     // The sort only orders the rows; anything else may change their cells or widths.
     const auto unsorted = [](PersistedTableWidget widget) {
         widget.sort.reset();
@@ -288,22 +304,85 @@ void TableView::prepare(kui::Window& window, kui::App& app) {
                 table->members.emplace_back(ref.lap_key, ref.lap.get());
         for (const auto& trace : traces_)
             table->column_versions.push_back(trace ? trace->version() : 0);
-        std::vector<std::string> labels;
-        std::vector<std::string> units;
-        for (std::size_t c = 0; c < saved_.metrics.size(); ++c) {
-            units.push_back(unit_label(c));
-            labels.push_back(table_metric_label(saved_.metrics[c], units.back()));
-        }
-        table->widths = measure_table_columns(*table, columns, labels, units, window, app);
-        table->total_width = table->widths.lap_width + table->widths.time_width;
-        for (float width : table->widths.cell_widths)
-            table->total_width += width;
         table->groups = std::move(groups);
         table->rem_size = rem;
         prepared_ = std::move(table);
+        script_cells_ = table_script_cells(columns);
         ++preparations_;
+        update_script_cells(app);
+        measure(window, app);
+    } else if (update_script_cells(app)) {
+        measure(window, app);
     }
     update_current_values(app);
+    apply_pending_scroll();
+}
+
+void TableView::measure(kui::Window& window, kui::App& app) {
+    std::vector<std::string> labels;
+    std::vector<std::string> units;
+    for (std::size_t c = 0; c < saved_.metrics.size(); ++c) {
+        units.push_back(unit_label(c));
+        labels.push_back(table_metric_label(saved_.metrics[c], units.back()));
+    }
+    PreparedTable& table = *prepared_;
+    table.widths = measure_table_columns(table, column_sources(), labels, units, window, app);
+    table.total_width = table.widths.lap_width + table.widths.time_width;
+    for (float width : table.widths.cell_widths)
+        table.total_width += width;
+}
+
+std::shared_ptr<const std::vector<telemetry::TimedSample>> TableView::samples_of(
+    std::uint64_t lap_key, std::size_t column, const traces::LapSeries& series) {
+    // Lap keys are entity ids, far below 2^56: the column fits above them.
+    ScriptSamples& kept = script_samples_[lap_key ^ (static_cast<std::uint64_t>(column) << 56)];
+    if (!kept.samples || kept.change_count != series.change_count())
+        kept = {.change_count = series.change_count(), .samples = script_samples(series)};
+    return kept.samples;
+}
+
+bool TableView::update_script_cells(kui::App& app) {
+    if (script_cells_.empty() || !prepared_)
+        return false;
+    const auto columns = column_sources();
+    bool changed = false;
+    for (auto& [key, entry] : prepared_->entries) {
+        const TableLapRef ref{.lap_key = key};
+        for (const TableScriptCell& cell : script_cells_) {
+            const TableColumnSource& column = columns[cell.column];
+            const traces::LapSeries* series = column.series ? column.series(ref) : nullptr;
+            AggregateLapSeries lap{};
+            if (!column.channel) {
+                lap.state = AggregateLapSeries::State::unavailable;
+            } else if (!series) {
+                lap.state = AggregateLapSeries::State::loading;
+            } else {
+                lap.snapshot = {.storage = reinterpret_cast<std::uintptr_t>(series),
+                                .version = series->change_count(),
+                                .samples = series->appended()};
+                lap.samples = samples_of(key, cell.column, *series);
+            }
+            const ScriptAggregateLookup lookup{.script = cell.script,
+                                               .lap_first = static_cast<std::uint32_t>(key),
+                                               .lap_second = static_cast<std::uint32_t>(key >> 32),
+                                               .channel_slot = cell.column,
+                                               .window = std::nullopt,
+                                               .series = std::move(lap)};
+            ShownScriptCell shown =
+                shown_script_cell(script_aggregate_value(lookup, self_, app), column.channel);
+            TableRow& row = entry.lap;
+            if (cell.cell >= row.cell_texts.size() || row.cell_texts[cell.cell] == shown.text)
+                continue;
+            row.cell_texts[cell.cell] = std::move(shown.text);
+            row.cell_values[cell.cell] = shown.value;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+std::optional<telemetry::CanonicalUnit> TableView::metric_quantity(std::size_t c) const {
+    return c < traces_.size() && traces_[c] ? traces_[c]->source_quantity() : std::nullopt;
 }
 
 std::string TableView::unit_label(std::size_t c) const {
@@ -396,9 +475,70 @@ void TableView::sort_by_column(const wr::TableSortColumn& column, kui::App& app)
         on_saved_change_(saved_, app);
 }
 
-void TableView::scroll_by(float dx_px) {
+bool TableView::apply_edit(const PersistedTableWidget& edited, kui::App& app) {
+    const auto valid = validate_table_configuration(table_configuration_of(edited));
+    if (!valid) {
+        log_error(valid);  // the editor keeps what was typed; the table keeps its settings
+        return false;
+    }
+    set_saved(edited);
+    if (on_saved_change_)
+        on_saved_change_(saved_, app);
+    return true;
+}
+
+void TableView::request_column_scroll(std::size_t metric) {
+    pending_scroll_ = metric;
+    apply_pending_scroll();
+}
+
+void TableView::apply_pending_scroll() {
+    if (!pending_scroll_ || !prepared_)
+        return;
+    const std::size_t metric = *std::exchange(pending_scroll_, std::nullopt);
+    if (metric >= saved_.metrics.size())
+        return;
+    std::size_t first_cell = 0;
+    for (std::size_t c = 0; c < metric; ++c)
+        first_cell += saved_.metrics[c].aggregations.size();
+    const auto& cells = prepared_->widths.cell_widths;
+    float start = 0.0F;
+    for (std::size_t i = 0; i < first_cell && i < cells.size(); ++i)
+        start += cells[i];
+    scroll_x_px_ = std::clamp(start, 0.0F, max_scroll_px());
+}
+
+float TableView::max_scroll_px() const {
     const float content = prepared_ ? prepared_->total_width : 0.0F;
-    scroll_x_px_ = std::clamp(scroll_x_px_ + dx_px, 0.0F, std::max(0.0F, content));
+    return std::max(0.0F, content - *drawn_width_px_);
+}
+
+bool TableView::refresh_script_aggregations(kui::App& app) {
+    PersistedTableWidget refreshed = saved_;
+    bool columns_changed = false;
+    for (auto& metric : refreshed.metrics)
+        for (auto& aggregation : metric.aggregations)
+            if (auto fresh = refreshed_aggregation(aggregation, app)) {
+                aggregation = std::move(*fresh);
+                columns_changed = true;
+            }
+    bool sort_changed = false;
+    if (refreshed.sort)
+        if (auto* metric = std::get_if<wr::SavedMetricSortColumn>(&refreshed.sort->column.value))
+            if (auto fresh = refreshed_aggregation(metric->aggregation, app)) {
+                metric->aggregation = std::move(*fresh);
+                sort_changed = true;
+            }
+    if (!columns_changed && !sort_changed)
+        return false;
+    set_saved(refreshed);
+    if (on_saved_change_)
+        on_saved_change_(saved_, app);
+    return true;
+}
+
+void TableView::scroll_by(float dx_px) {
+    scroll_x_px_ = std::clamp(scroll_x_px_ + dx_px, 0.0F, max_scroll_px());
 }
 
 }  // namespace kelvanor::desk::widgets

@@ -12,6 +12,7 @@
 #include "kelvanor-desk/widgets/table_row_order.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/svg.hpp"
 #include "ui-framework/text_element.hpp"
@@ -20,6 +21,18 @@
 namespace kelvanor::desk::widgets {
 
 namespace {
+
+// Keeps the width the table is painted at; a change draws the table again.
+kui::AnyElement width_probe(std::shared_ptr<float> drawn) {
+    auto probe = kui::canvas([drawn](kui::Bounds bounds, kui::Window& window, kui::App&) {
+        if (*drawn != bounds.size.width) {
+            *drawn = bounds.size.width;
+            window.refresh();
+        }
+    });
+    probe.absolute().inset(kui::px(0));
+    return kui::into_any(std::move(probe));
+}
 
 namespace wr = application::records::widgets;
 namespace design = orsolt::ui::design;
@@ -468,6 +481,7 @@ kui::AnyElement TableView::render(kui::Window& window, kui::Context<TableView>& 
         .child(std::move(rows));
     auto root = kui::div();
     root.id(kui::ElementId(kui::SharedString("table-widget"), cx.entity_id()))
+        .relative_position()
         .flex()
         .flex_row()
         .size_full()
@@ -480,7 +494,8 @@ kui::AnyElement TableView::render(kui::Window& window, kui::Context<TableView>& 
                 if (dx != 0)
                     update(weak, a, [dx](TableView& t) { t.scroll_by(-dx); });
             })
-        .child(std::move(strip));
+        .child(std::move(strip))
+        .child(width_probe(drawn_width_px_));
     return kui::into_any(std::move(root));
 }
 

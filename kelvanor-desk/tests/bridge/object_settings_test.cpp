@@ -5,6 +5,7 @@
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/settings_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
 
 namespace kelvanor::desk {
@@ -86,6 +87,71 @@ TEST(ObjectSettings, ConfigureChangesThePageObjectAndUndoRestoresIt) {
         ASSERT_TRUE(redone.ok()) << c.feature << ": " << redone.message();
         ASSERT_TRUE(w.replay(*feature_of(c.feature), "configure", done.summary["inverse"]).ok());
     }
+}
+
+// A stint and a lap table keep their settings in another shape than their saved form: the
+// assistant sees and changes them through the kind's own checks, which keep the widget's
+// channels and metrics; a change the checks refuse writes nothing.
+TEST(ObjectSettings, StintAndTableSettingsAreConfiguredThroughTheirKindsChecks) {
+    DeskBridgeWindow w;
+    namespace wr = application::records::widgets;
+    wr::PersistedStintWidget stint;
+    stint.name = "Stint";
+    stint.axes.emplace_back().channels.emplace_back();
+    wr::PersistedTableWidget table;
+    table.name = "Laps";
+    table.metrics.emplace_back().aggregations = {{wr::AggregationKind::mean}};
+    w.app.update(w.page(0), [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.add_widget_at(std::nullopt, {stint}, cx);
+        p.add_widget_at(std::nullopt, {table}, cx);
+    });
+    struct Case {
+        const char* feature;
+        Json settings;
+        std::string saved_key;
+        Json saved_value;
+    };
+    const std::vector<Case> cases = {
+        {"widget_stint", {{"show", "per_lap"}}, "show", "per_lap"},
+        {"widget_table", {{"name", "Best laps"}}, "name", "Best laps"},
+        {"widget_table", {{"scope", "all"}}, "scope", "all"},
+    };
+    for (const Case& c : cases) {
+        const Json object = first_object(w, c.feature);
+        ASSERT_TRUE(object.is_object()) << c.feature << " has no published object";
+        const std::string id = object["id"];
+        const Json before = *find_by_id(page_record(w), id);
+        const auto done =
+            w.run(*feature_of(c.feature), "configure", {{"target", id}, {"settings", c.settings}});
+        ASSERT_TRUE(done.ok()) << c.feature << ": " << done.message();
+        const Json record = page_record(w);
+        const Json* changed = find_by_id(record, id);
+        ASSERT_NE(changed, nullptr);
+        EXPECT_EQ((*changed)[c.saved_key], c.saved_value) << c.feature;
+        EXPECT_EQ((*changed).contains("axes"), before.contains("axes")) << c.feature;
+        EXPECT_EQ((*changed).value("metrics", Json()), before.value("metrics", Json()))
+            << c.feature << ": the metrics stay";
+        const auto undone = w.replay(*feature_of(c.feature), "configure", done.summary["inverse"]);
+        ASSERT_TRUE(undone.ok()) << c.feature << ": " << undone.message();
+        EXPECT_EQ(*find_by_id(page_record(w), id), before) << c.feature;
+    }
+    // A table's columns follow its metrics: one column more is refused.
+    const Json listed = first_object(w, "widget_table");
+    Json columns = listed["settings"]["columns"];
+    columns.push_back(columns[0]);
+    const auto more = w.run(*feature_of("widget_table"), "configure",
+                            {{"target", listed["id"]}, {"settings", {{"columns", columns}}}});
+    ASSERT_FALSE(more.ok());
+    EXPECT_EQ(more.message(), "Table columns changed.");
+    // `current` gives a stint no value per lap: refused, nothing written.
+    const Json object = first_object(w, "widget_stint");
+    Json axes = object["settings"]["axes"];
+    axes[0]["values"][0] = "current";
+    const Json before = *find_by_id(page_record(w), object["id"]);
+    const auto refused = w.run(*feature_of("widget_stint"), "configure",
+                               {{"target", object["id"]}, {"settings", {{"axes", axes}}}});
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(*find_by_id(page_record(w), object["id"]), before);
 }
 
 // A configure staged before the user changed the object is refused and changes nothing.

@@ -223,5 +223,67 @@ TEST_P(StintOnRealLaps, AWidgetWithoutAChannelSaysSo) {
 INSTANTIATE_TEST_SUITE_P(BothViews, StintOnRealLaps,
                          ::testing::Values(wr::StintShow::trace, wr::StintShow::per_lap));
 
+// The per-lap view with a library script as the lap value.
+struct StintScriptOnRealLaps : StintOnRealLaps {};
+
+TEST_P(StintScriptOnRealLaps, AScriptLapValueIsRunOnEachLapsSamples) {
+    wr::PersistedStintWidget stint = speed_stint(GetParam());
+    application::records::script_settings::ScriptedAggregation script;
+    script.name = "peak";
+    script.source = R"(return { kind = "aggregation", name = "peak",
+  init = function(inputs) return { peak = -math.huge } end,
+  on_sample = function(state, s, inputs)
+    if s.value ~= nil and s.value > state.peak then state.peak = s.value end
+  end,
+  result = function(state, inputs) return state.peak end })";
+    stint.axes[0].channels[0].value.value = script;
+    open(stint);
+    ASSERT_TRUE(ready()) << "the workers' values arrive and are drawn";
+    const auto& points = frame().chart.series[0].points;
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_NEAR(points[i].value, raw_speed(*run.laps[i]).high, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(PerLap, StintScriptOnRealLaps, ::testing::Values(wr::StintShow::per_lap));
+
+// The trace view with its caches.
+struct StintTraceCachesOnRealLaps : StintOnRealLaps {};
+
+TEST_P(StintTraceCachesOnRealLaps, ARepaintThinsNothingAndAZoomOrAnEditThinsAgain) {
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    test_app.draw(handle);
+    const auto thinnings = [&] { return view()->read(app).trace_thinnings(); };
+    const std::uint64_t drawn = thinnings();
+    ASSERT_GT(drawn, 0U);
+    app.update(*view(), [](widgets::StintView& v, kui::Context<widgets::StintView>& cx) {
+        v.set_pointer(kui::Point{300, 700});
+        cx.notify();
+    });
+    test_app.draw(handle);
+    test_app.draw(handle);
+    EXPECT_EQ(thinnings(), drawn) << "the pointer's repaints reuse the prepared traces";
+    const auto geometry = view()->read(app).trace_geometry();
+    ASSERT_TRUE(geometry);
+    app.update(*view(), [&](widgets::StintView& v, kui::Context<widgets::StintView>& cx) {
+        ASSERT_TRUE(v.pinch(1.0, geometry->left + geometry->width / 2));
+        cx.notify();
+    });
+    test_app.draw(handle);
+    EXPECT_EQ(thinnings(), drawn + 1) << "a zoom thins the visible part again";
+    app.update(*view(), [](widgets::StintView& v, kui::Context<widgets::StintView>& cx) {
+        auto edited = v.saved();
+        edited.name = "Renamed";
+        ASSERT_TRUE(v.apply_edit(edited, true, cx.app()));
+        cx.notify();
+    });
+    test_app.draw(handle);
+    EXPECT_EQ(thinnings(), drawn + 2) << "an edit empties the caches";
+    test_app.run_until_parked();  // the old caches are released on the pool
+}
+
+INSTANTIATE_TEST_SUITE_P(Trace, StintTraceCachesOnRealLaps,
+                         ::testing::Values(wr::StintShow::trace));
+
 }  // namespace
 }  // namespace kelvanor::desk

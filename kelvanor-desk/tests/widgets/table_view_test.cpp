@@ -180,6 +180,79 @@ TEST_F(TableOnRealLaps, ASortHeaderClickSortsTheWidgetAndCyclesItsDirection) {
     EXPECT_EQ(view()->read(app).preparations(), preparations) << "a sort only orders the rows";
 }
 
+// A library script that keeps the largest value of the lap.
+application::records::script_settings::SavedAggregation peak_script() {
+    application::records::script_settings::ScriptedAggregation script;
+    script.name = "peak";
+    script.source = R"(return { kind = "aggregation", name = "peak",
+  init = function(inputs) return { peak = -math.huge } end,
+  on_sample = function(state, s, inputs)
+    if s.value ~= nil and s.value > state.peak then state.peak = s.value end
+  end,
+  result = function(state, inputs) return state.peak end })";
+    return {std::move(script)};
+}
+
+TEST_F(TableOnRealLaps, AScriptCellRunsOnTheLapsSamplesAndShowsItsValueBesideTheBuiltIns) {
+    app.update(*view(), [](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
+        auto edited = t.saved();
+        edited.metrics[0].aggregations.push_back(peak_script());
+        ASSERT_TRUE(t.apply_edit(edited, cx.app()));
+    });
+    const auto script_texts = [&] {
+        std::vector<std::string> texts;
+        for (const auto& [key, entry] : prepared()->entries)
+            texts.push_back(entry.lap.cell_texts.at(3));
+        return texts;
+    };
+    test_app.draw(handle);
+    EXPECT_EQ(script_texts(), (std::vector<std::string>(2, "\u2026"))) << "running";
+    for (int i = 0; i < 400 && std::ranges::count(script_texts(), "\u2026") > 0; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    for (const auto& [key, entry] : prepared()->entries) {
+        ASSERT_TRUE(entry.lap.cell_values.at(3)) << entry.lap.cell_texts.at(3);
+        EXPECT_NEAR(*entry.lap.cell_values[3], *entry.lap.cell_values[2], 1e-9)
+            << "the script's peak is the built-in max";
+        EXPECT_EQ(entry.lap.cell_texts[3], entry.lap.cell_texts[2]);
+    }
+}
+
+TEST_F(TableOnRealLaps, AColumnScrollStopsWhereTheTableEndsInItsWidget) {
+    // Four metrics of all nine aggregations: wider than the window.
+    app.update(*view(), [](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
+        auto edited = t.saved();
+        auto metric = edited.metrics[0];
+        metric.aggregations.clear();
+        for (int k = 0; k < 9; ++k)
+            metric.aggregations.push_back({static_cast<wr::AggregationKind>(k)});
+        edited.metrics.assign(4, metric);
+        ASSERT_TRUE(t.apply_edit(edited, cx.app()));
+    });
+    for (int i = 0; i < 3; ++i)
+        test_app.draw(handle);  // the second frame knows the painted width
+    const auto& widths = prepared()->widths.cell_widths;
+    ASSERT_EQ(widths.size(), 36U);
+    float first_two = 0.0F;
+    for (std::size_t i = 0; i < 18; ++i)
+        first_two += widths[i];
+    const float widest = prepared()->total_width;
+    const auto scroll_to = [&](std::size_t metric) {
+        app.update(*view(), [&](widgets::TableView& t, auto&) { t.request_column_scroll(metric); });
+        return view()->read(app).scroll_x_px();
+    };
+    const float at_end = [&] {
+        app.update(*view(), [](widgets::TableView& t, auto&) { t.scroll_by(1e6F); });
+        return view()->read(app).scroll_x_px();
+    }();
+    EXPECT_GT(at_end, 0.0F) << "the table is wider than its widget";
+    EXPECT_LT(at_end, widest) << "the last columns stay in view";
+    EXPECT_EQ(scroll_to(0), 0.0F);
+    EXPECT_FLOAT_EQ(scroll_to(2), std::min(first_two, at_end));
+    EXPECT_FLOAT_EQ(scroll_to(3), std::min(first_two + first_two / 2, at_end));
+}
+
 // Every lap of every enabled outing, one group per outing under its header.
 struct AllLapsTable : TableOnRealLaps {
     wr::TableLapScope scope() const override { return wr::TableLapScope::all; }

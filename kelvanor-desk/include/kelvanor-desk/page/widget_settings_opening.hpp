@@ -1,6 +1,9 @@
 #pragma once
-// Opening the settings of a page widget in the view settings dialog, beside a live preview of
-// the widget. Every edit reaches the widget as it is made; Done and Cancel only close the panel.
+// The "Settings" header action of a lap table or stint widget: the view settings panel opens with
+// the kind's settings view as its editor and the widget itself as its preview. The settings view
+// changes the widget at once, so Done and a dismissal only keep what the panel changed as one
+// undoable edit of the pages, and Cancel puts the pages back as they were. While a panel is open, a
+// further opening does nothing; a widget of another kind, or one not drawn yet, opens nothing.
 
 #include "ui-framework/app.hpp"
 #include "ui-framework/entity.hpp"
@@ -9,11 +12,10 @@ namespace kelvanor::desk {
 
 struct TelemetryWidget;
 
-// Whether the widget's kind has a settings panel of its own.
+// True when the widget's kind has a settings view.
 bool has_widget_settings(const TelemetryWidget& widget);
 
-// Nothing when another view's settings are open or the kind has no panel.
-void open_widget_settings(const kui::Entity<TelemetryWidget>& widget, kui::Window& window,
+void open_widget_settings(const kui::WeakEntity<TelemetryWidget>& widget, kui::Window& window,
                           kui::App& app);
 
 }  // namespace kelvanor::desk

@@ -114,6 +114,9 @@ class Root {
                                const std::map<application::Uuid, kui::AnyView>& prepared = {});
     bool undo(kui::Window& window, kui::Context<Root>& cx);
     bool redo(kui::Window& window, kui::Context<Root>& cx);
+    // A settings panel that changed its view in place since `before` was recorded keeps what it
+    // did as one undoable edit; nothing when the pages are as they were.
+    void record_panel_edit(LayoutRecord before, kui::Window& window, kui::Context<Root>& cx);
     std::size_t undo_depth() const { return undo_stack_.size(); }
     // Another workspace's pages came in: the page edits made before are no longer undone.
     void forget_edits(kui::App& app);

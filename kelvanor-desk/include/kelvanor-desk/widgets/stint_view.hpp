@@ -8,9 +8,11 @@
 // channel traces are handed the stint's laps again only when the laps change.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
@@ -20,6 +22,9 @@
 #include "kelvanor-desk/widgets/stint_navigation.hpp"
 #include "kelvanor-desk/widgets/stint_per_lap.hpp"
 #include "kelvanor-desk/widgets/stint_scales.hpp"
+#include "kelvanor-desk/widgets/stint_trace_caches.hpp"
+#include "telemetry-lib/aggregation/timed_sample.hpp"
+#include "telemetry-lib/scripting/aggregation/scripted_aggregation.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/element.hpp"
@@ -68,6 +73,8 @@ struct StintFrame {
     // The pointer over the graph, and the lap under it as the last paint found it.
     std::optional<kui::Point> pointer{};
     std::shared_ptr<std::optional<desk::LapHandle>> hovered{};
+    // The trace view's prepared traces and decimations, kept by the view between frames.
+    std::shared_ptr<StintTraceCaches> caches{};
 };
 
 class StintView {
@@ -77,9 +84,29 @@ class StintView {
     // The saved form the view draws; kept in step by the widget that owns the view.
     void set_saved(const PersistedStintWidget& saved);
     const PersistedStintWidget& saved() const { return saved_; }
+    // Called with the changed saved form when the view changes it (an edit of its settings).
+    void set_on_saved_change(std::function<void(const PersistedStintWidget&, kui::App&)> f) {
+        on_saved_change_ = std::move(f);
+    }
+    // An edit of the settings panel: taken and reported as a change when, with `checked`, it
+    // passes the stint settings checks (adding and removing channels is not checked), else
+    // dropped. True when taken.
+    bool apply_edit(const PersistedStintWidget& edited, bool checked, kui::App& app);
+    // The lap value scripts brought up to date with the script library, reported as a change
+    // when any of them changed; true then.
+    bool refresh_lap_value_scripts(kui::App& app);
     const StintFrame& frame() const { return *frame_; }
     // How many times the traces were handed the stint's laps (for tests).
     std::uint64_t lap_handovers() const { return lap_handovers_; }
+    // How many times the trace view thinned its traces anew (for tests).
+    std::uint64_t trace_thinnings() const { return caches_->thinnings; }
+    // The quantity of a channel; none while no drawn lap knows it.
+    std::optional<telemetry::CanonicalUnit> channel_quantity(std::size_t axis,
+                                                             std::size_t channel) const;
+    // The unit of axis `axis`: that of its first channel whose quantity a loaded lap knows.
+    std::optional<telemetry::ConcreteUnit> axis_unit(std::size_t axis) const;
+    // Empties the trace view's caches; the old ones are released on a background thread.
+    void reset_caches(kui::App& app);
 
     // Navigation of the trace view (nothing in the per-lap view or before the first paint).
     const std::optional<StintRange>& view_window() const { return view_window_; }
@@ -104,9 +131,15 @@ class StintView {
     void rebuild_traces(kui::App& app);
     void refresh_laps(const std::vector<std::vector<desk::LapHandle>>& groups);
     std::shared_ptr<StintFrame> build_frame(const std::vector<std::vector<desk::LapHandle>>& groups,
-                                            const kui::App& app);
-    std::optional<double> lap_value(std::size_t axis, std::size_t channel,
-                                    const StintLapRef& lap) const;
+                                            kui::App& app);
+    std::optional<double> lap_value(std::size_t axis, std::size_t channel, const StintLapRef& lap,
+                                    kui::App& app);
+    // A library script's value on the lap, from the app's script aggregate cache: the value so
+    // far while it runs, none when it failed.
+    std::optional<double> script_lap_value(
+        std::size_t axis, std::size_t channel,
+        const application::records::script_settings::ScriptedAggregation& script,
+        const StintLapRef& lap, kui::App& app);
     traces::ChannelTrace* trace_at(std::size_t axis, std::size_t channel);
 
     PersistedStintWidget saved_;
@@ -128,6 +161,21 @@ class StintView {
     std::optional<kui::Point> pointer_;
     std::shared_ptr<std::optional<desk::LapHandle>> hovered_ =
         std::make_shared<std::optional<desk::LapHandle>>();
+    std::shared_ptr<StintTraceCaches> caches_ = std::make_shared<StintTraceCaches>();
+    std::function<void(const PersistedStintWidget&, kui::App&)> on_saved_change_;
+    kui::EntityId self_ = 0;
+    // The lap value scripts as the workers run them, and the samples handed to them, kept per
+    // channel (and lap) while they are unchanged.
+    struct LapValueScript {
+        application::records::script_settings::SavedAggregation saved;
+        std::shared_ptr<const telemetry::scripting::ScriptedAggregation> runnable;
+    };
+    std::unordered_map<std::uint64_t, LapValueScript> lap_value_scripts_;
+    struct LapSamples {
+        std::uint64_t change_count = 0;
+        std::shared_ptr<const std::vector<telemetry::TimedSample>> samples;
+    };
+    std::unordered_map<std::uint64_t, LapSamples> lap_samples_;
     std::vector<kui::Subscription> subscriptions_;
 };
 

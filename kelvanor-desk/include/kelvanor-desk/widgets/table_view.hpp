@@ -23,6 +23,7 @@
 #include "kelvanor-desk/widgets/table_best_values.hpp"
 #include "kelvanor-desk/widgets/table_data_read.hpp"
 #include "kelvanor-desk/widgets/table_prepared_rows.hpp"
+#include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
@@ -66,6 +67,8 @@ class TableView {
     const TableCurrentValuesMap& current_values() const { return current_; }
     // The display unit of metric c's channel; empty while no drawn lap knows it.
     std::string unit_label(std::size_t c) const;
+    // The quantity of metric c's channel; none while no drawn lap knows it.
+    std::optional<telemetry::CanonicalUnit> metric_quantity(std::size_t c) const;
     // How many times the rows were prepared (for tests and benchmarks).
     std::uint64_t preparations() const { return preparations_; }
 
@@ -79,6 +82,16 @@ class TableView {
     void sort_by_column(const application::records::widgets::TableSortColumn& column,
                         kui::App& app);
     void scroll_by(float dx_px);
+    float scroll_x_px() const { return scroll_x_px_; }
+    // Scrolls the metric columns towards metric `metric`'s first cell, as far as the table is
+    // wider than it was painted, once its cells are measured.
+    void request_column_scroll(std::size_t metric);
+    // An edit of the table's settings view: taken and reported as a change (as a sort is) when
+    // it passes the table's checks, else logged and dropped. True when taken.
+    bool apply_edit(const PersistedTableWidget& edited, kui::App& app);
+    // The script aggregations (and the sort's) brought up to date with the script library,
+    // reported as a change when any of them changed; true then.
+    bool refresh_script_aggregations(kui::App& app);
 
     // What the table shows, for the assistant: prepared as a frame would prepare it.
     TableDataRead prepare_data(kui::Window& window, kui::App& app, std::size_t max_rows,
@@ -94,6 +107,11 @@ class TableView {
     std::vector<TableLapGroup> lap_groups(const kui::App& app) const;
     bool prepared_fresh(const std::vector<TableLapGroup>& groups, float rem_size) const;
     void update_current_values(const kui::App& app);
+    void measure(kui::Window& window, kui::App& app);
+    // Asks the script cells of every lap row of the cache; true when a cell's text changed.
+    bool update_script_cells(kui::App& app);
+    std::shared_ptr<const std::vector<telemetry::TimedSample>> samples_of(
+        std::uint64_t lap_key, std::size_t column, const traces::LapSeries& series);
 
     PersistedTableWidget saved_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
@@ -105,7 +123,21 @@ class TableView {
     std::unordered_map<std::uint64_t, bool> group_expansion_;
     std::unordered_map<std::uint64_t, bool> lap_expansion_;
     float scroll_x_px_ = 0.0F;
+    // The width the table was last painted at: the metric columns scroll no further than the
+    // table is wider than that.
+    std::shared_ptr<float> drawn_width_px_ = std::make_shared<float>(0.0F);
+    float max_scroll_px() const;
+    std::optional<std::size_t> pending_scroll_;
+    void apply_pending_scroll();
     std::function<void(const PersistedTableWidget&, kui::App&)> on_saved_change_;
+    kui::EntityId self_ = 0;
+    std::vector<TableScriptCell> script_cells_;
+    // The samples handed to the scripts, per lap and column, kept while the series is unchanged.
+    struct ScriptSamples {
+        std::uint64_t change_count = 0;
+        std::shared_ptr<const std::vector<telemetry::TimedSample>> samples;
+    };
+    std::unordered_map<std::uint64_t, ScriptSamples> script_samples_;
     std::vector<kui::Subscription> subscriptions_;
 };
 

@@ -53,6 +53,16 @@ void confirm_row(const ChannelChoiceState& state, std::size_t row, kui::App& app
         (*handler)(std::move(channel), app);
 }
 
+std::optional<std::size_t> row_titled(const std::vector<ChannelPickerItem>& items,
+                                      const std::vector<kui::SharedString>& titles) {
+    if (titles.empty())
+        return std::nullopt;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (channel_picker_title(items[i]) == std::string_view(titles.front()))
+            return i;
+    return std::nullopt;
+}
+
 SharedState make_state(kui::Window& window, kui::App& app) {
     auto state = std::make_shared<ChannelChoiceState>(ChannelChoiceState{
         .select = app.new_entity<SelectState>([&](kui::Context<SelectState>& cx) {
@@ -67,9 +77,15 @@ SharedState make_state(kui::Window& window, kui::App& app) {
             auto kept = weak.lock();
             if (!kept || event.kind != orsolt::ui::SelectEvent::Kind::confirm)
                 return;
+            // The event names the row chosen when it was confirmed: the select may have moved
+            // its selection back to the shown value (closing its list takes the focus away)
+            // before the event is delivered.
             const auto& chosen = a.read(from).selected_values;
-            if (!chosen.empty())
+            if (!chosen.empty() &&
+                (event.values.empty() || chosen.front().value == event.values.front()))
                 confirm_row(*kept, chosen.front().position.row, a);
+            else if (const auto row = row_titled(kept->items, event.values))
+                confirm_row(*kept, *row, a);
         });
     return state;
 }

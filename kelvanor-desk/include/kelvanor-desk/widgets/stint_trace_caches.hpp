@@ -1,0 +1,69 @@
+#pragma once
+// The caches of the stint widget's trace view. The prepared traces are the point lists a paint
+// draws (per lap group, channel and lap, in stint x, thinned to about four points per pixel
+// column of the lap's visible part); they are reused while the graph's width in whole pixels,
+// the visible range and the laps' series stay the same, so a repaint for the pointer thins
+// nothing. A lap at most 1024 pixels wide is thinned from a 2048-column decimation of its whole
+// series kept per channel and lap, made again only when the lap's series changed.
+//
+// The view replaces its caches with empty ones whenever what it draws changes; the old ones,
+// which may hold large point lists, are released on a background thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "kelvanor-desk/widgets/stint_layout.hpp"
+#include "kelvanor-desk/widgets/stint_scales.hpp"
+
+namespace kui {
+class App;
+}
+
+namespace kelvanor::desk::widgets {
+
+struct StintFrame;
+
+inline constexpr std::size_t whole_lap_columns = 2048;
+
+// A lap's series, by the points it was drawn from.
+struct StintSeriesKey {
+    std::uint64_t lap = 0;
+    std::size_t pair = 0;
+    const void* series = nullptr;
+    std::size_t points = 0;
+    friend bool operator==(const StintSeriesKey&, const StintSeriesKey&) = default;
+};
+
+struct StintDecimation {
+    const void* series = nullptr;
+    std::size_t points = 0;
+    std::vector<StintPoint2> thinned;  // lap-local x
+};
+
+struct StintPreparedTraces {
+    long width_px = 0;
+    StintRange visible{};
+    std::vector<StintSeriesKey> keys;
+    // [group][pair][lap]: the lap's points in stint x; empty for a lap with nothing visible.
+    std::vector<std::vector<std::vector<std::vector<StintPoint2>>>> points;
+};
+
+struct StintTraceCaches {
+    std::unordered_map<std::uint64_t, StintDecimation> decimation;
+    std::optional<StintPreparedTraces> prepared;
+    std::uint64_t thinnings = 0;  // how many prepared traces were built (for tests)
+};
+
+// The prepared traces of the frame for the visible range and width, from the caches when they
+// still fit; replaced point lists are released on a background thread of `app`.
+const StintPreparedTraces& prepare_stint_traces(const StintFrame& frame, StintRange visible,
+                                                float width_px, StintTraceCaches& caches,
+                                                kui::App& app);
+
+// Hands the caches to a background thread that only releases them.
+void release_on_background(StintTraceCaches caches, kui::App& app);
+
+}  // namespace kelvanor::desk::widgets

@@ -1,0 +1,49 @@
+#pragma once
+// The cells of the lap table's library aggregation scripts. The prepared rows leave them empty;
+// each frame every one of them is asked of the app's script aggregate cache, which answers at
+// once and has the table drawn again when a result arrives. A cell shows "…" while its script
+// runs without a value yet, "error" when the script failed, "-" without a value or a channel,
+// and else the value at the channel's precision, which then takes part in the best values.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvanor-application/records/script_settings/script_choice_records.hpp"
+#include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
+#include "kelvanor-desk/widgets/table_prepared_rows.hpp"
+#include "telemetry-lib/scripting/aggregation/scripted_aggregation.hpp"
+
+namespace kelvanor::desk {
+
+inline constexpr const char* script_cell_running_text = "\u2026";
+inline constexpr const char* script_cell_error_text = "error";
+
+struct TableScriptCell {
+    std::size_t cell = 0;    // the flat index among the row's cells
+    std::size_t column = 0;  // the metric column
+    std::shared_ptr<const telemetry::scripting::ScriptedAggregation> script;
+};
+
+// The script aggregation cells of the columns, in cell order.
+std::vector<TableScriptCell> table_script_cells(const std::vector<TableColumnSource>& columns);
+
+// The saved script as the aggregation workers run it.
+std::shared_ptr<const telemetry::scripting::ScriptedAggregation> runnable_script(
+    const application::records::script_settings::ScriptedAggregation& saved);
+
+struct ShownScriptCell {
+    std::string text;
+    std::optional<double> value;
+};
+
+ShownScriptCell shown_script_cell(const AggregateCell& cell,
+                                  const std::optional<telemetry::scripting::Channel>& channel);
+
+// The lap's statistic samples (x = time into the lap) as the scripts read them.
+std::shared_ptr<const std::vector<telemetry::TimedSample>> script_samples(
+    const traces::LapSeries& series);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,30 @@
+#pragma once
+// The settings of the saved stint and lap table widgets as the settings features publish and
+// change them. Their records hold what the saved form keeps in another shape (a stint axis's lap
+// values beside its channels, a table's columns beside its metrics), so they are read from the
+// saved widget and written back through the kind's own checks and apply, which keep the
+// channels and metrics the widget has. Other kinds have no adapter.
+
+#include <expected>
+#include <optional>
+#include <string_view>
+
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/json.hpp"
+
+namespace kelvanor::desk {
+
+bool has_settings_adapter(std::string_view feature);
+
+// The settings record of the saved widget (written as JSON); none when the widget does not read.
+std::optional<application::Json> adapted_settings(std::string_view feature,
+                                                  const application::Json& saved_widget);
+
+// The saved widget with the whole settings record applied, or the kind's refusal: a stint's
+// axis or channel counts that differ, a table whose saved metrics are missing or of another
+// number than the columns ("Table columns changed."). A table's scope changes with the rest.
+std::expected<application::Json, application::ApplicationError> with_adapted_settings(
+    std::string_view feature, const application::Json& saved_widget,
+    const application::Json& settings);
+
+}  // namespace kelvanor::desk

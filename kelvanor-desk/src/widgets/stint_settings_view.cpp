@@ -1,0 +1,380 @@
+// The stint widget's settings panel, drawn top-down from the widget's saved form each frame: the
+// "Display" section, the axis tabs with their actions, and the selected axis's "Axis" and
+// "Channels" sections. Channels are numbered across the axes (the first channel of the second
+// axis follows the channels of the first), and that flat number names their controls.
+
+#include "kelvanor-desk/widgets/stint_settings_view.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "kelvanor-desk/axis/axis_settings_fields.hpp"
+#include "kelvanor-desk/axis/axis_settings_section.hpp"
+#include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
+#include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
+#include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/widgets/aggregation_argument_block.hpp"
+#include "kelvanor-desk/widgets/channel_display_fields.hpp"
+#include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
+#include "kelvanor-desk/widgets/settings_form.hpp"
+#include "kelvanor-desk/widgets/table_script_cells.hpp"
+#include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/input_element.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk::widgets {
+
+namespace {
+
+namespace kit = orsolt::ui;
+namespace wr = application::records::widgets;
+namespace design = orsolt::ui::design;
+using WeakStint = kui::WeakEntity<StintView>;
+using WeakSettings = kui::WeakEntity<StintSettingsView>;
+using StintEdit = std::function<EditedStint(const StintSaved&)>;
+
+std::string_view select_title(wr::StintShow show) {
+    return show == wr::StintShow::trace ? "Trace" : "Per lap";
+}
+
+std::string_view select_title(wr::ColorBy color_by) {
+    return color_by == wr::ColorBy::outing ? "Outing" : "Lap";
+}
+
+// Runs one edit on the widget's current saved form; with `checked` the settings checks decide.
+void edit_stint(const WeakStint& stint, kui::App& app, bool checked, const StintEdit& edit) {
+    (void)app.update(stint, [&](StintView& view, kui::Context<StintView>& cx) {
+        const EditedStint edited = edit(view.saved());
+        if (edited && view.apply_edit(*edited, checked, cx.app()))
+            cx.notify();
+    });
+    app.refresh_windows();
+}
+
+template <class E>
+kui::AnyElement enum_select(const char* id, std::initializer_list<E> values, E current,
+                            const WeakStint& stint, StintEdit (*edit_for)(E), kui::Window& window,
+                            kui::App& app) {
+    std::vector<kui::SharedString> choices;
+    for (E value : values)
+        choices.emplace_back(std::string(select_title(value)));
+    std::vector<E> listed(values);
+    return ChoiceField{
+        .choices = std::move(choices),
+        .id = kui::ElementId(id),
+        .value = kui::SharedString(std::string(select_title(current))),
+        .on_change =
+            [stint, listed, edit_for](kui::SharedString text, kui::App& a) {
+                for (E value : listed)
+                    if (std::string_view(text) == select_title(value))
+                        edit_stint(stint, a, true, edit_for(value));
+            },
+    }
+        .render(window, app);
+}
+
+StintEdit show_edit(wr::StintShow show) {
+    return [show](const StintSaved& s) { return with_stint_show(s, show); };
+}
+
+StintEdit color_edit(wr::ColorBy color_by) {
+    return [color_by](const StintSaved& s) { return with_stint_color_by(s, color_by); };
+}
+
+std::string channel_prefix(kui::EntityId view, std::size_t flat) {
+    return "stint-" + std::to_string(view) + "-" + std::to_string(flat);
+}
+
+kui::AnyElement lap_value_select(const wr::PersistedStintChannel& channel, std::size_t a,
+                                 std::size_t c, const std::string& prefix, const WeakStint& stint,
+                                 kui::Window& window, kui::App& app) {
+    // `current` gives no value per lap.
+    const std::vector<AggregationValue> offered = aggregation_choices(false, std::nullopt, app);
+    const auto shown = offered_value_of(channel.value, offered);
+    return AggregationSelect{
+        .sections = aggregation_choice_sections(offered),
+        .value = shown,
+        .id = kui::ElementId(kui::SharedString(prefix + "-value")),
+        .placeholder = std::nullopt,
+        .on_change =
+            [stint, a, c](const AggregationValue& value, kui::App& app_) {
+                const auto saved = saved_aggregation_of(value);
+                edit_stint(stint, app_, true, [&](const StintSaved& s) {
+                    return with_stint_lap_value(s, a, c, saved);
+                });
+            },
+    }
+        .render(window, app);
+}
+
+// An edit of the channel's style; a channel that has gone changes nothing.
+ChannelStyleEdit channel_style_edit(const WeakStint& stint, std::size_t a, std::size_t c) {
+    return [stint, a, c](const auto& edit, kui::App& app) {
+        edit_stint(stint, app, true, [&](const StintSaved& s) -> EditedStint {
+            if (a >= s.axes.size() || c >= s.axes[a].channels.size())
+                return std::nullopt;
+            StintSaved edited = s;
+            edit(edited.axes[a].channels[c].channel);
+            return edited;
+        });
+    };
+}
+
+// The step that replaces a channel's lap value script by the script with one argument changed.
+ScriptArgumentChange lap_value_argument_change(const WeakStint& stint, std::size_t a,
+                                               std::size_t c) {
+    return [stint, a, c](const ScriptArgumentEdit& edit, kui::App& app) {
+        edit_stint(stint, app, true, [&](const StintSaved& s) -> EditedStint {
+            if (a >= s.axes.size() || c >= s.axes[a].channels.size())
+                return std::nullopt;
+            const auto* script =
+                std::get_if<application::records::script_settings::ScriptedAggregation>(
+                    &s.axes[a].channels[c].value.value);
+            if (script == nullptr)
+                return std::nullopt;
+            const auto edited = std::make_shared<const telemetry::scripting::ScriptedAggregation>(
+                edit(*runnable_script(*script)));
+            return with_stint_lap_value(s, a, c, saved_aggregation_of(AggregationValue{edited}));
+        });
+    };
+}
+
+kui::Div channel_group(const StintSaved& saved, std::size_t a, std::size_t c, std::size_t flat,
+                       kui::EntityId view, const WeakStint& stint, kui::Window& window,
+                       kui::App& app) {
+    const auto& channel = saved.axes[a].channels[c];
+    const std::string prefix = channel_prefix(view, flat);
+    auto row = kui::div();
+    row.flex().flex_row().items_center().gap(kui::px(8));
+    row.child(kui::div()
+                  .w(kui::px(settings_control_width_px))
+                  .child(ChannelChoiceSelect{
+                      .value = channel.channel.channel,
+                      .id = kui::ElementId(kui::SharedString(prefix + "-channel")),
+                      .placeholder = std::nullopt,
+                      .on_change =
+                          [stint, a, c](std::optional<telemetry::scripting::Channel> chosen,
+                                        kui::App& ap) {
+                              edit_stint(stint, ap, true, [&](const StintSaved& s) {
+                                  return with_stint_channel(s, a, c, std::move(chosen));
+                              });
+                          },
+                  }
+                             .render(window, app)));
+    row.child(kit::Button(kui::SharedString(prefix + "-remove"))
+                  .icon("icons/figma-trash.svg")
+                  .tooltip("Remove channel")
+                  .on_click([stint, a, c](const kui::ClickEvent&, kui::Window&, kui::App& ap) {
+                      edit_stint(stint, ap, false, [&](const StintSaved& s) {
+                          return with_stint_channel_removed(s, a, c);
+                      });
+                  })
+                  .render(window, app));
+    auto group = kui::div();
+    group.id(kui::SharedString(prefix))
+        .flex()
+        .flex_col()
+        .gap(kui::px(8))
+        .p(kui::px(8))
+        .border_1()
+        .border_color(design::design_color("border"))
+        .rounded(kui::px(4))
+        .child(std::move(row));
+    const auto held = stint.upgrade();
+    const auto quantity = held ? held->read(app).channel_quantity(a, c) : std::nullopt;
+    group.child(settings_field("Display unit",
+                               display_unit_field(channel.channel, quantity, prefix,
+                                                  channel_style_edit(stint, a, c), window, app)));
+    if (saved.show == wr::StintShow::per_lap) {
+        group.child(
+            settings_field("Value", lap_value_select(channel, a, c, prefix, stint, window, app)));
+        if (auto block = aggregation_argument_block(
+                channel.value, channel.channel.channel, prefix + "-value-args",
+                lap_value_argument_change(stint, a, c), window, app))
+            group.child(std::move(*block));
+    }
+    group.child(settings_field(
+        "Smoothness",
+        smoothness_field(channel.channel, prefix, channel_style_edit(stint, a, c), window, app)));
+    if (auto arguments = channel_arguments_field(channel.channel, prefix,
+                                                 channel_style_edit(stint, a, c), window, app))
+        group.child(settings_field("Channel arguments", kui::into_any(std::move(*arguments))));
+    return group;
+}
+
+kui::Div channels_section(const StintSaved& saved, std::size_t a, kui::EntityId view,
+                          const WeakStint& stint, kui::Window& window, kui::App& app) {
+    std::size_t flat = 0;
+    for (std::size_t i = 0; i < a; ++i)
+        flat += saved.axes[i].channels.size();
+    auto header = kui::div();
+    header.flex().flex_row().items_center().justify_between().w_full();
+    header.child(kui::text("Channels"));
+    header.child(kit::Button(kui::SharedString("stint-add-channel-" + std::to_string(view) + "-" +
+                                               std::to_string(a)))
+                     .icon("icons/figma-plus.svg")
+                     .label("Add channel")
+                     .on_click([stint, a](const kui::ClickEvent&, kui::Window&, kui::App& ap) {
+                         edit_stint(stint, ap, false, [a](const StintSaved& s) {
+                             return with_stint_channel_added(s, a);
+                         });
+                     })
+                     .render(window, app));
+    auto section = settings_section("");
+    section.child(std::move(header));
+    for (std::size_t c = 0; c < saved.axes[a].channels.size(); ++c)
+        section.child(channel_group(saved, a, c, flat + c, view, stint, window, app));
+    return section;
+}
+
+kui::Div axis_tabs(const StintSaved& saved, std::size_t selected, kui::EntityId view,
+                   const WeakSettings& weak, kui::Window& window, kui::App& app) {
+    auto tabs = kui::div();
+    tabs.id(kui::SharedString("stint-axes-" + std::to_string(view)))
+        .flex()
+        .flex_row()
+        .items_center()
+        .gap(kui::px(4));
+    for (std::size_t i = 0; i < saved.axes.size(); ++i) {
+        auto tab = kit::Button(kui::ElementId(kui::SharedString("stint-axis-tab"), i))
+                       .label(axis::axis_display_name(saved.axes[i].axis.name, i))
+                       .on_click([weak, i](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                           (void)a.update(
+                               weak, [i](StintSettingsView& v, auto& cx) { v.select_axis(i, cx); });
+                       });
+        if (i == selected)
+            tab = std::move(tab).variant(design::ButtonVariant{design::ButtonKind::primary, {}});
+        tabs.child(std::move(tab).render(window, app));
+    }
+    tabs.child(kit::Button("stint-add-axis")
+                   .icon("icons/figma-plus.svg")
+                   .label("Add axis")
+                   .disabled(saved.axes.size() >= max_stint_axes)
+                   .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                       (void)a.update(weak, [](StintSettingsView& v, auto& cx) { v.add_axis(cx); });
+                   })
+                   .render(window, app));
+    if (saved.axes.size() >= 2)
+        tabs.child(kit::Button("stint-remove-axis")
+                       .label("Remove axis")
+                       .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                           (void)a.update(
+                               weak, [](StintSettingsView& v, auto& cx) { v.remove_axis(cx); });
+                       })
+                       .render(window, app));
+    return tabs;
+}
+
+}  // namespace
+
+kui::Entity<StintSettingsView> StintSettingsView::create(const kui::Entity<StintView>& stint,
+                                                         kui::Window& window, kui::App& app) {
+    auto view = app.new_entity_with(StintSettingsView{});
+    auto name = app.new_entity<kit::InputState>([&](kui::Context<kit::InputState>& cx) {
+        return kit::InputState::make(window, cx).default_value(stint.read(app).saved().name);
+    });
+    auto changes = app.subscribe<kit::InputEvent>(
+        name, [weak = stint.downgrade()](const kui::Entity<kit::InputState>& from,
+                                         const kit::InputEvent& event, kui::App& a) {
+            if (event.kind != kit::InputEvent::Kind::change)
+                return;
+            const std::string text = from.read(a).text();
+            edit_stint(weak, a, true,
+                       [&](const StintSaved& s) { return with_stint_name(s, text); });
+        });
+    app.update(view, [&](StintSettingsView& v, kui::Context<StintSettingsView>&) {
+        v.stint_ = stint.downgrade();
+        v.name_ = std::move(name);
+        v.name_changes_ = std::move(changes);
+    });
+    return view;
+}
+
+// The plot axis the "Axis" fields edit; each of its changes is handed to the widget's axis.
+const kui::Entity<axis::TelemetryPlotAxis>& StintSettingsView::axis_editor(std::size_t index,
+                                                                           const StintSaved& saved,
+                                                                           kui::App& app) {
+    if (axis_editor_ && axis_editor_->index == index && axis_editor_->axes == saved.axes.size())
+        return axis_editor_->axis;
+    auto edited = app.new_entity_with(axis::TelemetryPlotAxis::from_prepared(
+        application::Uuid::random_v4(), saved.axes[index].axis, {}));
+    auto changes = app.observe(
+        edited,
+        [stint = stint_, index](const kui::Entity<axis::TelemetryPlotAxis>& from, kui::App& a) {
+            const auto settings = from.read(a).settings();
+            edit_stint(stint, a, true, [&](const StintSaved& s) {
+                return with_stint_axis_settings(s, index, settings);
+            });
+        });
+    axis_editor_ = AxisEditor{.index = index,
+                              .axes = saved.axes.size(),
+                              .axis = std::move(edited),
+                              .changes = std::move(changes)};
+    return axis_editor_->axis;
+}
+
+void StintSettingsView::select_axis(std::size_t index, kui::Context<StintSettingsView>& cx) {
+    selected_axis_ = index;
+    cx.notify();
+}
+
+void StintSettingsView::add_axis(kui::Context<StintSettingsView>& cx) {
+    std::size_t count = 0;
+    edit_stint(stint_, cx.app(), false,
+               [](const StintSaved& s) { return with_stint_axis_added(s); });
+    if (const auto stint = stint_.upgrade())
+        count = stint->read(cx.app()).saved().axes.size();
+    selected_axis_ = count == 0 ? 0 : count - 1;
+    cx.notify();
+}
+
+void StintSettingsView::remove_axis(kui::Context<StintSettingsView>& cx) {
+    const std::size_t removed = selected_axis_;
+    edit_stint(stint_, cx.app(), false,
+               [removed](const StintSaved& s) { return with_stint_axis_removed(s, removed); });
+    if (selected_axis_ > 0)
+        --selected_axis_;
+    cx.notify();
+}
+
+kui::AnyElement StintSettingsView::render(kui::Window& window,
+                                          kui::Context<StintSettingsView>& cx) {
+    kui::App& app = cx.app();
+    const auto stint = stint_.upgrade();
+    auto body = kui::div();
+    body.id("stint-settings").flex().flex_col().w_full().gap(kui::px(24));
+    if (!stint || !name_)
+        return kui::into_any(std::move(body));
+    const StintSaved saved = stint->read(app).saved();
+    const kui::EntityId view = cx.entity_id();
+
+    auto display = settings_section("Display");
+    display.child(settings_field(
+        "Name",
+        kui::into_any(
+            kit::Input(*name_).min_w(kui::px(settings_control_width_px)).render(window, app))));
+    display.child(settings_field(
+        "Show", enum_select("stint-show", {wr::StintShow::trace, wr::StintShow::per_lap},
+                            saved.show, stint_, show_edit, window, app)));
+    display.child(settings_field(
+        "Color by", enum_select("stint-color-by", {wr::ColorBy::outing, wr::ColorBy::lap},
+                                saved.color_by, stint_, color_edit, window, app)));
+    body.child(std::move(display));
+    if (saved.axes.empty())
+        return kui::into_any(std::move(body));
+
+    const std::size_t selected = std::min(selected_axis_, saved.axes.size() - 1);
+    body.child(axis_tabs(saved, selected, view, cx.weak_entity(), window, app));
+    // The axis fields come under their own "Axis" title.
+    body.child(axis::render_axis_settings(axis_editor(selected, saved, app),
+                                          stint->read(app).axis_unit(selected), window, app));
+    body.child(channels_section(saved, selected, view, stint_, window, app));
+    return kui::into_any(std::move(body));
+}
+
+}  // namespace kelvanor::desk::widgets

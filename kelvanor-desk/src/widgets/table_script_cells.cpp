@@ -1,0 +1,77 @@
+#include "kelvanor-desk/widgets/table_script_cells.hpp"
+
+#include <cmath>
+
+namespace kelvanor::desk {
+
+namespace {
+
+namespace ss = application::records::script_settings;
+namespace ts = telemetry::scripting;
+
+template <class T>
+std::shared_ptr<const T> shared(T value) {
+    return std::make_shared<const T>(std::move(value));
+}
+
+}  // namespace
+
+std::vector<TableScriptCell> table_script_cells(const std::vector<TableColumnSource>& columns) {
+    std::vector<TableScriptCell> cells;
+    std::size_t cell = 0;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        for (const TableMetricAggregation& aggregation : columns[c].aggregations) {
+            if (const auto* script = std::get_if<ss::ScriptedAggregation>(&aggregation.value))
+                cells.push_back({.cell = cell, .column = c, .script = runnable_script(*script)});
+            ++cell;
+        }
+    }
+    return cells;
+}
+
+std::shared_ptr<const ts::ScriptedAggregation> runnable_script(
+    const ss::ScriptedAggregation& saved) {
+    ts::ScriptedAggregation script;
+    script.name = shared(saved.name);
+    script.description = shared(saved.description);
+    script.unit = saved.unit;
+    script.source = shared(saved.source);
+    if (saved.file_name)
+        script.file_name = shared(*saved.file_name);
+    script.args = shared(ts::AggregationNumberArgs(saved.args.begin(), saved.args.end()));
+    script.channels =
+        shared(ts::AggregationChannelArgs(saved.channels.begin(), saved.channels.end()));
+    script.modules = saved.modules;
+    script.settings = shared(saved.settings);
+    return shared(std::move(script));
+}
+
+ShownScriptCell shown_script_cell(const AggregateCell& cell,
+                                  const std::optional<ts::Channel>& channel) {
+    if (std::holds_alternative<AggregateCellFailed>(cell))
+        return {.text = script_cell_error_text, .value = std::nullopt};
+    std::optional<double> value;
+    if (const auto* ready = std::get_if<AggregateReady>(&cell))
+        value = ready->value;
+    else if (const auto* pending = std::get_if<AggregatePending>(&cell); pending->value)
+        value = pending->value;
+    else
+        return {.text = script_cell_running_text, .value = std::nullopt};
+    if (!value || !std::isfinite(*value) || !channel)
+        return {.text = "-", .value = std::nullopt};
+    return {.text = table_value_text(*value, channel), .value = value};
+}
+
+std::shared_ptr<const std::vector<telemetry::TimedSample>> script_samples(
+    const traces::LapSeries& series) {
+    auto samples = std::make_shared<std::vector<telemetry::TimedSample>>();
+    const auto readouts = series.statistic_samples_snapshot();
+    if (!readouts)
+        return samples;
+    samples->reserve(readouts->size());
+    for (const traces::ReadoutValue& readout : *readouts)
+        samples->push_back({.time = readout.x, .value = readout.value});
+    return samples;
+}
+
+}  // namespace kelvanor::desk

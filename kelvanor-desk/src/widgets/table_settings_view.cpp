@@ -1,0 +1,475 @@
+// The lap table's settings view, drawn top-down from the table's saved form each frame: the
+// "Display" section (name, lap scope), the metrics list with its two actions, and the selected
+// metric's form.
+
+#include "kelvanor-desk/widgets/table_settings_view.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
+#include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
+#include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/widgets/aggregation_argument_block.hpp"
+#include "kelvanor-desk/widgets/channel_display_fields.hpp"
+#include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
+#include "kelvanor-desk/widgets/settings_form.hpp"
+#include "kelvanor-desk/widgets/table_columns.hpp"
+#include "kelvanor-desk/widgets/table_edits.hpp"
+#include "kelvanor-desk/widgets/table_labels.hpp"
+#include "kelvanor-desk/widgets/table_script_cells.hpp"
+#include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/input/input_element.hpp"
+#include "telemetry-lib/telemetry_files/internal_failure.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk::widgets {
+
+namespace {
+
+namespace kit = orsolt::ui;
+namespace wr = application::records::widgets;
+namespace design = orsolt::ui::design;
+using WeakTable = kui::WeakEntity<TableView>;
+using WeakSettings = kui::WeakEntity<TableSettingsView>;
+using TableEdit = std::function<EditedTable(const TableSaved&)>;
+
+constexpr const char* no_coloring = "No coloring";
+constexpr const char* lower_is_better = "Lower is better";
+constexpr const char* higher_is_better = "Higher is better";
+
+std::string_view select_title(wr::TableLapScope scope) {
+    return scope == wr::TableLapScope::selected ? "Selected Laps" : "All Laps";
+}
+
+// Runs one edit on the table's current saved form; the table checks what comes out.
+void edit_table(const WeakTable& table, kui::App& app, const TableEdit& edit) {
+    (void)app.update(table, [&](TableView& view, kui::Context<TableView>& cx) {
+        const EditedTable edited = edit(view.saved());
+        if (edited && view.apply_edit(*edited, cx.app()))
+            cx.notify();
+    });
+    app.refresh_windows();
+}
+
+std::size_t metric_hash(const wr::PersistedTableMetric& metric) {
+    return std::hash<std::string>{}(
+        application::write_value<application::Record<wr::PersistedTableMetric>>(metric).dump());
+}
+
+std::string metric_prefix(std::size_t index) {
+    return "table-metric-" + std::to_string(index);
+}
+
+kui::Entity<kit::InputState> text_input(std::string text, kui::Window& window, kui::App& app) {
+    return app.new_entity<kit::InputState>([&](kui::Context<kit::InputState>& cx) {
+        return kit::InputState::make(window, cx).default_value(std::move(text));
+    });
+}
+
+kui::AnyElement scope_select(const TableSaved& table, const WeakTable& weak, kui::Window& window,
+                             kui::App& app) {
+    return ChoiceField{
+        .choices = {kui::SharedString(std::string(select_title(wr::TableLapScope::selected))),
+                    kui::SharedString(std::string(select_title(wr::TableLapScope::all)))},
+        .id = kui::ElementId("table-lap-scope"),
+        .value = kui::SharedString(std::string(select_title(table.scope))),
+        .on_change =
+            [weak](kui::SharedString text, kui::App& a) {
+                const auto scope = std::string_view(text) == select_title(wr::TableLapScope::all)
+                                       ? wr::TableLapScope::all
+                                       : wr::TableLapScope::selected;
+                edit_table(weak, a,
+                           [&](const TableSaved& t) { return with_table_scope(t, scope); });
+            },
+    }
+        .render(window, app);
+}
+
+kui::AnyElement better_select(const wr::PersistedTableMetric& metric, std::size_t index,
+                              const WeakTable& weak, kui::Window& window, kui::App& app) {
+    std::string shown;
+    if (metric.better)
+        shown =
+            *metric.better == wr::PerformanceDirection::lower ? lower_is_better : higher_is_better;
+    return ChoiceField{
+        .choices = {kui::SharedString(lower_is_better), kui::SharedString(higher_is_better)},
+        .id = kui::ElementId(
+            kui::SharedString(metric_prefix(index) + "-better-" + metric.channel.id.to_string())),
+        .value = kui::SharedString(shown),
+        .on_change =
+            [weak, index](kui::SharedString text, kui::App& a) {
+                const auto better = std::string_view(text) == higher_is_better
+                                        ? wr::PerformanceDirection::higher
+                                        : wr::PerformanceDirection::lower;
+                edit_table(weak, a, [&](const TableSaved& t) {
+                    return with_metric_direction(t, index, better);
+                });
+            },
+        .placeholder = kui::SharedString(no_coloring),
+    }
+        .render(window, app);
+}
+
+// One chip per aggregation of the metric; a click anywhere on a chip removes its aggregation.
+kui::Div aggregation_chips(const wr::PersistedTableMetric& metric, std::size_t index,
+                           const WeakTable& weak) {
+    const kui::Hsla support = design::design_color("support");
+    auto chips = kui::div();
+    chips.flex().flex_row().flex_wrap().gap(kui::px(4));
+    for (std::size_t k = 0; k < metric.aggregations.size(); ++k) {
+        auto chip = kui::div();
+        chip.id(kui::SharedString(metric_prefix(index) + "-selected-" + std::to_string(k)))
+            .role(kui::AccessRole::button)
+            .aria_label(kui::SharedString(table_aggregation_label(metric.aggregations[k], "")))
+            .flex()
+            .flex_row()
+            .items_center()
+            .gap(kui::px(2))
+            .h(kui::px(20))
+            .px(kui::px(4))
+            .border_1()
+            .border_color(design::design_color("border"))
+            .rounded(kui::px(4))
+            .bg(design::design_color("secondary"))
+            .text_color(support)
+            .cursor(kui::CursorStyle::pointing_hand)
+            .hover([](kui::StyleRefinement style) {
+                return std::move(style.bg(design::design_color("hover")));
+            })
+            .child(
+                kui::text(kui::SharedString(table_aggregation_label(metric.aggregations[k], ""))))
+            .child(kit::Icon("icons/figma-close.svg").with_color(support))
+            .on_click([weak, index, k](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                edit_table(weak, a, [&](const TableSaved& t) {
+                    return with_aggregation_removed(t, index, k);
+                });
+            });
+        chips.child(std::move(chip));
+    }
+    return chips;
+}
+
+// The built-ins and library scripts the metric does not hold yet.
+kui::AnyElement add_aggregation_select(const wr::PersistedTableMetric& metric, std::size_t index,
+                                       const WeakTable& weak, kui::Window& window, kui::App& app) {
+    std::vector<AggregationValue> offered;
+    for (AggregationValue& value : aggregation_choices(true, std::nullopt, app)) {
+        const auto saved = saved_aggregation_of(value);
+        if (std::ranges::none_of(metric.aggregations, [&](const auto& held) {
+                return same_saved_aggregation(held, saved);
+            }))
+            offered.push_back(std::move(value));
+    }
+    return AggregationSelect{
+        .sections = aggregation_choice_sections(offered),
+        .value = std::nullopt,
+        .id = kui::ElementId(kui::SharedString(metric_prefix(index) + "-add-aggregation")),
+        .placeholder = kui::SharedString("Add aggregation"),
+        .on_change =
+            [weak, index](const AggregationValue& value, kui::App& a) {
+                const auto saved = saved_aggregation_of(value);
+                edit_table(weak, a, [&](const TableSaved& t) {
+                    return with_aggregation_added(t, index, saved);
+                });
+            },
+    }
+        .render(window, app);
+}
+
+// An edit of the metric's channel style; a metric that has gone changes nothing.
+ChannelStyleEdit metric_style_edit(const WeakTable& weak, std::size_t index) {
+    return [weak, index](const auto& edit, kui::App& a) {
+        edit_table(weak, a, [&](const TableSaved& t) -> EditedTable {
+            if (index >= t.metrics.size())
+                return std::nullopt;
+            TableSaved edited = t;
+            edit(edited.metrics[index].channel);
+            return edited;
+        });
+    };
+}
+
+// The step that replaces a script aggregation of the metric by the script with one argument
+// changed; an aggregation that has gone or is no script changes nothing.
+ScriptArgumentChange argument_change(const WeakTable& weak, std::size_t index,
+                                     std::size_t position) {
+    return [weak, index, position](const ScriptArgumentEdit& edit, kui::App& a) {
+        edit_table(weak, a, [&](const TableSaved& t) -> EditedTable {
+            if (index >= t.metrics.size() || position >= t.metrics[index].aggregations.size())
+                return std::nullopt;
+            const auto* script =
+                std::get_if<application::records::script_settings::ScriptedAggregation>(
+                    &t.metrics[index].aggregations[position].value);
+            if (script == nullptr)
+                return std::nullopt;
+            const auto edited = std::make_shared<const telemetry::scripting::ScriptedAggregation>(
+                edit(*runnable_script(*script)));
+            return with_aggregation_replaced(t, index, position,
+                                             saved_aggregation_of(AggregationValue{edited}));
+        });
+    };
+}
+
+kui::Div metric_form(const wr::PersistedTableMetric& metric, std::size_t index,
+                     std::optional<telemetry::CanonicalUnit> quantity,
+                     const kui::Entity<kit::InputState>& name, const WeakTable& weak,
+                     kui::Window& window, kui::App& app) {
+    auto aggregations = kui::div();
+    aggregations.flex()
+        .flex_col()
+        .gap(kui::px(4))
+        .child(aggregation_chips(metric, index, weak))
+        .child(add_aggregation_select(metric, index, weak, window, app));
+    auto form = kui::div();
+    form.id(kui::SharedString(metric_prefix(index)))
+        .flex()
+        .flex_col()
+        .gap(kui::px(8))
+        .child(settings_field(
+            "Channel",
+            ChannelChoiceSelect{
+                .value = metric.channel.channel,
+                .id = kui::ElementId(kui::SharedString(metric_prefix(index) + "-channel")),
+                .placeholder = std::nullopt,
+                .on_change =
+                    [weak, index](std::optional<telemetry::scripting::Channel> channel,
+                                  kui::App& a) {
+                        edit_table(weak, a, [&](const TableSaved& t) {
+                            return with_metric_channel(t, index, std::move(channel));
+                        });
+                    },
+            }
+                .render(window, app)))
+        .child(settings_field(
+            "Column name",
+            kui::into_any(
+                kit::Input(name).min_w(kui::px(settings_control_width_px)).render(window, app))))
+        .child(settings_field("Aggregations", kui::into_any(std::move(aggregations))))
+        .child(settings_field("Better", better_select(metric, index, weak, window, app)))
+        .child(settings_field("Display unit",
+                              display_unit_field(metric.channel, quantity, metric_prefix(index),
+                                                 metric_style_edit(weak, index), window, app)))
+        .child(settings_field("Smoothness",
+                              smoothness_field(metric.channel, metric_prefix(index),
+                                               metric_style_edit(weak, index), window, app)));
+    if (auto arguments = channel_arguments_field(metric.channel, metric_prefix(index),
+                                                 metric_style_edit(weak, index), window, app))
+        form.child(settings_field("Channel arguments", kui::into_any(std::move(*arguments))));
+    for (std::size_t k = 0; k < metric.aggregations.size(); ++k)
+        if (auto block = aggregation_argument_block(
+                metric.aggregations[k], metric.channel.channel,
+                metric_prefix(index) + "-aggregation-" + std::to_string(k),
+                argument_change(weak, index, k), window, app))
+            form.child(std::move(*block));
+    return form;
+}
+
+kui::Div metric_list(const TableView& table, std::optional<std::size_t> selection,
+                     const WeakSettings& weak) {
+    const auto& metrics = table.saved().metrics;
+    auto list = kui::div();
+    list.id("table-metrics")
+        .flex()
+        .flex_col()
+        .border_1()
+        .border_color(design::design_color("border"));
+    for (std::size_t i = 0; i < metrics.size(); ++i) {
+        const std::string label = table_metric_label(metrics[i], table.unit_label(i));
+        auto item = kui::div();
+        item.id(kui::ElementId(kui::SharedString("table-metrics-item"), i))
+            .role(kui::AccessRole::button)
+            .aria_label(kui::SharedString(label))
+            .px(kui::px(8))
+            .py(kui::px(4))
+            .cursor(kui::CursorStyle::pointing_hand)
+            .child(kui::text(kui::SharedString(label)))
+            .on_click([weak, i](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                (void)a.update(
+                    weak, [i](TableSettingsView& view, auto& cx) { view.select_metric(i, cx); });
+            });
+        if (selection && *selection == i)
+            item.bg(design::design_color("selected"));
+        list.child(std::move(item));
+    }
+    return list;
+}
+
+kui::Div metric_actions(std::optional<std::size_t> selection, const WeakSettings& weak,
+                        kui::Window& window, kui::App& app) {
+    auto actions = kui::div();
+    actions.flex().flex_row().gap(kui::px(8));
+    actions.child(kit::Button("table-add-metric")
+                      .icon("icons/figma-plus.svg")
+                      .label("Add metric")
+                      .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                          (void)a.update(
+                              weak, [](TableSettingsView& view, auto& cx) { view.add_metric(cx); });
+                      })
+                      .render(window, app));
+    actions.child(
+        kit::Button("table-remove-metric")
+            .label("Remove metric")
+            .disabled(!selection)
+            .on_click([weak, selection](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                if (!selection)
+                    return;
+                (void)a.update(weak, [&](TableSettingsView& view, auto& cx) {
+                    view.remove_metric(*selection, cx);
+                });
+            })
+            .render(window, app));
+    return actions;
+}
+
+}  // namespace
+
+kui::Entity<TableSettingsView> TableSettingsView::create(const kui::Entity<TableView>& table,
+                                                         kui::Window& window, kui::App& app) {
+    auto view = app.new_entity_with(TableSettingsView{});
+    auto name = text_input(table.read(app).saved().name, window, app);
+    auto changes = app.subscribe<kit::InputEvent>(
+        name, [weak = table.downgrade()](const kui::Entity<kit::InputState>& from,
+                                         const kit::InputEvent& event, kui::App& a) {
+            if (event.kind != kit::InputEvent::Kind::change)
+                return;
+            const std::string text = from.read(a).text();
+            edit_table(weak, a, [&](const TableSaved& t) { return with_table_name(t, text); });
+        });
+    app.update(view, [&](TableSettingsView& v, kui::Context<TableSettingsView>&) {
+        v.table_ = table.downgrade();
+        v.name_ = std::move(name);
+        v.name_changes_ = std::move(changes);
+        v.sync_metric_name_inputs(window, app);
+    });
+    return view;
+}
+
+const TableSettingsView::MetricNameInput* TableSettingsView::name_input(
+    const application::Uuid& metric) const {
+    const auto found = std::ranges::find(metric_names_, metric, &MetricNameInput::metric);
+    return found == metric_names_.end() ? nullptr : &*found;
+}
+
+// Every metric has its input; one made for another channel is made anew from the label.
+void TableSettingsView::sync_metric_name_inputs(kui::Window& window, kui::App& app) {
+    const auto table = table_.upgrade();
+    if (!table)
+        return;
+    const auto metrics = table->read(app).saved().metrics;
+    std::erase_if(metric_names_, [&](const MetricNameInput& held) {
+        return std::ranges::none_of(metrics, [&](const auto& metric) {
+            return metric.channel.id == held.metric && metric.channel.channel == held.channel;
+        });
+    });
+    for (const auto& metric : metrics) {
+        if (name_input(metric.channel.id))
+            continue;
+        auto input = text_input(metric.name.value_or(""), window, app);
+        auto changes = app.subscribe<kit::InputEvent>(
+            input,
+            [weak = table_, id = metric.channel.id](const kui::Entity<kit::InputState>& from,
+                                                    const kit::InputEvent& event, kui::App& a) {
+                if (event.kind != kit::InputEvent::Kind::change)
+                    return;
+                const std::string text = from.read(a).text();
+                // The metric is found by its identity at each edit: others may have gone.
+                edit_table(weak, a, [&](const TableSaved& t) -> EditedTable {
+                    const auto found = std::ranges::find_if(
+                        t.metrics, [&](const auto& m) { return m.channel.id == id; });
+                    if (found == t.metrics.end())
+                        return std::nullopt;
+                    return with_metric_label(t, static_cast<std::size_t>(found - t.metrics.begin()),
+                                             text);
+                });
+            });
+        metric_names_.push_back({.metric = metric.channel.id,
+                                 .channel = metric.channel.channel,
+                                 .input = std::move(input),
+                                 .changes = std::move(changes)});
+    }
+}
+
+void TableSettingsView::select_metric(std::size_t index, kui::Context<TableSettingsView>& cx) {
+    selected_ = index;
+    cx.notify();
+}
+
+void TableSettingsView::add_metric(kui::Context<TableSettingsView>& cx) {
+    std::size_t count = 0;
+    (void)cx.app().update(table_, [&](TableView& view, kui::Context<TableView>& tcx) {
+        if (view.apply_edit(with_metric_added(view.saved()), tcx.app()))
+            tcx.notify();
+        count = view.saved().metrics.size();
+    });
+    selected_ = count == 0 ? 0 : count - 1;
+    cx.notify();
+    cx.app().refresh_windows();
+}
+
+void TableSettingsView::remove_metric(std::size_t index, kui::Context<TableSettingsView>& cx) {
+    edit_table(table_, cx.app(),
+               [&](const TableSaved& t) { return with_column_removed(t, index); });
+    if (selected_ >= index && selected_ > 0)
+        --selected_;
+    cx.notify();
+}
+
+kui::AnyElement TableSettingsView::render(kui::Window& window,
+                                          kui::Context<TableSettingsView>& cx) {
+    kui::App& app = cx.app();
+    const auto table = table_.upgrade();
+    auto body = kui::div();
+    body.id("table-settings").flex().flex_col().w_full().gap(kui::px(24));
+    if (!table || !name_)
+        return kui::into_any(std::move(body));
+    sync_metric_name_inputs(window, app);
+    const TableView& view = table->read(app);
+    const TableSaved& saved = view.saved();
+    std::optional<std::size_t> selection;
+    if (!saved.metrics.empty())
+        selection = std::min(selected_, saved.metrics.size() - 1);
+    // Selecting another metric, or editing the selected one, brings its column into view once.
+    if (selection) {
+        const std::pair scroll{*selection, metric_hash(saved.metrics[*selection])};
+        if (scrolled_to_ != scroll) {
+            scrolled_to_ = scroll;
+            app.update(*table, [&](TableView& t, kui::Context<TableView>& tcx) {
+                t.request_column_scroll(scroll.first);
+                tcx.notify();
+            });
+        }
+    }
+
+    auto display = settings_section("Display");
+    display.child(settings_field(
+        "Name",
+        kui::into_any(
+            kit::Input(*name_).min_w(kui::px(settings_control_width_px)).render(window, app))));
+    display.child(settings_field("Lap scope", scope_select(saved, table_, window, app)));
+    body.child(std::move(display));
+
+    auto metrics = kui::div();
+    metrics.flex().flex_col().gap(kui::px(12));
+    metrics.child(metric_list(view, selection, cx.weak_entity()));
+    metrics.child(metric_actions(selection, cx.weak_entity(), window, app));
+    if (selection) {
+        const auto& metric = saved.metrics[*selection];
+        const MetricNameInput* name = name_input(metric.channel.id);
+        if (name == nullptr)
+            telemetry::fail_invariant("metric name input must be synchronized before rendering");
+        metrics.child(metric_form(metric, *selection, view.metric_quantity(*selection), name->input,
+                                  table_, window, app));
+    }
+    body.child(std::move(metrics));
+    return kui::into_any(std::move(body));
+}
+
+}  // namespace kelvanor::desk::widgets

@@ -1,0 +1,90 @@
+#include "kelvanor-desk/widgets/widget_settings_adapters.hpp"
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/widgets/stint_settings.hpp"
+#include "kelvanor-desk/widgets/table_configuration.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::Json;
+using application::Record;
+namespace wr = application::records::widgets;
+
+constexpr std::string_view stint_feature = "widget_stint";
+constexpr std::string_view table_feature = "widget_table";
+constexpr const char* columns_changed = "Table columns changed.";
+
+template <class R>
+std::expected<R, ApplicationError> read_as(const Json& json) {
+    auto read = application::read_value<Record<R>>(json);
+    if (!read)
+        return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments, read.error()));
+    return std::move(*read);
+}
+
+std::expected<Json, ApplicationError> with_stint_settings(const Json& saved, const Json& json) {
+    auto settings = read_as<wr::StintSettings>(json);
+    if (!settings)
+        return std::unexpected(settings.error());
+    if (auto valid = validate_stint_settings(*settings); !valid)
+        return std::unexpected(valid.error());
+    // The whole widget is written on a copy: a conflict at a later axis leaves nothing half done.
+    Json changed = saved;
+    if (auto applied = apply_stint_settings_to_saved_widget(changed, *settings); !applied)
+        return std::unexpected(applied.error());
+    return changed;
+}
+
+std::expected<Json, ApplicationError> with_table_configuration(const Json& saved,
+                                                               const Json& json) {
+    auto configuration = read_as<wr::TableConfiguration>(json);
+    auto table = read_as<wr::PersistedTableWidget>(saved);
+    if (!configuration)
+        return std::unexpected(configuration.error());
+    const auto metrics = saved.find("metrics");
+    if (!table || metrics == saved.end() || !metrics->is_array() ||
+        metrics->size() != configuration->columns.size())
+        return std::unexpected(ApplicationError::make(ErrorCode::conflict, columns_changed));
+    // A saved table has no traces to rebuild: its scope changes with the rest.
+    table->scope = configuration->scope;
+    if (auto applied = apply_table_configuration(*table, *configuration); !applied)
+        return std::unexpected(applied.error());
+    return application::write_value<Record<wr::PersistedTableWidget>>(*table);
+}
+
+}  // namespace
+
+bool has_settings_adapter(std::string_view feature) {
+    return feature == stint_feature || feature == table_feature;
+}
+
+std::optional<Json> adapted_settings(std::string_view feature, const Json& saved_widget) {
+    if (feature == stint_feature) {
+        const auto stint = read_as<wr::PersistedStintWidget>(saved_widget);
+        if (stint)
+            return application::write_value<Record<wr::StintSettings>>(stint_settings_of(*stint));
+    } else if (feature == table_feature) {
+        const auto table = read_as<wr::PersistedTableWidget>(saved_widget);
+        if (table)
+            return application::write_value<Record<wr::TableConfiguration>>(
+                table_configuration_of(*table));
+    }
+    return std::nullopt;
+}
+
+std::expected<Json, ApplicationError> with_adapted_settings(std::string_view feature,
+                                                            const Json& saved_widget,
+                                                            const Json& settings) {
+    if (feature == stint_feature)
+        return with_stint_settings(saved_widget, settings);
+    if (feature == table_feature)
+        return with_table_configuration(saved_widget, settings);
+    return std::unexpected(
+        ApplicationError::make(ErrorCode::invalid_arguments, "No settings adapter."));
+}
+
+}  // namespace kelvanor::desk

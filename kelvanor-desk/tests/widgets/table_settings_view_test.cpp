@@ -1,0 +1,137 @@
+// The lap table's settings view in a window of its own, driven as a person's pointer and keys
+// drive it: a script aggregation's argument typed into its block changes the table's metric.
+
+#include "kelvanor-desk/widgets/table_settings_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/page/add_table_aggregation_args.hpp"
+#include "support/plot_page_window.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace wr = application::records::widgets;
+namespace ss = application::records::script_settings;
+
+struct Host {
+    kui::Entity<widgets::TableSettingsView> view;
+    kui::AnyElement render(kui::Window&, kui::Context<Host>&) {
+        return kui::into_any(kui::div().size_full().child(kui::to_any_view(view)));
+    }
+};
+
+// A script the library does not hold, bound to factor = 2.
+wr::PersistedTableWidget scaled_table() {
+    wr::PersistedTableWidget table;
+    table.name = "Laps";
+    wr::PersistedTableMetric metric;
+    metric.channel.channel =
+        telemetry::scripting::Channel(telemetry::scripting::BaseChannel::Speed);
+    ss::ScriptedAggregation script;
+    script.name = "scaled";
+    script.source = R"(return { kind = "aggregation", name = "scaled",
+  inputs = { { name = "factor", kind = "number" } },
+  init = function(inputs) return { n = 0 } end,
+  on_sample = function(state, s, inputs) state.n += 1 end,
+  result = function(state, inputs) return state.n * inputs.factor end })";
+    script.args = {{"factor", 2.0}};
+    metric.aggregations = {{wr::AggregationKind::mean}, {script}};
+    table.metrics.push_back(std::move(metric));
+    return table;
+}
+
+const kui::TextPrimitive* text_of(kui::Window& window, std::string_view wanted) {
+    for (const kui::TextPrimitive* text : window.scene().all<kui::TextPrimitive>())
+        if (text->line.text() == wanted)
+            return text;
+    return nullptr;
+}
+
+TEST(TableSettingsView, AScriptArgumentTypedInItsBlockChangesTheTablesMetric) {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    testing::install_plot_state(app);
+    auto table = widgets::TableView::create(app, scaled_table());
+    const auto handle = test.open_window<Host>({1200, 900}, [&](kui::Window& w, auto&) {
+        return Host{widgets::TableSettingsView::create(table, w, app)};
+    });
+    test.draw(handle);
+    kui::Window& window = test.window(handle);
+    EXPECT_TRUE(text_of(window, "Aggregation arguments"));
+    EXPECT_TRUE(text_of(window, aggregation_script_missing_text))
+        << "a script the library lacks says so and still shows what it binds";
+    const kui::TextPrimitive* factor = text_of(window, "2");
+    ASSERT_TRUE(factor);
+    const kui::Point at{factor->origin.x + 20, factor->origin.y + factor->line_height / 2};
+    test.simulate_mouse_down(handle, at);
+    test.simulate_mouse_up(handle, at);
+    ASSERT_TRUE(test.simulate_keystroke(handle, "end"));
+    ASSERT_TRUE(test.simulate_keystroke(handle, "backspace"));
+    ASSERT_TRUE(test.simulate_keystroke(handle, "5"));
+    test.run_until_parked();
+    const auto& held = table.read(app).saved().metrics[0].aggregations[1];
+    const auto* script = std::get_if<ss::ScriptedAggregation>(&held.value);
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->args.at("factor"), 5.0);
+    EXPECT_EQ(table.read(app).saved().metrics[0].aggregations.size(), 2U);
+}
+
+// A metric computed by a math channel whose script reads one channel input.
+wr::PersistedTableWidget boosted_table() {
+    const std::string source =
+        "return { name = 'boosted', inputs = { { name = 'v', kind = 'channel' } }, "
+        "on_sample = function(s, sample, emit) emit({ timestamp = sample.time, value = s.v }) end "
+        "}";
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    EXPECT_TRUE(meta);
+    wr::PersistedTableWidget table;
+    wr::PersistedTableMetric metric;
+    metric.channel.channel = telemetry::scripting::MathChannel::scripted(
+        telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source, std::nullopt));
+    metric.aggregations = {{wr::AggregationKind::mean}};
+    table.metrics.push_back(std::move(metric));
+    return table;
+}
+
+TEST(TableSettingsView, AMathChannelsInputIsBoundInTheMetricsChannelArguments) {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    testing::install_plot_state(app);
+    auto table = widgets::TableView::create(app, boosted_table());
+    const auto handle = test.open_window<Host>({1200, 900}, [&](kui::Window& w, auto&) {
+        return Host{widgets::TableSettingsView::create(table, w, app)};
+    });
+    test.draw(handle);
+    kui::Window& window = test.window(handle);
+    EXPECT_TRUE(text_of(window, "v")) << "the script's input is named";
+    const kui::TextPrimitive* unbound = text_of(window, "Not bound");
+    ASSERT_TRUE(unbound);
+    const kui::Point at{unbound->origin.x + 4, unbound->origin.y + unbound->line_height / 2};
+    test.simulate_mouse_down(handle, at);
+    test.simulate_mouse_up(handle, at);
+    test.draw(handle);
+    const kui::TextPrimitive* speed = nullptr;
+    for (const kui::TextPrimitive* text : window.scene().all<kui::TextPrimitive>())
+        if (text->line.text() == "Speed" && text->origin.y > unbound->origin.y)
+            speed = text;
+    ASSERT_TRUE(speed) << "the list of channels is open";
+    const kui::Point choice{speed->origin.x + 4, speed->origin.y + speed->line_height / 2};
+    test.simulate_mouse_down(handle, choice);
+    test.simulate_mouse_up(handle, choice);
+    test.run_until_parked();
+    const auto& channel = table.read(app).saved().metrics[0].channel.channel;
+    ASSERT_TRUE(channel && channel->math());
+    const auto bound = channel->math()->scripted_channel()->argument("v");
+    ASSERT_TRUE(bound && bound->channel());
+    EXPECT_EQ(*bound->channel(),
+              telemetry::scripting::Channel(telemetry::scripting::BaseChannel::Speed));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

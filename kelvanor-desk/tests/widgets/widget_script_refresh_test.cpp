@@ -1,0 +1,108 @@
+// A library aggregation script edited on disk reaches the lap table columns and the stint lap
+// values that use it, each reported once to the widget that owns the view.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "kelvanor-desk/math_channels/library_lookups.hpp"
+#include "kelvanor-desk/math_channels/library_scan.hpp"
+#include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
+#include "kelvanor-desk/widgets/stint_view.hpp"
+#include "kelvanor-desk/widgets/table_view.hpp"
+#include "support/plot_page_window.hpp"
+#include "support/temporary_folder.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace wr = application::records::widgets;
+namespace ss = application::records::script_settings;
+
+std::string peak_script(std::string_view extra = "") {
+    return "return { kind = 'aggregation', name = 'peak', description = 'd', "
+           "init = function() return { peak = -math.huge } end, "
+           "on_sample = function(state, s) if s.value > state.peak then state.peak = s.value end "
+           "end, result = function(state) return state.peak end }" +
+           std::string(extra);
+}
+
+struct Library {
+    testing::TemporaryFolder folder;
+    void write(const std::string& text) {
+        std::ofstream(folder.path() / "peak.luau", std::ios::binary) << text;
+    }
+    MathChannelRegistry registry() {
+        auto scanned = scan_library(folder.path(), {});
+        EXPECT_TRUE(scanned) << scanned.error();
+        MathChannelRegistry made;
+        made.scripts = std::make_shared<const ScriptList>(scanned->scripts);
+        made.aggregations = scanned->aggregations;
+        return made;
+    }
+};
+
+std::string source_of(const ss::SavedAggregation& saved) {
+    const auto* script = std::get_if<ss::ScriptedAggregation>(&saved.value);
+    return script ? script->source : std::string();
+}
+
+TEST(WidgetScriptRefresh, AnEditedLibraryScriptReachesTheTablesColumnsAndTheStintsLapValues) {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    testing::install_plot_state(app);
+    Library library;
+    library.write(peak_script());
+    const MathChannelRegistry first = library.registry();
+    ASSERT_EQ(first.aggregations.size(), 1U);
+    app.set_global(MathChannelRegistryEntity{.entity = app.new_entity_with(first)});
+    const ss::SavedAggregation used =
+        saved_aggregation_of(AggregationValue{first.aggregations[0].aggregation});
+
+    wr::PersistedTableWidget table;
+    table.metrics.emplace_back().aggregations = {{wr::AggregationKind::mean}, used};
+    table.sort =
+        wr::TableSort{.column = {wr::SavedMetricSortColumn{.metric_index = 0, .aggregation = used}},
+                      .direction = wr::SortDirection::descending};
+    wr::PersistedStintWidget stint;
+    stint.axes.emplace_back().channels.emplace_back().value = used;
+    auto table_view = widgets::TableView::create(app, table);
+    auto stint_view = widgets::StintView::create(app, stint);
+    int reported = 0;
+    app.update(table_view, [&](widgets::TableView& v, auto&) {
+        v.set_on_saved_change([&](const auto&, kui::App&) { ++reported; });
+    });
+    app.update(stint_view, [&](widgets::StintView& v, auto&) {
+        v.set_on_saved_change([&](const auto&, kui::App&) { ++reported; });
+    });
+
+    // A rescan that finds nothing new changes nothing.
+    app.update(app.global<MathChannelRegistryEntity>().entity,
+               [&](MathChannelRegistry& r, auto& cx) {
+                   r = library.registry();
+                   cx.notify();
+               });
+    test.run_until_parked();
+    EXPECT_EQ(reported, 0);
+
+    library.write(peak_script(" -- edited"));
+    app.update(app.global<MathChannelRegistryEntity>().entity,
+               [&](MathChannelRegistry& r, auto& cx) {
+                   r = library.registry();
+                   cx.notify();
+               });
+    test.run_until_parked();
+    EXPECT_EQ(reported, 2) << "each widget is told once";
+    const auto& saved_table = table_view.read(app).saved();
+    EXPECT_EQ(source_of(saved_table.metrics[0].aggregations[1]), peak_script(" -- edited"));
+    EXPECT_EQ(
+        source_of(std::get<wr::SavedMetricSortColumn>(saved_table.sort->column.value).aggregation),
+        peak_script(" -- edited"))
+        << "the sort follows its aggregation";
+    EXPECT_EQ(source_of(stint_view.read(app).saved().axes[0].channels[0].value),
+              peak_script(" -- edited"));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
