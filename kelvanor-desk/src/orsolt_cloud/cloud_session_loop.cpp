@@ -45,16 +45,23 @@ std::uint64_t CloudSessionLoop::sign_in_counter() const {
     return sign_in_;
 }
 
+std::shared_ptr<CloudSession> CloudSessionLoop::current_session() const {
+    std::lock_guard lock(session_mutex_);
+    return session_;
+}
+
 bool CloudSessionLoop::new_session() {
     auto made = CloudSession::create(settings_);
     if (!made) {
         telemetry::module_logger(cloud_runtime_log_target)->error("{}", made.error());
-        session_.reset();
         loads_.reset();
+        std::lock_guard lock(session_mutex_);
+        session_.reset();
         return false;
     }
+    loads_ = std::make_unique<CloudCatalogLoads>(**made);
+    std::lock_guard lock(session_mutex_);
     session_ = std::move(*made);
-    loads_ = std::make_unique<CloudCatalogLoads>(*session_);
     return true;
 }
 

@@ -66,6 +66,9 @@ class CloudSessionLoop {
     void cancel_sign_in();
     // The sign-in that commands are posted under now: it moves on when a session ends.
     std::uint64_t sign_in_counter() const;
+    // The session the loop runs now, for jobs on other threads; a session that ends afterwards
+    // refuses their calls with the expired text. Null while none could be made.
+    std::shared_ptr<CloudSession> current_session() const;
 
   private:
     struct Tagged {
@@ -81,7 +84,8 @@ class CloudSessionLoop {
     CloudSessionSettings settings_;
     SignInControls controls_;
     std::function<void(std::uint64_t, SessionLoopEvent)> post_event_;
-    std::shared_ptr<CloudSession> session_;  // only the loop's thread touches it
+    std::shared_ptr<CloudSession> session_;  // only the loop's thread changes it
+    mutable std::mutex session_mutex_;       // guards the pointer, for current_session
     std::unique_ptr<CloudCatalogLoads> loads_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
