@@ -47,7 +47,7 @@ const char* kind_text(ManagedResourceKind kind) {
 kui::AnyElement label_text(std::string text, design::TypeRole role, const char* colour = nullptr) {
     auto box = kui::div().role(kui::AccessRole::label).aria_label(kui::SharedString(text));
     if (colour) {
-        box = std::move(box).text_color(design::design_color(colour));
+        box.text_color(design::design_color(colour));
     }
     // The type role's font settings refine the text's box in place.
     design::apply_type_spec(std::move(box), role);
@@ -58,8 +58,8 @@ kui::AnyElement label_text(std::string text, design::TypeRole role, const char* 
 // A click that runs `act` on the cloud state in an update.
 template <class F>
 kui::ClickHandler on_cloud(const OrsoltCloudEntity& cloud, F act) {
-    return [weak = cloud.downgrade(), act = std::move(act)](const kui::ClickEvent&,
-                                                            kui::Window& window, kui::App& app) {
+    return [weak = cloud.downgrade(), act](const kui::ClickEvent&, kui::Window& window,
+                                           kui::App& app) {
         (void)app.update(weak, [&](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) {
             act(state, window, cx);
         });  // a cloud state that is gone has nothing to do
@@ -93,14 +93,13 @@ kui::AnyElement render_account(const OrsoltCloudEntity& cloud, const OrsoltCloud
     }
     if (state.signing_in) {
         if (state.authorization_pending) {
-            row = std::move(row)
-                      .child(label_text("Enter code", design::TypeRole::L2, "muted"))
-                      .child(kui::div()
-                                 .id("cloud-user-code")
-                                 .child(label_text(state.authorization_pending->user_code,
-                                                   design::TypeRole::H2)))
-                      .child(label_text("at " + state.authorization_pending->verification_uri,
-                                        design::TypeRole::L2, "muted"));
+            row.child(label_text("Enter code", design::TypeRole::L2, "muted"))
+                .child(kui::div()
+                           .id("cloud-user-code")
+                           .child(label_text(state.authorization_pending->user_code,
+                                             design::TypeRole::H2)))
+                .child(label_text("at " + state.authorization_pending->verification_uri,
+                                  design::TypeRole::L2, "muted"));
         }
         return kui::into_any(std::move(row).child(button(
             "cloud-cancel-sign-in", "Cancel", ButtonKind::secondary, false,
@@ -121,17 +120,15 @@ kui::AnyElement render_header(const OrsoltCloudEntity& cloud, const OrsoltCloud&
     if (state.account) {
         if (const OrganizationRef* team =
                 find_team(state.account->teams, state.team_in_view().value_or(""))) {
-            title =
-                std::move(title).child(kui::div()
-                                           .id("cloud-team-name")
-                                           .child(label_text(team->name, design::TypeRole::T1)));
+            title.child(kui::div()
+                            .id("cloud-team-name")
+                            .child(label_text(team->name, design::TypeRole::T1)));
         }
     }
     if (state.status_text) {
-        title = std::move(title).child(
-            kui::div()
-                .id("cloud-status")
-                .child(label_text(*state.status_text, design::TypeRole::L2, "muted")));
+        title.child(kui::div()
+                        .id("cloud-status")
+                        .child(label_text(*state.status_text, design::TypeRole::L2, "muted")));
     }
     return kui::into_any(kui::div()
                              .flex()
@@ -147,11 +144,11 @@ kui::AnyElement render_tabs(const OrsoltCloudEntity& cloud, const OrsoltCloud& s
     auto strip = kui::div().flex().flex_row().gap(kui::px(4)).items_center();
     for (const TabEntry& entry : tab_strip) {
         const CloudTab tab = entry.tab;
-        strip = std::move(strip).child(button(
-            std::string("cloud-tab-") + entry.label, entry.label,
-            state.tab == tab ? ButtonKind::primary : ButtonKind::secondary, false,
-            on_cloud(cloud,
-                     [tab](OrsoltCloud& s, kui::Window&, auto& cx) { s.set_tab(tab, cx); })));
+        strip.child(button(std::string("cloud-tab-") + entry.label, entry.label,
+                           state.tab == tab ? ButtonKind::primary : ButtonKind::secondary, false,
+                           on_cloud(cloud, [tab](OrsoltCloud& s, kui::Window&, auto& cx) {
+                               s.set_tab(tab, cx);
+                           })));
     }
     return kui::into_any(std::move(strip));
 }
@@ -175,12 +172,11 @@ kui::AnyElement render_header_row(ManagedResourceKind kind, kui::AnyElement trai
                    .h(kui::px(row_height_px))
                    .bg(design::design_color("panel"));
     for (const CollectionColumn& column : collection_columns(kind)) {
-        row = std::move(row).child(
-            kui::div()
-                .w(kui::px(column.width_px))
-                .flex_none()
-                .px(kui::px(8))
-                .child(label_text(column.label, design::TypeRole::L1, "muted")));
+        row.child(kui::div()
+                      .w(kui::px(column.width_px))
+                      .flex_none()
+                      .px(kui::px(8))
+                      .child(label_text(column.label, design::TypeRole::L1, "muted")));
     }
     return kui::into_any(
         std::move(row).child(kui::div().w(kui::px(action_column_px)).child(std::move(trailing))));
@@ -216,8 +212,7 @@ kui::AnyElement render_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& st
                     .h(kui::px(row_height_px))
                     .bg(design::design_color(index % 2 == 0 ? "table_stripe" : "panel"));
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        line = std::move(line).child(
-            cell(i < row.cells.size() ? row.cells[i] : "", columns[i].width_px));
+        line.child(cell(i < row.cells.size() ? row.cells[i] : "", columns[i].width_px));
     }
     return kui::into_any(std::move(line).child(
         kui::div().w(kui::px(action_column_px)).child(render_import_cell(cloud, state, row, app))));
@@ -263,11 +258,11 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
             .flex_grow()
             .overflow_y_scroll();
     if (loaded.rows.empty()) {
-        body = std::move(body).child(render_cloud_message(
-            loaded.loading ? "Loading\u2026" : "Nothing to show for this team."));
+        body.child(render_cloud_message(loaded.loading ? "Loading\u2026"
+                                                       : "Nothing to show for this team."));
     }
     for (std::size_t i = 0; i < loaded.rows.size(); ++i) {
-        body = std::move(body).child(render_row(cloud, state, loaded.rows[i], i, app));
+        body.child(render_row(cloud, state, loaded.rows[i], i, app));
     }
     auto table = kui::div()
                      .flex()
@@ -276,7 +271,7 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
                      .child(render_header_row(resource_kind, std::move(trailing)))
                      .child(std::move(body));
     if (loaded.next_cursor) {
-        table = std::move(table).child(
+        table.child(
             kui::div()
                 .flex()
                 .justify_center()
@@ -300,7 +295,7 @@ kui::AnyElement render_live_devices(const OrsoltCloud& state, const kui::App& ap
     auto list = kui::div().flex().flex_col().gap(kui::px(4));
     for (const LiveDevice& device : state.live_devices) {
         const std::string team = state.team_in_view().value_or("");
-        list = std::move(list).child(
+        list.child(
             kui::div()
                 .flex()
                 .flex_row()
@@ -325,15 +320,15 @@ kui::AnyElement render_downloaded(const OrsoltCloud& state, const kui::App& app)
     }
     auto list = kui::div().flex().flex_col();
     for (const ManagedDownload& download : state.managed_downloads->read(app).downloads) {
-        list = std::move(list).child(kui::div()
-                                         .flex()
-                                         .flex_row()
-                                         .items_center()
-                                         .h(kui::px(row_height_px))
-                                         .child(cell(kind_text(download.key.kind), 120))
-                                         .child(cell(download.name, 180))
-                                         .child(cell(download.team_name, 125))
-                                         .child(cell(format_byte_size(download.size_bytes), 100)));
+        list.child(kui::div()
+                       .flex()
+                       .flex_row()
+                       .items_center()
+                       .h(kui::px(row_height_px))
+                       .child(cell(kind_text(download.key.kind), 120))
+                       .child(cell(download.name, 180))
+                       .child(cell(download.team_name, 125))
+                       .child(cell(format_byte_size(download.size_bytes), 100)));
     }
     return kui::into_any(std::move(list));
 }
