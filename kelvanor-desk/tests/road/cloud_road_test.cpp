@@ -15,9 +15,13 @@
 #include "support/private_keyring.hpp"
 #include "support/sign_in_fixtures.hpp"
 #include "support/test_certificates.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+#include <spdlog/sinks/ostream_sink.h>
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace kelvanor::desk {
 namespace {
@@ -210,6 +214,23 @@ std::size_t buttons_labelled(RoadProgram& program, std::string_view label) {
     return count;
 }
 
+// Every record of the program's module targets, at every level, while it lives.
+class CapturedLog {
+  public:
+    CapturedLog() {
+        telemetry::set_module_log_sinks({std::make_shared<spdlog::sinks::ostream_sink_mt>(text_)});
+        for (const char* target :
+             {"kelvanor_desk::orsolt_cloud", "kelvanor_desk::orsolt_cloud::runtime",
+              "kelvanor_desk::orsolt_cloud::runtime::session"})
+            telemetry::module_logger(target)->set_level(spdlog::level::trace);
+    }
+    ~CapturedLog() { telemetry::set_module_log_sinks({}); }
+    std::string text() const { return text_.str(); }
+
+  private:
+    std::ostringstream text_;
+};
+
 void open_browser(RoadProgram& program) {
     ASSERT_TRUE(click_button(program, "Orsolt Cloud")) << "the toolbar's cloud button";
     ASSERT_TRUE(program.settle_until([&] { return program.shows_text(cloud_panel_title); }));
@@ -221,6 +242,7 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         GTEST_SKIP() << "no keyring daemon: " << why;
     ProgramHome home;
     RoadCloud cloud;
+    CapturedLog log;
     {
         RoadProgram program(home, cloud.settings(home));
         open_browser(program);
@@ -311,6 +333,11 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         EXPECT_FALSE(program.shows_text("Ann Driver"));
         program.screenshot("cloud_7_signed_out");
     }
+    // The tokens stay out of every log record, whatever went on.
+    for (const char* secret : {"access-secret-1", "refresh-secret-1"})
+        EXPECT_EQ(log.text().find(secret), std::string::npos) << secret;
+    EXPECT_NE(log.text().find("kelvanor_desk::orsolt_cloud"), std::string::npos)
+        << "the cloud's records were captured";
 }
 
 }  // namespace
