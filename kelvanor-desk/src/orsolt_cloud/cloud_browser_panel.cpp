@@ -6,6 +6,8 @@
 #include "kelvanor-desk/state/file_dialogs.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/input_element.hpp"
+#include "orsolt-ui/input/input_state.hpp"
 
 #include "ui-framework/accessibility.hpp"
 #include "ui-framework/div.hpp"
@@ -164,22 +166,87 @@ kui::AnyElement cell(std::string text, float width_px) {
                              .child(label_text(std::move(text), design::TypeRole::L2)));
 }
 
-kui::AnyElement render_header_row(ManagedResourceKind kind, kui::AnyElement trailing) {
+kui::AnyElement render_header_cell(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                   CollectionKind kind, const CollectionColumn& column) {
+    auto box = kui::div().w(kui::px(column.width_px)).flex_none().px(kui::px(8));
+    if (!column.sort_key) {
+        box.child(label_text(column.label, design::TypeRole::L1, "muted"));
+        return kui::into_any(std::move(box));
+    }
+    const CollectionBrowseState& browse = state.collections[static_cast<std::size_t>(kind)];
+    const bool active = browse.sort_key == column.sort_key;
+    std::string shown = column.label;
+    if (active) {
+        shown += browse.sort_descending ? " \u2193" : " \u2191";
+    }
+    box.id(kui::SharedString(std::string("cloud-sort-") + column.label))
+        .role(kui::AccessRole::button)
+        .aria_label(kui::SharedString(column.label))
+        .cursor_pointer()
+        .child(label_text(std::move(shown), design::TypeRole::L1, active ? nullptr : "muted"))
+        .on_click(on_cloud(cloud, [kind, column](OrsoltCloud& s, kui::Window&, auto& cx) {
+            s.sort_collection(kind, column, cx);
+        }));
+    return kui::into_any(std::move(box));
+}
+
+kui::AnyElement render_header_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                  CollectionKind kind, kui::AnyElement trailing) {
     auto row = kui::div()
                    .flex()
                    .flex_row()
                    .items_center()
                    .h(kui::px(row_height_px))
                    .bg(design::design_color("panel"));
-    for (const CollectionColumn& column : collection_columns(kind)) {
-        row.child(kui::div()
-                      .w(kui::px(column.width_px))
-                      .flex_none()
-                      .px(kui::px(8))
-                      .child(label_text(column.label, design::TypeRole::L1, "muted")));
+    const auto resource_kind = static_cast<ManagedResourceKind>(static_cast<std::uint8_t>(kind));
+    for (const CollectionColumn& column : collection_columns(resource_kind)) {
+        row.child(render_header_cell(cloud, state, kind, column));
     }
     return kui::into_any(
         std::move(row).child(kui::div().w(kui::px(action_column_px)).child(std::move(trailing))));
+}
+
+// The search field of a collection, kept with the window: each change asks for the first page
+// that matches.
+struct CollectionSearch {
+    kui::Entity<orsolt::ui::InputState> input;
+    kui::Subscription edits;
+};
+
+kui::AnyElement render_search(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                              CollectionKind kind, kui::Window& window, kui::App& app) {
+    const CollectionBrowseState& browse = state.collections[static_cast<std::size_t>(kind)];
+    const auto id =
+        kui::ElementId(kui::SharedString("cloud-search"), static_cast<std::size_t>(kind));
+    auto& search = window.element_state<std::shared_ptr<CollectionSearch>>(id, [&] {
+        auto input =
+            app.new_entity<orsolt::ui::InputState>([&](kui::Context<orsolt::ui::InputState>& cx) {
+                return orsolt::ui::InputState::make(window, cx)
+                    .placeholder(browse.search.placeholder)
+                    .default_value(browse.search.text);
+            });
+        auto edits = app.subscribe<orsolt::ui::InputEvent>(
+            input,
+            [weak = cloud.downgrade(), kind](const kui::Entity<orsolt::ui::InputState>& from,
+                                             const orsolt::ui::InputEvent& event, kui::App& a) {
+                if (event.kind != orsolt::ui::InputEvent::Kind::change) {
+                    return;
+                }
+                std::string text = from.read(a).text();
+                (void)a.update(weak, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
+                    s.search_collection(kind, std::move(text), cx);
+                });  // a cloud state that is gone searches nothing
+            });
+        return std::make_shared<CollectionSearch>(
+            CollectionSearch{.input = std::move(input), .edits = std::move(edits)});
+    });
+    return kui::into_any(kui::div()
+                             .id(kui::SharedString(std::string("cloud-search-") +
+                                                   std::to_string(static_cast<int>(kind))))
+                             .w(kui::px(320))
+                             .child(orsolt::ui::Input(search->input)
+                                        .style(kui::StyleRefinement{}.w_full())
+                                        .render(window, app)));
 }
 
 kui::AnyElement render_import_cell(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
@@ -245,7 +312,7 @@ kui::AnyElement upload_outing_button(const OrsoltCloudEntity& cloud, const Orsol
 }
 
 kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                                  CollectionKind kind, const kui::App& app) {
+                                  CollectionKind kind, kui::Window& window, kui::App& app) {
     const CollectionRows& loaded = state.loaded[static_cast<std::size_t>(kind)];
     const auto resource_kind = static_cast<ManagedResourceKind>(static_cast<std::uint8_t>(kind));
     kui::AnyElement trailing = kind == CollectionKind::outings ? upload_outing_button(cloud, state)
@@ -268,7 +335,8 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
                      .flex()
                      .flex_col()
                      .size_full()
-                     .child(render_header_row(resource_kind, std::move(trailing)))
+                     .child(render_search(cloud, state, kind, window, app))
+                     .child(render_header_row(cloud, state, kind, std::move(trailing)))
                      .child(std::move(body));
     if (loaded.next_cursor) {
         table.child(
@@ -334,7 +402,7 @@ kui::AnyElement render_downloaded(const OrsoltCloud& state, const kui::App& app)
 }
 
 kui::AnyElement render_content(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                               const kui::App& app) {
+                               kui::Window& window, kui::App& app) {
     switch (state.tab) {
         case CloudTab::track_definitions:
         case CloudTab::laps:
@@ -344,7 +412,7 @@ kui::AnyElement render_content(const OrsoltCloudEntity& cloud, const OrsoltCloud
             }
             return render_collection(
                 cloud, state, static_cast<CollectionKind>(static_cast<std::uint8_t>(state.tab)),
-                app);
+                window, app);
         case CloudTab::live_devices:
             return render_live_devices(state, app);
         case CloudTab::downloaded_content:
@@ -359,19 +427,19 @@ kui::AnyElement render_content(const OrsoltCloudEntity& cloud, const OrsoltCloud
 
 kui::AnyElement render_cloud_panel(const OrsoltCloudEntity& cloud, kui::Window& window,
                                    kui::App& app) {
-    (void)window;
     const OrsoltCloud& state = cloud.read(app);
-    return kui::into_any(
-        kui::div()
-            .flex()
-            .flex_col()
-            .gap(kui::px(12))
-            .p(kui::px(16))
-            .size_full()
-            .child(render_header(cloud, state))
-            .child(render_tabs(cloud, state))
-            .child(
-                kui::div().flex_grow().min_h(kui::px(0)).child(render_content(cloud, state, app))));
+    return kui::into_any(kui::div()
+                             .flex()
+                             .flex_col()
+                             .gap(kui::px(12))
+                             .p(kui::px(16))
+                             .size_full()
+                             .child(render_header(cloud, state))
+                             .child(render_tabs(cloud, state))
+                             .child(kui::div()
+                                        .flex_grow()
+                                        .min_h(kui::px(0))
+                                        .child(render_content(cloud, state, window, app))));
 }
 
 }  // namespace kelvanor::desk

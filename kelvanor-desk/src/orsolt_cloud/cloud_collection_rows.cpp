@@ -17,12 +17,24 @@ std::string track_or_unknown(const std::string& name) {
 
 const std::vector<CollectionColumn>& collection_columns(ManagedResourceKind kind) {
     static const std::vector<CollectionColumn> track_definitions = {
-        {"Name", 260}, {"Track", 210}, {"Sectors", 90}, {"Updated", 175}, {"Length", 112}};
-    static const std::vector<CollectionColumn> laps = {
-        {"Name", 302}, {"Recorded", 165}, {"Track", 170}, {"Lap time", 112}, {"Tags", 180}};
-    static const std::vector<CollectionColumn> outings = {
-        {"Name", 150},     {"Started", 165}, {"Track", 125},   {"Duration", 100},
-        {"Distance", 100}, {"Laps", 72},     {"Fastest", 112}, {"Assignment", 110}};
+        {"Name", 260, "name", false},
+        {"Track", 210, "track", false},
+        {"Sectors", 90, "sectorCount", true},
+        {"Updated", 175, "updatedAt", true},
+        {"Length", 112, "length", false}};
+    static const std::vector<CollectionColumn> laps = {{"Name", 302, "name", false},
+                                                       {"Recorded", 165, "recordedAt", true},
+                                                       {"Track", 170, "track", false},
+                                                       {"Lap time", 112, "lapTime", false},
+                                                       {"Tags", 180}};
+    static const std::vector<CollectionColumn> outings = {{"Name", 150, "name", false},
+                                                          {"Started", 165, "startTimestamp", true},
+                                                          {"Track", 125, "track", false},
+                                                          {"Duration", 100, "duration", true},
+                                                          {"Distance", 100, "totalDistance", true},
+                                                          {"Laps", 72, "lapCount", true},
+                                                          {"Fastest", 112, "fastestLap", false},
+                                                          {"Assignment", 110}};
     switch (kind) {
         case ManagedResourceKind::TrackDefinition:
             return track_definitions;

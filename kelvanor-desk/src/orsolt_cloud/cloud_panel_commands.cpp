@@ -84,6 +84,31 @@ void OrsoltCloud::load_collection(CollectionKind kind, kui::Context<OrsoltCloud>
     cx.notify();
 }
 
+void OrsoltCloud::sort_collection(CollectionKind kind, const CollectionColumn& column,
+                                  kui::Context<OrsoltCloud>& cx) {
+    if (!column.sort_key) {
+        return;
+    }
+    CollectionBrowseState& browse = collections[index_of(kind)];
+    if (browse.sort_key == column.sort_key) {
+        browse.sort_descending = !browse.sort_descending;
+    } else {
+        browse.sort_key = column.sort_key;
+        browse.sort_descending = column.first_descending;
+    }
+    load_collection(kind, cx);
+}
+
+void OrsoltCloud::search_collection(CollectionKind kind, std::string text,
+                                    kui::Context<OrsoltCloud>& cx) {
+    CollectionBrowseState& browse = collections[index_of(kind)];
+    if (browse.search.text == text) {
+        return;
+    }
+    browse.search.text = std::move(text);
+    load_collection(kind, cx);
+}
+
 void OrsoltCloud::load_more(CollectionKind kind, kui::Context<OrsoltCloud>& cx) {
     const auto& last = last_queries[index_of(kind)];
     const auto& cursor = loaded[index_of(kind)].next_cursor;

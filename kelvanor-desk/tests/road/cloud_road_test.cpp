@@ -62,6 +62,14 @@ std::string lap_page_json() {
     return json_of(page);
 }
 
+// The second page of the team's outings.
+std::string later_outings_json() {
+    orsolt::api::ResourcePage<catalog::OutingSummary> page;
+    page.items = {orsolt::api::testing::sample_outing(3), orsolt::api::testing::sample_outing(4)};
+    page.revision = "rev-1";
+    return json_of(page);
+}
+
 std::string empty_track_page_json() {
     orsolt::api::ResourcePage<catalog::TrackDefinitionSummary> page;
     page.revision = "rev-1";
@@ -130,7 +138,14 @@ struct RoadCloud {
             {"GET /v1/resource-filter-options/trackDefinition?organizationId=org-1",
              {json_reply(200, json_of(orsolt::api::ResourceFilterOptions{}))}},
             {"GET /v1/outings" + listing + "startTimestamp&order=desc",
-             {json_reply(200, outing_page_json(3, std::nullopt))}},
+             {json_reply(200, outing_page_json(3, "c2"))}},
+            {"GET "
+             "/v1/outings?cursor=c2&limit=50&organizationId=org-1&sort=startTimestamp&order=desc",
+             {json_reply(200, later_outings_json())}},
+            {"GET /v1/outings" + listing + "name&order=asc",
+             {json_reply(200, outing_page_json(1, std::nullopt))}},
+            {"GET /v1/outings?limit=50&q=x&organizationId=org-1&sort=name&order=asc",
+             {json_reply(200, outing_page_json(0, std::nullopt))}},
             {"GET /v1/laps" + listing + "recordedAt&order=desc",
              {json_reply(200, lap_page_json())}},
             {"GET /v1/track-definitions" + listing + "updatedAt&order=desc",
@@ -261,6 +276,23 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         EXPECT_TRUE(program.shows_text("Northern Racing"));
         EXPECT_TRUE(program.shows_text("Run 2"));
         program.screenshot("cloud_2_outings");
+
+        // The next page joins the rows; a header sorts; the search narrows.
+        ASSERT_TRUE(click_button(program, "Load more"));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Run 4"); }));
+        EXPECT_TRUE(program.shows_text("Run 0"));
+        EXPECT_EQ(buttons_labelled(program, "Load more"), 0U) << "the last page has no cursor";
+        ASSERT_TRUE(click_button(program, "Name"));
+        ASSERT_TRUE(program.settle_until([&] { return !program.shows_text("Run 2"); }));
+        EXPECT_TRUE(program.shows_text("Run 0"));
+        EXPECT_TRUE(program.shows_text("Name \u2191"));
+        ASSERT_TRUE(program.click_text("Search outing names or tracks"));
+        program.type("x");
+        ASSERT_TRUE(program.settle_until(
+            [&] { return program.shows_text("Nothing to show for this team."); }));
+        program.screenshot("cloud_2_searched");
+        program.key(Qt::Key_Backspace);
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Run 0"); }));
 
         // A lap imported from the Laps tab lands in the managed folder and opens.
         ASSERT_TRUE(click_button(program, "Laps"));

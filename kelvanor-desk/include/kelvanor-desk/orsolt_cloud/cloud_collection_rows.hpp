@@ -31,9 +31,13 @@ struct CollectionRows {
     friend bool operator==(const CollectionRows&, const CollectionRows&) = default;
 };
 
+// A column of a collection table: its header, width, and the sort key the cloud sorts it by
+// (none for a column that does not sort) with the direction it sorts in first.
 struct CollectionColumn {
     const char* label;
     float width_px;
+    const char* sort_key = nullptr;
+    bool first_descending = false;
 };
 
 // The columns of the table of `kind`, the name first.

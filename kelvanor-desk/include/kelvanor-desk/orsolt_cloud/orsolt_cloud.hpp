@@ -248,6 +248,12 @@ class OrsoltCloud {
     void set_tab(CloudTab tab, kui::Context<OrsoltCloud>& cx);
     // Asks for the first page of the collection, with the tab's sort, replacing the rows shown.
     void load_collection(CollectionKind kind, kui::Context<OrsoltCloud>& cx);
+    // A click on a sortable header: the same column flips its direction, another sorts in its
+    // first direction; the first page is asked for again.
+    void sort_collection(CollectionKind kind, const CollectionColumn& column,
+                         kui::Context<OrsoltCloud>& cx);
+    // The search text of a collection changed: its first page is asked for again.
+    void search_collection(CollectionKind kind, std::string text, kui::Context<OrsoltCloud>& cx);
     // The same query with the next page's cursor; the page is appended.
     void load_more(CollectionKind kind, kui::Context<OrsoltCloud>& cx);
     // Opens the local copy when it exists, else downloads the resource into the managed folder.
