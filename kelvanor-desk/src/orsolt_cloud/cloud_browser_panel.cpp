@@ -249,18 +249,61 @@ kui::AnyElement render_search(const OrsoltCloudEntity& cloud, const OrsoltCloud&
                                         .render(window, app)));
 }
 
+// The operation that downloads `key` now, if one does.
+std::optional<std::uint64_t> running_download_of(const OrsoltCloud& state,
+                                                 const ManagedResourceKey& key) {
+    for (const auto& [id, request] : state.running_downloads) {
+        if (request.key == key) {
+            return id;
+        }
+    }
+    return std::nullopt;
+}
+
+// A running import's stage and share done, with its Cancel.
+kui::AnyElement render_download_progress(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                         const std::string& prefix, std::uint64_t operation) {
+    std::string stage = "Preparing...";
+    float percent = 0;
+    bool cancelling = false;
+    if (const auto shown = state.operation_notifications.find(operation);
+        shown != state.operation_notifications.end()) {
+        stage = shown->second.content.shown_message();
+        percent = shown->second.content.shown_progress();
+        if (const auto* progress = std::get_if<CloudProgress>(&shown->second.content.state)) {
+            cancelling = progress->cancel_requested;
+        }
+    }
+    const auto running = state.running_uploads.find(operation);
+    cancelling = cancelling || (running != state.running_uploads.end() && running->second->load());
+    return kui::into_any(
+        kui::div()
+            .flex()
+            .flex_row()
+            .items_center()
+            .gap(kui::px(8))
+            .child(
+                kui::div()
+                    .id(kui::SharedString(prefix + "-progress-status"))
+                    .w(kui::px(90))
+                    .child(label_text(stage + " " + std::to_string(static_cast<int>(percent)) + "%",
+                                      design::TypeRole::L2, "muted")))
+            .child(button(prefix + "-cancel-download", "Cancel", ButtonKind::secondary, cancelling,
+                          on_cloud(cloud, [operation](OrsoltCloud& s, kui::Window&, auto& cx) {
+                              s.cancel_upload(operation, cx);
+                              cx.notify();
+                          }))));
+}
+
 kui::AnyElement render_import_cell(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                                   const CloudResourceRow& row, const kui::App& app) {
+                                   const CloudResourceRow& row) {
     const std::string prefix = std::string("cloud-import-") + kind_text(row.kind);
     const auto request = state.download_request_of(row);
     if (!request) {
         return button(prefix + "-unavailable", "Import", ButtonKind::secondary, true, {});
     }
-    if (state.managed_downloads) {
-        const ManagedDownloads& store = state.managed_downloads->read(app);
-        if (store.download_in_progress(request->key)) {
-            return label_text("Importing\u2026", design::TypeRole::L2, "muted");
-        }
+    if (const auto running = running_download_of(state, request->key)) {
+        return render_download_progress(cloud, state, prefix + "-" + row.id, *running);
     }
     return button(prefix + "-" + row.id, "Import", ButtonKind::secondary, false,
                   on_cloud(cloud, [row](OrsoltCloud& s, kui::Window&, auto& cx) {
@@ -269,7 +312,7 @@ kui::AnyElement render_import_cell(const OrsoltCloudEntity& cloud, const OrsoltC
 }
 
 kui::AnyElement render_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                           const CloudResourceRow& row, std::size_t index, const kui::App& app) {
+                           const CloudResourceRow& row, std::size_t index) {
     const auto& columns = collection_columns(row.kind);
     auto line = kui::div()
                     .id(kui::ElementId(kui::SharedString("cloud-collection-row"), index))
@@ -282,7 +325,7 @@ kui::AnyElement render_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& st
         line.child(cell(i < row.cells.size() ? row.cells[i] : "", columns[i].width_px));
     }
     return kui::into_any(std::move(line).child(
-        kui::div().w(kui::px(action_column_px)).child(render_import_cell(cloud, state, row, app))));
+        kui::div().w(kui::px(action_column_px)).child(render_import_cell(cloud, state, row))));
 }
 
 // Picks a telemetry file and asks for the upload's team and target.
@@ -329,7 +372,7 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
                                                        : "Nothing to show for this team."));
     }
     for (std::size_t i = 0; i < loaded.rows.size(); ++i) {
-        body.child(render_row(cloud, state, loaded.rows[i], i, app));
+        body.child(render_row(cloud, state, loaded.rows[i], i));
     }
     auto table = kui::div()
                      .flex()
@@ -382,21 +425,32 @@ kui::AnyElement render_live_devices(const OrsoltCloud& state, const kui::App& ap
     return kui::into_any(std::move(list));
 }
 
-kui::AnyElement render_downloaded(const OrsoltCloud& state, const kui::App& app) {
+kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                  const kui::App& app) {
     if (!state.managed_downloads || state.managed_downloads->read(app).downloads.empty()) {
         return render_cloud_message("No content has been downloaded yet.");
     }
     auto list = kui::div().flex().flex_col();
+    std::size_t index = 0;
     for (const ManagedDownload& download : state.managed_downloads->read(app).downloads) {
-        list.child(kui::div()
-                       .flex()
-                       .flex_row()
-                       .items_center()
-                       .h(kui::px(row_height_px))
-                       .child(cell(kind_text(download.key.kind), 120))
-                       .child(cell(download.name, 180))
-                       .child(cell(download.team_name, 125))
-                       .child(cell(format_byte_size(download.size_bytes), 100)));
+        list.child(
+            kui::div()
+                .id(kui::ElementId(kui::SharedString("downloaded-content-row"), index++))
+                .flex()
+                .flex_row()
+                .items_center()
+                .h(kui::px(row_height_px))
+                .child(cell(kind_text(download.key.kind), 120))
+                .child(cell(download.name, 180))
+                .child(cell(download.user_name, 125))
+                .child(cell(download.team_name, 125))
+                .child(cell(format_cloud_timestamp(download.imported_at), 175))
+                .child(cell(format_byte_size(download.size_bytes), 100))
+                .child(button("delete-download", "Delete Locally", ButtonKind::secondary, false,
+                              on_cloud(cloud, [key = download.key](OrsoltCloud& s,
+                                                                   kui::Window& window, auto& cx) {
+                                  s.confirm_delete_download(key, window, cx);
+                              }))));
     }
     return kui::into_any(std::move(list));
 }
@@ -416,7 +470,7 @@ kui::AnyElement render_content(const OrsoltCloudEntity& cloud, const OrsoltCloud
         case CloudTab::live_devices:
             return render_live_devices(state, app);
         case CloudTab::downloaded_content:
-            return render_downloaded(state, app);
+            return render_downloaded(cloud, state, app);
         case CloudTab::current_event:
             break;
     }

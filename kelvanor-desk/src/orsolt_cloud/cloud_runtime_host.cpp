@@ -81,6 +81,14 @@ bool CloudRuntimeHost::post(TaggedCloudCommand command) {
     return true;
 }
 
+void CloudRuntimeHost::report_failure(JobFailed failed) {
+    // An expired session ends for every part of the program, as an expired command's does.
+    if (failed.text == session_expired_message) {
+        loop_->post(ExpireSession{});
+    }
+    post_(CloudJobEvent(std::move(failed)));
+}
+
 void CloudRuntimeHost::run_jobs() {
     platform::set_current_thread_name("cloud-jobs");
     for (;;) {
@@ -102,7 +110,7 @@ void CloudRuntimeHost::run(const StartManagedDownload& job) {
     const std::uint64_t id = job.operation_id;
     auto session = loop_->current_session();
     if (!session || !transfer_client_) {
-        post_(CloudJobEvent(JobFailed{.operation = id, .text = session_expired_message}));
+        report_failure({.operation = id, .text = session_expired_message});
         return;
     }
     auto done = run_managed_download(
@@ -113,9 +121,9 @@ void CloudRuntimeHost::run(const StartManagedDownload& job) {
                                             .per_mille = static_cast<std::uint16_t>(p.per_mille)}));
         });
     if (!done) {
-        post_(CloudJobEvent(JobFailed{.operation = id,
-                                      .text = done.error(),
-                                      .cancelled = done.error() == download_cancelled_message}));
+        report_failure({.operation = id,
+                        .text = done.error(),
+                        .cancelled = done.error() == download_cancelled_message});
         return;
     }
     post_(CloudJobEvent(DownloadFinished{.operation = id, .download = std::move(*done)}));
@@ -125,8 +133,8 @@ void CloudRuntimeHost::run(const StartFilesUpload& job) {
     const std::uint64_t id = job.upload_id;
     const auto fail = [&](std::string text) {
         const bool cancelled = text == upload_cancelled_message;
-        post_(CloudJobEvent(JobFailed{
-            .operation = id, .text = std::move(text), .cancelled = cancelled, .upload = true}));
+        report_failure(
+            {.operation = id, .text = std::move(text), .cancelled = cancelled, .upload = true});
     };
     const auto* file = std::get_if<FileUploadRequest>(&job.upload.request);
     if (job.upload.kind != upload_kind_outing || !file) {

@@ -117,6 +117,8 @@ void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
                 return sign_in(*session_, session_->generation(), controls_, session_sink);
             } else if constexpr (std::is_same_v<C, SignOut>) {
                 return std::nullopt;
+            } else if constexpr (std::is_same_v<C, ExpireSession>) {
+                return std::string(session_expired_message);
             } else if constexpr (std::is_same_v<C, LoadEvents>) {
                 return loads_->load_events(std::move(c.query), catalog_sink);
             } else if constexpr (std::is_same_v<C, LoadEvent>) {

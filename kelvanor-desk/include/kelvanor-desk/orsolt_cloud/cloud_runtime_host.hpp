@@ -66,6 +66,7 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     void run_jobs();
     void run(const StartManagedDownload& job);
     void run(const StartFilesUpload& job);
+    void report_failure(JobFailed failed);
 
     CloudRuntimeSettings settings_;
     std::function<void(CloudRuntimeReport)> post_;

@@ -41,8 +41,10 @@ struct LoadCollection {
     bool fresh = false;
     CollectionKind kind = CollectionKind::track_definitions;
 };
+// A job found the session expired: it ends as an expired command's would.
+struct ExpireSession {};
 using SessionCommand = std::variant<RestoreSession, SignIn, SignOut, LoadEvents, LoadEvent,
-                                    LoadEventResources, LoadCollection>;
+                                    LoadEventResources, LoadCollection, ExpireSession>;
 
 struct CommandFailed {
     std::string text;
