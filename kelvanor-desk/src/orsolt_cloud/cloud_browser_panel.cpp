@@ -13,6 +13,7 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
+#include "ui-framework/uniform_list.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -360,19 +361,26 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
     const auto resource_kind = static_cast<ManagedResourceKind>(static_cast<std::uint8_t>(kind));
     kui::AnyElement trailing = kind == CollectionKind::outings ? upload_outing_button(cloud, state)
                                                                : kui::into_any(kui::div());
-    auto body =
-        kui::div()
-            .id(kui::SharedString(std::string("cloud-table-body-") + kind_text(resource_kind)))
-            .flex()
-            .flex_col()
-            .flex_grow()
-            .overflow_y_scroll();
+    const std::string body_id = std::string("cloud-table-body-") + kind_text(resource_kind);
+    kui::AnyElement body;
     if (loaded.rows.empty()) {
-        body.child(render_cloud_message(loaded.loading ? "Loading\u2026"
-                                                       : "Nothing to show for this team."));
-    }
-    for (std::size_t i = 0; i < loaded.rows.size(); ++i) {
-        body.child(render_row(cloud, state, loaded.rows[i], i));
+        body = render_cloud_message(loaded.loading ? "Loading\u2026"
+                                                   : "Nothing to show for this team.");
+    } else {
+        // Only the rows in view are built: a team's list may hold thousands.
+        auto list = kui::uniform_list(
+            kui::SharedString(body_id), loaded.rows.size(),
+            [cloud, kind](std::size_t start, std::size_t end, kui::Window&, kui::App& a) {
+                const OrsoltCloud& now = cloud.read(a);
+                const auto& rows = now.loaded[static_cast<std::size_t>(kind)].rows;
+                std::vector<kui::AnyElement> items;
+                for (std::size_t i = start; i < end && i < rows.size(); ++i) {
+                    items.push_back(render_row(cloud, now, rows[i], i));
+                }
+                return items;
+            });
+        list.w_full().flex_grow().min_h(kui::px(0));
+        body = kui::into_any(std::move(list));
     }
     auto table = kui::div()
                      .flex()
