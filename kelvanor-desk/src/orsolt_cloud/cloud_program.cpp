@@ -221,6 +221,9 @@ CloudProgramSettings default_cloud_program_settings() {
         .ca_file = std::nullopt};
     settings.runtime.downloads_folder =
         managed_downloads_folder(application_data_folder(), instance_identity());
+    settings.runtime.transfer_journal_folder = application_data_folder();
+    std::error_code error;
+    settings.runtime.temp_folder = std::filesystem::temp_directory_path(error);
     settings.open_url = open_authorization_url;
     return settings;
 }

@@ -1,5 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/cloud_start_up_cleanup.hpp"
+
 #include "kelvanor-platform/thread_name.hpp"
 #include "telemetry-lib/util/log.hpp"
 
@@ -91,6 +93,9 @@ void CloudRuntimeHost::report_failure(JobFailed failed) {
 
 void CloudRuntimeHost::run_jobs() {
     platform::set_current_thread_name("cloud-jobs");
+    if (!settings_.transfer_journal_folder.empty() || !settings_.temp_folder.empty()) {
+        clean_obsolete_transfer_state(settings_.transfer_journal_folder, settings_.temp_folder);
+    }
     for (;;) {
         Job job;
         {

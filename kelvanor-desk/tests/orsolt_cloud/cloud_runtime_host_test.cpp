@@ -92,6 +92,8 @@ class CloudRuntimeHostTest : public testing::UploadTest {
                         .client_id = "kelvanor-desktop",
                         .ca_file = orsolt::api::testing::test_certificates().authority},
             .downloads_folder = folder_.path() / "downloads",
+            .transfer_journal_folder = {},
+            .temp_folder = {},
             .pace = {}};
         SignInControls controls;
         controls.open_url = [](const std::string&) {};

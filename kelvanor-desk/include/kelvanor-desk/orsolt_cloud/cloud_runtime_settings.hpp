@@ -19,6 +19,10 @@ struct CloudJobPace {
 struct CloudRuntimeSettings {
     CloudSessionSettings session;
     std::filesystem::path downloads_folder;
+    // Where an earlier version kept its transfer journal, and the folder of temporary upload
+    // files: both are cleared once before the first job.
+    std::filesystem::path transfer_journal_folder;
+    std::filesystem::path temp_folder;
     CloudJobPace pace;
 };
 
