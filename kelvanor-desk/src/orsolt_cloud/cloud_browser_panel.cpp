@@ -408,7 +408,12 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
 
 kui::AnyElement render_live_devices(const OrsoltCloud& state, const kui::App& app) {
     if (state.live_devices.empty()) {
-        return render_cloud_message("No live devices are publishing for this team.");
+        if (state.live_devices_error) {
+            return render_cloud_message(*state.live_devices_error);
+        }
+        return render_cloud_message(state.discovery_running
+                                        ? "Looking for live devices\u2026"
+                                        : "No live devices are publishing for this team.");
     }
     const auto* hook = app.try_global<LiveAttachHook>();
     auto list = kui::div().flex().flex_col().gap(kui::px(4));

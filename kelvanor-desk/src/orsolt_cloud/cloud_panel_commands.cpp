@@ -63,6 +63,22 @@ void OrsoltCloud::set_tab(CloudTab chosen, kui::Context<OrsoltCloud>& cx) {
         return;
     }
     tab = chosen;
+    if (tab == CloudTab::live_devices) {
+        start_live_device_discovery(cx);
+    }
+    cx.notify();
+}
+
+void OrsoltCloud::start_live_device_discovery(kui::Context<OrsoltCloud>& cx) {
+    const auto team = team_in_view();
+    if (!host || !account || !team) {
+        return;
+    }
+    ++discovery_generation;
+    discovery_running = true;
+    discovery_started_at = std::chrono::steady_clock::now();
+    host->session_loop().post(
+        LoadLiveDevices{.organization_id = *team, .generation = discovery_generation});
     cx.notify();
 }
 

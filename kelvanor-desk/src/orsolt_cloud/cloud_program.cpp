@@ -86,6 +86,23 @@ void apply_page(OrsoltCloud& cloud, const CollectionLoaded& loaded) {
     rows.loading = false;
 }
 
+// A search that the browser has moved on from, or of another team, changes nothing.
+void apply_live_devices(OrsoltCloud& cloud, const LiveDevicesFound& found) {
+    if (found.generation != cloud.discovery_generation ||
+        cloud.team_in_view() != found.organization_id) {
+        return;
+    }
+    cloud.discovery_running = false;
+    if (!found.devices) {
+        cloud.live_devices_error = found.devices.error();
+        return;
+    }
+    telemetry::module_logger("kelvanor_desk::orsolt_cloud")
+        ->info("Live device discovery returned {} accessible publishers", found.devices->size());
+    cloud.live_devices = *found.devices;
+    cloud.live_devices_error.reset();
+}
+
 void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
                           kui::Context<OrsoltCloud>& cx) {
     if (const auto* session = std::get_if<CloudSessionEvent>(&event)) {
@@ -108,6 +125,8 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
         if (const auto* page = std::get_if<CollectionLoaded>(catalog)) {
             apply_page(cloud, *page);
         }
+    } else if (const auto* found = std::get_if<LiveDevicesFound>(&event)) {
+        apply_live_devices(cloud, *found);
     } else if (const auto* failed = std::get_if<CommandFailed>(&event)) {
         for (auto& rows : cloud.loaded) {
             rows.loading = false;

@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "kelvanor-platform/thread_name.hpp"
+#include "orsolt-api-client/api_client.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
@@ -95,6 +96,38 @@ void CloudSessionLoop::run() {
     }
 }
 
+std::optional<std::string> CloudSessionLoop::find_live_devices(const LoadLiveDevices& search,
+                                                               std::uint64_t tag) {
+    auto listed = with_cloud_token(*session_, [&](const orsolt::api::ApiClient& client) {
+        return client.list_live_devices(search.organization_id);
+    });
+    LiveDevicesFound found{.organization_id = search.organization_id,
+                           .generation = search.generation,
+                           .devices = std::vector<application::LiveDevice>{}};
+    if (!listed) {
+        if (listed.error() == session_expired_message) {
+            return listed.error();  // the session ends as for any command
+        }
+        found.devices = std::unexpected(listed.error());
+    } else if (!*listed) {
+        telemetry::module_logger(cloud_runtime_log_target)
+            ->error("Orsolt Cloud request failed (ApiError)");
+        found.devices = std::unexpected(listed->error().text());
+    } else {
+        for (const auto& device : (*listed)->items) {
+            found.devices->push_back({.device_id = device.device_id,
+                                      .device_name = device.device_name,
+                                      .telemetry_stream_id = device.telemetry_stream_id,
+                                      .logical_session_id = device.logical_session_id,
+                                      .epoch_id = device.epoch_id,
+                                      .started_at = device.started_at,
+                                      .last_activity_at = device.last_activity_at});
+        }
+    }
+    post_event_(tag, std::move(found));
+    return std::nullopt;
+}
+
 void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
     if (!session_ && !new_session()) {
         post_event_(tag, CommandFailed{"Orsolt Cloud is not available in this build."});
@@ -119,6 +152,8 @@ void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
                 return std::nullopt;
             } else if constexpr (std::is_same_v<C, ExpireSession>) {
                 return std::string(session_expired_message);
+            } else if constexpr (std::is_same_v<C, LoadLiveDevices>) {
+                return find_live_devices(c, tag);
             } else if constexpr (std::is_same_v<C, LoadEvents>) {
                 return loads_->load_events(std::move(c.query), catalog_sink);
             } else if constexpr (std::is_same_v<C, LoadEvent>) {

@@ -62,6 +62,18 @@ std::string lap_page_json() {
     return json_of(page);
 }
 
+std::string live_devices_json() {
+    orsolt::api::Page<catalog::LiveDevice> page;
+    page.items = {{.device_id = "dev-1",
+                   .device_name = "Car 12 logger",
+                   .telemetry_stream_id = "stream-1",
+                   .logical_session_id = "live-1",
+                   .epoch_id = "epoch-1",
+                   .started_at = "2026-12-28T03:00:00Z",
+                   .last_activity_at = "2026-12-28T03:10:00Z"}};
+    return json_of(page);
+}
+
 // The second page of the team's outings.
 std::string later_outings_json() {
     orsolt::api::ResourcePage<catalog::OutingSummary> page;
@@ -171,6 +183,7 @@ struct RoadCloud {
                                   job_json("j-import") + "}")}},
             {"GET /v1/imports/imp-1", {json_reply(200, import_json(true))}},
             {"DELETE /v1/connection", {TestReply{.status = 204}}},
+            {"GET /v1/live-devices?organizationId=org-1", {json_reply(200, live_devices_json())}},
         };
     }
 
@@ -293,6 +306,18 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         program.screenshot("cloud_2_searched");
         program.key(Qt::Key_Backspace);
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Run 0"); }));
+
+        // A device publishing for the team is handed to the live view by its Add.
+        std::vector<std::string> attached;
+        program.app().set_global(LiveAttachHook{
+            .begin_live_attach = [&](const LiveDevice& device, const std::string& team, kui::App&) {
+                attached.push_back(device.logical_session_id + "@" + team);
+            }});
+        ASSERT_TRUE(click_button(program, "Live Devices"));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Car 12 logger"); }));
+        ASSERT_TRUE(click_button(program, "Add"));
+        program.settle();
+        EXPECT_EQ(attached, std::vector<std::string>{"live-1@org-1"});
 
         // A lap imported from the Laps tab lands in the managed folder and opens.
         ASSERT_TRUE(click_button(program, "Laps"));

@@ -9,6 +9,8 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session_commands.hpp"
 
+#include "kelvanor-application/jobs/cloud_catalog_requests.hpp"
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -43,13 +45,26 @@ struct LoadCollection {
 };
 // A job found the session expired: it ends as an expired command's would.
 struct ExpireSession {};
-using SessionCommand = std::variant<RestoreSession, SignIn, SignOut, LoadEvents, LoadEvent,
-                                    LoadEventResources, LoadCollection, ExpireSession>;
+// The team's devices that publish live telemetry now; `generation` is the browser's search.
+struct LoadLiveDevices {
+    std::string organization_id;
+    std::uint64_t generation = 0;
+};
+using SessionCommand =
+    std::variant<RestoreSession, SignIn, SignOut, LoadEvents, LoadEvent, LoadEventResources,
+                 LoadCollection, ExpireSession, LoadLiveDevices>;
 
 struct CommandFailed {
     std::string text;
 };
-using SessionLoopEvent = std::variant<CloudSessionEvent, CatalogEvent, CommandFailed>;
+// The outcome of one live device search: the devices, or why there are none.
+struct LiveDevicesFound {
+    std::string organization_id;
+    std::uint64_t generation = 0;
+    std::expected<std::vector<application::LiveDevice>, std::string> devices;
+};
+using SessionLoopEvent =
+    std::variant<CloudSessionEvent, CatalogEvent, CommandFailed, LiveDevicesFound>;
 
 class CloudSessionLoop {
   public:
@@ -79,6 +94,7 @@ class CloudSessionLoop {
     };
     void run();
     void run_command(SessionCommand& command, std::uint64_t tag);
+    std::optional<std::string> find_live_devices(const LoadLiveDevices& search, std::uint64_t tag);
     // Ends the session: the tokens go, and the next sign-in gets a new session.
     void end_session();
     bool new_session();

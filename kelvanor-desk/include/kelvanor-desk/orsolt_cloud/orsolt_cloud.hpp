@@ -171,6 +171,7 @@ class OrsoltCloud {
     std::map<std::uint64_t, ManagedDownloadRequest> running_downloads;
     std::uint64_t discovery_generation = 0;
     std::vector<LiveDevice> live_devices;
+    std::optional<std::string> live_devices_error;
     std::optional<std::chrono::steady_clock::time_point> discovery_started_at;
     bool discovery_running = false;
     std::optional<std::string> chosen_current_event;
@@ -254,6 +255,8 @@ class OrsoltCloud {
                          kui::Context<OrsoltCloud>& cx);
     // The search text of a collection changed: its first page is asked for again.
     void search_collection(CollectionKind kind, std::string text, kui::Context<OrsoltCloud>& cx);
+    // Asks the cloud which devices publish live telemetry for the team in view now.
+    void start_live_device_discovery(kui::Context<OrsoltCloud>& cx);
     // The same query with the next page's cursor; the page is appended.
     void load_more(CollectionKind kind, kui::Context<OrsoltCloud>& cx);
     // Opens the local copy when it exists, else downloads the resource into the managed folder.
