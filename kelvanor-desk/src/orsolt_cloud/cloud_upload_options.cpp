@@ -1,6 +1,11 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_upload_options.hpp"
+#include "kelvanor-desk/orsolt_cloud/upload_event_choices.hpp"
+
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
+#include "kelvanor-desk/orsolt_cloud/upload_dialogs.hpp"
 
 #include "orsolt-api-client/api_client.hpp"
+#include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -86,6 +91,60 @@ std::expected<UploadOptionsPage, UploadOptionsFailure> fetch_upload_options(
         return std::unexpected(failure_of(outcome->error()));
     }
     return std::move(**outcome);
+}
+
+namespace {
+
+constexpr std::uint32_t event_choice_page_size = 50;
+
+kui::Task<void> fill_event_choices(kui::WeakEntity<UploadSearchSelect> select,
+                                   std::shared_ptr<CloudRuntimeHost> host, std::string team_id,
+                                   kui::App& app) {
+    auto fetched = app.background().spawn([host, team_id] {
+        std::expected<UploadOptionsPage, UploadOptionsFailure> page =
+            std::unexpected(UploadOptionsFailure{
+                .message = session_expired_message, .status = std::nullopt, .terminal = true});
+        if (auto session = host->session_loop().current_session()) {
+            orsolt::api::ResourceQuery query;
+            query.organization_id = team_id;
+            query.limit = event_choice_page_size;
+            page = fetch_upload_options(*session, query, "filter_event");
+        }
+        return page;
+    });
+    auto page = co_await fetched;
+    if (!page) {
+        telemetry::module_logger("kelvanor_desk::orsolt_cloud")
+            ->warn("the upload dialog's events did not load");
+        co_return;
+    }
+    std::vector<CloudSelectOption> options;
+    for (const auto& item : page->items) {
+        options.push_back({.value = item.id, .label = item.name});
+    }
+    (void)app.update(select, [&](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& cx) {
+        s.set_options(std::move(options), cx);
+    });  // a dialog closed meanwhile takes no choices
+}
+
+}  // namespace
+
+void load_upload_event_choices(const kui::Entity<UploadView>& view,
+                               std::shared_ptr<CloudRuntimeHost> host, std::string team_id,
+                               kui::Window& window, kui::App& app) {
+    if (!host) {
+        return;
+    }
+    auto select = UploadSearchSelect::create("Search events", window, app);
+    auto load = app.foreground().spawn(
+        [weak = select.downgrade(), host = std::move(host), team_id = std::move(team_id), &app] {
+            return fill_event_choices(weak, host, team_id, app);
+        });
+    app.update(view, [&](UploadView& v, kui::Context<UploadView>& cx) {
+        v.event_select = select;
+        v.event_load = std::move(load);
+        cx.notify();
+    });
 }
 
 }  // namespace kelvanor::desk

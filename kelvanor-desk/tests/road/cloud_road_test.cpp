@@ -62,6 +62,18 @@ std::string lap_page_json() {
     return json_of(page);
 }
 
+std::string events_json() {
+    orsolt::api::ResourcePage<catalog::EventSummary> page;
+    catalog::EventSummary event;
+    event.id = "event-3";
+    event.name = "Spring Test Days";
+    event.starts_at = "2026-04-11T00:00:00Z";
+    event.ends_at = "2026-04-13T00:00:00Z";
+    page.items = {event};
+    page.revision = "rev-1";
+    return json_of(page);
+}
+
 std::string live_devices_json() {
     orsolt::api::Page<catalog::LiveDevice> page;
     page.items = {{.device_id = "dev-1",
@@ -184,6 +196,7 @@ struct RoadCloud {
             {"GET /v1/imports/imp-1", {json_reply(200, import_json(true))}},
             {"DELETE /v1/connection", {TestReply{.status = 204}}},
             {"GET /v1/live-devices?organizationId=org-1", {json_reply(200, live_devices_json())}},
+            {"GET /v1/events?limit=50&organizationId=org-1", {json_reply(200, events_json())}},
         };
     }
 
@@ -355,7 +368,16 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         ASSERT_TRUE(click_button(program, "Upload"));
         ASSERT_TRUE(
             program.settle_until([&] { return program.shows_text("Upload Outing to Cloud"); }));
+        // The dialog asks the cloud for the team's events to join the outing to.
+        ASSERT_TRUE(program.settle_until([&] {
+            return cloud.requests_to(cloud.api, "GET",
+                                     "/v1/events?limit=50&organizationId=org-1") == 1;
+        }));
         program.screenshot("cloud_4_upload_dialog");
+        ASSERT_TRUE(program.click_text("Please select"));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Spring Test Days"); }));
+        ASSERT_TRUE(program.click_text("Spring Test Days"));
+        program.settle();
         ASSERT_TRUE(click_button(program, "Upload", 1) || program.click_text("Upload"));
         ASSERT_TRUE(program.settle_until(
             [&] { return program.shows_text("Uploaded outing to Orsolt Cloud."); }));
@@ -376,6 +398,11 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         });
         ASSERT_NE(complete, completion.end());
         EXPECT_NE(complete->body.find("\\\"etag-1\\\""), std::string::npos) << complete->body;
+        const auto created = std::find_if(completion.begin(), completion.end(), [](const auto& r) {
+            return r.target == "/v1/outing-imports";
+        });
+        ASSERT_NE(created, completion.end());
+        EXPECT_NE(created->body.find(R"("eventId":"event-3")"), std::string::npos) << created->body;
     }
 
     // The next start restores the session from the keyring; signing out ends it.
