@@ -153,6 +153,15 @@ kui::AnyElement render_tabs(const OrsoltCloudEntity& cloud, const OrsoltCloud& s
                                s.set_tab(tab, cx);
                            })));
     }
+    if (state.account) {
+        strip.child(render_dialog_button(DialogButton{
+            .id = "cloud-reload-content",
+            .label = "Reload",
+            .style = ButtonKind::secondary,
+            .on_click =
+                on_cloud(cloud, [](OrsoltCloud& s, kui::Window&, auto& cx) { s.reload_tab(cx); }),
+            .tooltip = "Reload Orsolt Cloud tab content"}));
+    }
     return kui::into_any(std::move(strip));
 }
 

@@ -69,6 +69,23 @@ void OrsoltCloud::set_tab(CloudTab chosen, kui::Context<OrsoltCloud>& cx) {
     cx.notify();
 }
 
+void OrsoltCloud::reload_tab(kui::Context<OrsoltCloud>& cx) {
+    switch (tab) {
+        case CloudTab::track_definitions:
+        case CloudTab::laps:
+        case CloudTab::outings:
+            load_collection(static_cast<CollectionKind>(static_cast<std::uint8_t>(tab)), cx);
+            return;
+        case CloudTab::live_devices:
+            start_live_device_discovery(cx);
+            return;
+        case CloudTab::current_event:
+        case CloudTab::downloaded_content:
+            break;
+    }
+    cx.notify();
+}
+
 void OrsoltCloud::start_live_device_discovery(kui::Context<OrsoltCloud>& cx) {
     const auto team = team_in_view();
     if (!host || !account || !team) {

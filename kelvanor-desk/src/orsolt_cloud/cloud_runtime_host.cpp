@@ -57,8 +57,12 @@ CloudRuntimeHost::~CloudRuntimeHost() {
     {
         std::lock_guard lock(mutex_);
         closing_ = true;
-        // Queued jobs never started: their operations end with the program.
+        // Queued jobs never started: their operations end with the program. A running one stops
+        // at its next cancel check, leaving its destination as it was.
         jobs_.clear();
+        if (running_cancel_) {
+            running_cancel_->store(true);
+        }
     }
     wake_.notify_all();
     job_thread_.join();
@@ -106,8 +110,11 @@ void CloudRuntimeHost::run_jobs() {
             }
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            running_cancel_ = std::visit([](const auto& j) { return j.cancel; }, job);
         }
         std::visit([&](const auto& j) { run(j); }, job);
+        std::lock_guard lock(mutex_);
+        running_cancel_.reset();
     }
 }
 

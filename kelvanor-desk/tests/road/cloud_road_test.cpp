@@ -319,6 +319,11 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         program.screenshot("cloud_2_searched");
         program.key(Qt::Key_Backspace);
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Run 0"); }));
+        const std::string by_name = "/v1/outings?limit=50&organizationId=org-1&sort=name&order=asc";
+        const std::size_t asked = cloud.requests_to(cloud.api, "GET", by_name);
+        ASSERT_TRUE(click_button(program, "Reload"));
+        ASSERT_TRUE(program.settle_until(
+            [&] { return cloud.requests_to(cloud.api, "GET", by_name) == asked + 1; }));
 
         // A device publishing for the team is handed to the live view by its Add.
         std::vector<std::string> attached;

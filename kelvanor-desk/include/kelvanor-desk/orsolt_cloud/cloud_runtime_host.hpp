@@ -75,6 +75,7 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> jobs_;
+    CancelFlag running_cancel_;  // of the job running now, set when the runtime stops
     bool closing_ = false;
     std::thread job_thread_;
 };

@@ -255,6 +255,8 @@ class OrsoltCloud {
                          kui::Context<OrsoltCloud>& cx);
     // The search text of a collection changed: its first page is asked for again.
     void search_collection(CollectionKind kind, std::string text, kui::Context<OrsoltCloud>& cx);
+    // The tab's Reload: its collection's first page again, or a new live device search.
+    void reload_tab(kui::Context<OrsoltCloud>& cx);
     // Asks the cloud which devices publish live telemetry for the team in view now.
     void start_live_device_discovery(kui::Context<OrsoltCloud>& cx);
     // The same query with the next page's cursor; the page is appended.
