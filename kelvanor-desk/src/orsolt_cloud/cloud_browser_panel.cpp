@@ -447,6 +447,34 @@ kui::AnyElement render_live_devices(const OrsoltCloud& state, const kui::App& ap
     return kui::into_any(std::move(list));
 }
 
+kui::AnyElement render_current_events(const OrsoltCloud& state) {
+    if (!state.account) {
+        return render_cloud_message("No current event is cached for offline use.");
+    }
+    if (state.current_events.empty()) {
+        return render_cloud_message("There is no current event for this team.");
+    }
+    auto list = kui::div().flex().flex_col().gap(kui::px(8));
+    std::size_t index = 0;
+    for (const CachedCurrentEvent& event : state.current_events) {
+        auto card = kui::div()
+                        .id(kui::ElementId(kui::SharedString("cloud-current-event"), index++))
+                        .flex()
+                        .flex_col()
+                        .gap(kui::px(4))
+                        .p(kui::px(12))
+                        .rounded(kui::px(6))
+                        .bg(design::design_color("panel"));
+        card.child(label_text(event.detail.name, design::TypeRole::T1));
+        if (event.detail.ends_at) {
+            card.child(label_text("Ends " + format_cloud_timestamp(*event.detail.ends_at),
+                                  design::TypeRole::L2, "muted"));
+        }
+        list.child(std::move(card));
+    }
+    return kui::into_any(std::move(list));
+}
+
 kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                                   const kui::App& app) {
     if (!state.managed_downloads || state.managed_downloads->read(app).downloads.empty()) {
@@ -496,7 +524,7 @@ kui::AnyElement render_content(const OrsoltCloudEntity& cloud, const OrsoltCloud
         case CloudTab::current_event:
             break;
     }
-    return render_cloud_message("No current event.");
+    return render_current_events(state);
 }
 
 }  // namespace

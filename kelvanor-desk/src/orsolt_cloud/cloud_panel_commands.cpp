@@ -5,6 +5,8 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
+#include <ctime>
+
 namespace kelvanor::desk {
 namespace {
 
@@ -69,6 +71,26 @@ void OrsoltCloud::set_tab(CloudTab chosen, kui::Context<OrsoltCloud>& cx) {
     cx.notify();
 }
 
+void OrsoltCloud::load_current_events(kui::Context<OrsoltCloud>& cx) {
+    const auto team = team_in_view();
+    if (!host || !account || !team) {
+        return;
+    }
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    const telemetry::CalendarDate today{.year = utc.tm_year + 1900,
+                                        .month = static_cast<std::uint8_t>(utc.tm_mon + 1),
+                                        .day = static_cast<std::uint8_t>(utc.tm_mday)};
+    orsolt::api::ResourceQuery query;
+    query.organization_id = *team;
+    query.limit = event_list_page_size;
+    query.from = collection_day_bound(today, false);
+    current_events_query = {.team_id = *team};
+    host->session_loop().post(LoadEvents{.query = std::move(query)});
+    cx.notify();
+}
+
 void OrsoltCloud::reload_tab(kui::Context<OrsoltCloud>& cx) {
     switch (tab) {
         case CloudTab::track_definitions:
@@ -80,6 +102,8 @@ void OrsoltCloud::reload_tab(kui::Context<OrsoltCloud>& cx) {
             start_live_device_discovery(cx);
             return;
         case CloudTab::current_event:
+            load_current_events(cx);
+            return;
         case CloudTab::downloaded_content:
             break;
     }

@@ -103,6 +103,20 @@ void apply_live_devices(OrsoltCloud& cloud, const LiveDevicesFound& found) {
     cloud.live_devices_error.reset();
 }
 
+void apply_current_events(OrsoltCloud& cloud, const EventsLoaded& loaded) {
+    if (cloud.team_in_view() != loaded.team_id) {
+        return;  // a list of a team no longer in view
+    }
+    cloud.current_events.clear();
+    for (const auto& event : loaded.page.items) {
+        CachedCurrentEvent shown;
+        shown.detail = {.id = event.id, .name = event.name, .ends_at = event.ends_at};
+        cloud.current_events.push_back(std::move(shown));
+    }
+    cloud.current_events_cursor = loaded.page.next_cursor;
+    cloud.loading_more = false;
+}
+
 void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
                           kui::Context<OrsoltCloud>& cx) {
     if (const auto* session = std::get_if<CloudSessionEvent>(&event)) {
@@ -118,12 +132,15 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
                               CollectionKind::outings}) {
                 cloud.load_collection(kind, cx);
             }
+            cloud.load_current_events(cx);
         } else if (!cloud.account) {
             cloud.loaded = {};
         }
     } else if (const auto* catalog = std::get_if<CatalogEvent>(&event)) {
         if (const auto* page = std::get_if<CollectionLoaded>(catalog)) {
             apply_page(cloud, *page);
+        } else if (const auto* events = std::get_if<EventsLoaded>(catalog)) {
+            apply_current_events(cloud, *events);
         }
     } else if (const auto* found = std::get_if<LiveDevicesFound>(&event)) {
         apply_live_devices(cloud, *found);

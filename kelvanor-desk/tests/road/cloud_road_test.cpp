@@ -19,6 +19,7 @@
 
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -60,6 +61,17 @@ std::string lap_page_json() {
     page.items = {lap};
     page.revision = "rev-1";
     return json_of(page);
+}
+
+// The start of today (UTC), as the current events are asked from.
+std::string today_bound() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    // The query's colons travel percent-encoded.
+    std::strftime(text, sizeof text, "%Y-%m-%dT00%%3A00%%3A00.000Z", &utc);
+    return text;
 }
 
 std::string events_json() {
@@ -197,6 +209,8 @@ struct RoadCloud {
             {"DELETE /v1/connection", {TestReply{.status = 204}}},
             {"GET /v1/live-devices?organizationId=org-1", {json_reply(200, live_devices_json())}},
             {"GET /v1/events?limit=50&organizationId=org-1", {json_reply(200, events_json())}},
+            {"GET /v1/events?limit=100&organizationId=org-1&from=" + today_bound(),
+             {json_reply(200, events_json())}},
         };
     }
 
@@ -324,6 +338,9 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         ASSERT_TRUE(click_button(program, "Reload"));
         ASSERT_TRUE(program.settle_until(
             [&] { return cloud.requests_to(cloud.api, "GET", by_name) == asked + 1; }));
+
+        ASSERT_TRUE(click_button(program, "Current Event"));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Spring Test Days"); }));
 
         // A device publishing for the team is handed to the live view by its Add.
         std::vector<std::string> attached;

@@ -255,6 +255,8 @@ class OrsoltCloud {
                          kui::Context<OrsoltCloud>& cx);
     // The search text of a collection changed: its first page is asked for again.
     void search_collection(CollectionKind kind, std::string text, kui::Context<OrsoltCloud>& cx);
+    // Asks for the team's events that have not ended before today (UTC).
+    void load_current_events(kui::Context<OrsoltCloud>& cx);
     // The tab's Reload: its collection's first page again, or a new live device search.
     void reload_tab(kui::Context<OrsoltCloud>& cx);
     // Asks the cloud which devices publish live telemetry for the team in view now.
