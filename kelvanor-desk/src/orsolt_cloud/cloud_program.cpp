@@ -134,7 +134,14 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
             }
             cloud.load_current_events(cx);
         } else if (!cloud.account) {
+            // Nobody is signed in: nothing of the ended session stays on show.
             cloud.loaded = {};
+            cloud.current_events.clear();
+            cloud.current_events_cursor.reset();
+            cloud.live_devices.clear();
+            cloud.live_devices_error.reset();
+            ++cloud.discovery_generation;
+            cloud.discovery_running = false;
         }
     } else if (const auto* catalog = std::get_if<CatalogEvent>(&event)) {
         if (const auto* page = std::get_if<CollectionLoaded>(catalog)) {
