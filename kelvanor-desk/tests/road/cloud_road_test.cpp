@@ -360,11 +360,10 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
             program.settle_until([&] { return program.shows_text("Fastest of the morning"); }));
         EXPECT_TRUE(program.shows_text("1:38.765"));
         ASSERT_TRUE(click_button(program, "Import"));
-        const bool imported = program.settle_until([&] {
+        ASSERT_TRUE(program.settle_until([&] {
             return program.shows_text("Imported Lap Fastest of the morning") ||
                    program.shows_text("Create a new track");
-        });
-        ASSERT_TRUE(imported);
+        }));
         program.screenshot("cloud_3_lap_imported");
         if (program.shows_text("Create a new track")) {
             ASSERT_TRUE(program.click_text("Create a new track"));
@@ -380,7 +379,7 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         program.app().set_global(
             FileDialogs{.chooser = [&](const FileDialogRequest&, FileDialogAnswer reply,
                                        kui::App&) { reply({upload}); }});
-        if (!program.shows_text("Run 0")) {
+        if (!program.shows_text(cloud_panel_title)) {  // the track choice took the sheet
             ASSERT_TRUE(click_button(program, "Orsolt Cloud"));
             ASSERT_TRUE(
                 program.settle_until([&] { return program.shows_text(cloud_panel_title); }));
