@@ -38,6 +38,7 @@ std::size_t append_body(char* data, std::size_t size, std::size_t count, void* t
 struct ReplyHead {
     std::optional<std::string> content_type;
     std::optional<std::string> retry_after;
+    std::optional<std::string> etag;
 };
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -74,6 +75,8 @@ std::size_t read_head_line(char* data, std::size_t size, std::size_t count, void
             head->content_type = value;
         } else if (equal_ignoring_case(name, "Retry-After")) {
             head->retry_after = value;
+        } else if (equal_ignoring_case(name, "ETag")) {
+            head->etag = value;
         }
     }
     return size * count;
@@ -375,6 +378,7 @@ std::expected<HttpResponse, TransportError> HttpClient::send(const HttpRequest& 
     response.url = request.url;
     response.content_type = std::move(head.content_type);
     response.retry_after = std::move(head.retry_after);
+    response.etag = std::move(head.etag);
     response.body = std::move(body.text);
     return response;
 }

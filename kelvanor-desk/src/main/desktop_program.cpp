@@ -21,6 +21,7 @@
 #include "kelvanor-desk/main/program_logging.hpp"
 #include "kelvanor-desk/main/quit_signals.hpp"
 #include "kelvanor-desk/main/startup_timing.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/persistence/persistence_folders.hpp"
 #include "kelvanor-desk/persistence/preferences_writer.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
@@ -145,6 +146,7 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
     resume_last_workspace(app, window);
     activate_main_window_for_launch(launch.request, window, app);
     app.run();
+    stop_orsolt_cloud(app);       // a quit closes no window: the cloud's threads end here
     save_workspace_on_quit(app);  // the window may have been closed rather than quit
     quit_target.set(nullptr);
     receiver.reset();

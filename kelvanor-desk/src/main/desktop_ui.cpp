@@ -4,7 +4,9 @@
 #include "kelvanor-desk/components/pointer_held.hpp"
 #include "kelvanor-desk/dialogs/qt_file_chooser.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
+#include "kelvanor-desk/files_panel/load_file.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/page/add_dialogs.hpp"
 #include "kelvanor-desk/plot/plot_rows.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
@@ -27,6 +29,24 @@
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
+
+namespace {
+
+// The cloud runtime starts with the main window and stops when it closes; what the browser
+// imports opens in the files panel.
+void start_orsolt_cloud(kui::App& app, kui::WindowHandle main_window) {
+    install_orsolt_cloud(app, main_window, [](const DownloadedFileReady& ready, kui::App& a) {
+        // A track definition is a track file, which this road does not open.
+        if (ready.kind != telemetry::ManagedResourceKind::TrackDefinition) {
+            load_telemetry_file(a, ready.path);
+        }
+    });
+    (void)app.update_window(main_window, [](kui::Window& window, kui::App&) {
+        window.on_close([](kui::Window&, kui::App& a) { stop_orsolt_cloud(a); });
+    });  // the window has just opened
+}
+
+}  // namespace
 
 std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
                                                               PersistentStorage storage,
@@ -53,6 +73,7 @@ std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
     if (!opened) {
         return std::unexpected(opened.error().message);
     }
+    start_orsolt_cloud(app, *opened);
     return *opened;
 }
 

@@ -11,11 +11,12 @@ using orsolt::api::ApiError;
 using orsolt::api::FilterResourceKind;
 using orsolt::api::ResourceQuery;
 
-// The display text of a failed call, logged once as an error record.
+// The display text of a failed call, logged once as an error record that names only the
+// error's type: the text may quote what the cloud sent.
 std::string describe_cloud_error(const ApiError& error) {
-    std::string text = error.text();
-    telemetry::module_logger(cloud_runtime_log_target)->error("{}", text);
-    return text;
+    telemetry::module_logger(cloud_runtime_log_target)
+        ->error("Orsolt Cloud request failed (ApiError)");
+    return error.text();
 }
 
 // The call's value, or the text of why there is none.

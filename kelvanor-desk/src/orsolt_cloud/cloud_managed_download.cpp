@@ -73,7 +73,8 @@ auto authorised(CloudSession& session, Call call)
     }
     if (!*outcome) {
         const std::string text = outcome->error().text();
-        telemetry::module_logger(cloud_runtime_log_target)->error("{}", text);
+        telemetry::module_logger(cloud_runtime_log_target)
+            ->error("Orsolt Cloud request failed (ApiError)");
         return std::unexpected(text);
     }
     return std::move(**outcome);
@@ -234,7 +235,9 @@ std::expected<ManagedDownload, std::string> run_managed_download(
         fs::remove(staging, error);
         fs::remove(orsolt::api::transfer_part_path(staging), error);
         const std::string text = transferred.error().text();
-        telemetry::module_logger(cloud_runtime_log_target)->error("TransferError: {}", text);
+        // A storage address may carry its signature in the query: the log names only the type.
+        telemetry::module_logger(cloud_runtime_log_target)
+            ->error("Orsolt Cloud request failed (TransferError)");
         return std::unexpected(text);
     }
     if (cancelled()) {

@@ -284,7 +284,8 @@ TokenResult CloudSession::refresh_outcome(std::uint64_t generation, std::uint64_
             continue;
         }
         if (attempt == 3) {
-            telemetry::module_logger(cloud_session_log_target)->error("{}", failure.text());
+            telemetry::module_logger(cloud_session_log_target)
+                ->error("Orsolt Cloud request failed (DeviceAuthorizationError)");
             return std::unexpected(failure.text());
         }
         std::this_thread::sleep_for(refresh_retry_pause * attempt);

@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "kelvanor-platform/thread_name.hpp"
+#include "orsolt-api-client/api_client.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
@@ -45,16 +46,23 @@ std::uint64_t CloudSessionLoop::sign_in_counter() const {
     return sign_in_;
 }
 
+std::shared_ptr<CloudSession> CloudSessionLoop::current_session() const {
+    std::lock_guard lock(session_mutex_);
+    return session_;
+}
+
 bool CloudSessionLoop::new_session() {
     auto made = CloudSession::create(settings_);
     if (!made) {
         telemetry::module_logger(cloud_runtime_log_target)->error("{}", made.error());
-        session_.reset();
         loads_.reset();
+        std::lock_guard lock(session_mutex_);
+        session_.reset();
         return false;
     }
+    loads_ = std::make_unique<CloudCatalogLoads>(**made);
+    std::lock_guard lock(session_mutex_);
     session_ = std::move(*made);
-    loads_ = std::make_unique<CloudCatalogLoads>(*session_);
     return true;
 }
 
@@ -88,6 +96,38 @@ void CloudSessionLoop::run() {
     }
 }
 
+std::optional<std::string> CloudSessionLoop::find_live_devices(const LoadLiveDevices& search,
+                                                               std::uint64_t tag) {
+    auto listed = with_cloud_token(*session_, [&](const orsolt::api::ApiClient& client) {
+        return client.list_live_devices(search.organization_id);
+    });
+    LiveDevicesFound found{.organization_id = search.organization_id,
+                           .generation = search.generation,
+                           .devices = std::vector<application::LiveDevice>{}};
+    if (!listed) {
+        if (listed.error() == session_expired_message) {
+            return listed.error();  // the session ends as for any command
+        }
+        found.devices = std::unexpected(listed.error());
+    } else if (!*listed) {
+        telemetry::module_logger(cloud_runtime_log_target)
+            ->error("Orsolt Cloud request failed (ApiError)");
+        found.devices = std::unexpected(listed->error().text());
+    } else {
+        for (const auto& device : (*listed)->items) {
+            found.devices->push_back({.device_id = device.device_id,
+                                      .device_name = device.device_name,
+                                      .telemetry_stream_id = device.telemetry_stream_id,
+                                      .logical_session_id = device.logical_session_id,
+                                      .epoch_id = device.epoch_id,
+                                      .started_at = device.started_at,
+                                      .last_activity_at = device.last_activity_at});
+        }
+    }
+    post_event_(tag, std::move(found));
+    return std::nullopt;
+}
+
 void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
     if (!session_ && !new_session()) {
         post_event_(tag, CommandFailed{"Orsolt Cloud is not available in this build."});
@@ -110,6 +150,10 @@ void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
                 return sign_in(*session_, session_->generation(), controls_, session_sink);
             } else if constexpr (std::is_same_v<C, SignOut>) {
                 return std::nullopt;
+            } else if constexpr (std::is_same_v<C, ExpireSession>) {
+                return std::string(session_expired_message);
+            } else if constexpr (std::is_same_v<C, LoadLiveDevices>) {
+                return find_live_devices(c, tag);
             } else if constexpr (std::is_same_v<C, LoadEvents>) {
                 return loads_->load_events(std::move(c.query), catalog_sink);
             } else if constexpr (std::is_same_v<C, LoadEvent>) {

@@ -156,6 +156,13 @@ kui::AnyElement UploadView::render(kui::Window&, kui::Context<UploadView>&) {
     body.flex().flex_col().gap(kui::rems(design::design_geometry("field_gap")));
     if (team_field)
         body.child(kui::to_any_view(*team_field));
+    if (event_select) {
+        auto event = kui::div();
+        event.flex().flex_col().gap(kui::rems(design::design_geometry("field_gap")));
+        event.child(kui::text("Event"));
+        event.child(kui::to_any_view(*event_select));
+        body.child(std::move(event));
+    }
     return kui::into_any(std::move(body));
 }
 
@@ -199,6 +206,18 @@ bool confirm_files_upload_dialog(const FilesUploadDialogData& data, kui::App& ap
     const OrsoltCloud& state = cloud->read(app);
     if (!state.runtime)
         return false;
+    // The event picked in the search select is the outing's first further choice.
+    app.update(data.view, [&](UploadView& v, kui::Context<UploadView>&) {
+        if (!v.event_select || v.further_selects.empty())
+            return;
+        CloudSelect& event = v.further_selects[0];
+        event.options.clear();
+        event.selected.reset();
+        if (const auto& chosen = v.event_select->read(app).chosen()) {
+            event.options.push_back(*chosen);
+            event.selected = 0;
+        }
+    });
     const UploadView& view = data.view.read(app);
     std::uint64_t session = state.runtime->session_counter();
     std::optional<FilesUpload> upload = view.kind == upload_kind_laps

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
 
 namespace kelvanor::desk::root {
 namespace {
@@ -22,6 +25,16 @@ void set_open(kui::Window& window, kui::App& app, bool open) {
 float sheet_strip(const kui::Window& window, const kui::App& app) {
     const auto* theme = app.try_global<orsolt::ui::Theme>();
     return theme ? theme->sheet_top * window.rem_size() : 0.0F;
+}
+
+// The panel of the program's cloud state; an empty frame where the program runs without one.
+kui::AnyElement cloud_browser_content(kui::Window& window, kui::App& app) {
+    auto frame =
+        kui::div().id(kui::SharedString(std::string(cloud_browser_element_id))).size_full();
+    if (const auto cloud = orsolt_cloud_entity(app)) {
+        return kui::into_any(std::move(frame).child(render_cloud_panel(*cloud, window, app)));
+    }
+    return kui::into_any(std::move(frame));
 }
 
 }  // namespace
@@ -45,7 +58,7 @@ orsolt::ui::Sheet cloud_browser_sheet(orsolt::ui::Sheet sheet, kui::Window& wind
         .size(kui::px(geometry.height))
         .on_close(
             [](const kui::ClickEvent&, kui::Window& w, kui::App& a) { set_open(w, a, false); })
-        .child(kui::div().id(kui::SharedString(std::string(cloud_browser_element_id))).size_full());
+        .child(cloud_browser_content(window, app));
 }
 
 void toggle_cloud_browser(kui::Window& window, kui::App& app) {

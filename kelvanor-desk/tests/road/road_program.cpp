@@ -69,9 +69,11 @@ std::filesystem::path testdata(std::string_view relative) {
     return std::filesystem::path(KELVANOR_TESTDATA_DIR) / relative;
 }
 
-RoadProgram::RoadProgram(const ProgramHome& home)
+RoadProgram::RoadProgram(const ProgramHome& home, std::function<void(kui::App&)> before_open)
     : writer_([folder = home.persistence()] { return folder; }) {
     std::filesystem::create_directories(home.persistence());
+    if (before_open)
+        before_open(app());
     auto storage = PersistentStorage::load_from({.own = home.persistence()}, writer_);
     auto opened = open_desktop_ui(app(), std::move(storage), GlobalMapsConfig{});
     if (!opened) {

@@ -46,7 +46,9 @@ std::filesystem::path testdata(std::string_view relative);
 
 class RoadProgram {
   public:
-    explicit RoadProgram(const ProgramHome& home);
+    // `before_open` sets up the app as a test needs it (the cloud's address, for one) before the
+    // program's UI opens.
+    explicit RoadProgram(const ProgramHome& home, std::function<void(kui::App&)> before_open = {});
     // Ends as a person ends the program, by closing its main window: the program stores the
     // workspace and writes every preference.
     ~RoadProgram();

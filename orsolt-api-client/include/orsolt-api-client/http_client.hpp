@@ -57,6 +57,7 @@ struct HttpResponse {
     std::string url{};
     std::optional<std::string> content_type{};
     std::optional<std::string> retry_after{};
+    std::optional<std::string> etag{};  // what storage names an uploaded part by
     std::string body{};
 };
 

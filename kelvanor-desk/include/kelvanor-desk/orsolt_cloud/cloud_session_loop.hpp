@@ -9,6 +9,8 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session_commands.hpp"
 
+#include "kelvanor-application/jobs/cloud_catalog_requests.hpp"
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -41,13 +43,28 @@ struct LoadCollection {
     bool fresh = false;
     CollectionKind kind = CollectionKind::track_definitions;
 };
-using SessionCommand = std::variant<RestoreSession, SignIn, SignOut, LoadEvents, LoadEvent,
-                                    LoadEventResources, LoadCollection>;
+// A job found the session expired: it ends as an expired command's would.
+struct ExpireSession {};
+// The team's devices that publish live telemetry now; `generation` is the browser's search.
+struct LoadLiveDevices {
+    std::string organization_id;
+    std::uint64_t generation = 0;
+};
+using SessionCommand =
+    std::variant<RestoreSession, SignIn, SignOut, LoadEvents, LoadEvent, LoadEventResources,
+                 LoadCollection, ExpireSession, LoadLiveDevices>;
 
 struct CommandFailed {
     std::string text;
 };
-using SessionLoopEvent = std::variant<CloudSessionEvent, CatalogEvent, CommandFailed>;
+// The outcome of one live device search: the devices, or why there are none.
+struct LiveDevicesFound {
+    std::string organization_id;
+    std::uint64_t generation = 0;
+    std::expected<std::vector<application::LiveDevice>, std::string> devices;
+};
+using SessionLoopEvent =
+    std::variant<CloudSessionEvent, CatalogEvent, CommandFailed, LiveDevicesFound>;
 
 class CloudSessionLoop {
   public:
@@ -66,6 +83,9 @@ class CloudSessionLoop {
     void cancel_sign_in();
     // The sign-in that commands are posted under now: it moves on when a session ends.
     std::uint64_t sign_in_counter() const;
+    // The session the loop runs now, for jobs on other threads; a session that ends afterwards
+    // refuses their calls with the expired text. Null while none could be made.
+    std::shared_ptr<CloudSession> current_session() const;
 
   private:
     struct Tagged {
@@ -74,6 +94,7 @@ class CloudSessionLoop {
     };
     void run();
     void run_command(SessionCommand& command, std::uint64_t tag);
+    std::optional<std::string> find_live_devices(const LoadLiveDevices& search, std::uint64_t tag);
     // Ends the session: the tokens go, and the next sign-in gets a new session.
     void end_session();
     bool new_session();
@@ -81,7 +102,8 @@ class CloudSessionLoop {
     CloudSessionSettings settings_;
     SignInControls controls_;
     std::function<void(std::uint64_t, SessionLoopEvent)> post_event_;
-    std::shared_ptr<CloudSession> session_;  // only the loop's thread touches it
+    std::shared_ptr<CloudSession> session_;  // only the loop's thread changes it
+    mutable std::mutex session_mutex_;       // guards the pointer, for current_session
     std::unique_ptr<CloudCatalogLoads> loads_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;

@@ -4,12 +4,14 @@
 // collections and filters. Its operations run on the UI thread inside an update of the entity;
 // commands to the runtime are posted and never awaited.
 
+#include "kelvanor-desk/orsolt_cloud/cloud_collection_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_notifications.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_records.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session_commands.hpp"
 #include "kelvanor-desk/orsolt_cloud/collection_browse_state.hpp"
+#include "kelvanor-desk/orsolt_cloud/downloaded_file_ready.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_requests.hpp"
 
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,7 +35,26 @@
 namespace kelvanor::desk {
 
 class OrsoltCloud;
+class CloudRuntimeHost;
 using OrsoltCloudEntity = kui::Entity<OrsoltCloud>;
+
+// The tabs of the cloud browser, by their fixed numbers.
+enum class CloudTab : std::uint8_t {
+    track_definitions = 0,
+    laps = 1,
+    outings = 2,
+    current_event = 3,
+    live_devices = 4,
+    downloaded_content = 6
+};
+
+// What a collection's first page was asked with.
+struct CollectionQuery {
+    std::string team_id;
+    std::optional<std::string> search;
+    std::string sort;
+    bool descending = true;
+};
 
 // The runtime asked which of the detected laps an upload is to add.
 struct PendingLapChoice {
@@ -115,6 +137,10 @@ class OrsoltCloud {
 
     // ---- runtime and session ----
     std::shared_ptr<CloudRuntime> runtime;  // null when the runtime could not start
+    // The runtime's threads: the session loop and the job thread. Null in a state without them.
+    std::shared_ptr<CloudRuntimeHost> host;
+    // A browser sign-in runs: the panel shows its progress and no sign-in button.
+    bool signing_in = false;
     std::optional<CloudAccount> account;
     std::optional<std::string> switching_team_id;  // a team switch still loading
     bool signed_out = false;
@@ -135,9 +161,17 @@ class OrsoltCloud {
     std::optional<kui::Entity<TransfersRegistry>> transfers;
 
     // ---- browser ----
+    CloudTab tab = CloudTab::outings;
     std::array<CollectionBrowseState, collection_count> collections;
+    // What the cloud gave for each collection of the team in view, by kind.
+    std::array<CollectionRows, collection_count> loaded;
+    // The request that loaded each collection's first page, the last one posted per kind.
+    std::array<std::optional<CollectionQuery>, collection_count> last_queries;
+    // Running imports by operation id: what the finished download is announced as.
+    std::map<std::uint64_t, ManagedDownloadRequest> running_downloads;
     std::uint64_t discovery_generation = 0;
     std::vector<LiveDevice> live_devices;
+    std::optional<std::string> live_devices_error;
     std::optional<std::chrono::steady_clock::time_point> discovery_started_at;
     bool discovery_running = false;
     std::optional<std::string> chosen_current_event;
@@ -206,6 +240,33 @@ class OrsoltCloud {
                            kui::Context<OrsoltCloud>& cx);
     void start_files_upload(FilesUpload upload, kui::Context<OrsoltCloud>& cx);
     std::optional<OutingDialogData> outing_dialog_data() const;
+
+    // ---- the panel's commands ----
+    // Starts the browser sign-in; its code and outcome come back as session events.
+    void sign_in(kui::Context<OrsoltCloud>& cx);
+    void cancel_sign_in(kui::Context<OrsoltCloud>& cx);
+    void sign_out(kui::Context<OrsoltCloud>& cx);
+    void set_tab(CloudTab tab, kui::Context<OrsoltCloud>& cx);
+    // Asks for the first page of the collection, with the tab's sort, replacing the rows shown.
+    void load_collection(CollectionKind kind, kui::Context<OrsoltCloud>& cx);
+    // A click on a sortable header: the same column flips its direction, another sorts in its
+    // first direction; the first page is asked for again.
+    void sort_collection(CollectionKind kind, const CollectionColumn& column,
+                         kui::Context<OrsoltCloud>& cx);
+    // The search text of a collection changed: its first page is asked for again.
+    void search_collection(CollectionKind kind, std::string text, kui::Context<OrsoltCloud>& cx);
+    // Asks for the team's events that have not ended before today (UTC).
+    void load_current_events(kui::Context<OrsoltCloud>& cx);
+    // The tab's Reload: its collection's first page again, or a new live device search.
+    void reload_tab(kui::Context<OrsoltCloud>& cx);
+    // Asks the cloud which devices publish live telemetry for the team in view now.
+    void start_live_device_discovery(kui::Context<OrsoltCloud>& cx);
+    // The same query with the next page's cursor; the page is appended.
+    void load_more(CollectionKind kind, kui::Context<OrsoltCloud>& cx);
+    // Opens the local copy when it exists, else downloads the resource into the managed folder.
+    void import_cloud_resource(const CloudResourceRow& row, kui::Context<OrsoltCloud>& cx);
+    // The download request of a row for the signed-in user and the team in view.
+    std::optional<ManagedDownloadRequest> download_request_of(const CloudResourceRow& row) const;
 
     // ---- operation notifications ----
     std::string operation_label(std::uint64_t id, std::string default_label) const;

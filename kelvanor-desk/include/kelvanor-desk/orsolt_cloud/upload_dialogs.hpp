@@ -5,6 +5,9 @@
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_select_field.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+#include "kelvanor-desk/orsolt_cloud/upload_search_select.hpp"
+
+#include "ui-framework/task.hpp"
 
 #include <memory>
 #include <optional>
@@ -50,6 +53,9 @@ class UploadView {
     CloudSelect team_select;
     std::optional<kui::Entity<CloudSelectField>> team_field;  // draws team_select
     std::vector<CloudSelect> further_selects;
+    // The outing's event, its choices loaded from the cloud while the dialog is open.
+    std::optional<kui::Entity<UploadSearchSelect>> event_select;
+    std::optional<kui::Task<void>> event_load;
     std::uint64_t session_counter = 0;
 
     kui::AnyElement render(kui::Window& window, kui::Context<UploadView>& cx);

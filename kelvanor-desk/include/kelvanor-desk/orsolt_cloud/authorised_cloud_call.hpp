@@ -1,0 +1,34 @@
+#pragma once
+// One cloud API call of a runtime job by the session's token rules (a fresh token, one more try
+// after a refresh when the cloud refused it), its failure turned into the text the user sees.
+// The log names only the error's type: the text may quote what the cloud sent.
+
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
+
+#include "orsolt-api-client/api_client.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+#include <expected>
+#include <string>
+#include <utility>
+
+namespace kelvanor::desk {
+
+template <typename Call>
+auto authorised_cloud_call(CloudSession& session, Call call) -> std::expected<
+    typename decltype(call(std::declval<const orsolt::api::ApiClient&>()))::value_type,
+    std::string> {
+    auto outcome = with_cloud_token(session, call);
+    if (!outcome) {
+        return std::unexpected(outcome.error());
+    }
+    if (!*outcome) {
+        telemetry::module_logger(cloud_runtime_log_target)
+            ->error("Orsolt Cloud request failed (ApiError)");
+        return std::unexpected(outcome->error().text());
+    }
+    return std::move(**outcome);
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,83 @@
+#pragma once
+// The cloud runtime as the program runs it: the session loop (sign-in, sign-out, catalog loads)
+// on its thread, and a job thread that runs downloads and uploads one at a time with the
+// session the loop holds at the time. It is the cloud state's command channel; every result
+// comes back through `post`, called on the runtime's threads, for the UI thread to apply.
+
+#include "kelvanor-desk/orsolt_cloud/cloud_managed_download.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_outing_upload.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime_settings.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_session_loop.hpp"
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <variant>
+
+namespace kelvanor::desk {
+
+// What a job reports, by the operation id the cloud state gave it.
+struct JobProgress {
+    std::uint64_t operation = 0;
+    std::string text;
+    std::uint16_t per_mille = 0;
+};
+struct DownloadFinished {
+    std::uint64_t operation = 0;
+    ManagedDownload download;
+};
+struct OutingUploaded {
+    std::uint64_t operation = 0;
+    UploadedOuting outing;
+};
+struct JobFailed {
+    std::uint64_t operation = 0;
+    std::string text;
+    bool cancelled = false;
+    bool upload = false;
+};
+using CloudJobEvent = std::variant<JobProgress, DownloadFinished, OutingUploaded, JobFailed>;
+
+struct SessionReport {
+    std::uint64_t sign_in = 0;
+    SessionLoopEvent event;
+};
+using CloudRuntimeReport = std::variant<SessionReport, CloudJobEvent>;
+
+class CloudRuntimeHost final : public CloudCommandChannel {
+  public:
+    CloudRuntimeHost(CloudRuntimeSettings settings, SignInControls controls,
+                     std::function<void(CloudRuntimeReport)> post);
+    ~CloudRuntimeHost() override;
+    CloudRuntimeHost(const CloudRuntimeHost&) = delete;
+    CloudRuntimeHost& operator=(const CloudRuntimeHost&) = delete;
+
+    CloudSessionLoop& session_loop() { return *loop_; }
+    // Downloads and uploads go to the job thread; the rest is not a job of this runtime.
+    bool post(TaggedCloudCommand command) override;
+
+  private:
+    using Job = std::variant<StartManagedDownload, StartFilesUpload>;
+    void run_jobs();
+    void run(const StartManagedDownload& job);
+    void run(const StartFilesUpload& job);
+    void report_failure(JobFailed failed);
+
+    CloudRuntimeSettings settings_;
+    std::function<void(CloudRuntimeReport)> post_;
+    std::shared_ptr<const orsolt::api::HttpClient> transfer_client_;
+    std::unique_ptr<CloudSessionLoop> loop_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    CancelFlag running_cancel_;  // of the job running now, set when the runtime stops
+    bool closing_ = false;
+    std::thread job_thread_;
+};
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,36 @@
+#pragma once
+// One page of the choices an upload dialog offers (events, sessions, cars, track definitions and
+// the like), asked of the cloud for one kind of choice through the session's token rules. The
+// choices come back in the cloud's order, unchanged; a failure says whether trying again can
+// help.
+
+#include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
+
+#include "orsolt-api-client/records/option_lists.hpp"
+#include "orsolt-api-client/resource_query.hpp"
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvanor::desk {
+
+struct UploadOptionsPage {
+    std::vector<orsolt::api::records::UploadOption> items;
+    std::optional<std::string> next_cursor;
+};
+
+struct UploadOptionsFailure {
+    std::string message;
+    std::optional<long> status;
+    // Trying again with the same session cannot help (an ended session, 400, 401, 403, 409).
+    bool terminal = false;
+};
+
+// "filter_event" lists the team's events, "track_definition" its track definitions, and any
+// other selection (compared byte for byte) asks the cloud's upload options of that selection.
+std::expected<UploadOptionsPage, UploadOptionsFailure> fetch_upload_options(
+    CloudSession& session, const orsolt::api::ResourceQuery& query, const std::string& selection);
+
+}  // namespace kelvanor::desk

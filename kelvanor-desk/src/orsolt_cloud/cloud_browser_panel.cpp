@@ -1,0 +1,549 @@
+#include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
+
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
+#include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+#include "kelvanor-desk/state/file_dialogs.hpp"
+
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/input/input_element.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+
+#include "ui-framework/accessibility.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/uniform_list.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace design = orsolt::ui::design;
+
+constexpr float action_column_px = 174;
+constexpr float row_height_px = 36;
+
+struct TabEntry {
+    CloudTab tab;
+    const char* label;
+};
+constexpr TabEntry tab_strip[] = {{CloudTab::current_event, "Current Event"},
+                                  {CloudTab::live_devices, "Live Devices"},
+                                  {CloudTab::track_definitions, "Track Definitions"},
+                                  {CloudTab::laps, "Laps"},
+                                  {CloudTab::outings, "Outings"},
+                                  {CloudTab::downloaded_content, "Downloaded Content"}};
+
+const char* kind_text(ManagedResourceKind kind) {
+    switch (kind) {
+        case ManagedResourceKind::TrackDefinition:
+            return "TrackDefinition";
+        case ManagedResourceKind::Lap:
+            return "Lap";
+        case ManagedResourceKind::Outing:
+            break;
+    }
+    return "Outing";
+}
+
+kui::AnyElement label_text(std::string text, design::TypeRole role, const char* colour = nullptr) {
+    auto box = kui::div().role(kui::AccessRole::label).aria_label(kui::SharedString(text));
+    if (colour) {
+        box.text_color(design::design_color(colour));
+    }
+    // The type role's font settings refine the text's box in place.
+    design::apply_type_spec(std::move(box), role);
+    return kui::into_any(std::move(box).whitespace_nowrap().text_ellipsis().overflow_hidden().child(
+        kui::text(kui::SharedString(std::move(text)))));
+}
+
+// A click that runs `act` on the cloud state in an update.
+template <class F>
+kui::ClickHandler on_cloud(const OrsoltCloudEntity& cloud, F act) {
+    return [weak = cloud.downgrade(), act](const kui::ClickEvent&, kui::Window& window,
+                                           kui::App& app) {
+        (void)app.update(weak, [&](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) {
+            act(state, window, cx);
+        });  // a cloud state that is gone has nothing to do
+    };
+}
+
+kui::AnyElement button(std::string id, std::string text, ButtonKind kind, bool disabled,
+                       kui::ClickHandler click) {
+    return render_dialog_button(DialogButton{.id = std::move(id),
+                                             .label = std::move(text),
+                                             .style = kind,
+                                             .disabled = disabled,
+                                             .on_click = std::move(click)});
+}
+
+// ---- the account row ----
+
+kui::AnyElement render_account(const OrsoltCloudEntity& cloud, const OrsoltCloud& state) {
+    auto row = kui::div().flex().flex_row().items_center().gap(kui::px(8));
+    if (state.account) {
+        return kui::into_any(
+            std::move(row)
+                .child(
+                    kui::div()
+                        .id("cloud-user-name")
+                        .child(label_text(state.account->user.display_name, design::TypeRole::T1)))
+                .child(button("cloud-sign-out", "Sign out", ButtonKind::secondary, false,
+                              on_cloud(cloud, [](OrsoltCloud& s, kui::Window&, auto& cx) {
+                                  s.sign_out(cx);
+                              }))));
+    }
+    if (state.signing_in) {
+        if (state.authorization_pending) {
+            row.child(label_text("Enter code", design::TypeRole::L2, "muted"))
+                .child(kui::div()
+                           .id("cloud-user-code")
+                           .child(label_text(state.authorization_pending->user_code,
+                                             design::TypeRole::H2)))
+                .child(label_text("at " + state.authorization_pending->verification_uri,
+                                  design::TypeRole::L2, "muted"));
+        }
+        return kui::into_any(std::move(row).child(button(
+            "cloud-cancel-sign-in", "Cancel", ButtonKind::secondary, false,
+            on_cloud(cloud,
+                     [](OrsoltCloud& s, kui::Window&, auto& cx) { s.cancel_sign_in(cx); }))));
+    }
+    return kui::into_any(std::move(row).child(
+        button("cloud-sign-in", "Sign in", ButtonKind::primary, !state.host,
+               on_cloud(cloud, [](OrsoltCloud& s, kui::Window&, auto& cx) { s.sign_in(cx); }))));
+}
+
+kui::AnyElement render_header(const OrsoltCloudEntity& cloud, const OrsoltCloud& state) {
+    auto title = kui::div()
+                     .flex()
+                     .flex_col()
+                     .gap(kui::px(4))
+                     .child(label_text(cloud_panel_title, design::TypeRole::H2));
+    if (state.account) {
+        if (const OrganizationRef* team =
+                find_team(state.account->teams, state.team_in_view().value_or(""))) {
+            title.child(kui::div()
+                            .id("cloud-team-name")
+                            .child(label_text(team->name, design::TypeRole::T1)));
+        }
+    }
+    if (state.status_text) {
+        title.child(kui::div()
+                        .id("cloud-status")
+                        .child(label_text(*state.status_text, design::TypeRole::L2, "muted")));
+    }
+    return kui::into_any(kui::div()
+                             .flex()
+                             .flex_row()
+                             .justify_between()
+                             .items_start()
+                             .w_full()
+                             .child(std::move(title))
+                             .child(render_account(cloud, state)));
+}
+
+kui::AnyElement render_tabs(const OrsoltCloudEntity& cloud, const OrsoltCloud& state) {
+    auto strip = kui::div().flex().flex_row().gap(kui::px(4)).items_center();
+    for (const TabEntry& entry : tab_strip) {
+        const CloudTab tab = entry.tab;
+        strip.child(button(std::string("cloud-tab-") + entry.label, entry.label,
+                           state.tab == tab ? ButtonKind::primary : ButtonKind::secondary, false,
+                           on_cloud(cloud, [tab](OrsoltCloud& s, kui::Window&, auto& cx) {
+                               s.set_tab(tab, cx);
+                           })));
+    }
+    if (state.account) {
+        strip.child(render_dialog_button(DialogButton{
+            .id = "cloud-reload-content",
+            .label = "Reload",
+            .style = ButtonKind::secondary,
+            .on_click =
+                on_cloud(cloud, [](OrsoltCloud& s, kui::Window&, auto& cx) { s.reload_tab(cx); }),
+            .tooltip = "Reload Orsolt Cloud tab content"}));
+    }
+    return kui::into_any(std::move(strip));
+}
+
+// ---- the collection tables ----
+
+kui::AnyElement cell(std::string text, float width_px) {
+    return kui::into_any(kui::div()
+                             .w(kui::px(width_px))
+                             .flex_none()
+                             .px(kui::px(8))
+                             .overflow_hidden()
+                             .child(label_text(std::move(text), design::TypeRole::L2)));
+}
+
+kui::AnyElement render_header_cell(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                   CollectionKind kind, const CollectionColumn& column) {
+    auto box = kui::div().w(kui::px(column.width_px)).flex_none().px(kui::px(8));
+    if (!column.sort_key) {
+        box.child(label_text(column.label, design::TypeRole::L1, "muted"));
+        return kui::into_any(std::move(box));
+    }
+    const CollectionBrowseState& browse = state.collections[static_cast<std::size_t>(kind)];
+    const bool active = browse.sort_key == column.sort_key;
+    std::string shown = column.label;
+    if (active) {
+        shown += browse.sort_descending ? " \u2193" : " \u2191";
+    }
+    box.id(kui::SharedString(std::string("cloud-sort-") + column.label))
+        .role(kui::AccessRole::button)
+        .aria_label(kui::SharedString(column.label))
+        .cursor_pointer()
+        .child(label_text(std::move(shown), design::TypeRole::L1, active ? nullptr : "muted"))
+        .on_click(on_cloud(cloud, [kind, column](OrsoltCloud& s, kui::Window&, auto& cx) {
+            s.sort_collection(kind, column, cx);
+        }));
+    return kui::into_any(std::move(box));
+}
+
+kui::AnyElement render_header_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                  CollectionKind kind, kui::AnyElement trailing) {
+    auto row = kui::div()
+                   .flex()
+                   .flex_row()
+                   .items_center()
+                   .h(kui::px(row_height_px))
+                   .bg(design::design_color("panel"));
+    const auto resource_kind = static_cast<ManagedResourceKind>(static_cast<std::uint8_t>(kind));
+    for (const CollectionColumn& column : collection_columns(resource_kind)) {
+        row.child(render_header_cell(cloud, state, kind, column));
+    }
+    return kui::into_any(
+        std::move(row).child(kui::div().w(kui::px(action_column_px)).child(std::move(trailing))));
+}
+
+// The search field of a collection, kept with the window: each change asks for the first page
+// that matches.
+struct CollectionSearch {
+    kui::Entity<orsolt::ui::InputState> input;
+    kui::Subscription edits;
+};
+
+kui::AnyElement render_search(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                              CollectionKind kind, kui::Window& window, kui::App& app) {
+    const CollectionBrowseState& browse = state.collections[static_cast<std::size_t>(kind)];
+    const auto id =
+        kui::ElementId(kui::SharedString("cloud-search"), static_cast<std::size_t>(kind));
+    auto& search = window.element_state<std::shared_ptr<CollectionSearch>>(id, [&] {
+        auto input =
+            app.new_entity<orsolt::ui::InputState>([&](kui::Context<orsolt::ui::InputState>& cx) {
+                return orsolt::ui::InputState::make(window, cx)
+                    .placeholder(browse.search.placeholder)
+                    .default_value(browse.search.text);
+            });
+        auto edits = app.subscribe<orsolt::ui::InputEvent>(
+            input,
+            [weak = cloud.downgrade(), kind](const kui::Entity<orsolt::ui::InputState>& from,
+                                             const orsolt::ui::InputEvent& event, kui::App& a) {
+                if (event.kind != orsolt::ui::InputEvent::Kind::change) {
+                    return;
+                }
+                std::string text = from.read(a).text();
+                (void)a.update(weak, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
+                    s.search_collection(kind, std::move(text), cx);
+                });  // a cloud state that is gone searches nothing
+            });
+        return std::make_shared<CollectionSearch>(
+            CollectionSearch{.input = std::move(input), .edits = std::move(edits)});
+    });
+    return kui::into_any(kui::div()
+                             .id(kui::SharedString(std::string("cloud-search-") +
+                                                   std::to_string(static_cast<int>(kind))))
+                             .w(kui::px(320))
+                             .child(orsolt::ui::Input(search->input)
+                                        .style(kui::StyleRefinement{}.w_full())
+                                        .render(window, app)));
+}
+
+// The operation that downloads `key` now, if one does.
+std::optional<std::uint64_t> running_download_of(const OrsoltCloud& state,
+                                                 const ManagedResourceKey& key) {
+    for (const auto& [id, request] : state.running_downloads) {
+        if (request.key == key) {
+            return id;
+        }
+    }
+    return std::nullopt;
+}
+
+// A running import's stage and share done, with its Cancel.
+kui::AnyElement render_download_progress(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                         const std::string& prefix, std::uint64_t operation) {
+    std::string stage = "Preparing...";
+    float percent = 0;
+    bool cancelling = false;
+    if (const auto shown = state.operation_notifications.find(operation);
+        shown != state.operation_notifications.end()) {
+        stage = shown->second.content.shown_message();
+        percent = shown->second.content.shown_progress();
+        if (const auto* progress = std::get_if<CloudProgress>(&shown->second.content.state)) {
+            cancelling = progress->cancel_requested;
+        }
+    }
+    const auto running = state.running_uploads.find(operation);
+    cancelling = cancelling || (running != state.running_uploads.end() && running->second->load());
+    return kui::into_any(
+        kui::div()
+            .flex()
+            .flex_row()
+            .items_center()
+            .gap(kui::px(8))
+            .child(
+                kui::div()
+                    .id(kui::SharedString(prefix + "-progress-status"))
+                    .w(kui::px(90))
+                    .child(label_text(stage + " " + std::to_string(static_cast<int>(percent)) + "%",
+                                      design::TypeRole::L2, "muted")))
+            .child(button(prefix + "-cancel-download", "Cancel", ButtonKind::secondary, cancelling,
+                          on_cloud(cloud, [operation](OrsoltCloud& s, kui::Window&, auto& cx) {
+                              s.cancel_upload(operation, cx);
+                              cx.notify();
+                          }))));
+}
+
+kui::AnyElement render_import_cell(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                   const CloudResourceRow& row) {
+    const std::string prefix = std::string("cloud-import-") + kind_text(row.kind);
+    const auto request = state.download_request_of(row);
+    if (!request) {
+        return button(prefix + "-unavailable", "Import", ButtonKind::secondary, true, {});
+    }
+    if (const auto running = running_download_of(state, request->key)) {
+        return render_download_progress(cloud, state, prefix + "-" + row.id, *running);
+    }
+    return button(prefix + "-" + row.id, "Import", ButtonKind::secondary, false,
+                  on_cloud(cloud, [row](OrsoltCloud& s, kui::Window&, auto& cx) {
+                      s.import_cloud_resource(row, cx);
+                  }));
+}
+
+kui::AnyElement render_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                           const CloudResourceRow& row, std::size_t index) {
+    const auto& columns = collection_columns(row.kind);
+    auto line = kui::div()
+                    .id(kui::ElementId(kui::SharedString("cloud-collection-row"), index))
+                    .flex()
+                    .flex_row()
+                    .items_center()
+                    .h(kui::px(row_height_px))
+                    .bg(design::design_color(index % 2 == 0 ? "table_stripe" : "panel"));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        line.child(cell(i < row.cells.size() ? row.cells[i] : "", columns[i].width_px));
+    }
+    return kui::into_any(std::move(line).child(
+        kui::div().w(kui::px(action_column_px)).child(render_import_cell(cloud, state, row))));
+}
+
+// Picks a telemetry file and asks for the upload's team and target.
+void pick_outing_file(kui::WeakEntity<OrsoltCloud> cloud, kui::WindowHandle window, kui::App& app) {
+    choose_files(
+        data_file_dialog(),
+        [cloud, window, &app](std::vector<std::filesystem::path> chosen) {
+            if (chosen.empty()) {
+                return;  // the dialog was cancelled
+            }
+            (void)app.update_window(window, [&](kui::Window& w, kui::App& a) {
+                (void)a.update(cloud, [&](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) {
+                    state.confirm_file_upload(upload_kind_outing, chosen.front(), {}, std::nullopt,
+                                              w, cx);
+                });
+            });  // a closed window or a gone cloud state takes no upload
+        },
+        app);
+}
+
+kui::AnyElement upload_outing_button(const OrsoltCloudEntity& cloud, const OrsoltCloud& state) {
+    return button(
+        "cloud-upload-outing", "Upload", ButtonKind::secondary, !state.upload_ready(),
+        [weak = cloud.downgrade()](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
+            pick_outing_file(weak, window.handle(), app);
+        });
+}
+
+kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                  CollectionKind kind, kui::Window& window, kui::App& app) {
+    const CollectionRows& loaded = state.loaded[static_cast<std::size_t>(kind)];
+    const auto resource_kind = static_cast<ManagedResourceKind>(static_cast<std::uint8_t>(kind));
+    kui::AnyElement trailing = kind == CollectionKind::outings ? upload_outing_button(cloud, state)
+                                                               : kui::into_any(kui::div());
+    const std::string body_id = std::string("cloud-table-body-") + kind_text(resource_kind);
+    kui::AnyElement body;
+    if (loaded.rows.empty()) {
+        body = render_cloud_message(loaded.loading ? "Loading\u2026"
+                                                   : "Nothing to show for this team.");
+    } else {
+        // Only the rows in view are built: a team's list may hold thousands.
+        auto list = kui::uniform_list(
+            kui::SharedString(body_id), loaded.rows.size(),
+            [cloud, kind](std::size_t start, std::size_t end, kui::Window&, kui::App& a) {
+                const OrsoltCloud& now = cloud.read(a);
+                const auto& rows = now.loaded[static_cast<std::size_t>(kind)].rows;
+                std::vector<kui::AnyElement> items;
+                for (std::size_t i = start; i < end && i < rows.size(); ++i) {
+                    items.push_back(render_row(cloud, now, rows[i], i));
+                }
+                return items;
+            });
+        list.w_full().flex_grow().min_h(kui::px(0));
+        body = kui::into_any(std::move(list));
+    }
+    auto table = kui::div()
+                     .flex()
+                     .flex_col()
+                     .size_full()
+                     .child(render_search(cloud, state, kind, window, app))
+                     .child(render_header_row(cloud, state, kind, std::move(trailing)))
+                     .child(std::move(body));
+    if (loaded.next_cursor) {
+        table.child(
+            kui::div()
+                .flex()
+                .justify_center()
+                .py(kui::px(8))
+                .child(button(std::string("cloud-load-more-") + kind_text(resource_kind),
+                              "Load more", ButtonKind::secondary, false,
+                              on_cloud(cloud, [kind](OrsoltCloud& s, kui::Window&, auto& cx) {
+                                  s.load_more(kind, cx);
+                              }))));
+    }
+    return kui::into_any(std::move(table));
+}
+
+// ---- the other tabs ----
+
+kui::AnyElement render_live_devices(const OrsoltCloud& state, const kui::App& app) {
+    if (state.live_devices.empty()) {
+        if (state.live_devices_error) {
+            return render_cloud_message(*state.live_devices_error);
+        }
+        return render_cloud_message(state.discovery_running
+                                        ? "Looking for live devices\u2026"
+                                        : "No live devices are publishing for this team.");
+    }
+    const auto* hook = app.try_global<LiveAttachHook>();
+    auto list = kui::div().flex().flex_col().gap(kui::px(4));
+    for (const LiveDevice& device : state.live_devices) {
+        const std::string team = state.team_in_view().value_or("");
+        list.child(
+            kui::div()
+                .flex()
+                .flex_row()
+                .items_center()
+                .gap(kui::px(8))
+                .child(cell(device.device_name, 300))
+                .child(button("add-live-" + device.telemetry_stream_id, "Add",
+                              ButtonKind::secondary, !hook || !hook->begin_live_attach,
+                              [device, team](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                                  if (const auto* h = a.try_global<LiveAttachHook>();
+                                      h && h->begin_live_attach) {
+                                      h->begin_live_attach(device, team, a);
+                                  }
+                              })));
+    }
+    return kui::into_any(std::move(list));
+}
+
+kui::AnyElement render_current_events(const OrsoltCloud& state) {
+    if (!state.account) {
+        return render_cloud_message("No current event is cached for offline use.");
+    }
+    if (state.current_events.empty()) {
+        return render_cloud_message("There is no current event for this team.");
+    }
+    auto list = kui::div().flex().flex_col().gap(kui::px(8));
+    std::size_t index = 0;
+    for (const CachedCurrentEvent& event : state.current_events) {
+        auto card = kui::div()
+                        .id(kui::ElementId(kui::SharedString("cloud-current-event"), index++))
+                        .flex()
+                        .flex_col()
+                        .gap(kui::px(4))
+                        .p(kui::px(12))
+                        .rounded(kui::px(6))
+                        .bg(design::design_color("panel"));
+        card.child(label_text(event.detail.name, design::TypeRole::T1));
+        if (event.detail.ends_at) {
+            card.child(label_text("Ends " + format_cloud_timestamp(*event.detail.ends_at),
+                                  design::TypeRole::L2, "muted"));
+        }
+        list.child(std::move(card));
+    }
+    return kui::into_any(std::move(list));
+}
+
+kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                  const kui::App& app) {
+    if (!state.managed_downloads || state.managed_downloads->read(app).downloads.empty()) {
+        return render_cloud_message("No content has been downloaded yet.");
+    }
+    auto list = kui::div().flex().flex_col();
+    std::size_t index = 0;
+    for (const ManagedDownload& download : state.managed_downloads->read(app).downloads) {
+        list.child(
+            kui::div()
+                .id(kui::ElementId(kui::SharedString("downloaded-content-row"), index++))
+                .flex()
+                .flex_row()
+                .items_center()
+                .h(kui::px(row_height_px))
+                .child(cell(kind_text(download.key.kind), 120))
+                .child(cell(download.name, 180))
+                .child(cell(download.user_name, 125))
+                .child(cell(download.team_name, 125))
+                .child(cell(format_cloud_timestamp(download.imported_at), 175))
+                .child(cell(format_byte_size(download.size_bytes), 100))
+                .child(button("delete-download", "Delete Locally", ButtonKind::secondary, false,
+                              on_cloud(cloud, [key = download.key](OrsoltCloud& s,
+                                                                   kui::Window& window, auto& cx) {
+                                  s.confirm_delete_download(key, window, cx);
+                              }))));
+    }
+    return kui::into_any(std::move(list));
+}
+
+kui::AnyElement render_content(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                               kui::Window& window, kui::App& app) {
+    switch (state.tab) {
+        case CloudTab::track_definitions:
+        case CloudTab::laps:
+        case CloudTab::outings:
+            if (!state.account) {
+                return render_cloud_message("Sign in to browse your team's Orsolt Cloud content.");
+            }
+            return render_collection(
+                cloud, state, static_cast<CollectionKind>(static_cast<std::uint8_t>(state.tab)),
+                window, app);
+        case CloudTab::live_devices:
+            return render_live_devices(state, app);
+        case CloudTab::downloaded_content:
+            return render_downloaded(cloud, state, app);
+        case CloudTab::current_event:
+            break;
+    }
+    return render_current_events(state);
+}
+
+}  // namespace
+
+kui::AnyElement render_cloud_panel(const OrsoltCloudEntity& cloud, kui::Window& window,
+                                   kui::App& app) {
+    const OrsoltCloud& state = cloud.read(app);
+    return kui::into_any(kui::div()
+                             .flex()
+                             .flex_col()
+                             .gap(kui::px(12))
+                             .p(kui::px(16))
+                             .size_full()
+                             .child(render_header(cloud, state))
+                             .child(render_tabs(cloud, state))
+                             .child(kui::div()
+                                        .flex_grow()
+                                        .min_h(kui::px(0))
+                                        .child(render_content(cloud, state, window, app))));
+}
+
+}  // namespace kelvanor::desk

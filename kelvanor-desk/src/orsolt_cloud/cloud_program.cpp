@@ -1,0 +1,342 @@
+#include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
+
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
+#include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+
+#include "kelvanor-desk/persistence/persistence_folders.hpp"
+#include "kelvanor-desk/state/managed_download_folder.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+#include <mutex>
+
+namespace kelvanor::desk {
+namespace {
+
+// Hands the runtime's reports to the UI thread while the UI takes them.
+struct ReportMailbox {
+    std::mutex mutex;
+    kui::ForegroundExecutor* executor = nullptr;
+    std::function<void(CloudRuntimeReport)> deliver;
+
+    void post(CloudRuntimeReport report) {
+        std::lock_guard lock(mutex);
+        if (!executor) {
+            return;  // the UI has stopped taking reports
+        }
+        executor->post(
+            [this, report = std::move(report)]() mutable { deliver(std::move(report)); });
+    }
+    void close() {
+        std::lock_guard lock(mutex);
+        executor = nullptr;
+    }
+};
+
+struct CloudProgramParts {
+    std::shared_ptr<ReportMailbox> mailbox;
+};
+
+const char* kind_label(ManagedResourceKind kind) {
+    switch (kind) {
+        case ManagedResourceKind::TrackDefinition:
+            return "Track Definition";
+        case ManagedResourceKind::Lap:
+            return "Lap";
+        case ManagedResourceKind::Outing:
+            break;
+    }
+    return "Outing";
+}
+
+void end_operation(OrsoltCloud& cloud, std::uint64_t id) {
+    cloud.running_uploads.erase(id);
+    std::erase(cloud.upload_queue, id);
+    cloud.running_downloads.erase(id);
+}
+
+void clear_in_progress(ManagedDownloads& store, const ManagedResourceKey& key) {
+    for (std::size_t i = 0; i < store.in_progress.size(); ++i) {
+        if (store.in_progress[i] == key) {
+            store.in_progress.erase(store.in_progress.begin() + static_cast<std::ptrdiff_t>(i));
+            if (i < store.in_progress_status.size()) {
+                store.in_progress_status.erase(store.in_progress_status.begin() +
+                                               static_cast<std::ptrdiff_t>(i));
+            }
+            return;
+        }
+    }
+}
+
+void apply_page(OrsoltCloud& cloud, const CollectionLoaded& loaded) {
+    if (cloud.team_in_view() != loaded.organization_id) {
+        return;  // a page of a team no longer in view
+    }
+    CollectionRows& rows = cloud.loaded[static_cast<std::size_t>(loaded.list.kind)];
+    if (loaded.fresh) {
+        rows.rows.clear();
+    }
+    std::visit(
+        [&](const auto& page) {
+            for (const auto& item : page.items) {
+                rows.rows.push_back(collection_row(item));
+            }
+            rows.next_cursor = page.next_cursor;
+        },
+        loaded.list.page);
+    rows.loading = false;
+}
+
+// A search that the browser has moved on from, or of another team, changes nothing.
+void apply_live_devices(OrsoltCloud& cloud, const LiveDevicesFound& found) {
+    if (found.generation != cloud.discovery_generation ||
+        cloud.team_in_view() != found.organization_id) {
+        return;
+    }
+    cloud.discovery_running = false;
+    if (!found.devices) {
+        cloud.live_devices_error = found.devices.error();
+        return;
+    }
+    telemetry::module_logger("kelvanor_desk::orsolt_cloud")
+        ->info("Live device discovery returned {} accessible publishers", found.devices->size());
+    cloud.live_devices = *found.devices;
+    cloud.live_devices_error.reset();
+}
+
+void apply_current_events(OrsoltCloud& cloud, const EventsLoaded& loaded) {
+    if (cloud.team_in_view() != loaded.team_id) {
+        return;  // a list of a team no longer in view
+    }
+    cloud.current_events.clear();
+    for (const auto& event : loaded.page.items) {
+        CachedCurrentEvent shown;
+        shown.detail = {.id = event.id, .name = event.name, .ends_at = event.ends_at};
+        cloud.current_events.push_back(std::move(shown));
+    }
+    cloud.current_events_cursor = loaded.page.next_cursor;
+    cloud.loading_more = false;
+}
+
+void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
+                          kui::Context<OrsoltCloud>& cx) {
+    if (const auto* session = std::get_if<CloudSessionEvent>(&event)) {
+        apply_session_event(cloud, *session);
+        const bool still_signing_in = std::holds_alternative<SessionStatusText>(*session) ||
+                                      std::holds_alternative<AuthorizationPending>(*session);
+        if (!still_signing_in) {
+            cloud.signing_in = false;
+        }
+        if (std::holds_alternative<SessionSignedIn>(*session)) {
+            cloud.loaded = {};
+            for (auto kind : {CollectionKind::track_definitions, CollectionKind::laps,
+                              CollectionKind::outings}) {
+                cloud.load_collection(kind, cx);
+            }
+            cloud.load_current_events(cx);
+        } else if (!cloud.account) {
+            // Nobody is signed in: nothing of the ended session stays on show.
+            cloud.loaded = {};
+            cloud.current_events.clear();
+            cloud.current_events_cursor.reset();
+            cloud.live_devices.clear();
+            cloud.live_devices_error.reset();
+            ++cloud.discovery_generation;
+            cloud.discovery_running = false;
+        }
+    } else if (const auto* catalog = std::get_if<CatalogEvent>(&event)) {
+        if (const auto* page = std::get_if<CollectionLoaded>(catalog)) {
+            apply_page(cloud, *page);
+        } else if (const auto* events = std::get_if<EventsLoaded>(catalog)) {
+            apply_current_events(cloud, *events);
+        }
+    } else if (const auto* found = std::get_if<LiveDevicesFound>(&event)) {
+        apply_live_devices(cloud, *found);
+    } else if (const auto* failed = std::get_if<CommandFailed>(&event)) {
+        for (auto& rows : cloud.loaded) {
+            rows.loading = false;
+        }
+        cloud.notify_outcome(orsolt::ui::NotificationKind::Error, failed->text, cx.app());
+    }
+}
+
+void apply_download(OrsoltCloud& cloud, const DownloadFinished& done,
+                    kui::Context<OrsoltCloud>& cx) {
+    const auto request = cloud.running_downloads.find(done.operation);
+    const std::string name =
+        request != cloud.running_downloads.end() ? request->second.name : done.download.name;
+    end_operation(cloud, done.operation);
+    std::optional<std::filesystem::path> path;
+    if (cloud.managed_downloads) {
+        cx.app().update(*cloud.managed_downloads,
+                        [&](ManagedDownloads& store, kui::Context<ManagedDownloads>& mcx) {
+                            clear_in_progress(store, done.download.key);
+                            store.remove(done.download.key);
+                            store.downloads.push_back(done.download);
+                            path = store.local_path(done.download);
+                            mcx.notify();
+                        });
+    }
+    cloud.available_downloads.insert(done.download.key);
+    cloud.show_operation_status(
+        done.operation,
+        {CloudOutcome{
+            .kind = orsolt::ui::NotificationKind::Success,
+            .label = name,
+            .message = std::string("Imported ") + kind_label(done.download.key.kind) + " " + name}},
+        cx);
+    if (path) {
+        cx.emit(DownloadedFileReady{.path = *path, .kind = done.download.key.kind});
+    }
+}
+
+void apply_job_failure(OrsoltCloud& cloud, const JobFailed& failed, kui::Context<OrsoltCloud>& cx) {
+    const auto request = cloud.running_downloads.find(failed.operation);
+    if (request != cloud.running_downloads.end() && cloud.managed_downloads) {
+        cx.app().update(*cloud.managed_downloads,
+                        [&](ManagedDownloads& store, kui::Context<ManagedDownloads>& mcx) {
+                            clear_in_progress(store, request->second.key);
+                            mcx.notify();
+                        });
+    }
+    const std::string label = cloud.operation_label(failed.operation, "Orsolt Cloud");
+    end_operation(cloud, failed.operation);
+    cloud.show_operation_status(
+        failed.operation,
+        {CloudOutcome{.kind = failed.cancelled ? orsolt::ui::NotificationKind::Info
+                                               : orsolt::ui::NotificationKind::Error,
+                      .label = label,
+                      .message = failed.text}},
+        cx);
+}
+
+void apply_job_report(OrsoltCloud& cloud, const CloudJobEvent& event,
+                      kui::Context<OrsoltCloud>& cx) {
+    std::visit(
+        [&](const auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, JobProgress>) {
+                const std::string label = cloud.operation_label(e.operation, "Orsolt Cloud");
+                cloud.show_operation_status(
+                    e.operation,
+                    {CloudProgress{.label = label,
+                                   .message = e.text,
+                                   .progress = static_cast<float>(e.per_mille) / 10.0F}},
+                    cx);
+            } else if constexpr (std::is_same_v<E, DownloadFinished>) {
+                apply_download(cloud, e, cx);
+            } else if constexpr (std::is_same_v<E, OutingUploaded>) {
+                const std::string label = cloud.operation_label(e.operation, "Outing");
+                end_operation(cloud, e.operation);
+                cloud.status_text.reset();
+                cloud.show_operation_status(
+                    e.operation,
+                    {CloudOutcome{.kind = orsolt::ui::NotificationKind::Success,
+                                  .label = label,
+                                  .message = e.outing.message}},
+                    cx);
+                cloud.load_collection(CollectionKind::outings, cx);
+            } else {
+                apply_job_failure(cloud, e, cx);
+            }
+        },
+        event);
+}
+
+// Applies one report of the runtime to the cloud state, on the UI thread.
+void apply_runtime_report(OrsoltCloud& cloud, CloudRuntimeReport report,
+                          kui::Context<OrsoltCloud>& cx) {
+    if (auto* session = std::get_if<SessionReport>(&report)) {
+        apply_session_report(cloud, session->event, cx);
+    } else {
+        apply_job_report(cloud, std::get<CloudJobEvent>(report), cx);
+    }
+    cx.notify();
+}
+
+}  // namespace
+
+CloudProgramSettings default_cloud_program_settings() {
+    CloudProgramSettings settings;
+    settings.runtime.session = {
+        .api_base_url = production_api_url,
+        .sign_in_base_url = std::string(production_api_url) + "desktop-auth/",
+        .client_id = "",
+        .ca_file = std::nullopt};
+    settings.runtime.downloads_folder =
+        managed_downloads_folder(application_data_folder(), instance_identity());
+    settings.runtime.transfer_journal_folder = application_data_folder();
+    std::error_code error;
+    settings.runtime.temp_folder = std::filesystem::temp_directory_path(error);
+    settings.open_url = open_authorization_url;
+    return settings;
+}
+
+void install_orsolt_cloud(kui::App& app, kui::WindowHandle notification_window,
+                          OpenDownloadedFile open) {
+    const CloudProgramSettings* given = app.try_global<CloudProgramSettings>();
+    const CloudProgramSettings settings = given ? *given : default_cloud_program_settings();
+    auto mailbox = std::make_shared<ReportMailbox>();
+    mailbox->executor = &app.foreground();
+    SignInControls controls;
+    controls.open_url = settings.open_url;
+    if (settings.poll_wait) {
+        controls.wait = settings.poll_wait;
+    }
+    auto store = app.new_entity_with(ManagedDownloads{.folder = settings.runtime.downloads_folder,
+                                                      .downloads = {},
+                                                      .cached_scopes = {},
+                                                      .in_progress = {},
+                                                      .in_progress_status = {}});
+    auto host = std::make_shared<CloudRuntimeHost>(
+        settings.runtime, controls,
+        [mailbox](CloudRuntimeReport report) { mailbox->post(std::move(report)); });
+    OrsoltCloud state;
+    state.runtime = std::make_shared<CloudRuntime>(
+        credential_account_for(settings.runtime.session.api_base_url), host);
+    state.host = host;
+    state.managed_downloads = store;
+    state.status_text = "Connecting to Orsolt Cloud\u2026";
+    state.notification_window = notification_window;
+    OrsoltCloudEntity entity = app.new_entity_with(std::move(state));
+    mailbox->deliver = [&app, weak = entity.downgrade()](CloudRuntimeReport report) {
+        (void)app.update(weak, [&](OrsoltCloud& cloud, kui::Context<OrsoltCloud>& cx) {
+            apply_runtime_report(cloud, std::move(report), cx);
+        });  // a cloud state that is gone takes no reports
+    };
+    if (open) {
+        app.subscribe<DownloadedFileReady>(
+               entity,
+               [open = std::move(open)](const OrsoltCloudEntity&, const DownloadedFileReady& ready,
+                                        kui::App& a) { open(ready, a); })
+            .detach();  // as long as the program runs
+    }
+    app.set_global(OrsoltCloudGlobal{entity});
+    app.set_global(CloudProgramParts{mailbox});
+    host->session_loop().post(RestoreSession{});
+}
+
+void stop_orsolt_cloud(kui::App& app) {
+    if (const auto* parts = app.try_global<CloudProgramParts>()) {
+        parts->mailbox->close();
+    }
+    const auto entity = orsolt_cloud_entity(app);
+    if (!entity) {
+        return;
+    }
+    std::shared_ptr<CloudRuntimeHost> host;
+    app.update(*entity, [&](OrsoltCloud& cloud, kui::Context<OrsoltCloud>&) {
+        host = std::move(cloud.host);
+        cloud.runtime.reset();
+    });
+    host.reset();  // joins the runtime's threads
+}
+
+std::optional<OrsoltCloudEntity> orsolt_cloud_entity(const kui::App& app) {
+    const auto* global = app.try_global<OrsoltCloudGlobal>();
+    if (!global) {
+        return std::nullopt;
+    }
+    return global->entity;
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,184 @@
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
+
+#include "kelvanor-desk/orsolt_cloud/cloud_start_up_cleanup.hpp"
+
+#include "kelvanor-platform/thread_name.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+constexpr const char* only_outing_files_message =
+    "Only outing files can be uploaded from the cloud browser in this version.";
+
+std::shared_ptr<const orsolt::api::HttpClient> make_transfer_client(
+    const CloudSessionSettings& settings) {
+    auto client_settings = orsolt::api::cloud_http_client_builder();
+    client_settings.ca_file = settings.ca_file;
+    auto built = orsolt::api::build_http_client(std::move(client_settings));
+    if (!built) {
+        telemetry::module_logger(cloud_runtime_log_target)->error("{}", built.error());
+        return nullptr;
+    }
+    return *built;
+}
+
+std::optional<std::string> choice(const std::vector<std::optional<std::string>>& choices,
+                                  std::size_t index) {
+    if (index >= choices.size() || !choices[index] || choices[index]->empty()) {
+        return std::nullopt;
+    }
+    return choices[index];
+}
+
+ImportUploadPace upload_pace(const CloudJobPace& pace) {
+    return {.parts = {.retry_pause = pace.part_retry_pause},
+            .waits = {.job_interval = pace.job_poll_interval,
+                      .import_interval = pace.import_poll_interval,
+                      .limit = pace.wait_limit}};
+}
+
+}  // namespace
+
+CloudRuntimeHost::CloudRuntimeHost(CloudRuntimeSettings settings, SignInControls controls,
+                                   std::function<void(CloudRuntimeReport)> post)
+    : settings_(std::move(settings)),
+      post_(std::move(post)),
+      transfer_client_(make_transfer_client(settings_.session)) {
+    loop_ = std::make_unique<CloudSessionLoop>(
+        settings_.session, std::move(controls),
+        [this](std::uint64_t sign_in, SessionLoopEvent event) {
+            post_(SessionReport{.sign_in = sign_in, .event = std::move(event)});
+        });
+    job_thread_ = std::thread([this] { run_jobs(); });
+}
+
+CloudRuntimeHost::~CloudRuntimeHost() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+        // Queued jobs never started: their operations end with the program. A running one stops
+        // at its next cancel check, leaving its destination as it was.
+        jobs_.clear();
+        if (running_cancel_) {
+            running_cancel_->store(true);
+        }
+    }
+    wake_.notify_all();
+    job_thread_.join();
+    loop_.reset();
+}
+
+bool CloudRuntimeHost::post(TaggedCloudCommand command) {
+    std::optional<Job> job;
+    if (auto* download = std::get_if<StartManagedDownload>(&command.command)) {
+        job = std::move(*download);
+    } else if (auto* upload = std::get_if<StartFilesUpload>(&command.command)) {
+        job = std::move(*upload);
+    }
+    std::lock_guard lock(mutex_);
+    if (closing_) {
+        return false;
+    }
+    if (job) {
+        jobs_.push_back(std::move(*job));
+        wake_.notify_all();
+    }
+    return true;
+}
+
+void CloudRuntimeHost::report_failure(JobFailed failed) {
+    // An expired session ends for every part of the program, as an expired command's does.
+    if (failed.text == session_expired_message) {
+        loop_->post(ExpireSession{});
+    }
+    post_(CloudJobEvent(std::move(failed)));
+}
+
+void CloudRuntimeHost::run_jobs() {
+    platform::set_current_thread_name("cloud-jobs");
+    if (!settings_.transfer_journal_folder.empty() || !settings_.temp_folder.empty()) {
+        clean_obsolete_transfer_state(settings_.transfer_journal_folder, settings_.temp_folder);
+    }
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return closing_ || !jobs_.empty(); });
+            if (closing_) {
+                return;
+            }
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+            running_cancel_ = std::visit([](const auto& j) { return j.cancel; }, job);
+        }
+        std::visit([&](const auto& j) { run(j); }, job);
+        std::lock_guard lock(mutex_);
+        running_cancel_.reset();
+    }
+}
+
+void CloudRuntimeHost::run(const StartManagedDownload& job) {
+    const std::uint64_t id = job.operation_id;
+    auto session = loop_->current_session();
+    if (!session || !transfer_client_) {
+        report_failure({.operation = id, .text = session_expired_message});
+        return;
+    }
+    auto done = run_managed_download(
+        *session, *transfer_client_, settings_.downloads_folder, job.request, job.cancel,
+        [&](ManagedDownloadProgress p) {
+            post_(CloudJobEvent(JobProgress{.operation = id,
+                                            .text = std::move(p.text),
+                                            .per_mille = static_cast<std::uint16_t>(p.per_mille)}));
+        });
+    if (!done) {
+        report_failure({.operation = id,
+                        .text = done.error(),
+                        .cancelled = done.error() == download_cancelled_message});
+        return;
+    }
+    post_(CloudJobEvent(DownloadFinished{.operation = id, .download = std::move(*done)}));
+}
+
+void CloudRuntimeHost::run(const StartFilesUpload& job) {
+    const std::uint64_t id = job.upload_id;
+    const auto fail = [&](std::string text) {
+        const bool cancelled = text == upload_cancelled_message;
+        report_failure(
+            {.operation = id, .text = std::move(text), .cancelled = cancelled, .upload = true});
+    };
+    const auto* file = std::get_if<FileUploadRequest>(&job.upload.request);
+    if (job.upload.kind != upload_kind_outing || !file) {
+        fail(only_outing_files_message);
+        return;
+    }
+    auto session = loop_->current_session();
+    if (!session || !transfer_client_) {
+        fail(session_expired_message);
+        return;
+    }
+    const OutingUpload upload{.data_file = file->data_file,
+                              .team_id = job.upload.team.id,
+                              .event_id = choice(job.upload.choices, 0),
+                              .session_id = choice(job.upload.choices, 1),
+                              .car_id = choice(job.upload.choices, 2),
+                              .display_name = std::nullopt};
+    const auto report = [&](std::string text, std::uint16_t per_mille) {
+        post_(CloudJobEvent(
+            JobProgress{.operation = id, .text = std::move(text), .per_mille = per_mille}));
+    };
+    OutingUploadSinks sinks{
+        .transfer = {.bytes = [&](ByteProgress p) { report(std::move(p.label), p.per_mille); },
+                     .jobs = [&](CloudJobProgress p) { report(std::move(p.text), p.per_mille); }},
+        .status = [&](std::string text) { report(std::move(text), 100); }};
+    auto uploaded = run_outing_upload(*session, *transfer_client_, upload, job.cancel, sinks,
+                                      upload_pace(settings_.pace));
+    if (!uploaded) {
+        fail(uploaded.error());
+        return;
+    }
+    post_(CloudJobEvent(OutingUploaded{.operation = id, .outing = std::move(*uploaded)}));
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/orsolt_cloud/cloud_multipart_transfer.hpp"
+#include "orsolt_cloud/upload_server.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using testing::completion_json;
+using testing::etag_reply;
+using testing::json_reply;
+using testing::part_ticket_json;
+using testing::session_json;
+using testing::TestReply;
+
+constexpr PartTransferPace quick{.retry_pause = std::chrono::milliseconds(1)};
+
+class MultipartTransfer : public testing::UploadTest {
+  protected:
+    UploadItem item_of(const std::filesystem::path& path) {
+        auto described = describe_upload_file("x", path, nullptr, 0, 1000, {});
+        EXPECT_TRUE(described.has_value());
+        return {.path = path,
+                .descriptor = *described,
+                .completion_key = "key-1",
+                .display_name = std::nullopt};
+    }
+    std::vector<orsolt::api::testing::RecordedRequest> of(const testing::CloudTestServer& server,
+                                                          const std::string& method) {
+        std::vector<orsolt::api::testing::RecordedRequest> out;
+        for (auto& request : server.requests())
+            if (request.method == method)
+                out.push_back(request);
+        return out;
+    }
+};
+
+TEST_F(MultipartTransfer, SendsOnlyThePartsTheSessionLacksAndCompletesWithAllInOrder) {
+    testing::CloudTestServer storage(
+        {{"PUT /p1", {etag_reply("\"e1\"")}}, {"PUT /p3", {etag_reply("\"e3\"")}}});
+    testing::CloudTestServer api(
+        {{"POST /v1/upload-sessions",
+          {json_reply(201,
+                      session_json(4, 3, R"({"partNumber":2,"etag":"\"e2\"","sizeBytes":4})"))}},
+         {"POST /v1/upload-sessions/us-1/parts/1/ticket",
+          {json_reply(200, part_ticket_json(storage.url("p1")))}},
+         {"POST /v1/upload-sessions/us-1/parts/3/ticket",
+          {json_reply(200, part_ticket_json(storage.url("p3")))}},
+         {"POST /v1/upload-sessions/us-1/complete", {json_reply(200, completion_json("queued"))}}});
+    auto session = signed_in(api);
+    const auto item = item_of(file_with("0123456789"));
+    auto done = upload_file_in_parts(*session, *transfer_client(), "imp-1", item, nullptr, 300, 700,
+                                     {}, quick);
+    ASSERT_TRUE(done.has_value()) << done.error();
+    const auto puts = of(storage, "PUT");
+    ASSERT_EQ(puts.size(), 2U);
+    EXPECT_EQ(puts[0].body, "0123");
+    EXPECT_EQ(puts[1].body, "89");
+    EXPECT_EQ(puts[0].headers.at("x-part"), "1");
+    EXPECT_FALSE(puts[0].headers.contains("authorization"));
+    const auto completion = api.requests().back();
+    EXPECT_EQ(completion.headers.at("idempotency-key"), "key-1");
+    const auto first = completion.body.find("\\\"e1\\\"");
+    const auto second = completion.body.find("\\\"e2\\\"");
+    const auto third = completion.body.find("\\\"e3\\\"");
+    EXPECT_TRUE(first < second && second < third) << completion.body;
+    EXPECT_NE(completion.body.find(item.descriptor.sha256), std::string::npos);
+}
+
+TEST_F(MultipartTransfer, ABadTicketFailsThreeAttemptsEachWithAFreshTicket) {
+    struct Case {
+        const char* name;
+        std::string ticket_method;
+        std::string ticket_headers;
+        TestReply storage_reply;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"not a method", "SEND", "{}", etag_reply("\"e\""), invalid_part_method_message},
+        {"a line feed in a header", "PUT", R"({"x-part":"a\nb"})", etag_reply("\"e\""),
+         invalid_part_header_value_message},
+        {"no entity tag", "PUT", "{}", TestReply{.status = 200}, unconfirmed_part_message},
+        {"an entity tag beyond ASCII", "PUT", "{}", etag_reply("\"\xC3\xA9\""),
+         unconfirmed_part_message},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::CloudTestServer storage({{"PUT /p1", {c.storage_reply}}});
+        testing::CloudTestServer api(
+            {{"POST /v1/upload-sessions", {json_reply(201, session_json(8, 1))}},
+             {"POST /v1/upload-sessions/us-1/parts/1/ticket",
+              {json_reply(
+                  200, part_ticket_json(storage.url("p1"), c.ticket_method, c.ticket_headers))}}});
+        auto session = signed_in(api);
+        auto done = upload_file_in_parts(*session, *transfer_client(), "imp-1",
+                                         item_of(file_with("abc")), nullptr, 0, 1000, {}, quick);
+        ASSERT_FALSE(done.has_value());
+        EXPECT_EQ(done.error(), c.text);
+        EXPECT_EQ(of(api, "POST").size(), 4U) << "the session and three tickets";
+    }
+}
+
+TEST_F(MultipartTransfer, ARefusedTicketOrAStorageRefusalEndsTheTransfer) {
+    testing::CloudTestServer storage({{"PUT /p1", {TestReply{.status = 403, .body = "no"}}}});
+    testing::CloudTestServer api(
+        {{"POST /v1/upload-sessions", {json_reply(201, session_json(8, 1))}},
+         {"POST /v1/upload-sessions/us-1/parts/1/ticket",
+          {orsolt::api::testing::problem_reply(
+               409, R"({"type":"about:blank","title":"Conflict","status":409,"code":"closed",)"
+                    R"("detail":"The upload session is closed.","requestId":"r"})"),
+           json_reply(200, part_ticket_json(storage.url("p1")))}}});
+    auto session = signed_in(api);
+    const auto item = item_of(file_with("abc"));
+    auto refused = upload_file_in_parts(*session, *transfer_client(), "imp-1", item, nullptr, 0,
+                                        1000, {}, quick);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "The upload session is closed.");
+    EXPECT_TRUE(of(storage, "PUT").empty()) << "a refused ticket is not retried";
+
+    auto forbidden = upload_file_in_parts(*session, *transfer_client(), "imp-1", item, nullptr, 0,
+                                          1000, {}, quick);
+    ASSERT_FALSE(forbidden.has_value());
+    EXPECT_NE(forbidden.error().find("403"), std::string::npos) << forbidden.error();
+    EXPECT_EQ(of(storage, "PUT").size(), 3U);
+}
+
+TEST_F(MultipartTransfer, ACancelledUploadSendsNothing) {
+    testing::CloudTestServer api({});
+    auto session = signed_in(api);
+    auto cancel = std::make_shared<std::atomic<bool>>(true);
+    auto done = upload_file_in_parts(*session, *transfer_client(), "imp-1",
+                                     item_of(file_with("abc")), cancel, 0, 1000, {}, quick);
+    ASSERT_FALSE(done.has_value());
+    EXPECT_EQ(done.error(), upload_cancelled_message);
+    EXPECT_TRUE(api.requests().empty());
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
+#include "orsolt_cloud/upload_server.hpp"
+#include "support/sign_in_fixtures.hpp"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace kelvanor::desk {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CloudTestServer;
+using testing::json_reply;
+using testing::TestReply;
+
+const std::string me_json =
+    R"({"user":{"id":"u-1","email":"ann@example.com","displayName":"Ann"},)"
+    R"("connection":{"clientId":"kelvanor-desktop","scopes":[],"connectedAt":"",)"
+    R"("lastUsedAt":""},"organizations":[{"id":"org-1","name":"Team"}],)"
+    R"("uploadOrganizations":[]})";
+
+const std::string lap_bytes(300'000, 'l');
+
+std::string lap_detail_json() {
+    return R"({"lap":{"id":"lap-1","organization":{"id":"org-1","name":"Team"},"name":"Lap",)"
+           R"("tags":[],"recordedAt":"","state":"ready","sectors":[],"createdAt":"",)"
+           R"("updatedAt":"","access":{"tier":"team","capabilities":[],"sources":[]}},)"
+           R"("artifacts":[{"id":"a-1","kind":"telemetrySource","state":"ready",)"
+           R"("fileName":"lap.ibt","contentType":"x"}]})";
+}
+
+std::string ticket_json(const CloudTestServer& storage) {
+    return R"({"url":")" + storage.url("files/lap-1") +
+           R"(","method":"GET","headers":{},"expiresAt":"","fileName":"lap.ibt",)"
+           R"("contentType":"x","sizeBytes":)" +
+           std::to_string(lap_bytes.size()) + "}";
+}
+
+// The runtime's reports as the UI thread would receive them.
+class Reports {
+  public:
+    void add(CloudRuntimeReport report) {
+        std::lock_guard lock(mutex_);
+        reports_.push_back(std::move(report));
+        arrived_.notify_all();
+    }
+    // Waits for a report that `wanted` accepts; false after ten seconds.
+    template <typename F>
+    bool wait_for(F wanted) {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(
+            lock, 10s, [&] { return std::any_of(reports_.begin(), reports_.end(), wanted); });
+    }
+    template <typename E>
+    std::vector<E> jobs() {
+        std::lock_guard lock(mutex_);
+        std::vector<E> out;
+        for (const auto& report : reports_)
+            if (const auto* job = std::get_if<CloudJobEvent>(&report))
+                if (const auto* e = std::get_if<E>(job))
+                    out.push_back(*e);
+        return out;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<CloudRuntimeReport> reports_;
+};
+
+template <typename E>
+bool is_session(const CloudRuntimeReport& report) {
+    const auto* session = std::get_if<SessionReport>(&report);
+    const auto* event = session ? std::get_if<CloudSessionEvent>(&session->event) : nullptr;
+    return event && std::holds_alternative<E>(*event);
+}
+
+template <typename E>
+bool is_job(const CloudRuntimeReport& report) {
+    const auto* job = std::get_if<CloudJobEvent>(&report);
+    return job && std::holds_alternative<E>(*job);
+}
+
+class CloudRuntimeHostTest : public testing::UploadTest {
+  protected:
+    std::unique_ptr<CloudRuntimeHost> signed_in_host(const CloudTestServer& api, Reports& reports) {
+        CloudRuntimeSettings settings{
+            .session = {.api_base_url = api.url(),
+                        .sign_in_base_url = api.url("auth/"),
+                        .client_id = "kelvanor-desktop",
+                        .ca_file = orsolt::api::testing::test_certificates().authority},
+            .downloads_folder = folder_.path() / "downloads",
+            .transfer_journal_folder = {},
+            .temp_folder = {},
+            .pace = {}};
+        SignInControls controls;
+        controls.open_url = [](const std::string&) {};
+        controls.wait = [](std::chrono::seconds) {};
+        auto host = std::make_unique<CloudRuntimeHost>(
+            settings, controls, [&](CloudRuntimeReport report) { reports.add(std::move(report)); });
+        host->session_loop().post(SignIn{});
+        EXPECT_TRUE(reports.wait_for(is_session<SessionSignedIn>));
+        return host;
+    }
+    static TaggedCloudCommand download(std::uint64_t id, CancelFlag cancel) {
+        return {
+            .session = 0,
+            .command = StartManagedDownload{.operation_id = id,
+                                            .request = {.key = {.environment = "custom:1.2",
+                                                                .user_id = "u-1",
+                                                                .team_id = "org-1",
+                                                                .kind = ManagedResourceKind::Lap,
+                                                                .resource_id = "lap-1"},
+                                                        .user_name = "Ann",
+                                                        .team_name = "Team",
+                                                        .name = "Lap"},
+                                            .cancel = std::move(cancel)}};
+    }
+    std::map<std::string, std::vector<TestReply>> routes(const CloudTestServer& storage,
+                                                         std::vector<TestReply> lap_replies) {
+        using namespace orsolt::api::testing;
+        return {{device_route, {json_reply(200, device_authorization_json(1))}},
+                {token_route,
+                 {token_reply("access-1", "refresh-1"), oauth_error_reply("invalid_grant")}},
+                {"GET /v1/me", {json_reply(200, me_json)}},
+                {"GET /v1/laps/lap-1", std::move(lap_replies)},
+                {"POST /v1/laps/lap-1/artifacts/a-1/download-ticket",
+                 {json_reply(200, ticket_json(storage))}}};
+    }
+    std::size_t files_under(const std::filesystem::path& folder) {
+        std::size_t count = 0;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+            count += entry.is_regular_file();
+        return count;
+    }
+};
+
+TEST_F(CloudRuntimeHostTest, ACutOrCancelledDownloadIsReportedAndLeavesNoFile) {
+    CloudTestServer storage(
+        {{"GET /files/lap-1", {TestReply{.status = 200, .body = lap_bytes, .cut = true}}}});
+    CloudTestServer api(routes(storage, {json_reply(200, lap_detail_json())}));
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    ASSERT_TRUE(host->post(download(1, std::make_shared<std::atomic<bool>>(false))));
+    ASSERT_TRUE(host->post(download(2, std::make_shared<std::atomic<bool>>(true))));
+    ASSERT_TRUE(reports.wait_for([](const CloudRuntimeReport& r) {
+        const auto* job = std::get_if<CloudJobEvent>(&r);
+        const auto* failed = job ? std::get_if<JobFailed>(job) : nullptr;
+        return failed && failed->operation == 2;
+    }));
+    const auto failures = reports.jobs<JobFailed>();
+    ASSERT_EQ(failures.size(), 2U);
+    EXPECT_EQ(failures[0].operation, 1U);
+    EXPECT_TRUE(failures[0].text.starts_with("transfer request failed")) << failures[0].text;
+    EXPECT_FALSE(failures[0].cancelled);
+    EXPECT_EQ(failures[1].text, download_cancelled_message);
+    EXPECT_TRUE(failures[1].cancelled);
+    EXPECT_TRUE(reports.jobs<DownloadFinished>().empty());
+    EXPECT_EQ(files_under(folder_.path() / "downloads"), 0U);
+}
+
+TEST_F(CloudRuntimeHostTest, AJobThatFindsTheSessionExpiredEndsTheSession) {
+    CloudTestServer storage({});
+    CloudTestServer api(routes(
+        storage, {orsolt::api::testing::problem_reply(
+                     401, R"({"type":"about:blank","title":"Unauthorized","status":401,)"
+                          R"("code":"unauthorized","detail":"Token expired.","requestId":"r"})")}));
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    ASSERT_TRUE(host->post(download(7, std::make_shared<std::atomic<bool>>(false))));
+    ASSERT_TRUE(reports.wait_for(is_session<SessionExpired>));
+    const auto failures = reports.jobs<JobFailed>();
+    ASSERT_EQ(failures.size(), 1U);
+    EXPECT_EQ(failures[0].text, session_expired_message);
+    // The next job finds no session to use.
+    ASSERT_TRUE(host->post(download(8, std::make_shared<std::atomic<bool>>(false))));
+    ASSERT_TRUE(reports.wait_for([](const CloudRuntimeReport& r) {
+        const auto* job = std::get_if<CloudJobEvent>(&r);
+        const auto* failed = job ? std::get_if<JobFailed>(job) : nullptr;
+        return failed && failed->operation == 8;
+    }));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,449 @@
+// The road of the cloud browser in the program's window: a person opens the browser, signs in
+// by device authorization against a cloud on the loopback (the code shown while the browser
+// approves), sees the team's laps and outings, imports a lap into the files panel and uploads
+// an outing file in parts; a second start restores the session from the keyring, and signing
+// out there leaves nobody signed in.
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
+#include "kelvanor-desk/state/file_dialogs.hpp"
+#include "road/road_views.hpp"
+#include "support/catalog_fixtures.hpp"
+#include "support/cloud_test_server.hpp"
+#include "support/private_keyring.hpp"
+#include "support/sign_in_fixtures.hpp"
+#include "support/test_certificates.hpp"
+#include "telemetry-lib/util/log.hpp"
+
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace kelvanor::desk {
+namespace {
+
+using orsolt::api::testing::CloudTestServer;
+using orsolt::api::testing::json_of;
+using orsolt::api::testing::json_reply;
+using orsolt::api::testing::TestReply;
+using testing::outings;
+using testing::ProgramHome;
+using testing::RoadProgram;
+namespace catalog = application::records::cloud_catalog;
+
+constexpr std::uint64_t part_size = 256 * 1024;
+
+const std::string me_json =
+    R"({"user":{"id":"u-1","email":"ann@example.com","displayName":"Ann Driver"},)"
+    R"("connection":{"clientId":"kelvanor-desktop","scopes":[],"connectedAt":"",)"
+    R"("lastUsedAt":""},"organizations":[{"id":"org-1","name":"Northern Racing"}],)"
+    R"("uploadOrganizations":[{"id":"org-1","name":"Northern Racing"}]})";
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string lap_page_json() {
+    catalog::LapSummary lap;
+    lap.id = "lap-1";
+    lap.organization = {.id = "org-1", .name = "Northern Racing", .logo_url = std::nullopt};
+    lap.name = "Fastest of the morning";
+    lap.recorded_at = "2026-04-12T09:30:00Z";
+    lap.state = "ready";
+    lap.lap_time_ms = 98765;
+    orsolt::api::ResourcePage<catalog::LapSummary> page;
+    page.items = {lap};
+    page.revision = "rev-1";
+    return json_of(page);
+}
+
+// The start of today (UTC), as the current events are asked from.
+std::string today_bound() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    // The query's colons travel percent-encoded.
+    std::strftime(text, sizeof text, "%Y-%m-%dT00%%3A00%%3A00.000Z", &utc);
+    return text;
+}
+
+std::string events_json() {
+    orsolt::api::ResourcePage<catalog::EventSummary> page;
+    catalog::EventSummary event;
+    event.id = "event-3";
+    event.name = "Spring Test Days";
+    event.starts_at = "2026-04-11T00:00:00Z";
+    event.ends_at = "2026-04-13T00:00:00Z";
+    page.items = {event};
+    page.revision = "rev-1";
+    return json_of(page);
+}
+
+std::string live_devices_json() {
+    orsolt::api::Page<catalog::LiveDevice> page;
+    page.items = {{.device_id = "dev-1",
+                   .device_name = "Car 12 logger",
+                   .telemetry_stream_id = "stream-1",
+                   .logical_session_id = "live-1",
+                   .epoch_id = "epoch-1",
+                   .started_at = "2026-12-28T03:00:00Z",
+                   .last_activity_at = "2026-12-28T03:10:00Z"}};
+    return json_of(page);
+}
+
+// The second page of the team's outings.
+std::string later_outings_json() {
+    orsolt::api::ResourcePage<catalog::OutingSummary> page;
+    page.items = {orsolt::api::testing::sample_outing(3), orsolt::api::testing::sample_outing(4)};
+    page.revision = "rev-1";
+    return json_of(page);
+}
+
+std::string empty_track_page_json() {
+    orsolt::api::ResourcePage<catalog::TrackDefinitionSummary> page;
+    page.revision = "rev-1";
+    return json_of(page);
+}
+
+std::string artifact_json(const std::string& id, const std::string& kind, std::uint64_t size) {
+    return R"({"id":")" + id + R"(","kind":")" + kind +
+           R"(","state":"ready","fileName":"lap.ibt",)" +
+           R"("contentType":"application/octet-stream","sizeBytes":)" + std::to_string(size) + "}";
+}
+
+std::string lap_detail_json(std::uint64_t size) {
+    return R"({"lap":)" + json_of([] {
+               catalog::LapSummary lap;
+               lap.id = "lap-1";
+               lap.name = "Fastest of the morning";
+               lap.recorded_at = "2026-04-12T09:30:00Z";
+               lap.state = "ready";
+               return lap;
+           }()) +
+           R"(,"artifacts":[)" + artifact_json("a-1", "telemetrySource", size) + "]}";
+}
+
+std::string ticket_json(const std::string& url, const std::string& method, std::uint64_t size = 0) {
+    return R"({"url":")" + url + R"(","method":")" + method +
+           R"(","headers":{"x-storage-test":"part"},"expiresAt":"2026-12-28T06:00:00Z",)" +
+           R"("fileName":"lap.ibt","contentType":"application/octet-stream","sizeBytes":)" +
+           std::to_string(size) + "}";
+}
+
+std::string job_json(const std::string& id) {
+    return R"({"id":")" + id + R"(","kind":"check","state":"succeeded","progressPermille":1000,)" +
+           R"("createdAt":"","updatedAt":""})";
+}
+
+std::string import_json(bool created) {
+    return R"({"id":"imp-1","kind":"outing","state":")" +
+           std::string(created ? "completed" : "created") +
+           R"(","files":[],"createdResourceIds":)" + (created ? R"(["outing-new"])" : "[]") +
+           R"(,"createdAt":"","updatedAt":"","expiresAt":""})";
+}
+
+// The cloud's storage and its API, answering a whole road of one person.
+struct RoadCloud {
+    std::string lap_file = file_bytes(testing::testdata("ibt/valid_test_file.ibt"));
+    CloudTestServer storage{
+        {{"GET /files/lap-1", {TestReply{.status = 200, .body = lap_file}}},
+         {"PUT /parts/1", {TestReply{.status = 200, .headers = {{"ETag", "\"etag-1\""}}}}},
+         {"PUT /parts/2", {TestReply{.status = 200, .headers = {{"ETag", "\"etag-2\""}}}}}}};
+    CloudTestServer api{routes()};
+
+    std::map<std::string, std::vector<TestReply>> routes() {
+        using namespace orsolt::api::testing;
+        const std::string listing = "?limit=50&organizationId=org-1&sort=";
+        TestReply pending = oauth_error_reply("authorization_pending");
+        pending.delay = std::chrono::milliseconds(1500);  // the code stays on screen meanwhile
+        return {
+            {device_route, {json_reply(200, device_authorization_json(1))}},
+            {token_route, {pending, token_reply("access-secret-1", "refresh-secret-1")}},
+            {"GET /v1/me", {json_reply(200, me_json)}},
+            {"GET /v1/resource-filter-options/outing?organizationId=org-1",
+             {json_reply(200, json_of(orsolt::api::ResourceFilterOptions{}))}},
+            {"GET /v1/resource-filter-options/lap?organizationId=org-1",
+             {json_reply(200, json_of(orsolt::api::ResourceFilterOptions{}))}},
+            {"GET /v1/resource-filter-options/trackDefinition?organizationId=org-1",
+             {json_reply(200, json_of(orsolt::api::ResourceFilterOptions{}))}},
+            {"GET /v1/outings" + listing + "startTimestamp&order=desc",
+             {json_reply(200, outing_page_json(3, "c2"))}},
+            {"GET "
+             "/v1/outings?cursor=c2&limit=50&organizationId=org-1&sort=startTimestamp&order=desc",
+             {json_reply(200, later_outings_json())}},
+            {"GET /v1/outings" + listing + "name&order=asc",
+             {json_reply(200, outing_page_json(1, std::nullopt))}},
+            {"GET /v1/outings?limit=50&q=x&organizationId=org-1&sort=name&order=asc",
+             {json_reply(200, outing_page_json(0, std::nullopt))}},
+            {"GET /v1/laps" + listing + "recordedAt&order=desc",
+             {json_reply(200, lap_page_json())}},
+            {"GET /v1/track-definitions" + listing + "updatedAt&order=desc",
+             {json_reply(200, empty_track_page_json())}},
+            {"GET /v1/laps/lap-1", {json_reply(200, lap_detail_json(lap_file.size()))}},
+            {"POST /v1/laps/lap-1/artifacts/a-1/download-ticket",
+             {json_reply(200, ticket_json(storage.url("files/lap-1"), "GET", lap_file.size()))}},
+            {"POST /v1/outing-imports", {json_reply(201, import_json(false))}},
+            {"POST /v1/upload-sessions",
+             {json_reply(201, R"({"id":"us-1","importId":"imp-1","clientFileId":"c",)"
+                              R"("state":"open","partSizeBytes":)" +
+                                  std::to_string(part_size) +
+                                  R"(,"totalParts":2,"completedParts":[],"expiresAt":""})")}},
+            {"POST /v1/upload-sessions/us-1/parts/1/ticket",
+             {json_reply(200, ticket_json(storage.url("parts/1"), "PUT"))}},
+            {"POST /v1/upload-sessions/us-1/parts/2/ticket",
+             {json_reply(200, ticket_json(storage.url("parts/2"), "PUT"))}},
+            {"POST /v1/upload-sessions/us-1/complete",
+             {json_reply(200, R"({"artifact":)" + artifact_json("a-9", "telemetrySource", 0) +
+                                  R"(,"verificationJob":)" + job_json("j-verify") + "}")}},
+            {"POST /v1/imports/imp-1/complete",
+             {json_reply(200, R"({"import":)" + import_json(false) + R"(,"job":)" +
+                                  job_json("j-import") + "}")}},
+            {"GET /v1/imports/imp-1", {json_reply(200, import_json(true))}},
+            {"DELETE /v1/connection", {TestReply{.status = 204}}},
+            {"GET /v1/live-devices?organizationId=org-1", {json_reply(200, live_devices_json())}},
+            {"GET /v1/events?limit=50&organizationId=org-1", {json_reply(200, events_json())}},
+            {"GET /v1/events?limit=100&organizationId=org-1&from=" + today_bound(),
+             {json_reply(200, events_json())}},
+        };
+    }
+
+    // The program's cloud settings for this cloud, with waits that do not wait.
+    std::function<void(kui::App&)> settings(const ProgramHome& home) const {
+        return [this, folder = home.root.path() / "downloads"](kui::App& app) {
+            CloudProgramSettings settings;
+            settings.runtime.session = {
+                .api_base_url = api.url(),
+                .sign_in_base_url = api.url("auth/"),
+                .client_id = "kelvanor-desktop",
+                .ca_file = orsolt::api::testing::test_certificates().authority};
+            settings.runtime.downloads_folder = folder;
+            settings.runtime.pace = {.part_retry_pause = std::chrono::milliseconds(1),
+                                     .job_poll_interval = std::chrono::milliseconds(1),
+                                     .import_poll_interval = std::chrono::milliseconds(1),
+                                     .wait_limit = std::chrono::milliseconds(20'000)};
+            settings.open_url = [](const std::string&) {};
+            settings.poll_wait = [](std::chrono::seconds) {};
+            app.set_global(std::move(settings));
+        };
+    }
+
+    std::size_t requests_to(const CloudTestServer& server, const std::string& method,
+                            const std::string& target) const {
+        std::size_t count = 0;
+        for (const auto& request : server.requests())
+            count += request.method == method && request.target == target;
+        return count;
+    }
+};
+
+// The files of the managed downloads folder, by their path inside it.
+std::vector<std::filesystem::path> downloaded_files(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+        if (entry.is_regular_file())
+            files.push_back(std::filesystem::relative(entry.path(), folder));
+    return files;
+}
+
+// The `index`th button whose label is exactly `label`.
+bool click_button(RoadProgram& program, std::string_view label, std::size_t index = 0) {
+    std::vector<const kui::Window::AccessNode*> found;
+    for (const auto* node : program.nodes(kui::AccessRole::button, label))
+        if (node->info.label.view() == label)
+            found.push_back(node);
+    return index < found.size() && program.click_node(found[index]);
+}
+
+std::size_t buttons_labelled(RoadProgram& program, std::string_view label) {
+    std::size_t count = 0;
+    for (const auto* node : program.nodes(kui::AccessRole::button, label))
+        count += node->info.label.view() == label;
+    return count;
+}
+
+// Every record of the program's module targets, at every level, while it lives.
+class CapturedLog {
+  public:
+    CapturedLog() {
+        telemetry::set_module_log_sinks({std::make_shared<spdlog::sinks::ostream_sink_mt>(text_)});
+        for (const char* target :
+             {"kelvanor_desk::orsolt_cloud", "kelvanor_desk::orsolt_cloud::runtime",
+              "kelvanor_desk::orsolt_cloud::runtime::session"})
+            telemetry::module_logger(target)->set_level(spdlog::level::trace);
+    }
+    ~CapturedLog() { telemetry::set_module_log_sinks({}); }
+    std::string text() const { return text_.str(); }
+
+  private:
+    std::ostringstream text_;
+};
+
+void open_browser(RoadProgram& program) {
+    ASSERT_TRUE(click_button(program, "Orsolt Cloud")) << "the toolbar's cloud button";
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text(cloud_panel_title); }));
+}
+
+TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfterARestart) {
+    std::string why;
+    if (!platform::testing::use_private_keyring(why))
+        GTEST_SKIP() << "no keyring daemon: " << why;
+    ProgramHome home;
+    RoadCloud cloud;
+    CapturedLog log;
+    {
+        RoadProgram program(home, cloud.settings(home));
+        open_browser(program);
+        ASSERT_TRUE(
+            program.settle_until([&] { return buttons_labelled(program, "Sign in") == 1; }));
+        program.screenshot("cloud_0_signed_out");
+
+        // The code the browser asks for is shown until the approval comes.
+        ASSERT_TRUE(click_button(program, "Sign in"));
+        const bool code_shown =
+            program.settle_until([&] { return program.shows_text("WDJB-MJHT"); });
+        ASSERT_TRUE(code_shown);
+        program.screenshot("cloud_1_code_shown");
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Ann Driver"); }));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Run 0"); }));
+        EXPECT_TRUE(program.shows_text("Northern Racing"));
+        EXPECT_TRUE(program.shows_text("Run 2"));
+        program.screenshot("cloud_2_outings");
+
+        // The next page joins the rows; a header sorts; the search narrows.
+        ASSERT_TRUE(click_button(program, "Load more"));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Run 4"); }));
+        EXPECT_TRUE(program.shows_text("Run 0"));
+        EXPECT_EQ(buttons_labelled(program, "Load more"), 0U) << "the last page has no cursor";
+        ASSERT_TRUE(click_button(program, "Name"));
+        ASSERT_TRUE(program.settle_until([&] { return !program.shows_text("Run 2"); }));
+        EXPECT_TRUE(program.shows_text("Run 0"));
+        EXPECT_TRUE(program.shows_text("Name \u2191"));
+        ASSERT_TRUE(program.click_text("Search outing names or tracks"));
+        program.type("x");
+        ASSERT_TRUE(program.settle_until(
+            [&] { return program.shows_text("Nothing to show for this team."); }));
+        program.screenshot("cloud_2_searched");
+        program.key(Qt::Key_Backspace);
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Run 0"); }));
+        const std::string by_name = "/v1/outings?limit=50&organizationId=org-1&sort=name&order=asc";
+        const std::size_t asked = cloud.requests_to(cloud.api, "GET", by_name);
+        ASSERT_TRUE(click_button(program, "Reload"));
+        ASSERT_TRUE(program.settle_until(
+            [&] { return cloud.requests_to(cloud.api, "GET", by_name) == asked + 1; }));
+
+        ASSERT_TRUE(click_button(program, "Current Event"));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Spring Test Days"); }));
+
+        // A device publishing for the team is handed to the live view by its Add.
+        std::vector<std::string> attached;
+        program.app().set_global(LiveAttachHook{
+            .begin_live_attach = [&](const LiveDevice& device, const std::string& team, kui::App&) {
+                attached.push_back(device.logical_session_id + "@" + team);
+            }});
+        ASSERT_TRUE(click_button(program, "Live Devices"));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Car 12 logger"); }));
+        ASSERT_TRUE(click_button(program, "Add"));
+        program.settle();
+        EXPECT_EQ(attached, std::vector<std::string>{"live-1@org-1"});
+
+        // A lap imported from the Laps tab lands in the managed folder and opens.
+        ASSERT_TRUE(click_button(program, "Laps"));
+        ASSERT_TRUE(
+            program.settle_until([&] { return program.shows_text("Fastest of the morning"); }));
+        EXPECT_TRUE(program.shows_text("1:38.765"));
+        ASSERT_TRUE(click_button(program, "Import"));
+        ASSERT_TRUE(program.settle_until([&] {
+            return program.shows_text("Imported Lap Fastest of the morning") ||
+                   program.shows_text("Create a new track");
+        }));
+        program.screenshot("cloud_3_lap_imported");
+        if (program.shows_text("Create a new track")) {
+            ASSERT_TRUE(program.click_text("Create a new track"));
+        }
+        ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 1; }));
+        const auto downloads = downloaded_files(home.root.path() / "downloads");
+        ASSERT_EQ(downloads.size(), 1U);
+        EXPECT_EQ(downloads[0].filename(), "content.ibt");
+        EXPECT_EQ(file_bytes(home.root.path() / "downloads" / downloads[0]), cloud.lap_file);
+
+        // An outing file picked from the Outings tab goes up in two parts for the team.
+        const auto upload = testing::testdata("ibt/valid_test_file.ibt");
+        program.app().set_global(
+            FileDialogs{.chooser = [&](const FileDialogRequest&, FileDialogAnswer reply,
+                                       kui::App&) { reply({upload}); }});
+        if (!program.shows_text(cloud_panel_title)) {  // the track choice took the sheet
+            ASSERT_TRUE(click_button(program, "Orsolt Cloud"));
+            ASSERT_TRUE(
+                program.settle_until([&] { return program.shows_text(cloud_panel_title); }));
+        }
+        ASSERT_TRUE(click_button(program, "Outings"));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Run 0"); }));
+        ASSERT_TRUE(click_button(program, "Upload"));
+        ASSERT_TRUE(
+            program.settle_until([&] { return program.shows_text("Upload Outing to Cloud"); }));
+        // The dialog asks the cloud for the team's events to join the outing to.
+        ASSERT_TRUE(program.settle_until([&] {
+            return cloud.requests_to(cloud.api, "GET",
+                                     "/v1/events?limit=50&organizationId=org-1") == 1;
+        }));
+        program.screenshot("cloud_4_upload_dialog");
+        ASSERT_TRUE(program.click_text("Please select"));
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Spring Test Days"); }));
+        ASSERT_TRUE(program.click_text("Spring Test Days"));
+        program.settle();
+        ASSERT_TRUE(click_button(program, "Upload", 1) || program.click_text("Upload"));
+        ASSERT_TRUE(program.settle_until(
+            [&] { return program.shows_text("Uploaded outing to Orsolt Cloud."); }));
+        program.screenshot("cloud_5_uploaded");
+        EXPECT_EQ(cloud.requests_to(cloud.storage, "PUT", "/parts/1"), 1U);
+        EXPECT_EQ(cloud.requests_to(cloud.storage, "PUT", "/parts/2"), 1U);
+        std::string sent;
+        for (const auto& request : cloud.storage.requests())
+            if (request.method == "PUT") {
+                sent += request.body;
+                EXPECT_FALSE(request.headers.contains("authorization"));
+                EXPECT_EQ(request.headers.at("x-storage-test"), "part");
+            }
+        EXPECT_EQ(sent, file_bytes(upload));
+        const auto completion = cloud.api.requests();
+        const auto complete = std::find_if(completion.begin(), completion.end(), [](const auto& r) {
+            return r.target == "/v1/upload-sessions/us-1/complete";
+        });
+        ASSERT_NE(complete, completion.end());
+        EXPECT_NE(complete->body.find("\\\"etag-1\\\""), std::string::npos) << complete->body;
+        const auto created = std::find_if(completion.begin(), completion.end(), [](const auto& r) {
+            return r.target == "/v1/outing-imports";
+        });
+        ASSERT_NE(created, completion.end());
+        EXPECT_NE(created->body.find(R"("eventId":"event-3")"), std::string::npos) << created->body;
+    }
+
+    // The next start restores the session from the keyring; signing out ends it.
+    {
+        RoadProgram program(home, cloud.settings(home));
+        open_browser(program);
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Ann Driver"); }));
+        program.screenshot("cloud_6_restored");
+        ASSERT_TRUE(click_button(program, "Sign out"));
+        ASSERT_TRUE(
+            program.settle_until([&] { return buttons_labelled(program, "Sign in") == 1; }));
+        EXPECT_FALSE(program.shows_text("Ann Driver"));
+        program.screenshot("cloud_7_signed_out");
+    }
+    // The tokens stay out of every log record, whatever went on.
+    for (const char* secret : {"access-secret-1", "refresh-secret-1"})
+        EXPECT_EQ(log.text().find(secret), std::string::npos) << secret;
+    EXPECT_NE(log.text().find("kelvanor_desk::orsolt_cloud"), std::string::npos)
+        << "the cloud's records were captured";
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
