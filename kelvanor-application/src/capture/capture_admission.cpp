@@ -2,6 +2,12 @@
 
 namespace kelvanor::application {
 
+CaptureSlotHold::~CaptureSlotHold() {
+    if (slot_->state() != CaptureSlot::settled_state) {
+        slot_->settle_failure(ApplicationError::make(ErrorCode::cancelled, capture_abandoned_text));
+    }
+}
+
 void prune_capture_admissions(CaptureAdmissions& table, const JobActivity& jobs) {
     std::erase_if(table, [&](const auto& entry) {
         const CaptureSlot& slot = *entry.second;

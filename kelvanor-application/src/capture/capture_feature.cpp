@@ -114,6 +114,7 @@ Task<Outcome> CaptureFeature::admit(CheckedCapture checked, SnapshotRef snapshot
     }
     if (joined)
         co_return co_await wait_for_slot(std::move(slot));
+    const CaptureSlotHold hold(slot);
 
     auto preparation = std::make_shared<const CapturePreparation>(CapturePreparation{
         .arguments = std::move(checked.arguments),

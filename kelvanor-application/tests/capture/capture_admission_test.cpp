@@ -49,5 +49,39 @@ TEST(CaptureAdmission, PruningDropsSettledSlotsWhoseJobIsNoLongerActive) {
     EXPECT_TRUE(empty.empty());
 }
 
+// The request that opened a slot may end before the worker admits its job; the requests that
+// joined the slot must then get an answer, and the key must not stay held by nobody.
+TEST(CaptureAdmission, AnOpeningRequestThatEndsUnadmittedCancelsItsSlot) {
+    RunningJobs jobs;
+    CaptureAdmissions table;
+    auto abandoned = std::make_shared<CaptureSlot>();
+    table["a"] = abandoned;
+    const auto seen = abandoned->settled().generation();
+    { const CaptureSlotHold hold(abandoned); }
+
+    EXPECT_EQ(abandoned->state(), CaptureSlot::settled_state);
+    EXPECT_NE(abandoned->settled().generation(), seen);  // the joined requests wake
+    ASSERT_TRUE(abandoned->failure().has_value());
+    EXPECT_EQ(abandoned->failure()->code, ErrorCode::cancelled);
+    EXPECT_EQ(abandoned->failure()->message,
+              "The original capture request ended before admission.");
+    prune_capture_admissions(table, jobs);
+    EXPECT_FALSE(table.contains("a"));
+
+    // A slot the request settled itself keeps its outcome: a job, or the worker's refusal.
+    jobs.running.insert(job(1));
+    auto admitted = std::make_shared<CaptureSlot>();
+    auto refused = std::make_shared<CaptureSlot>();
+    {
+        const CaptureSlotHold admitted_hold(admitted);
+        const CaptureSlotHold refused_hold(refused);
+        admitted->settle(CaptureSlot::job_outcome, job(1));
+        refused->settle_failure(ApplicationError::make(ErrorCode::busy, "Worker is busy."));
+    }
+    EXPECT_FALSE(admitted->failure().has_value());
+    EXPECT_EQ(admitted->job(), job(1));
+    EXPECT_EQ(refused->failure()->message, "Worker is busy.");
+}
+
 }  // namespace
 }  // namespace kelvanor::application

@@ -113,7 +113,7 @@ UiCommitStep commit_navigation(const application::UiCommitRequest& request, kui:
                       : nullptr;
     if (!target || !app.has_global<SettingsNavigationPublication>()) {
         return UiCommitStep::failed(ApplicationError::make(
-            ErrorCode::invalid_arguments, "Missing settings navigation preparation."));
+            ErrorCode::invalid_arguments, "Missing Settings navigation preparation."));
     }
     const sn::View now = [&] {
         sn::View view = navigation_view(app);

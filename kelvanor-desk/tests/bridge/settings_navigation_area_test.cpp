@@ -56,6 +56,22 @@ TEST(SettingsNavigationCommit, OpensMovesAndClosesTheSettingsDialog) {
     }
 }
 
+// A commit that reaches the UI without the request its preparation made is refused, and the
+// dialog stays as it was.
+TEST(SettingsNavigationCommit, ACommitWithoutItsPreparationIsRefused) {
+    DeskBridgeWindow w;
+    install_settings_window(w.app);
+    const auto done = w.commit({.feature = "settings_navigation",
+                                .operation = "open",
+                                .arguments = {{"tab", "general"}},
+                                .expected_revision = w.document("settings_navigation")["revision"],
+                                .prepared = std::nullopt});
+    ASSERT_FALSE(done.has_value());
+    EXPECT_EQ(done.error().code, application::ErrorCode::invalid_arguments);
+    EXPECT_EQ(done.error().message, "Missing Settings navigation preparation.");
+    EXPECT_FALSE(open_tab(w));
+}
+
 // Another modal dialog keeps the assistant from navigating, and the person's own closing of the
 // Settings dialog is published.
 TEST(SettingsNavigationCommit, AnotherDialogBlocksAndAClosedDialogIsPublished) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/async/notifier.hpp"
@@ -57,6 +58,25 @@ class CaptureSlot {
     Uuid job_;
     std::optional<ApplicationError> error_;
     Notifier settled_;
+};
+
+// The answer of the requests that joined a slot whose opening request ended
+// (its task dropped) while the worker had not yet admitted its job.
+inline constexpr const char* capture_abandoned_text =
+    "The original capture request ended before admission.";
+
+// The opening request's hold on its slot: a slot still unsettled when the hold
+// ends is settled as cancelled, so the joined requests are answered and the key
+// is pruned, rather than left waiting on a request that no longer runs.
+class CaptureSlotHold {
+  public:
+    explicit CaptureSlotHold(std::shared_ptr<CaptureSlot> slot) : slot_(std::move(slot)) {}
+    ~CaptureSlotHold();
+    CaptureSlotHold(const CaptureSlotHold&) = delete;
+    CaptureSlotHold& operator=(const CaptureSlotHold&) = delete;
+
+  private:
+    std::shared_ptr<CaptureSlot> slot_;
 };
 
 using CaptureAdmissions = std::map<std::string, std::shared_ptr<CaptureSlot>>;
