@@ -131,11 +131,6 @@ struct KindEditor {
 std::optional<KindEditor> kind_editor(const kui::Entity<TelemetryWidget>& entity,
                                       kui::Window& window, kui::App& app) {
     const TelemetryWidget& widget = entity.read(app);
-    if (auto panel = settings_panel(entity, app))
-        return KindEditor{.title = std::holds_alternative<SavedScatterWidget>(widget.saved.value)
-                                       ? "Scatter"
-                                       : "Histogram",
-                          .editor = std::move(*panel)};
     if (!widget.content)
         return std::nullopt;
     if (auto table = widget.content->downcast<widgets::TableView>())
@@ -147,6 +142,48 @@ std::optional<KindEditor> kind_editor(const kui::Entity<TelemetryWidget>& entity
             .title = "Stint trace",
             .editor = kui::to_any_view(widgets::StintSettingsView::create(*stint, window, app))};
     return std::nullopt;
+}
+
+// A scatter or histogram panel: edits reach the widget as they are made, Done keeps them and
+// Cancel puts the widget back as it was when the panel opened.
+void open_chart_settings(const kui::Entity<TelemetryWidget>& widget, kui::AnyView panel,
+                         kui::Window& window, kui::App& app) {
+    const TelemetryWidget& shown = widget.read(app);
+    const kui::WeakEntity<TelemetryWidget> weak = widget.downgrade();
+    // Edits reach the widget as they are made: Done keeps them, Cancel puts the widget back as
+    // it was when the panel opened.
+    struct Opened {
+        application::records::workspace_document::PersistedTelemetryWidget saved;
+        bool kept = false;
+    };
+    auto opened = std::make_shared<Opened>(Opened{.saved = shown.saved, .kept = false});
+    ViewSettingsContent content{
+        .title = shown.display_name(),
+        .editor = std::move(panel),
+        .preview =
+            [weak](kui::Window&, kui::App& a) {
+                const auto held = weak.upgrade();
+                if (held && held->read(a).content)
+                    return kui::into_any(*held->read(a).content);
+                return kui::into_any(kui::div());
+            },
+        .commit = [opened](kui::Window&, kui::App&) { opened->kept = true; },
+    };
+    const auto settings_closed = [weak, opened](kui::App& a) {
+        if (opened->kept)
+            return;
+        (void)a.update(weak, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
+            w.saved = opened->saved;
+            cx.notify();
+        });
+    };
+    ViewIdentity identity{};
+    const auto& bytes = shown.id().bytes;
+    std::copy(bytes.begin(), bytes.end(), identity.begin());
+    open_view_settings_dialog(
+        {WidgetTarget{
+            .entity_id = widget.id(), .id = identity, .settings_closed = settings_closed}},
+        {}, window, app, std::move(content));
 }
 
 }  // namespace
@@ -163,6 +200,8 @@ void open_widget_settings(const kui::WeakEntity<TelemetryWidget>& widget, kui::W
     const auto held = widget.upgrade();
     if (!held || settings_open(app))
         return;
+    if (auto chart = settings_panel(*held, app))
+        return open_chart_settings(*held, std::move(*chart), window, app);
     const TelemetryWidget& shown = held->read(app);
     auto editor = kind_editor(*held, window, app);
     if (!editor)

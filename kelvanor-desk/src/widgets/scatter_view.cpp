@@ -222,25 +222,30 @@ const std::optional<traces::ChannelTrace>& ScatterView::y_trace() const {
 }
 
 void ScatterView::set_saved(const SavedScatterWidget& saved) {
+    set_saved_landing(saved, std::nullopt);
+}
+
+void ScatterView::set_saved_landing(const SavedScatterWidget& saved,
+                                    std::optional<std::size_t> landing_slot) {
     const auto before = y_channels_of(saved_);
     const auto after = y_channels_of(saved);
     // The traces draw the channel smoothed and in its display unit: a change of either is a
-    // change of what they draw.
-    const auto drawn_alike = [](const PersistedTelemetryPlotChannel* a,
-                                const PersistedTelemetryPlotChannel* b) {
+    // change of what they draw, unless a trace prepared for the new form lands in that slot.
+    const auto drawn_alike = [&](const PersistedTelemetryPlotChannel* a,
+                                 const PersistedTelemetryPlotChannel* b, std::size_t slot) {
         if (channel_named(a) != channel_named(b))
             return false;
-        if (!a || !b)
+        if (!a || !b || landing_slot == slot)
             return true;
         return a->display_unit_override == b->display_unit_override &&
                a->smoothness == b->smoothness;
     };
     bool channels_changed = !drawn_alike(saved.x_channel ? &*saved.x_channel : nullptr,
-                                         saved_.x_channel ? &*saved_.x_channel : nullptr) ||
+                                         saved_.x_channel ? &*saved_.x_channel : nullptr, 0) ||
                             before.size() != after.size();
     for (std::size_t i = 0; !channels_changed && i < after.size(); ++i)
         channels_changed =
-            after[i].channel != before[i].channel || !drawn_alike(&after[i], &before[i]);
+            after[i].channel != before[i].channel || !drawn_alike(&after[i], &before[i], i + 1);
     saved_ = saved;
     if (channels_changed)
         traces_built_ = false;
@@ -268,7 +273,7 @@ traces::ChannelTrace ScatterView::install_slot_trace(const SavedScatterWidget& s
     }
     const PersistedTelemetryPlotChannel* record =
         slot == 0 ? (saved.x_channel ? &*saved.x_channel : nullptr) : &channels[slot - 1];
-    set_saved(saved);
+    set_saved_landing(saved, slot);
     if (!traces_built_ || !record->channel || &prepared.environment() != environment_.get() ||
         (slot > 0 && slot > y_axes_.size())) {
         // The traces are built again from the saved form, its smoothing and unit included.

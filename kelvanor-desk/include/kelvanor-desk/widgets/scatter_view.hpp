@@ -145,6 +145,10 @@ class ScatterView {
     kui::AnyElement render(kui::Window& window, kui::Context<ScatterView>& cx);
 
   private:
+    // set_saved, where a trace prepared for the new form lands in `landing_slot` (0 the x
+    // channel, 1 the first y axis, ...): its smoothing and unit need no new traces.
+    void set_saved_landing(const SavedScatterWidget& saved,
+                           std::optional<std::size_t> landing_slot);
     struct YAxis {
         std::optional<traces::ChannelTrace> trace;
         std::map<std::uint64_t, LapPointEntry> entries;  // by lap identity
