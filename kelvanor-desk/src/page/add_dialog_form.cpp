@@ -27,7 +27,11 @@ constexpr float rem_of(float px) {
 
 kui::Div label_text(std::string label) {
     auto text = kui::div();
-    text.text_color(design::design_color("support")).child(kui::text(kui::SharedString(label)));
+    // The label keeps its one line; the control box gives way down to its least width.
+    text.flex_none()
+        .whitespace_nowrap()
+        .text_color(design::design_color("support"))
+        .child(kui::text(kui::SharedString(label)));
     return text;
 }
 

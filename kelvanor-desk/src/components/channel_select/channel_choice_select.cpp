@@ -53,6 +53,14 @@ void confirm_row(const ChannelChoiceState& state, std::size_t row, kui::App& app
         (*handler)(std::move(channel), app);
 }
 
+std::optional<std::size_t> row_titled(const ChannelChoiceState& state,
+                                      const kui::SharedString& title) {
+    for (std::size_t i = 0; i < state.items.size(); ++i)
+        if (channel_picker_title(state.items[i]) == title.view())
+            return i;
+    return std::nullopt;
+}
+
 SharedState make_state(kui::Window& window, kui::App& app) {
     auto state = std::make_shared<ChannelChoiceState>(ChannelChoiceState{
         .select = app.new_entity<SelectState>([&](kui::Context<SelectState>& cx) {
@@ -68,8 +76,15 @@ SharedState make_state(kui::Window& window, kui::App& app) {
             if (!kept || event.kind != orsolt::ui::SelectEvent::Kind::confirm)
                 return;
             const auto& chosen = a.read(from).selected_values;
-            if (!chosen.empty())
+            if (!chosen.empty()) {
                 confirm_row(*kept, chosen.front().position.row, a);
+                return;
+            }
+            // A frame drawn before the event arrived may have shown the old value again; the
+            // event still carries the confirmed row's title.
+            if (!event.values.empty())
+                if (auto row = row_titled(*kept, event.values.front()))
+                    confirm_row(*kept, *row, a);
         });
     return state;
 }
