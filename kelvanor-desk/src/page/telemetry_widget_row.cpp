@@ -9,6 +9,7 @@
 #include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/row_drop_indicator.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/page/widget_header_items.hpp"
 #include "kelvanor-desk/plot/row_drag_preview.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/widget_targets.hpp"
@@ -230,7 +231,8 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
         .child(ResponsiveWidgetHeader{
             .id = kui::ElementId(kui::SharedString("widget-header"), cx.entity_id()),
             .title = kui::SharedString(title),
-            .leading = drag_handle(*this, window, cx.entity_id())}
+            .leading = drag_handle(*this, window, cx.entity_id()),
+            .actions = widget_action_items(row, cx.entity_id(), cx.app())}
                    .render(window, cx.app()));
     // A kind that draws itself fills the card under the header.
     if (content)
@@ -399,6 +401,10 @@ kui::AnyElement TelemetryWidgetRow::render(kui::Window& window,
         .size_full()
         .gap(kui::px(4));
     for (std::size_t i = 0; i < widgets.size(); ++i) {
+        if (widgets[i].read(cx.app()).row.id() != self)
+            cx.app().update(widgets[i], [&](TelemetryWidget& w, kui::Context<TelemetryWidget>&) {
+                w.row = handle;
+            });
         const float share = widgets[i].read(cx.app()).width();
         auto slot = kui::div();
         slot.flex_grow(share > 0.0F ? share : 1.0F)

@@ -154,6 +154,36 @@ TEST(AWidgetDialogsRoad, EveryKindIsAddedThroughItsDialogAndKeptWithTheWorkspace
     for (const char* tag : {"\"type\":\"value\"", "\"type\":\"histogram\"", "\"type\":\"scatter\"",
                             "\"type\":\"track_map\"", "\"type\":\"stint\""})
         EXPECT_NE(kept.find(tag), std::string::npos) << tag;
+
+    // The headers offer Expand and Remove (shown while the pointer is over a widget): Expand
+    // gives the lowest widget the page, its Minimize gives the page back, and Remove takes it off.
+    const kui::TextPrimitive* title = program.find_text("Speed Histogram");
+    ASSERT_NE(title, nullptr);
+    const QPoint over_histogram(static_cast<int>(title->origin.x + 40),
+                                static_cast<int>(title->origin.y + 40));
+    program.move(over_histogram);
+    program.settle();
+    program.screenshot("widget_header_actions");
+    auto lowest_button = [&](std::string_view label) -> const kui::Window::AccessNode* {
+        const kui::Window::AccessNode* found = nullptr;
+        for (const auto* node : program.nodes(kui::AccessRole::button, label))
+            if (node->info.label.view() == label &&
+                (!found || node->bounds.origin.y > found->bounds.origin.y))
+                found = node;
+        return found;
+    };
+    ASSERT_TRUE(program.click_node(lowest_button("Expand (F)")));
+    ASSERT_TRUE(program.settle_until([&] {
+        return testing::active_page(program)->read(program.app()).selected_item.has_value();
+    }));
+    program.screenshot("widget_expanded");
+    ASSERT_TRUE(program.click_node(lowest_button("Minimize (Esc)")));
+    ASSERT_TRUE(program.settle_until(
+        [&] { return !testing::active_page(program)->read(program.app()).selected_item; }));
+    const std::size_t shown = page_widgets(program).size();
+    program.move(over_histogram);
+    ASSERT_TRUE(program.click_node(lowest_button("Remove")));
+    ASSERT_TRUE(program.settle_until([&] { return page_widgets(program).size() == shown - 1; }));
 }
 
 }  // namespace

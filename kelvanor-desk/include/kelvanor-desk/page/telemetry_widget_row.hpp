@@ -29,6 +29,7 @@ class Window;
 namespace kelvanor::desk {
 
 struct TelemetryPage;
+struct TelemetryWidgetRow;
 
 inline constexpr std::size_t max_widgets_per_row = 5;
 // The row's drag handle on its left and, while the row has room, its Add Widget column on its
@@ -53,6 +54,8 @@ struct TelemetryWidget {
     std::optional<kui::AnyView> content{};
     // Turns the header's drag handle into this widget's drag source; its page hands it out.
     std::function<kui::Div(kui::Div)> drag_source{};
+    // The row drawing the widget, handed over as it draws; its header's layout commands act on it.
+    kui::WeakEntity<TelemetryWidgetRow> row{};
 
     WidgetKind kind() const { return static_cast<WidgetKind>(saved.value.index()); }
     application::Uuid id() const;
