@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+
 #include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
@@ -155,6 +158,68 @@ TEST(ScriptAggregateCells, AStoppedWorkerFailsEveryPendingCell) {
     const AggregateCell cell = rig.ask(lookup, rig.first);
     ASSERT_TRUE(std::holds_alternative<AggregateCellFailed>(cell));
     EXPECT_EQ(*std::get<AggregateCellFailed>(cell).text, aggregation_stopped_text);
+}
+
+// A worker thread that answers every evaluation with 1 and keeps the keys it is told to forget.
+struct ForgetfulWorker {
+    struct Seen {
+        std::mutex lock;
+        std::vector<ScriptAggregateKey> forgotten;
+    };
+    std::shared_ptr<Seen> seen = std::make_shared<Seen>();
+
+    AggregationWorker start() {
+        auto [sender, receiver] = BoundedChannel<AggregationWorkerMessage>::make(8);
+        std::thread([receiver = std::move(receiver), seen = seen]() mutable {
+            while (auto message = receiver.receive()) {
+                std::lock_guard held(seen->lock);
+                seen->forgotten.insert(seen->forgotten.end(), message->forget.begin(),
+                                       message->forget.end());
+                std::vector<AggregationResult> results;
+                for (const AggregationRequest& request : message->evaluate)
+                    results.push_back({.key = request.key,
+                                       .snapshot = request.snapshot,
+                                       .outcome = AggregateValue{std::pair{1.0, 0.0}}});
+                if (message->reply)
+                    (void)message->reply->send(std::move(results));
+            }
+        }).detach();  // ends when the cache's sender goes with the app
+        return {.messages = std::move(sender), .index = 0};
+    }
+    std::vector<ScriptAggregateKey> forgotten() {
+        std::lock_guard held(seen->lock);
+        return seen->forgotten;
+    }
+};
+
+TEST(ScriptAggregateCells, AnIdleEntryGivesItsWorkerStateBackAtTheNextDispatch) {
+    CacheRig rig;
+    ForgetfulWorker worker;
+    std::vector<AggregationWorker> workers;
+    workers.push_back(worker.start());
+    install_script_aggregate_workers(std::move(workers), rig.app);
+    auto live = rig.lookup(sum_script(1), samples({1, 2}));
+    live.series.growing = true;  // its worker keeps the state to continue from
+    (void)rig.ask(live, rig.first);
+    rig.test.run_until_parked();
+    EXPECT_EQ(ready_value(rig.ask(live, rig.first)), 1.0);
+
+    // Asked again within the idle time, it is kept.
+    rig.test.advance_clock(std::chrono::seconds(20));
+    (void)rig.ask(live, rig.first);
+    (void)rig.ask(rig.lookup(sum_script(2), samples({3})), rig.first);
+    rig.test.run_until_parked();
+    EXPECT_TRUE(worker.forgotten().empty());
+
+    // Thirty seconds after its last lookup, the next dispatch (for another script) forgets its
+    // state; the entry itself stays, the map being far below its bound.
+    rig.test.advance_clock(idle_aggregate_after);
+    (void)rig.ask(rig.lookup(sum_script(3), samples({4})), rig.first);
+    rig.test.run_until_parked();
+    const auto forgotten = worker.forgotten();
+    ASSERT_EQ(forgotten.size(), 1u);
+    EXPECT_EQ(forgotten[0].evaluator, live.script->fingerprint());
+    EXPECT_EQ(script_aggregate_entries(rig.app), 3u);
 }
 
 }  // namespace
