@@ -4,6 +4,7 @@
 #include <set>
 #include <thread>
 
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
@@ -191,7 +192,7 @@ AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::E
                                  .lap_second = lookup.lap_second,
                                  .evaluator = lookup.script->fingerprint(),
                                  .channel_slot = lookup.channel_slot,
-                                 .context = 0};
+                                 .context = aggregate_context_hash(*lookup.script, lookup.gate)};
     const kui::Instant now = app.clock().now();
     CacheEntry& entry = cache.entries[key];
     entry.last_access = now;
@@ -236,6 +237,29 @@ AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::E
         app.defer([](kui::App& deferred) { dispatch(deferred); });
     }
     return AggregatePending{display_value(entry)};
+}
+
+std::uint64_t aggregate_context_hash(const telemetry::scripting::ScriptedAggregation& script,
+                                     const std::optional<AggregateGateContext>& gate) {
+    const auto meta = telemetry::scripting::cached_script_meta(*script.source, script.modules);
+    if (meta &&
+        std::ranges::none_of(meta->inputs, [](const auto& input) { return input.is_channel(); }))
+        return 0;
+    // FNV-1a over the presence byte, the two identifiers and the mode.
+    std::uint64_t hash = 14695981039346656037ULL;
+    const auto mix = [&](std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            hash ^= (value >> (8 * i)) & 0xFFU;
+            hash *= 1099511628211ULL;
+        }
+    };
+    mix(gate ? 1 : 0, 1);
+    if (gate) {
+        mix(gate->first, 4);
+        mix(gate->second, 4);
+        mix(gate->mode, 1);
+    }
+    return hash | 1U;
 }
 
 std::size_t script_aggregate_entries(const kui::App& app) {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
@@ -158,6 +159,33 @@ TEST(ScriptAggregateCells, AStoppedWorkerFailsEveryPendingCell) {
     const AggregateCell cell = rig.ask(lookup, rig.first);
     ASSERT_TRUE(std::holds_alternative<AggregateCellFailed>(cell));
     EXPECT_EQ(*std::get<AggregateCellFailed>(cell).text, aggregation_stopped_text);
+}
+
+TEST(ScriptAggregateCells, AScriptWithAChannelInputIsKeyedByItsGate) {
+    CacheRig rig;
+    const auto plain = sum_script(1);
+    auto with_input = std::make_shared<ts::ScriptedAggregation>();
+    with_input->source = std::make_shared<const std::string>(
+        R"(return { kind = "aggregation", name = "against",
+  inputs = { { name = "other", kind = "channel", optional = true } },
+  on_sample = function(state, s, inputs) end, result = function(state, inputs) return 0 end })");
+    ASSERT_TRUE(ts::parse_script_meta_cached(*with_input->source, {}));
+    ASSERT_TRUE(ts::parse_script_meta_cached(*plain->source, {}));
+    const AggregateGateContext gate{.first = 3, .second = 4, .mode = 1};
+
+    EXPECT_EQ(aggregate_context_hash(*plain, gate), 0u) << "no channel input: the gate is moot";
+    const std::uint64_t without = aggregate_context_hash(*with_input, std::nullopt);
+    const std::uint64_t through = aggregate_context_hash(*with_input, gate);
+    EXPECT_NE(without, 0u);
+    EXPECT_EQ(through & 1U, 1u);
+    EXPECT_NE(without, through);
+    EXPECT_NE(through, aggregate_context_hash(*with_input, AggregateGateContext{3, 4, 2}));
+    EXPECT_EQ(through, aggregate_context_hash(*with_input, gate));
+
+    auto unread = std::make_shared<ts::ScriptedAggregation>();
+    unread->source = std::make_shared<const std::string>("-- never parsed");
+    EXPECT_NE(aggregate_context_hash(*unread, std::nullopt), 0u)
+        << "a declaration not read yet may name a channel input";
 }
 
 // A worker thread that answers every evaluation with 1 and keeps the keys it is told to forget.

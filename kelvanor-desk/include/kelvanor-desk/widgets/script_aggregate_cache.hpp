@@ -63,6 +63,14 @@ struct AggregateLapSeries {
     bool growing = false;
 };
 
+// The page gate a script with channel inputs reads its second lap through: the gate's lap and
+// its mode. Two lookups through different gates are different entries.
+struct AggregateGateContext {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    std::uint8_t mode = 0;
+};
+
 struct ScriptAggregateLookup {
     std::shared_ptr<const telemetry::scripting::ScriptedAggregation> script;
     std::uint32_t lap_first = 0;
@@ -70,7 +78,13 @@ struct ScriptAggregateLookup {
     std::uint64_t channel_slot = 0;
     std::optional<std::pair<double, double>> window{};
     AggregateLapSeries series{};
+    std::optional<AggregateGateContext> gate{};
 };
+
+// 0 for a script whose declaration names no channel input; otherwise (or while its declaration
+// is not read) a hash of the gate context with its lowest bit set, so it is never 0.
+std::uint64_t aggregate_context_hash(const telemetry::scripting::ScriptedAggregation& script,
+                                     const std::optional<AggregateGateContext>& gate);
 
 // The value of the lookup for view `asking`, from the app's cache.
 AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::EntityId asking,
