@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <functional>
 
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/add_dialogs.hpp"
 #include "page/page_window.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
@@ -250,6 +253,66 @@ TEST(AddWidgetDialogs, ATrackMapNeedsAChannelOnlyInTheChannelColourMode) {
     EXPECT_EQ(map.color_mode, wr::TrackMapColorMode::channel);
     EXPECT_EQ(map.channel_layout, wr::TrackMapChannelLayout::reference);
     ASSERT_TRUE(map.channel && map.channel->channel);
+}
+
+telemetry::scripting::ScriptedMathChannel script_with_channel_input() {
+    const std::string source =
+        "return { name = 'boosted', inputs = { { name = 'v', kind = 'channel' } }, "
+        "on_sample = function(s, sample, emit) emit({ timestamp = sample.time, value = s.v }) end "
+        "}";
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    EXPECT_TRUE(meta);
+    return telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source,
+                                                                       std::nullopt);
+}
+
+TEST(AddWidgetDialogs, AMathChannelsInputMustBeBoundBeforeTheWidgetCanBeAdded) {
+    for (const char* entry : {"Value", "Stint trace", "Histogram"}) {
+        SCOPED_TRACE(entry);
+        DialogPage p;
+        MathChannelRegistry registry;
+        registry.math_channels.push_back(
+            {.label = "boosted", .channel = script_with_channel_input()});
+        p.w.app.set_global(
+            MathChannelRegistryEntity{.entity = p.w.app.new_entity_with(std::move(registry))});
+        p.open_entry(entry);
+        ASSERT_TRUE(p.click_text("Select a channel"));
+        p.type({"b", "o", "o"});
+        ASSERT_TRUE(p.click_text("boosted", true));
+        EXPECT_TRUE(p.shows("Not bound")) << "the argument's field";
+        ASSERT_TRUE(p.click_button("Add"));
+        EXPECT_TRUE(p.widgets().empty()) << "its input is not bound";
+
+        ASSERT_TRUE(p.click_text("Not bound"));
+        p.type({"s", "p", "e"});
+        ASSERT_TRUE(p.click_text("Speed", true));
+        ASSERT_TRUE(p.click_button("Add"));
+        const auto widgets = p.widgets();
+        ASSERT_EQ(widgets.size(), 1u);
+        const auto* value = std::get_if<wr::PersistedValueWidget>(&widgets[0].value);
+        if (value == nullptr)
+            continue;
+        const auto* bound = value->channel.channel->math()->scripted_channel();
+        ASSERT_NE(bound, nullptr);
+        ASSERT_TRUE(bound->argument("v"));
+        EXPECT_EQ(*bound->argument("v")->channel(),
+                  telemetry::scripting::Channel(telemetry::scripting::BaseChannel::Speed));
+    }
+}
+
+TEST(AddWidgetDialogs, TheTrackMapListsItsLapLayoutsInTheirOrder) {
+    DialogPage p;
+    p.open_entry("Track map");
+    ASSERT_TRUE(p.click_text("Lap colors"));
+    ASSERT_TRUE(p.click_text("Channel", true));
+    ASSERT_TRUE(p.click_text("Multiple"));
+    std::vector<std::pair<float, std::string>> listed;
+    for (const char* layout : {"Multiple", "Nested", "Highlighted lap", "Reference lap"}) {
+        const auto found = p.texts(layout);
+        ASSERT_FALSE(found.empty()) << layout;
+        listed.emplace_back(found.back()->origin.y, layout);
+    }
+    EXPECT_TRUE(std::ranges::is_sorted(listed)) << "top to bottom in the dialog's order";
 }
 
 TEST(AddWidgetDialogs, CancellingAnyDialogAddsNothingAndFreesThePage) {
