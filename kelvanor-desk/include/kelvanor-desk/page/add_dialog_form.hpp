@@ -119,6 +119,8 @@ struct OptionSelect {
                             return;
                         }
                 },
+            .placeholder = std::nullopt,
+            .full_width = true,
         }
             .render(window, app);
     }
