@@ -5,6 +5,7 @@
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/events/events_widget.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/page/events_widget_settings.hpp"
 #include "kelvanor-desk/page/page_drag.hpp"
 #include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/row_drop_indicator.hpp"
@@ -209,6 +210,24 @@ kui::AnyElement drag_handle(const TelemetryWidget& widget, kui::Window& window,
     return kui::into_any(std::move(handle));
 }
 
+// The widget's Settings, for a kind whose settings open from its header, then its layout
+// commands.
+std::vector<HeaderAction> header_actions(const TelemetryWidget& widget,
+                                         kui::Context<TelemetryWidget>& cx) {
+    std::vector<HeaderAction> actions;
+    if (widget.kind() == WidgetKind::Events)
+        actions.push_back(
+            {.label = "Settings",
+             .icon = "icons/figma-settings.svg",
+             .on_click = [self = cx.weak_entity()](const kui::ClickEvent&, kui::Window& window,
+                                                   kui::App& app) {
+                 open_events_widget_settings(self, window, app);
+             }});
+    for (HeaderAction& action : widget_action_items(widget.row, cx.entity_id(), cx.app()))
+        actions.push_back(std::move(action));
+    return actions;
+}
+
 }  // namespace
 
 kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<TelemetryWidget>& cx) {
@@ -232,7 +251,7 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
             .id = kui::ElementId(kui::SharedString("widget-header"), cx.entity_id()),
             .title = kui::SharedString(title),
             .leading = drag_handle(*this, window, cx.entity_id()),
-            .actions = widget_action_items(row, cx.entity_id(), cx.app())}
+            .actions = header_actions(*this, cx)}
                    .render(window, cx.app()));
     // A kind that draws itself fills the card under the header.
     if (content)

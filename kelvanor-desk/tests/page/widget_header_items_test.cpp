@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/page/events_widget_settings.hpp"
 #include "kelvanor-desk/page/widget_header_items.hpp"
 #include "page/page_window.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -89,6 +91,47 @@ TEST(WidgetHeaderItems, AWidgetOutsideAnyRowOffersRemoveAlone) {
     const auto items = widget_action_items(kui::WeakEntity<TelemetryWidgetRow>(), 7, h.w.app);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].label, "Remove");
+}
+
+TEST(WidgetHeaderItems, AnEventsWidgetsSettingsChooseItsScopeAndSourceIntoThePage) {
+    PersistedTelemetryPage record = testing::page_record(1);
+    saved::PersistedTelemetryWidgetRow row;
+    row.widgets.push_back({application::records::widgets::PersistedEventsWidget{}});
+    record.rows.push_back({row});
+    testing::PageWindow w{record};
+    const auto settle = [&] {
+        for (int i = 0; i < 3; ++i) {
+            w.test_app.run_until_parked();
+            w.draw();
+        }
+    };
+    const auto click_text = [&](std::string_view text, bool lowest) {
+        const kui::TextPrimitive* found = nullptr;
+        for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text &&
+                (!found || (lowest && line->origin.y > found->origin.y)))
+                found = line;
+        ASSERT_NE(found, nullptr) << text;
+        const kui::Point at{found->origin.x + 4, found->origin.y + found->line_height / 2};
+        w.test_app.simulate_mouse_down(w.handle, at);
+        w.test_app.simulate_mouse_up(w.handle, at);
+        settle();
+    };
+    settle();
+    kui::Entity<TelemetryWidgetRow> widgets = *w.read().rows.back().widgets;
+    const auto widget = widgets.read(w.app).widgets.at(0);
+    open_events_widget_settings(widget.downgrade(), w.window, w.app);
+    settle();
+    click_text("Selected outings", false);
+    click_text("Selected laps", true);
+    click_text("All sources", false);
+    click_text("Scripts", true);
+    const auto persisted = w.read().to_persisted(w.app);
+    const auto& kept = std::get<saved::PersistedTelemetryWidgetRow>(persisted.rows.back().value);
+    const auto& events =
+        std::get<application::records::widgets::PersistedEventsWidget>(kept.widgets.at(0).value);
+    EXPECT_EQ(events.filter.scope, application::records::widgets::EventScope::SelectedLaps);
+    EXPECT_EQ(events.filter.source, 2);
 }
 
 }  // namespace
