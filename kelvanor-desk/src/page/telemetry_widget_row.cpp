@@ -60,6 +60,10 @@ const char* kind_label(WidgetKind kind) {
 
 }  // namespace
 
+std::string widget_row_drag_title(std::size_t widget_count) {
+    return "Widget row (" + std::to_string(widget_count) + ")";
+}
+
 application::Uuid TelemetryWidget::id() const {
     return std::visit([](const auto& widget) { return widget.id; }, saved.value);
 }
@@ -344,7 +348,7 @@ kui::AnyElement widget_cell(const kui::Entity<TelemetryWidget>& widget, std::siz
 
 // The tile that drags the whole row onto the page's row targets.
 kui::AnyElement row_handle_column(kui::EntityId self, const kui::WeakEntity<TelemetryPage>& page,
-                                  kui::Window& window) {
+                                  std::size_t widget_count, kui::Window& window) {
     const float rem = window.rem_size();
     auto tile = kui::div();
     tile.id("widget-row-drag")
@@ -357,8 +361,8 @@ kui::AnyElement row_handle_column(kui::EntityId self, const kui::WeakEntity<Tele
         .child(orsolt::ui::Icon("icons/figma-ellipsis.svg")
                    .with_color(design::design_color("foreground")))
         .on_drag(DraggedRow{.kind = RowKind::Widgets, .view = self, .page = page},
-                 [](const DraggedRow&, kui::Point, kui::Window&, kui::App& app) {
-                     return widget_drag_preview("Widget row", app);
+                 [widget_count](const DraggedRow&, kui::Point, kui::Window&, kui::App& app) {
+                     return widget_drag_preview(widget_row_drag_title(widget_count), app);
                  });
     auto column = kui::div();
     column.flex()
@@ -444,7 +448,7 @@ kui::AnyElement TelemetryWidgetRow::render(kui::Window& window,
         .flex()
         .flex_row()
         .size_full()
-        .child(row_handle_column(self, page, window))
+        .child(row_handle_column(self, page, widgets.size(), window))
         .child(std::move(body));
     if (widgets.size() < max_widgets_per_row)
         row.child(add_widget_column(self, page));

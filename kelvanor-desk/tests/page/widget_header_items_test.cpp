@@ -86,6 +86,11 @@ TEST(WidgetHeaderItems, RemoveTakesTheWidgetAndThenItsEmptyRowOffThePage) {
         EXPECT_NE(row.kind, RowKind::Widgets) << "the empty row went with its last widget";
 }
 
+TEST(WidgetHeaderItems, ADraggedRowIsCardedWithItsWidgetCount) {
+    EXPECT_EQ(widget_row_drag_title(0), "Widget row (0)");
+    EXPECT_EQ(widget_row_drag_title(3), "Widget row (3)");
+}
+
 TEST(WidgetHeaderItems, AWidgetOutsideAnyRowOffersRemoveAlone) {
     HeaderPage h;
     const auto items = widget_action_items(kui::WeakEntity<TelemetryWidgetRow>(), 7, h.w.app);

@@ -41,6 +41,9 @@ inline constexpr std::string_view widget_layout_conflict_text =
 // The height a new widget row takes among the page's rows.
 inline constexpr float new_widget_row_height = 0.25F;
 
+// The card of a dragged widget row: "Widget row (3)" for a row of three widgets.
+std::string widget_row_drag_title(std::size_t widget_count);
+
 // The kinds in the order of the saved widget's variants.
 enum class WidgetKind : std::uint8_t { Events, Value, Table, Histogram, Scatter, TrackMap, Stint };
 
