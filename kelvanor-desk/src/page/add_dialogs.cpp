@@ -5,6 +5,7 @@
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/page/widget_titles.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/window.hpp"
 
@@ -14,8 +15,7 @@ namespace {
 namespace wd = application::records::workspace_document;
 namespace wr = application::records::widgets;
 namespace ss = application::records::script_settings;
-
-constexpr const char* add_table_title = "Add Table";
+namespace plot_records = application::records::plot;
 
 bool blank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
@@ -37,6 +37,8 @@ ss::ScriptedAggregation saved_script(const telemetry::scripting::ScriptedAggrega
     return saved;
 }
 
+}  // namespace
+
 wr::SavedAggregation saved_aggregation(const AggregationValue& aggregation) {
     if (const auto* built_in = std::get_if<telemetry::Aggregation>(&aggregation.value))
         return wr::SavedAggregation{static_cast<wr::AggregationKind>(*built_in)};
@@ -44,17 +46,33 @@ wr::SavedAggregation saved_aggregation(const AggregationValue& aggregation) {
         *std::get<telemetry::scripting::SharedScriptedAggregation>(aggregation.value))};
 }
 
+namespace {
+
 // The page's add-dialog flag is cleared however the dialog closes.
 void release_page(const kui::WeakEntity<TelemetryPage>& page, kui::App& app) {
     (void)app.update(
         page, [](TelemetryPage& p, kui::Context<TelemetryPage>&) { p.add_dialog_open = false; });
 }
 
-// Builds the table and places it; false (the dialog stays) while the dialog is incomplete or
-// its page has gone.
-bool confirm_table(const kui::Entity<AddTableDialogState>& dialog, const AddDialogRequest& request,
-                   kui::App& app) {
-    auto widget = table_widget_from_dialog(dialog.read(app), app);
+// What sets one kind's dialog apart from the others: its title, the id of its "Add" button,
+// whether its state is ready, and the widget the state describes.
+template <class State>
+struct AddDialogKind {
+    const char* title;
+    const char* add_id;
+    bool (*ready)(const State&, const kui::App&);
+    std::optional<wd::PersistedTelemetryWidget> (*widget)(const State&, const kui::App&);
+};
+
+// Builds the widget and places it; false (the dialog stays) while the dialog is not ready,
+// checked again on the click, or when its page has gone.
+template <class State>
+bool submit(const AddDialogKind<State>& kind, const kui::Entity<State>& dialog,
+            const AddDialogRequest& request, kui::App& app) {
+    const State& state = dialog.read(app);
+    if (!kind.ready(state, app))
+        return false;
+    auto widget = kind.widget(state, app);
     if (!widget)
         return false;
     return app
@@ -65,20 +83,21 @@ bool confirm_table(const kui::Entity<AddTableDialogState>& dialog, const AddDial
         .has_value();
 }
 
-DialogForm table_form(const kui::Entity<AddTableDialogState>& dialog,
-                      const AddDialogRequest& request, kui::App& app) {
+template <class State>
+DialogForm kind_form(const AddDialogKind<State>& kind, const kui::Entity<State>& dialog,
+                     const AddDialogRequest& request, kui::App& app) {
     DialogForm form;
-    form.title = add_table_title;
-    form.confirm_id = "add-table-confirm";
+    form.title = kind.title;
+    form.confirm_id = kind.add_id;
     form.width = kui::rems(30);
     form.buttons.confirm_label = "Add";
     form.buttons.cancel_label = "Cancel";
-    form.on_confirm([dialog, request](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-        return confirm_table(dialog, request, a);
+    form.on_confirm([kind, dialog, request](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+        return submit(kind, dialog, request, a);
     });
     form.buttons.close = std::make_shared<const DialogCloseCallback>(
         [page = request.page](kui::Window&, kui::App& a) { release_page(page, a); });
-    const bool incomplete = dialog.read(app).is_incomplete();
+    const bool ready = kind.ready(dialog.read(app), app);
     form.footer = {
         {.id = "dialog-cancel",
          .label = "Cancel",
@@ -88,13 +107,13 @@ DialogForm table_form(const kui::Entity<AddTableDialogState>& dialog,
                  orsolt::ui::close_top_dialog(w, a);
                  release_page(page, a);
              }},
-        {.id = "add-table-confirm",
+        {.id = kind.add_id,
          .label = "Add",
          .style = ButtonKind::primary,
-         .disabled = incomplete,
+         .disabled = !ready,
          .on_click =
-             [dialog, request](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                 if (!confirm_table(dialog, request, a))
+             [kind, dialog, request](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                 if (!submit(kind, dialog, request, a))
                      return;
                  orsolt::ui::close_top_dialog(w, a);
                  release_page(request.page, a);
@@ -106,14 +125,91 @@ DialogForm table_form(const kui::Entity<AddTableDialogState>& dialog,
     return form;
 }
 
+template <class State>
+void open_kind(const AddDialogKind<State>& kind, kui::Entity<State> dialog,
+               const AddDialogRequest& request, kui::Window& window, kui::App& app) {
+    open_form_dialog([kind, dialog = std::move(dialog), request](
+                         kui::Window&, kui::App& a) { return kind_form(kind, dialog, request, a); },
+                     window, app);
+}
+
+template <class State>
+bool ready_of(const State& state, const kui::App&) {
+    return state.is_ready();
+}
+
+const AddDialogKind<AddTableDialogState> table_kind{
+    .title = "Add Table",
+    .add_id = "telemetry-add-table",
+    .ready = [](const AddTableDialogState& s, const kui::App&) { return !s.is_incomplete(); },
+    .widget = table_widget_from_dialog};
+const AddDialogKind<AddValueDialogState> value_kind{.title = "Add Value",
+                                                    .add_id = "telemetry-add-value",
+                                                    .ready = ready_of<AddValueDialogState>,
+                                                    .widget = value_widget_from_dialog};
+const AddDialogKind<AddScatterDialogState> scatter_kind{.title = "Add Scatter Plot",
+                                                        .add_id = "telemetry-add-scatter",
+                                                        .ready = ready_of<AddScatterDialogState>,
+                                                        .widget = scatter_widget_from_dialog};
+const AddDialogKind<AddHistogramDialogState> histogram_kind{
+    .title = "Add Histogram",
+    .add_id = "telemetry-add-histogram",
+    .ready = [](const AddHistogramDialogState& s, const kui::App& a) { return s.is_ready(a); },
+    .widget = histogram_widget_from_dialog};
+const AddDialogKind<AddTrackMapDialogState> track_map_kind{
+    .title = "Add Track Map",
+    .add_id = "telemetry-add-track-map",
+    .ready = ready_of<AddTrackMapDialogState>,
+    .widget = track_map_widget_from_dialog};
+const AddDialogKind<AddStintDialogState> stint_trace_kind{.title = "Add stint trace",
+                                                          .add_id = "telemetry-add-stint-trace",
+                                                          .ready = ready_of<AddStintDialogState>,
+                                                          .widget = stint_widget_from_dialog};
+const AddDialogKind<AddStintDialogState> lap_trend_kind{.title = "Add lap trend",
+                                                        .add_id = "telemetry-add-lap-trend",
+                                                        .ready = ready_of<AddStintDialogState>,
+                                                        .widget = stint_widget_from_dialog};
+
 bool open_add_dialog(const AddDialogRequest& request, kui::Window& window, kui::App& app) {
-    if (request.kind != AddItemKind::Table)
-        return false;
-    auto dialog = AddTableDialogState::make(window, app);
-    open_form_dialog(
-        [dialog, request](kui::Window&, kui::App& a) { return table_form(dialog, request, a); },
-        window, app);
-    return true;
+    if (!request.kind)
+        return false;  // the plot rows' dialog is the page's own
+    switch (*request.kind) {
+        case AddItemKind::Table:
+            open_kind(table_kind, AddTableDialogState::make(window, app), request, window, app);
+            return true;
+        case AddItemKind::Value:
+            open_kind(value_kind, AddValueDialogState::make(window, app), request, window, app);
+            return true;
+        case AddItemKind::Scatter:
+            open_kind(scatter_kind, AddScatterDialogState::make(window, app), request, window, app);
+            return true;
+        case AddItemKind::Histogram:
+            open_kind(histogram_kind, AddHistogramDialogState::make(window, app), request, window,
+                      app);
+            return true;
+        case AddItemKind::TrackMap:
+            open_kind(track_map_kind, AddTrackMapDialogState::make(app), request, window, app);
+            return true;
+        case AddItemKind::StintTrace:
+            open_kind(stint_trace_kind,
+                      AddStintDialogState::make(wr::StintShow::trace, window, app), request, window,
+                      app);
+            return true;
+        case AddItemKind::LapTrend:
+            open_kind(lap_trend_kind,
+                      AddStintDialogState::make(wr::StintShow::per_lap, window, app), request,
+                      window, app);
+            return true;
+        case AddItemKind::Events:
+            return false;  // added at once, without a dialog
+    }
+    return false;
+}
+
+plot_records::PersistedTelemetryPlotChannel trace_of(const telemetry::scripting::Channel& channel) {
+    plot_records::PersistedTelemetryPlotChannel trace;
+    trace.channel = channel;
+    return trace;
 }
 
 }  // namespace
@@ -137,6 +233,74 @@ std::optional<wd::PersistedTelemetryWidget> table_widget_from_dialog(
         table.metrics.push_back(std::move(metric));
     }
     return wd::PersistedTelemetryWidget{std::move(table)};
+}
+
+std::optional<wd::PersistedTelemetryWidget> value_widget_from_dialog(
+    const AddValueDialogState& state, const kui::App& app) {
+    if (!state.is_ready())
+        return std::nullopt;
+    wr::PersistedValueWidget value;
+    value.name = chosen_widget_name(state.name.input.read(app), state.default_name(app));
+    value.channel = trace_of(*state.channel);
+    value.aggregation = saved_aggregation(state.aggregation);
+    return wd::PersistedTelemetryWidget{std::move(value)};
+}
+
+std::optional<wd::PersistedTelemetryWidget> scatter_widget_from_dialog(
+    const AddScatterDialogState& state, const kui::App& app) {
+    if (!state.is_ready())
+        return std::nullopt;
+    wr::SavedScatterWidget scatter;
+    scatter.name = chosen_widget_name(state.name.input.read(app), state.default_name(app));
+    scatter.x_channel = trace_of(*state.horizontal);
+    wr::PersistedScatterAxis axis;
+    axis.channel = trace_of(*state.vertical);
+    scatter.y_axes.push_back(std::move(axis));
+    scatter.aspect_ratio = state.aspect_ratio;
+    return wd::PersistedTelemetryWidget{std::move(scatter)};
+}
+
+std::optional<wd::PersistedTelemetryWidget> histogram_widget_from_dialog(
+    const AddHistogramDialogState& state, const kui::App& app) {
+    const auto buckets = valid_bucket_count(state.buckets.read(app).text());
+    if (!buckets || !channel_passes_check(state.channel))
+        return std::nullopt;
+    wr::PersistedHistogramWidget histogram;
+    histogram.name = chosen_widget_name(state.name.input.read(app), state.default_name(app));
+    histogram.channel = trace_of(*state.channel);
+    histogram.mode = state.mode;
+    histogram.weight = state.weight;
+    histogram.buckets = *buckets;
+    return wd::PersistedTelemetryWidget{std::move(histogram)};
+}
+
+std::optional<wd::PersistedTelemetryWidget> track_map_widget_from_dialog(
+    const AddTrackMapDialogState& state, const kui::App&) {
+    if (!state.is_ready())
+        return std::nullopt;
+    wr::PersistedTrackMapWidget map;
+    map.color_mode = state.color_mode;
+    map.channel_layout = state.layout;
+    // A channel chosen before another colour mode was picked is not the map's.
+    if (state.color_mode == wr::TrackMapColorMode::channel)
+        map.channel = trace_of(*state.channel);
+    map.palette = state.palette;
+    map.palette_inverted = state.palette_inverted;
+    return wd::PersistedTelemetryWidget{std::move(map)};
+}
+
+std::optional<wd::PersistedTelemetryWidget> stint_widget_from_dialog(
+    const AddStintDialogState& state, const kui::App& app) {
+    if (!state.is_ready())
+        return std::nullopt;
+    wr::PersistedStintWidget stint;
+    stint.name = chosen_widget_name(state.name.input.read(app), state.default_name(app));
+    stint.show = state.show;
+    wr::PersistedStintAxis axis;
+    axis.channels.emplace_back();
+    axis.channels.back().channel = trace_of(*state.channel);
+    stint.axes.push_back(std::move(axis));
+    return wd::PersistedTelemetryWidget{std::move(stint)};
 }
 
 }  // namespace kelvanor::desk

@@ -48,9 +48,11 @@ std::vector<ScriptInputDecl> recorded_inputs(const ScriptedAggregation& script) 
     return inputs;
 }
 
+using SharedEdit = std::shared_ptr<const AggregationArgumentEdit>;
+
 // Replaces the metric's script by the same script with one argument changed.
-void change_argument(const DialogRef& dialog, std::uint64_t key, kui::App& app,
-                     const std::function<ScriptedAggregation(const ScriptedAggregation&)>& edit) {
+void change_metric_argument(const DialogRef& dialog, std::uint64_t key, const ArgumentChange& edit,
+                            kui::App& app) {
     (void)app.update(dialog, [&](AddTableDialogState& s, kui::Context<AddTableDialogState>& cx) {
         const auto entry = std::ranges::find(s.metrics, key, &TableMetricEntry::key);
         if (entry == s.metrics.end())
@@ -88,8 +90,7 @@ struct NumberFieldState {
 using SharedNumberField = std::shared_ptr<NumberFieldState>;
 
 SharedNumberField make_number_field(const ScriptedAggregation& script, const ScriptInputDecl& input,
-                                    const DialogRef& dialog, std::uint64_t key, kui::Window& window,
-                                    kui::App& app) {
+                                    const SharedEdit& change, kui::Window& window, kui::App& app) {
     const NumberInputDecl decl = *input.number();
     const double shown = script.number_argument(input.name).value_or(decl.default_value);
     auto state = std::make_shared<NumberFieldState>(NumberFieldState{
@@ -99,26 +100,27 @@ SharedNumberField make_number_field(const ScriptedAggregation& script, const Scr
         }),
         .edits = {}});
     state->edits = app.subscribe<kit::InputEvent>(
-        state->input,
-        [dialog, key, name = input.name, decl](const kui::Entity<kit::InputState>& from,
-                                               const kit::InputEvent& event, kui::App& a) {
+        state->input, [change, name = input.name, decl](const kui::Entity<kit::InputState>& from,
+                                                        const kit::InputEvent& event, kui::App& a) {
             if (event.kind != kit::InputEvent::Kind::change)
                 return;
             if (const auto number = parse_aggregation_number(from.read(a).text(), decl))
-                change_argument(dialog, key, a, [&](const ScriptedAggregation& held) {
-                    return held.with_number(name, *number);
-                });
+                (*change)(
+                    [&](const ScriptedAggregation& held) {
+                        return held.with_number(name, *number);
+                    },
+                    a);
         });
     return state;
 }
 
-kui::Div number_field(const TableMetricEntry& entry, const ScriptedAggregation& script,
-                      const ScriptInputDecl& input, const std::string& id, const DialogRef& dialog,
+kui::Div number_field(const std::optional<Channel>& channel, const ScriptedAggregation& script,
+                      const ScriptInputDecl& input, const std::string& id, const SharedEdit& change,
                       kui::Window& window, kui::App& app) {
     // A different script starts from its own values.
     const SharedNumberField field = window.element_state<SharedNumberField>(
         kui::ElementId(kui::SharedString(id), script.source_hash()),
-        [&] { return make_number_field(script, input, dialog, entry.key, window, app); });
+        [&] { return make_number_field(script, input, change, window, app); });
     const bool valid =
         parse_aggregation_number(field->input.read(app).text(), *input.number()).has_value();
     auto box = kui::div().flex_1().min_w(kui::px(0));
@@ -131,24 +133,25 @@ kui::Div number_field(const TableMetricEntry& entry, const ScriptedAggregation& 
     auto row = kui::div();
     row.flex().flex_row().items_center().gap(kui::rems(0.25F)).w_full();
     row.child(std::move(box));
-    if (auto suffix = axis::unit_suffix(number_unit(*input.number(), entry.channel)))
+    if (auto suffix = axis::unit_suffix(number_unit(*input.number(), channel)))
         row.child(std::move(*suffix));
     return row;
 }
 
-kui::AnyElement channel_field(const TableMetricEntry& entry, const ScriptedAggregation& script,
-                              const ScriptInputDecl& input, const std::string& id,
-                              const DialogRef& dialog, kui::Window& window, kui::App& app) {
+kui::AnyElement channel_field(const ScriptedAggregation& script, const ScriptInputDecl& input,
+                              const std::string& id, const SharedEdit& change, kui::Window& window,
+                              kui::App& app) {
     return ChannelChoiceSelect{
         .value = script.channel_argument(input.name),
         .id = kui::ElementId(kui::SharedString(id)),
         .placeholder = kui::SharedString("Not bound"),
         .on_change =
-            [dialog, key = entry.key, name = input.name](std::optional<Channel> chosen,
-                                                         kui::App& a) {
-                change_argument(dialog, key, a, [&](const ScriptedAggregation& held) {
-                    return held.with_channel(name, std::move(chosen));
-                });
+            [change, name = input.name](std::optional<Channel> chosen, kui::App& a) {
+                (*change)(
+                    [&](const ScriptedAggregation& held) {
+                        return held.with_channel(name, std::move(chosen));
+                    },
+                    a);
             },
     }
         .render(window, app);
@@ -194,21 +197,34 @@ std::optional<kui::Div> aggregation_argument_fields(const TableMetricEntry& entr
                                                     const std::string& prefix,
                                                     const DialogRef& dialog, kui::Window& window,
                                                     kui::App& app) {
-    if (!shows_aggregation_arguments(entry.aggregation, app))
+    return aggregation_argument_fields(
+        entry.aggregation, entry.channel, prefix + "-aggregation-args",
+        [dialog, key = entry.key](const ArgumentChange& edit, kui::App& a) {
+            change_metric_argument(dialog, key, edit, a);
+        },
+        window, app);
+}
+
+std::optional<kui::Div> aggregation_argument_fields(const AggregationValue& aggregation,
+                                                    const std::optional<Channel>& channel,
+                                                    const std::string& id,
+                                                    AggregationArgumentEdit change,
+                                                    kui::Window& window, kui::App& app) {
+    if (!shows_aggregation_arguments(aggregation, app))
         return std::nullopt;
-    const ScriptedAggregation& script = *script_of(entry.aggregation);
-    const std::string id = prefix + "-aggregation-args";
+    const ScriptedAggregation& script = *script_of(aggregation);
+    const auto shared = std::make_shared<const AggregationArgumentEdit>(std::move(change));
     auto fields = kui::div();
     fields.id(kui::SharedString(id)).flex().flex_col().gap(kui::rems(0.5F)).w_full();
-    if (!aggregation_library_script(entry.aggregation, app))
+    if (!aggregation_library_script(aggregation, app))
         fields.child(kui::text(kui::SharedString(aggregation_script_missing_text)));
-    for (const ScriptInputDecl& input : aggregation_argument_inputs(entry.aggregation, app)) {
+    for (const ScriptInputDecl& input : aggregation_argument_inputs(aggregation, app)) {
         const std::string field_id = id + "-" + input.name;
         fields.child(kui::div().child(kui::text(kui::SharedString(input.name))));
         if (input.number())
-            fields.child(number_field(entry, script, input, field_id, dialog, window, app));
+            fields.child(number_field(channel, script, input, field_id, shared, window, app));
         else
-            fields.child(channel_field(entry, script, input, field_id, dialog, window, app));
+            fields.child(channel_field(script, input, field_id, shared, window, app));
     }
     return fields;
 }

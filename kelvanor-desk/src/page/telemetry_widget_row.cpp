@@ -5,10 +5,12 @@
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/events/events_widget.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/page/events_widget_settings.hpp"
 #include "kelvanor-desk/page/page_drag.hpp"
 #include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/row_drop_indicator.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/page/widget_header_items.hpp"
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
 #include "kelvanor-desk/plot/row_drag_preview.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
@@ -58,6 +60,10 @@ const char* kind_label(WidgetKind kind) {
 }
 
 }  // namespace
+
+std::string widget_row_drag_title(std::size_t widget_count) {
+    return "Widget row (" + std::to_string(widget_count) + ")";
+}
 
 application::Uuid TelemetryWidget::id() const {
     return std::visit([](const auto& widget) { return widget.id; }, saved.value);
@@ -199,19 +205,6 @@ std::optional<kui::AnyView> kind_view(TelemetryWidget& widget, kui::Context<Tele
     return std::nullopt;
 }
 
-// "Settings" for the kinds with a settings view; none for the others.
-std::vector<HeaderAction> header_actions(const TelemetryWidget& widget,
-                                         kui::WeakEntity<TelemetryWidget> self) {
-    if (!has_widget_settings(widget))
-        return {};
-    return {HeaderAction{
-        .label = "Settings",
-        .icon = kui::SharedString("icons/figma-settings.svg"),
-        .on_click = [self](const kui::ClickEvent&, kui::Window& window,
-                           kui::App& app) { open_widget_settings(self, window, app); },
-    }};
-}
-
 // The tile before the title that drags the widget.
 kui::AnyElement drag_handle(const TelemetryWidget& widget, kui::Window& window,
                             kui::EntityId self) {
@@ -230,6 +223,31 @@ kui::AnyElement drag_handle(const TelemetryWidget& widget, kui::Window& window,
     if (widget.drag_source)
         handle = widget.drag_source(std::move(handle));
     return kui::into_any(std::move(handle));
+}
+
+// The widget's Settings, for a kind whose settings open from its header, then its layout
+// commands.
+std::vector<HeaderAction> header_actions(const TelemetryWidget& widget,
+                                         kui::Context<TelemetryWidget>& cx) {
+    std::vector<HeaderAction> actions;
+    if (has_widget_settings(widget))
+        actions.push_back({.label = "Settings",
+                           .icon = kui::SharedString("icons/figma-settings.svg"),
+                           .on_click = [self = cx.weak_entity()](const kui::ClickEvent&,
+                                                                 kui::Window& window, kui::App& app) {
+                               open_widget_settings(self, window, app);
+                           }});
+    else if (widget.kind() == WidgetKind::Events)
+        actions.push_back(
+            {.label = "Settings",
+             .icon = "icons/figma-settings.svg",
+             .on_click = [self = cx.weak_entity()](const kui::ClickEvent&, kui::Window& window,
+                                                   kui::App& app) {
+                 open_events_widget_settings(self, window, app);
+             }});
+    for (HeaderAction& action : widget_action_items(widget.row, cx.entity_id(), cx.app()))
+        actions.push_back(std::move(action));
+    return actions;
 }
 
 }  // namespace
@@ -255,7 +273,7 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
             .id = kui::ElementId(kui::SharedString("widget-header"), cx.entity_id()),
             .title = kui::SharedString(title),
             .leading = drag_handle(*this, window, cx.entity_id()),
-            .actions = header_actions(*this, cx.weak_entity())}
+            .actions = header_actions(*this, cx)}
                    .render(window, cx.app()));
     // A kind that draws itself fills the card under the header.
     if (content)
@@ -348,7 +366,7 @@ kui::AnyElement widget_cell(const kui::Entity<TelemetryWidget>& widget, std::siz
 
 // The tile that drags the whole row onto the page's row targets.
 kui::AnyElement row_handle_column(kui::EntityId self, const kui::WeakEntity<TelemetryPage>& page,
-                                  kui::Window& window) {
+                                  std::size_t widget_count, kui::Window& window) {
     const float rem = window.rem_size();
     auto tile = kui::div();
     tile.id("widget-row-drag")
@@ -361,8 +379,8 @@ kui::AnyElement row_handle_column(kui::EntityId self, const kui::WeakEntity<Tele
         .child(orsolt::ui::Icon("icons/figma-ellipsis.svg")
                    .with_color(design::design_color("foreground")))
         .on_drag(DraggedRow{.kind = RowKind::Widgets, .view = self, .page = page},
-                 [](const DraggedRow&, kui::Point, kui::Window&, kui::App& app) {
-                     return widget_drag_preview("Widget row", app);
+                 [widget_count](const DraggedRow&, kui::Point, kui::Window&, kui::App& app) {
+                     return widget_drag_preview(widget_row_drag_title(widget_count), app);
                  });
     auto column = kui::div();
     column.flex()
@@ -424,6 +442,10 @@ kui::AnyElement TelemetryWidgetRow::render(kui::Window& window,
         .size_full()
         .gap(kui::px(4));
     for (std::size_t i = 0; i < widgets.size(); ++i) {
+        if (widgets[i].read(cx.app()).row.id() != self)
+            cx.app().update(widgets[i], [&](TelemetryWidget& w, kui::Context<TelemetryWidget>&) {
+                w.row = handle;
+            });
         const float share = widgets[i].read(cx.app()).width();
         auto slot = kui::div();
         slot.flex_grow(share > 0.0F ? share : 1.0F)
@@ -444,7 +466,7 @@ kui::AnyElement TelemetryWidgetRow::render(kui::Window& window,
         .flex()
         .flex_row()
         .size_full()
-        .child(row_handle_column(self, page, window))
+        .child(row_handle_column(self, page, widgets.size(), window))
         .child(std::move(body));
     if (widgets.size() < max_widgets_per_row)
         row.child(add_widget_column(self, page));

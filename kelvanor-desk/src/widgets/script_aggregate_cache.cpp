@@ -4,6 +4,7 @@
 #include <set>
 #include <thread>
 
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
@@ -101,6 +102,33 @@ kui::Task<void> await_reply(std::vector<AggregationRequest> batch, bool sent,
     apply_results(answer ? std::move(*answer) : stopped(batch), app);
 }
 
+// Entries nobody asked for lately give their workers' continuation states back; once the map
+// grows past its bound they go too. An entry with a request out is kept for its answer.
+void sweep_idle(ScriptAggregates& cache, kui::Instant now) {
+    const bool over_bound = cache.entries.size() > most_kept_aggregate_entries;
+    std::vector<std::vector<ScriptAggregateKey>> forget(cache.workers.size());
+    for (auto it = cache.entries.begin(); it != cache.entries.end();) {
+        CacheEntry& entry = it->second;
+        if (entry.in_flight || now - entry.last_access < kui::Duration(idle_aggregate_after)) {
+            ++it;
+            continue;
+        }
+        if (entry.worker_base) {
+            entry.worker_base.reset();
+            forget[it->first.evaluator % forget.size()].push_back(it->first);
+        }
+        it = over_bound ? cache.entries.erase(it) : std::next(it);
+    }
+    for (std::size_t worker = 0; worker < forget.size(); ++worker) {
+        if (forget[worker].empty())
+            continue;
+        AggregationWorkerMessage message{.evaluate = {}, .forget = std::move(forget[worker])};
+        // Never waits on the UI thread: a worker whose queue is full, or that has stopped,
+        // keeps those states until it drops them itself.
+        (void)cache.workers[worker].messages.try_send(message);
+    }
+}
+
 void dispatch(kui::App& app) {
     ScriptAggregates& cache = cache_of(app);
     cache.dispatch_scheduled = false;
@@ -109,6 +137,7 @@ void dispatch(kui::App& app) {
         for (std::size_t i = 0; i < count; ++i)
             cache.workers.push_back(start_aggregation_worker(i));
     }
+    sweep_idle(cache, app.clock().now());
     std::vector<std::vector<AggregationRequest>> groups(cache.workers.size());
     for (AggregationRequest& request : std::exchange(cache.queue, {}))
         groups[request.key.evaluator % cache.workers.size()].push_back(std::move(request));
@@ -163,7 +192,7 @@ AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::E
                                  .lap_second = lookup.lap_second,
                                  .evaluator = lookup.script->fingerprint(),
                                  .channel_slot = lookup.channel_slot,
-                                 .context = 0};
+                                 .context = aggregate_context_hash(*lookup.script, lookup.gate)};
     const kui::Instant now = app.clock().now();
     CacheEntry& entry = cache.entries[key];
     entry.last_access = now;
@@ -208,6 +237,34 @@ AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::E
         app.defer([](kui::App& deferred) { dispatch(deferred); });
     }
     return AggregatePending{display_value(entry)};
+}
+
+std::uint64_t aggregate_context_hash(const telemetry::scripting::ScriptedAggregation& script,
+                                     const std::optional<AggregateGateContext>& gate) {
+    const auto meta = telemetry::scripting::cached_script_meta(*script.source, script.modules);
+    if (meta &&
+        std::ranges::none_of(meta->inputs, [](const auto& input) { return input.is_channel(); }))
+        return 0;
+    // FNV-1a over the presence byte, the two identifiers and the mode.
+    std::uint64_t hash = 14695981039346656037ULL;
+    const auto mix = [&](std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            hash ^= (value >> (8 * i)) & 0xFFU;
+            hash *= 1099511628211ULL;
+        }
+    };
+    mix(gate ? 1 : 0, 1);
+    if (gate) {
+        mix(gate->first, 4);
+        mix(gate->second, 4);
+        mix(gate->mode, 1);
+    }
+    return hash | 1U;
+}
+
+std::size_t script_aggregate_entries(const kui::App& app) {
+    const auto* global = app.try_global<ScriptAggregatesGlobal>();
+    return global ? global->cache->entries.size() : 0;
 }
 
 std::uint64_t script_aggregate_requests_sent(const kui::App& app) {

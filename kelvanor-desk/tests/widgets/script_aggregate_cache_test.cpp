@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
@@ -155,6 +159,95 @@ TEST(ScriptAggregateCells, AStoppedWorkerFailsEveryPendingCell) {
     const AggregateCell cell = rig.ask(lookup, rig.first);
     ASSERT_TRUE(std::holds_alternative<AggregateCellFailed>(cell));
     EXPECT_EQ(*std::get<AggregateCellFailed>(cell).text, aggregation_stopped_text);
+}
+
+TEST(ScriptAggregateCells, AScriptWithAChannelInputIsKeyedByItsGate) {
+    CacheRig rig;
+    const auto plain = sum_script(1);
+    auto with_input = std::make_shared<ts::ScriptedAggregation>();
+    with_input->source = std::make_shared<const std::string>(
+        R"(return { kind = "aggregation", name = "against",
+  inputs = { { name = "other", kind = "channel", optional = true } },
+  on_sample = function(state, s, inputs) end, result = function(state, inputs) return 0 end })");
+    ASSERT_TRUE(ts::parse_script_meta_cached(*with_input->source, {}));
+    ASSERT_TRUE(ts::parse_script_meta_cached(*plain->source, {}));
+    const AggregateGateContext gate{.first = 3, .second = 4, .mode = 1};
+
+    EXPECT_EQ(aggregate_context_hash(*plain, gate), 0u) << "no channel input: the gate is moot";
+    const std::uint64_t without = aggregate_context_hash(*with_input, std::nullopt);
+    const std::uint64_t through = aggregate_context_hash(*with_input, gate);
+    EXPECT_NE(without, 0u);
+    EXPECT_EQ(through & 1U, 1u);
+    EXPECT_NE(without, through);
+    EXPECT_NE(through, aggregate_context_hash(*with_input, AggregateGateContext{3, 4, 2}));
+    EXPECT_EQ(through, aggregate_context_hash(*with_input, gate));
+
+    auto unread = std::make_shared<ts::ScriptedAggregation>();
+    unread->source = std::make_shared<const std::string>("-- never parsed");
+    EXPECT_NE(aggregate_context_hash(*unread, std::nullopt), 0u)
+        << "a declaration not read yet may name a channel input";
+}
+
+// A worker thread that answers every evaluation with 1 and keeps the keys it is told to forget.
+struct ForgetfulWorker {
+    struct Seen {
+        std::mutex lock;
+        std::vector<ScriptAggregateKey> forgotten;
+    };
+    std::shared_ptr<Seen> seen = std::make_shared<Seen>();
+
+    AggregationWorker start() {
+        auto [sender, receiver] = BoundedChannel<AggregationWorkerMessage>::make(8);
+        std::thread([receiver = std::move(receiver), seen = seen]() mutable {
+            while (auto message = receiver.receive()) {
+                std::lock_guard held(seen->lock);
+                seen->forgotten.insert(seen->forgotten.end(), message->forget.begin(),
+                                       message->forget.end());
+                std::vector<AggregationResult> results;
+                for (const AggregationRequest& request : message->evaluate)
+                    results.push_back({.key = request.key,
+                                       .snapshot = request.snapshot,
+                                       .outcome = AggregateValue{std::pair{1.0, 0.0}}});
+                if (message->reply)
+                    (void)message->reply->send(std::move(results));
+            }
+        }).detach();  // ends when the cache's sender goes with the app
+        return {.messages = std::move(sender), .index = 0};
+    }
+    std::vector<ScriptAggregateKey> forgotten() {
+        std::lock_guard held(seen->lock);
+        return seen->forgotten;
+    }
+};
+
+TEST(ScriptAggregateCells, AnIdleEntryGivesItsWorkerStateBackAtTheNextDispatch) {
+    CacheRig rig;
+    ForgetfulWorker worker;
+    std::vector<AggregationWorker> workers;
+    workers.push_back(worker.start());
+    install_script_aggregate_workers(std::move(workers), rig.app);
+    auto live = rig.lookup(sum_script(1), samples({1, 2}));
+    live.series.growing = true;  // its worker keeps the state to continue from
+    (void)rig.ask(live, rig.first);
+    rig.test.run_until_parked();
+    EXPECT_EQ(ready_value(rig.ask(live, rig.first)), 1.0);
+
+    // Asked again within the idle time, it is kept.
+    rig.test.advance_clock(std::chrono::seconds(20));
+    (void)rig.ask(live, rig.first);
+    (void)rig.ask(rig.lookup(sum_script(2), samples({3})), rig.first);
+    rig.test.run_until_parked();
+    EXPECT_TRUE(worker.forgotten().empty());
+
+    // Thirty seconds after its last lookup, the next dispatch (for another script) forgets its
+    // state; the entry itself stays, the map being far below its bound.
+    rig.test.advance_clock(idle_aggregate_after);
+    (void)rig.ask(rig.lookup(sum_script(3), samples({4})), rig.first);
+    rig.test.run_until_parked();
+    const auto forgotten = worker.forgotten();
+    ASSERT_EQ(forgotten.size(), 1u);
+    EXPECT_EQ(forgotten[0].evaluator, live.script->fingerprint());
+    EXPECT_EQ(script_aggregate_entries(rig.app), 3u);
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 #pragma once
-// The page's add dialogs as the window shows them: the add-table dialog opened for the "Table"
-// entry of the add-row menu, a modal dialog on the window's root whose "Add" builds the lap
-// table from the dialog's state and places it at the menu's anchor. Kinds without a dialog of
-// their own open nothing, so the page's add entries stay usable.
+// The page's add dialogs as the window shows them: one modal dialog on the window's root per
+// widget kind of the add-row menu (the events widget needs none), each with its kind's title
+// and an "Add" button that stays disabled until the dialog's state is ready. "Add" checks the
+// state again, builds the widget from it and places it at the menu's anchor; closing the dialog
+// in any way frees the page to open another.
 
 #include <optional>
 
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
+#include "kelvanor-desk/page/add_histogram_dialog.hpp"
+#include "kelvanor-desk/page/add_scatter_dialog.hpp"
+#include "kelvanor-desk/page/add_stint_dialog.hpp"
 #include "kelvanor-desk/page/add_table_dialog.hpp"
+#include "kelvanor-desk/page/add_track_map_dialog.hpp"
+#include "kelvanor-desk/page/add_value_dialog.hpp"
 #include "kelvanor-desk/page/page_actions.hpp"
 
 namespace kelvanor::desk {
@@ -20,5 +26,23 @@ void install_page_add_dialogs(kui::App& app);
 // aggregation. None while the dialog is incomplete.
 std::optional<application::records::workspace_document::PersistedTelemetryWidget>
 table_widget_from_dialog(const AddTableDialogState& state, const kui::App& app);
+
+// The widgets the other dialogs describe, none while a dialog is not ready. A blank name takes
+// the dialog's suggested one.
+std::optional<application::records::workspace_document::PersistedTelemetryWidget>
+value_widget_from_dialog(const AddValueDialogState& state, const kui::App& app);
+std::optional<application::records::workspace_document::PersistedTelemetryWidget>
+scatter_widget_from_dialog(const AddScatterDialogState& state, const kui::App& app);
+std::optional<application::records::workspace_document::PersistedTelemetryWidget>
+histogram_widget_from_dialog(const AddHistogramDialogState& state, const kui::App& app);
+std::optional<application::records::workspace_document::PersistedTelemetryWidget>
+track_map_widget_from_dialog(const AddTrackMapDialogState& state, const kui::App& app);
+// A stint trace or a lap trend, as the state's dialog is for, with the channel on one axis.
+std::optional<application::records::workspace_document::PersistedTelemetryWidget>
+stint_widget_from_dialog(const AddStintDialogState& state, const kui::App& app);
+
+// An aggregation as saved widgets keep it: a built-in by its kind, a script whole.
+application::records::widgets::SavedAggregation saved_aggregation(
+    const AggregationValue& aggregation);
 
 }  // namespace kelvanor::desk

@@ -5,6 +5,7 @@
 // library no longer has still shows the arguments its record holds, under a notice, so the
 // stored values can be seen and changed.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,20 @@ bool shows_aggregation_arguments(const AggregationValue& aggregation, const kui:
 std::optional<double> parse_aggregation_number(std::string_view text,
                                                const telemetry::scripting::NumberInputDecl& decl);
 
+// The script as one argument edit leaves it; an edit handler applies it to the script the
+// dialog holds now.
+using ArgumentChange = std::function<telemetry::scripting::ScriptedAggregation(
+    const telemetry::scripting::ScriptedAggregation&)>;
+using AggregationArgumentEdit = std::function<void(const ArgumentChange& edit, kui::App& app)>;
+
+// The fields of a script aggregation under `id` (fields `{id}-{input}`), for the channel the
+// aggregation reduces; none for a built-in or a script that declares no inputs.
+std::optional<kui::Div> aggregation_argument_fields(
+    const AggregationValue& aggregation,
+    const std::optional<telemetry::scripting::Channel>& channel, const std::string& id,
+    AggregationArgumentEdit change, kui::Window& window, kui::App& app);
+
+// The fields of a metric under `{prefix}-aggregation-args`.
 std::optional<kui::Div> aggregation_argument_fields(
     const TableMetricEntry& entry, const std::string& prefix,
     const kui::WeakEntity<AddTableDialogState>& dialog, kui::Window& window, kui::App& app);

@@ -29,6 +29,7 @@ class Window;
 namespace kelvanor::desk {
 
 struct TelemetryPage;
+struct TelemetryWidgetRow;
 
 inline constexpr std::size_t max_widgets_per_row = 5;
 // The row's drag handle on its left and, while the row has room, its Add Widget column on its
@@ -39,6 +40,9 @@ inline constexpr std::string_view widget_layout_conflict_text =
     "Widget layout changed before commit.";
 // The height a new widget row takes among the page's rows.
 inline constexpr float new_widget_row_height = 0.25F;
+
+// The card of a dragged widget row: "Widget row (3)" for a row of three widgets.
+std::string widget_row_drag_title(std::size_t widget_count);
 
 // The kinds in the order of the saved widget's variants.
 enum class WidgetKind : std::uint8_t { Events, Value, Table, Histogram, Scatter, TrackMap, Stint };
@@ -53,6 +57,8 @@ struct TelemetryWidget {
     std::optional<kui::AnyView> content{};
     // Turns the header's drag handle into this widget's drag source; its page hands it out.
     std::function<kui::Div(kui::Div)> drag_source{};
+    // The row drawing the widget, handed over as it draws; its header's layout commands act on it.
+    kui::WeakEntity<TelemetryWidgetRow> row{};
 
     WidgetKind kind() const { return static_cast<WidgetKind>(saved.value.index()); }
     application::Uuid id() const;

@@ -9,6 +9,7 @@
 // A lap that still grows is asked again at most every 100 ms when only its new samples need to
 // be sent (its worker keeps the state), else every second. Entries are keyed by window, lap,
 // script (its evaluator key, so an edited script is a new entry), channel slot and context.
+// Each dispatch first sweeps idle entries (see `idle_aggregate_after`).
 
 #include <chrono>
 #include <cstdint>
@@ -33,6 +34,10 @@ namespace kelvanor::desk {
 inline constexpr std::chrono::milliseconds continuation_throttle{100};
 inline constexpr std::chrono::milliseconds full_request_throttle{1000};
 inline constexpr const char* aggregation_stopped_text = "aggregation worker stopped";
+// An entry not asked for this long, with no request out, gives its worker state back at the
+// next dispatch, and is removed while the cache holds more entries than the bound.
+inline constexpr std::chrono::seconds idle_aggregate_after{30};
+inline constexpr std::size_t most_kept_aggregate_entries = 16384;
 
 struct AggregateReady {
     std::optional<double> value;
@@ -58,6 +63,14 @@ struct AggregateLapSeries {
     bool growing = false;
 };
 
+// The page gate a script with channel inputs reads its second lap through: the gate's lap and
+// its mode. Two lookups through different gates are different entries.
+struct AggregateGateContext {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    std::uint8_t mode = 0;
+};
+
 struct ScriptAggregateLookup {
     std::shared_ptr<const telemetry::scripting::ScriptedAggregation> script;
     std::uint32_t lap_first = 0;
@@ -65,11 +78,20 @@ struct ScriptAggregateLookup {
     std::uint64_t channel_slot = 0;
     std::optional<std::pair<double, double>> window{};
     AggregateLapSeries series{};
+    std::optional<AggregateGateContext> gate{};
 };
+
+// 0 for a script whose declaration names no channel input; otherwise (or while its declaration
+// is not read) a hash of the gate context with its lowest bit set, so it is never 0.
+std::uint64_t aggregate_context_hash(const telemetry::scripting::ScriptedAggregation& script,
+                                     const std::optional<AggregateGateContext>& gate);
 
 // The value of the lookup for view `asking`, from the app's cache.
 AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::EntityId asking,
                                      kui::App& app);
+
+// How many entries the cache holds.
+std::size_t script_aggregate_entries(const kui::App& app);
 
 // How many requests the cache has sent to its workers, for diagnostics and tests.
 std::uint64_t script_aggregate_requests_sent(const kui::App& app);

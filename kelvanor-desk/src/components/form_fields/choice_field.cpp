@@ -62,7 +62,10 @@ kui::AnyElement ChoiceField::render(kui::Window& window, kui::App& app) && {
         state.select, kui::ElementId(kui::SharedString("select"), state.select.id())};
     if (placeholder)
         select.placeholder = *placeholder;
-    select.style.w(kui::rems(field_width_rems)).flex_grow(0).flex_shrink(1);
+    if (full_width)
+        select.style.w_full();
+    else
+        select.style.w(kui::rems(field_width_rems)).flex_grow(0).flex_shrink(1);
     return std::move(select).render(window, app);
 }
 

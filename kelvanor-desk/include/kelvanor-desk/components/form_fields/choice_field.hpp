@@ -34,6 +34,8 @@ struct ChoiceField {
     ChoiceChange on_change;
     // Shown while the value is none of the choices; none: the kit's own text.
     std::optional<kui::SharedString> placeholder = std::nullopt;
+    // Fills the box it is put in, instead of the settings forms' one field width.
+    bool full_width = false;
 
     kui::AnyElement render(kui::Window& window, kui::App& app) &&;
 };

@@ -1,0 +1,129 @@
+#pragma once
+// What the bodies of the add-widget dialogs share: the form column, the labelled row (label on
+// the left, the control in a 280 px box on the right), the Name row, the channel row with its
+// picker, the argument fields of a chosen script channel, the option selects kept per element
+// id, and the check a chosen channel must pass before the widget can be added.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
+#include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/page/add_widget_dialog_updates.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+#include "telemetry-lib/scripting/channels/channel.hpp"
+#include "ui-framework/app.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+
+using ChannelChoice = std::optional<telemetry::scripting::Channel>;
+
+// A vertical column of rows, full width, 8 px apart.
+kui::Div form_column();
+// The label in the support colour on the left, the control in its box on the right.
+kui::Div labelled_row(std::string label, kui::AnyElement control);
+// The same row with a control box of a fixed width that neither grows nor shrinks.
+kui::Div labelled_row_fixed(std::string label, kui::AnyElement control, float box_width_px);
+// The labelled row "Name" holding the name input at full width.
+kui::AnyElement name_row(const kui::Entity<orsolt::ui::InputState>& input, kui::Window& window,
+                         kui::App& app);
+// A titled section ("Channel Arguments") holding the fields.
+kui::Div arguments_section(std::string title, kui::Div fields);
+
+// The channel's label as the picker lists it.
+std::string channel_label(const telemetry::scripting::Channel& channel, const kui::App& app);
+
+// The picker under `{prefix}-channel`; `on_change` is told only of a choice that differs from
+// `current`.
+kui::AnyElement channel_picker(const std::string& prefix, const ChannelChoice& current,
+                               ChannelChange on_change, kui::Window& window, kui::App& app);
+
+// One channel field per channel input of the chosen script channel, under `{prefix}-args`;
+// `on_bound` gets the channel with the changed binding. None for a channel without inputs.
+std::optional<kui::Div> channel_argument_fields(
+    const std::string& prefix, const ChannelChoice& channel,
+    std::function<void(telemetry::scripting::Channel, kui::App&)> on_bound, kui::Window& window,
+    kui::App& app);
+
+// Fails when nothing is chosen, or when a computed channel reports required inputs that no
+// channel is bound to.
+bool channel_passes_check(const ChannelChoice& channel);
+
+// A fresh name input with no suggestion yet.
+DialogNameField new_name_field(kui::Window& window, kui::App& app);
+
+// The typed name, or the suggested one when the typed text is blank.
+std::string chosen_widget_name(const orsolt::ui::InputState& input, std::string_view suggested);
+
+// Runs `edit` on the dialog's state, when the dialog is still open, and draws the windows again.
+template <class State, class Edit>
+void edit_dialog(const kui::WeakEntity<State>& dialog, kui::App& app, Edit&& edit) {
+    (void)app.update(dialog, [&](State& state, kui::Context<State>& cx) { edit(state, cx); });
+    app.refresh_windows();
+}
+
+// Stores a new value in a field of the dialog's state; the value it holds changes nothing.
+template <class State, class T>
+void set_dialog_field(State& state, T State::*field, T value, kui::Context<State>& cx) {
+    if (state.*field == value)
+        return;
+    state.*field = std::move(value);
+    cx.notify();
+}
+
+// A handler that stores a confirmed option in a field of the dialog's state.
+template <class State, class T>
+std::function<void(T, kui::App&)> dialog_field_setter(kui::WeakEntity<State> dialog,
+                                                      T State::*field) {
+    return [dialog = std::move(dialog), field](T value, kui::App& app) {
+        edit_dialog(dialog, app, [&](State& state, kui::Context<State>& cx) {
+            set_dialog_field(state, field, std::move(value), cx);
+        });
+    };
+}
+
+// A select of fixed values under `id`, shown by their labels; `on_change` is told the value of
+// a confirmed item. The window keeps the select per id, so the handler of its first frame is
+// the one called: it should reach the dialog through a weak handle.
+template <class T>
+struct OptionSelect {
+    kui::ElementId id;
+    std::vector<std::pair<T, std::string>> options;
+    T selected;
+    std::function<void(T, kui::App&)> on_change;
+
+    kui::AnyElement render(kui::Window& window, kui::App& app) && {
+        std::vector<kui::SharedString> labels;
+        kui::SharedString shown;
+        for (const auto& [value, label] : options) {
+            labels.emplace_back(label);
+            if (value == selected)
+                shown = kui::SharedString(label);
+        }
+        return ChoiceField{
+            .choices = std::move(labels),
+            .id = std::move(id),
+            .value = std::move(shown),
+            .on_change =
+                [options = options, handler = std::move(on_change)](kui::SharedString text,
+                                                                    kui::App& a) {
+                    for (const auto& [value, label] : options)
+                        if (label == text.view()) {
+                            handler(value, a);
+                            return;
+                        }
+                },
+            .placeholder = std::nullopt,
+            .full_width = true,
+        }
+            .render(window, app);
+    }
+};
+
+}  // namespace kelvanor::desk

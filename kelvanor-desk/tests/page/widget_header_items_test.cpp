@@ -1,0 +1,143 @@
+// The layout commands of a widget's header on a real window: Expand lets the widget take the
+// page and leaves Minimize alone in its header, Minimize gives the page back, and Remove takes
+// the widget (and the row it leaves empty) off the page.
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/page/events_widget_settings.hpp"
+#include "kelvanor-desk/page/widget_header_items.hpp"
+#include "page/page_window.hpp"
+#include "ui-framework/scene.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace saved = application::records::workspace_document;
+
+struct HeaderPage {
+    testing::PageWindow w{two_widgets()};
+
+    static PersistedTelemetryPage two_widgets() {
+        PersistedTelemetryPage record = testing::page_record(1, 1);
+        auto& row = std::get<saved::PersistedTelemetryWidgetRow>(record.rows.back().value);
+        application::records::widgets::PersistedValueWidget second;
+        second.name = "Value 2";
+        row.widgets.push_back({second});
+        return record;
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            w.test_app.run_until_parked();
+            w.draw();
+        }
+    }
+    kui::Entity<TelemetryWidgetRow> row() {
+        for (const PageRow& r : w.read().rows)
+            if (r.kind == RowKind::Widgets)
+                return *r.widgets;
+        ADD_FAILURE() << "no widget row";
+        return *w.read().rows.back().widgets;
+    }
+    kui::EntityId widget(std::size_t i) { return row().read(w.app).widgets.at(i).id(); }
+    std::vector<std::string> labels(std::size_t i) {
+        std::vector<std::string> out;
+        for (const HeaderAction& action : widget_action_items(row().downgrade(), widget(i), w.app))
+            out.push_back(action.label);
+        return out;
+    }
+    void run(std::size_t i, std::string_view label) {
+        for (HeaderAction& action : widget_action_items(row().downgrade(), widget(i), w.app))
+            if (action.label == label) {
+                action.on_click(kui::ClickEvent{}, w.window, w.app);
+                settle();
+                return;
+            }
+        ADD_FAILURE() << "no " << label;
+    }
+};
+
+TEST(WidgetHeaderItems, ExpandLeavesMinimizeAloneAndMinimizeGivesThePageBack) {
+    HeaderPage h;
+    h.settle();
+    EXPECT_EQ(h.labels(0), (std::vector<std::string>{"Expand (F)", "Remove"}));
+    h.run(0, "Expand (F)");
+    EXPECT_EQ(h.w.read().selected_item, h.widget(0));
+    EXPECT_EQ(h.labels(0), (std::vector<std::string>{"Minimize (Esc)"}));
+    EXPECT_EQ(h.labels(1), (std::vector<std::string>{"Expand (F)", "Remove"}))
+        << "the other widget of the row";
+
+    int notified = 0;
+    auto watched = h.w.app.observe(h.w.page, [&](const auto&, kui::App&) { ++notified; });
+    h.run(0, "Minimize (Esc)");
+    EXPECT_FALSE(h.w.read().selected_item);
+    EXPECT_EQ(notified, 1);
+    set_row_expanded_widget(h.row().downgrade(), std::nullopt, h.w.app);
+    EXPECT_EQ(notified, 1) << "nothing expanded stays so without a notification";
+}
+
+TEST(WidgetHeaderItems, RemoveTakesTheWidgetAndThenItsEmptyRowOffThePage) {
+    HeaderPage h;
+    h.settle();
+    h.run(1, "Remove");
+    ASSERT_EQ(h.row().read(h.w.app).widgets.size(), 1u);
+    h.run(0, "Remove");
+    h.settle();
+    for (const PageRow& row : h.w.read().rows)
+        EXPECT_NE(row.kind, RowKind::Widgets) << "the empty row went with its last widget";
+}
+
+TEST(WidgetHeaderItems, ADraggedRowIsCardedWithItsWidgetCount) {
+    EXPECT_EQ(widget_row_drag_title(0), "Widget row (0)");
+    EXPECT_EQ(widget_row_drag_title(3), "Widget row (3)");
+}
+
+TEST(WidgetHeaderItems, AWidgetOutsideAnyRowOffersRemoveAlone) {
+    HeaderPage h;
+    const auto items = widget_action_items(kui::WeakEntity<TelemetryWidgetRow>(), 7, h.w.app);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].label, "Remove");
+}
+
+TEST(WidgetHeaderItems, AnEventsWidgetsSettingsChooseItsScopeAndSourceIntoThePage) {
+    PersistedTelemetryPage record = testing::page_record(1);
+    saved::PersistedTelemetryWidgetRow row;
+    row.widgets.push_back({application::records::widgets::PersistedEventsWidget{}});
+    record.rows.push_back({row});
+    testing::PageWindow w{record};
+    const auto settle = [&] {
+        for (int i = 0; i < 3; ++i) {
+            w.test_app.run_until_parked();
+            w.draw();
+        }
+    };
+    const auto click_text = [&](std::string_view text, bool lowest) {
+        const kui::TextPrimitive* found = nullptr;
+        for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text &&
+                (!found || (lowest && line->origin.y > found->origin.y)))
+                found = line;
+        ASSERT_NE(found, nullptr) << text;
+        const kui::Point at{found->origin.x + 4, found->origin.y + found->line_height / 2};
+        w.test_app.simulate_mouse_down(w.handle, at);
+        w.test_app.simulate_mouse_up(w.handle, at);
+        settle();
+    };
+    settle();
+    kui::Entity<TelemetryWidgetRow> widgets = *w.read().rows.back().widgets;
+    const auto widget = widgets.read(w.app).widgets.at(0);
+    open_events_widget_settings(widget.downgrade(), w.window, w.app);
+    settle();
+    click_text("Selected outings", false);
+    click_text("Selected laps", true);
+    click_text("All sources", false);
+    click_text("Scripts", true);
+    const auto persisted = w.read().to_persisted(w.app);
+    const auto& kept = std::get<saved::PersistedTelemetryWidgetRow>(persisted.rows.back().value);
+    const auto& events =
+        std::get<application::records::widgets::PersistedEventsWidget>(kept.widgets.at(0).value);
+    EXPECT_EQ(events.filter.scope, application::records::widgets::EventScope::SelectedLaps);
+    EXPECT_EQ(events.filter.source, 2);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
