@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "kelvanor-application/records/pages/persisted_page_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/root/page_identities.hpp"
 #include "telemetry-lib/util/utf8.hpp"
@@ -84,8 +85,20 @@ std::expected<std::vector<Json>, std::string> read_page_file(const std::filesyst
     return std::move(*pages);
 }
 
+// Every page of a layout file must read as a page: the file replaces all the open pages, so a
+// damaged one refuses the whole file rather than taking the place of a page as an empty one.
 std::expected<PersistedLayout, std::string> parse_layout(const std::string& text) {
-    return application::read_text_value<application::Record<PersistedLayout>>(text);
+    auto layout = application::read_text_value<application::Record<PersistedLayout>>(text);
+    if (!layout) {
+        return layout;
+    }
+    using PageRecord = application::Record<application::records::pages::PersistedTelemetryPage>;
+    for (const Json& page : layout->pages) {
+        if (auto read = application::read_value<PageRecord>(page); !read) {
+            return std::unexpected(std::move(read.error()));
+        }
+    }
+    return layout;
 }
 
 }  // namespace kelvanor::desk::root
