@@ -37,8 +37,13 @@ application::Json capture_pages(const kui::App& app, kui::WindowHandle main_wind
         return nullptr;  // a closed window has no pages to keep
     }
     root::LayoutRecord layout = view->read(app).record_layout(app);
-    return application::write_value<application::Record<root::PersistedLayout>>(
-        {.pages = std::move(layout.pages), .active_page = layout.active});
+    // The pages are the largest part of a save, made on the UI thread: they are moved into the
+    // written layout instead of being copied by its writer.
+    application::Json written =
+        application::write_value<application::Record<root::PersistedLayout>>(
+            {.pages = {}, .active_page = layout.active});
+    written["pages"].get_ref<application::Json::array_t&>() = std::move(layout.pages);
+    return written;
 }
 
 application::Json basic_layout() {
