@@ -55,6 +55,17 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
     return bytes;
 }
 
+// A page of a file is taken only when it reads as a page: one that does not would otherwise
+// open as an empty page and its content be lost at the next save.
+std::expected<void, std::string> read_page_record(const Json& page) {
+    using PageRecord = application::Record<application::records::pages::PersistedTelemetryPage>;
+    auto read = application::read_value<PageRecord>(page);
+    if (!read) {
+        return std::unexpected(std::move(read.error()));
+    }
+    return {};
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> read_utf8_file(const std::filesystem::path& path) {
@@ -76,9 +87,8 @@ std::expected<std::vector<Json>, std::string> read_page_file(const std::filesyst
         return std::unexpected("Failed to deserialize page: " + pages.error());
     }
     for (Json& page : *pages) {
-        if (!page.is_object()) {
-            return std::unexpected(
-                std::string("Failed to deserialize page: a page record must be an object"));
+        if (auto read = read_page_record(page); !read) {
+            return std::unexpected("Failed to deserialize page: " + read.error());
         }
         page = with_fresh_identities(std::move(page));
     }
@@ -92,9 +102,8 @@ std::expected<PersistedLayout, std::string> parse_layout(const std::string& text
     if (!layout) {
         return layout;
     }
-    using PageRecord = application::Record<application::records::pages::PersistedTelemetryPage>;
     for (const Json& page : layout->pages) {
-        if (auto read = application::read_value<PageRecord>(page); !read) {
+        if (auto read = read_page_record(page); !read) {
             return std::unexpected(std::move(read.error()));
         }
     }

@@ -57,6 +57,10 @@ TEST(DocumentFiles, ADamagedPageOrLayoutFileIsOneNotificationAndChangesNothing) 
                  "")
                  .error()},
         {"latin1.kpg", "[\xff]", "Failed to read page: stream did not contain valid UTF-8"},
+        {"nameless.kpg", R"([{"name":"Good"},{"rows":[]}])",
+         "Failed to deserialize page: missing field `name`"},
+        {"rows.kpg", R"([{"name":"Braking","rows":"none"}])",
+         "Failed to deserialize page: invalid type: string \"none\", expected a sequence"},
         {"broken.klo", "{\"pages\": [",
          "Failed to deserialize layout: " + root::parse_layout("{\"pages\": [").error()},
         {"latin1.klo", "\xff", "Failed to load layout: stream did not contain valid UTF-8"},
