@@ -366,5 +366,20 @@ TEST(DesktopWindow, AWorkspaceWithDamagedPagesOpensTheRestWhole) {
     EXPECT_EQ(w.root().active_page(), 3U);
 }
 
+// A workspace's layout without its active page opens its own pages, the first one shown, and
+// never keeps the pages of the workspace open before.
+TEST(DesktopWindow, AWorkspaceLayoutWithoutAnActivePageOpensItsPagesAtTheFirst) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    application::Json document = new_workspace_document(w.app, "Short");
+    document["layout"] =
+        application::Json::parse(R"({"pages":[{"name":"Braking"},{"name":"Corners"}]})");
+    Workspaces::open(w.app, Workspaces::add(w.app, document));
+    w.settle();
+    ASSERT_EQ(w.root().pages().size(), 2U);
+    EXPECT_EQ(w.root().page_name(w.root().pages()[1], w.app), "Corners");
+    EXPECT_EQ(w.root().active_page(), 0U);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk
