@@ -1,8 +1,9 @@
 // The workspace store's costs. A save of a workspace of 8 pages of 10 plot rows: its UI-thread
 // part (the capture of the state and the hand-off to the writer; the pages are captured by a
 // stand-in that copies a layout built from the program's own page and row records) and the
-// writer's part (serializing and the atomic write of the file). And a start with an index of 200
-// workspaces: opening the store and restoring the workspace that was open last.
+// writer's part (serializing and the atomic write of the file); the UI-thread part once more in
+// the program's own main window, whose page views write their records. And a start with an index of
+// 200 workspaces: opening the store and restoring the workspace that was open last.
 
 #include <benchmark/benchmark.h>
 
@@ -14,10 +15,16 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/persistence/workspace_writer.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/shell/main_window.hpp"
+#include "kelvanor-desk/shell/main_window_neighbours.hpp"
+#include "kelvanor-desk/shell/workspace_hooks.hpp"
 #include "kelvanor-desk/state/app_globals.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
 #include "kelvanor-desk/state/workspace_store.hpp"
 #include "kelvanor-desk/state/workspaces.hpp"
+#include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/init.hpp"
 #include "ui-framework/test_app.hpp"
 
 namespace {
@@ -119,6 +126,40 @@ void WorkspaceSaveWithoutPages(benchmark::State& state) {
     measure_save(state, Json{{"pages", Json::array()}, {"active_page", 0}});
 }
 
+// The same save in the program's own main window: its pages are captured from the page views
+// through the workspace hooks, as the program does, instead of by a stand-in.
+void WorkspaceSaveOf8PagesBy10RowsInTheWindow(benchmark::State& state) {
+    const fs::path folder = bench_folder();
+    {
+        PreferencesWriter writer([folder] { return folder / "persistence"; });
+        kui::TestApp test_app;
+        kui::App& app = test_app.app();
+        app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+        orsolt::ui::init_widget_kit(app);
+        init_app_globals(app,
+                         PersistentStorage::load_from({.own = folder / "persistence"}, writer));
+        const auto handle = *open_main_window(app, main_window_neighbours(app));
+        install_workspace_hooks(app, handle);
+        open_last_workspace(app);
+        Json document = new_workspace_document(app, "Bench");
+        document["layout"] = layout_of_8_pages();
+        Workspaces::open(app, Workspaces::add(app, std::move(document)));
+        test_app.run_until_parked();
+        if (root::root_of_window(handle, app)->read(app).pages().size() != pages)
+            state.SkipWithError("the pages did not open");
+        auto& workspaces = app.global<WorkspacesEntity>().entity;
+        for (auto _ : state) {
+            const auto started = Clock::now();
+            save_workspace_now(app);
+            state.SetIterationTime(milliseconds_since(started) / 1000.0);
+            workspaces.read(app).writer->flush(std::chrono::seconds(10));
+        }
+        app.close_window(handle);
+        (void)app.global_mut<PersistentStorage>().flush_with_deadline(std::chrono::seconds(30));
+    }
+    fs::remove_all(folder);
+}
+
 // The store as 200 workspaces left it, the one open last among them.
 void write_store_of_200(const fs::path& folder) {
     const fs::path store = folder / "workspaces";
@@ -160,6 +201,10 @@ void WorkspaceStartWithAnIndexOf200(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(WorkspaceSaveOf8PagesBy10Rows)
+    ->UseManualTime()
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(WorkspaceSaveOf8PagesBy10RowsInTheWindow)
     ->UseManualTime()
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);

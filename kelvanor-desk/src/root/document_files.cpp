@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "kelvanor-application/records/pages/persisted_page_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/root/page_identities.hpp"
 #include "telemetry-lib/util/utf8.hpp"
@@ -54,6 +55,17 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
     return bytes;
 }
 
+// A page of a file is taken only when it reads as a page: one that does not would otherwise
+// open as an empty page and its content be lost at the next save.
+std::expected<void, std::string> read_page_record(const Json& page) {
+    using PageRecord = application::Record<application::records::pages::PersistedTelemetryPage>;
+    auto read = application::read_value<PageRecord>(page);
+    if (!read) {
+        return std::unexpected(std::move(read.error()));
+    }
+    return {};
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> read_utf8_file(const std::filesystem::path& path) {
@@ -75,17 +87,27 @@ std::expected<std::vector<Json>, std::string> read_page_file(const std::filesyst
         return std::unexpected("Failed to deserialize page: " + pages.error());
     }
     for (Json& page : *pages) {
-        if (!page.is_object()) {
-            return std::unexpected(
-                std::string("Failed to deserialize page: a page record must be an object"));
+        if (auto read = read_page_record(page); !read) {
+            return std::unexpected("Failed to deserialize page: " + read.error());
         }
         page = with_fresh_identities(std::move(page));
     }
     return std::move(*pages);
 }
 
+// Every page of a layout file must read as a page: the file replaces all the open pages, so a
+// damaged one refuses the whole file rather than taking the place of a page as an empty one.
 std::expected<PersistedLayout, std::string> parse_layout(const std::string& text) {
-    return application::read_text_value<application::Record<PersistedLayout>>(text);
+    auto layout = application::read_text_value<application::Record<PersistedLayout>>(text);
+    if (!layout) {
+        return layout;
+    }
+    for (const Json& page : layout->pages) {
+        if (auto read = read_page_record(page); !read) {
+            return std::unexpected(std::move(read.error()));
+        }
+    }
+    return layout;
 }
 
 }  // namespace kelvanor::desk::root

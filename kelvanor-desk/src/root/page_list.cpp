@@ -43,6 +43,9 @@ std::size_t limited_active(std::size_t wanted, std::size_t count) {
 // ---- the list and its records ----
 
 std::size_t Root::add_page(Json record, kui::Window& window, kui::Context<Root>& cx) {
+    if (!record.is_object()) {
+        record = Json::object();  // nothing of it reads; the page link builds an empty page
+    }
     application::Uuid id = record_id(record);
     const bool listed = std::any_of(pages_.begin(), pages_.end(),
                                     [&](const PageEntry& entry) { return entry.id == id; });

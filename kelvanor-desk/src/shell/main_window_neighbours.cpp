@@ -35,8 +35,11 @@ PersistedTelemetryPage page_from_record(const root::Json& record) {
     }
     telemetry::module_logger("kelvanor_desk::root")
         ->error("A saved page does not read and starts empty: {}", page.error());
+    // The damaged record may not even be an object, nor its name a string.
     PersistedTelemetryPage empty;
-    empty.name = record.value("name", std::string("Page"));
+    empty.name = "Page";
+    if (const auto name = record.find("name"); name != record.end() && name->is_string())
+        empty.name = name->get<std::string>();
     return empty;
 }
 

@@ -37,8 +37,13 @@ application::Json capture_pages(const kui::App& app, kui::WindowHandle main_wind
         return nullptr;  // a closed window has no pages to keep
     }
     root::LayoutRecord layout = view->read(app).record_layout(app);
-    return application::write_value<application::Record<root::PersistedLayout>>(
-        {.pages = std::move(layout.pages), .active_page = layout.active});
+    // The pages are the largest part of a save, made on the UI thread: they are moved into the
+    // written layout instead of being copied by its writer.
+    application::Json written =
+        application::write_value<application::Record<root::PersistedLayout>>(
+            {.pages = {}, .active_page = layout.active});
+    written["pages"].get_ref<application::Json::array_t&>() = std::move(layout.pages);
+    return written;
 }
 
 application::Json basic_layout() {
@@ -49,8 +54,22 @@ application::Json basic_layout() {
         {.pages = {page}, .active_page = 0});
 }
 
+// A workspace's layout may leave out its active page, which is then the first; a layout file's
+// may not. A layout that did not read would leave the pages of the workspace before in place,
+// and the next save would write them over this workspace's own.
+std::expected<root::PersistedLayout, std::string> read_workspace_layout(
+    const application::Json& saved) {
+    using Layout = application::Record<root::PersistedLayout>;
+    if (saved.is_object() && !saved.contains("active_page")) {
+        application::Json with_active = saved;
+        with_active["active_page"] = 0;
+        return application::read_value<Layout>(with_active);
+    }
+    return application::read_value<Layout>(saved);
+}
+
 void restore_pages(kui::App& app, kui::WindowHandle main_window, const application::Json& saved) {
-    auto layout = application::read_value<application::Record<root::PersistedLayout>>(saved);
+    auto layout = read_workspace_layout(saved);
     if (!layout) {
         telemetry::module_logger("kelvanor_desk::root")
             ->error("The saved pages do not read and stay as they are: {}", layout.error());

@@ -4,6 +4,7 @@
 #include <sstream>
 #include "kelvanor-desk/state/workspace_document.hpp"
 
+#include "kelvanor-application/records/pages/persisted_page_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/persistence/workspace_writer.hpp"
 #include "kelvanor-desk/state/workspace_document_record.hpp"
@@ -74,6 +75,23 @@ std::expected<void, WorkspaceFileError> check_workspace_file(const Json& documen
     return {};
 }
 
+namespace {
+
+// The pages are kept unread in the document until the window builds them; a file whose pages
+// do not read is damaged as a whole, so that it is set aside before a save can write over the
+// pages that did not open.
+std::expected<void, std::string> read_layout_pages(const Json& document) {
+    const auto layout = document.find("layout");
+    if (layout == document.end() || layout->is_null())
+        return {};  // written without a window that held pages
+    using Layout = application::Record<application::records::pages::WorkspaceLayout>;
+    if (auto read = application::read_value<Layout>(*layout); !read)
+        return std::unexpected(std::move(read.error()));
+    return {};
+}
+
+}  // namespace
+
 std::expected<Json, WorkspaceFileError> parse_workspace_document(std::string_view bytes) {
     // A key given twice is the document reader's to refuse, as damage, in its own words.
     auto document = telemetry::json::read_json(
@@ -86,6 +104,8 @@ std::expected<Json, WorkspaceFileError> parse_workspace_document(std::string_vie
             application::read_value<application::Record<WorkspaceDocumentRecord>>(*document);
         !read)
         return std::unexpected(WorkspaceFileError::damaged(read.error()));
+    if (auto pages = read_layout_pages(*document); !pages)
+        return std::unexpected(WorkspaceFileError::damaged(pages.error()));
     (*document)["version"] = workspace_document_version;
     return std::move(*document);
 }

@@ -57,9 +57,18 @@ TEST(DocumentFiles, ADamagedPageOrLayoutFileIsOneNotificationAndChangesNothing) 
                  "")
                  .error()},
         {"latin1.kpg", "[\xff]", "Failed to read page: stream did not contain valid UTF-8"},
+        {"nameless.kpg", R"([{"name":"Good"},{"rows":[]}])",
+         "Failed to deserialize page: missing field `name`"},
+        {"rows.kpg", R"([{"name":"Braking","rows":"none"}])",
+         "Failed to deserialize page: invalid type: string \"none\", expected a sequence"},
         {"broken.klo", "{\"pages\": [",
          "Failed to deserialize layout: " + root::parse_layout("{\"pages\": [").error()},
         {"latin1.klo", "\xff", "Failed to load layout: stream did not contain valid UTF-8"},
+        {"nameless.klo", R"({"pages":[{"rows":[]}],"active_page":0})",
+         "Failed to deserialize layout: missing field `name`"},
+        {"number.klo", R"({"pages":[{"name":"Good"},7],"active_page":0})",
+         "Failed to deserialize layout: invalid type: integer `7`, expected struct "
+         "PersistedTelemetryPage"},
     };
     for (const Case& c : cases) {
         RootFixture f;
@@ -71,6 +80,20 @@ TEST(DocumentFiles, ADamagedPageOrLayoutFileIsOneNotificationAndChangesNothing) 
         EXPECT_EQ(f.dialog_count(), 0U) << c.name;
         EXPECT_FALSE(LastUsedFolders::get(f.app, LastUsedFolderKind::Layout)) << c.name;
     }
+}
+
+TEST(DocumentFiles, ALayoutFileNeedsItsPagesAndAnActivePageThatIsACount) {
+    const auto read = root::parse_layout(R"({"pages":[],"active_page":3})");
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(read->active_page, 3U) << "not compared with the length of the list";
+    const auto positional = root::parse_layout("[[],0]");
+    ASSERT_TRUE(positional.has_value()) << positional.error();
+    EXPECT_TRUE(positional->pages.empty());
+    EXPECT_EQ(root::parse_layout(R"({"pages":[],"active_page":-1})").error().substr(0, 38),
+              "invalid value: integer `-1`, expected ");
+    EXPECT_FALSE(root::parse_layout(R"({"pages":[],"active_page":1.5})").has_value());
+    EXPECT_EQ(root::parse_layout(R"({"pages":[]})").error().substr(0, 27),
+              "missing field `active_page`");
 }
 
 // A page file that cannot be read says so, a folder among them: its read

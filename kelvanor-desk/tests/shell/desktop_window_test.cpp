@@ -17,6 +17,7 @@
 #include "kelvanor-desk/state/app_globals.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
+#include "kelvanor-desk/state/workspace_document.hpp"
 #include "kelvanor-desk/state/workspace_store.hpp"
 #include "kelvanor-desk/state/workspaces.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
@@ -344,6 +345,40 @@ TEST(DesktopWindow, SwitchingWorkspacesBringsBackEachOnesPages) {
     ASSERT_EQ(w.root().pages().size(), 2U);
     EXPECT_EQ(w.root().page_name(w.root().pages()[1], w.app), "New Page");
     EXPECT_EQ(files_toolbar_state(w.app).workspace_name, "Default");
+}
+
+// A workspace from elsewhere (an imported file, an older version) may hold pages that do not
+// read: each of them opens as an empty page, whatever its shape, and the others open whole.
+TEST(DesktopWindow, AWorkspaceWithDamagedPagesOpensTheRestWhole) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    application::Json document = new_workspace_document(w.app, "Damaged");
+    document["layout"] = application::Json::parse(
+        R"({"pages":[7,{"name":5,"rows":3},{"name":"Braking","rows":"none"},{"name":"Kept"}],)"
+        R"("active_page":3})");
+    const std::string id = Workspaces::add(w.app, document);
+    Workspaces::open(w.app, id);
+    w.settle();
+    std::vector<std::string> names;
+    for (const auto& page : w.root().pages())
+        names.push_back(w.root().page_name(page, w.app));
+    EXPECT_EQ(names, (std::vector<std::string>{"Page", "Page", "Braking", "Kept"}));
+    EXPECT_EQ(w.root().active_page(), 3U);
+}
+
+// A workspace's layout without its active page opens its own pages, the first one shown, and
+// never keeps the pages of the workspace open before.
+TEST(DesktopWindow, AWorkspaceLayoutWithoutAnActivePageOpensItsPagesAtTheFirst) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    application::Json document = new_workspace_document(w.app, "Short");
+    document["layout"] =
+        application::Json::parse(R"({"pages":[{"name":"Braking"},{"name":"Corners"}]})");
+    Workspaces::open(w.app, Workspaces::add(w.app, document));
+    w.settle();
+    ASSERT_EQ(w.root().pages().size(), 2U);
+    EXPECT_EQ(w.root().page_name(w.root().pages()[1], w.app), "Corners");
+    EXPECT_EQ(w.root().active_page(), 0U);
 }
 
 }  // namespace

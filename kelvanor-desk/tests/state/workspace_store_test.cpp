@@ -302,7 +302,8 @@ TEST(WorkspaceStore, AFileDamagedBelowItsTopLevelIsKeptAsideAndTheNextSaveLeaves
     for (const std::string& text :
          {top + R"("settings":{"unit_set":"Furlongs"}})", top + R"("outings":[{"source":7}]})",
           top + R"("outings":[{"source":{"local":{"path":"/a.ibt"}}}],"laps":{"selected":3}})",
-          top + R"("laps":"none"})"}) {
+          top + R"("laps":"none"})", top + R"("layout":{"pages":[{"rows":[]}]}})",
+          top + R"("layout":{"pages":[{"name":"Mine"},7],"active_page":1}})"}) {
         testing::TemporaryFolder folder;
         const fs::path persistence = folder.path() / "persistence";
         fs::create_directories(persistence);

@@ -48,10 +48,12 @@ Json document_of(int workspace, long round) {
     for (int page = 0; page < 8; ++page) {
         Json rows = Json::array();
         for (int row = 0; row < 10; ++row)
-            rows.push_back(Json{
-                {"type", "plot"},
-                {"row",
-                 {{"height", 0.1}, {"title", "row " + std::to_string(row)}, {"round", round}}}});
+            rows.push_back(Json{{"type", "plot"},
+                                {"row",
+                                 {{"height", 0.1},
+                                  {"axes", Json::array()},
+                                  {"title", "row " + std::to_string(row)},
+                                  {"round", round}}}});
         pages.push_back(Json{{"name", "Page " + std::to_string(page)}, {"rows", std::move(rows)}});
     }
     return Json{{"format", "kelvanor_workspace"},

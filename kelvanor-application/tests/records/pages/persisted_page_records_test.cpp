@@ -42,6 +42,24 @@ TEST(PersistedPageRecords, PagesReadAndWriteTheirKeysInOrderLeavingEmptyPartsOut
     });
 }
 
+TEST(PersistedPageRecords, SettingsAreWrittenByNameAndEventsAreWholeWhenGiven) {
+    expect_record_cases<Record<PersistedTelemetryPage>>({
+        reads(R"({"name":"Laps","id":$1,"settings":{"Wet":{"value":1},"Fuel":{"value":2}}})",
+              page_head() + R"(,"settings":{"Fuel":{"value":2.0},"Wet":{"value":1.0}}})"),
+        reads(R"({"name":"","id":$1})", R"({"id":$1,"show_sectors":true,"events":)" + no_events +
+                                            R"(,"name":"","layout":)" + default_layout + "}"),
+        fails(R"({"name":null})", "invalid type: null, expected a string"),
+        fails(R"({"name":"Laps","events":{}})", "missing field `detectors`"),
+    });
+    // A setting named twice is no repeated key of the page: the last value stands.
+    const auto twice = read_text_value<Record<PersistedTelemetryPage>>(
+        R"({"name":"A","settings":{"Fuel":{"value":1},"Fuel":{"value":2}}})");
+    ASSERT_TRUE(twice.has_value()) << twice.error();
+    ASSERT_EQ(twice->settings.size(), 1U);
+    EXPECT_EQ(write_value<Record<PersistedTelemetryPage>>(*twice)["settings"]["Fuel"]["value"],
+              2.0);
+}
+
 TEST(PersistedPageRecords, ARepeatedKeyFailsTheWholePage) {
     const auto read = read_text_value<Record<PersistedTelemetryPage>>(
         "{\"name\":\"Laps\",\n  \"rows\":[],\n  \"name\":\"Other\"}");
