@@ -1,0 +1,258 @@
+// A real recording streamed through the live path as a publisher sends it: the frames of
+// amg.ibt, written by the test, admitted one by one into a real link control, parsed by the
+// pipeline on its own thread and applied by the coordinator's turns into a live outing.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/live_telemetry/coordinator.hpp"
+#include "kelvanor-desk/live_telemetry/live_health.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
+#include "kelvanor-desk/live_telemetry/session_registry.hpp"
+#include "live_telemetry/live_stream_fixture.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk::live_telemetry {
+namespace {
+
+using Kind = LiveConnectionState::Kind;
+
+const telemetry::FileHandle& amg_file() {
+    static const telemetry::FileHandle file = [] {
+        auto opened = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                                     "ibt/amg.ibt");
+        EXPECT_TRUE(opened.has_value());
+        return std::make_shared<const telemetry::TelemetryFile>(std::move(*opened));
+    }();
+    return file;
+}
+
+const test::WrittenStream& amg_stream() {
+    static const test::WrittenStream stream = test::write_stream(*amg_file());
+    return stream;
+}
+
+// The desk's state a live outing needs, a coordinator, and one connection whose attach task is
+// played by the test: it announces one link, whose frames the test admits.
+struct LiveRoad {
+    kui::TestApp test_app{kui::TestAppOptions{}};
+    kui::App& app = test_app.app();
+    LiveConnectContext context{
+        .registry = std::make_shared<LiveSessionRegistry>(),
+        .authorization_generation = [] { return std::uint64_t{1}; },
+        .spawn_attach =
+            [this](LiveAttachTask task) {
+                tasks.push_back(std::make_shared<LiveAttachTask>(std::move(task)));
+            }};
+    std::vector<std::shared_ptr<LiveAttachTask>> tasks;
+    std::shared_ptr<LiveLinkControl> link;
+    std::optional<LivePipelineThread> pipeline;
+    std::optional<kui::Entity<LoadedOuting>> outing;
+
+    LiveRoad() {
+        install_interaction_changes(app);
+        install_selected_laps(app);
+        install_lap_data_updates(app);
+        install_live_coordinator(app);
+        install_live_health(app);
+    }
+    ~LiveRoad() {
+        if (link)
+            link->token().cancel();
+    }
+
+    void attach(bool following = false) {
+        application::LiveDevice device{
+            .device_id = "car-7",
+            .device_name = "Car 7",
+            .telemetry_stream_id = "stream-1",
+            .logical_session_id = uuid_text(amg_stream().header.logical_session_id),
+            .epoch_id = "epoch",
+            .started_at = "",
+            .last_activity_at = ""};
+        auto handle = begin_live_attach(context, device, "org", live_wake_signal(app), 1).value();
+        outing = create_live_outing(app, "Car 7", handle.events, handle.token,
+                                    std::make_shared<const LiveOrigin>(
+                                        LiveOrigin{"org", "car-7", device.logical_session_id}));
+        add_live_connection(app, *outing, following);
+        announce(1);
+    }
+    // The connection step of attempt `attempt`: a new link with its pipeline.
+    void announce(std::uint64_t attempt) {
+        if (link)
+            link->token().cancel();
+        pipeline.reset();
+        CancellationToken link_token = tasks.back()->token.child();
+        link = LiveLinkControl::create(link_token, amg_stream().header.channels.size());
+        pipeline.emplace(LivePipeline(amg_stream().header, link, live_wake_signal(app), attempt));
+        ASSERT_FALSE(tasks.back()->events->try_push(
+            LiveEvent{.attempt = attempt,
+                      .body = LiveLinkAnnouncement{amg_stream().header, link, link_token}}));
+    }
+    // Runs turns until every admitted frame is parsed, applied and published (or dropped):
+    // a frame counts against the reception budget until then.
+    void settle() {
+        for (int i = 0; i < 100000; ++i) {
+            process_live_turn(app);
+            if (link->queue_snapshot().frames == 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        process_live_turn(app);
+    }
+    // Admits the frames, a few at a time as a publisher sends them; false once one is refused.
+    bool stream(const std::vector<std::vector<std::uint8_t>>& frames) {
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            if (!link->push_frame(frames[i]))
+                return false;
+            if (i % 8 == 7)
+                settle();
+        }
+        settle();
+        return true;
+    }
+    const LiveController& controller() { return live_link(app, *outing)->controller; }
+    std::uint64_t samples() {
+        return outing->read(app).telemetry->storage().read()->sample_count();
+    }
+};
+
+TEST(LiveRoad, ARecordingStreamedFrameByFrameEqualsTheWholeFile) {
+    LiveRoad road;
+    road.attach();
+    process_live_turn(road.app);
+    EXPECT_EQ(road.controller().state().kind, Kind::waiting_for_checkpoint);
+    ASSERT_TRUE(road.stream(amg_stream().frames));
+    EXPECT_EQ(road.controller().state().kind, Kind::receiving);
+    EXPECT_EQ(road.controller().committed_frames(), amg_stream().frames.size());
+
+    const telemetry::TelemetryFileState whole = amg_file()->state_copy();
+    const telemetry::TelemetryFileState live = road.outing->read(road.app).telemetry->state_copy();
+    ASSERT_EQ(live.sample_count(), whole.sample_count());
+    ASSERT_EQ(live.channels->size(), whole.channels->size());
+    for (std::uint64_t i = 0; i < whole.sample_count(); i += 97) {
+        EXPECT_EQ(live.time_column()[i], whole.time_column()[i]) << i;
+        for (std::size_t c = 0; c < whole.channels->size(); ++c)
+            EXPECT_EQ((*live.channels)[c].values.value_as_float(i),
+                      (*whole.channels)[c].values.value_as_float(i))
+                << "sample " << i << " channel " << c;
+    }
+    // Without a track the whole outing is one lap, as the whole file is.
+    const auto file_laps = telemetry::whole_file_laps(amg_file(), nullptr);
+    const auto& laps = road.outing->read(road.app).laps;
+    ASSERT_EQ(laps.size(), file_laps.size());
+    for (std::size_t i = 0; i < laps.size(); ++i) {
+        const telemetry::LapPtr& lap = lap_snapshot(road.app, laps[i]);
+        EXPECT_EQ(lap->start, file_laps[i].start);
+        EXPECT_EQ(lap->end, file_laps[i].end);
+    }
+    EXPECT_EQ(road.app.global<LiveLapRoles>().live_outings,
+              std::vector<kui::EntityId>{road.outing->id()});
+}
+
+TEST(LiveRoad, DamagedFramesAreRefusedCountedAndLoseNothingReceived) {
+    const auto& frames = amg_stream().frames;
+    auto flipped = frames[2];
+    flipped[40] ^= 0x10;
+    auto trailing = frames[2];
+    trailing.push_back(0);
+    auto forged = frames[2];
+    forged[17] = 0xff;  // a row count the payload does not hold
+    const struct {
+        const char* name;
+        std::vector<std::vector<std::uint8_t>> sent;
+        std::optional<std::string> reconnect;  // the pipeline ends the link
+        std::optional<std::string> error;      // the outing refuses the frame
+    } cases[] = {
+        {"bit flip", {flipped}, invalid_frame_reason, std::nullopt},
+        {"trailing bytes", {trailing}, invalid_frame_reason, std::nullopt},
+        {"forged row count", {forged}, invalid_frame_reason, std::nullopt},
+        {"reordered",
+         {frames[3], frames[2]},
+         std::nullopt,
+         "frame sequence gap: expected 3, received 4; retransmit or resync"},
+        {"duplicate", {frames[1]}, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        LiveRoad road;
+        road.attach();
+        ASSERT_TRUE(road.stream({frames[0], frames[1]})) << c.name;
+        for (const auto& bytes : c.sent)
+            (void)road.link->push_frame(bytes);
+        road.settle();
+        EXPECT_EQ(road.controller().committed_frames(), 2u) << c.name;
+        EXPECT_EQ(road.samples(), 64u) << c.name;
+        if (c.reconnect) {
+            EXPECT_TRUE(road.link->token().is_cancelled()) << c.name;
+            EXPECT_EQ(road.link->take_reconnect_reason(), c.reconnect) << c.name;
+            EXPECT_EQ(road.controller().state().kind, Kind::receiving) << c.name;
+        } else {
+            EXPECT_EQ(road.controller().state().kind, Kind::error) << c.name;
+            if (c.error) {
+                EXPECT_EQ(road.controller().state().message, *c.error) << c.name;
+            }
+            EXPECT_TRUE(road.controller().reception_stopped()) << c.name;
+        }
+    }
+}
+
+TEST(LiveRoad, DetachingKeepsWhatWasReceived) {
+    LiveRoad road;
+    road.attach(true);
+    const auto& frames = amg_stream().frames;
+    ASSERT_TRUE(road.stream({frames.begin(), frames.begin() + 10}));
+    const std::uint64_t received = road.samples();
+    ASSERT_GT(received, 0u);
+    EXPECT_TRUE(disconnect_live_connection(road.app, road.outing->id()));
+    road.test_app.run_until_parked();
+    EXPECT_EQ(road.controller().state().kind, Kind::disconnected);
+    EXPECT_TRUE(road.controller().reception_stopped());
+    EXPECT_TRUE(road.link->token().is_cancelled()) << "the link ends with the detach";
+    EXPECT_EQ(road.samples(), received);
+    EXPECT_FALSE(road.outing->read(road.app).laps.empty());
+    EXPECT_FALSE(road.app.global<LiveCoordinatorEntity>()
+                     .entity.read(road.app)
+                     .follow.at(road.outing->id())
+                     .following);
+    EXPECT_FALSE(disconnect_live_connection(road.app, road.outing->id()))
+        << "nothing left to detach";
+    // The coordinator keeps listing it, disconnected.
+    EXPECT_EQ(live_connections(road.app).size(), 1u);
+}
+
+TEST(LiveRoad, FollowingPutsTheNewestLiveLapIntoTheSelection) {
+    LiveRoad road;
+    road.attach(true);
+    ASSERT_TRUE(road.stream({amg_stream().frames.begin(), amg_stream().frames.begin() + 4}));
+    const auto newest = newest_live_lap(road.app, *road.outing);
+    ASSERT_TRUE(newest);
+    const SelectedLaps& selection = road.app.global<SelectedLapsEntity>().entity.read(road.app);
+    EXPECT_TRUE(selection.contains(newest->id()));
+    const LiveOutingLink* link = live_link(road.app, *road.outing);
+    ASSERT_TRUE(link->follow_target);
+    EXPECT_EQ(link->follow_target->lap, newest->id());
+    EXPECT_TRUE(link->follow_target->owned);
+    EXPECT_TRUE(link->following);
+}
+
+TEST(LiveRoad, TheRegistryRefusesASecondAttachmentOfTheSameSession) {
+    LiveRoad road;
+    road.attach();
+    application::LiveDevice device;
+    device.logical_session_id = uuid_text(amg_stream().header.logical_session_id);
+    EXPECT_EQ(begin_live_attach(road.context, device, "org", nullptr, 1).error(),
+              session_added_message);
+    EXPECT_TRUE(is_live_session_added(road.context, device.logical_session_id));
+    EXPECT_EQ(begin_live_attach(road.context, device, "org", nullptr, 2).error(),
+              account_changed_message);
+    // The attach task's end gives the session back.
+    road.tasks.clear();
+    EXPECT_FALSE(is_live_session_added(road.context, device.logical_session_id));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::live_telemetry
