@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
@@ -264,6 +265,21 @@ void add_live_connection(kui::App& app, const kui::Entity<LoadedOuting>& outing,
         pause_video(app);
     refresh_live_roles(app);
     mark_live_health_observation(app, true);
+}
+
+kui::Entity<LoadedOuting> add_live_outing(kui::App& app, const std::string& name,
+                                          std::shared_ptr<LiveEvents> events,
+                                          CancellationToken attach_token,
+                                          std::shared_ptr<const LiveOrigin> origin,
+                                          bool following) {
+    auto outing = create_live_outing(app, name, std::move(events), std::move(attach_token),
+                                     std::move(origin));
+    if (auto panel = files_panel(app))
+        app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+            add_outing(state, cx, outing);
+        });
+    add_live_connection(app, outing, following);
+    return outing;
 }
 
 bool set_live_following(kui::App& app, kui::EntityId connection, bool following) {

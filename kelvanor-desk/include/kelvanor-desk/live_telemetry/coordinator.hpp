@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk/live_telemetry/controller.hpp"
 #include "kelvanor-desk/live_telemetry/pipeline.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/clock.hpp"
@@ -58,6 +59,12 @@ std::size_t round_robin_turn(std::size_t n, std::uint64_t& cursor, const kui::Cl
 void process_live_turn(kui::App& app);
 
 void add_live_connection(kui::App& app, const kui::Entity<LoadedOuting>& outing, bool following);
+// The attach path's last step: a new live outing named after the device, fed by the attach
+// task's events, listed in the files panel and registered as a connection.
+kui::Entity<LoadedOuting> add_live_outing(kui::App& app, const std::string& name,
+                                          std::shared_ptr<LiveEvents> events,
+                                          CancellationToken attach_token,
+                                          std::shared_ptr<const LiveOrigin> origin, bool following);
 // Detaches the connection's link (closed off the UI thread); what was received stays loaded.
 bool disconnect_live_connection(kui::App& app, kui::EntityId connection);
 bool set_live_following(kui::App& app, kui::EntityId connection, bool following);
