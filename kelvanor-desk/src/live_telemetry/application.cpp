@@ -6,6 +6,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
+#include "kelvanor-desk/live_telemetry/follow.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/state/playback_controls.hpp"
@@ -80,6 +81,8 @@ std::expected<bool, ApplicationError> eligible(const LoadedOuting& outing) {
     return true;
 }
 
+}  // namespace
+
 std::expected<kui::Entity<LoadedOuting>, ApplicationError> check_follow_control(
     const kui::App& app, const application::FollowPlan& plan) {
     const std::uint64_t revision = live_health_control_revision(app);
@@ -123,6 +126,8 @@ std::expected<kui::Entity<LoadedOuting>, ApplicationError> check_follow_control(
         return std::unexpected(busy("Pause video playback before changing live following."));
     return *target;
 }
+
+namespace {
 
 UiCommitStep commit_following(kui::App& app, const application::FollowPlan& plan) {
     auto target = check_follow_control(app, plan);
@@ -262,10 +267,31 @@ UiCommitStep commit_live_control(const application::UiCommitRequest& request, ku
         ApplicationError::make(ErrorCode::invalid_arguments, "Missing live control preparation."));
 }
 
+namespace {
+
+// Every control but a resume: ready at once, committed in one call.
+class ImmediateLivePreparation : public UiPreparation {
+  public:
+    UiCommitStep commit(const application::UiCommitRequest& request, kui::Window&,
+                        kui::App& app) override {
+        return commit_live_control(request, app);
+    }
+};
+
+}  // namespace
+
 void add_live_commit_adapter(kui::App& app) {
     add_ui_feature_adapter(app, "live",
-                           {.native = [](const application::UiCommitRequest& request, kui::Window&,
-                                         kui::App& a) { return commit_live_control(request, a); }});
+                           {.staged = [](const application::UiCommitRequest& request)
+                                -> std::expected<std::unique_ptr<UiPreparation>, ApplicationError> {
+                               const auto follow =
+                                   request.prepared
+                                       ? request.prepared->attached.as<application::FollowPlan>()
+                                       : nullptr;
+                               if (follow && follow->following && !follow->was_following)
+                                   return std::make_unique<LiveFollowPreparation>(*follow);
+                               return std::make_unique<ImmediateLivePreparation>();
+                           }});
 }
 
 }  // namespace kelvanor::desk::live_telemetry

@@ -7,8 +7,10 @@
 
 #include <memory>
 
+#include "kelvanor-application/features/live_controls.hpp"
 #include "kelvanor-application/publication/latest_revision.hpp"
 #include "kelvanor-application/registry/feature_handler.hpp"
+#include "kelvanor-desk/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk/state/publication_scheduler.hpp"
 #include "kelvanor-desk/state/ui_feature_adapters.hpp"
 #include "ui-framework/app.hpp"
@@ -40,7 +42,14 @@ class LiveFeature : public application::FeatureHandler {
 // The area "live" published from the health, and its first publication.
 void add_live_publication(kui::App& app, PublicationScheduler& scheduler);
 
-// The UI side of `set_following` and `disconnect`.
+// The follow control check: the control revision, the limits, the connection, its following
+// since preparation, its eligibility, the other following connections settled and no video
+// playing. The connection's outing, or the refusal.
+std::expected<kui::Entity<LoadedOuting>, application::ApplicationError> check_follow_control(
+    const kui::App& app, const application::FollowPlan& plan);
+
+// The UI side of `set_following` and `disconnect`: a resume of a connection that was not
+// following is staged (the follow preparation); every other control commits at once.
 UiCommitStep commit_live_control(const application::UiCommitRequest& request, kui::App& app);
 void add_live_commit_adapter(kui::App& app);
 
