@@ -270,6 +270,15 @@ std::optional<LivePublication> LiveController::take_publication() {
     return publication;
 }
 
+void LiveController::change_track(telemetry::TrackHandle track) {
+    ++track_generation_;
+    track_ = track;
+    if (!outing_)
+        return;
+    merge_pending(outing_->set_finish_track(std::move(track)));
+    watermark_ = 0;
+}
+
 void LiveController::fail(std::string message) {
     state_ = LiveConnectionState::error(std::move(message));
     shutdown();

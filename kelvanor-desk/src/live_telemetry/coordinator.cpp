@@ -185,9 +185,6 @@ void process_live_turn(kui::App& app) {
     for (const auto& outing : snapshot)
         end_live_turn(app, outing);
     refresh_live_roles(app);
-    for (const auto& outing : snapshot)
-        if (const auto* link = live_link(app, outing); link && link->controller.state().terminal())
-            changed = true;
     mark_live_health_observation(app, changed);
     for (const auto& outing : snapshot) {
         if (const auto* link = live_link(app, outing);

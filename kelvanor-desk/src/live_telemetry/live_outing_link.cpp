@@ -124,7 +124,12 @@ bool begin_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
         if (!state.live)
             return false;
         LiveController& controller = state.live->controller;
-        const bool changed = controller.drain_events(track).value_or(true);
+        bool changed = controller.drain_events(track).value_or(true);
+        // The laps follow the track the program uses, as every loaded outing's do.
+        if (controller.outing() && controller.track() != track) {
+            controller.change_track(track);
+            changed = true;
+        }
         // The first link's outing replaces the empty file; the views read it as it grows.
         if (const auto& live = controller.outing();
             live && !(state.telemetry && state.telemetry->storage() == live->storage()))

@@ -102,6 +102,10 @@ class LiveController {
     // Applies at most one parsed frame; true for progress.
     std::expected<bool, std::string> apply_frames();
     std::optional<LivePublication> take_publication();
+    // Finds the outing's laps anew against `track` (none: the stream's own finish point) and
+    // publishes them all; kept for the outing made by the next announcement when none exists.
+    void change_track(telemetry::TrackHandle track);
+    const telemetry::TrackHandle& track() const { return track_; }
     std::optional<DetachedLink> detach();
     void shutdown();
 
