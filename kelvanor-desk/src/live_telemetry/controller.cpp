@@ -224,7 +224,12 @@ std::expected<bool, std::string> LiveController::apply_item(PublicationItem item
     else
         pending_guards_.clear();
     watermark_ = std::min(watermark_, first_changed_position(outcome));
-    const bool ends = outcome.ended || outcome.closed;
+    // The end of the session finishes the connection; the end of an epoch asks for a new link,
+    // on which the publisher goes on with the same session.
+    const bool ends = outcome.closed;
+    const bool reconnect = outcome.ended && !outcome.closed;
+    if (reconnect && link_token_)
+        link_token_->cancel();
     if (ends)
         state_ = LiveConnectionState::of(Kind::finished);
     else if (link_token_ && link_token_->is_cancelled())

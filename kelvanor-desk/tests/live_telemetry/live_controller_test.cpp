@@ -50,6 +50,26 @@ TEST(LiveController, StaleWordsAreDroppedAndAReconnectionKeepsTheOuting) {
     EXPECT_EQ(road.outing->read(road.app).laps.size(), 1u) << "the same outing grew";
 }
 
+TEST(LiveController, TheEndOfAnEpochReconnectsTheEndOfTheSessionFinishes) {
+    for (const std::uint32_t scope : {0u, 1u}) {
+        LiveRoad road;
+        road.attach();
+        ASSERT_TRUE(road.stream({amg_stream().frames[0], amg_stream().frames[1]}));
+        const auto end = *telemetry::encode_frame(
+            telemetry::AklnEnd{.through = 63, .scope = scope, .reason = 0}, 3);
+        ASSERT_TRUE(road.stream({end}));
+        if (scope == 0) {
+            EXPECT_EQ(road.controller().state().kind, Kind::reconnecting);
+            EXPECT_TRUE(road.link->token().is_cancelled());
+            EXPECT_FALSE(road.controller().reception_stopped());
+        } else {
+            EXPECT_EQ(road.controller().state().kind, Kind::finished);
+            EXPECT_TRUE(road.controller().reception_stopped());
+        }
+        EXPECT_EQ(road.samples(), 64u);
+    }
+}
+
 TEST(LiveController, AnAttachTaskThatEndsSilentlyLeavesAnErrorButNotAfterTheEnd) {
     {
         LiveRoad road;

@@ -46,6 +46,8 @@ struct LiveRoad {
     std::shared_ptr<LiveLinkControl> link;
     std::optional<LivePipelineThread> pipeline;
     std::optional<kui::Entity<LoadedOuting>> outing;
+    // The stream the publisher sends.
+    const WrittenStream* sent = &amg_stream();
 
     LiveRoad() {
         install_interaction_changes(app);
@@ -64,7 +66,7 @@ struct LiveRoad {
             .device_id = "car-7",
             .device_name = "Car 7",
             .telemetry_stream_id = "stream-1",
-            .logical_session_id = uuid_text(amg_stream().header.logical_session_id),
+            .logical_session_id = uuid_text(sent->header.logical_session_id),
             .epoch_id = "epoch",
             .started_at = "",
             .last_activity_at = ""};
@@ -81,11 +83,10 @@ struct LiveRoad {
             link->token().cancel();
         pipeline.reset();
         CancellationToken link_token = tasks.back()->token.child();
-        link = LiveLinkControl::create(link_token, amg_stream().header.channels.size());
-        pipeline.emplace(LivePipeline(amg_stream().header, link, live_wake_signal(app), attempt));
-        ASSERT_FALSE(tasks.back()->events->try_push(
-            LiveEvent{.attempt = attempt,
-                      .body = LiveLinkAnnouncement{amg_stream().header, link, link_token}}));
+        link = LiveLinkControl::create(link_token, sent->header.channels.size());
+        pipeline.emplace(LivePipeline(sent->header, link, live_wake_signal(app), attempt));
+        ASSERT_FALSE(tasks.back()->events->try_push(LiveEvent{
+            .attempt = attempt, .body = LiveLinkAnnouncement{sent->header, link, link_token}}));
     }
     // Runs turns until every admitted frame is parsed, applied and published (or dropped):
     // a frame counts against the reception budget until then.

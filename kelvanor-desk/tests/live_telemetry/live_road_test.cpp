@@ -5,6 +5,8 @@
 
 #include <thread>
 
+#include "kelvanor-desk/state/track_state.hpp"
+#include "laps/circuit_fixture.hpp"
 #include "live_telemetry/live_road_fixture.hpp"
 #include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
 
@@ -47,6 +49,52 @@ TEST(LiveRoad, ARecordingStreamedFrameByFrameEqualsTheWholeFile) {
     }
     EXPECT_EQ(road.app.global<LiveLapRoles>().live_outings,
               std::vector<kui::EntityId>{road.outing->id()});
+}
+
+// Laps around a circuit with its track chosen: each lap appears as it is completed, and once the
+// session has ended, the live laps are the whole file's.
+TEST(LiveRoad, LapsAppearAsTheyAreCompletedAndEqualTheWholeFilesLaps) {
+    telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 20.0);
+    builder.drive(5.0, 60.0)
+        .drive(62.0, 62.0)
+        .drive(61.0, 61.0)
+        .drive(63.0, 63.0)
+        .drive(20.0, 60.0);
+    const telemetry::FileHandle file = builder.build();
+    const telemetry::TrackHandle track =
+        telemetry::testing::make_circuit_track(telemetry::testing::CircuitSpec{});
+    const test::WrittenStream stream = test::write_stream(*file, true);
+    LiveRoad road;
+    road.sent = &stream;
+    install_track_state(road.app);
+    track_state::set_track(CurrentTrack{.track = track, .source_path = std::nullopt}, false, false,
+                           road.app);
+    road.attach();
+    std::size_t most_laps = 0;
+    std::vector<std::size_t> seen;
+    for (std::size_t i = 0; i < stream.frames.size(); i += 8) {
+        const auto end = std::min(stream.frames.size(), i + 8);
+        ASSERT_TRUE(road.stream({stream.frames.begin() + static_cast<std::ptrdiff_t>(i),
+                                 stream.frames.begin() + static_cast<std::ptrdiff_t>(end)}));
+        const std::size_t laps = road.outing->read(road.app).laps.size();
+        EXPECT_GE(laps, most_laps) << "laps only grow";
+        if (laps != most_laps)
+            seen.push_back(laps);
+        most_laps = std::max(most_laps, laps);
+    }
+    EXPECT_GT(seen.size(), 2u) << "the laps came one by one";
+    const auto file_laps = telemetry::whole_file_laps(file, track);
+    const auto& laps = road.outing->read(road.app).laps;
+    ASSERT_EQ(laps.size(), file_laps.size());
+    for (std::size_t i = 0; i < laps.size(); ++i) {
+        const telemetry::LapPtr& lap = lap_snapshot(road.app, laps[i]);
+        EXPECT_NEAR(lap->start, file_laps[i].start, 1e-9) << i;
+        EXPECT_NEAR(lap->end, file_laps[i].end, 1e-9) << i;
+        EXPECT_EQ(lap->kind, file_laps[i].kind) << i;
+        EXPECT_TRUE(laps[i].read(road.app).complete) << i;
+    }
+    EXPECT_EQ(road.controller().state().kind, Kind::finished);
+    EXPECT_TRUE(road.controller().reception_stopped());
 }
 
 TEST(LiveRoad, DamagedFramesAreRefusedCountedAndLoseNothingReceived) {

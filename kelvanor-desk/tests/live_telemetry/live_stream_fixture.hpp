@@ -1,7 +1,7 @@
 #pragma once
 // A live stream written by the test from a telemetry file: its header (every channel as a
 // Float channel), a state checkpoint and the samples in frames of at most 64 rows, each frame
-// as the publisher's bytes.
+// as the publisher's bytes, and when asked the end of the session.
 
 #include <cstdint>
 #include <vector>
@@ -30,7 +30,8 @@ inline telemetry::AklnStreamHeader header_of(const telemetry::TelemetryFileState
     return header;
 }
 
-inline WrittenStream write_stream(const telemetry::TelemetryFile& file) {
+// With `ended`, a last frame ends the session after the last sample.
+inline WrittenStream write_stream(const telemetry::TelemetryFile& file, bool ended = false) {
     const telemetry::TelemetryFileState state = file.state_copy();
     WrittenStream stream{.header = header_of(state), .frames = {}};
     std::uint64_t sequence = 1;
@@ -54,6 +55,10 @@ inline WrittenStream write_stream(const telemetry::TelemetryFile& file) {
         stream.frames.push_back(
             *telemetry::encode_frame(std::move(samples), sequence++, &stream.header.channels));
     }
+    if (ended)
+        stream.frames.push_back(*telemetry::encode_frame(
+            telemetry::AklnEnd{.through = state.sample_count() - 1, .scope = 1, .reason = 0},
+            sequence++));
     return stream;
 }
 
