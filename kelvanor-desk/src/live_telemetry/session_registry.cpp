@@ -41,6 +41,17 @@ std::expected<LiveAttachHandle, std::string> begin_live_attach(
     return LiveAttachHandle{.events = std::move(events), .token = std::move(token)};
 }
 
+std::expected<GatedLiveAttach, std::string> begin_gated_live_attach(
+    const LiveConnectContext& context, application::LiveDevice device, std::string organization,
+    std::shared_ptr<WakeSignal> wake, std::uint64_t expected_generation) {
+    auto gate = std::make_shared<LiveAttachGate>();
+    auto handle = begin_live_attach(context, std::move(device), std::move(organization),
+                                    std::move(wake), expected_generation, gate);
+    if (!handle)
+        return std::unexpected(std::move(handle.error()));
+    return GatedLiveAttach{.handle = std::move(*handle), .gate = std::move(gate)};
+}
+
 bool is_live_session_added(const LiveConnectContext& context, const std::string& session) {
     auto lock = context.registry->try_lock();
     if (!lock.owns_lock())

@@ -197,5 +197,29 @@ TEST(LiveRoad, TheRegistryRefusesASecondAttachmentOfTheSameSession) {
     EXPECT_FALSE(is_live_session_added(road.context, device.logical_session_id));
 }
 
+TEST(LiveRoad, GatedAttachmentsAreBoundedToSixteenTheBrowsersAreNot) {
+    LiveRoad road;
+    application::LiveDevice device;
+    for (int i = 0; i < 16; ++i) {
+        device.logical_session_id = "session-" + std::to_string(i);
+        ASSERT_TRUE(begin_gated_live_attach(road.context, device, "org", nullptr, 1)) << i;
+    }
+    EXPECT_EQ(road.tasks.back()->gate->state(), LiveAttachGate::State::pending);
+    device.logical_session_id = "session-16";
+    EXPECT_EQ(begin_gated_live_attach(road.context, device, "org", nullptr, 1).error(),
+              capacity_full_message);
+    ASSERT_TRUE(begin_live_attach(road.context, device, "org", nullptr, 1));
+    EXPECT_EQ(road.context.registry->entries().size(), 17u);
+    // Only the first word of the gate counts.
+    road.tasks.front()->gate->release();
+    road.tasks.front()->gate->cancel();
+    EXPECT_EQ(road.tasks.front()->gate->state(), LiveAttachGate::State::released);
+    // While someone holds the registry, every session reads as added.
+    auto held = road.context.registry->lock();
+    EXPECT_TRUE(is_live_session_added(road.context, "unknown"));
+    EXPECT_EQ(begin_live_attach(road.context, device, "org", nullptr, 1).error(),
+              registry_busy_message);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk::live_telemetry

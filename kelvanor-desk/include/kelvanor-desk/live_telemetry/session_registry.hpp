@@ -115,6 +115,16 @@ std::expected<LiveAttachHandle, std::string> begin_live_attach(
     std::shared_ptr<WakeSignal> wake, std::uint64_t expected_generation,
     std::shared_ptr<LiveAttachGate> gate = nullptr);
 
+// The assistant's attachment: the same, behind a new gate that the connect preparation
+// releases at its commit (or cancels); the task does not subscribe before.
+struct GatedLiveAttach {
+    LiveAttachHandle handle;
+    std::shared_ptr<LiveAttachGate> gate;
+};
+std::expected<GatedLiveAttach, std::string> begin_gated_live_attach(
+    const LiveConnectContext& context, application::LiveDevice device, std::string organization,
+    std::shared_ptr<WakeSignal> wake, std::uint64_t expected_generation);
+
 // True also while the registry is busy, so that a row never offers a second add.
 bool is_live_session_added(const LiveConnectContext& context, const std::string& session);
 
