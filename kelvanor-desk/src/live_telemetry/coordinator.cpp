@@ -105,7 +105,8 @@ void install_live_coordinator(kui::App& app) {
             }
         });
     });
-    auto entity = app.new_entity_with(LiveCoordinator{.wake = wake});
+    auto entity = app.new_entity_with(
+        LiveCoordinator{.wake = wake, .closer = std::make_shared<WakeCloser>(wake)});
     app.set_global(LiveCoordinatorEntity{entity});
     if (const auto* changes = app.try_global<InteractionChangesEntity>())
         app.observe(changes->entity, [](const auto&, kui::App& a) { refresh_live_roles(a); })

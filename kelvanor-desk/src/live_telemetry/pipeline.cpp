@@ -103,7 +103,8 @@ std::expected<telemetry::AklnStreamHeader, LiveLinkError> validate_live_header(
 }
 
 bool WakeSignal::offer() {
-    if (closed_.load() || pending_.exchange(true))
+    std::lock_guard lock(mutex_);
+    if (closed_ || pending_.exchange(true))
         return false;
     if (wake_)
         wake_();
@@ -115,6 +116,7 @@ bool WakeSignal::take() {
 }
 
 void WakeSignal::close() {
+    std::lock_guard lock(mutex_);
     closed_ = true;
 }
 

@@ -32,12 +32,23 @@ struct FollowEntry {
     bool drives_cursor = false;
 };
 
+// Closes the wake signal when the coordinator ends: a link that outlives the program's UI
+// then wakes nobody.
+struct WakeCloser {
+    std::shared_ptr<WakeSignal> wake;
+    explicit WakeCloser(std::shared_ptr<WakeSignal> signal) : wake(std::move(signal)) {}
+    WakeCloser(const WakeCloser&) = delete;
+    WakeCloser& operator=(const WakeCloser&) = delete;
+    ~WakeCloser() { wake->close(); }
+};
+
 struct LiveCoordinator {
     std::vector<kui::WeakEntity<LoadedOuting>> connections{};
     std::map<kui::EntityId, FollowEntry> follow{};
     std::uint64_t follow_stamp = 0;
     std::shared_ptr<WakeSignal> wake{};
     std::uint64_t turn_cursor = 0;
+    std::shared_ptr<WakeCloser> closer{};
 };
 
 struct LiveCoordinatorEntity {

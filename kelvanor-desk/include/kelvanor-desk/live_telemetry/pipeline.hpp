@@ -13,6 +13,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -73,7 +74,8 @@ std::expected<telemetry::AklnStreamHeader, LiveLinkError> validate_live_header(
     const LiveSubscriptionStream& subscription, std::string_view expected_session);
 
 // The wake signal towards the coordinator: one pending signal at most; further offers are
-// dropped until the coordinator takes it.
+// dropped until the coordinator takes it. Once closed, no wake-up runs any more (closing waits
+// for one that is running).
 class WakeSignal {
   public:
     // `wake` runs (on the offering thread) for the offer that finds no signal pending.
@@ -83,12 +85,12 @@ class WakeSignal {
     // Clears the pending signal; the next offer wakes again.
     bool take();
     bool pending() const { return pending_.load(); }
-    // No offer wakes any more.
     void close();
 
   private:
+    std::mutex mutex_;
     std::atomic<bool> pending_{false};
-    std::atomic<bool> closed_{false};
+    bool closed_ = false;
     std::function<void()> wake_;
 };
 
