@@ -1,7 +1,8 @@
 // A live outing fed at the rate of a 60 Hz stream of 200 channels: every coordinator turn (one
 // per 16 ms) applies the frames that arrived meanwhile and publishes them to the outing's lap
-// entities. The figure is the time of one turn on the UI thread, which must stay well inside
-// an 8 ms frame while an hour of samples accumulates.
+// entities. The figures are the time of one turn on the UI thread, which must stay well inside
+// an 8 ms frame while an hour of samples accumulates, and the time from a frame's admission to
+// its sample in the outing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -99,6 +100,57 @@ void BM_LiveTurnAt60HzOf200Channels(benchmark::State& state) {
         static_cast<double>(outing.read(app).telemetry->storage().read()->sample_count());
 }
 BENCHMARK(BM_LiveTurnAt60HzOf200Channels)->Unit(benchmark::kMillisecond)->Iterations(600);
+
+// From a frame's admission to its sample in the live outing, through the pipeline thread, the
+// wake signal, the 16 ms coalescing and one turn, on the program's real clock and UI loop.
+void BM_LiveFrameAdmissionToSample(benchmark::State& state) {
+    kui::App app(kui::AppOptions{.headless = true, .manual_clock = false, .background_threads = 1});
+    install_interaction_changes(app);
+    install_selected_laps(app);
+    install_lap_data_updates(app);
+    install_live_coordinator(app);
+    install_live_health(app);
+    const auto header = bench_header();
+    auto events = std::make_shared<LiveEvents>(live_events_capacity);
+    CancellationToken attach;
+    auto outing = create_live_outing(app, "bench", events, attach, nullptr);
+    add_live_connection(app, outing, false);
+    CancellationToken link_token = attach.child();
+    auto link = LiveLinkControl::create(link_token, channel_count);
+    LivePipelineThread pipeline(LivePipeline(header, link, live_wake_signal(app), 1));
+    (void)events->try_push(
+        LiveEvent{.attempt = 1, .body = LiveLinkAnnouncement{header, link, link_token}});
+    (void)link->push_frame(*telemetry::encode_frame(telemetry::AklnStateSnapshot{}, 1));
+    const auto committed = [&] { return live_link(app, outing)->controller.committed_frames(); };
+    const auto run_until = [&](std::uint64_t frames) {
+        while (committed() < frames) {
+            app.foreground().wait_for_work(std::chrono::steady_clock::now() +
+                                           std::chrono::milliseconds(1));
+            app.foreground().run_ready();
+        }
+    };
+    run_until(1);
+    std::uint64_t id = 0;
+    std::vector<double> latencies_ms;
+    for (auto _ : state) {
+        const auto sent = std::chrono::steady_clock::now();
+        (void)link->push_frame(row_frame(header, id++));
+        run_until(id + 1);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent)
+                .count();
+        latencies_ms.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    link_token.cancel();
+    std::sort(latencies_ms.begin(), latencies_ms.end());
+    state.counters["median_latency_ms"] = latencies_ms[latencies_ms.size() / 2];
+    state.counters["slowest_latency_ms"] = latencies_ms.back();
+}
+BENCHMARK(BM_LiveFrameAdmissionToSample)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(100);
 
 }  // namespace
 }  // namespace kelvanor::desk::live_telemetry
