@@ -70,6 +70,23 @@ TEST(LiveOutingPanel, TheLiveOutingIsListedAndItsLapAppearsAsFramesArrive) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Car 7"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Live: receiving"), texts.end());
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "files_panel_live_outing.png"));
+
+    // The outing's own controls: following paused, then the link detached.
+    const auto* follow = w.node(kui::AccessRole::checkbox, "Follow");
+    ASSERT_NE(follow, nullptr);
+    w.click(*follow);
+    lt::process_live_turn(w.app);
+    EXPECT_FALSE(lt::live_link(w.app, outing)->following);
+    const auto* disconnect = w.node(kui::AccessRole::button, "Disconnect");
+    ASSERT_NE(disconnect, nullptr);
+    w.click(*disconnect);
+    w.settle();
+    EXPECT_EQ(lt::live_link(w.app, outing)->controller.state().kind,
+              lt::LiveConnectionState::Kind::disconnected);
+    EXPECT_TRUE(link_token.is_cancelled());
+    EXPECT_EQ(w.node(kui::AccessRole::button, "Disconnect"), nullptr);
+    EXPECT_EQ(outing.read(w.app).laps.size(), 1u) << "what was received stays";
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "files_panel_live_disconnected.png"));
     link_token.cancel();
 }
 
