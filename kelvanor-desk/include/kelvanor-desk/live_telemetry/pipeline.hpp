@@ -22,22 +22,13 @@
 #include <vector>
 
 #include "kelvanor-desk/live_telemetry/reception_queue.hpp"
+#include "kelvanor-desk/live_telemetry/transport/live_link_error.hpp"
 #include "telemetry-lib/telemetry_files/akln/akln_stream_header.hpp"
 
 namespace kelvanor::desk::live_telemetry {
 
-// The failure of a live link step: the text shown, the HTTP status of a failed request, and
-// whether reconnecting cannot mend it.
-struct LiveLinkError {
-    std::string message;
-    std::optional<std::uint16_t> status_code{};
-    bool terminal = false;
-
-    static LiveLinkError make(std::string message, bool terminal) {
-        return {.message = std::move(message), .status_code = std::nullopt, .terminal = terminal};
-    }
-    friend bool operator==(const LiveLinkError&, const LiveLinkError&) = default;
-};
+// The failure of a live link step, the same record the transport reports.
+using live::LiveLinkError;
 
 inline constexpr std::uint32_t live_protocol_version = 3;
 inline constexpr const char* invalid_header_message =
