@@ -30,11 +30,13 @@ inline telemetry::AklnStreamHeader header_of(const telemetry::TelemetryFileState
     return header;
 }
 
-// With `ended`, a last frame ends the session after the last sample.
-inline WrittenStream write_stream(const telemetry::TelemetryFile& file, bool ended = false) {
+// With `ended`, a last frame ends the session after the last sample. A publisher that resumes
+// its session after a restart numbers its frames on from `first_sequence`.
+inline WrittenStream write_stream(const telemetry::TelemetryFile& file, bool ended = false,
+                                  std::uint64_t first_sequence = 1) {
     const telemetry::TelemetryFileState state = file.state_copy();
     WrittenStream stream{.header = header_of(state), .frames = {}};
-    std::uint64_t sequence = 1;
+    std::uint64_t sequence = first_sequence;
     stream.frames.push_back(*telemetry::encode_frame(telemetry::AklnStateSnapshot{}, sequence++));
     constexpr std::uint64_t rows_per_frame = 64;
     for (std::uint64_t first = 0; first < state.sample_count(); first += rows_per_frame) {
