@@ -23,14 +23,6 @@ class ControlSink : public live::LiveFrameSink {
 
 }  // namespace
 
-LiveSubscriptionStream subscription_stream(const live::LiveSubscription& reply) {
-    return {.akln_header = reply.akln_header,
-            .protocol_version = reply.protocol_version,
-            .schema_fingerprint = reply.schema_fingerprint,
-            .logical_session_id = reply.logical_session_id,
-            .epoch_id = reply.epoch_id};
-}
-
 bool post_live_event(LiveEvents& events, LiveEvent event, std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     std::optional<LiveEvent> refused = events.try_push(std::move(event));
@@ -49,7 +41,7 @@ LinkReception::LinkReception(std::string expected_session, std::shared_ptr<LiveE
 
 std::expected<void, LiveLinkError> LinkReception::check_header(
     const live::LiveSubscription& reply) {
-    auto header = validate_live_header(subscription_stream(reply), expected_session_);
+    auto header = validate_live_header(reply, expected_session_);
     if (!header)
         return std::unexpected(std::move(header.error()));
     return {};
@@ -57,7 +49,7 @@ std::expected<void, LiveLinkError> LinkReception::check_header(
 
 std::expected<std::shared_ptr<live::LiveFrameSink>, LiveLinkError> LinkReception::start(
     std::uint64_t attempt, const live::LiveSubscription& reply, const CancellationToken& link) {
-    auto header = validate_live_header(subscription_stream(reply), expected_session_);
+    auto header = validate_live_header(reply, expected_session_);
     if (!header)
         return std::unexpected(std::move(header.error()));
     // The previous link's pipeline has ended with its token; it is joined before the next.

@@ -77,11 +77,14 @@ telemetry::AklnStreamHeader session_header() {
 
 LiveSubscriptionStream subscription_of(const telemetry::AklnStreamHeader& header) {
     const auto bytes = *telemetry::encode_frame(header, 0);
-    return {.akln_header = encode_base64(bytes),
+    return {.id = "sub-1",
+            .sdp_answer = "",
+            .akln_header = encode_base64(bytes),
             .protocol_version = 3,
             .schema_fingerprint = lower_hex(header.schema_fingerprint),
             .logical_session_id = uuid_text(header.logical_session_id),
-            .epoch_id = uuid_text(header.stream_epoch_id)};
+            .epoch_id = uuid_text(header.stream_epoch_id),
+            .expires_at = ""};
 }
 
 TEST(LiveHeaderCheck, TheHeaderMustDecodeAgreeWithItsSubscriptionAndItsSession) {

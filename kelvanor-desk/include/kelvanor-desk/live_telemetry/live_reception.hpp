@@ -19,9 +19,6 @@ namespace kelvanor::desk::live_telemetry {
 inline constexpr const char* announcement_dropped_message =
     "The live connection did not take the new link";
 
-// What a subscription reply says of its stream, as the header check reads it.
-LiveSubscriptionStream subscription_stream(const live::LiveSubscription& reply);
-
 class LinkReception : public live::LiveReception {
   public:
     LinkReception(std::string expected_session, std::shared_ptr<LiveEvents> events,

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "kelvanor-desk/live_telemetry/reception_queue.hpp"
+#include "kelvanor-desk/live_telemetry/transport/live_frame_sink.hpp"
 #include "kelvanor-desk/live_telemetry/transport/live_link_error.hpp"
 #include "telemetry-lib/telemetry_files/akln/akln_stream_header.hpp"
 
@@ -51,14 +52,10 @@ std::string encode_base64(std::span<const std::uint8_t> bytes);
 std::string uuid_text(const std::array<std::uint8_t, 16>& id);
 std::string lower_hex(std::span<const std::uint8_t> bytes);
 
-// What a subscription's reply says of its stream, as the cloud sent it.
-struct LiveSubscriptionStream {
-    std::string akln_header;  // the header record, standard Base64 with padding
-    std::uint32_t protocol_version = 0;
-    std::string schema_fingerprint;
-    std::string logical_session_id;
-    std::string epoch_id;
-};
+// The subscription's reply, whose stream fields (the header record in standard Base64 with
+// padding, the protocol version, the schema fingerprint and the session and epoch ids) the
+// header check reads: the record the transport keeps.
+using LiveSubscriptionStream = live::LiveSubscription;
 
 // Every failure is terminal and carries no status.
 std::expected<telemetry::AklnStreamHeader, LiveLinkError> validate_live_header(
