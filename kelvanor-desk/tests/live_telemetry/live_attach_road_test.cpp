@@ -13,6 +13,8 @@
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "laps/circuit_fixture.hpp"
 #include "live_link_fixture.hpp"
 #include "live_telemetry/live_road_fixture.hpp"
 #include "orsolt-api-client/records/sign_in_replies.hpp"
@@ -200,6 +202,58 @@ TEST_F(LiveAttachRoad, APeerKilledMidStreamKeepsWhatWasReceivedAndTheLinkComesBa
     EXPECT_GT(controller(*outing).generation(), 1u);
     EXPECT_GE(count_of(*server, devices_route), 1u) << "the device is looked up before a retry";
     expect_whole_file(*outing);
+}
+
+// Laps around a circuit with its track loaded, published at ten times the speed they were
+// driven: each lap appears in the panel as it is completed, and once the device ends the
+// session the live laps are the whole file's and the link is finished.
+TEST_F(LiveAttachRoad, LapsOfACircuitStreamedAtTenTimesTheirSpeedAreTheWholeFilesLaps) {
+    telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 20.0);
+    builder.drive(5.0, 60.0)
+        .drive(62.0, 62.0)
+        .drive(61.0, 61.0)
+        .drive(63.0, 63.0)
+        .drive(20.0, 60.0);
+    const telemetry::FileHandle file = builder.build();
+    const telemetry::TrackHandle track =
+        telemetry::testing::make_circuit_track(telemetry::testing::CircuitSpec{});
+    track_state::set_track(CurrentTrack{.track = track, .source_path = std::nullopt}, false, false,
+                           w->app);
+    const lt::test::WrittenStream circuit = lt::test::write_stream(*file, true);
+    ASSERT_EQ(circuit.header.logical_session_id, stream.header.logical_session_id);
+    subscription_stream = stream_fields(circuit.header);
+    // 64 rows of 20 Hz a frame: 3.2 s of driving, sent every 320 ms.
+    start_device(as_strings(circuit.frames), {.interval_ms = 320});
+    auto outing = lt::attach_live_device(w->app, listed_device, "team-1", true);
+    ASSERT_TRUE(outing.has_value()) << outing.error();
+
+    std::vector<std::size_t> seen;
+    ASSERT_TRUE(run_until(
+        [&] {
+            const std::size_t laps = outing->read(w->app).laps.size();
+            if (seen.empty() || seen.back() != laps)
+                seen.push_back(laps);
+            return controller(*outing).state().terminal();
+        },
+        120s));
+    EXPECT_EQ(controller(*outing).state().kind, Kind::finished)
+        << controller(*outing).state().message;
+
+    EXPECT_GT(seen.size(), 3u) << "the laps came one by one";
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "laps only grow";
+    const auto file_laps = telemetry::whole_file_laps(file, track);
+    const auto& laps = outing->read(w->app).laps;
+    ASSERT_EQ(laps.size(), file_laps.size());
+    for (std::size_t i = 0; i < laps.size(); ++i) {
+        const telemetry::LapPtr& lap = lap_snapshot(w->app, laps[i]);
+        EXPECT_NEAR(lap->start, file_laps[i].start, 1e-9) << i;
+        EXPECT_NEAR(lap->end, file_laps[i].end, 1e-9) << i;
+        EXPECT_EQ(lap->kind, file_laps[i].kind) << i;
+        EXPECT_TRUE(laps[i].read(w->app).complete) << i;
+    }
+    EXPECT_EQ(samples(*outing), file->state_copy().sample_count());
+    EXPECT_TRUE(shows("Live: finished"));
+    EXPECT_TRUE(desk::testing::save_screenshot(w->window, w->app, "live_attach_circuit.png"));
 }
 
 }  // namespace
