@@ -14,7 +14,8 @@ struct LiveAttachServiceGlobal {
 void install_live_attach(kui::App& app, LiveLinkSettings settings) {
     auto runner = std::make_shared<LiveAttachRunner>(std::move(settings));
     auto service = std::make_shared<LiveAttachService>(LiveAttachService{
-        .runner = runner, .context = runner->context(std::make_shared<LiveSessionRegistry>())});
+        .runner = runner,
+        .context = live_connect_context(runner, std::make_shared<LiveSessionRegistry>())});
     app.set_global(LiveAttachServiceGlobal{std::move(service)});
 }
 

@@ -115,11 +115,19 @@ void LiveAttachRunner::spawn(LiveAttachTask task) {
                         })});
 }
 
-LiveConnectContext LiveAttachRunner::context(std::shared_ptr<LiveSessionRegistry> registry) {
+LiveConnectContext live_connect_context(const std::shared_ptr<LiveAttachRunner>& runner,
+                                        std::shared_ptr<LiveSessionRegistry> registry) {
+    std::weak_ptr<LiveAttachRunner> weak = runner;
     return {
         .registry = std::move(registry),
-        .authorization_generation = [session = settings_.session] { return session->generation(); },
-        .spawn_attach = [this](LiveAttachTask task) { spawn(std::move(task)); }};
+        .authorization_generation = [session = runner->session()] { return session->generation(); },
+        .spawn_attach =
+            [weak](LiveAttachTask task) {
+                if (auto running = weak.lock())
+                    running->spawn(std::move(task));
+                else
+                    task.token.cancel();
+            }};
 }
 
 }  // namespace kelvanor::desk::live_telemetry

@@ -204,6 +204,28 @@ TEST_F(LiveAttachRoad, APeerKilledMidStreamKeepsWhatWasReceivedAndTheLinkComesBa
     expect_whole_file(*outing);
 }
 
+// The cloud answers with the header of another session than the one the user added: the
+// attachment ends at once with the reason shown, before any frame, and gives the session back.
+TEST_F(LiveAttachRoad, AHeaderOfAnotherSessionEndsTheAttachmentBeforeAnyFrame) {
+    telemetry::AklnStreamHeader other = stream.header;
+    other.logical_session_id[0] ^= 0xff;
+    subscription_stream = stream_fields(other);
+    start_device(as_strings(stream.frames));
+    auto outing = lt::attach_live_device(w->app, listed_device, "team-1");
+    ASSERT_TRUE(outing.has_value()) << outing.error();
+    ASSERT_TRUE(run_until([&] { return controller(*outing).state().terminal(); }));
+    EXPECT_EQ(controller(*outing).state(), lt::LiveConnectionState::error(lt::new_session_message));
+    EXPECT_EQ(samples(*outing), 0u);
+    EXPECT_EQ(count_of(*server, create_route), 1u) << "a refused header is not retried";
+    ASSERT_TRUE(run_until([&] { return !lt::is_live_device_added(w->app, session_id); }));
+    EXPECT_EQ(w->state().outings.size(), 1u) << "the outing stays, with its state";
+    const auto texts = w->texts();
+    EXPECT_TRUE(std::ranges::any_of(texts, [](const std::string& text) {
+        return text.starts_with("Live: error - The device started a new session.");
+    })) << "the reason is shown with the state";
+    EXPECT_TRUE(desk::testing::save_screenshot(w->window, w->app, "live_attach_refused.png"));
+}
+
 // Laps around a circuit with its track loaded, published at ten times the speed they were
 // driven: each lap appears in the panel as it is completed, and once the device ends the
 // session the live laps are the whole file's and the link is finished.

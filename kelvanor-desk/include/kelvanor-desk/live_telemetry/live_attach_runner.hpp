@@ -35,8 +35,6 @@ class LiveAttachRunner {
 
     // Starts the task; it owns everything it was given until it ends.
     void spawn(LiveAttachTask task);
-    // The context whose attach tasks this runner runs, under the session's sign-in.
-    LiveConnectContext context(std::shared_ptr<LiveSessionRegistry> registry);
     const std::shared_ptr<CloudSession>& session() const { return settings_.session; }
 
   private:
@@ -51,5 +49,11 @@ class LiveAttachRunner {
     std::mutex mutex_;
     std::vector<Running> running_;
 };
+
+// The context whose attach tasks `runner` runs, under its session's sign-in. A task spawned
+// once the runner has gone is dropped (its session leaves the registry, its token is
+// cancelled).
+LiveConnectContext live_connect_context(const std::shared_ptr<LiveAttachRunner>& runner,
+                                        std::shared_ptr<LiveSessionRegistry> registry);
 
 }  // namespace kelvanor::desk::live_telemetry
