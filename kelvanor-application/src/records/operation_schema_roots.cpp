@@ -78,6 +78,7 @@ std::vector<OperationSchemaRoot> build_table() {
         row("layout", "reorder_widgets", record<layout::Reorder>()),
         row("layout", "resize_rows", record<layout::Resize>()),
         row("layout", "resize_widgets", record<layout::Resize>()),
+        row("live", "inspect", record<playback::Inspect>()),
         row("live", "set_following", record<live_controls::SetFollowing>()),
         row("live", "disconnect", record<live_controls::Disconnect>()),
         row("live", "connect", record<live_controls::connect::Connect>()),

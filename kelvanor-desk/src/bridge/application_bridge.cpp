@@ -34,6 +34,8 @@
 #include "kelvanor-desk/files_panel/optimal_catalog.hpp"
 #include "kelvanor-desk/files_panel/track_command_features.hpp"
 #include "kelvanor-desk/files_panel/track_command_stage.hpp"
+#include "kelvanor-desk/live_telemetry/application.hpp"
+#include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_driver.hpp"
 #include "kelvanor-desk/state/publication_scheduler.hpp"
@@ -160,6 +162,15 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
         !registered) {
         return std::unexpected(registered.error());
     }
+    // The live connections' health counts its observations where `inspect` reads them.
+    auto live_observations = std::make_shared<application::LatestRevision>();
+    live_telemetry::install_live_health(app, live_observations);
+    if (auto registered = register_or_explain(
+            **registry, std::make_shared<live_telemetry::LiveFeature>(live_observations),
+            "register the live feature");
+        !registered) {
+        return std::unexpected(registered.error());
+    }
     auto capture_runtime = std::make_shared<CaptureExecutorSlot>();
     if (auto registered = register_window_features(
             **registry, app, main_window,
@@ -184,6 +195,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     add_layout_commit_adapter(app);
     add_lap_presentation_commit_adapter(app);
     add_playback_commit_adapter(app);
+    live_telemetry::add_live_commit_adapter(app);
     add_settings_navigation_commit_adapter(app);
     add_scripts_window_commit_adapter(app);
     add_object_settings_commit_adapters(app);
@@ -253,6 +265,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     add_workspace_publication(app, *scheduler, main_window, feature_links.script_usages);
     add_layout_publication(app, *scheduler);
     add_playback_publication(app, *scheduler, feature_links.playback_latest);
+    live_telemetry::add_live_publication(app, *scheduler);
     add_settings_navigation_publication(app, *scheduler, main_window,
                                         feature_links.settings_navigation_latest);
     add_scripts_window_publication(app, *scheduler, feature_links.scripts_window_latest);

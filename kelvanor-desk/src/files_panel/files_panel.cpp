@@ -5,6 +5,7 @@
 
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/state/selection_catalog_check.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
@@ -207,6 +208,9 @@ void set_outing_enabled(kui::App& app, const kui::Entity<LoadedOuting>& outing, 
     });
     if (!changed)
         return;
+    // Whether a live outing takes part is part of its connection's health.
+    if (outing.read(app).live)
+        live_telemetry::mark_live_health_observation(app, true);
     if (!enabled)
         if (const auto* selection = app.try_global<SelectedLapsEntity>())
             app.update(selection->entity, [&](SelectedLaps& laps, SelectionContext& scx) {

@@ -5,6 +5,8 @@
 #include "files_panel/outing_menu.hpp"
 #include "files_panel/panel_controls.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
+#include "kelvanor-desk/live_telemetry/coordinator.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
@@ -160,6 +162,44 @@ kui::AnyElement far_from_track_note(kui::App& app) {
     return kui::into_any(std::move(note));
 }
 
+// Above the laps of a live outing: how its connection is (and why it failed), whether it
+// follows its newest lap, and the button that detaches it while it still receives.
+kui::AnyElement live_connection_row(const kui::Entity<LoadedOuting>& outing,
+                                    const live_telemetry::LiveOutingLink& link, kui::App& app) {
+    const kit::Theme& theme = kit::Theme::global(app);
+    const live_telemetry::LiveConnectionState& state = link.controller.state();
+    std::string text = std::string("Live: ") + state.name();
+    if (!state.message.empty())
+        text += " - " + state.message;
+    auto note = kui::div();
+    design::apply_type_spec(std::move(note), design::TypeRole::T2);
+    note.id("live-state")
+        .flex_grow()
+        .min_w(kui::px(0))
+        .text_color(theme.colors.values[kit::theme_entry::muted_text])
+        .child(kui::text(kui::SharedString(std::move(text))));
+    auto row = kui::div();
+    row.flex()
+        .flex_row()
+        .items_center()
+        .gap(kui::rems(6.f / 14))
+        .px(kui::rems(8.f / 14))
+        .py(kui::rems(4.f / 14))
+        .child(std::move(note));
+    if (link.controller.reception_stopped())
+        return kui::into_any(std::move(row));
+    const kui::EntityId id = outing.id();
+    row.child(controls::check_box(
+        kui::ElementId("live-follow", id), "Follow", link.following,
+        [id](bool following, kui::App& a) { live_telemetry::set_live_following(a, id, following); },
+        app));
+    row.child(controls::text_button(
+        kui::ElementId("live-disconnect", id), "Disconnect", nullptr,
+        [id](kui::Window&, kui::App& a) { live_telemetry::disconnect_live_connection(a, id); },
+        app));
+    return kui::into_any(std::move(row));
+}
+
 // The lap table area: full height at rest when expanded, an empty element when collapsed, and
 // while a toggle's 150 ms run, growing or shrinking with its opacity.
 kui::AnyElement outing_content(const kui::Entity<LoadedOuting>& outing, const LoadedOuting& state,
@@ -176,6 +216,8 @@ kui::AnyElement outing_content(const kui::Entity<LoadedOuting>& outing, const Lo
     }
     if (state.far_from_track)
         content.child(far_from_track_note(app));
+    if (state.live)
+        content.child(live_connection_row(outing, *state.live, app));
     content.child(render_lap_table(outing_lap_table(outing, panel, app), window, app));
     if (!animating)
         return kui::into_any(std::move(content));

@@ -5,6 +5,7 @@
 #include "kelvanor-desk/dialogs/qt_file_chooser.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
+#include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/page/add_dialogs.hpp"
@@ -52,6 +53,7 @@ std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
                                                               PersistentStorage storage,
                                                               const GlobalMapsConfig& maps) {
     init_app_globals(app, std::move(storage));
+    live_telemetry::install_live_coordinator(app);
     install_math_channel_registry(app);
     install_plot_rows(app);
     install_video_panel(app);

@@ -21,7 +21,7 @@ struct DevicePeerOptions {
     std::string label = "telemetry";
     std::uint16_t id = 7;
     std::filesystem::path frames{};  // written by write_frames
-    std::string mode = "all";        // "all", "silent", "close" or "exit"
+    std::string mode = "all";        // "all", "stamped", "timed", "silent", "close" or "exit"
     std::size_t count = 0;           // frames sent before the mode's end
     int interval_ms = 0;
 };

@@ -64,16 +64,14 @@ std::string rfc3339_in(std::chrono::seconds from_now) {
     return format_rfc3339(std::chrono::system_clock::now() + from_now);
 }
 
-TestReply subscription_reply(const std::string& answer, const std::string& expires_at) {
-    return json_reply(201, Json{{"id", "sub-1"},
-                                {"sdpAnswer", answer},
-                                {"aklnHeader", ""},
-                                {"protocolVersion", 1},
-                                {"schemaFingerprint", "00"},
-                                {"logicalSessionId", "session-1"},
-                                {"epochId", "epoch-1"},
-                                {"expiresAt", expires_at}}
-                               .dump());
+TestReply subscription_reply(const std::string& answer, const std::string& expires_at,
+                             const Json& stream) {
+    Json reply{
+        {"id", "sub-1"},        {"sdpAnswer", answer},       {"aklnHeader", ""},
+        {"protocolVersion", 1}, {"schemaFingerprint", "00"}, {"logicalSessionId", "session-1"},
+        {"epochId", "epoch-1"}, {"expiresAt", expires_at}};
+    reply.update(stream);
+    return json_reply(201, reply.dump());
 }
 
 std::size_t count_of(const CloudTestServer& server, const std::string& route) {
@@ -142,7 +140,7 @@ void LiveLinkTest::start_server(std::map<std::string, std::vector<TestReply>> ex
             return json_reply(500, "{}");
         }
         return subscription_reply(edit_answer(device->answer(body.value("sdpOffer", ""))),
-                                  rfc3339_in(subscription_lifetime));
+                                  rfc3339_in(subscription_lifetime), subscription_stream);
     };
     create_failures.push_back(answered);
     routes[create_route] = create_failures;

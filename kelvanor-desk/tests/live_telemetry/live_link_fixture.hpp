@@ -55,7 +55,9 @@ class RecordingReception : public LiveReception {
     std::vector<std::uint64_t> attempts_;
 };
 
-TestReply subscription_reply(const std::string& answer, const std::string& expires_at);
+// `stream` replaces the reply's stream fields (the header, its version, fingerprint and ids).
+TestReply subscription_reply(const std::string& answer, const std::string& expires_at,
+                             const Json& stream = Json::object());
 std::string rfc3339_in(std::chrono::seconds from_now);
 std::size_t count_of(const CloudTestServer& server, const std::string& route);
 
@@ -82,6 +84,8 @@ class LiveLinkTest : public ::testing::Test {
     std::shared_ptr<CloudSession> session;
     // Changes the device's answer on its way through the cloud.
     std::function<std::string(std::string)> edit_answer = [](std::string answer) { return answer; };
+    // The stream the cloud names in a subscription reply, over the placeholder fields.
+    Json subscription_stream = Json::object();
     // The expiry the cloud gives a new subscription.
     std::chrono::seconds subscription_lifetime{3600};
     std::shared_ptr<RecordingReception> reception = std::make_shared<RecordingReception>();

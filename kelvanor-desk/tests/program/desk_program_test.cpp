@@ -117,6 +117,7 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
                                                   "layout",
                                                   "layout_configuration",
                                                   "layout_transfer",
+                                                  "live",
                                                   "navigation",
                                                   "optimal_laps",
                                                   "page_events",
@@ -312,6 +313,34 @@ TEST_F(DeskProgram, AnAssistantRenameReachesTheWindowAndIsUndone) {
     auto undone = execute("history", "undo");
     ASSERT_TRUE(undone.has_value()) << undone.error().message;
     EXPECT_TRUE(name_is(original));
+    desk.signal(SIGTERM);
+    ASSERT_EQ(desk.wait(10s), 0);
+}
+
+// The live feature of the running program: its health is published, read without the UI
+// thread, and its controls are checked against it.
+TEST_F(DeskProgram, TheLiveHealthIsPublishedAndItsControlsAreChecked) {
+    testing::DeskProcess desk(home, {});
+    ASSERT_TRUE(testing::eventually([&] { return attached(); }, start_limit)) << last_error;
+    application::Outcome live;
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+            return (live = execute("live", "inspect", {{"allow_older", true}})).has_value();
+        },
+        5s));
+    const application::Json& state = live->at("state");
+    EXPECT_EQ(state.at("outings"), application::Json::array());
+    EXPECT_EQ(state.at("registered_count"), 0);
+    EXPECT_EQ(state.at("status"), "complete");
+    EXPECT_EQ(state.at("limit"), 16);
+    auto unknown = execute("live", "inspect", {{"newest", true}});
+    ASSERT_FALSE(unknown.has_value());
+    EXPECT_EQ(unknown.error().code, application::ErrorCode::invalid_arguments);
+    auto missing = execute("live", "disconnect",
+                           {{"expected_revision", state.at("control_revision")},
+                            {"connection", application::Uuid::random_v4().to_string()}});
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().message, "This live connection is no longer available.");
     desk.signal(SIGTERM);
     ASSERT_EQ(desk.wait(10s), 0);
 }

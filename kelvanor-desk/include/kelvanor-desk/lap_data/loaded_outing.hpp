@@ -19,6 +19,10 @@
 
 namespace kelvanor::desk {
 
+namespace live_telemetry {
+struct LiveOutingLink;
+}
+
 struct LoadedOuting {
     std::string name{};
     std::filesystem::path path{};
@@ -50,6 +54,9 @@ struct LoadedOuting {
     // Bumped to make running lap refreshes stale; shared with the background work.
     std::shared_ptr<std::atomic<std::uint64_t>> refresh_generation =
         std::make_shared<std::atomic<std::uint64_t>>(0);
+    // A live outing's connection: it grows from the frames its link receives. None for
+    // recorded data.
+    std::shared_ptr<live_telemetry::LiveOutingLink> live{};
 };
 
 }  // namespace kelvanor::desk

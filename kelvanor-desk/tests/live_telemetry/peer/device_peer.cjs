@@ -8,7 +8,8 @@
 //                        "count":0,"interval_ms":0}'
 // Modes: "all" sends every frame and keeps the link open; "stamped" does the same and writes
 // the send time (the monotonic clock in nanoseconds, 8 bytes little-endian) into the first
-// bytes of each frame; "silent" sends `count` frames and
+// bytes of each frame; "timed" does the same without touching the frames and reports each
+// frame's send time instead, {"frame": i, "at": "ns"} on the monotonic clock; "silent" sends `count` frames and
 // then stays connected without sending; "close" sends `count` frames and then closes the peer
 // connection; "exit" sends `count` frames and then ends the process without closing anything.
 // werift comes from the unpacked package tree, named by NODE_PATH.
@@ -53,11 +54,15 @@ const pc = new RTCPeerConnection({
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function publish(channel) {
-  const limit = config.mode === "all" || config.mode === "stamped" ? frames.length : Math.min(config.count, frames.length);
+  const whole = config.mode === "all" || config.mode === "stamped" || config.mode === "timed";
+  const limit = whole ? frames.length : Math.min(config.count, frames.length);
   let sent = 0;
   for (; sent < limit; ++sent) {
     if (config.mode === "stamped") {
       frames[sent].writeBigUInt64LE(process.hrtime.bigint(), 0);
+    }
+    if (config.mode === "timed") {
+      report({ frame: sent, at: String(process.hrtime.bigint()) });
     }
     channel.send(frames[sent]);
     if (config.interval_ms > 0) {

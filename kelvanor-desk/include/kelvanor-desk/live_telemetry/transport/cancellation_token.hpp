@@ -23,6 +23,10 @@ class CancellationToken {
     std::uint64_t on_cancel(std::function<void()> callback) const;
     void forget(std::uint64_t registration) const;
 
+    friend bool operator==(const CancellationToken& a, const CancellationToken& b) {
+        return a.state_ == b.state_;
+    }
+
   private:
     struct State;
     explicit CancellationToken(std::shared_ptr<State> state) : state_(std::move(state)) {}

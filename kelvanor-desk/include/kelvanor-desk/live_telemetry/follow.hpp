@@ -1,0 +1,63 @@
+#pragma once
+// Resuming following on a live connection: the newest live lap joins the lap selection, in
+// place of the lap following added before when that one is still selected, while manually
+// selected laps and the reference stay. The selection is planned privately from a snapshot,
+// every step checks that nothing it relied on moved (the selection, the connection's newest
+// lap and follow target), and the commit replaces the selection, records the new follow target
+// and sets following in one UI-thread update. Reception goes on meanwhile; a lap rollover
+// between the steps fails the resume, and the assistant retries against the current lap.
+
+#include <memory>
+#include <optional>
+
+#include "kelvanor-application/features/live_controls.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
+#include "kelvanor-desk/state/ui_feature_adapters.hpp"
+
+namespace kelvanor::desk::live_telemetry {
+
+inline constexpr std::size_t follow_lap_limit = 16;
+
+// How the selection changes when `target` becomes the followed lap.
+enum class FollowPlanKind : std::uint8_t { none, append, replace, remove };
+struct FollowPlanStep {
+    FollowPlanKind kind = FollowPlanKind::none;
+    std::optional<kui::EntityId> old{};
+    friend bool operator==(const FollowPlanStep&, const FollowPlanStep&) = default;
+};
+FollowPlanStep plan_follow_membership(const SelectedLaps& selection,
+                                      const std::optional<FollowTarget>& previous,
+                                      kui::EntityId target);
+
+// Applies the plan to a copy of the selection's entries; `target` is the new lap.
+std::vector<SelectedLapEntry> apply_follow_plan(const SelectedLaps& selection,
+                                                const FollowPlanStep& plan, const LapHandle& target,
+                                                std::size_t& highlight);
+
+class LiveFollowPreparation : public UiPreparation {
+  public:
+    explicit LiveFollowPreparation(application::FollowPlan plan) : plan_(std::move(plan)) {}
+
+    Advance advance(kui::Window& window, kui::App& app) override;
+    UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
+                        kui::App& app) override;
+
+  private:
+    std::expected<kui::Entity<LoadedOuting>, application::ApplicationError> validate(
+        kui::App& app) const;
+    std::optional<application::ApplicationError> plan(kui::App& app,
+                                                      const kui::Entity<LoadedOuting>& outing);
+
+    application::FollowPlan plan_;
+    bool planned_ = false;
+    std::optional<SelectedLaps> snapshot_{};
+    std::optional<std::vector<SelectedLapEntry>> planned_entries_{};
+    std::size_t planned_highlight_ = 0;
+    std::optional<kui::EntityId> target_{};
+    std::optional<FollowTarget> previous_target_{};
+    bool target_not_selected_ = false;
+    bool selection_change_ = false;
+};
+
+}  // namespace kelvanor::desk::live_telemetry

@@ -1,0 +1,57 @@
+#pragma once
+// A live outing in the files panel: a loaded outing whose data grows from the frames of its
+// connection. Its LiveOutingLink keeps the connection's controller, whether the outing follows
+// its newest lap and which lap following put into the selection. The coordinator drives it in
+// turns: events first, frames next, and at the end of the turn the collected changes go out
+// to the views: the outing's file grows in place and its lap entities are created, grown and
+// completed as the live laps are.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk/live_telemetry/controller.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk::live_telemetry {
+
+// The lap following put into (or found in) the selection; only an owned one may later be
+// replaced or removed by following.
+struct FollowTarget {
+    kui::EntityId lap = 0;
+    bool owned = false;
+    friend bool operator==(const FollowTarget&, const FollowTarget&) = default;
+};
+
+struct LiveOutingLink {
+    LiveController controller;
+    bool following = false;
+    bool owns_cursor = false;
+    std::optional<FollowTarget> follow_target{};
+    // The telemetry source identity of the stream, once announced.
+    std::optional<application::Uuid> source{};
+};
+
+// The empty in-memory outing of a new connection: five empty channels of the system "kln".
+telemetry::FileHandle build_live_outing(const std::string& name);
+
+// A new live outing fed by the connection's events; not yet in the files panel.
+kui::Entity<LoadedOuting> create_live_outing(kui::App& app, const std::string& name,
+                                             std::shared_ptr<LiveEvents> events,
+                                             CancellationToken attach_token,
+                                             std::shared_ptr<const LiveOrigin> origin);
+
+const LiveOutingLink* live_link(const kui::App& app, const kui::Entity<LoadedOuting>& outing);
+
+// The outing's steps of one coordinator turn. Each returns whether anything changed.
+bool begin_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing);
+bool apply_live_frames(kui::App& app, const kui::Entity<LoadedOuting>& outing);
+bool end_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing);
+
+// The newest live lap (the running lap, else the last completed one).
+std::optional<kui::Entity<RevisionedLap>> newest_live_lap(const kui::App& app,
+                                                          const kui::Entity<LoadedOuting>& outing);
+
+}  // namespace kelvanor::desk::live_telemetry

@@ -1,0 +1,335 @@
+#include "kelvanor-desk/live_telemetry/coordinator.hpp"
+
+#include <algorithm>
+
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/live_telemetry/live_health.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
+#include "kelvanor-desk/state/playback_controls.hpp"
+
+namespace kelvanor::desk::live_telemetry {
+namespace {
+
+using Kind = LiveConnectionState::Kind;
+
+template <class F>
+void update_coordinator(kui::App& app, F&& change) {
+    const auto* global = app.try_global<LiveCoordinatorEntity>();
+    if (global == nullptr)
+        return;
+    app.update(global->entity, [&](LiveCoordinator& coordinator, kui::Context<LiveCoordinator>&) {
+        change(coordinator);
+    });
+}
+
+void enable_following(LiveCoordinator& coordinator, kui::EntityId connection) {
+    ++coordinator.follow_stamp;
+    FollowEntry& entry = coordinator.follow[connection];
+    entry.following = true;
+    entry.stamp = coordinator.follow_stamp;
+}
+
+// Following and live video exclude each other: a new following connection pauses playback.
+void pause_video(kui::App& app) {
+    const auto* controls = app.try_global<PlaybackControlsEntity>();
+    if (controls == nullptr)
+        return;
+    PlaybackControls paused = controls->entity.read(app);
+    if (!paused.playing)
+        return;
+    paused.playing = false;
+    set_playback_controls(app, paused);
+}
+
+bool attachment_active(const LiveController& controller) {
+    return !controller.reception_stopped();
+}
+
+// The outing's follow step: the newest live lap joins the selection, in place of the lap
+// following added before when that one is still selected and not the reference.
+void follow_newest_lap(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
+    const auto newest = newest_live_lap(app, outing);
+    const auto* selection = app.try_global<SelectedLapsEntity>();
+    const LiveOutingLink* link = live_link(app, outing);
+    if (!newest || selection == nullptr || link == nullptr)
+        return;
+    std::optional<PreviousFollowedLap> previous;
+    if (link->follow_target)
+        previous = PreviousFollowedLap{.lap = link->follow_target->lap,
+                                       .replaceable = link->follow_target->owned};
+    const SelectedLaps& laps = selection->entity.read(app);
+    const FollowDecision decision = follow_decision(laps, newest->id(), previous);
+    const bool was_selected = laps.contains(newest->id());
+    if (decision.kind != FollowDecision::nothing) {
+        const LapHandle handle = LapHandle::of_lap(*newest, outing);
+        app.update(selection->entity, [&](SelectedLaps& state, SelectionContext& cx) {
+            switch (decision.kind) {
+                case FollowDecision::add:
+                    select_lap(state, cx, handle, live_follow_origin);
+                    break;
+                case FollowDecision::replace_previous:
+                    replace_selected_lap(state, cx, *decision.previous, handle, live_follow_origin);
+                    break;
+                case FollowDecision::drop_previous:
+                    deselect_lap(state, cx, *decision.previous, live_follow_origin);
+                    break;
+                case FollowDecision::nothing:
+                    break;
+            }
+        });
+    }
+    if (link->follow_target && link->follow_target->lap == newest->id())
+        return;
+    const bool owned = decision.kind == FollowDecision::add ||
+                       decision.kind == FollowDecision::replace_previous ||
+                       (!was_selected && decision.kind != FollowDecision::nothing);
+    app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+        if (state.live)
+            state.live->follow_target = FollowTarget{.lap = newest->id(), .owned = owned};
+    });
+}
+
+}  // namespace
+
+void install_live_coordinator(kui::App& app) {
+    if (app.has_global<LiveCoordinatorEntity>())
+        return;
+    kui::App* running = &app;
+    auto& foreground = app.foreground();
+    auto wake = std::make_shared<WakeSignal>([running, &foreground] {
+        foreground.post_after(live_wake_delay, [running] {
+            if (auto signal = live_wake_signal(*running)) {
+                signal->take();
+                process_live_turn(*running);
+            }
+        });
+    });
+    auto entity = app.new_entity_with(
+        LiveCoordinator{.wake = wake, .closer = std::make_shared<WakeCloser>(wake)});
+    app.set_global(LiveCoordinatorEntity{entity});
+    if (const auto* changes = app.try_global<InteractionChangesEntity>())
+        app.observe(changes->entity, [](const auto&, kui::App& a) { refresh_live_roles(a); })
+            .detach();
+}
+
+const LiveCoordinator* live_coordinator(const kui::App& app) {
+    const auto* global = app.try_global<LiveCoordinatorEntity>();
+    return global ? &global->entity.read(app) : nullptr;
+}
+
+std::shared_ptr<WakeSignal> live_wake_signal(const kui::App& app) {
+    const auto* coordinator = live_coordinator(app);
+    return coordinator ? coordinator->wake : nullptr;
+}
+
+std::size_t round_robin_turn(std::size_t n, std::uint64_t& cursor, const kui::Clock& clock,
+                             kui::Instant start, const std::function<bool(std::size_t)>& apply) {
+    std::size_t tried = 0;
+    std::size_t idle = 0;
+    while (n > 0 && idle < n && clock.now() - start < live_turn_budget) {
+        const std::size_t index = cursor % n;
+        ++cursor;
+        ++tried;
+        idle = apply(index) ? 0 : idle + 1;
+    }
+    return tried;
+}
+
+std::vector<kui::Entity<LoadedOuting>> live_connections(const kui::App& app) {
+    std::vector<kui::Entity<LoadedOuting>> alive;
+    if (const auto* coordinator = live_coordinator(app))
+        for (const auto& weak : coordinator->connections)
+            if (auto outing = weak.upgrade())
+                alive.push_back(std::move(*outing));
+    return alive;
+}
+
+std::optional<kui::Entity<LoadedOuting>> find_live_connection(const kui::App& app,
+                                                              kui::EntityId connection) {
+    for (auto& outing : live_connections(app))
+        if (outing.id() == connection)
+            return outing;
+    return std::nullopt;
+}
+
+std::optional<kui::EntityId> cursor_owner(const LiveCoordinator& coordinator) {
+    std::optional<kui::EntityId> owner;
+    std::uint64_t stamp = 0;
+    for (const auto& [id, entry] : coordinator.follow)
+        if (entry.following && entry.drives_cursor && (!owner || entry.stamp > stamp)) {
+            owner = id;
+            stamp = entry.stamp;
+        }
+    return owner;
+}
+
+void process_live_turn(kui::App& app) {
+    const kui::Instant start = app.clock().now();
+    const auto snapshot = live_connections(app);
+    bool removed = false;
+    update_coordinator(app, [&](LiveCoordinator& coordinator) {
+        const auto before = coordinator.connections.size();
+        std::erase_if(coordinator.connections, [](const auto& weak) { return weak.is_released(); });
+        removed = coordinator.connections.size() != before;
+    });
+    if (removed)
+        mark_live_health_observation(app, true);
+    bool changed = false;
+    for (const auto& outing : snapshot)
+        changed = begin_live_turn(app, outing) || changed;
+    std::uint64_t cursor = live_coordinator(app) ? live_coordinator(app)->turn_cursor : 0;
+    round_robin_turn(snapshot.size(), cursor, app.clock(), start,
+                     [&](std::size_t index) { return apply_live_frames(app, snapshot[index]); });
+    update_coordinator(app,
+                       [&](LiveCoordinator& coordinator) { coordinator.turn_cursor = cursor; });
+    for (const auto& outing : snapshot)
+        end_live_turn(app, outing);
+    refresh_live_roles(app);
+    mark_live_health_observation(app, changed);
+    for (const auto& outing : snapshot) {
+        if (const auto* link = live_link(app, outing);
+            link && link->controller.has_waiting_frames()) {
+            if (auto wake = live_wake_signal(app))
+                wake->offer();
+            break;
+        }
+    }
+}
+
+void refresh_live_roles(kui::App& app) {
+    if (!app.has_global<LiveLapRoles>() || !app.has_global<LiveCoordinatorEntity>())
+        return;
+    std::vector<kui::EntityId> active;
+    for (const auto& outing : live_connections(app))
+        if (const auto* link = live_link(app, outing); link && attachment_active(link->controller))
+            active.push_back(outing.id());
+    app.global_mut<LiveLapRoles>().live_outings = std::move(active);
+    publish_follow(app);
+}
+
+void publish_follow(kui::App& app) {
+    const auto connections = live_connections(app);
+    for (const auto& outing : connections) {
+        const LiveOutingLink* link = live_link(app, outing);
+        if (link == nullptr)
+            continue;
+        const LiveController& controller = link->controller;
+        const bool active = attachment_active(controller);
+        const bool may_follow = active && !controller.state().terminal();
+        const bool drives =
+            active && controller.state().kind == Kind::receiving && !outing.read(app).laps.empty();
+        bool following = false;
+        update_coordinator(app, [&](LiveCoordinator& coordinator) {
+            FollowEntry& entry = coordinator.follow[outing.id()];
+            if (!may_follow)
+                entry.following = false;
+            entry.drives_cursor = drives;
+            following = entry.following;
+        });
+        if (link->following != following)
+            app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+                state.live->following = following;
+                cx.notify();
+            });
+        if (following)
+            follow_newest_lap(app, outing);
+    }
+    const auto* coordinator = live_coordinator(app);
+    if (coordinator == nullptr || !app.has_global<LiveLapRoles>())
+        return;
+    const auto owner = cursor_owner(*coordinator);
+    std::optional<kui::EntityId> cursor_lap;
+    for (const auto& outing : connections) {
+        const bool owns = owner && *owner == outing.id();
+        if (owns)
+            if (auto lap = newest_live_lap(app, outing))
+                cursor_lap = lap->id();
+        if (const auto* link = live_link(app, outing); link && link->owns_cursor != owns)
+            app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+                state.live->owns_cursor = owns;
+            });
+    }
+    app.global_mut<LiveLapRoles>().followed_lap = cursor_lap;
+}
+
+void add_live_connection(kui::App& app, const kui::Entity<LoadedOuting>& outing, bool following) {
+    update_coordinator(app, [&](LiveCoordinator& coordinator) {
+        if (following)
+            enable_following(coordinator, outing.id());
+        coordinator.connections.push_back(outing.downgrade());
+    });
+    if (following)
+        pause_video(app);
+    refresh_live_roles(app);
+    mark_live_health_observation(app, true);
+}
+
+kui::Entity<LoadedOuting> add_live_outing(kui::App& app, const std::string& name,
+                                          std::shared_ptr<LiveEvents> events,
+                                          CancellationToken attach_token,
+                                          std::shared_ptr<const LiveOrigin> origin,
+                                          bool following) {
+    auto outing = create_live_outing(app, name, std::move(events), std::move(attach_token),
+                                     std::move(origin));
+    if (auto panel = files_panel(app))
+        app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+            add_outing(state, cx, outing);
+        });
+    add_live_connection(app, outing, following);
+    return outing;
+}
+
+bool set_live_following(kui::App& app, kui::EntityId connection, bool following) {
+    bool changed = false;
+    update_coordinator(app, [&](LiveCoordinator& coordinator) {
+        const auto entry = coordinator.follow.find(connection);
+        if (entry != coordinator.follow.end() && entry->second.following == following)
+            return;
+        if (!following) {
+            if (entry == coordinator.follow.end())
+                return;
+            entry->second.following = false;
+        } else {
+            enable_following(coordinator, connection);
+        }
+        changed = true;
+    });
+    if (!changed)
+        return false;
+    if (following)
+        pause_video(app);
+    publish_follow(app);
+    mark_live_health_observation(app, true);
+    return true;
+}
+
+bool disconnect_live_connection(kui::App& app, kui::EntityId connection) {
+    const auto outing = find_live_connection(app, connection);
+    if (!outing)
+        return false;
+    std::optional<DetachedLink> detached;
+    app.update(*outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+        if (state.live)
+            detached = state.live->controller.detach();
+        if (detached)
+            cx.notify();
+    });
+    if (!detached)
+        return false;
+    // Closing the link may wait for its threads; it never runs on the UI thread.
+    app.background().run(
+        [link = std::make_shared<DetachedLink>(std::move(*detached))] { link->close(); });
+    update_coordinator(app, [&](LiveCoordinator& coordinator) {
+        FollowEntry& entry = coordinator.follow[connection];
+        entry.following = false;
+        entry.drives_cursor = false;
+    });
+    if (app.has_global<LiveLapRoles>())
+        std::erase(app.global_mut<LiveLapRoles>().live_outings, connection);
+    publish_follow(app);
+    mark_live_health_observation(app, true);
+    return true;
+}
+
+}  // namespace kelvanor::desk::live_telemetry

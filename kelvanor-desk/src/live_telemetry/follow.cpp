@@ -1,0 +1,179 @@
+#include "kelvanor-desk/live_telemetry/follow.hpp"
+
+#include "kelvanor-desk/live_telemetry/application.hpp"
+#include "kelvanor-desk/live_telemetry/coordinator.hpp"
+#include "kelvanor-desk/live_telemetry/live_health.hpp"
+
+namespace kelvanor::desk::live_telemetry {
+namespace {
+
+using application::ApplicationError;
+using application::ErrorCode;
+
+constexpr std::uint64_t retry_ms = 250;
+
+ApplicationError conflict(const char* message) {
+    return ApplicationError::make(ErrorCode::conflict, message);
+}
+
+ApplicationError busy(const char* message) {
+    return ApplicationError::retry_later(ErrorCode::busy, message, retry_ms);
+}
+
+// Offsets compare as numbers, colours exactly.
+bool same_selection(const SelectedLaps& a, const SelectedLaps& b) {
+    const auto id = [](const std::optional<LapHandle>& lap) {
+        return lap ? std::optional(lap->id()) : std::nullopt;
+    };
+    if (id(a.reference) != id(b.reference) || id(a.fullscreen) != id(b.fullscreen) ||
+        a.highlight != b.highlight || a.entries.size() != b.entries.size())
+        return false;
+    for (std::size_t i = 0; i < a.entries.size(); ++i) {
+        const SelectedLapEntry& x = a.entries[i];
+        const SelectedLapEntry& y = b.entries[i];
+        if (x.lap.id() != y.lap.id() || x.color_index != y.color_index ||
+            !(x.time_offset_seconds == y.time_offset_seconds) ||
+            !(x.distance_offset_meters == y.distance_offset_meters))
+            return false;
+    }
+    return true;
+}
+
+const SelectedLaps* selection_of(const kui::App& app) {
+    const auto* global = app.try_global<SelectedLapsEntity>();
+    return global ? &global->entity.read(app) : nullptr;
+}
+
+std::optional<kui::EntityId> newest_id(const kui::App& app,
+                                       const kui::Entity<LoadedOuting>& outing) {
+    const auto lap = newest_live_lap(app, outing);
+    return lap ? std::optional(lap->id()) : std::nullopt;
+}
+
+}  // namespace
+
+FollowPlanStep plan_follow_membership(const SelectedLaps& selection,
+                                      const std::optional<FollowTarget>& previous,
+                                      kui::EntityId target) {
+    const bool absent = !selection.contains(target);
+    const bool replaceable = previous && previous->owned && selection.contains(previous->lap) &&
+                             !(selection.reference && selection.reference->id() == previous->lap) &&
+                             previous->lap != target;
+    if (!replaceable)
+        return {.kind = absent ? FollowPlanKind::append : FollowPlanKind::none, .old = {}};
+    return {.kind = absent ? FollowPlanKind::replace : FollowPlanKind::remove,
+            .old = previous->lap};
+}
+
+std::vector<SelectedLapEntry> apply_follow_plan(const SelectedLaps& selection,
+                                                const FollowPlanStep& plan, const LapHandle& target,
+                                                std::size_t& highlight) {
+    std::vector<SelectedLapEntry> entries = selection.entries;
+    highlight = selection.highlight;
+    switch (plan.kind) {
+        case FollowPlanKind::none:
+            break;
+        case FollowPlanKind::append:
+            entries.push_back(SelectedLapEntry{.lap = target,
+                                               .color_index = next_free_lap_color(selection),
+                                               .time_offset_seconds = 0,
+                                               .distance_offset_meters = 0});
+            break;
+        case FollowPlanKind::replace:
+            for (SelectedLapEntry& entry : entries)
+                if (entry.lap.id() == *plan.old)
+                    entry.lap = target;  // colour and offsets stay
+            break;
+        case FollowPlanKind::remove:
+            std::erase_if(entries,
+                          [&](const SelectedLapEntry& e) { return e.lap.id() == *plan.old; });
+            highlight = std::min(highlight, entries.empty() ? 0 : entries.size() - 1);
+            break;
+    }
+    return entries;
+}
+
+std::expected<kui::Entity<LoadedOuting>, ApplicationError> LiveFollowPreparation::validate(
+    kui::App& app) const {
+    auto target = check_follow_control(app, plan_);
+    if (!target)
+        return target;
+    if (app.windows().size() != 1)
+        return std::unexpected(
+            busy("Staged live selection currently requires the main window only."));
+    if (!snapshot_)
+        return target;
+    const SelectedLaps* selection = selection_of(app);
+    if (selection == nullptr || !same_selection(*selection, *snapshot_))
+        return std::unexpected(
+            conflict("The workspace or selection changed during live preparation."));
+    const LiveOutingLink* link = live_link(app, *target);
+    if (link == nullptr)
+        return std::unexpected(conflict("The live outing closed."));
+    if (link->follow_target != previous_target_ || newest_id(app, *target) != target_)
+        return std::unexpected(
+            conflict("The newest live lap changed. Retry against the current lap."));
+    return target;
+}
+
+std::optional<ApplicationError> LiveFollowPreparation::plan(
+    kui::App& app, const kui::Entity<LoadedOuting>& outing) {
+    const SelectedLaps* selection = selection_of(app);
+    const LiveOutingLink* link = live_link(app, outing);
+    if (selection == nullptr || link == nullptr)
+        return conflict("The live outing closed.");
+    previous_target_ = link->follow_target;
+    snapshot_ = *selection;
+    planned_highlight_ = selection->highlight;
+    std::vector<SelectedLapEntry> entries = selection->entries;
+    if (const auto newest = newest_live_lap(app, outing)) {
+        target_ = newest->id();
+        const FollowPlanStep step = plan_follow_membership(*selection, previous_target_, *target_);
+        target_not_selected_ = !selection->contains(*target_);
+        selection_change_ = step.kind != FollowPlanKind::none;
+        if (!selection->reference && newest->read(app).complete)
+            return busy("Choose a reference in Kelvanor before resuming this completed live lap.");
+        entries = apply_follow_plan(*selection, step, LapHandle::of_lap(*newest, outing),
+                                    planned_highlight_);
+    }
+    if (entries.size() > follow_lap_limit)
+        return busy("Live following would exceed 16 selected laps.");
+    planned_entries_ = std::move(entries);
+    return std::nullopt;
+}
+
+UiPreparation::Advance LiveFollowPreparation::advance(kui::Window&, kui::App& app) {
+    auto target = validate(app);
+    if (!target)
+        return {.final = UiCommitStep::failed(std::move(target.error())), .ready = false};
+    if (!planned_) {
+        planned_ = true;
+        if (auto refused = plan(app, *target))
+            return {.final = UiCommitStep::failed(std::move(*refused)), .ready = false};
+        return {.final = std::nullopt, .ready = false};
+    }
+    return {.final = std::nullopt, .ready = true};
+}
+
+UiCommitStep LiveFollowPreparation::commit(const application::UiCommitRequest&, kui::Window&,
+                                           kui::App& app) {
+    auto target = validate(app);
+    if (!target)
+        return UiCommitStep::failed(std::move(target.error()));
+    if (selection_change_) {
+        const auto& global = app.global<SelectedLapsEntity>();
+        app.update(global.entity, [&](SelectedLaps& laps, SelectionContext& cx) {
+            replace_selection(laps, cx, *planned_entries_, laps.reference, planned_highlight_,
+                              laps.fullscreen, live_follow_origin);
+        });
+    }
+    if (target_)
+        app.update(*target, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+            state.live->follow_target =
+                FollowTarget{.lap = *target_, .owned = target_not_selected_};
+        });
+    const bool changed = set_live_following(app, target->id(), true);
+    return UiCommitStep::committed(changed, live_health_observations);
+}
+
+}  // namespace kelvanor::desk::live_telemetry

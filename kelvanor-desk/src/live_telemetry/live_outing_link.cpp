@@ -1,0 +1,189 @@
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
+
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/lap_data/lap_rules.hpp"
+#include "telemetry-lib/telemetry_files/building.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+
+namespace kelvanor::desk::live_telemetry {
+namespace {
+
+using telemetry::LapPtr;
+
+struct PublishedLaps {
+    std::vector<LapPtr> completed;
+    std::optional<LapPtr> running;
+    bool replaced = false;  // the laps were found anew
+};
+
+std::uint64_t sample_count(const telemetry::Lap& lap) {
+    return lap.all_sample_positions().size();
+}
+
+// What replacing `old` by `next` changed: appended samples when the lap only grew, else the
+// whole lap.
+LapChangeRange lap_change(const telemetry::Lap& old, const telemetry::Lap& next, bool replaced) {
+    if (!replaced && old.start == next.start && next.end >= old.end) {
+        const std::uint64_t before = sample_count(old);
+        const std::uint64_t after = sample_count(next);
+        return lap_change_for_replacement(
+            OutingUpdate{.reason = 1,
+                         .segments = std::vector<ChangedSegment>{SampleRange{before, after}}},
+            old, next);
+    }
+    return lap_change_for_replacement(OutingUpdate{.reason = 3, .segments = std::nullopt}, old,
+                                      next);
+}
+
+bool same_lap(const telemetry::Lap& a, const telemetry::Lap& b) {
+    return a.start == b.start && a.end == b.end && a.kind == b.kind;
+}
+
+// Brings the outing's lap entities in line with the live laps: new laps get entities, changed
+// ones are replaced in place, completed ones are marked so, laps found no more are dropped.
+bool sync_lap_entities(kui::App& app, const kui::Entity<LoadedOuting>& outing,
+                       const PublishedLaps& laps) {
+    std::vector<LapPtr> wanted = laps.completed;
+    if (laps.running)
+        wanted.push_back(*laps.running);
+    std::vector<kui::Entity<RevisionedLap>> entities = outing.read(app).laps;
+    bool listed = entities.size() != wanted.size();
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const bool complete = i < laps.completed.size();
+        if (i >= entities.size()) {
+            entities.push_back(create_outing_lap(app, wanted[i], outing.id()));
+            listed = true;
+        } else {
+            const LapPtr& current = lap_snapshot(app, entities[i]);
+            if (current != wanted[i] &&
+                (laps.replaced || !same_lap(*current, *wanted[i]) || !complete))
+                replace_lap(app, entities[i], wanted[i],
+                            lap_change(*current, *wanted[i], laps.replaced));
+        }
+        if (complete && !entities[i].read(app).complete)
+            mark_complete(app, entities[i]);
+    }
+    if (entities.size() > wanted.size())
+        entities.erase(entities.begin() + static_cast<std::ptrdiff_t>(wanted.size()),
+                       entities.end());
+    if (!listed)
+        return false;
+    app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+        state.laps = std::move(entities);
+        cx.notify();
+    });
+    if (auto panel = files_panel(app))
+        app.update(*panel,
+                   [](FilesPanel& p, kui::Context<FilesPanel>& cx) { mark_changed(p, cx); });
+    return true;
+}
+
+}  // namespace
+
+telemetry::FileHandle build_live_outing(const std::string& name) {
+    auto parts = telemetry::TelemetryStreamParts::with_names(
+        telemetry::MandatoryChannelNames::for_system("kln"));
+    parts.display_name = name;
+    const std::pair<const char*, telemetry::ChannelType> channels[] = {
+        {"speed", telemetry::ChannelType::Float},
+        {"heading", telemetry::ChannelType::Float},
+        {"latitude", telemetry::ChannelType::Float},
+        {"longitude", telemetry::ChannelType::Float},
+        {"distance", telemetry::ChannelType::Float}};
+    for (const auto& [channel, kind] : channels)
+        parts.channels.push_back({telemetry::ChannelValues::empty(kind),
+                                  telemetry::ChannelName("kln", channel),
+                                  telemetry::CanonicalUnit::None});
+    // Well-formed parts: empty columns of the five mandatory channels.
+    auto file = telemetry::TelemetryFile::from_stream_parts(std::move(parts));
+    return std::make_shared<const telemetry::TelemetryFile>(std::move(*file));
+}
+
+kui::Entity<LoadedOuting> create_live_outing(kui::App& app, const std::string& name,
+                                             std::shared_ptr<LiveEvents> events,
+                                             CancellationToken attach_token,
+                                             std::shared_ptr<const LiveOrigin> origin) {
+    LoadedOuting state;
+    state.name = name;
+    state.source = application::Uuid::random_v4();
+    state.telemetry = build_live_outing(name);
+    state.live = std::make_shared<LiveOutingLink>(
+        LiveOutingLink{.controller = LiveController(std::move(events), std::move(attach_token))});
+    state.live->controller.set_origin(std::move(origin));
+    return app.new_entity_with(std::move(state));
+}
+
+const LiveOutingLink* live_link(const kui::App& app, const kui::Entity<LoadedOuting>& outing) {
+    return outing.read(app).live.get();
+}
+
+bool begin_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
+    const auto track = current_track_handle(app);
+    return app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+        if (!state.live)
+            return false;
+        LiveController& controller = state.live->controller;
+        bool changed = controller.drain_events(track).value_or(true);
+        // The laps follow the track the program uses, as every loaded outing's do.
+        if (controller.outing() && controller.track() != track) {
+            controller.change_track(track);
+            changed = true;
+        }
+        // The first link's outing replaces the empty file; the views read it as it grows.
+        if (const auto& live = controller.outing();
+            live && !(state.telemetry && state.telemetry->storage() == live->storage()))
+            state.telemetry = std::make_shared<const telemetry::TelemetryFile>(
+                telemetry::TelemetryFile::from_storage(live->storage()));
+        if (changed)
+            cx.notify();
+        return changed;
+    });
+}
+
+bool apply_live_frames(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
+    return app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+        if (!state.live)
+            return false;
+        auto applied = state.live->controller.apply_frames();
+        if (!applied) {
+            cx.notify();  // the state became error
+            return false;
+        }
+        return *applied;
+    });
+}
+
+bool end_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
+    std::optional<PublishedLaps> laps;
+    app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+        if (!state.live)
+            return;
+        LiveController& controller = state.live->controller;
+        auto publication = controller.take_publication();
+        if (!publication || !controller.outing())
+            return;
+        const telemetry::LiveOuting& live = *controller.outing();
+        laps = PublishedLaps{.completed = live.laps(),
+                             .running = std::nullopt,
+                             .replaced = publication->outcome.lap_change.kind ==
+                                         telemetry::LapChange::Kind::LapsReplaced};
+        if (live.current_lap())
+            laps->running = std::make_shared<const telemetry::Lap>(*live.current_lap());
+    });
+    if (!laps)
+        return false;
+    sync_lap_entities(app, outing, *laps);
+    app.notify(outing.id());
+    return true;
+}
+
+std::optional<kui::Entity<RevisionedLap>> newest_live_lap(const kui::App& app,
+                                                          const kui::Entity<LoadedOuting>& outing) {
+    const auto& laps = outing.read(app).laps;
+    if (laps.empty())
+        return std::nullopt;
+    return laps.back();
+}
+
+}  // namespace kelvanor::desk::live_telemetry

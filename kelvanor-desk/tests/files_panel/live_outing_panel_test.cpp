@@ -1,0 +1,94 @@
+// A live outing in the real files panel: listed when its connection is added, growing and
+// showing its lap as frames of a real recording arrive.
+#include <gtest/gtest.h>
+
+#include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk/live_telemetry/coordinator.hpp"
+#include "kelvanor-desk/live_telemetry/live_health.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
+#include "kelvanor-desk/live_telemetry/session_registry.hpp"
+#include "live_telemetry/live_road_fixture.hpp"
+#include "support/screenshot.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace lt = live_telemetry;
+
+TEST(LiveOutingPanel, TheLiveOutingIsListedAndItsLapAppearsAsFramesArrive) {
+    testing::PanelWindow w;
+    lt::install_live_coordinator(w.app);
+    lt::install_live_health(w.app);
+    std::vector<std::shared_ptr<lt::LiveAttachTask>> tasks;
+    lt::LiveConnectContext context{
+        .registry = std::make_shared<lt::LiveSessionRegistry>(),
+        .authorization_generation = [] { return std::uint64_t{1}; },
+        .spawn_attach =
+            [&](lt::LiveAttachTask task) {
+                tasks.push_back(std::make_shared<lt::LiveAttachTask>(std::move(task)));
+            }};
+    const auto& stream = lt::test::amg_stream();
+    application::LiveDevice device{
+        .device_id = "car-7",
+        .device_name = "Car 7",
+        .telemetry_stream_id = "stream-1",
+        .logical_session_id = lt::uuid_text(stream.header.logical_session_id),
+        .epoch_id = "",
+        .started_at = "",
+        .last_activity_at = ""};
+    auto handle =
+        lt::begin_live_attach(context, device, "org", lt::live_wake_signal(w.app), 1).value();
+    const auto outing =
+        lt::add_live_outing(w.app, device.device_name, handle.events, handle.token, nullptr, true);
+    EXPECT_EQ(w.state().outings.size(), 1u);
+
+    lt::CancellationToken link_token = tasks.back()->token.child();
+    auto link = lt::LiveLinkControl::create(link_token, stream.header.channels.size());
+    lt::LivePipelineThread pipeline(
+        lt::LivePipeline(stream.header, link, lt::live_wake_signal(w.app), 1));
+    ASSERT_FALSE(tasks.back()->events->try_push(lt::LiveEvent{
+        .attempt = 1, .body = lt::LiveLinkAnnouncement{stream.header, link, link_token}}));
+    const auto settle = [&] {
+        for (int i = 0; i < 100000 && link->queue_snapshot().frames != 0; ++i) {
+            lt::process_live_turn(w.app);
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        lt::process_live_turn(w.app);
+    };
+    for (std::size_t i = 0; i < stream.frames.size() / 2; ++i) {
+        ASSERT_TRUE(link->push_frame(stream.frames[i]));
+        if (i % 8 == 7)
+            settle();
+    }
+    settle();
+    w.settle();
+    const auto& laps = outing.read(w.app).laps;
+    ASSERT_EQ(laps.size(), 1u);
+    EXPECT_NE(w.lap_row(laps[0].id()), nullptr) << "the growing lap has its row";
+    EXPECT_TRUE(w.selection().contains(laps[0].id())) << "following selects it";
+    const auto texts = w.texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Car 7"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Live: receiving"), texts.end());
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "files_panel_live_outing.png"));
+
+    // The outing's own controls: following paused, then the link detached.
+    const auto* follow = w.node(kui::AccessRole::checkbox, "Follow");
+    ASSERT_NE(follow, nullptr);
+    w.click(*follow);
+    lt::process_live_turn(w.app);
+    EXPECT_FALSE(lt::live_link(w.app, outing)->following);
+    const auto* disconnect = w.node(kui::AccessRole::button, "Disconnect");
+    ASSERT_NE(disconnect, nullptr);
+    w.click(*disconnect);
+    w.settle();
+    EXPECT_EQ(lt::live_link(w.app, outing)->controller.state().kind,
+              lt::LiveConnectionState::Kind::disconnected);
+    EXPECT_TRUE(link_token.is_cancelled());
+    EXPECT_EQ(w.node(kui::AccessRole::button, "Disconnect"), nullptr);
+    EXPECT_EQ(outing.read(w.app).laps.size(), 1u) << "what was received stays";
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "files_panel_live_disconnected.png"));
+    link_token.cancel();
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

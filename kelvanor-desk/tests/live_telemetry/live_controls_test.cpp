@@ -1,0 +1,198 @@
+// The live feature's controls as the bridge commits them on the UI thread, against a live
+// outing fed by a real recording.
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/live_telemetry/application.hpp"
+#include "kelvanor-desk/live_telemetry/follow.hpp"
+#include "kelvanor-desk/state/playback_controls.hpp"
+#include "live_telemetry/live_road_fixture.hpp"
+#include "ui-framework/div.hpp"
+
+namespace kelvanor::desk::live_telemetry {
+namespace {
+
+using application::ErrorCode;
+using test::amg_stream;
+using test::LiveRoad;
+
+struct Blank {
+    kui::AnyElement render(kui::Window&, kui::Context<Blank>&) { return kui::into_any(kui::div()); }
+};
+
+struct ControlRoad : LiveRoad {
+    kui::WindowHandle window;
+    ControlRoad() {
+        install_ui_feature_tables(app);
+        install_playback_controls(app);
+        add_live_commit_adapter(app);
+        window =
+            test_app.open_window<Blank>({400, 300}, [](kui::Window&, auto&) { return Blank{}; });
+    }
+    application::UiCommitRequest request(std::string operation, application::Payload plan) {
+        return application::UiCommitRequest{
+            .feature = "live",
+            .operation = std::move(operation),
+            .arguments = {},
+            .expected_revision = 0,
+            .prepared = application::StagedChange{.summary = {}, .attached = std::move(plan)}};
+    }
+    application::FollowPlan follow_plan(bool following, bool was_following) {
+        return {.client = {},
+                .expected_revision = live_health_control_revision(app),
+                .connection = controller().connection_id(),
+                .following = following,
+                .was_following = was_following};
+    }
+    // The staged adapter's preparation advanced until ready or final, then committed.
+    UiCommitStep run(const application::UiCommitRequest& request) {
+        auto adapter = find_ui_feature_adapter(app, "live");
+        EXPECT_TRUE(adapter && adapter->staged);
+        auto preparation = adapter->staged(request);
+        EXPECT_TRUE(preparation.has_value());
+        kui::Window& w = test_app.window(window);
+        for (int i = 0; i < 10; ++i) {
+            auto advanced = (*preparation)->advance(w, app);
+            if (advanced.final)
+                return *advanced.final;
+            if (advanced.ready)
+                return (*preparation)->commit(request, w, app);
+        }
+        return UiCommitStep::failed(
+            application::ApplicationError::make(ErrorCode::internal, "stuck"));
+    }
+    const SelectedLaps& selection() { return app.global<SelectedLapsEntity>().entity.read(app); }
+};
+
+TEST(LiveControls, ResumingFollowingStagesTheNewestLapIntoTheSelection) {
+    ControlRoad road;
+    road.attach(false);
+    ASSERT_TRUE(road.stream({amg_stream().frames.begin(), amg_stream().frames.begin() + 4}));
+    const auto newest = newest_live_lap(road.app, *road.outing);
+    ASSERT_TRUE(newest);
+    EXPECT_FALSE(road.selection().contains(newest->id()));
+
+    // Unchanged following commits at once with nothing changed.
+    const UiCommitStep pause = road.run(road.request(
+        "set_following", application::Payload::of(std::make_shared<const application::FollowPlan>(
+                             road.follow_plan(false, false)))));
+    ASSERT_EQ(pause.kind, UiCommitStep::Kind::committed);
+    EXPECT_FALSE(pause.receipt.changed);
+
+    const UiCommitStep resumed = road.run(road.request(
+        "set_following", application::Payload::of(std::make_shared<const application::FollowPlan>(
+                             road.follow_plan(true, false)))));
+    ASSERT_EQ(resumed.kind, UiCommitStep::Kind::committed) << resumed.error->message;
+    EXPECT_TRUE(resumed.receipt.changed);
+    EXPECT_TRUE(road.selection().contains(newest->id()));
+    const LiveOutingLink* link = live_link(road.app, *road.outing);
+    EXPECT_TRUE(link->following);
+    ASSERT_TRUE(link->follow_target);
+    EXPECT_EQ(*link->follow_target, (FollowTarget{.lap = newest->id(), .owned = true}));
+
+    // The revision moved with the change: the same plan again is a revision conflict.
+    const UiCommitStep stale = road.run(
+        road.request("set_following",
+                     application::Payload::of(std::make_shared<const application::FollowPlan>(
+                         application::FollowPlan{.client = {},
+                                                 .expected_revision = 0,
+                                                 .connection = road.controller().connection_id(),
+                                                 .following = false,
+                                                 .was_following = true}))));
+    ASSERT_EQ(stale.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(stale.error->code, ErrorCode::conflict);
+}
+
+TEST(LiveControls, FollowingIsRefusedWhileVideoPlays) {
+    ControlRoad road;
+    road.attach(false);
+    ASSERT_TRUE(road.stream({amg_stream().frames.begin(), amg_stream().frames.begin() + 3}));
+    PlaybackControls playing = road.app.global<PlaybackControlsEntity>().entity.read(road.app);
+    playing.playing = true;
+    set_playback_controls(road.app, playing);
+    const UiCommitStep refused = road.run(road.request(
+        "set_following", application::Payload::of(std::make_shared<const application::FollowPlan>(
+                             road.follow_plan(true, false)))));
+    ASSERT_EQ(refused.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(refused.error->code, ErrorCode::busy);
+    EXPECT_EQ(refused.error->message, "Pause video playback before changing live following.");
+    EXPECT_FALSE(live_link(road.app, *road.outing)->following);
+    EXPECT_TRUE(road.selection().entries.empty()) << "a refused control changes nothing";
+}
+
+TEST(LiveControls, DisconnectDetachesOnceAndKeepsTheData) {
+    ControlRoad road;
+    road.attach(true);
+    ASSERT_TRUE(road.stream({amg_stream().frames.begin(), amg_stream().frames.begin() + 3}));
+    const std::uint64_t received = road.samples();
+    const auto plan = [&](bool stopped) {
+        return application::Payload::of(std::make_shared<const application::DisconnectPlan>(
+            application::DisconnectPlan{.connection = road.controller().connection_id(),
+                                        .expected_revision = live_health_control_revision(road.app),
+                                        .reception_stopped = stopped}));
+    };
+    const UiCommitStep first = road.run(road.request("disconnect", plan(false)));
+    ASSERT_EQ(first.kind, UiCommitStep::Kind::committed);
+    EXPECT_TRUE(first.receipt.changed);
+    EXPECT_EQ(road.controller().state().kind, LiveConnectionState::Kind::disconnected);
+    EXPECT_EQ(road.samples(), received);
+    const UiCommitStep changed_since = road.run(road.request("disconnect", plan(false)));
+    ASSERT_EQ(changed_since.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(changed_since.error->message, "Live reception changed during preparation.");
+    const UiCommitStep again = road.run(road.request("disconnect", plan(true)));
+    ASSERT_EQ(again.kind, UiCommitStep::Kind::committed);
+    EXPECT_FALSE(again.receipt.changed);
+    const UiCommitStep unknown = road.run(road.request("disconnect", application::Payload()));
+    ASSERT_EQ(unknown.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(unknown.error->message, "Missing live control preparation.");
+}
+
+TEST(LiveFollowPlan, OnlyALapFollowingAddedIsReplacedOrRemoved) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    install_lap_data_updates(app);
+    LoadedOuting state;
+    auto outing = app.new_entity_with(std::move(state));
+    std::vector<kui::Entity<RevisionedLap>> laps;
+    for (int i = 0; i < 4; ++i)
+        laps.push_back(
+            create_outing_lap(app, std::make_shared<const telemetry::Lap>(), outing.id()));
+    const auto handle = [&](int i) { return LapHandle::of_lap(laps[i], outing); };
+    SelectedLaps selection;
+    selection.entries = {{handle(0), 0, 0, 0}, {handle(1), 3, 1.5, 20.0}};
+    selection.reference = handle(0);
+    const auto id = [&](int i) { return laps[i].id(); };
+    using K = FollowPlanKind;
+    const struct {
+        const char* name;
+        std::optional<FollowTarget> previous;
+        int target;
+        FollowPlanStep plan;
+    } cases[] = {
+        {"nothing followed yet", std::nullopt, 2, {K::append, {}}},
+        {"already selected", std::nullopt, 1, {K::none, {}}},
+        {"owned, still selected", FollowTarget{id(1), true}, 2, {K::replace, id(1)}},
+        {"owned, target selected", FollowTarget{id(1), true}, 0, {K::remove, id(1)}},
+        {"not owned", FollowTarget{id(1), false}, 2, {K::append, {}}},
+        {"owned but the reference", FollowTarget{id(0), true}, 2, {K::append, {}}},
+        {"owned, no longer selected", FollowTarget{id(3), true}, 2, {K::append, {}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(plan_follow_membership(selection, c.previous, id(c.target)), c.plan) << c.name;
+    std::size_t highlight = 0;
+    const auto replaced = apply_follow_plan(selection, {K::replace, id(1)}, handle(2), highlight);
+    ASSERT_EQ(replaced.size(), 2u);
+    EXPECT_EQ(replaced[1].lap.id(), id(2));
+    EXPECT_EQ(replaced[1].color_index, 3u);
+    EXPECT_EQ(replaced[1].time_offset_seconds, 1.5);
+    const auto appended = apply_follow_plan(selection, {K::append, {}}, handle(2), highlight);
+    ASSERT_EQ(appended.size(), 3u);
+    EXPECT_EQ(appended[2].color_index, next_free_lap_color(selection));
+    EXPECT_EQ(appended[2].distance_offset_meters, 0.0);
+    selection.highlight = 1;
+    const auto removed = apply_follow_plan(selection, {K::remove, id(1)}, handle(0), highlight);
+    EXPECT_EQ(removed.size(), 1u);
+    EXPECT_EQ(highlight, 0u);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::live_telemetry

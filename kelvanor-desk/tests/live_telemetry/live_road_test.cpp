@@ -1,0 +1,225 @@
+// A real recording streamed through the live path as a publisher sends it: the frames of
+// amg.ibt, written by the test, admitted one by one into a real link control, parsed by the
+// pipeline on its own thread and applied by the coordinator's turns into a live outing.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "kelvanor-desk/state/track_state.hpp"
+#include "laps/circuit_fixture.hpp"
+#include "live_telemetry/live_road_fixture.hpp"
+#include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
+
+namespace kelvanor::desk::live_telemetry {
+namespace {
+
+using Kind = LiveConnectionState::Kind;
+using test::amg_file;
+using test::amg_stream;
+using test::LiveRoad;
+
+TEST(LiveRoad, ARecordingStreamedFrameByFrameEqualsTheWholeFile) {
+    LiveRoad road;
+    road.attach();
+    process_live_turn(road.app);
+    EXPECT_EQ(road.controller().state().kind, Kind::waiting_for_checkpoint);
+    ASSERT_TRUE(road.stream(amg_stream().frames));
+    EXPECT_EQ(road.controller().state().kind, Kind::receiving);
+    EXPECT_EQ(road.controller().committed_frames(), amg_stream().frames.size());
+
+    const telemetry::TelemetryFileState whole = amg_file()->state_copy();
+    const telemetry::TelemetryFileState live = road.outing->read(road.app).telemetry->state_copy();
+    ASSERT_EQ(live.sample_count(), whole.sample_count());
+    ASSERT_EQ(live.channels->size(), whole.channels->size());
+    for (std::uint64_t i = 0; i < whole.sample_count(); i += 97) {
+        EXPECT_EQ(live.time_column()[i], whole.time_column()[i]) << i;
+        for (std::size_t c = 0; c < whole.channels->size(); ++c)
+            EXPECT_EQ((*live.channels)[c].values.value_as_float(i),
+                      (*whole.channels)[c].values.value_as_float(i))
+                << "sample " << i << " channel " << c;
+    }
+    // Without a track the whole outing is one lap, as the whole file is.
+    const auto file_laps = telemetry::whole_file_laps(amg_file(), nullptr);
+    const auto& laps = road.outing->read(road.app).laps;
+    ASSERT_EQ(laps.size(), file_laps.size());
+    for (std::size_t i = 0; i < laps.size(); ++i) {
+        const telemetry::LapPtr& lap = lap_snapshot(road.app, laps[i]);
+        EXPECT_EQ(lap->start, file_laps[i].start);
+        EXPECT_EQ(lap->end, file_laps[i].end);
+    }
+    EXPECT_EQ(road.app.global<LiveLapRoles>().live_outings,
+              std::vector<kui::EntityId>{road.outing->id()});
+}
+
+// Laps around a circuit with its track chosen: each lap appears as it is completed, and once the
+// session has ended, the live laps are the whole file's.
+TEST(LiveRoad, LapsAppearAsTheyAreCompletedAndEqualTheWholeFilesLaps) {
+    telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 20.0);
+    builder.drive(5.0, 60.0)
+        .drive(62.0, 62.0)
+        .drive(61.0, 61.0)
+        .drive(63.0, 63.0)
+        .drive(20.0, 60.0);
+    const telemetry::FileHandle file = builder.build();
+    const telemetry::TrackHandle track =
+        telemetry::testing::make_circuit_track(telemetry::testing::CircuitSpec{});
+    const test::WrittenStream stream = test::write_stream(*file, true);
+    LiveRoad road;
+    road.sent = &stream;
+    install_track_state(road.app);
+    track_state::set_track(CurrentTrack{.track = track, .source_path = std::nullopt}, false, false,
+                           road.app);
+    road.attach();
+    std::size_t most_laps = 0;
+    std::vector<std::size_t> seen;
+    for (std::size_t i = 0; i < stream.frames.size(); i += 8) {
+        const auto end = std::min(stream.frames.size(), i + 8);
+        ASSERT_TRUE(road.stream({stream.frames.begin() + static_cast<std::ptrdiff_t>(i),
+                                 stream.frames.begin() + static_cast<std::ptrdiff_t>(end)}));
+        const std::size_t laps = road.outing->read(road.app).laps.size();
+        EXPECT_GE(laps, most_laps) << "laps only grow";
+        if (laps != most_laps)
+            seen.push_back(laps);
+        most_laps = std::max(most_laps, laps);
+    }
+    EXPECT_GT(seen.size(), 2u) << "the laps came one by one";
+    const auto file_laps = telemetry::whole_file_laps(file, track);
+    const auto& laps = road.outing->read(road.app).laps;
+    ASSERT_EQ(laps.size(), file_laps.size());
+    for (std::size_t i = 0; i < laps.size(); ++i) {
+        const telemetry::LapPtr& lap = lap_snapshot(road.app, laps[i]);
+        EXPECT_NEAR(lap->start, file_laps[i].start, 1e-9) << i;
+        EXPECT_NEAR(lap->end, file_laps[i].end, 1e-9) << i;
+        EXPECT_EQ(lap->kind, file_laps[i].kind) << i;
+        EXPECT_TRUE(laps[i].read(road.app).complete) << i;
+    }
+    EXPECT_EQ(road.controller().state().kind, Kind::finished);
+    EXPECT_TRUE(road.controller().reception_stopped());
+}
+
+TEST(LiveRoad, DamagedFramesAreRefusedCountedAndLoseNothingReceived) {
+    const auto& frames = amg_stream().frames;
+    auto flipped = frames[2];
+    flipped[40] ^= 0x10;
+    auto trailing = frames[2];
+    trailing.push_back(0);
+    auto forged = frames[2];
+    forged[17] = 0xff;  // a row count the payload does not hold
+    const struct {
+        const char* name;
+        std::vector<std::vector<std::uint8_t>> sent;
+        std::optional<std::string> reconnect;  // the pipeline ends the link
+        std::optional<std::string> error;      // the outing refuses the frame
+    } cases[] = {
+        {"bit flip", {flipped}, invalid_frame_reason, std::nullopt},
+        {"trailing bytes", {trailing}, invalid_frame_reason, std::nullopt},
+        {"forged row count", {forged}, invalid_frame_reason, std::nullopt},
+        {"reordered",
+         {frames[3], frames[2]},
+         std::nullopt,
+         "frame sequence gap: expected 3, received 4; retransmit or resync"},
+        {"duplicate", {frames[1]}, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        LiveRoad road;
+        road.attach();
+        ASSERT_TRUE(road.stream({frames[0], frames[1]})) << c.name;
+        for (const auto& bytes : c.sent)
+            (void)road.link->push_frame(bytes);
+        road.settle();
+        EXPECT_EQ(road.controller().committed_frames(), 2u) << c.name;
+        EXPECT_EQ(road.samples(), 64u) << c.name;
+        if (c.reconnect) {
+            EXPECT_TRUE(road.link->token().is_cancelled()) << c.name;
+            EXPECT_EQ(road.link->take_reconnect_reason(), c.reconnect) << c.name;
+            EXPECT_EQ(road.controller().state().kind, Kind::receiving) << c.name;
+        } else {
+            EXPECT_EQ(road.controller().state().kind, Kind::error) << c.name;
+            if (c.error) {
+                EXPECT_EQ(road.controller().state().message, *c.error) << c.name;
+            }
+            EXPECT_TRUE(road.controller().reception_stopped()) << c.name;
+        }
+    }
+}
+
+TEST(LiveRoad, DetachingKeepsWhatWasReceived) {
+    LiveRoad road;
+    road.attach(true);
+    const auto& frames = amg_stream().frames;
+    ASSERT_TRUE(road.stream({frames.begin(), frames.begin() + 10}));
+    const std::uint64_t received = road.samples();
+    ASSERT_GT(received, 0u);
+    EXPECT_TRUE(disconnect_live_connection(road.app, road.outing->id()));
+    road.test_app.run_until_parked();
+    EXPECT_EQ(road.controller().state().kind, Kind::disconnected);
+    EXPECT_TRUE(road.controller().reception_stopped());
+    EXPECT_TRUE(road.link->token().is_cancelled()) << "the link ends with the detach";
+    EXPECT_EQ(road.samples(), received);
+    EXPECT_FALSE(road.outing->read(road.app).laps.empty());
+    EXPECT_FALSE(road.app.global<LiveCoordinatorEntity>()
+                     .entity.read(road.app)
+                     .follow.at(road.outing->id())
+                     .following);
+    EXPECT_FALSE(disconnect_live_connection(road.app, road.outing->id()))
+        << "nothing left to detach";
+    // The coordinator keeps listing it, disconnected.
+    EXPECT_EQ(live_connections(road.app).size(), 1u);
+}
+
+TEST(LiveRoad, FollowingPutsTheNewestLiveLapIntoTheSelection) {
+    LiveRoad road;
+    road.attach(true);
+    ASSERT_TRUE(road.stream({amg_stream().frames.begin(), amg_stream().frames.begin() + 4}));
+    const auto newest = newest_live_lap(road.app, *road.outing);
+    ASSERT_TRUE(newest);
+    const SelectedLaps& selection = road.app.global<SelectedLapsEntity>().entity.read(road.app);
+    EXPECT_TRUE(selection.contains(newest->id()));
+    const LiveOutingLink* link = live_link(road.app, *road.outing);
+    ASSERT_TRUE(link->follow_target);
+    EXPECT_EQ(link->follow_target->lap, newest->id());
+    EXPECT_TRUE(link->follow_target->owned);
+    EXPECT_TRUE(link->following);
+}
+
+TEST(LiveRoad, TheRegistryRefusesASecondAttachmentOfTheSameSession) {
+    LiveRoad road;
+    road.attach();
+    application::LiveDevice device;
+    device.logical_session_id = uuid_text(amg_stream().header.logical_session_id);
+    EXPECT_EQ(begin_live_attach(road.context, device, "org", nullptr, 1).error(),
+              session_added_message);
+    EXPECT_TRUE(is_live_session_added(road.context, device.logical_session_id));
+    EXPECT_EQ(begin_live_attach(road.context, device, "org", nullptr, 2).error(),
+              account_changed_message);
+    // The attach task's end gives the session back.
+    road.tasks.clear();
+    EXPECT_FALSE(is_live_session_added(road.context, device.logical_session_id));
+}
+
+TEST(LiveRoad, GatedAttachmentsAreBoundedToSixteenTheBrowsersAreNot) {
+    LiveRoad road;
+    application::LiveDevice device;
+    for (int i = 0; i < 16; ++i) {
+        device.logical_session_id = "session-" + std::to_string(i);
+        ASSERT_TRUE(begin_gated_live_attach(road.context, device, "org", nullptr, 1)) << i;
+    }
+    EXPECT_EQ(road.tasks.back()->gate->state(), LiveAttachGate::State::pending);
+    device.logical_session_id = "session-16";
+    EXPECT_EQ(begin_gated_live_attach(road.context, device, "org", nullptr, 1).error(),
+              capacity_full_message);
+    ASSERT_TRUE(begin_live_attach(road.context, device, "org", nullptr, 1));
+    EXPECT_EQ(road.context.registry->entries().size(), 17u);
+    // Only the first word of the gate counts.
+    road.tasks.front()->gate->release();
+    road.tasks.front()->gate->cancel();
+    EXPECT_EQ(road.tasks.front()->gate->state(), LiveAttachGate::State::released);
+    // While someone holds the registry, every session reads as added.
+    auto held = road.context.registry->lock();
+    EXPECT_TRUE(is_live_session_added(road.context, "unknown"));
+    EXPECT_EQ(begin_live_attach(road.context, device, "org", nullptr, 1).error(),
+              registry_busy_message);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::live_telemetry
