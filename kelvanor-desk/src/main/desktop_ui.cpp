@@ -6,8 +6,11 @@
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
+#include "kelvanor-desk/live_telemetry/live_attach.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "kelvanor-desk/page/add_dialogs.hpp"
 #include "kelvanor-desk/plot/plot_rows.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
@@ -33,6 +36,27 @@ namespace kelvanor::desk {
 
 namespace {
 
+// The cloud browser's Add on a live device attaches it under the session signed in now; a new
+// sign-in gets attachments of its own. A refusal is told in the main window.
+void offer_live_device_attach(kui::App& app, kui::WindowHandle main_window) {
+    app.set_global(
+        LiveAttachHook{.begin_live_attach = [main_window](const LiveDevice& device,
+                                                          const std::string& team, kui::App& a) {
+            const auto session = current_cloud_session(a);
+            if (!session) {
+                root::show_error_notification(main_window, a,
+                                              live_telemetry::cloud_unavailable_message);
+                return;
+            }
+            const auto* service = live_telemetry::live_attach_service(a);
+            if (!service || service->runner->session() != session)
+                live_telemetry::install_live_attach(a, {.session = session});
+            auto added = live_telemetry::attach_live_device(a, device, team);
+            if (!added)
+                root::show_error_notification(main_window, a, added.error());
+        }});
+}
+
 // The cloud runtime starts with the main window and stops when it closes; what the browser
 // imports opens in the files panel.
 void start_orsolt_cloud(kui::App& app, kui::WindowHandle main_window) {
@@ -42,8 +66,12 @@ void start_orsolt_cloud(kui::App& app, kui::WindowHandle main_window) {
             load_telemetry_file(a, ready.path);
         }
     });
+    offer_live_device_attach(app, main_window);
     (void)app.update_window(main_window, [](kui::Window& window, kui::App&) {
-        window.on_close([](kui::Window&, kui::App& a) { stop_orsolt_cloud(a); });
+        window.on_close([](kui::Window&, kui::App& a) {
+            live_telemetry::uninstall_live_attach(a);
+            stop_orsolt_cloud(a);
+        });
     });  // the window has just opened
 }
 

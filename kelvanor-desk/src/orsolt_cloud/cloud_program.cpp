@@ -339,4 +339,15 @@ std::optional<OrsoltCloudEntity> orsolt_cloud_entity(const kui::App& app) {
     return global->entity;
 }
 
+std::shared_ptr<CloudSession> current_cloud_session(const kui::App& app) {
+    const auto entity = orsolt_cloud_entity(app);
+    if (!entity)
+        return nullptr;
+    const auto& host = entity->read(app).host;
+    if (!host)
+        return nullptr;
+    auto session = host->session_loop().current_session();
+    return session && session->enabled() ? session : nullptr;
+}
+
 }  // namespace kelvanor::desk

@@ -12,10 +12,13 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace kelvanor::desk {
+
+class CloudSession;
 
 // The cloud state; its header speaks of the upload views' own handles, kept from the program's.
 class OrsoltCloud;
@@ -46,5 +49,7 @@ void install_orsolt_cloud(kui::App& app, kui::WindowHandle notification_window,
 // Stops the runtime's threads; reports still on their way are dropped.
 void stop_orsolt_cloud(kui::App& app);
 std::optional<OrsoltCloudEntity> orsolt_cloud_entity(const kui::App& app);
+// The cloud session signed in now; none while nobody is signed in or the runtime has stopped.
+std::shared_ptr<CloudSession> current_cloud_session(const kui::App& app);
 
 }  // namespace kelvanor::desk
