@@ -51,11 +51,6 @@ const PersistedHistogramWidget& histogram_of(RoadProgram& program,
     return std::get<PersistedHistogramWidget>(widget.read(program.app()).saved.value);
 }
 
-QPoint centre(const kui::Bounds& b) {
-    return {static_cast<int>(b.left() + b.size.width / 2),
-            static_cast<int>(b.top() + b.size.height / 2)};
-}
-
 // The select drawn on the row of `label`: the text `value` right of the label on its line.
 std::optional<QPoint> value_beside(RoadProgram& program, std::string_view label,
                                    std::string_view value) {
