@@ -316,13 +316,11 @@ TEST(ScriptPreviewWindow, TheEventStarterFindsItsIntervalsOnceItsSignalIsBound) 
     EXPECT_EQ(w.preview().input_overrides.at("signal"),
               (application::Json{{"predefined", "speed"}}));
     EXPECT_TRUE(w.shown(speed_label)) << "the dropdown names the chosen channel";
-    const auto threshold = w.preview().number_fields.at("threshold");
-    (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
-        a.update(threshold,
-                 [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
-                     input.set_value("30", window, cx);
-                 });
-    });
+    // Typed into the threshold's field as the user types.
+    ASSERT_TRUE(w.click("threshold"));
+    w.press("secondary-a");
+    w.press("3");
+    w.press("0");
     w.draw();
     EXPECT_EQ(w.preview().input_overrides.at("threshold"), (application::Json{{"number", 30.0}}));
     w.press("f5");
