@@ -280,8 +280,9 @@ std::optional<ConcreteUnit> argument_display_unit_of(const UnitSpec& unit, const
     if (unit.kind != UnitSpec::Kind::Convertible ||
         static_cast<std::uint8_t>(unit.unit_kind) >= unit_kind_count)
         return std::nullopt;
-    return argument_display_unit(script_argument_units(app), unit.key, unit.unit_kind,
-                                 read_app_settings(app).unit_set);
+    const auto* settings = app.try_global<AppSettingsEntity>();
+    const UnitSet unit_set = settings ? settings->entity.read(app).unit_set : UnitSet::Metric;
+    return argument_display_unit(script_argument_units(app), unit.key, unit.unit_kind, unit_set);
 }
 
 kui::AnyElement render_argument_label(std::string_view help_id, std::string label,
