@@ -226,6 +226,32 @@ kit::PopupMenu input_choice_menu(kit::PopupMenu menu, PreviewWeak weak, const In
     return menu;
 }
 
+// The chosen outing as the files panel holds it; none while it is not loaded there.
+const LoadedOuting* chosen_outing(const ScriptPreview& preview, const kui::App& app) {
+    if (auto panel = files_panel(app); panel && preview.outing)
+        for (const auto& entity : panel->read(app).outings)
+            if (const LoadedOuting& outing = entity.read(app);
+                outing.source == *preview.outing && outing.telemetry)
+                return &outing;
+    return nullptr;
+}
+
+// An aggregation's number in the unit of the aggregated channel: that channel's kind, when it
+// is one the field can convert; each kind keeps its own display unit under the input's key.
+UnitSpec channel_following_unit(const ScriptPreview& preview, const std::string& name,
+                                const kui::App& app) {
+    const LoadedOuting* outing = chosen_outing(preview, app);
+    const auto kind = outing && preview.aggregation_channel
+                          ? outing->telemetry->channel_unit(*preview.aggregation_channel)
+                          : std::nullopt;
+    if (!kind || argument_units_of(*kind).empty())
+        return {.kind = UnitSpec::Kind::Unitless};
+    return UnitSpec::convertible(
+        argument_unit_key(preview.script_path,
+                          name + "@" + std::string(telemetry::canonical_unit_name(*kind))),
+        *kind);
+}
+
 std::optional<std::string> description_of(const InputControl& control) {
     const auto* member = member_of(control, "description");
     return member && member->is_string() ? std::optional(member->get<std::string>()) : std::nullopt;
@@ -251,6 +277,8 @@ kui::AnyElement number_argument(PreviewWeak weak, const ScriptPreview& preview,
     if (const auto kind =
             telemetry::canonical_unit_from_name(text_member(control, "canonical_unit")))
         spec.unit = UnitSpec::convertible(argument_unit_key(preview.script_path, name), *kind);
+    else if (text_member(control, "unit") == "channel")
+        spec.unit = channel_following_unit(preview, name, app);
     auto on_number = std::make_shared<const std::function<void(std::optional<double>, kui::App&)>>(
         [weak, name](std::optional<double> value, kui::App& a) {
             (void)a.update(weak, [&](ScriptPreview& p, kui::Context<ScriptPreview>& cx) {
@@ -313,12 +341,8 @@ kui::AnyElement inputs_section(const kui::Entity<ScriptPreview>& entity,
 // The recorded channels of the chosen outing, as the files panel holds it.
 std::vector<telemetry::ChannelName> outing_channels(const ScriptPreview& preview,
                                                     const kui::App& app) {
-    if (auto panel = files_panel(app); panel && preview.outing)
-        for (const auto& entity : panel->read(app).outings)
-            if (const LoadedOuting& outing = entity.read(app);
-                outing.source == *preview.outing && outing.telemetry)
-                return outing.telemetry->channels();
-    return {};
+    const LoadedOuting* outing = chosen_outing(preview, app);
+    return outing ? outing->telemetry->channels() : std::vector<telemetry::ChannelName>{};
 }
 
 kui::AnyElement aggregation_channel_row(PreviewWeak weak, const ScriptPreview& preview,

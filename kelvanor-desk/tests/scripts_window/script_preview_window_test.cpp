@@ -433,6 +433,16 @@ TEST(ScriptPreviewWindow, AnAggregationIsEvaluatedForEveryLap) {
     ASSERT_EQ(p.result->summary.size(), 2u);
     EXPECT_EQ(p.result->summary[1].label, "Laps");
     EXPECT_TRUE(w.shown(p.result->lap_rows.front().label));
+    // The threshold follows the aggregated channel's unit: speed, shown in km/h and held in m/s.
+    EXPECT_TRUE(w.shown("km/h"));
+    ASSERT_TRUE(w.click("threshold"));
+    w.press("secondary-a");
+    w.press("3");
+    w.press("6");
+    EXPECT_NEAR(w.preview().input_overrides.at("threshold").at("number").get<double>(), 10.0, 1e-9);
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    EXPECT_TRUE(w.preview().result) << w.preview().message;
     (void)testing::save_screenshot(w.test_app.window(w.handle), w.app,
                                    "script_preview_aggregation");
 }
