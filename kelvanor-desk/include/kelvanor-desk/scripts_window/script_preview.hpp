@@ -78,8 +78,6 @@ struct ScriptPreview {
     bool outings_loading = false;
     // The channel an aggregation script is evaluated over.
     std::optional<telemetry::ChannelName> aggregation_channel;
-    // The window the inputs form draws in.
-    std::optional<kui::WindowHandle> window;
 
     static ScriptPreview make(std::string script_path,
                               kui::WeakEntity<orsolt::ui::InputState> editor_text);
