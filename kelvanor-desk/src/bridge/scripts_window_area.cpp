@@ -73,7 +73,9 @@ sn::View scripts_view(const kui::App& app) {
                       .value_or(app.global<ScriptsWindowPublication>().fallback_window);
     view.tab = tab_of(state.tab);
     view.library_visible = !state.editor;
-    view.visible_results = library_scripts_on_tab(state.tab, app);
+    // What the browser lists now: nothing while a listing is being computed.
+    view.filtering = state.refreshing;
+    view.visible_results = state.refreshing ? 0 : state.listing->matches.size();
     if (state.editor) {
         const MathChannelEditor& editor = app.read(*state.editor);
         view.editor = editor.path;

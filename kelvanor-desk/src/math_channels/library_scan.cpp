@@ -75,7 +75,7 @@ std::shared_ptr<const LibraryScript> parsed_entry(const ListedScriptFile& file,
 
 using ScriptsByName = std::map<std::string, std::shared_ptr<const LibraryScript>, std::less<>>;
 
-script_modules::ModuleSources module_sources_of(const LibraryListing& listing,
+script_modules::ModuleSources module_sources_of(const LibraryFolderListing& listing,
                                                 const ScriptsByName& previous) {
     script_modules::ModuleSources sources;
     for (const auto& file : listing.files) {
@@ -158,7 +158,7 @@ ModuleResolution resolve_script_modules(const std::string& file_name, const std:
     return resolution;
 }
 
-LibraryScanResult scan_listing(const LibraryListing& listing, const Scripts& previous) {
+LibraryScanResult scan_listing(const LibraryFolderListing& listing, const Scripts& previous) {
     ScriptsByName by_name;
     for (const auto& script : previous)
         by_name.emplace(script->file_name, script);

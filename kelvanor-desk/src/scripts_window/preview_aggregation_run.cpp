@@ -63,7 +63,36 @@ std::vector<LapQuery> lap_queries(const std::vector<LapRange>& laps) {
     return out;
 }
 
-std::expected<Json, ApplicationError> script_object(const AggregationRunRequest& request) {
+// The script as the worker takes it, and the number inputs it declares, which the inputs form
+// offers (its channel is the aggregated one, so only numbers are asked for).
+struct AggregationScript {
+    Json object;
+    std::vector<InputControl> number_inputs;
+};
+
+Json optional_number(const std::optional<double>& value) {
+    return value && std::isfinite(*value) ? Json(*value) : Json(nullptr);
+}
+
+InputControl number_input_control(const ts::ScriptInputDecl& input,
+                                  const ts::NumberInputDecl& number) {
+    Json control = Json::object();
+    control["name"] = input.name;
+    control["kind"] = "number";
+    control["description"] = input.description ? Json(*input.description) : Json(nullptr);
+    control["default"] = number.required ? Json(nullptr) : optional_number(number.default_value);
+    control["min"] = optional_number(number.min);
+    control["max"] = optional_number(number.max);
+    control["unit"] = number.unit ? Json(*number.unit) : Json(nullptr);
+    control["canonical_unit"] =
+        number.concrete_unit
+            ? Json(std::string(telemetry::canonical_unit_name(number.concrete_unit->kind())))
+            : Json(nullptr);
+    return control;
+}
+
+std::expected<AggregationScript, ApplicationError> script_object(
+    const AggregationRunRequest& request) {
     script_modules::ModuleSources sources;
     if (request.library)
         for (const auto& entry : *request.library)
@@ -79,8 +108,12 @@ std::expected<Json, ApplicationError> script_object(const AggregationRunRequest&
         return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments, text));
     }
     bool channel_inputs = false;
-    for (const auto& input : (*meta)->inputs)
+    std::vector<InputControl> number_inputs;
+    for (const auto& input : (*meta)->inputs) {
         channel_inputs = channel_inputs || std::holds_alternative<ts::ChannelInputDecl>(input.kind);
+        if (const auto* number = std::get_if<ts::NumberInputDecl>(&input.kind))
+            number_inputs.push_back(number_input_control(input, *number));
+    }
     application::records::scripting::ScriptModules modules;
     if (resolved.modules.main())
         modules.main = *resolved.modules.main();
@@ -95,7 +128,7 @@ std::expected<Json, ApplicationError> script_object(const AggregationRunRequest&
     out["inputs"] = request.inputs;
     out["channel_inputs"] = channel_inputs;
     out["settings"] = request.settings;
-    return out;
+    return AggregationScript{.object = std::move(out), .number_inputs = std::move(number_inputs)};
 }
 
 int precision_of(const std::vector<Json>& summaries) {
@@ -196,7 +229,7 @@ application::Task<PreviewOutcome> run_preview_aggregation(AggregationRunRequest 
             query["count"] = queries[q].count;
             query["channels"] = Json::array(
                 {Json{{"system", request.channel.system}, {"name", request.channel.name}}});
-            query["aggregations"] = Json::array({Json{{"script", *script}}});
+            query["aggregations"] = Json::array({Json{{"script", script->object}}});
             batch.push_back(std::move(query));
         }
         PreviewRequest sent{.request = {"telemetry_batch", "", Json{{"queries", std::move(batch)}}},
@@ -212,8 +245,11 @@ application::Task<PreviewOutcome> run_preview_aggregation(AggregationRunRequest 
             for (std::size_t k = 0; k < results.size() && start + k < end; ++k)
                 answers[queries[start + k].lap] = results[k];
     }
-    co_return std::make_shared<const PreviewResult>(
-        aggregation_result(request.lap_ranges, answers, request.channel, execution_ms));
+    PreviewResult result =
+        aggregation_result(request.lap_ranges, answers, request.channel, execution_ms);
+    result.input_controls =
+        std::make_shared<const std::vector<InputControl>>(std::move(script->number_inputs));
+    co_return std::make_shared<const PreviewResult>(std::move(result));
 }
 
 }  // namespace kelvanor::desk

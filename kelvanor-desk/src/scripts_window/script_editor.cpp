@@ -135,16 +135,13 @@ kui::Entity<MathChannelEditor> MathChannelEditor::for_text(std::string path, std
         return kit::InputState::make(window, cx).code_editor("lua").default_value(text);
     });
     return app.new_entity<MathChannelEditor>([&](kui::Context<MathChannelEditor>& cx) {
-        MathChannelEditor editor{
-            .path = path,
-            .input = input,
-            .base_text = std::make_shared<const std::string>(std::move(text)),
-            .preview =
-                cx.app().template new_entity<ScriptPreview>([&](kui::Context<ScriptPreview>&) {
-                    ScriptPreview made = ScriptPreview::make(path, input.downgrade());
-                    made.window = window.handle();
-                    return made;
-                })};
+        MathChannelEditor editor{.path = path,
+                                 .input = input,
+                                 .base_text = std::make_shared<const std::string>(std::move(text)),
+                                 .preview = cx.app().template new_entity<ScriptPreview>(
+                                     [&](kui::Context<ScriptPreview>&) {
+                                         return ScriptPreview::make(path, input.downgrade());
+                                     })};
         editor.input_changes = cx.template subscribe<kit::InputEvent>(
             input, [](MathChannelEditor& self, const kui::Entity<kit::InputState>&,
                       const kit::InputEvent& event, kui::Context<MathChannelEditor>& c) {

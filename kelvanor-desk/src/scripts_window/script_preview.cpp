@@ -132,8 +132,6 @@ void ScriptPreview::clear_run(kui::Context<ScriptPreview>& cx) {
 }
 
 void ScriptPreview::reset_input_controls(kui::Context<ScriptPreview>& cx) {
-    number_field_changes.clear();
-    number_fields.clear();
     if (!input_controls->empty())
         drop_in_background(std::exchange(input_controls, nullptr), cx.app());
     input_controls = std::make_shared<const std::vector<InputControl>>();
@@ -337,7 +335,7 @@ void ScriptPreview::apply_run_result(PreviewOutcome outcome, std::uint64_t run_g
         drop_in_background(std::exchange(input_controls, (*outcome)->input_controls), cx.app());
         result = std::move(*outcome);
         if (!same_controls)
-            rebuild_number_fields(cx);
+            ++input_generation;  // fields made for the old declaration start afresh
     } else {
         failed_busy = outcome.error().code == ErrorCode::busy;
         message = outcome.error().message;
@@ -379,80 +377,36 @@ const Json* member_of(const Json& value, std::string_view key) {
     return found == value.end() ? nullptr : &*found;
 }
 
-std::optional<double> parsed_number(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return std::nullopt;
-    const auto last = text.find_last_not_of(" \t");
-    const std::string trimmed(text.substr(first, last - first + 1));
-    char* end = nullptr;
-    const double value = std::strtod(trimmed.c_str(), &end);
-    if (end != trimmed.c_str() + trimmed.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 }  // namespace
 
-void ScriptPreview::on_number_input_change(const std::string& name, std::string_view text,
-                                           kui::Context<ScriptPreview>& cx) {
+void ScriptPreview::set_number_argument(const std::string& name, std::optional<double> value,
+                                        kui::Context<ScriptPreview>& cx) {
     const InputControl* control = nullptr;
     for (const InputControl& candidate : *input_controls)
         if (const Json* n = member_of(candidate, "name"); n && *n == name)
             control = &candidate;
     if (control == nullptr)
         return;
-    const Json* fallback = member_of(*control, "default");
-    const std::optional<double> default_value =
-        fallback && fallback->is_number() ? std::optional(fallback->get<double>()) : std::nullopt;
-    const std::optional<double> typed = parsed_number(text);
-    const bool blank = text.find_first_not_of(" \t") == std::string_view::npos;
-    if (!typed && !blank)
-        return;  // not a number (yet): the override stays as it was
-    if (!typed || typed == default_value) {
-        if (input_overrides.contains(name))
-            set_input_override(name, std::nullopt, cx);
-        return;
-    }
-    set_input_override(name, Json{{"number", *typed}}, cx);
-}
-
-void ScriptPreview::rebuild_number_fields(kui::Context<ScriptPreview>& cx) {
-    number_field_changes.clear();
-    number_fields.clear();
-    if (!window)
-        return;
-    kui::App& app = cx.app();
-    for (const InputControl& control : *input_controls) {
-        const Json* kind = member_of(control, "kind");
-        const Json* name = member_of(control, "name");
-        if (!kind || *kind != "number" || !name || !name->is_string())
-            continue;
-        const std::string input = name->get<std::string>();
-        double value = 0.0;
-        if (const Json* fallback = member_of(control, "default"); fallback && fallback->is_number())
-            value = fallback->get<double>();
-        if (auto found = input_overrides.find(input); found != input_overrides.end())
-            if (const Json* number = member_of(found->second, "number");
-                number && number->is_number())
-                value = number->get<double>();
-        std::optional<kui::Entity<orsolt::ui::InputState>> field;
-        (void)app.update_window(*window, [&](kui::Window& w, kui::App& a) {
-            field =
-                a.new_entity<orsolt::ui::InputState>([&](kui::Context<orsolt::ui::InputState>& ic) {
-                    return orsolt::ui::InputState::make(w, ic).default_value(
-                        fmt::format("{}", value));
-                });
-        });
-        if (!field)
-            return;  // the window closed
-        number_field_changes.push_back(cx.template subscribe<orsolt::ui::InputEvent>(
-            *field, [input](ScriptPreview& self, const kui::Entity<orsolt::ui::InputState>& from,
-                            const orsolt::ui::InputEvent& event, kui::Context<ScriptPreview>& c) {
-                if (event.kind == orsolt::ui::InputEvent::Kind::change)
-                    self.on_number_input_change(input, c.app().read(from).text(), c);
-            }));
-        number_fields.emplace(input, std::move(*field));
+    const auto number = [&](std::string_view key) -> std::optional<double> {
+        const Json* member = member_of(*control, key);
+        return member && member->is_number() ? std::optional(member->get<double>()) : std::nullopt;
+    };
+    std::optional<Json> wanted;
+    if (value && value != number("default"))
+        wanted = Json{{"number", *value}};
+    const auto held = input_overrides.find(name);
+    const bool same = wanted ? held != input_overrides.end() && held->second == *wanted
+                             : held == input_overrides.end();
+    if (!same)
+        set_input_override(name, std::move(wanted), cx);
+    const bool outside = value && ((number("min") && *value < *number("min")) ||
+                                   (number("max") && *value > *number("max")));
+    if (outside != out_of_range_inputs.contains(name)) {
+        if (outside)
+            out_of_range_inputs.insert(name);
+        else
+            out_of_range_inputs.erase(name);
+        cx.notify();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "kelvanor-desk/components/math_args/number_argument.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
@@ -11,8 +12,8 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/icon/icon.hpp"
-#include "orsolt-ui/input/number_input.hpp"
 #include "orsolt-ui/menu/dropdown_menu.hpp"
+#include "telemetry-lib/units/canonical_unit.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/path.hpp"
@@ -225,6 +226,69 @@ kit::PopupMenu input_choice_menu(kit::PopupMenu menu, PreviewWeak weak, const In
     return menu;
 }
 
+// The chosen outing as the files panel holds it; none while it is not loaded there.
+const LoadedOuting* chosen_outing(const ScriptPreview& preview, const kui::App& app) {
+    if (auto panel = files_panel(app); panel && preview.outing)
+        for (const auto& entity : panel->read(app).outings)
+            if (const LoadedOuting& outing = entity.read(app);
+                outing.source == *preview.outing && outing.telemetry)
+                return &outing;
+    return nullptr;
+}
+
+// An aggregation's number in the unit of the aggregated channel: that channel's kind, when it
+// is one the field can convert; each kind keeps its own display unit under the input's key.
+UnitSpec channel_following_unit(const ScriptPreview& preview, const std::string& name,
+                                const kui::App& app) {
+    const LoadedOuting* outing = chosen_outing(preview, app);
+    const auto kind = outing && preview.aggregation_channel
+                          ? outing->telemetry->channel_unit(*preview.aggregation_channel)
+                          : std::nullopt;
+    if (!kind || argument_units_of(*kind).empty())
+        return {.kind = UnitSpec::Kind::Unitless};
+    return UnitSpec::convertible(
+        argument_unit_key(preview.script_path,
+                          name + "@" + std::string(telemetry::canonical_unit_name(*kind))),
+        *kind);
+}
+
+std::optional<std::string> description_of(const InputControl& control) {
+    const auto* member = member_of(control, "description");
+    return member && member->is_string() ? std::optional(member->get<std::string>()) : std::nullopt;
+}
+
+std::optional<double> number_member(const InputControl& control, std::string_view key) {
+    const auto* member = member_of(control, key);
+    return member && member->is_number() ? std::optional(member->get<double>()) : std::nullopt;
+}
+
+// A number input's field: the override or the default, shown in the unit chosen for this
+// script's input.
+kui::AnyElement number_argument(PreviewWeak weak, const ScriptPreview& preview,
+                                const InputControl& control, const std::string& name,
+                                const std::string& id, kui::Window& window, kui::App& app) {
+    NumberArgumentSpec spec{.min = number_member(control, "min"),
+                            .max = number_member(control, "max")};
+    spec.default_value = number_member(control, "default").value_or(0.0);
+    spec.value = spec.default_value;
+    if (auto found = preview.input_overrides.find(name); found != preview.input_overrides.end())
+        if (const auto number = number_member(found->second, "number"))
+            spec.value = *number;
+    if (const auto kind =
+            telemetry::canonical_unit_from_name(text_member(control, "canonical_unit")))
+        spec.unit = UnitSpec::convertible(argument_unit_key(preview.script_path, name), *kind);
+    else if (text_member(control, "unit") == "channel")
+        spec.unit = channel_following_unit(preview, name, app);
+    auto on_number = std::make_shared<const std::function<void(std::optional<double>, kui::App&)>>(
+        [weak, name](std::optional<double> value, kui::App& a) {
+            (void)a.update(weak, [&](ScriptPreview& p, kui::Context<ScriptPreview>& cx) {
+                p.set_number_argument(name, value, cx);
+            });
+        });
+    return render_number_argument(id, name, description_of(control), spec, true,
+                                  std::move(on_number), window, app);
+}
+
 kui::AnyElement inputs_section(const kui::Entity<ScriptPreview>& entity,
                                const ScriptPreview& preview, kui::Window& window, kui::App& app) {
     auto section = kui::div();
@@ -242,8 +306,9 @@ kui::AnyElement inputs_section(const kui::Entity<ScriptPreview>& entity,
             override_value = found->second;
         auto row = kui::div();
         row.flex().flex_col().gap(kui::rems(4.f / 14));
-        row.child(line(label, "support"));
         if (channel) {
+            row.child(
+                render_argument_label(id + "-help", label, description_of(control), "support"));
             auto button = kit::Button(id)
                               .label(selection_text(control, override_value))
                               .accessible_label(name);
@@ -258,9 +323,8 @@ kui::AnyElement inputs_section(const kui::Entity<ScriptPreview>& entity,
             if (const auto* truncated = member_of(control, "choices_truncated");
                 truncated && *truncated == true)
                 row.child(line("Showing the first 256 matching channels.", "support"));
-        } else if (auto field = preview.number_fields.find(name);
-                   field != preview.number_fields.end()) {
-            row.child(kit::NumberInput(field->second).render(window, app));
+        } else {
+            row.child(number_argument(entity.downgrade(), preview, control, name, id, window, app));
         }
         if (preview.result)
             if (auto message = preview.result->input_messages.find(name);
@@ -277,12 +341,8 @@ kui::AnyElement inputs_section(const kui::Entity<ScriptPreview>& entity,
 // The recorded channels of the chosen outing, as the files panel holds it.
 std::vector<telemetry::ChannelName> outing_channels(const ScriptPreview& preview,
                                                     const kui::App& app) {
-    if (auto panel = files_panel(app); panel && preview.outing)
-        for (const auto& entity : panel->read(app).outings)
-            if (const LoadedOuting& outing = entity.read(app);
-                outing.source == *preview.outing && outing.telemetry)
-                return outing.telemetry->channels();
-    return {};
+    const LoadedOuting* outing = chosen_outing(preview, app);
+    return outing ? outing->telemetry->channels() : std::vector<telemetry::ChannelName>{};
 }
 
 kui::AnyElement aggregation_channel_row(PreviewWeak weak, const ScriptPreview& preview,

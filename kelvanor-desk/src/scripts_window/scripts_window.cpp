@@ -6,6 +6,7 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "kelvanor-application/scripts/library_paths.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
@@ -52,35 +53,12 @@ const MathChannelRegistry& registry(const kui::App& app) {
     return app.global<MathChannelRegistryEntity>().entity.read(app);
 }
 
-bool on_tab(const LibraryScript& script, LibraryTab tab) {
-    if (script.module || tab == LibraryTab::Modules)
-        return script.module && tab == LibraryTab::Modules;
-    switch (tab) {
-        case LibraryTab::MathChannels:
-            return script.kind == ScriptKind::Math;
-        case LibraryTab::EventScripts:
-            return script.kind == ScriptKind::Events;
-        case LibraryTab::Aggregations:
-            return script.kind == ScriptKind::Aggregation;
-        case LibraryTab::Modules:
-            break;
-    }
-    return false;
-}
-
 kui::Div small_muted(std::string text) {
     auto line = kui::div();
     design::apply_type_spec(std::move(line), design::TypeRole::T2);
     line.text_color(design::design_color("muted"))
         .child(kui::text(kui::SharedString(std::move(text))));
     return line;
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
 }
 
 // The kind the row names: "Module", "Events", "Aggregation (unit)" or a math channel's unit.
@@ -99,6 +77,27 @@ std::string kind_label(const LibraryScript& script) {
             break;
     }
     return script.meta->unit;
+}
+
+std::string first_line(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+// A module tells how many library scripts require it; a script its problem or description.
+std::string detail_line(const LibraryScript& script, std::optional<std::size_t> usage_count) {
+    if (script.error)
+        return first_line(*script.error);
+    if (script.module) {
+        const std::size_t count = usage_count.value_or(0);
+        if (count == 0)
+            return "Not required by any script";
+        return count == 1 ? "Required by 1 file"
+                          : "Required by " + std::to_string(count) + " files";
+    }
+    return script.meta ? script.meta->description : std::string();
 }
 
 kui::AnyElement icon_button(std::string id, const char* icon, std::string tooltip,
@@ -131,18 +130,16 @@ kui::AnyElement script_actions(const LibraryScript& script, std::size_t position
             .render(window, app));
 }
 
-kui::AnyElement script_row(const LibraryScript& script, std::size_t position, kui::Window& window,
-                           kui::App& app) {
+kui::AnyElement script_row(const LibraryScript& script, std::optional<std::size_t> usage_count,
+                           std::size_t position, kui::Window& window, kui::App& app) {
     const std::string title =
         script.meta && !script.meta->name.empty() ? script.meta->name : script.file_name;
     auto text = kui::div();
     text.flex().flex_col().flex_grow();
     text.child(kui::text(kui::SharedString(title)));
     text.child(small_muted(script.file_name));
-    if (script.error)
-        text.child(small_muted(script.error->substr(0, script.error->find('\n'))));
-    else if (script.meta && !script.meta->description.empty())
-        text.child(small_muted(script.meta->description));
+    if (const std::string detail = detail_line(script, usage_count); !detail.empty())
+        text.child(small_muted(detail));
     auto row = kui::div();
     row.id(kui::ElementId("script-row", position))
         .flex()
@@ -166,31 +163,25 @@ kui::AnyElement script_row(const LibraryScript& script, std::size_t position, ku
     return kui::into_any(std::move(row));
 }
 
-kui::Div empty_state() {
+kui::Div empty_state(const char* title, const char* description) {
     auto empty = kui::div();
     empty.flex().flex_col().items_center().gap(kui::rems(4.f / 14)).p(kui::rems(24.f / 14));
-    empty.child(kui::text("No matching scripts"));
-    empty.child(small_muted("Create or import a script to get started."));
+    empty.child(kui::text(title));
+    if (description)
+        empty.child(small_muted(description));
     return empty;
+}
+
+LibraryScripts library_snapshot(const kui::App& app) {
+    return registry(app).scripts;
 }
 
 }  // namespace
 
-bool script_matches_search(const LibraryScript& script, std::string_view search) {
-    if (search.empty())
-        return true;
-    const std::string wanted = lower(search);
-    const auto holds = [&](std::string_view text) {
-        return lower(text).find(wanted) != std::string::npos;
-    };
-    return holds(script.file_name) ||
-           (script.meta && (holds(script.meta->name) || holds(script.meta->description)));
-}
-
 std::size_t library_scripts_on_tab(LibraryTab tab, const kui::App& app) {
     std::size_t count = 0;
     for (const auto& script : *registry(app).scripts)
-        count += on_tab(*script, tab) ? 1 : 0;
+        count += script_on_tab(*script, tab) ? 1 : 0;
     return count;
 }
 
@@ -203,16 +194,85 @@ MathChannelManager MathChannelManager::make(kui::Window& window,
                 .placeholder("Search name, path, or description");
         });
     manager.search_changes = cx.template subscribe<kit::InputEvent>(
-        *manager.search, [](MathChannelManager&, const kui::Entity<kit::InputState>&,
+        *manager.search, [](MathChannelManager& self, const kui::Entity<kit::InputState>&,
                             const kit::InputEvent& event, kui::Context<MathChannelManager>& c) {
             if (event.kind == kit::InputEvent::Kind::change)
-                c.notify();
+                self.invalidate_listing(c);
         });
-    manager.registry_observation =
-        cx.template observe(cx.app().global<MathChannelRegistryEntity>().entity,
-                            [](MathChannelManager&, const kui::Entity<MathChannelRegistry>&,
-                               kui::Context<MathChannelManager>& c) { c.notify(); });
+    manager.registry_observation = cx.template observe(
+        cx.app().global<MathChannelRegistryEntity>().entity,
+        [](MathChannelManager& self, const kui::Entity<MathChannelRegistry>&,
+           kui::Context<MathChannelManager>& c) { self.invalidate_listing(c); });
+    // The first computation starts once the manager is in place.
+    cx.app().defer([weak = cx.weak_entity()](kui::App& app) {
+        (void)app.update(weak, [](MathChannelManager& m, kui::Context<MathChannelManager>& c) {
+            m.refresh_library_listing(c);
+            c.notify();
+        });
+    });
     return manager;
+}
+
+MathChannelManager::~MathChannelManager() {
+    if (cancel_flag)
+        cancel_flag->store(true);
+}
+
+void MathChannelManager::invalidate_listing(kui::Context<MathChannelManager>& cx) {
+    ++generation;
+    cancel_flag->store(true);
+    refresh_library_listing(cx);
+    cx.notify();
+}
+
+void MathChannelManager::refresh_library_listing(kui::Context<MathChannelManager>& cx) {
+    if (refreshing)
+        return;  // the computation in flight compares the generation when it ends
+    kui::App& app = cx.app();
+    LibraryScripts snapshot = library_snapshot(app);
+    std::string text = search ? app.read(*search).text() : std::string();
+    if (listing->fits(tab, text, snapshot))
+        return;
+    refreshing = true;
+    cancel_flag = std::make_shared<std::atomic<bool>>(false);
+    app.foreground()
+        .spawn([text = std::move(text), snapshot = std::move(snapshot), cancel = cancel_flag,
+                started = generation, chosen = tab, weak = cx.weak_entity(),
+                &app]() mutable -> kui::Task<void> {
+            auto computing = app.background().spawn(
+                [text = std::move(text), snapshot = std::move(snapshot), cancel, chosen] {
+                    return compute_library_listing(text, snapshot, *cancel, chosen);
+                });
+            auto computed = co_await computing;
+            const bool applied =
+                app.update(weak,
+                           [&](MathChannelManager& m, kui::Context<MathChannelManager>& c) {
+                               m.apply_listing(started, std::move(computed), c);
+                           })
+                    .has_value();
+            if (!applied && computed)  // the window closed meanwhile
+                app.background().run(
+                    [dropped = std::make_shared<LibraryListing>(std::move(*computed))] {});
+        })
+        .detach();
+}
+
+void MathChannelManager::apply_listing(std::uint64_t started_generation,
+                                       std::optional<LibraryListing> computed,
+                                       kui::Context<MathChannelManager>& cx) {
+    refreshing = false;
+    kui::App& app = cx.app();
+    if (generation != started_generation) {
+        if (computed)  // stale: freed on the pool, and the newest state computed next
+            app.background().run(
+                [dropped = std::make_shared<LibraryListing>(std::move(*computed))] {});
+        refresh_library_listing(cx);
+    } else if (computed) {
+        app.background().run(
+            [replaced = std::exchange(
+                 listing, std::make_shared<const LibraryListing>(std::move(*computed)))] {});
+    }
+    cx.notify();
 }
 
 void MathChannelManager::show_editor(std::string path, kui::Entity<MathChannelEditor> opened,
@@ -266,7 +326,7 @@ kui::AnyElement MathChannelManager::render(kui::Window& window,
                                  [&](MathChannelManager& m, kui::Context<MathChannelManager>& c) {
                                      if (m.tab != chosen) {
                                          m.tab = chosen;
-                                         c.notify();
+                                         m.invalidate_listing(c);
                                      }
                                  });
             }}));
@@ -318,14 +378,24 @@ kui::AnyElement MathChannelManager::render(kui::Window& window,
         .min_h(kui::px(0))
         .overflow_y_scroll()
         .px(kui::rems(8.f / 14));
-    const auto& scripts = *registry(cx.app()).scripts;
+    // The rows show the listing's own snapshot: a newer library shows once it is listed.
     const std::string searched = search ? cx.app().read(*search).text() : std::string();
-    std::size_t shown = 0;
-    for (const auto& script : scripts)
-        if (on_tab(*script, tab) && script_matches_search(*script, searched))
-            list.child(script_row(*script, shown++, window, cx.app()));
-    if (shown == 0)
-        list.child(empty_state());
+    if (listing->tab != tab || listing->query != searched) {
+        list.child(empty_state("Searching scripts\u2026", nullptr));
+    } else if (listing->matches.empty()) {
+        list.child(empty_state("No matching scripts", "Create or import a script to get started."));
+    } else {
+        const auto& scripts = *listing->snapshot;
+        std::size_t position = 0;
+        for (const std::size_t index : listing->matches) {
+            const auto count = listing->usage_counts.find(index);
+            list.child(script_row(*scripts[index],
+                                  count == listing->usage_counts.end()
+                                      ? std::nullopt
+                                      : std::optional<std::size_t>(count->second),
+                                  position++, window, cx.app()));
+        }
+    }
     view.child(std::move(list));
     kit::Root::append_layers(view, window, cx.app());
     return kui::into_any(std::move(view));

@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
+#include "kelvanor-desk/traces/display_unit.hpp"
 
 namespace kelvanor::desk {
 
@@ -31,6 +32,22 @@ void replace_script_argument_units(kui::App& app, ArgumentUnits units) {
         held = std::move(units);
         cx.notify();
     });
+}
+
+telemetry::ConcreteUnit argument_display_unit(const ArgumentUnits& units, std::string_view key,
+                                              telemetry::CanonicalUnit kind,
+                                              settings_units::UnitSet unit_set) {
+    if (const auto found = units.units.find(key);
+        found != units.units.end() && found->second.kind() == kind)
+        return found->second;
+    return traces::default_display_unit(kind, unit_set);
+}
+
+void set_script_argument_unit(kui::App& app, std::string_view key, telemetry::ConcreteUnit unit) {
+    ArgumentUnits units = script_argument_units(app);
+    units.units.insert_or_assign(std::string(key), unit);
+    replace_script_argument_units(app, std::move(units));
+    app.refresh_windows();
 }
 
 }  // namespace kelvanor::desk

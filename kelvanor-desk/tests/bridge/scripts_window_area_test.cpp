@@ -72,6 +72,8 @@ TEST(ScriptsWindowCommit, OpensALibraryScriptAtItsPublishedRevision) {
     std::filesystem::create_directories(library / "math");
     const std::string source = "return 2\n";
     std::ofstream(library / "math" / "b.luau") << source;
+    std::ofstream(library / "speed.luau")
+        << "return { name = 'Speed', kind = 'math', on_sample = function() end }\n";
     install_math_channel_registry(w.app, library);
     ASSERT_TRUE(settle_until(w, [&] {
         return library_scripts_on_tab(LibraryTab::MathChannels, w.app) +
@@ -90,6 +92,11 @@ TEST(ScriptsWindowCommit, OpensALibraryScriptAtItsPublishedRevision) {
         w.run(feature, "open_editor", {{"path", "math/c.luau"}, {"script_revision", revision}});
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.result.error().code, application::ErrorCode::not_found);
+    // What the assistant sees is the browser's listing of the tab.
+    EXPECT_TRUE(settle_until(w, [&] {
+        const auto view = w.document("scripts_window");
+        return view["visible_results"] == 1 && view["filtering"] == false;
+    })) << w.document("scripts_window").dump();
 
     const auto opened =
         w.run(feature, "open_editor", {{"path", "math/b.luau"}, {"script_revision", revision}});

@@ -127,7 +127,7 @@ TEST(LibraryScan, UnreadableAndRefusedFilesKeepWhatWasKnown) {
 
     // The next listing: the folder "sub" cannot be read, big.luau grew past the limit, two
     // files cannot be read and gone.luau was deleted.
-    LibraryListing listing;
+    LibraryFolderListing listing;
     listing.unreadable_folders = {"sub"};
     listing.refused = {{"big.luau", "The script is larger than 4 MiB."}};
     listing.files.push_back({"li/x.luau", {}, std::unexpected("permission denied")});

@@ -340,6 +340,22 @@ TEST(ScriptLibraryWindow, TheSearchNarrowsTheList) {
     EXPECT_TRUE(w.shown("No matching scripts"));
 }
 
+TEST(ScriptLibraryWindow, TheModulesTabTellsHowManyScriptsRequireEachModule) {
+    LibraryWindow w;
+    write_file(w.library / "lib" / "shared.luau",
+               "return { half = function(x) return x / 2 end }\n");
+    write_file(w.library / "lib" / "unused.luau", "return {}\n");
+    write_file(w.library / "half.luau",
+               "local shared = require('@lib/shared')\n"
+               "return { name = 'Half', kind = 'math', on_sample = function() end }\n");
+    MathChannelRegistry::rescan(w.app);
+    ASSERT_TRUE(w.run_until([&] { return w.listed().size() == 5; }));
+    ASSERT_TRUE(w.click_text("Modules"));
+    EXPECT_TRUE(w.run_until([&] { return w.shown("Required by 1 file"); }));
+    EXPECT_TRUE(w.shown("Not required by any script"));
+    EXPECT_FALSE(w.shown("speed.luau"));
+}
+
 TEST(ScriptLibraryWindow, TheBuilderDeclaresTheChosenChannelsInTheScriptsHeader) {
     LibraryWindow w;
     ASSERT_TRUE(w.click_text("New"));

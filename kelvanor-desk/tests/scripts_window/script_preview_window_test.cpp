@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "kelvanor-desk/bridge/outing_sources.hpp"
+#include "kelvanor-desk/components/math_args/number_argument.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
@@ -20,6 +21,7 @@
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
+#include "kelvanor-desk/state/script_argument_units.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
@@ -32,6 +34,23 @@ namespace kelvanor::desk {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A bounded input in seconds (a slider) and a floor in km/h bounded below only (a text field).
+constexpr const char* smoothed_script = R"luau(return {
+    name = "Smoothed speed",
+    kind = "math",
+    inputs = {
+        { name = "speed", kind = "channel", default = { predefined = "speed" } },
+        { name = "window", kind = "number", default = 0.3, min = 0, max = 1, unit = "s" },
+        { name = "floor", kind = "number", default = 5, min = 0, unit = "km/h" },
+    },
+    on_sample = function(state, sample, emit)
+        local speed = sample.channels.speed
+        if speed then
+            emit { timestamp = sample.time, value = speed }
+        end
+    end,
+})luau";
 
 constexpr const char* speed_script = R"luau(return {
     name = "Doubled speed",
@@ -112,6 +131,7 @@ struct PreviewWindow {
         install_lap_data_updates(app);
         install_selected_laps(app);
         install_track_state(app);
+        install_script_argument_units(app);
         MathChannelRegistry registry;
         registry.scripts =
             std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
@@ -316,13 +336,11 @@ TEST(ScriptPreviewWindow, TheEventStarterFindsItsIntervalsOnceItsSignalIsBound) 
     EXPECT_EQ(w.preview().input_overrides.at("signal"),
               (application::Json{{"predefined", "speed"}}));
     EXPECT_TRUE(w.shown(speed_label)) << "the dropdown names the chosen channel";
-    const auto threshold = w.preview().number_fields.at("threshold");
-    (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
-        a.update(threshold,
-                 [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
-                     input.set_value("30", window, cx);
-                 });
-    });
+    // Typed into the threshold's field as the user types.
+    ASSERT_TRUE(w.click("threshold"));
+    w.press("secondary-a");
+    w.press("3");
+    w.press("0");
     w.draw();
     EXPECT_EQ(w.preview().input_overrides.at("threshold"), (application::Json{{"number", 30.0}}));
     w.press("f5");
@@ -335,6 +353,48 @@ TEST(ScriptPreviewWindow, TheEventStarterFindsItsIntervalsOnceItsSignalIsBound) 
     EXPECT_EQ(p.result->status, "complete") << said;
     EXPECT_GE(p.result->event_count, 1u) << said;
     (void)testing::save_screenshot(w.test_app.window(w.handle), w.app, "script_preview_inputs");
+}
+
+TEST(ScriptPreviewWindow, NumberInputsShowTheirUnitAndHoldARunBackWhileOutOfRange) {
+    PreviewWindow w;
+    w.open("speed.luau", "return {}");
+    w.type(smoothed_script);
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    ASSERT_TRUE(w.preview().result) << w.preview().message;
+    // The bounded window gets a slider and Reset, the floor a text field in km/h.
+    EXPECT_TRUE(w.shown("Reset"));
+    EXPECT_TRUE(w.shown("km/h"));
+    ASSERT_TRUE(w.click("floor"));
+    w.press("secondary-a");
+    w.press("-");
+    EXPECT_FALSE(w.preview().input_overrides.contains("floor")) << "a lone minus is no number";
+    w.press("3");
+    EXPECT_TRUE(w.shown("Enter a number within the input\u2019s allowed range."));
+    const std::uint64_t runs = w.preview().generation;
+    w.press("f5");
+    EXPECT_FALSE(w.preview().running) << "a value out of range is not run";
+    EXPECT_EQ(w.preview().generation, runs);
+    w.press("backspace");
+    w.press("backspace");
+    w.press("3");
+    w.press("6");
+    EXPECT_FALSE(w.shown("Enter a number within the input\u2019s allowed range."));
+    const auto& floor = w.preview().input_overrides.at("floor");
+    EXPECT_NEAR(floor.at("number").get<double>(), 10.0, 1e-9) << "36 km/h held as 10 m/s";
+    // Showing the window in ms keeps its value and remembers the unit for this input.
+    ASSERT_TRUE(w.click_text("s"));
+    ASSERT_TRUE(w.click_text("ms"));
+    const ArgumentUnits units = script_argument_units(w.app);
+    ASSERT_TRUE(units.units.contains(argument_unit_key("speed.luau", "window")));
+    EXPECT_EQ(units.units.at(argument_unit_key("speed.luau", "window")),
+              telemetry::ConcreteUnit(telemetry::TimeUnit::Milliseconds));
+    EXPECT_TRUE(w.shown("ms"));
+    EXPECT_FALSE(w.preview().input_overrides.contains("window"));
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    EXPECT_EQ(w.preview().result->status, "complete");
+    (void)testing::save_screenshot(w.test_app.window(w.handle), w.app, "script_preview_units");
 }
 
 TEST(ScriptPreviewWindow, AnAggregationIsEvaluatedForEveryLap) {
@@ -373,6 +433,16 @@ TEST(ScriptPreviewWindow, AnAggregationIsEvaluatedForEveryLap) {
     ASSERT_EQ(p.result->summary.size(), 2u);
     EXPECT_EQ(p.result->summary[1].label, "Laps");
     EXPECT_TRUE(w.shown(p.result->lap_rows.front().label));
+    // The threshold follows the aggregated channel's unit: speed, shown in km/h and held in m/s.
+    EXPECT_TRUE(w.shown("km/h"));
+    ASSERT_TRUE(w.click("threshold"));
+    w.press("secondary-a");
+    w.press("3");
+    w.press("6");
+    EXPECT_NEAR(w.preview().input_overrides.at("threshold").at("number").get<double>(), 10.0, 1e-9);
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_run());
+    EXPECT_TRUE(w.preview().result) << w.preview().message;
     (void)testing::save_screenshot(w.test_app.window(w.handle), w.app,
                                    "script_preview_aggregation");
 }

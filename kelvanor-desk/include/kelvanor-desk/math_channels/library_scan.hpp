@@ -32,13 +32,14 @@ struct RefusedScriptFile {
     std::string message;
 };
 
-struct LibraryListing {
+struct LibraryFolderListing {
     std::vector<ListedScriptFile> files;
     std::vector<std::string> unreadable_folders;  // library paths ("" is the root itself)
     std::vector<RefusedScriptFile> refused;
 };
 
-std::expected<LibraryListing, std::string> list_script_library(const std::filesystem::path& root);
+std::expected<LibraryFolderListing, std::string> list_script_library(
+    const std::filesystem::path& root);
 
 // The modules a script requires, directly or through other modules, from the library's
 // sources; the note names the requires that found no module.
@@ -65,7 +66,7 @@ struct LibraryScanResult {
     std::set<std::string> changed_files{};  // gone or changed; added files are not named
 };
 
-LibraryScanResult scan_listing(const LibraryListing& listing,
+LibraryScanResult scan_listing(const LibraryFolderListing& listing,
                                const std::vector<std::shared_ptr<const LibraryScript>>& previous);
 
 // The choices the entries offer (labels made unique with the file name).

@@ -78,11 +78,6 @@ struct ScriptPreview {
     bool outings_loading = false;
     // The channel an aggregation script is evaluated over.
     std::optional<telemetry::ChannelName> aggregation_channel;
-    // The window whose number fields the inputs form draws, and one field per number input of
-    // `input_controls`, named by the input.
-    std::optional<kui::WindowHandle> window;
-    std::map<std::string, kui::Entity<orsolt::ui::InputState>, std::less<>> number_fields;
-    std::vector<kui::Subscription> number_field_changes;
 
     static ScriptPreview make(std::string script_path,
                               kui::WeakEntity<orsolt::ui::InputState> editor_text);
@@ -115,12 +110,11 @@ struct ScriptPreview {
                            kui::Context<ScriptPreview>& cx);
     void choose_aggregation_channel(telemetry::ChannelName channel,
                                     kui::Context<ScriptPreview>& cx);
-    // The number input's typed text: a number equal to the default, or no number, removes the
-    // override; another number becomes {"number": x}. Text that is no number changes nothing.
-    void on_number_input_change(const std::string& name, std::string_view text,
-                                kui::Context<ScriptPreview>& cx);
-    // One number field per number input of `input_controls`, showing its override or default.
-    void rebuild_number_fields(kui::Context<ScriptPreview>& cx);
+    // A number field's report (canonical unit): none or the default removes the override,
+    // another number becomes {"number": x}; a number outside the input's bounds holds the run
+    // back until it is corrected.
+    void set_number_argument(const std::string& name, std::optional<double> value,
+                             kui::Context<ScriptPreview>& cx);
     // None is the whole outing (for the lap) or no reference.
     void choose_lap(std::optional<LapChoice> choice, bool reference,
                     kui::Context<ScriptPreview>& cx);

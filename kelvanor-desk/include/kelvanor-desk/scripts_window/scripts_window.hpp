@@ -3,26 +3,21 @@
 // script library. It shows the library browser (a tab per kind of script, the New button and the
 // scripts of the active tab) or, while a script is open, its editor.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "kelvanor-desk/math_channels/library_script.hpp"
+#include "kelvanor-desk/scripts_window/library_tab.hpp"
 #include "kelvanor-desk/scripts_window/script_editor.hpp"
+#include "kelvanor-desk/scripts_window/script_library_listing.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
 
 namespace kelvanor::desk {
-
-// The four tabs of the library, by the value each is published with.
-enum class LibraryTab : std::uint8_t {
-    MathChannels = 0,
-    EventScripts = 1,
-    Aggregations = 2,
-    Modules = 3
-};
 
 // The state the window publishes to the assistant side, asked for whenever it may have changed.
 inline constexpr std::string_view scripts_window_area = "scripts_window";
@@ -37,11 +32,30 @@ struct MathChannelManager {
     kui::Subscription registry_observation;
     kui::Subscription editor_leave;
     kui::Subscription editor_changes;
+    // What the browser shows; recomputed on the pool whenever tab, search text or library
+    // snapshot no longer fit it. At most one computation runs: an invalidation meanwhile raises
+    // the generation and sets the flag, and the finished computation starts the next one.
+    SharedLibraryListing listing = empty_library_listing();
+    std::shared_ptr<std::atomic<bool>> cancel_flag = std::make_shared<std::atomic<bool>>(true);
+    std::uint64_t generation = 1;
+    bool refreshing = false;
+
+    MathChannelManager() = default;
+    MathChannelManager(MathChannelManager&&) = default;
+    MathChannelManager& operator=(MathChannelManager&&) = default;
+    // A computation still running gives up.
+    ~MathChannelManager();
 
     static MathChannelManager make(kui::Window& window, kui::Context<MathChannelManager>& cx);
     void show_editor(std::string path, kui::Entity<MathChannelEditor> editor,
                      kui::Context<MathChannelManager>& cx);
     kui::AnyElement render(kui::Window& window, kui::Context<MathChannelManager>& cx);
+    // Tab, search text or library changed: the computation in flight is stale.
+    void invalidate_listing(kui::Context<MathChannelManager>& cx);
+    // Starts a computation when the shown listing no longer fits and none is running.
+    void refresh_library_listing(kui::Context<MathChannelManager>& cx);
+    void apply_listing(std::uint64_t started_generation, std::optional<LibraryListing> computed,
+                       kui::Context<MathChannelManager>& cx);
 };
 
 // The handle of the open scripts window.
@@ -52,9 +66,6 @@ struct MathChannelManagerWindow {
 
 // The library scripts the tab lists.
 std::size_t library_scripts_on_tab(LibraryTab tab, const kui::App& app);
-// True when the search text (case-insensitive) is part of the script's name, path or
-// description; an empty search matches every script.
-bool script_matches_search(const LibraryScript& script, std::string_view search);
 
 // Focuses the open scripts window, else opens one; its handle, or none when it cannot open.
 std::optional<kui::WindowHandle> show_scripts_window(kui::App& app);

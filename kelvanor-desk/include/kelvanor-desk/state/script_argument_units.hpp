@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "kelvanor-application/records/units/unit_records.hpp"
+#include "kelvanor-desk/util/unit_set.hpp"
+#include "telemetry-lib/units/concrete_unit.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
@@ -25,5 +27,14 @@ void install_script_argument_units(kui::App& app);
 ArgumentUnits script_argument_units(const kui::App& app);
 // Replaces the map and notifies its observers; without the global the map is dropped.
 void replace_script_argument_units(kui::App& app, ArgumentUnits units);
+
+// The unit an argument is shown in: the one remembered under the key when it is of the kind,
+// else the kind's default in the unit set.
+telemetry::ConcreteUnit argument_display_unit(const ArgumentUnits& units, std::string_view key,
+                                              telemetry::CanonicalUnit kind,
+                                              settings_units::UnitSet unit_set);
+// Remembers the unit chosen under the key and redraws every window, so that every field with
+// the same key switches unit.
+void set_script_argument_unit(kui::App& app, std::string_view key, telemetry::ConcreteUnit unit);
 
 }  // namespace kelvanor::desk

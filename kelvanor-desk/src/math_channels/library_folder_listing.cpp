@@ -32,7 +32,7 @@ std::expected<std::string, std::string> read_text(const fs::path& path) {
     return std::move(text).str();
 }
 
-void list_folder(const fs::path& root, const fs::path& folder, LibraryListing& listing) {
+void list_folder(const fs::path& root, const fs::path& folder, LibraryFolderListing& listing) {
     std::error_code error;
     fs::directory_iterator entries(folder, error);
     if (error) {
@@ -62,11 +62,11 @@ void list_folder(const fs::path& root, const fs::path& folder, LibraryListing& l
 
 }  // namespace
 
-std::expected<LibraryListing, std::string> list_script_library(const fs::path& root) {
+std::expected<LibraryFolderListing, std::string> list_script_library(const fs::path& root) {
     std::error_code error;
     if (!fs::is_directory(root, error))
         return std::unexpected("the library folder " + root.string() + " does not exist");
-    LibraryListing listing;
+    LibraryFolderListing listing;
     list_folder(root, root, listing);
     std::sort(listing.files.begin(), listing.files.end(),
               [](const auto& a, const auto& b) { return a.file_name < b.file_name; });
