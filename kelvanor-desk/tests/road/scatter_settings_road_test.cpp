@@ -75,12 +75,31 @@ TEST(AScatterWidgetOnTheProgramsWindow, ItsSettingsPanelChangesTheWidgetAsThePer
     ASSERT_GT(card.size.width, 50.0F);
     program.move(centre(card));
     program.settle();
-    const kui::Window::AccessNode* settings = nullptr;
-    for (const auto* node : program.nodes(kui::AccessRole::button, "Settings"))
-        if (node->bounds.left() >= card.left() - 40 && node->bounds.right() <= card.right() + 40 &&
-            node->bounds.top() >= card.top() - 80 && node->bounds.bottom() <= card.top())
-            settings = node;
-    ASSERT_TRUE(settings) << "the scatter's header offers its settings";
+    const auto in_header = [&](kui::AccessRole role, std::string_view label) {
+        const kui::Window::AccessNode* found = nullptr;
+        for (const auto* node : program.nodes(role, label))
+            if (node->bounds.left() >= card.left() - 40 &&
+                node->bounds.right() <= card.right() + 40 &&
+                node->bounds.top() >= card.top() - 80 && node->bounds.bottom() <= card.top())
+                found = node;
+        return found;
+    };
+    // A header too narrow for every action folds them into one menu.
+    const kui::Window::AccessNode* settings = in_header(kui::AccessRole::button, "Settings");
+    if (!settings) {
+        const auto* menu = in_header(kui::AccessRole::button, "Widget actions");
+        ASSERT_TRUE(menu) << "the scatter's header offers its actions";
+        ASSERT_TRUE(program.click_node(menu));
+        program.settle();
+        // The menu's rows carry no names of their own: the one that reads "Settings".
+        const auto texts = program.window().scene().all<kui::TextPrimitive>();
+        for (const auto& node : program.window().access_nodes())
+            if (node.info.role == kui::AccessRole::menu_item)
+                for (const kui::TextPrimitive* text : texts)
+                    if (text->line.text() == "Settings" && node.bounds.contains(text->origin))
+                        settings = &node;
+        ASSERT_TRUE(settings) << "the actions menu offers the settings";
+    }
     ASSERT_TRUE(program.click_node(settings));
     ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Aspect ratio"); }));
     for (const char* section : {"Display", "Points", "X axis", "Opacity", "Current marker radius"})
