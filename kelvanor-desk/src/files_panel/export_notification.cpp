@@ -41,7 +41,7 @@ kui::AnyElement export_notification_content(const kui::Entity<ExportJob>& job, k
                                           .kind = OperationKind::Export,
                                           .item = state.file_name,
                                           .status = status_label(state.status),
-             .detail = std::nullopt,
+                                          .detail = std::nullopt,
                                           .progress = static_cast<float>(state.progress) / 10.0F,
                                           .cleaning_up = state.cancel_flag->load()},
                                          std::move(cancel));

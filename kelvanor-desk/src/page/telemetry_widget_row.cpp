@@ -231,12 +231,13 @@ std::vector<HeaderAction> header_actions(const TelemetryWidget& widget,
                                          kui::Context<TelemetryWidget>& cx) {
     std::vector<HeaderAction> actions;
     if (has_widget_settings(widget))
-        actions.push_back({.label = "Settings",
-                           .icon = kui::SharedString("icons/figma-settings.svg"),
-                           .on_click = [self = cx.weak_entity()](const kui::ClickEvent&,
-                                                                 kui::Window& window, kui::App& app) {
-                               open_widget_settings(self, window, app);
-                           }});
+        actions.push_back(
+            {.label = "Settings",
+             .icon = kui::SharedString("icons/figma-settings.svg"),
+             .on_click = [self = cx.weak_entity()](const kui::ClickEvent&, kui::Window& window,
+                                                   kui::App& app) {
+                 open_widget_settings(self, window, app);
+             }});
     else if (widget.kind() == WidgetKind::Events)
         actions.push_back(
             {.label = "Settings",
