@@ -22,6 +22,7 @@ constexpr float button_size = 32.0F;
 constexpr float track_top = 24.0F;
 constexpr float track_height = 3.0F;
 constexpr float knob_size = 9.0F;
+constexpr float shade_alpha = 0.9F;
 
 struct TrackBounds {
     float x = 0, width = 0;
@@ -203,7 +204,9 @@ kui::AnyElement video_overlay_bar(const OverlayBarModel& model, OverlayBarAction
     recorder.absolute().left(kui::px(0)).top(kui::px(0)).size_full();
 
     auto bar = kui::div();
-    bar.id("video-overlay")
+    // The picture under the controls is shaded so they read on any frame.
+    bar.bg(design::design_color("app").opacity(shade_alpha))
+        .id("video-overlay")
         .absolute()
         .left(kui::px(model.inset))
         .right(kui::px(model.inset))

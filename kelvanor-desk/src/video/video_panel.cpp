@@ -55,6 +55,7 @@ bool playing(const kui::App& app) {
 }
 
 constexpr const char* no_video_text = "No laps with videos selected";
+constexpr float unknown_picture_ratio = 16.0F / 9.0F;
 
 // How long the playback controls take to fade in or out.
 kui::Duration disclosure_duration() {
@@ -92,6 +93,10 @@ kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
         auto image = kui::img(std::move(picture));
         image.w_full().aspect_ratio(ratio);
         tile.child(std::move(image));
+    } else {
+        // Until its first picture the tile keeps a 16:9 place, so the controls over it stay
+        // within it.
+        tile.aspect_ratio(unknown_picture_ratio);
     }
     return kui::into_any(std::move(tile));
 }
@@ -538,11 +543,15 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
     const bool full = fullscreen(app);
     const std::optional<LapHandle> shown =
         app.global<SelectedLapsEntity>().entity.read(app).fullscreen;
+    // The tiles' own box: the controls float over its bottom edge, on the pictures. Without a
+    // tile it is the whole area, with the placeholder in its middle.
     auto tiles = kui::div();
-    tiles.flex().flex_col().size_full().gap(kui::px(8)).p(kui::px(full ? 0 : 4));
+    tiles.relative_position().flex().flex_col().w_full().gap(kui::px(8)).p(kui::px(full ? 0 : 4));
     for (std::size_t i = 0; i < clips_.size(); ++i)
         if (!full || clips_[i]->lap().same_lap(*shown))
             tiles.child(clip_tile(*clips_[i], i, cx.weak_entity(), app));
+    if (clips_.empty() || full)
+        tiles.h_full();
     if (clips_.empty()) {
         tiles.items_center().justify_center().child(
             design::apply_type_spec(kui::div(), design::TypeRole::T1)
@@ -565,7 +574,6 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
         .flex_1()
         .w_full()
         .overflow_hidden()
-        .child(std::move(tiles))
         .child(std::move(probe));
     const auto weak = cx.weak_entity();
     area.on_any_mouse_down([weak](const kui::MouseDownEvent& e, kui::Window&, kui::App& a) {
@@ -589,7 +597,8 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
                            [](VideoPanel& p, kui::Context<VideoPanel>& c) { p.pointer_left(c); });
     });
     if (overlay_.visibility != OverlayVisibility::hidden)
-        area.child(render_overlay(clips_.empty() ? 0.0F : (full ? 2.0F : 6.0F), window, cx));
+        tiles.child(render_overlay(clips_.empty() ? 0.0F : (full ? 2.0F : 6.0F), window, cx));
+    area.child(std::move(tiles));
     auto panel = kui::div();
     panel.id("video-panel").flex().flex_col().size_full();
     if (!full && !popout_window_) {
