@@ -6,6 +6,7 @@
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/widget_titles.hpp"
+#include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/window.hpp"
 
@@ -21,29 +22,10 @@ bool blank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
 }
 
-// A library script aggregation kept whole, as saved widgets keep it.
-ss::ScriptedAggregation saved_script(const telemetry::scripting::ScriptedAggregation& script) {
-    ss::ScriptedAggregation saved;
-    saved.name = *script.name;
-    saved.description = *script.description;
-    saved.unit = script.unit;
-    saved.source = *script.source;
-    if (script.file_name && *script.file_name)
-        saved.file_name = **script.file_name;
-    saved.args = {script.args->begin(), script.args->end()};
-    saved.channels = {script.channels->begin(), script.channels->end()};
-    saved.modules = script.modules;
-    saved.settings = *script.settings;
-    return saved;
-}
-
 }  // namespace
 
 wr::SavedAggregation saved_aggregation(const AggregationValue& aggregation) {
-    if (const auto* built_in = std::get_if<telemetry::Aggregation>(&aggregation.value))
-        return wr::SavedAggregation{static_cast<wr::AggregationKind>(*built_in)};
-    return wr::SavedAggregation{saved_script(
-        *std::get<telemetry::scripting::SharedScriptedAggregation>(aggregation.value))};
+    return saved_aggregation_of(aggregation);
 }
 
 namespace {
