@@ -106,8 +106,9 @@ before(async () => {
   const track = path.join(home.root, 'amg.ktrck');
   execFileSync(process.env.KELVANOR_OUTING_TRACK, [amg, track]);
   deskProcess = spawn(desk, ['--track', track], { env: home.env, stdio: 'ignore' });
+  // The test starts the window itself; a window the server started would outlive the test.
   const transport = new StdioClientTransport({
-    command: server, args: ['--application', desk], env: home.env, stderr: 'pipe' });
+    command: server, args: ['--no-start', '--application', desk], env: home.env, stderr: 'pipe' });
   client = new Client({ name: 'kelvanor-exports', version: '1.0.0' }, { capabilities: {} });
   await client.connect(transport);
   await eventually('attaching to the desktop program', async () => {

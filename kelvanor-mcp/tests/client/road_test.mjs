@@ -100,8 +100,9 @@ before(async () => {
   execFileSync(process.env.KELVANOR_OUTING_TRACK, [amg, track]);
   // The window starts with the track and no file: the assistant loads the outings.
   deskProcess = spawn(desk, ['--track', track], { env: home.env, stdio: 'ignore' });
+  // The test starts the window itself; a window the server started would outlive the test.
   const transport = new StdioClientTransport({
-    command: server, args: ['--application', desk], env: home.env, stderr: 'pipe' });
+    command: server, args: ['--no-start', '--application', desk], env: home.env, stderr: 'pipe' });
   client = new Client({ name: 'kelvanor-road', version: '1.0.0' }, { capabilities: {} });
   await client.connect(transport);
 });
