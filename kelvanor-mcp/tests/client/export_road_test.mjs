@@ -111,10 +111,11 @@ before(async () => {
     command: server, args: ['--no-start', '--application', desk], env: home.env, stderr: 'pipe' });
   client = new Client({ name: 'kelvanor-exports', version: '1.0.0' }, { capabilities: {} });
   await client.connect(transport);
+  // A window starting on a busy machine may take a while to listen.
   await eventually('attaching to the desktop program', async () => {
     const reply = await client.callTool({ name: 'kelvanor__connect', arguments: {} });
     return { done: !reply.isError, value: reply.structuredContent };
-  });
+  }, 90000);
   for (let i = 0; i < 2; i += 1) {
     await eventually('the outing loaded', async () => {
       // The workspace is published a moment after the program attaches: busy until then.

@@ -124,10 +124,11 @@ test('tools/list offers the connect tool, then the operations with valid 2020-12
   const first = await client.listTools();
   assert.deepEqual(first.tools.map((t) => t.name), ['kelvanor__connect']);
   // The desktop program may still be starting: the connect tool attaches once it listens.
+  // A window starting on a busy machine may take a while to listen.
   await eventually('attaching to the desktop program', async () => {
     const reply = await client.callTool({ name: 'kelvanor__connect', arguments: {} });
     return { done: !reply.isError, value: reply.structuredContent };
-  });
+  }, 90000);
   const { tools } = await client.listTools();
   const names = tools.map((t) => t.name);
   for (const name of ['telemetry__list_outings', 'telemetry__channel_catalog', 'telemetry__list_laps',
