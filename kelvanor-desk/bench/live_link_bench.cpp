@@ -48,25 +48,47 @@ std::vector<std::uint8_t> row_frame(const telemetry::AklnStreamHeader& header, s
                                     &header.channels);
 }
 
+// A live outing in the app's state, its connection announced and its link's pipeline running,
+// the stream's opening snapshot admitted.
+struct LiveBenchLink {
+    telemetry::AklnStreamHeader header = bench_header();
+    std::shared_ptr<LiveEvents> events = std::make_shared<LiveEvents>(live_events_capacity);
+    CancellationToken attach;
+    kui::Entity<LoadedOuting> outing;
+    CancellationToken link_token;
+    std::shared_ptr<LiveLinkControl> link;
+    LivePipelineThread pipeline;
+
+    LiveBenchLink(kui::App& app, bool following)
+        : outing(install_state_and_outing(app, events, attach)),
+          link_token(attach.child()),
+          link(LiveLinkControl::create(link_token, channel_count)),
+          pipeline(LivePipeline(header, link, live_wake_signal(app), 1)) {
+        add_live_connection(app, outing, following);
+        (void)events->try_push(
+            LiveEvent{.attempt = 1, .body = LiveLinkAnnouncement{header, link, link_token}});
+        (void)link->push_frame(*telemetry::encode_frame(telemetry::AklnStateSnapshot{}, 1));
+    }
+
+    static kui::Entity<LoadedOuting> install_state_and_outing(
+        kui::App& app, const std::shared_ptr<LiveEvents>& events, CancellationToken& attach) {
+        install_interaction_changes(app);
+        install_selected_laps(app);
+        install_lap_data_updates(app);
+        install_live_coordinator(app);
+        install_live_health(app);
+        return create_live_outing(app, "bench", events, attach, nullptr);
+    }
+};
+
 void BM_LiveTurnAt60HzOf200Channels(benchmark::State& state) {
     kui::TestApp test_app;
     kui::App& app = test_app.app();
-    install_interaction_changes(app);
-    install_selected_laps(app);
-    install_lap_data_updates(app);
-    install_live_coordinator(app);
-    install_live_health(app);
-    const auto header = bench_header();
-    auto events = std::make_shared<LiveEvents>(live_events_capacity);
-    CancellationToken attach;
-    auto outing = create_live_outing(app, "bench", events, attach, nullptr);
-    add_live_connection(app, outing, true);
-    CancellationToken link_token = attach.child();
-    auto link = LiveLinkControl::create(link_token, channel_count);
-    LivePipelineThread pipeline(LivePipeline(header, link, live_wake_signal(app), 1));
-    (void)events->try_push(
-        LiveEvent{.attempt = 1, .body = LiveLinkAnnouncement{header, link, link_token}});
-    (void)link->push_frame(*telemetry::encode_frame(telemetry::AklnStateSnapshot{}, 1));
+    LiveBenchLink bench(app, true);
+    const auto& header = bench.header;
+    auto& outing = bench.outing;
+    auto& link = bench.link;
+    auto& link_token = bench.link_token;
     std::uint64_t id = 0;
     // An hour of samples received before measuring.
     for (; id < 3600 * 60; ++id) {
@@ -105,22 +127,11 @@ BENCHMARK(BM_LiveTurnAt60HzOf200Channels)->Unit(benchmark::kMillisecond)->Iterat
 // wake signal, the 16 ms coalescing and one turn, on the program's real clock and UI loop.
 void BM_LiveFrameAdmissionToSample(benchmark::State& state) {
     kui::App app(kui::AppOptions{.headless = true, .manual_clock = false, .background_threads = 1});
-    install_interaction_changes(app);
-    install_selected_laps(app);
-    install_lap_data_updates(app);
-    install_live_coordinator(app);
-    install_live_health(app);
-    const auto header = bench_header();
-    auto events = std::make_shared<LiveEvents>(live_events_capacity);
-    CancellationToken attach;
-    auto outing = create_live_outing(app, "bench", events, attach, nullptr);
-    add_live_connection(app, outing, false);
-    CancellationToken link_token = attach.child();
-    auto link = LiveLinkControl::create(link_token, channel_count);
-    LivePipelineThread pipeline(LivePipeline(header, link, live_wake_signal(app), 1));
-    (void)events->try_push(
-        LiveEvent{.attempt = 1, .body = LiveLinkAnnouncement{header, link, link_token}});
-    (void)link->push_frame(*telemetry::encode_frame(telemetry::AklnStateSnapshot{}, 1));
+    LiveBenchLink bench(app, false);
+    const auto& header = bench.header;
+    auto& outing = bench.outing;
+    auto& link = bench.link;
+    auto& link_token = bench.link_token;
     const auto committed = [&] { return live_link(app, outing)->controller.committed_frames(); };
     const auto run_until = [&](std::uint64_t frames) {
         while (committed() < frames) {
