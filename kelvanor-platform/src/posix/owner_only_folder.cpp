@@ -50,6 +50,14 @@ bool holds_socket_name(const std::filesystem::path& folder, std::size_t name_byt
     return folder.native().size() + 1 + name_bytes <= socket_path_limit;
 }
 
+// A missing folder its server could make: a server starting now makes it there, so a
+// client must not look further (it would find another session's program in /tmp).
+bool server_would_make(const std::filesystem::path& folder) {
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) != 0 && errno == ENOENT &&
+           ::access(folder.parent_path().c_str(), W_OK | X_OK) == 0;
+}
+
 // The runtime folder when it is safe and short enough, else the temporary one;
 // and when that is too long as well (a long TMPDIR), the one directly in /tmp.
 // Every program of the user takes the same rule, so a client finds the folder
@@ -60,7 +68,8 @@ std::expected<std::filesystem::path, OsError> pick_endpoint_folder(FolderCheck c
     if (runtime != nullptr && runtime[0] == '/') {
         const auto folder = std::filesystem::path(runtime) / "kelvanor";
         if (holds_socket_name(folder, name_bytes)) {
-            if (auto checked = check(folder)) {
+            auto checked = check(folder);
+            if (checked || server_would_make(folder)) {
                 return checked;
             }
         }

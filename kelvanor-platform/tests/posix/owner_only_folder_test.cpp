@@ -98,6 +98,25 @@ TEST_F(OwnerOnlyFolderTest, ClientLookupNeverCreatesTheFolder) {
     EXPECT_EQ(*found, runtime / "kelvanor");
 }
 
+// Two sessions of one user: one whose runtime folder is too long falls back to the
+// temporary folder; a client of the other, whose server has not yet made its runtime
+// folder, must not find the first one's program there.
+TEST_F(OwnerOnlyFolderTest, AClientWaitsForItsOwnRuntimeFolderRatherThanAnotherSessions) {
+    ::setenv("TMPDIR", root_.c_str(), 1);
+    const auto other = root_ / ("kelvanor-" + std::to_string(::geteuid()));
+    ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
+    const auto runtime = root_ / "runtime";
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+
+    auto before_server = existing_endpoint_folder();
+    EXPECT_FALSE(before_server.has_value());
+    ASSERT_TRUE(endpoint_folder().has_value());
+    auto after_server = existing_endpoint_folder();
+    ASSERT_TRUE(after_server.has_value());
+    EXPECT_EQ(*after_server, runtime / "kelvanor");
+}
+
 TEST_F(OwnerOnlyFolderTest, EndpointFolderFallsBackWhenRuntimeFolderIsUnsafe) {
     const auto runtime = root_ / "runtime";
     ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
