@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/video/clip_pacing.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
@@ -25,9 +26,10 @@ struct VideoClip::Opening {
     }
 };
 
-VideoClip::VideoClip(LapHandle lap, std::string path, kui::App& app)
+VideoClip::VideoClip(LapHandle lap, std::string path, double speed, kui::App& app)
     : lap_(std::move(lap)),
       path_(std::move(path)),
+      speed_(speed),
       cancel_(make_video_cancel_flag()),
       opening_(std::make_shared<Opening>()) {
     auto [replies, received] = TimelineReplies::make(1);
@@ -59,6 +61,19 @@ void VideoClip::follow_cursor(kui::App& app) {
         opened_->timeline->set_generation(sync_generation_);
     sync_wanted_ = true;
     request_sync(app);
+}
+
+void VideoClip::set_speed(double speed) {
+    speed_ = speed;
+    apply_pacing();
+}
+
+void VideoClip::apply_pacing() {
+    if (!opened_ || !opened_->request)
+        return;
+    const ClipPacing pacing = clip_pacing(speed_);
+    opened_->request->speed_permille.store(static_cast<std::int64_t>(pacing.rate_milli));
+    opened_->request->forward_window_us.store(static_cast<std::int64_t>(pacing.window_us));
 }
 
 void VideoClip::show_position(std::int64_t position_us) {
@@ -111,6 +126,7 @@ bool VideoClip::poll(kui::App& app) {
             return true;
         }
         opened_.emplace(std::move(*result));
+        apply_pacing();
         ++sync_generation_;
         opened_->timeline->set_generation(sync_generation_);
         sync_wanted_ = true;

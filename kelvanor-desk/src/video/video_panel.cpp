@@ -126,6 +126,7 @@ kui::Entity<VideoPanel> VideoPanel::create(kui::App& app) {
             cx.observe(cursor, [](VideoPanel& p, const auto&, auto& c) { p.follow_cursor(c); }));
         panel.subscriptions_.push_back(
             cx.observe(controls, [](VideoPanel& p, const auto&, auto& c) {
+                p.follow_speed(c.app());
                 p.schedule_poll(c);
                 c.notify();
             }));
@@ -157,7 +158,9 @@ void VideoPanel::rebuild_clips(kui::Context<VideoPanel>& cx) {
         if (same != clips_.end()) {
             kept.push_back(std::move(*same));
         } else {
-            kept.push_back(std::make_unique<VideoClip>(want.lap, want.path, cx.app()));
+            const double speed =
+                cx.app().global<PlaybackControlsEntity>().entity.read(cx.app()).speed;
+            kept.push_back(std::make_unique<VideoClip>(want.lap, want.path, speed, cx.app()));
             kept.back()->follow_cursor(cx.app());
         }
     }
@@ -170,6 +173,13 @@ void VideoPanel::rebuild_clips(kui::Context<VideoPanel>& cx) {
     if (changed)
         cx.notify();
     schedule_poll(cx);
+}
+
+void VideoPanel::follow_speed(const kui::App& app) {
+    const double speed = app.global<PlaybackControlsEntity>().entity.read(app).speed;
+    for (auto& clip : clips_)
+        if (clip->speed() != speed)
+            clip->set_speed(speed);
 }
 
 void VideoPanel::follow_cursor(kui::Context<VideoPanel>& cx) {

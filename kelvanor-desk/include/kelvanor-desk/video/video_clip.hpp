@@ -19,7 +19,8 @@ namespace kelvanor::desk {
 
 class VideoClip {
   public:
-    VideoClip(LapHandle lap, std::string path, kui::App& app);
+    // Starts at the panel's playback speed.
+    VideoClip(LapHandle lap, std::string path, double speed, kui::App& app);
     VideoClip(const VideoClip&) = delete;
     VideoClip& operator=(const VideoClip&) = delete;
     // Closes the clip: its threads end through the cancel flag, its file is let go when the
@@ -39,6 +40,9 @@ class VideoClip {
     void follow_cursor(kui::App& app);
     // Shows the frame at this clip time at once (playback knows it already).
     void show_position(std::int64_t position_us);
+    // The playback speed changed: the decoder paces its work ahead for it.
+    void set_speed(double speed);
+    double speed() const { return speed_; }
     // Takes what the clip's threads answered; true when the picture changed.
     bool poll(kui::App& app);
     // The newest delivered picture, converted for drawing; none before the first.
@@ -51,10 +55,12 @@ class VideoClip {
     struct Opening;  // shared with the open task, which may end after the clip
 
     void request_sync(kui::App& app);
+    void apply_pacing();
     void apply_reply(const TimelineReply& reply, kui::App& app);
 
     LapHandle lap_;
     std::string path_;
+    double speed_ = 1.0;
     VideoCancelFlag cancel_;
     std::shared_ptr<Opening> opening_;
     std::optional<OpenedVideo> opened_;

@@ -81,6 +81,7 @@ class VideoPanel {
 
     void rebuild_clips(kui::Context<VideoPanel>& cx);
     void follow_cursor(kui::Context<VideoPanel>& cx);
+    void follow_speed(const kui::App& app);
     void schedule_poll(kui::Context<VideoPanel>& cx);
     void send_navigation(NavigationMode mode, kui::Context<VideoPanel>& cx);
     void apply_navigation(const NavigationReply& reply, kui::Context<VideoPanel>& cx);
