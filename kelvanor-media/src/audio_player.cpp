@@ -2,48 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include <fmt/format.h>
 
-#include "audio_worker.hpp"
 #include "kelvanor-media/audio_output.hpp"
+#include "kelvanor-media/codec_library.hpp"
 
 namespace kelvanor::media {
-
-namespace {
-
-struct RunningWorkers {
-    std::mutex lock;
-    std::condition_variable ended;
-    std::size_t count = 0;
-};
-
-RunningWorkers& running_workers() {
-    static auto* workers = new RunningWorkers;  // never destroyed: workers outlive statics
-    return *workers;
-}
-
-void run_counted_worker(std::shared_ptr<AudioControl> control,
-                        std::shared_ptr<const AudioControlState> first,
-                        std::shared_ptr<std::atomic<bool>> audible) {
-    audio_worker_loop(std::move(control), std::move(first), std::move(audible));
-    RunningWorkers& workers = running_workers();
-    std::lock_guard guard(workers.lock);
-    --workers.count;
-    workers.ended.notify_all();
-}
-
-}  // namespace
-
-bool wait_for_audio_workers(std::chrono::milliseconds patience) {
-    RunningWorkers& workers = running_workers();
-    std::unique_lock guard(workers.lock);
-    return workers.ended.wait_for(guard, patience, [&] { return workers.count == 0; });
-}
 
 float audio_volume(double volume) {
     return std::isfinite(volume) ? static_cast<float>(std::clamp(volume, 0.0, 1.0)) : 0.0F;
@@ -60,13 +25,13 @@ std::expected<AudioPlayer, std::string> AudioPlayer::create(
     first->volume = audio_volume(volume);
     first->speed = audio_speed(speed);
     control->current.store(first);
-    RunningWorkers& workers = running_workers();
-    try {
-        std::lock_guard guard(workers.lock);
-        std::thread(run_counted_worker, control, first, std::move(audible)).detach();
-        ++workers.count;
-    } catch (const std::system_error& e) {
-        return std::unexpected(std::string(e.what()));
+    auto codecs = codec_entry_points();
+    if (!codecs) {
+        return std::unexpected(codecs.error());
+    }
+    if (auto started = (*codecs)->start_audio_worker(control, first, std::move(audible));
+        !started) {
+        return std::unexpected(started.error());
     }
     return AudioPlayer(std::move(control));
 }

@@ -4,8 +4,7 @@
 #include <system_error>
 #include <thread>
 
-#include "kelvanor-media/media_input.hpp"
-#include "kelvanor-media/video_worker.hpp"
+#include "kelvanor-media/codec_library.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
@@ -32,13 +31,11 @@ std::expected<OpenedVideo, std::string> open_video_handle(const std::string& pat
         return std::unexpected(timeline.error);
     telemetry::module_logger(video_player_log_target)
         ->info("[video] Loading video: {}", path.string());
-    media::PictureSize size;
-    {
-        auto stream = media::open_video_stream(path, cancel);
-        if (!stream)
-            return std::unexpected(stream.error().message);
-        size = media::picture_size(*stream);
-    }  // the input is closed before the worker opens its own
+    // The probe is closed again before the worker opens the file for itself.
+    const auto measured = media::measure_video(path, cancel);
+    if (!measured)
+        return std::unexpected(measured.error().message);
+    const media::PictureSize size = *measured;
     if (size.width == 0 || size.height == 0)
         return std::unexpected(std::string("The video has no picture size"));
     OpenedVideo opened;
@@ -51,7 +48,7 @@ std::expected<OpenedVideo, std::string> open_video_handle(const std::string& pat
     opened.worker_exit.emplace(std::move(exit_receiver));
     try {
         std::thread(
-            media::run_video_worker_thread,
+            media::run_video_worker,
             media::VideoWorkerInputs{path, opened.slot, opened.request, std::move(frame_ready),
                                      std::move(exit_sender), size.width, size.height, true})
             .detach();
