@@ -191,15 +191,15 @@ TEST(SettingsWindow, APagesOwnSettingsShowItsOverridesEventsAndDetectors) {
     ASSERT_TRUE(open);
     EXPECT_EQ(open->tab, SettingsTab::page);
     for (const char* text :
-         {"Script setting overrides", "brake_threshold = 0.25", "kerb_height = 12 mm", "Events",
-          "Lockup \u00b7 min 2.5 bar", "Event detectors", "Wheelspin"})
+         {"Script setting overrides", "brake_threshold", "kerb_height", "mm", "Not set globally",
+          "Add override", "Events", "Lockup \u00b7 min 2.5 bar", "Event detectors", "Wheelspin"})
         EXPECT_TRUE(f.shown(text)) << text;
 
     // The first Remove belongs to the first override in name order.
     ASSERT_TRUE(f.click_text("Remove"));
     EXPECT_FALSE(page.read(f.app).settings->contains("brake_threshold"));
     EXPECT_TRUE(page.read(f.app).settings->contains("kerb_height"));
-    EXPECT_FALSE(f.shown("brake_threshold = 0.25"));
+    EXPECT_FALSE(f.shown("brake_threshold"));
 }
 
 TEST(ShortcutEditor, RecordsAKeystrokeRefusesOthersAndResetsToTheDefault) {
