@@ -53,6 +53,30 @@ TEST(SettingsWindow, ShowsThePagesOfEachGroupAndThePageRowsBySection) {
         EXPECT_TRUE(f.shown(text)) << text;
 }
 
+TEST(SettingsWindow, ASectionRowTakesTheFocusOnAClickAndAnswersTheSpaceKeyAsAClick) {
+    SettingsWindowFixture f;
+    const SettingsViewRef view = f.open();
+    ASSERT_TRUE(f.click_text("Units"));
+    ASSERT_EQ(view->page, SettingsPage::Units);
+    struct Case {
+        const char* key;
+        SettingsPage shown;
+    };
+    const Case cases[] = {
+        {"space", SettingsPage::Units},
+        {"shift-space", SettingsPage::Units},
+        // Enter is the dialog's confirmation, not the row's.
+        {"enter", SettingsPage::General},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        set_settings_page(*view, SettingsPage::General, f.window(), f.app);
+        f.settle();
+        f.key(c.key);
+        EXPECT_EQ(view->page, c.shown);
+    }
+}
+
 TEST(SettingsWindow, SearchListsMatchesMovesTheSelectionWithinThemAndOpensTheChosenOne) {
     SettingsWindowFixture f;
     const SettingsViewRef view = f.open();
