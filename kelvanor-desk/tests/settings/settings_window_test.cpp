@@ -218,6 +218,7 @@ TEST(SettingsWindow, APagesOwnSettingsShowItsOverridesEventsAndDetectors) {
          {"Script setting overrides", "brake_threshold", "kerb_height", "mm", "Not set globally",
           "Add override", "Events", "Lockup \u00b7 min 2.5 bar", "Event detectors", "Wheelspin"})
         EXPECT_TRUE(f.shown(text)) << text;
+    EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_page_overrides.png"));
 
     // The first Remove belongs to the first override in name order.
     ASSERT_TRUE(f.click_text("Remove"));

@@ -235,7 +235,9 @@ kui::AnyElement add_line(const SettingValuesEditor& editor,
                          const std::shared_ptr<NewSetting>& adding, kui::Window& window,
                          kui::App& app) {
     auto row = line();
-    row.child(name_cell().child(kit::Input(adding->name_input).render(window, app)));
+    auto name_input = kit::Input(adding->name_input).render(window, app);
+    name_input.w_full();
+    row.child(name_cell().child(std::move(name_input)));
     row.child(number_field(
         editor.id + "-new-value", adding->value,
         [weak = std::weak_ptr<NewSetting>(adding)](double value, kui::App& a) {
