@@ -6,6 +6,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
+#include "kelvanor-desk/state/script_settings_store.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "settings/settings_window_fixture.hpp"
 #include "support/screenshot.hpp"
@@ -75,6 +76,37 @@ TEST(SettingsWindow, ASectionRowTakesTheFocusOnAClickAndAnswersTheSpaceKeyAsACli
         f.key(c.key);
         EXPECT_EQ(view->page, c.shown);
     }
+}
+
+TEST(SettingsWindow, TheGlobalScriptSettingsAreAddedAndRemovedInTheirEditor) {
+    SettingsWindowFixture f;
+    f.open();
+    ASSERT_TRUE(f.click_text("Scripts"));
+    EXPECT_TRUE(f.shown("No settings yet."));
+    // The add line's name input: the leftmost text input of the lowest line of them.
+    std::optional<kui::Bounds> name;
+    for (const auto& node : f.window().access_nodes()) {
+        if (node.info.role != kui::AccessRole::text_input)
+            continue;
+        const bool lower = !name || node.bounds.top() > name->bottom();
+        const bool same_line_left = name && node.bounds.top() < name->bottom() &&
+                                    node.bounds.bottom() > name->top() &&
+                                    node.bounds.left() < name->left();
+        if (lower || same_line_left)
+            name = node.bounds;
+    }
+    ASSERT_TRUE(name);
+    const kui::Point at{name->left() + 4, name->top() + name->size.height / 2};
+    f.test_app.simulate_mouse_move(f.handle, at);
+    f.test_app.simulate_mouse_down(f.handle, at);
+    f.test_app.simulate_mouse_up(f.handle, at);
+    f.type("gain");
+    ASSERT_TRUE(f.click_text("Add setting"));
+    EXPECT_TRUE(script_settings_snapshot(f.app)->contains("gain"));
+    EXPECT_TRUE(f.shown("gain"));
+    ASSERT_TRUE(f.click_text("Remove"));
+    EXPECT_TRUE(script_settings_snapshot(f.app)->empty());
+    EXPECT_TRUE(f.shown("No settings yet."));
 }
 
 TEST(SettingsWindow, SearchListsMatchesMovesTheSelectionWithinThemAndOpensTheChosenOne) {
