@@ -141,7 +141,8 @@ kui::Div field_row(const char* label, kui::AnyElement control,
 
 // The palette position is the colour index itself; an index past the palette from a saved file
 // outlines no swatch and stays until the user picks one.
-kui::AnyElement color_control(const AxisEntity& axis, const AxisSettings& now) {
+kui::AnyElement color_control(const AxisEntity& axis, const AxisSettings& now, kui::Window& window,
+                              kui::App& app) {
     auto choose = [weak = axis.downgrade()](std::size_t position, kui::Window&, kui::App& a) {
         apply_change(weak, a, [&](AxisSettings settings) {
             settings.color_index = position;
@@ -150,7 +151,7 @@ kui::AnyElement color_control(const AxisEntity& axis, const AxisSettings& now) {
     };
     return color_picker_field(
         axis_color_choices(static_cast<std::size_t>(now.color_index), std::move(choose)),
-        "axis-color-" + std::to_string(axis.id()), true);
+        "axis-color-" + std::to_string(axis.id()), true, window, app);
 }
 
 kui::SharedString grid_text(std::optional<ShowAxisGrid> grid) {
@@ -217,7 +218,7 @@ kui::Div render_axis_settings(const AxisEntity& axis,
     section.flex().flex_col().gap(kui::rems(0.5F));
     section.child(kui::text(kui::SharedString("Axis")));
     section.child(field_row("Name", text_control(states->name, true, window, app)));
-    section.child(field_row("Color", color_control(axis, now)));
+    section.child(field_row("Color", color_control(axis, now, window, app)));
     section.child(field_row("Logarithmic",
                             kui::into_any(kit::Switch(kui::ElementId("axis-logarithmic", axis.id()))
                                               .checked(now.logarithmic)

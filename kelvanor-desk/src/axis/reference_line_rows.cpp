@@ -49,7 +49,7 @@ double displayed_value(const AxisReferenceLine& line,
 }
 
 kui::AnyElement line_color_picker(const kui::Entity<TelemetryPlotAxis>& axis, std::size_t index,
-                                  const std::string& prefix, kui::App& app) {
+                                  const std::string& prefix, kui::Window& window, kui::App& app) {
     const AxisReferenceLine& line = axis.read(app).settings().reference_lines.at(index);
     auto choose = [weak = axis.downgrade(), index](std::size_t position, kui::Window&,
                                                    kui::App& a) {
@@ -59,7 +59,7 @@ kui::AnyElement line_color_picker(const kui::Entity<TelemetryPlotAxis>& axis, st
     };
     return color_picker_field(
         reference_line_color_choices(reference_color_position(line.color_index), choose),
-        prefix + "-color", true);
+        prefix + "-color", true, window, app);
 }
 
 kui::Entity<kit::InputState> input_state(std::string text, const char* placeholder,
@@ -144,7 +144,7 @@ kui::Div line_row(const kui::Entity<TelemetryPlotAxis>& axis, std::size_t index,
                   .flex_1()
                   .min_w(kui::px(0))
                   .child(marked(kit::Input(states->label).render(window, app), label_valid)));
-    row.child(line_color_picker(axis, index, prefix, app));
+    row.child(line_color_picker(axis, index, prefix, window, app));
     row.child(kit::Button(kui::ElementId(kui::SharedString(prefix + "-remove")))
                   .label("Remove")
                   .tooltip("Remove line")

@@ -143,12 +143,7 @@ Json identity_entry(const EntryInput& input) {
     entry["source"] = uuid_or_null(input.source);
     entry["kind"] = "optimal_lap";
     entry["identity_status"] = "available";
-    Json sectors = Json::array();
-    for (const auto& sector : identity.sector_sources)
-        sectors.push_back(Json{{"index", sector.index},
-                               {"source_outing", sector.source_outing.to_string()},
-                               {"source_lap", sector.source_lap.to_string()}});
-    entry["sector_sources"] = std::move(sectors);
+    entry["sector_sources"] = sector_sources_json(identity);
     entry["enabled"] = input.enabled;
     entry["status"] = input.enabled ? "available" : "unavailable";
     if (!input.enabled)

@@ -55,7 +55,8 @@ application::FeatureDescriptor DeskTracksFeature::descriptor() const {
     auto set_active = application::register_typed_operation<Record<TrackArguments>>(
         "set_active", set_active_description, application::ExecutionClass::bounded_ui_commit);
     set_active.undoable = true;
-    feature.operations.push_back(std::move(set_active));
+    // The one mutation leads, before the two reads.
+    feature.operations.insert(feature.operations.begin(), std::move(set_active));
     return feature;
 }
 

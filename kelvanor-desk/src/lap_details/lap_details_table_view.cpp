@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
@@ -240,6 +241,22 @@ struct RowFacts {
     const std::vector<double>* group_sectors = nullptr;
 };
 
+// The lap's label, the live dot for the lap still being recorded, the label wrapped in the
+// partial lap marker for an in- or out-lap.
+kui::Div lap_label_cell(const LapDetailsRow& row, kui::Hsla label_color, kui::Window& window,
+                        kui::App& app) {
+    auto lap = kui::div();
+    lap.w(dp(lap_column_px)).flex_none().flex().px(dp(4)).items_center();
+    if (row.current)
+        lap.child(live_lap_indicator(kui::ElementId("live-lap", row.key), window, app));
+    else if (row.in_or_out)
+        lap.child(partial_lap_marker(kui::ElementId("partial-lap", row.key),
+                                     kui::into_any(number_text(row.label, label_color))));
+    else
+        lap.child(number_text(row.label, label_color));
+    return lap;
+}
+
 kui::Div frozen_cells(const Frame& f, const LapDetailsRow& row, const RowFacts& facts) {
     const LapTableEntry& entry = f.model.entries.at(row.key);
     auto part = frozen_part(window_px(frozen_px, f.window));
@@ -250,8 +267,7 @@ kui::Div frozen_cells(const Frame& f, const LapDetailsRow& row, const RowFacts& 
             theme_color(f.app, kit::theme_entry::foreground)));
     const kui::Hsla label_color = theme_color(
         f.app, facts.highlighted ? kit::theme_entry::foreground : kit::theme_entry::muted_text);
-    auto lap = number_text(row.label, label_color);
-    lap.w(dp(lap_column_px)).flex_none().px(dp(4)).items_center();
+    auto lap = lap_label_cell(row, label_color, f.window, f.app);
     auto radio = kit::Radio("lap-details-reference", row.key)
                      .label("Ref")
                      .checked(facts.is_reference)

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
 #include "kelvanor-desk/lap_table/lap_menu.hpp"
 #include "kelvanor-desk/lap_table/reset_offset_tooltip.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
@@ -408,9 +409,26 @@ RowState row_state(const LapTableRow& row, const LapTableHoverState& hover, cons
     return state;
 }
 
+// The lap a live outing is still recording has no label: its label column shows the blinking
+// live lap dot instead, at the column's right edge where the labels end.
+kui::Div live_lap_cell(const LapTableRow& row, const RowGeometry& geometry, kui::Window& window,
+                       kui::App& app) {
+    auto cell = kui::div();
+    cell.absolute()
+        .top(kui::px(0))
+        .left(kui::px(color_column_px * geometry.scale))
+        .w(kui::px((label_column_px - 2) * geometry.scale))
+        .h_full()
+        .flex()
+        .items_center()
+        .justify_end()
+        .child(live_lap_indicator(kui::ElementId("live-lap", row.entry.key()), window, app));
+    return cell;
+}
+
 kui::AnyElement render_lap_row(const LapTableRow& row, std::shared_ptr<const TableShared> shared,
                                const std::shared_ptr<LapTableHoverState>& hover,
-                               const RowGeometry& geometry, kui::App& app) {
+                               const RowGeometry& geometry, kui::Window& window, kui::App& app) {
     const kit::Theme& theme = kit::Theme::global(app);
     auto painted = std::make_shared<const PaintedRow>(
         PaintedRow{.row = row, .state = row_state(row, *hover, app), .shared = std::move(shared)});
@@ -456,6 +474,8 @@ kui::AnyElement render_lap_row(const LapTableRow& row, std::shared_ptr<const Tab
     });
     cells.absolute().top(kui::px(0)).left(kui::px(0)).size_full();
     line.child(std::move(cells));
+    if (row.kind == telemetry::LapKind::CurrentLap)
+        line.child(live_lap_cell(row, geometry, window, app));
     line.child(reference_radio(row, state, geometry, app));
     if (state.offset)
         line.child(offset_chip(row, state, geometry, app));
@@ -504,7 +524,7 @@ kui::Canvas lazy_rows(std::vector<const LapTableRow*> rows, bool divider,
             kui::AnyElement element = kui::into_any(
                 kit::ContextMenu::make(
                     kui::SharedString("lap-menu-" + std::to_string(row.entry.key())),
-                    render_lap_row(row, shared, hover, geometry, app))
+                    render_lap_row(row, shared, hover, geometry, w, app))
                     .menu([lap = row.entry.handle()](kit::PopupMenu menu, kui::Window&, kui::App&) {
                         return lap_context_menu(std::move(menu), lap);
                     })

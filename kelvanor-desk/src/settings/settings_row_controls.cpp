@@ -6,6 +6,7 @@
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/bridge/assistant_setup_row.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/components/setting_values/setting_values_editor.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
@@ -306,18 +307,26 @@ RowControl geometry_control(const SettingsViewRef& view, SettingRow row, kui::Wi
 
 // ---- scripts and the workspace page ----
 
-RowControl script_settings_control(const kui::App& app) {
+// The global set, written through the script settings store.
+std::shared_ptr<const SettingValuesSource> global_settings_source() {
+    return std::make_shared<const SettingValuesSource>(SettingValuesSource{
+        .values = [](const kui::App& a) { return script_settings_snapshot(a); },
+        .set_values = [](ScriptSettings values, kui::App& a) -> std::expected<void, std::string> {
+            auto written = a.update(a.global<ScriptSettingsEntity>().entity,
+                                    [&](ScriptSettingsStore& store, auto& cx) {
+                                        return store.replace_values(std::move(values), cx);
+                                    });
+            if (!written)
+                return std::unexpected(written.error());
+            return {};
+        }});
+}
+
+RowControl script_settings_control(kui::Window& window, kui::App& app) {
     auto list = kui::div();
-    list.flex().flex_col().gap(kui::px(2));
-    const ScriptSettingsSnapshot values = script_settings_snapshot(app);
-    if (values->empty())
-        list.child(muted_text("No script settings yet."));
-    for (const auto& [name, value] : *values) {
-        std::string line = name + " = " + number_text(value.value);
-        if (value.unit && !value.unit->empty())
-            line += " " + *value.unit;
-        list.child(kui::div().child(kui::text(kui::SharedString(std::move(line)))));
-    }
+    list.flex().flex_col().gap(kui::px(8));
+    list.child(SettingValuesEditor("settings-script-settings", global_settings_source())
+                   .render(window, app));
     list.child(kui::div()
                    .flex()
                    .flex_row()
@@ -357,38 +366,36 @@ RowControl sectors_control(kui::Entity<TelemetryPage> page, kui::Window& window,
         std::nullopt};
 }
 
-// The page's own values for the settings its scripts read, each with its removal.
-RowControl overrides_control(kui::Entity<TelemetryPage> page, const kui::App& app) {
-    auto list = kui::div();
-    list.flex().flex_col().gap(kui::px(2));
-    const ScriptSettingsSnapshot values = page.read(app).settings;
-    if (!values || values->empty())
-        list.child(muted_text("No overrides on this page."));
-    for (const auto& [name, value] : values ? *values : ScriptSettings{}) {
-        std::string line = name + " = " + number_text(value.value);
-        if (value.unit && !value.unit->empty())
-            line += " " + *value.unit;
-        auto remove = [weak = page.downgrade(), name](const kui::ClickEvent&, kui::Window&,
-                                                      kui::App& a) {
-            (void)a.update(weak, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
-                auto rest =
-                    std::make_shared<ScriptSettings>(p.settings ? *p.settings : ScriptSettings{});
-                rest->erase(name);
-                p.set_setting_overrides(std::move(rest), true, cx);
+// The page's own values for the settings its scripts read, over the global ones; a page that is
+// gone reads as holding none and takes nothing.
+std::shared_ptr<const SettingValuesSource> page_overrides_source(kui::Entity<TelemetryPage> page) {
+    const kui::WeakEntity<TelemetryPage> weak = page.downgrade();
+    return std::make_shared<const SettingValuesSource>(SettingValuesSource{
+        .values = [weak](const kui::App& a) -> ScriptSettingsSnapshot {
+            const auto held = weak.upgrade();
+            const ScriptSettingsSnapshot values = held ? held->read(a).settings : nullptr;
+            return values ? values : std::make_shared<const ScriptSettings>();
+        },
+        .set_values = [weak](ScriptSettings values,
+                             kui::App& a) -> std::expected<void, std::string> {
+            if (auto refusal = validate_script_settings(values))
+                return std::unexpected(std::move(*refusal));
+            auto updated = a.update(weak, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                p.set_setting_overrides(std::make_shared<const ScriptSettings>(std::move(values)),
+                                        true, cx);
             });
-        };
-        list.child(kui::div()
-                       .flex()
-                       .flex_row()
-                       .items_center()
-                       .gap(kui::rems(0.5F))
-                       .child(kui::text(kui::SharedString(std::move(line))))
-                       .child(render_dialog_button({.id = "settings-page-override-remove-" + name,
-                                                    .label = "Remove",
-                                                    .style = ButtonKind::secondary,
-                                                    .on_click = std::move(remove)})));
-    }
-    return {kui::into_any(std::move(list)), std::nullopt};
+            if (!updated)
+                return std::unexpected(std::string("The page is no longer open."));
+            return {};
+        }});
+}
+
+RowControl overrides_control(kui::Entity<TelemetryPage> page, kui::Window& window, kui::App& app) {
+    SettingValuesEditor editor("settings-page-overrides", page_overrides_source(page));
+    editor.add_label = "Add override";
+    editor.empty_text = "This page uses the global script settings.";
+    editor.global_values = script_settings_snapshot(app);
+    return {std::move(editor).render(window, app), std::nullopt};
 }
 
 // Whether the page draws its event markers.
@@ -523,7 +530,7 @@ std::optional<RowControl> settings_row_control(SettingRow row, const SettingsVie
         case SettingRow::GpsOffsetY:
             return geometry_control(view, row, window, app);
         case SettingRow::ScriptSettings:
-            return script_settings_control(app);
+            return script_settings_control(window, app);
         case SettingRow::AssistantClaude:
             return RowControl{assistant_setup_row_control(AssistantFamily::claude, app),
                               std::nullopt};
@@ -533,7 +540,7 @@ std::optional<RowControl> settings_row_control(SettingRow row, const SettingsVie
         case SettingRow::PageSectors:
             return sectors_control(*shown_telemetry_page(*view, window, app), window, app);
         case SettingRow::PageScriptOverrides:
-            return overrides_control(*shown_telemetry_page(*view, window, app), app);
+            return overrides_control(*shown_telemetry_page(*view, window, app), window, app);
         case SettingRow::PageShowEvents:
             return show_events_control(*shown_telemetry_page(*view, window, app), window, app);
         case SettingRow::PageEventFilters:

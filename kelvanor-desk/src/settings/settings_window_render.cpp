@@ -4,6 +4,7 @@
 
 #include "settings/settings_window_render.hpp"
 
+#include "kelvanor-desk/components/settings_rows/space_activation.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -388,8 +389,35 @@ std::vector<kui::AnyElement> result_sections(const SettingsViewRef& view, kui::W
 
 // ---- the sidebar ----
 
+// What a navigation row stands for: a section of the window, and for a workspace page's row the
+// page, which the row shows while it exists (its section otherwise).
+struct NavigationRow {
+    std::weak_ptr<SettingsView> view;
+    std::optional<kui::EntityId> target;
+    SettingsPage section;
+};
+
+void activate_navigation_row(const NavigationRow& row, kui::Window& window, kui::App& app) {
+    const auto view = row.view.lock();
+    if (!view)
+        return;
+    const auto pages =
+        row.target ? settings_workspace_pages(window, app) : std::vector<WorkspacePageItem>{};
+    const bool target_alive = std::ranges::any_of(
+        pages, [&](const WorkspacePageItem& page) { return page.entity == row.target; });
+    if (target_alive)
+        show_settings_workspace_page(*view, *row.target, window, app);
+    else
+        set_settings_page(*view, row.section, window, app);
+}
+
+// The row answers a click, and the space key once focused; a press gives it the focus. The
+// focus sits on an outer box so that the click alone (not enter) activates the row.
 kui::AnyElement page_item(std::string id, std::string_view icon, std::string title, bool selected,
-                          kui::ClickHandler on_click) {
+                          NavigationRow row, kui::Window& window) {
+    const kui::FocusHandle& focus =
+        window.element_state<kui::FocusHandle>(kui::ElementId(kui::SharedString(id + "-focus")),
+                                               [] { return kui::FocusHandle().tab_stop(true); });
     auto item = kui::div();
     item.id(kui::ElementId(kui::SharedString(std::move(id))))
         .flex()
@@ -400,7 +428,9 @@ kui::AnyElement page_item(std::string id, std::string_view icon, std::string tit
         .py(kui::rems(0.25F))
         .rounded(kui::rems(0.25F))
         .cursor_pointer()
-        .on_click(std::move(on_click))
+        .on_click([row](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+            activate_navigation_row(row, w, a);
+        })
         .child(kit::Icon(kui::SharedString(std::string(icon))))
         .child(kui::text(kui::SharedString(std::move(title))));
     if (selected) {
@@ -411,7 +441,13 @@ kui::AnyElement page_item(std::string id, std::string_view icon, std::string tit
             return s;
         });
     }
-    return kui::into_any(std::move(item));
+    auto keys = kui::div();
+    keys.track_focus(focus)
+        .on_mouse_down(kui::MouseButton::left, focus_on_press(focus))
+        .on_key_down(space_activates(
+            [row](kui::Window& w, kui::App& a) { activate_navigation_row(row, w, a); }))
+        .child(std::move(item));
+    return kui::into_any(std::move(keys));
 }
 
 kui::AnyElement sidebar(const SettingsViewRef& view, bool searching, kui::Window& window,
@@ -427,9 +463,7 @@ kui::AnyElement sidebar(const SettingsViewRef& view, bool searching, kui::Window
                 page_item("settings-page-" + std::string(settings_page_variant_name(page)),
                           settings_page_icon(page), std::string(settings_page_title(page)),
                           !searching && view->page == page,
-                          [view, page](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                              set_settings_page(*view, page, w, a);
-                          }));
+                          {.view = view, .target = std::nullopt, .section = page}, window));
         }
         if (group == "Pages") {
             for (const WorkspacePageItem& page : settings_workspace_pages(window, app)) {
@@ -438,10 +472,8 @@ kui::AnyElement sidebar(const SettingsViewRef& view, bool searching, kui::Window
                 items.push_back(page_item(
                     "settings-page-of-" + std::to_string(page.entity),
                     settings_page_icon(SettingsPage::Page), page_title_or_default(page.name),
-                    selected,
-                    [view, id = page.entity](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                        show_settings_workspace_page(*view, id, w, a);
-                    }));
+                    selected, {.view = view, .target = page.entity, .section = SettingsPage::Page},
+                    window));
             }
         }
         if (items.empty())

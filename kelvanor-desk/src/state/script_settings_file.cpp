@@ -4,8 +4,10 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "kelvanor-desk/util/write_file_atomically.hpp"
+#include "telemetry-lib/scripting/channels/script_input_resolution.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "ui-framework/app.hpp"
 
@@ -93,6 +95,42 @@ std::optional<std::string_view> unit_symbol(CanonicalUnit kind, std::uint8_t sub
 std::optional<ConcreteUnit> parse_setting_unit(std::string_view text) {
     const ConcreteUnit parsed = ConcreteUnit::parse(text);
     return listed_unit(parsed.kind(), parsed.sub_unit());
+}
+
+std::span<const ConcreteUnit> script_unit_catalogue() {
+    static const std::vector<ConcreteUnit> catalogue = [] {
+        std::vector<ConcreteUnit> units;
+        for (const ConcreteUnit unit : telemetry::all_concrete_units()) {
+            const std::string_view symbol = unit.symbol();
+            if (symbol.empty() || !telemetry::scripting::check_setting_unit(symbol))
+                continue;
+            // A symbol two units share reads back as only one of them.
+            const ConcreteUnit read = ConcreteUnit::parse(symbol);
+            if (read.kind() == unit.kind() && read.sub_unit() == unit.sub_unit())
+                units.push_back(unit);
+        }
+        return units;
+    }();
+    return catalogue;
+}
+
+std::optional<std::string> script_unit_text(ConcreteUnit unit) {
+    for (const ConcreteUnit listed : script_unit_catalogue())
+        if (listed.kind() == unit.kind() &&
+            (kind_alone_selects(unit.kind()) || unit.kind() == CanonicalUnit::Percentage ||
+             listed.sub_unit() == unit.sub_unit()))
+            return std::string(listed.symbol());
+    return std::nullopt;
+}
+
+std::optional<ConcreteUnit> script_unit_from_text(std::string_view text) {
+    if (!telemetry::scripting::check_setting_unit(text))
+        return std::nullopt;
+    const ConcreteUnit parsed = ConcreteUnit::parse(text);
+    for (const ConcreteUnit listed : script_unit_catalogue())
+        if (listed.kind() == parsed.kind() && listed.sub_unit() == parsed.sub_unit())
+            return listed;
+    return std::nullopt;
 }
 
 }  // namespace kelvanor::desk

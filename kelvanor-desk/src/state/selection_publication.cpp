@@ -9,6 +9,7 @@
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/comparison_axis_command.hpp"
 #include "kelvanor-desk/state/publication_requests.hpp"
+#include "kelvanor-desk/state/sector_source_entries.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 
 namespace kelvanor::desk {
@@ -110,14 +111,19 @@ Json write_public_identity(const PublicIdentity& identity) {
     out["kind"] = identity.optimal ? "optimal_lap" : "recorded_or_live_lap";
     out["identity_status"] = identity.id ? "available" : "unavailable";
     if (identity.optimal && identity.id) {
-        Json sectors = Json::array();
-        for (const auto& sector : identity.sector_sources)
-            sectors.push_back(Json{{"index", sector.index},
-                                   {"source_outing", sector.source_outing.to_string()},
-                                   {"source_lap", sector.source_lap.to_string()}});
-        out["sector_sources"] = std::move(sectors);
+        out["sector_sources"] = sector_sources_json(identity);
     }
     return out;
+}
+
+Json sector_sources_json(const PublicIdentity& identity) {
+    std::vector<SectorSourcePair> pairs;
+    pairs.reserve(identity.sector_sources.size());
+    for (const auto& sector : identity.sector_sources)
+        pairs.emplace_back(sector.source_outing, sector.source_lap);
+    Json sectors = Json::array();
+    sector_source_entries(std::move(pairs), 0, sectors);
+    return sectors;
 }
 
 namespace {

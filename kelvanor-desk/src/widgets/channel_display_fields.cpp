@@ -107,7 +107,8 @@ std::optional<kui::Div> channel_arguments_field(const PersistedTelemetryPlotChan
                                                 kui::Window& window, kui::App& app) {
     if (!channel.channel)
         return std::nullopt;
-    const std::vector<std::string> inputs = script_channel_inputs(*channel.channel);
+    const std::vector<std::string> inputs =
+        script_channel_inputs(*channel.channel, prefix + "-args", window, app);
     if (inputs.empty())
         return std::nullopt;
     const auto* scripted = channel.channel->math()->scripted_channel();

@@ -80,6 +80,14 @@ struct AxisPanelWindow {
         std::ranges::sort(found, {}, [](const kui::Bounds& b) { return b.top(); });
         return found;
     }
+    // Opens the picker'th colour picker from the top and picks the tile labelled `tile`; the
+    // popover closes after the pick.
+    void pick_color(std::size_t picker, std::string_view tile) {
+        click(buttons("Choose color").at(picker));
+        ASSERT_EQ(buttons(tile).size(), 1u) << "one popover open";
+        click(buttons(tile).at(0));
+        EXPECT_TRUE(buttons(tile).empty()) << "closed after the pick";
+    }
     void click(kui::Bounds bounds) {
         const kui::Point centre{bounds.left() + bounds.size.width / 2,
                                 bounds.top() + bounds.size.height / 2};
@@ -225,9 +233,10 @@ TEST(ReferenceLineRows, AddLineStopsAtSixteenLines) {
 
 TEST(AxisSettingsSection, TheColourSwatchesSetTheAxisColourIndex) {
     AxisPanelWindow w;
-    w.click(w.buttons("Color 4").at(0));
+    EXPECT_TRUE(w.buttons("Color 4").empty()) << "the palette waits behind its button";
+    w.pick_color(0, "Color 4");
     EXPECT_EQ(w.settings().color_index, 3U);
-    w.click(w.buttons("Color 1").at(0));
+    w.pick_color(0, "Color 1");
     EXPECT_EQ(w.settings().color_index, 0U) << "the default grid colour";
 }
 
@@ -243,7 +252,7 @@ TEST(AxisSettingsSection, AColourPastThePaletteStaysUntilASwatchReplacesIt) {
     w.type(0, {"x"});
     EXPECT_EQ(w.settings().name, "Speed");
     EXPECT_EQ(w.axis.read(w.app).to_persisted().color_index, 12U) << "written back unchanged";
-    w.click(w.buttons("Color 3").at(0));
+    w.pick_color(0, "Color 3");
     EXPECT_EQ(w.settings().color_index, 2U);
     w.type(0, {"y"});
     EXPECT_EQ(w.settings().name, "Speedxy") << "both keys count once the colour is mended";
@@ -308,10 +317,10 @@ TEST(ReferenceLineRows, ALineEnteredInKilometresPerHourReadsInMilesPerHour) {
 
 TEST(ReferenceLineRows, TheColourPositionsNameNoColourThenTheLapColours) {
     AxisPanelWindow w(std::nullopt, axis_with_lines({line_in(1.0, "")}));
-    // The axis's own swatches come first, then the line's.
-    w.click(w.buttons("Color 3").at(1));
+    // The axis's own picker comes first, then the line's.
+    w.pick_color(1, "Color 3");
     EXPECT_EQ(w.settings().reference_lines[0].color_index, 2U - 1U);
-    w.click(w.buttons("Color 1").at(1));
+    w.pick_color(1, "Color 1");
     EXPECT_FALSE(w.settings().reference_lines[0].color_index);
     EXPECT_EQ(w.settings().color_index, 0U) << "the axis's own colour is untouched";
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk/components/lap_markers/lap_markers.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/lap_details_preferences.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
@@ -99,6 +100,27 @@ TEST(LapDetailsTable, ListsEveryLapWithItsTimeAndSectorsAndColoursTheBest) {
     EXPECT_EQ(std::count(colours.begin(), colours.end(), global_best), 2);
     EXPECT_EQ(std::count(colours.begin(), colours.end(), optimal) + 2,
               static_cast<std::ptrdiff_t>(colours.size()));
+}
+
+TEST(LapDetailsTable, AnInOrOutLapsLabelTellsItIsAPartialLap) {
+    DetailsFixture f;
+    std::optional<kui::Point> label;
+    f.w.test_app.draw(f.w.handle);
+    // The in- and out-laps are labelled with a dash; the last one drawn is in the details.
+    for (const kui::TextPrimitive* text : f.w.window.scene().all<kui::TextPrimitive>())
+        if (text->line.text() == "\u2013")
+            label = kui::Point{text->origin.x + 2, text->origin.y + text->line_height / 2};
+    ASSERT_TRUE(label);
+    const auto shown = [&] {
+        const auto texts = f.w.texts();
+        return std::ranges::count(texts, std::string(partial_lap_text)) > 0;
+    };
+    EXPECT_FALSE(shown());
+    f.w.test_app.simulate_mouse_move(f.w.handle, *label);
+    f.w.test_app.advance_clock(std::chrono::seconds(2));
+    f.w.test_app.run_until_parked();
+    f.w.test_app.draw(f.w.handle);
+    EXPECT_TRUE(shown());
 }
 
 TEST(LapDetailsTable, SortHeadersChangeTheSavedSortAndRowsFollowIt) {

@@ -12,6 +12,7 @@
 #include "files_panel/service_thread.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
+#include "kelvanor-desk/files_panel/track_command_features.hpp"
 #include "kelvanor-desk/files_panel/track_command_stage.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/lap_data/change_origin.hpp"
@@ -82,6 +83,34 @@ Json set_active_arguments(Json track, std::uint64_t revision = 0, std::uint64_t 
 }
 
 const std::string hex64 = std::string(64, 'A');
+
+TEST(TrackCommands, TheTracksFeatureOffersItsMutationFirstThenItsTwoReads) {
+    const DeskTracksFeature feature(std::make_shared<std::atomic<std::uint64_t>>(0), nullptr);
+    const application::FeatureDescriptor descriptor = feature.descriptor();
+    EXPECT_EQ(descriptor.id, "tracks");
+    EXPECT_EQ(descriptor.description, "Published active track definition and exact geometry");
+    struct Expected {
+        const char* name;
+        application::ExecutionClass execution;
+        bool undoable;
+        bool read_only;
+    };
+    const Expected expected[] = {
+        {"set_active", application::ExecutionClass::bounded_ui_commit, true, false},
+        {"inspect", application::ExecutionClass::published_read, false, true},
+        {"query_geometry", application::ExecutionClass::published_read, false, true},
+    };
+    ASSERT_EQ(descriptor.operations.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const auto& operation = descriptor.operations[i];
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(operation.name, expected[i].name);
+        EXPECT_EQ(operation.execution, expected[i].execution);
+        EXPECT_EQ(operation.undoable, expected[i].undoable);
+        EXPECT_EQ(operation.read_only, expected[i].read_only);
+        EXPECT_FALSE(operation.requires_confirmation);
+    }
+}
 
 TEST(TrackCommands, SetActiveRefusesBeforeAnythingIsOpened) {
     kui::TestApp test_app;

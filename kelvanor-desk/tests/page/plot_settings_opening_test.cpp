@@ -108,6 +108,7 @@ TEST(PlotSettingsOpening, DoneWritesTheWorkingCopysColourAndReferenceLineToThePa
     EXPECT_FALSE(w.texts("Channels").empty());
     EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "plot_settings_panel.png"));
 
+    w.press("Choose color");  // the axis colour, the first picker
     w.press("Color 5");
     w.press("Add line");
     EXPECT_EQ(w.saved_speed_plot().axes[0].color_index, before.axes[0].color_index)
@@ -137,6 +138,7 @@ TEST(PlotSettingsOpening, CancelLeavesThePlotAsItWasAndASecondPanelWaits) {
     const saved::PersistedTelemetryPlot before = w.saved_speed_plot();
     w.open_speed_settings();
     ASSERT_TRUE(w.settings_open());
+    w.press("Choose color");  // the axis colour, the first picker
     w.press("Color 7");
     const auto brake = *w.page->read(w.app).rows.at(2).plot.view.downcast<TelemetryPlot>();
     brake.read(w.app).row_actions().open_settings(w.window(), w.app);
@@ -176,6 +178,7 @@ TEST(PlotSettingsOpening, ALineKeepsItsUnitWhenTheTraceShowsAnother) {
 TEST(PlotSettingsOpening, DismissingTheSheetKeepsTheEditsAsDoneDoes) {
     SettingsWindow w;
     w.open_speed_settings();
+    w.press("Choose color");  // the axis colour, the first picker
     w.press("Color 6");
     w.test_app.simulate_keystroke(w.handle, "escape");
     w.settle();

@@ -6,6 +6,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
+#include "kelvanor-desk/state/script_settings_store.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "settings/settings_window_fixture.hpp"
 #include "support/screenshot.hpp"
@@ -51,6 +52,61 @@ TEST(SettingsWindow, ShowsThePagesOfEachGroupAndThePageRowsBySection) {
     for (const char* text :
          {"Setup", "Claude Code and Claude Desktop", "Codex and ChatGPT Desktop", "Install"})
         EXPECT_TRUE(f.shown(text)) << text;
+}
+
+TEST(SettingsWindow, ASectionRowTakesTheFocusOnAClickAndAnswersTheSpaceKeyAsAClick) {
+    SettingsWindowFixture f;
+    const SettingsViewRef view = f.open();
+    ASSERT_TRUE(f.click_text("Units"));
+    ASSERT_EQ(view->page, SettingsPage::Units);
+    struct Case {
+        const char* key;
+        SettingsPage shown;
+    };
+    const Case cases[] = {
+        {"space", SettingsPage::Units},
+        {"shift-space", SettingsPage::Units},
+        // Enter is the dialog's confirmation, not the row's.
+        {"enter", SettingsPage::General},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        set_settings_page(*view, SettingsPage::General, f.window(), f.app);
+        f.settle();
+        f.key(c.key);
+        EXPECT_EQ(view->page, c.shown);
+    }
+}
+
+TEST(SettingsWindow, TheGlobalScriptSettingsAreAddedAndRemovedInTheirEditor) {
+    SettingsWindowFixture f;
+    f.open();
+    ASSERT_TRUE(f.click_text("Scripts"));
+    EXPECT_TRUE(f.shown("No settings yet."));
+    // The add line's name input: the leftmost text input of the lowest line of them.
+    std::optional<kui::Bounds> name;
+    for (const auto& node : f.window().access_nodes()) {
+        if (node.info.role != kui::AccessRole::text_input)
+            continue;
+        const bool lower = !name || node.bounds.top() > name->bottom();
+        const bool same_line_left = name && node.bounds.top() < name->bottom() &&
+                                    node.bounds.bottom() > name->top() &&
+                                    node.bounds.left() < name->left();
+        if (lower || same_line_left)
+            name = node.bounds;
+    }
+    ASSERT_TRUE(name);
+    const kui::Point at{name->left() + 4, name->top() + name->size.height / 2};
+    f.test_app.simulate_mouse_move(f.handle, at);
+    f.test_app.simulate_mouse_down(f.handle, at);
+    f.test_app.simulate_mouse_up(f.handle, at);
+    f.type("gain");
+    ASSERT_TRUE(f.click_text("Add setting"));
+    EXPECT_TRUE(script_settings_snapshot(f.app)->contains("gain"));
+    EXPECT_TRUE(f.shown("gain"));
+    ASSERT_TRUE(f.click_text("Remove"));
+    EXPECT_TRUE(script_settings_snapshot(f.app)->empty());
+    EXPECT_TRUE(f.shown("No settings yet."));
 }
 
 TEST(SettingsWindow, SearchListsMatchesMovesTheSelectionWithinThemAndOpensTheChosenOne) {
@@ -191,15 +247,16 @@ TEST(SettingsWindow, APagesOwnSettingsShowItsOverridesEventsAndDetectors) {
     ASSERT_TRUE(open);
     EXPECT_EQ(open->tab, SettingsTab::page);
     for (const char* text :
-         {"Script setting overrides", "brake_threshold = 0.25", "kerb_height = 12 mm", "Events",
-          "Lockup \u00b7 min 2.5 bar", "Event detectors", "Wheelspin"})
+         {"Script setting overrides", "brake_threshold", "kerb_height", "mm", "Not set globally",
+          "Add override", "Events", "Lockup \u00b7 min 2.5 bar", "Event detectors", "Wheelspin"})
         EXPECT_TRUE(f.shown(text)) << text;
+    EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_page_overrides.png"));
 
     // The first Remove belongs to the first override in name order.
     ASSERT_TRUE(f.click_text("Remove"));
     EXPECT_FALSE(page.read(f.app).settings->contains("brake_threshold"));
     EXPECT_TRUE(page.read(f.app).settings->contains("kerb_height"));
-    EXPECT_FALSE(f.shown("brake_threshold = 0.25"));
+    EXPECT_FALSE(f.shown("brake_threshold"));
 }
 
 TEST(ShortcutEditor, RecordsAKeystrokeRefusesOthersAndResetsToTheDefault) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,5 +41,13 @@ std::optional<std::string_view> unit_symbol(telemetry::CanonicalUnit kind, std::
 // The unit a setting's unit text names, as the unit parser reads it; none when no listed unit
 // matches.
 std::optional<telemetry::ConcreteUnit> parse_setting_unit(std::string_view text);
+
+// The units a setting may be given in the setting editors, in the unit list's order: every
+// listed unit whose symbol reads back as itself. Built once.
+std::span<const telemetry::ConcreteUnit> script_unit_catalogue();
+// The text a setting stores for a catalogue unit; none for a unit the catalogue lacks.
+std::optional<std::string> script_unit_text(telemetry::ConcreteUnit unit);
+// The catalogue unit a stored unit text names; none for a text that is no unit or not listed.
+std::optional<telemetry::ConcreteUnit> script_unit_from_text(std::string_view text);
 
 }  // namespace kelvanor::desk

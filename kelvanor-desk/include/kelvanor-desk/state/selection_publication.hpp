@@ -56,6 +56,8 @@ struct PublicIdentity {
 // {"id", "source", "kind", "identity_status"} and, for an optimal lap with an identity,
 // "sector_sources".
 application::Json write_public_identity(const PublicIdentity& identity);
+// The identity's "sector_sources" list.
+application::Json sector_sources_json(const PublicIdentity& identity);
 
 struct PublishedLap {
     PublicIdentity identity{};

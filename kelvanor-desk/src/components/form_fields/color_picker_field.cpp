@@ -1,22 +1,29 @@
 #include "kelvanor-desk/components/form_fields/color_picker_field.hpp"
 
+#include <memory>
 #include <string>
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
+#include "orsolt-ui/popover/popover.hpp"
 #include "ui-framework/accessibility.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
+namespace kit = orsolt::ui;
 namespace design = orsolt::ui::design;
 
 // The palettes hold a first colour and this many lap colours.
 constexpr std::size_t palette_lap_colors = 9;
-constexpr float swatch_rems = 18.F / 14;
-constexpr float swatch_gap_rems = 4.F / 14;
+constexpr float button_px = 20;
+constexpr float button_dot_px = 8;
+constexpr float tile_px = 20;
+constexpr float tile_dot_px = 12;
+constexpr float tile_gap_px = 4;
 
 std::vector<kui::Hsla> palette(kui::Hsla first) {
     std::vector<kui::Hsla> colors{first};
@@ -26,19 +33,60 @@ std::vector<kui::Hsla> palette(kui::Hsla first) {
     return colors;
 }
 
-kui::Div swatch(kui::Hsla color, bool chosen, const std::string& id, std::size_t position) {
-    auto box = kui::div()
-                   .id(kui::SharedString(id + "-" + std::to_string(position)))
-                   .role(kui::AccessRole::button)
-                   .aria_label(kui::SharedString("Color " + std::to_string(position + 1)))
-                   .size(kui::rems(swatch_rems))
-                   .rounded(kui::rems(swatch_rems / 4))
-                   .bg(color)
-                   .border(kui::px(2))
-                   .border_color(chosen ? design::design_color("foreground")
-                                        : design::design_color("border"));
-    return box;
-}
+// What the open popover's row shows and calls: the owner's palette and handler of the latest
+// frame, kept by the window under the picker's id.
+struct PaletteCell {
+    std::vector<kui::Hsla> colors;
+    ColorChoice on_choose;
+    std::optional<kui::Entity<kit::PopoverState>> popover;
+};
+
+struct PaletteRow {
+    std::shared_ptr<PaletteCell> cell;
+
+    kui::AnyElement render(kui::Window&, kui::Context<PaletteRow>&) const {
+        auto row = kui::div();
+        row.flex().flex_row().items_center().gap(kui::px(tile_gap_px)).p(kui::px(tile_gap_px));
+        for (std::size_t position = 0; position < cell->colors.size(); ++position)
+            row.child(tile(position));
+        return kui::into_any(std::move(row));
+    }
+
+    kui::Div tile(std::size_t position) const {
+        auto dot = kui::div();
+        dot.w(kui::px(tile_dot_px))
+            .h(kui::px(tile_dot_px))
+            .rounded(kui::px(9999))
+            .bg(cell->colors[position]);
+        auto box = kui::div();
+        box.id(kui::ElementId("color-picker", position))
+            .role(kui::AccessRole::button)
+            .aria_label(kui::SharedString("Color " + std::to_string(position + 1)))
+            .w(kui::px(tile_px))
+            .h(kui::px(tile_px))
+            .flex()
+            .items_center()
+            .justify_center()
+            .rounded(kui::px(4))
+            .cursor_pointer()
+            .hover([](kui::StyleRefinement s) {
+                s.background = design::design_color("hover");
+                return s;
+            })
+            .child(std::move(dot));
+        box.on_click([cell = cell, position](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+            if (!cell->on_choose)
+                return;
+            cell->on_choose(position, w, a);
+            if (cell->popover)
+                a.update(*cell->popover,
+                         [&](kit::PopoverState& popover, kui::Context<kit::PopoverState>& cx) {
+                             popover.dismiss(w, cx);
+                         });
+        });
+        return box;
+    }
+};
 
 }  // namespace
 
@@ -54,22 +102,60 @@ ColorChoices reference_line_color_choices(std::size_t selected, ColorChoice on_c
             .on_choose = std::move(on_choose)};
 }
 
-kui::AnyElement color_picker_field(ColorChoices choices, const std::string& id, bool interactive) {
-    auto field = kui::div();
-    field.id(kui::SharedString(id))
+kui::AnyElement ColorButton::render() const {
+    auto dot = kui::div();
+    dot.w(kui::px(button_dot_px))
+        .h(kui::px(button_dot_px))
+        .rounded(kui::px(9999))
+        .bg(color)
+        .border(kui::px(1))
+        .border_color(highlighted || open ? design::design_color("foreground")
+                                          : kui::Hsla{0, 0, 0, 0});
+    auto box = kui::div();
+    box.id("color-button")
+        .role(kui::AccessRole::button)
+        .aria_label("Choose color")
+        .w(kui::px(button_px))
+        .h(kui::px(button_px))
         .flex()
-        .flex_row()
         .items_center()
-        .gap(kui::rems(swatch_gap_rems));
-    for (std::size_t position = 0; position < choices.colors.size(); ++position) {
-        auto box = swatch(choices.colors[position], position == choices.selected, id, position);
-        if (interactive && choices.on_choose)
-            box.cursor_pointer().on_click(
-                [choose = choices.on_choose, position](const kui::ClickEvent&, kui::Window& w,
-                                                       kui::App& a) { choose(position, w, a); });
-        field.child(std::move(box));
-    }
-    return kui::into_any(std::move(field));
+        .justify_center()
+        .child(std::move(dot));
+    if (interactive)
+        box.cursor_pointer();
+    return kui::into_any(std::move(box));
+}
+
+kui::Hsla shown_color(const ColorChoices& choices) {
+    return choices.selected < choices.colors.size() ? choices.colors[choices.selected]
+                                                    : design::design_color("secondary");
+}
+
+kui::AnyElement color_picker_field(ColorChoices choices, const std::string& id, bool interactive,
+                                   kui::Window& window, kui::App& app, bool highlighted) {
+    const kui::Hsla color = shown_color(choices);
+    if (!interactive)
+        return ColorButton{.color = color, .highlighted = highlighted}.render();
+    const kui::SharedString popover_id(id);
+    auto& cell = window.element_state<std::shared_ptr<PaletteCell>>(
+        kui::ElementId(kui::SharedString(id + "-palette")),
+        [] { return std::make_shared<PaletteCell>(); });
+    cell->colors = std::move(choices.colors);
+    cell->on_choose = std::move(choices.on_choose);
+    cell->popover = kit::Popover::state(popover_id, window, app);
+    return kit::Popover(popover_id)
+        .trigger([color, highlighted](bool open) {
+            return ColorButton{
+                .color = color, .highlighted = highlighted, .interactive = true, .open = open}
+                .render();
+        })
+        .content([cell = cell](kui::Window&, kui::App& a) {
+            return kit::PopoverContent{
+                kui::to_any_view(a.new_entity<PaletteRow>(
+                    [&](kui::Context<PaletteRow>&) { return PaletteRow{cell}; })),
+                std::nullopt};
+        })
+        .render(window, app);
 }
 
 }  // namespace kelvanor::desk

@@ -7,10 +7,16 @@
 #include <vector>
 
 #include "telemetry-lib/scripting/channels/channel.hpp"
+#include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
 
 // In declaration order; none for a channel that no script computes.
 std::vector<std::string> script_channel_inputs(const telemetry::scripting::Channel& channel);
+// The same for the field `field_id`, which starts reading a declaration not read yet (the
+// field shows the declared inputs once it has been read).
+std::vector<std::string> script_channel_inputs(const telemetry::scripting::Channel& channel,
+                                               const std::string& field_id, kui::Window& window,
+                                               kui::App& app);
 
 }  // namespace kelvanor::desk

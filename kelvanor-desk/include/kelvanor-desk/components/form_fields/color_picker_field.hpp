@@ -1,9 +1,11 @@
 #pragma once
-// A settings field that picks one colour out of a short palette: one swatch per colour, the
-// chosen one outlined. A choice is a position in the palette, handed to the owner's handler;
-// the owner decides what the position means. A selected position outside the palette (a value
-// from a saved file the palette cannot show) outlines no swatch and is kept until the user
-// chooses another.
+// The simple colour picker: the current colour as a small round swatch (the colour button) that
+// opens a popover with one tile per palette colour; picking a tile hands its position to the
+// owner's handler and closes the popover. The picker has no palette of its own: the owner passes
+// its palette and its current choice every frame, and decides what a position means. A current
+// position outside the palette (a value from a saved file the palette cannot show) shows the
+// theme's "secondary" colour and is kept until the user picks another. Where the colour only has
+// to be shown, the button is drawn alone.
 
 #include <cstddef>
 #include <functional>
@@ -31,8 +33,23 @@ ColorChoices axis_color_choices(std::size_t selected, ColorChoice on_choose);
 // nine lap colours; the selected position is the line's colour index + 1, or 0 without one.
 ColorChoices reference_line_color_choices(std::size_t selected, ColorChoice on_choose);
 
-// The field is the element `id`; swatch k is "{id}-{k}", heard as "Color {k + 1}". A field that
-// is not interactive shows the palette and takes no choice.
-kui::AnyElement color_picker_field(ColorChoices choices, const std::string& id, bool interactive);
+// The swatch that shows a colour: a 20 px box holding an 8 px dot, ringed in the "foreground"
+// colour when highlighted or while its picker is open. Heard as "Choose color".
+struct ColorButton {
+    kui::Hsla color;
+    bool highlighted = false;
+    bool interactive = false;
+    bool open = false;
+
+    kui::AnyElement render() const;
+};
+
+// The colour the picker's button shows: the selected palette colour, else "secondary".
+kui::Hsla shown_color(const ColorChoices& choices);
+
+// The picker under the element id `id`; palette tile k is heard as "Color {k + 1}". A picker
+// that is not interactive is its button alone and takes no choice.
+kui::AnyElement color_picker_field(ColorChoices choices, const std::string& id, bool interactive,
+                                   kui::Window& window, kui::App& app, bool highlighted = false);
 
 }  // namespace kelvanor::desk
