@@ -362,23 +362,35 @@ bool TableView::update_script_cells(kui::App& app) {
                                 .samples = series->appended()};
                 lap.samples = samples_of(key, cell.column, *series);
             }
-            const ScriptAggregateLookup lookup{.script = cell.script,
-                                               .lap_first = static_cast<std::uint32_t>(key),
-                                               .lap_second = static_cast<std::uint32_t>(key >> 32),
-                                               .channel_slot = cell.column,
-                                               .window = std::nullopt,
-                                               .series = std::move(lap)};
-            ShownScriptCell shown =
-                shown_script_cell(script_aggregate_value(lookup, self_, app), column.channel);
-            TableRow& row = entry.lap;
-            if (cell.cell >= row.cell_texts.size() || row.cell_texts[cell.cell] == shown.text)
-                continue;
-            row.cell_texts[cell.cell] = std::move(shown.text);
-            row.cell_values[cell.cell] = shown.value;
-            changed = true;
+            ScriptAggregateLookup lookup{.script = cell.script,
+                                         .lap_first = static_cast<std::uint32_t>(key),
+                                         .lap_second = static_cast<std::uint32_t>(key >> 32),
+                                         .channel_slot = cell.column,
+                                         .window = std::nullopt,
+                                         .series = std::move(lap)};
+            changed |= show_script_cell(entry.lap, cell, lookup, column.channel, app);
+            // A sector's cell runs the script on the samples inside the sector's span.
+            for (TableRow& sector : entry.sectors) {
+                if (!sector.lap_time_span)
+                    continue;
+                lookup.window = sector.lap_time_span;
+                changed |= show_script_cell(sector, cell, lookup, column.channel, app);
+            }
         }
     }
     return changed;
+}
+
+bool TableView::show_script_cell(TableRow& row, const TableScriptCell& cell,
+                                 const ScriptAggregateLookup& lookup,
+                                 const std::optional<telemetry::scripting::Channel>& channel,
+                                 kui::App& app) {
+    ShownScriptCell shown = shown_script_cell(script_aggregate_value(lookup, self_, app), channel);
+    if (cell.cell >= row.cell_texts.size() || row.cell_texts[cell.cell] == shown.text)
+        return false;
+    row.cell_texts[cell.cell] = std::move(shown.text);
+    row.cell_values[cell.cell] = shown.value;
+    return true;
 }
 
 std::optional<telemetry::CanonicalUnit> TableView::metric_quantity(std::size_t c) const {

@@ -199,14 +199,18 @@ TEST_F(TableOnRealLaps, AScriptCellRunsOnTheLapsSamplesAndShowsItsValueBesideThe
         edited.metrics[0].aggregations.push_back(peak_script());
         ASSERT_TRUE(t.apply_edit(edited, cx.app()));
     });
+    // Each lap row and the row of each lap's one sector, which spans the whole lap.
     const auto script_texts = [&] {
         std::vector<std::string> texts;
-        for (const auto& [key, entry] : prepared()->entries)
+        for (const auto& [key, entry] : prepared()->entries) {
             texts.push_back(entry.lap.cell_texts.at(3));
+            for (const TableRow& sector : entry.sectors)
+                texts.push_back(sector.cell_texts.at(3));
+        }
         return texts;
     };
     test_app.draw(handle);
-    EXPECT_EQ(script_texts(), (std::vector<std::string>(2, "\u2026"))) << "running";
+    EXPECT_EQ(script_texts(), (std::vector<std::string>(4, "\u2026"))) << "running";
     for (int i = 0; i < 400 && std::ranges::count(script_texts(), "\u2026") > 0; ++i) {
         test_app.run_until_parked();
         test_app.draw(handle);
@@ -216,6 +220,12 @@ TEST_F(TableOnRealLaps, AScriptCellRunsOnTheLapsSamplesAndShowsItsValueBesideThe
         EXPECT_NEAR(*entry.lap.cell_values[3], *entry.lap.cell_values[2], 1e-9)
             << "the script's peak is the built-in max";
         EXPECT_EQ(entry.lap.cell_texts[3], entry.lap.cell_texts[2]);
+        ASSERT_EQ(entry.sectors.size(), 1U);
+        const TableRow& sector = entry.sectors[0];
+        ASSERT_TRUE(sector.lap_time_span);
+        ASSERT_TRUE(sector.cell_values.at(3)) << sector.cell_texts.at(3);
+        EXPECT_NEAR(*sector.cell_values[3], *sector.cell_values[2], 1e-9)
+            << "the sector's script ran on the sector's samples";
     }
 }
 

@@ -108,8 +108,14 @@ class TableView {
     bool prepared_fresh(const std::vector<TableLapGroup>& groups, float rem_size) const;
     void update_current_values(const kui::App& app);
     void measure(kui::Window& window, kui::App& app);
-    // Asks the script cells of every lap row of the cache; true when a cell's text changed.
+    // Asks the cache for the script cells of every lap and sector row; true when a cell's text
+    // changed.
     bool update_script_cells(kui::App& app);
+    // Writes the cache's answer for one script cell of a row; true when its text changed.
+    bool show_script_cell(TableRow& row, const TableScriptCell& cell,
+                          const ScriptAggregateLookup& lookup,
+                          const std::optional<telemetry::scripting::Channel>& channel,
+                          kui::App& app);
     std::shared_ptr<const std::vector<telemetry::TimedSample>> samples_of(
         std::uint64_t lap_key, std::size_t column, const traces::LapSeries& series);
 
