@@ -38,10 +38,14 @@ std::expected<void, ApplicationError> check_column(const wr::TableColumn& column
 
 // A column's settings as the table's own aggregations: one it holds already, a built-in, or
 // nothing when a script reference names no script the column holds.
+using ColumnBindings = std::vector<std::optional<ss::SavedAggregation>>;
+
 std::expected<std::vector<ss::SavedAggregation>, ApplicationError> resolve_column(
-    const wr::TableColumn& column, const wr::PersistedTableMetric& metric) {
+    const wr::TableColumn& column, const wr::PersistedTableMetric& metric,
+    const ColumnBindings* bindings) {
     std::vector<ss::SavedAggregation> resolved;
-    for (const auto& setting : column.aggregations) {
+    for (std::size_t j = 0; j < column.aggregations.size(); ++j) {
+        const auto& setting = column.aggregations[j];
         const auto held = std::find_if(metric.aggregations.begin(), metric.aggregations.end(),
                                        [&](const auto& saved) {
                                            return widget_construction::same_aggregation(
@@ -51,6 +55,8 @@ std::expected<std::vector<ss::SavedAggregation>, ApplicationError> resolve_colum
             resolved.push_back(*held);
         } else if (const auto* kind = std::get_if<wr::AggregationKind>(&setting.value)) {
             resolved.push_back({*kind});
+        } else if (bindings && j < bindings->size() && (*bindings)[j]) {
+            resolved.push_back(*(*bindings)[j]);
         } else {
             return invalid(
                 fmt::format("Aggregation script '{}' is not resolved against the script library.",
@@ -141,8 +147,33 @@ TableConfiguration table_configuration_of(const PersistedTableWidget& saved) {
     return configuration;
 }
 
+std::expected<TableScriptBindings, ApplicationError> validate_table_aggregation_scripts(
+    const TableConfiguration& configuration, const TableConfiguration* previous,
+    const LibraryScripts& library) {
+    TableScriptBindings bindings(configuration.columns.size());
+    for (std::size_t i = 0; i < configuration.columns.size(); ++i) {
+        const auto* held =
+            previous && i < previous->columns.size() ? &previous->columns[i].aggregations : nullptr;
+        for (const auto& setting : configuration.columns[i].aggregations) {
+            auto& bound = bindings[i].emplace_back();
+            if (std::holds_alternative<wr::AggregationKind>(setting.value))
+                continue;
+            if (held && std::any_of(held->begin(), held->end(), [&](const auto& before) {
+                    return widget_construction::same_aggregation(setting, before);
+                }))
+                continue;
+            auto saved = widget_construction::saved_aggregation(setting, library);
+            if (!saved)
+                return std::unexpected(std::move(saved.error()));
+            bound = std::move(*saved);
+        }
+    }
+    return bindings;
+}
+
 std::expected<bool, ApplicationError> apply_table_configuration(
-    PersistedTableWidget& saved, const TableConfiguration& configuration) {
+    PersistedTableWidget& saved, const TableConfiguration& configuration,
+    const TableScriptBindings& bindings) {
     if (auto valid = validate_table_configuration(configuration); !valid)
         return std::unexpected(valid.error());
     if (configuration.scope != saved.scope)
@@ -155,7 +186,8 @@ std::expected<bool, ApplicationError> apply_table_configuration(
         return invalid(sort_missing);
     std::vector<std::vector<ss::SavedAggregation>> columns;
     for (std::size_t i = 0; i < saved.metrics.size(); ++i) {
-        auto resolved = resolve_column(configuration.columns[i], saved.metrics[i]);
+        const ColumnBindings* bound = i < bindings.size() ? &bindings[i] : nullptr;
+        auto resolved = resolve_column(configuration.columns[i], saved.metrics[i], bound);
         if (!resolved)
             return std::unexpected(resolved.error());
         columns.push_back(std::move(*resolved));

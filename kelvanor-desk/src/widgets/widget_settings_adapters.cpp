@@ -39,8 +39,8 @@ std::expected<Json, ApplicationError> with_stint_settings(const Json& saved, con
     return changed;
 }
 
-std::expected<Json, ApplicationError> with_table_configuration(const Json& saved,
-                                                               const Json& json) {
+std::expected<Json, ApplicationError> with_table_configuration(const Json& saved, const Json& json,
+                                                               const LibraryScripts& library) {
     auto configuration = read_as<wr::TableConfiguration>(json);
     auto table = read_as<wr::PersistedTableWidget>(saved);
     if (!configuration)
@@ -49,9 +49,14 @@ std::expected<Json, ApplicationError> with_table_configuration(const Json& saved
     if (!table || metrics == saved.end() || !metrics->is_array() ||
         metrics->size() != configuration->columns.size())
         return std::unexpected(ApplicationError::make(ErrorCode::conflict, columns_changed));
+    // Only the scripts the table does not hold yet are looked up in the library.
+    const TableConfiguration previous = table_configuration_of(*table);
+    auto bindings = validate_table_aggregation_scripts(*configuration, &previous, library);
+    if (!bindings)
+        return std::unexpected(std::move(bindings.error()));
     // A saved table has no traces to rebuild: its scope changes with the rest.
     table->scope = configuration->scope;
-    if (auto applied = apply_table_configuration(*table, *configuration); !applied)
+    if (auto applied = apply_table_configuration(*table, *configuration, *bindings); !applied)
         return std::unexpected(applied.error());
     return application::write_value<Record<wr::PersistedTableWidget>>(*table);
 }
@@ -78,11 +83,12 @@ std::optional<Json> adapted_settings(std::string_view feature, const Json& saved
 
 std::expected<Json, ApplicationError> with_adapted_settings(std::string_view feature,
                                                             const Json& saved_widget,
-                                                            const Json& settings) {
+                                                            const Json& settings,
+                                                            const LibraryScripts& library) {
     if (feature == stint_feature)
         return with_stint_settings(saved_widget, settings);
     if (feature == table_feature)
-        return with_table_configuration(saved_widget, settings);
+        return with_table_configuration(saved_widget, settings, library);
     return std::unexpected(
         ApplicationError::make(ErrorCode::invalid_arguments, "No settings adapter."));
 }
