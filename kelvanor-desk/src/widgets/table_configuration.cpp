@@ -38,11 +38,9 @@ std::expected<void, ApplicationError> check_column(const wr::TableColumn& column
 
 // A column's settings as the table's own aggregations: one it holds already, a built-in, or
 // nothing when a script reference names no script the column holds.
-using ColumnBindings = std::vector<std::optional<ss::SavedAggregation>>;
-
 std::expected<std::vector<ss::SavedAggregation>, ApplicationError> resolve_column(
     const wr::TableColumn& column, const wr::PersistedTableMetric& metric,
-    const ColumnBindings* bindings) {
+    const TableScriptBindings& bindings, std::size_t index) {
     std::vector<ss::SavedAggregation> resolved;
     for (std::size_t j = 0; j < column.aggregations.size(); ++j) {
         const auto& setting = column.aggregations[j];
@@ -55,8 +53,8 @@ std::expected<std::vector<ss::SavedAggregation>, ApplicationError> resolve_colum
             resolved.push_back(*held);
         } else if (const auto* kind = std::get_if<wr::AggregationKind>(&setting.value)) {
             resolved.push_back({*kind});
-        } else if (bindings && j < bindings->size() && (*bindings)[j]) {
-            resolved.push_back(*(*bindings)[j]);
+        } else if (const auto* bound = binding_at(bindings, index, j)) {
+            resolved.push_back(*bound);
         } else {
             return invalid(
                 fmt::format("Aggregation script '{}' is not resolved against the script library.",
@@ -147,28 +145,24 @@ TableConfiguration table_configuration_of(const PersistedTableWidget& saved) {
     return configuration;
 }
 
+namespace {
+
+AggregationSettingGroups column_settings(const TableConfiguration& configuration) {
+    AggregationSettingGroups groups;
+    for (const auto& column : configuration.columns)
+        groups.push_back(column.aggregations);
+    return groups;
+}
+
+}  // namespace
+
 std::expected<TableScriptBindings, ApplicationError> validate_table_aggregation_scripts(
     const TableConfiguration& configuration, const TableConfiguration* previous,
     const LibraryScripts& library) {
-    TableScriptBindings bindings(configuration.columns.size());
-    for (std::size_t i = 0; i < configuration.columns.size(); ++i) {
-        const auto* held =
-            previous && i < previous->columns.size() ? &previous->columns[i].aggregations : nullptr;
-        for (const auto& setting : configuration.columns[i].aggregations) {
-            auto& bound = bindings[i].emplace_back();
-            if (std::holds_alternative<wr::AggregationKind>(setting.value))
-                continue;
-            if (held && std::any_of(held->begin(), held->end(), [&](const auto& before) {
-                    return widget_construction::same_aggregation(setting, before);
-                }))
-                continue;
-            auto saved = widget_construction::saved_aggregation(setting, library);
-            if (!saved)
-                return std::unexpected(std::move(saved.error()));
-            bound = std::move(*saved);
-        }
-    }
-    return bindings;
+    const AggregationSettingGroups before =
+        previous ? column_settings(*previous) : AggregationSettingGroups{};
+    return bind_new_aggregation_scripts(column_settings(configuration),
+                                        previous ? &before : nullptr, library);
 }
 
 std::expected<bool, ApplicationError> apply_table_configuration(
@@ -186,8 +180,7 @@ std::expected<bool, ApplicationError> apply_table_configuration(
         return invalid(sort_missing);
     std::vector<std::vector<ss::SavedAggregation>> columns;
     for (std::size_t i = 0; i < saved.metrics.size(); ++i) {
-        const ColumnBindings* bound = i < bindings.size() ? &bindings[i] : nullptr;
-        auto resolved = resolve_column(configuration.columns[i], saved.metrics[i], bound);
+        auto resolved = resolve_column(configuration.columns[i], saved.metrics[i], bindings, i);
         if (!resolved)
             return std::unexpected(resolved.error());
         columns.push_back(std::move(*resolved));

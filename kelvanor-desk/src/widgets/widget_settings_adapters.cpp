@@ -26,15 +26,25 @@ std::expected<R, ApplicationError> read_as(const Json& json) {
     return std::move(*read);
 }
 
-std::expected<Json, ApplicationError> with_stint_settings(const Json& saved, const Json& json) {
+std::expected<Json, ApplicationError> with_stint_settings(const Json& saved, const Json& json,
+                                                          const LibraryScripts& library) {
     auto settings = read_as<wr::StintSettings>(json);
     if (!settings)
         return std::unexpected(settings.error());
     if (auto valid = validate_stint_settings(*settings); !valid)
         return std::unexpected(valid.error());
+    // Only the lap values the stint does not hold yet are looked up in the library.
+    std::optional<StintSettings> previous;
+    if (auto stint = read_as<wr::PersistedStintWidget>(saved))
+        previous = stint_settings_of(*stint);
+    auto bindings =
+        check_stint_setting_scripts(*settings, previous ? &*previous : nullptr, library);
+    if (!bindings)
+        return std::unexpected(std::move(bindings.error()));
     // The whole widget is written on a copy: a conflict at a later axis leaves nothing half done.
     Json changed = saved;
-    if (auto applied = apply_stint_settings_to_saved_widget(changed, *settings); !applied)
+    if (auto applied = apply_stint_settings_to_saved_widget(changed, *settings, *bindings);
+        !applied)
         return std::unexpected(applied.error());
     return changed;
 }
@@ -86,7 +96,7 @@ std::expected<Json, ApplicationError> with_adapted_settings(std::string_view fea
                                                             const Json& settings,
                                                             const LibraryScripts& library) {
     if (feature == stint_feature)
-        return with_stint_settings(saved_widget, settings);
+        return with_stint_settings(saved_widget, settings, library);
     if (feature == table_feature)
         return with_table_configuration(saved_widget, settings, library);
     return std::unexpected(

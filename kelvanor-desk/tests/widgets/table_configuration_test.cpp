@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-application/records/record_codec.hpp"
-#include "telemetry-lib/util/sha256.hpp"
+#include "widgets/aggregation_library_fixture.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -147,29 +147,9 @@ TEST(TableConfigurationApply, RefusalsLeaveTheTableAsItWas) {
     }
 }
 
-constexpr const char* peak_source = R"(return { kind = "aggregation", name = "Peak",
-  init = function(inputs) return { peak = -math.huge } end,
-  on_sample = function(state, s, inputs) if s.value > state.peak then state.peak = s.value end end,
-  result = function(state, inputs) return state.peak end })";
-
-// A library of the one aggregation script above, declared and without diagnostics.
-LibraryScripts peak_library() {
-    namespace ts = telemetry::scripting;
-    auto meta = std::make_shared<ts::ScriptMeta>();
-    meta->kind = ts::ScriptKind::Aggregation;
-    meta->name = "Peak";
-    auto script = std::make_shared<LibraryScript>();
-    script->file_name = "aggregations/peak.luau";
-    script->source = std::make_shared<const std::string>(peak_source);
-    script->meta = meta;
-    script->kind = ts::ScriptKind::Aggregation;
-    return std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
-        std::vector<std::shared_ptr<const LibraryScript>>{script});
-}
-
-std::string peak_revision() {
-    return telemetry::to_hex(telemetry::sha256(peak_source));
-}
+using testing::peak_library;
+using testing::peak_revision;
+using testing::peak_source;
 
 TEST(TableAggregationScripts, ANewScriptIsBoundAgainstTheLibraryAndJoinsItsColumn) {
     const auto library = peak_library();

@@ -5,12 +5,10 @@
 // rebuild the table's channel traces first).
 
 #include <expected>
-#include <optional>
-#include <vector>
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
-#include "kelvanor-desk/math_channels/library_script.hpp"
+#include "kelvanor-desk/widgets/aggregation_script_bindings.hpp"
 
 namespace kelvanor::desk {
 
@@ -24,12 +22,11 @@ std::expected<void, application::ApplicationError> validate_table_configuration(
 
 TableConfiguration table_configuration_of(const PersistedTableWidget& saved);
 
-// The library scripts a configuration's columns name, bound against the library: by column and
-// position, none for a built-in and for a setting the previous configuration's column of the
-// same position holds already (the table keeps its own script for it). Without a previous
-// configuration every script is bound. The first refusal of the library's checks is returned.
-using TableScriptBindings = std::vector<
-    std::vector<std::optional<application::records::script_settings::SavedAggregation>>>;
+// The library scripts a configuration's columns name, bound against the library: a column's
+// setting that the previous configuration's column of the same position holds is not looked up
+// again (the table keeps its own script for it); without a previous configuration every script
+// is bound.
+using TableScriptBindings = AggregationScriptBindings;
 std::expected<TableScriptBindings, application::ApplicationError>
 validate_table_aggregation_scripts(const TableConfiguration& configuration,
                                    const TableConfiguration* previous,
