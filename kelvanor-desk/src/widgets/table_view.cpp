@@ -549,6 +549,14 @@ bool TableView::refresh_script_aggregations(kui::App& app) {
     return true;
 }
 
+std::expected<void, application::ApplicationError> TableView::check_slot_channel(
+    std::uint64_t slot, const application::Uuid& expected) const {
+    if (slot >= saved_.metrics.size() || saved_.metrics[slot].channel.id != expected)
+        return std::unexpected(application::ApplicationError::make(application::ErrorCode::conflict,
+                                                                   "The widget channel changed."));
+    return {};
+}
+
 void TableView::scroll_by(float dx_px) {
     scroll_x_px_ = std::clamp(scroll_x_px_ + dx_px, 0.0F, max_scroll_px());
 }

@@ -3,6 +3,7 @@
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
+#include "kelvanor-desk/widgets/table_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 
 namespace kelvanor::desk::widgets {
@@ -59,6 +60,8 @@ std::expected<void, application::ApplicationError> check_slot_channel(
         return {};
     if (auto stint = content->downcast<StintView>())
         return stint->read(app).check_slot_channel(slot, expected);
+    if (auto table = content->downcast<TableView>())
+        return table->read(app).check_slot_channel(slot, expected);
     return {};
 }
 

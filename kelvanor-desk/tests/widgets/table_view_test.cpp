@@ -229,6 +229,19 @@ TEST_F(TableOnRealLaps, AScriptCellRunsOnTheLapsSamplesAndShowsItsValueBesideThe
     }
 }
 
+TEST_F(TableOnRealLaps, ItsChannelSlotsAreItsMetricsKnownByTheirChannelsIdentity) {
+    const widgets::TableView& table = view()->read(app);
+    const application::Uuid metric = table.saved().metrics[0].channel.id;
+    EXPECT_TRUE(table.check_slot_channel(0, metric));
+    for (const auto& [slot, id] : std::vector<std::pair<std::uint64_t, application::Uuid>>{
+             {1, metric}, {0, application::Uuid::random_v4()}}) {
+        const auto checked = table.check_slot_channel(slot, id);
+        ASSERT_FALSE(checked) << slot;
+        EXPECT_EQ(checked.error().code, application::ErrorCode::conflict);
+        EXPECT_EQ(checked.error().message, "The widget channel changed.");
+    }
+}
+
 TEST_F(TableOnRealLaps, AColumnScrollStopsWhereTheTableEndsInItsWidget) {
     // Four metrics of all nine aggregations: wider than the window.
     app.update(*view(), [](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {

@@ -10,6 +10,7 @@
 // and a cursor move only recomputes the `current` cells.
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
@@ -92,6 +94,12 @@ class TableView {
     // The script aggregations (and the sort's) brought up to date with the script library,
     // reported as a change when any of them changed; true then.
     bool refresh_script_aggregations(kui::App& app);
+
+    // The channel slots of the assistant's widget channel operation, one per metric in order:
+    // conflict "The widget channel changed." when the slot holds no metric or one whose
+    // channel has another identity.
+    std::expected<void, application::ApplicationError> check_slot_channel(
+        std::uint64_t slot, const application::Uuid& expected) const;
 
     // What the table shows, for the assistant: prepared as a frame would prepare it.
     TableDataRead prepare_data(kui::Window& window, kui::App& app, std::size_t max_rows,
