@@ -165,8 +165,7 @@ kui::Entity<TableView> TableView::create(kui::App& app, const PersistedTableWidg
 }
 
 void TableView::set_saved(const PersistedTableWidget& saved) {
-    bool channels_changed =
-        saved.metrics.size() != saved_.metrics.size() || saved.scope != saved_.scope;
+    bool channels_changed = saved.metrics.size() != saved_.metrics.size();
     for (std::size_t i = 0; !channels_changed && i < saved.metrics.size(); ++i) {
         const auto& now = saved.metrics[i].channel;
         const auto& before = saved_.metrics[i].channel;
@@ -177,14 +176,32 @@ void TableView::set_saved(const PersistedTableWidget& saved) {
     // The sort only orders the rows; anything else may change their cells or widths.
     const auto unsorted = [](PersistedTableWidget widget) {
         widget.sort.reset();
+        widget.scope = wr::TableLapScope::selected;
         return application::write_value<application::Record<PersistedTableWidget>>(widget);
     };
     const bool columns_changed = channels_changed || unsorted(saved) != unsorted(saved_);
     saved_ = saved;
-    if (channels_changed)
+    if (channels_changed) {
         traces_built_ = false;
+        scope_change_.reset();
+    } else if (traces_built_ && saved_.scope != traces_scope_ &&
+               (!scope_change_ || scope_change_->scope != saved_.scope)) {
+        begin_scope_change();
+    } else if (saved_.scope == traces_scope_) {
+        scope_change_.reset();  // back to the scope it draws
+    }
     if (columns_changed)
         prepared_.reset();
+}
+
+traces::ChannelTrace TableView::metric_trace(const wr::PersistedTableMetric& metric,
+                                             wr::TableLapScope scope, bool load_now,
+                                             kui::App& app) {
+    traces::ChannelTrace trace(trace_record(metric.channel), load_now, app, *environment_);
+    trace.set_collect_statistics(true);
+    if (scope == wr::TableLapScope::all)
+        trace.set_laps(traces::DrawnLaps::All);
+    return trace;
 }
 
 void TableView::rebuild_traces(kui::App& app) {
@@ -194,15 +211,63 @@ void TableView::rebuild_traces(kui::App& app) {
             traces_.emplace_back();
             continue;
         }
-        auto& trace = traces_.emplace_back(std::in_place, trace_record(metric.channel), true, app,
-                                           *environment_);
-        trace->set_collect_statistics(true);
-        if (saved_.scope == wr::TableLapScope::all)
-            trace->set_laps(traces::DrawnLaps::All);
-        trace->resync_selection();
+        traces_.emplace_back(metric_trace(metric, saved_.scope, true, app));
+        traces_.back()->resync_selection();
     }
+    traces_scope_ = saved_.scope;
     traces_built_ = true;
+    scope_change_.reset();
     prepared_.reset();
+}
+
+void TableView::begin_scope_change() {
+    scope_change_ = ScopeChange{.scope = saved_.scope, .traces = {}, .lap_cursor = 0};
+}
+
+// One step of a scope change: a trace of the new scope built, or one lap handed to the newest.
+// True once every trace has all its laps.
+bool TableView::advance_scope_change(kui::App& app) {
+    ScopeChange& change = *scope_change_;
+    if (!change.traces.empty() && change.traces.back() &&
+        change.traces.back()->advance_staged_laps(change.lap_cursor))
+        return false;
+    if (change.traces.size() == saved_.metrics.size())
+        return true;
+    const auto& metric = saved_.metrics[change.traces.size()];
+    auto& trace = change.traces.emplace_back();
+    if (metric.channel.channel) {
+        trace.emplace(metric_trace(metric, change.scope, false, app));
+        trace->stage(nullptr);
+        trace->sync_extra_laps();
+    }
+    change.lap_cursor = 0;
+    return false;
+}
+
+// The traces of the new scope take the place of the old ones, which are closed in later steps.
+void TableView::finish_scope_change(kui::App& app) {
+    ScopeChange change = std::move(*scope_change_);
+    scope_change_.reset();
+    for (std::size_t i = 0; i < traces_.size() && i < change.traces.size(); ++i) {
+        if (!change.traces[i]) {
+            if (traces_[i])
+                retired_.push_back(std::move(*traces_[i]));
+            traces_[i].reset();
+            continue;
+        }
+        retired_.push_back(install_prepared_trace(traces_[i], std::move(*change.traces[i]),
+                                                  saved_.metrics[i].channel, app, *environment_));
+    }
+    traces_scope_ = change.scope;
+    prepared_.reset();
+}
+
+void TableView::prepare_scope_change(kui::App& app) {
+    for (std::size_t step = 0; scope_change_ && step < scope_steps_per_frame; ++step)
+        if (advance_scope_change(app))
+            finish_scope_change(app);
+    if (!retired_.empty() && retired_.back().retire_step())
+        retired_.pop_back();
 }
 
 std::vector<TableColumnSource> TableView::column_sources() {
@@ -225,7 +290,7 @@ std::vector<TableColumnSource> TableView::column_sources() {
 
 std::vector<TableLapGroup> TableView::lap_groups(const kui::App& app) const {
     std::vector<TableLapGroup> groups;
-    if (saved_.scope == wr::TableLapScope::selected) {
+    if (traces_scope_ == wr::TableLapScope::selected) {
         const auto laps = ordered_laps(app.global<SelectedLapsEntity>().entity.read(app));
         if (!laps.empty())
             groups.push_back(group_of(app, selected_laps_group, laps));
@@ -286,6 +351,7 @@ void TableView::update_current_values(const kui::App& app) {
 void TableView::prepare(kui::Window& window, kui::App& app) {
     if (!traces_built_)
         rebuild_traces(app);
+    prepare_scope_change(app);
     for (auto& trace : traces_) {
         if (!trace)
             continue;
@@ -423,7 +489,7 @@ TableDataRead TableView::prepare_data(kui::Window& window, kui::App& app, std::s
         .best_times = &prepared_->best_times,
         .best_values = &best,
         .cells = &cells,
-        .scope = saved_.scope,
+        .scope = traces_scope_,
         .group_expanded = [this](std::uint64_t key) { return group_expanded(key); },
         .lap_expanded = [this](std::uint64_t key) { return lap_expanded(key); }};
     TableDataRead read = read_table_data(inputs, max_rows, include_sectors);

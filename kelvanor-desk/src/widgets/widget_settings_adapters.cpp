@@ -17,6 +17,8 @@ namespace wr = application::records::widgets;
 constexpr std::string_view stint_feature = "widget_stint";
 constexpr std::string_view table_feature = "widget_table";
 constexpr const char* columns_changed = "Table columns changed.";
+constexpr std::size_t most_scope_channels = 8;
+constexpr std::uint64_t scope_retry_after_ms = 250;
 
 template <class R>
 std::expected<R, ApplicationError> read_as(const Json& json) {
@@ -64,7 +66,12 @@ std::expected<Json, ApplicationError> with_table_configuration(const Json& saved
     auto bindings = validate_table_aggregation_scripts(*configuration, &previous, library);
     if (!bindings)
         return std::unexpected(std::move(bindings.error()));
-    // A saved table has no traces to rebuild: its scope changes with the rest.
+    // The table takes a new scope with the rest; its live view builds the new scope's traces
+    // before it draws them, which it does for a bounded number of channels.
+    if (configuration->scope != table->scope && table->metrics.size() > most_scope_channels)
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, "Table scope changes support up to eight channels.",
+            scope_retry_after_ms));
     table->scope = configuration->scope;
     if (auto applied = apply_table_configuration(*table, *configuration, *bindings); !applied)
         return std::unexpected(applied.error());

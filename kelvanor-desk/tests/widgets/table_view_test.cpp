@@ -276,6 +276,30 @@ TEST_F(TableOnRealLaps, AColumnScrollStopsWhereTheTableEndsInItsWidget) {
     EXPECT_FLOAT_EQ(scroll_to(3), std::min(first_two + first_two / 2, at_end));
 }
 
+TEST_F(TableOnRealLaps, AScopeChangeDrawsTheOldRowsUntilTheNewScopesTracesHaveTheirLaps) {
+    app.update(*view(), [](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
+        auto all = t.saved();
+        all.scope = wr::TableLapScope::all;
+        ASSERT_TRUE(t.apply_edit(all, cx.app()));
+    });
+    EXPECT_TRUE(view()->read(app).scope_change_pending());
+    EXPECT_EQ(view()->read(app).shown_scope(), wr::TableLapScope::selected);
+    ASSERT_NE(prepared(), nullptr) << "the rows of the old scope stay";
+    EXPECT_EQ(prepared()->groups.at(0).label, "Selected Laps");
+    for (int i = 0; i < 400 && view()->read(app).scope_change_pending(); ++i) {
+        test_app.draw(handle);
+        test_app.run_until_parked();
+    }
+    ASSERT_FALSE(view()->read(app).scope_change_pending());
+    EXPECT_EQ(view()->read(app).shown_scope(), wr::TableLapScope::all);
+    for (int i = 0; i < 200 && !ready(); ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    ASSERT_TRUE(ready()) << "the new traces compute the laps' cells";
+    EXPECT_EQ(prepared()->groups.at(0).label, "amg");
+}
+
 // Every lap of every enabled outing, one group per outing under its header.
 struct AllLapsTable : TableOnRealLaps {
     wr::TableLapScope scope() const override { return wr::TableLapScope::all; }

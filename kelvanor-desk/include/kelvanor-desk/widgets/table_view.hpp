@@ -65,6 +65,10 @@ class TableView {
         on_saved_change_ = std::move(f);
     }
 
+    // The lap scope the table draws: a changed scope is drawn once the traces of the new scope
+    // have their laps; until then the rows are those of the old one.
+    application::records::widgets::TableLapScope shown_scope() const { return traces_scope_; }
+    bool scope_change_pending() const { return scope_change_.has_value(); }
     const PreparedTable* prepared() const { return prepared_.get(); }
     const TableCurrentValuesMap& current_values() const { return current_; }
     // The display unit of metric c's channel; empty while no drawn lap knows it.
@@ -111,6 +115,14 @@ class TableView {
   private:
     TableView() = default;
     void rebuild_traces(kui::App& app);
+    traces::ChannelTrace metric_trace(
+        const application::records::widgets::PersistedTableMetric& metric,
+        application::records::widgets::TableLapScope scope, bool load_now, kui::App& app);
+    void begin_scope_change();
+    bool advance_scope_change(kui::App& app);
+    void finish_scope_change(kui::App& app);
+    // A few steps of a pending scope change per frame, and one step of closing a replaced trace.
+    void prepare_scope_change(kui::App& app);
     std::vector<TableColumnSource> column_sources();
     std::vector<TableLapGroup> lap_groups(const kui::App& app) const;
     bool prepared_fresh(const std::vector<TableLapGroup>& groups, float rem_size) const;
@@ -131,6 +143,18 @@ class TableView {
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
     std::vector<std::optional<traces::ChannelTrace>> traces_;
     bool traces_built_ = false;
+    application::records::widgets::TableLapScope traces_scope_{};
+    // A change of lap scope: one trace per metric for the new scope, built and handed its laps a
+    // step at a time while the table still draws the old scope's traces.
+    struct ScopeChange {
+        application::records::widgets::TableLapScope scope{};
+        std::vector<std::optional<traces::ChannelTrace>> traces;
+        std::size_t lap_cursor = 0;
+    };
+    static constexpr int scope_steps_per_frame = 4;
+    std::optional<ScopeChange> scope_change_;
+    // Traces replaced by a scope change, closed a step per frame.
+    std::vector<traces::ChannelTrace> retired_;
     std::shared_ptr<PreparedTable> prepared_;
     std::uint64_t preparations_ = 0;
     TableCurrentValuesMap current_;
