@@ -370,7 +370,7 @@ kui::AnyElement StintSettingsView::render(kui::Window& window,
         "Show", enum_select("stint-show", {wr::StintShow::trace, wr::StintShow::per_lap},
                             saved.show, stint_, show_edit, window, app)));
     display.child(settings_field(
-        "Color by", enum_select("stint-color-by", {wr::ColorBy::outing, wr::ColorBy::lap},
+        "Color by", enum_select("stint-color-by", {wr::ColorBy::lap, wr::ColorBy::outing},
                                 saved.color_by, stint_, color_edit, window, app)));
     body.child(std::move(display));
     if (saved.axes.empty())
