@@ -46,10 +46,11 @@ std::vector<telemetry::ConcreteUnit> units_of(std::optional<telemetry::Canonical
     return units;
 }
 
-kui::AnyElement display_unit_select(const PersistedTelemetryPlotChannel& record,
-                                    std::optional<telemetry::CanonicalUnit> quantity,
-                                    const std::string& id, ChannelRowSetters& setters,
-                                    kui::Window& window, kui::App& app) {
+kui::AnyElement display_unit_select(
+    const PersistedTelemetryPlotChannel& record, std::optional<telemetry::CanonicalUnit> quantity,
+    const std::string& id,
+    std::function<void(std::optional<telemetry::ConcreteUnit>, kui::App&)> set, kui::Window& window,
+    kui::App& app) {
     const std::vector<telemetry::ConcreteUnit> units = units_of(quantity);
     std::vector<kui::SharedString> choices{kui::SharedString(settings_form::use_global_unit_text)};
     for (telemetry::ConcreteUnit unit : units)
@@ -65,7 +66,7 @@ kui::AnyElement display_unit_select(const PersistedTelemetryPlotChannel& record,
                              quantity ? static_cast<std::uint64_t>(*quantity) + 1 : 0),
         .value = value,
         .on_change =
-            [set = std::move(setters.display_unit), units](kui::SharedString text, kui::App& a) {
+            [set = std::move(set), units](kui::SharedString text, kui::App& a) {
                 std::optional<telemetry::ConcreteUnit> chosen;
                 for (telemetry::ConcreteUnit unit : units)
                     if (unit_select_title(unit) == text.view())
@@ -78,7 +79,7 @@ kui::AnyElement display_unit_select(const PersistedTelemetryPlotChannel& record,
 }
 
 kui::AnyElement smoothness_slider(const PersistedTelemetryPlotChannel& record,
-                                  const std::string& id, ChannelRowSetters& setters,
+                                  const std::string& id, std::function<void(double, kui::App&)> set,
                                   kui::Window& window, kui::App& app) {
     const float smoothness =
         std::isfinite(record.smoothness)
@@ -104,15 +105,17 @@ kui::AnyElement smoothness_slider(const PersistedTelemetryPlotChannel& record,
                 });
             return slider;
         });
-    *kept->set = std::move(setters.smoothness);
+    *kept->set = std::move(set);
     return kui::into_any(kit::Slider(kept->state).render(window, app));
 }
 
 // The channel bound to each channel input of the channel's script ("Not bound" while none is);
 // none for a channel that no script with channel inputs computes.
-std::optional<kui::AnyElement> arguments_editor(const PersistedTelemetryPlotChannel& record,
-                                                const std::string& id, ChannelRowSetters& setters,
-                                                kui::Window& window, kui::App& app) {
+std::optional<kui::AnyElement> arguments_editor(
+    const PersistedTelemetryPlotChannel& record, const std::string& id,
+    const std::function<void(const std::string&, std::optional<ts::ScriptArgBinding>, kui::App&)>&
+        set,
+    kui::Window& window, kui::App& app) {
     if (!record.channel)
         return std::nullopt;
     const std::vector<std::string> inputs = script_channel_inputs(*record.channel);
@@ -131,7 +134,7 @@ std::optional<kui::AnyElement> arguments_editor(const PersistedTelemetryPlotChan
             .id = kui::ElementId(kui::SharedString(id + "-" + input)),
             .placeholder = kui::SharedString("Not bound"),
             .on_change =
-                [set = setters.argument, input](std::optional<ts::Channel> chosen, kui::App& a) {
+                [set, input](std::optional<ts::Channel> chosen, kui::App& a) {
                     std::optional<ts::ScriptArgBinding> binding;
                     if (chosen)
                         binding = ts::ScriptArgBinding{*chosen};
@@ -209,11 +212,11 @@ settings_form::ChannelFieldSet channel_settings_row(
                 },
         }
             .render(window, app);
-    auto arguments = arguments_editor(record, prefix + "-args", setters, window, app);
-    auto unit = display_unit_select(record, quantity, prefix + "-display-unit-" + text, setters,
-                                    window, app);
-    auto smoothness =
-        smoothness_slider(record, prefix + "-smoothness-" + text, setters, window, app);
+    auto arguments = arguments_editor(record, prefix + "-args", setters.argument, window, app);
+    auto unit = display_unit_select(record, quantity, prefix + "-display-unit-" + text,
+                                    std::move(setters.display_unit), window, app);
+    auto smoothness = smoothness_slider(record, prefix + "-smoothness-" + text,
+                                        std::move(setters.smoothness), window, app);
     return {.channel_select = std::move(channel),
             .display_unit = std::move(unit),
             .smoothness = std::move(smoothness),
