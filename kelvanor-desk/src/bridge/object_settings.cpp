@@ -4,6 +4,7 @@
 #include "kelvanor-application/features/settings_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/state/ui_feature_adapters.hpp"
@@ -122,6 +123,12 @@ bool settings_open(const SettingsObject& object, const kui::App& app) {
     return owner && owner->bytes == *open->view;
 }
 
+// The library as the program has it; none before the library is installed.
+LibraryScripts library_scripts(const kui::App& app) {
+    const auto* registry = app.try_global<MathChannelRegistryEntity>();
+    return registry ? registry->entity.read(app).scripts : nullptr;
+}
+
 ApplicationError refusal(ErrorCode code, std::string_view message) {
     return ApplicationError::make(code, message);
 }
@@ -134,7 +141,8 @@ ApplicationError setting_changed() {
 // The page's saved form with the change written into the object (which lies in `page`), while each
 // changed setting still holds the value the change started from.
 std::expected<PersistedTelemetryPage, ApplicationError> changed_page(
-    const Json& page, const SettingsObject& object, const application::SettingsChange& change) {
+    const Json& page, const SettingsObject& object, const application::SettingsChange& change,
+    const LibraryScripts& library) {
     auto current = object_settings(*object.target, *object.object);
     if (!current)
         return std::unexpected(refusal(ErrorCode::not_found, "Object no longer exists."));
@@ -147,7 +155,7 @@ std::expected<PersistedTelemetryPage, ApplicationError> changed_page(
     }
     if (has_settings_adapter(object.target->id)) {
         // The kind writes its whole record through its own checks.
-        auto written = with_adapted_settings(object.target->id, *object.object, merged);
+        auto written = with_adapted_settings(object.target->id, *object.object, merged, library);
         if (!written)
             return std::unexpected(std::move(written.error()));
         *object.object = std::move(*written);
@@ -189,7 +197,7 @@ UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::W
                 return UiCommitStep::failed(refusal(ErrorCode::conflict,
                                                     "Settings are open for editing. Close them "
                                                     "before applying assistant changes."));
-            auto after = changed_page(record, object, *change);
+            auto after = changed_page(record, object, *change, library_scripts(app));
             if (!after)
                 return UiCommitStep::failed(std::move(after.error()));
             app.update(*page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {

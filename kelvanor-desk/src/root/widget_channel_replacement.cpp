@@ -48,6 +48,18 @@ std::expected<saved_docs::PersistedTelemetryWidget, ApplicationError> changed_wi
     return std::move(*changed);
 }
 
+// The widget's view still draws, at the slot, the channel the change read (by its identity).
+std::expected<void, ApplicationError> held_slot_channel(const kui::Entity<TelemetryWidget>& widget,
+                                                        const structural::WidgetChannelEdit& change,
+                                                        const kui::App& app) {
+    const Json id_text = change.previous.is_object() ? change.previous.value("id", Json()) : Json();
+    const auto id = id_text.is_string() ? application::parse_uuid(id_text.get<std::string>())
+                                        : std::unexpected(std::string());
+    if (!id)
+        return std::unexpected(structural::page_configuration_changed_error());
+    return widgets::check_slot_channel(widget, change.slot, *id, app);
+}
+
 // The trace of the slot's new configuration, built with what the widget's view reads, so that
 // the commit can install it there.
 BuiltTrace widget_slot_trace(const saved_plot::PersistedTelemetryPlotChannel& next,
@@ -81,6 +93,8 @@ WidgetChannelReplacement::resolve(kui::Window& window, kui::App& app) const {
     const auto found = (*page)->read(app).find_widget_by_id(change_->target, app);
     if (!found)
         return std::unexpected(structural::page_configuration_unpublished_error());
+    if (auto held = held_slot_channel(found->widget, *change_, app); !held)
+        return std::unexpected(std::move(held.error()));
     const saved_docs::PersistedTelemetryWidget& current = found->widget.read(app).saved;
     auto changed = changed_widget(current, *change_, slots_);
     if (!changed)

@@ -11,13 +11,13 @@
 #include "kelvanor-desk/components/settings_form/field_rows.hpp"
 #include "kelvanor-desk/components/settings_form/section.hpp"
 #include "kelvanor-desk/state/select_item_titles.hpp"
+#include "kelvanor-desk/widgets/channel_settings_row.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/switch/switch.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/window.hpp"
-#include "widgets/channel_field_set.hpp"
 
 namespace kelvanor::desk {
 
@@ -255,13 +255,13 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
     const auto quantity = access_.quantity ? access_.quantity(app) : std::nullopt;
     sections.push_back(settings_form::channel_fields(
                            Section("Channel"),
-                           channel_field_set(
-                               form.channel, quantity, "histogram-" + std::to_string(id) + "-",
-                               [weak](const ChannelRecordEdit& change, kui::App& a) {
+                           channel_settings_row(
+                               "histogram-" + std::to_string(id), form.channel, quantity,
+                               record_setters([weak](const ChannelRecordEdit& change, kui::App& a) {
                                    edit_view(
                                        weak,
                                        [&](PersistedHistogramWidget& f) { change(f.channel); }, a);
-                               },
+                               }),
                                window, app),
                            "Channel")
                            .render());

@@ -14,6 +14,7 @@
 #include "kelvanor-desk/components/settings_form/section.hpp"
 #include "kelvanor-desk/components/tab_list/tab_list_page.hpp"
 #include "kelvanor-desk/scatter/scatter_y_axes.hpp"
+#include "kelvanor-desk/widgets/channel_settings_row.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/slider/slider.hpp"
@@ -21,7 +22,6 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/window.hpp"
-#include "widgets/channel_field_set.hpp"
 
 namespace kelvanor::desk::widgets {
 
@@ -406,11 +406,12 @@ kui::AnyElement View::render_axis(const SavedScatterWidget& form, std::size_t sl
         axis::render_axis_settings(axis_editors_[slot].axis, std::nullopt, window, app)));
     return settings_form::channel_fields(
                std::move(section),
-               channel_field_set(
-                   record, quantity, prefix,
-                   [view = cx.weak_entity(), slot](const ChannelRecordEdit& change, kui::App& a) {
+               channel_settings_row(
+                   prefix, record, quantity,
+                   record_setters([view = cx.weak_entity(), slot](const ChannelRecordEdit& change,
+                                                                  kui::App& a) {
                        edit_slot_channel(view, slot, change, a);
-                   },
+                   }),
                    window, app),
                "Channel")
         .render();
@@ -469,11 +470,11 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
             });
     std::vector<Section> pages;
     if (selected)
-        pages.push_back(Section().child(render_axis(
-            form, 1 + *selected,
-            "scatter-y-" + std::to_string(access_.identity) + "-" +
-                std::to_string(y_axes_generation_) + "-" + std::to_string(*selected) + "-",
-            window, cx)));
+        pages.push_back(Section().child(
+            render_axis(form, 1 + *selected,
+                        "scatter-y-" + std::to_string(access_.identity) + "-" +
+                            std::to_string(y_axes_generation_) + "-" + std::to_string(*selected),
+                        window, cx)));
     sections.push_back(
         Section().child(tab_list_page(std::move(tabs), std::move(pages), window, app)).render());
     return kui::into_any(settings_form::settings_page(std::move(sections)));

@@ -84,16 +84,6 @@ EditedStint with_stint_channel_removed(const StintSaved& stint, std::size_t axis
     return edited;
 }
 
-EditedStint with_stint_channel(const StintSaved& stint, std::size_t axis, std::size_t channel,
-                               std::optional<telemetry::scripting::Channel> chosen) {
-    if (!has_channel(stint, axis, channel) ||
-        stint.axes[axis].channels[channel].channel.channel == chosen)
-        return std::nullopt;
-    StintSaved edited = stint;
-    edited.axes[axis].channels[channel].channel.channel = std::move(chosen);
-    return edited;
-}
-
 EditedStint with_stint_lap_value(
     const StintSaved& stint, std::size_t axis, std::size_t channel,
     const application::records::script_settings::SavedAggregation& value) {

@@ -74,10 +74,26 @@ StintSettings stint_settings_of(const PersistedStintWidget& saved) {
     return settings;
 }
 
+std::expected<AggregationScriptBindings, ApplicationError> check_stint_setting_scripts(
+    const StintSettings& settings, const StintSettings* previous, const LibraryScripts& library) {
+    const auto values = [](const StintSettings& s) {
+        AggregationSettingGroups groups;
+        for (const auto& axis : s.axes)
+            groups.push_back(axis.values);
+        return groups;
+    };
+    const AggregationSettingGroups before =
+        previous ? values(*previous) : AggregationSettingGroups{};
+    return bind_new_aggregation_scripts(values(settings), previous ? &before : nullptr, library);
+}
+
 std::expected<ss::SavedAggregation, ApplicationError> resolve_stint_lap_value(
-    const ss::AggregationSetting& setting, const ss::SavedAggregation& current) {
+    const ss::AggregationSetting& setting, const ss::SavedAggregation& current,
+    const ss::SavedAggregation* bound) {
     if (const auto* kind = std::get_if<wr::AggregationKind>(&setting.value))
         return ss::SavedAggregation{*kind};
+    if (bound)
+        return *bound;
     if (widget_construction::same_aggregation(setting, aggregation_setting_of(current)))
         return current;
     return fail(ErrorCode::invalid_arguments,
@@ -116,7 +132,7 @@ std::expected<void, ApplicationError> apply_stint_settings(PersistedStintWidget&
 }
 
 std::expected<void, ApplicationError> apply_stint_settings_to_saved_widget(
-    Json& saved, const StintSettings& settings) {
+    Json& saved, const StintSettings& settings, const AggregationScriptBindings& bindings) {
     Json& axes = saved["axes"];
     if (!axes.is_array() || axes.size() != settings.axes.size())
         return fail(ErrorCode::conflict, counts_changed);
@@ -126,7 +142,8 @@ std::expected<void, ApplicationError> apply_stint_settings_to_saved_widget(
         if (!channels.is_array() || channels.size() != values.size())
             return fail(ErrorCode::conflict, counts_changed);
         for (std::size_t c = 0; c < values.size(); ++c) {
-            auto value = resolve_stint_lap_value(values[c], saved_value_or_mean(channels[c]));
+            auto value = resolve_stint_lap_value(values[c], saved_value_or_mean(channels[c]),
+                                                 binding_at(bindings, a, c));
             if (!value)
                 return std::unexpected(value.error());
             channels[c]["value"] = ss::SavedAggregationKind::write(*value);

@@ -12,10 +12,9 @@
 #include "kelvanor-desk/axis/axis_settings_fields.hpp"
 #include "kelvanor-desk/axis/axis_settings_section.hpp"
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
-#include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/widgets/aggregation_argument_block.hpp"
-#include "kelvanor-desk/widgets/channel_display_fields.hpp"
+#include "kelvanor-desk/widgets/channel_settings_row.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/settings_form.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
@@ -112,16 +111,41 @@ kui::AnyElement lap_value_select(const wr::PersistedStintChannel& channel, std::
         .render(window, app);
 }
 
-// An edit of the channel's style; a channel that has gone changes nothing.
-ChannelStyleEdit channel_style_edit(const WeakStint& stint, std::size_t a, std::size_t c) {
-    return [stint, a, c](const auto& edit, kui::App& app) {
-        edit_stint(stint, app, true, [&](const StintSaved& s) -> EditedStint {
-            if (a >= s.axes.size() || c >= s.axes[a].channels.size())
-                return std::nullopt;
-            StintSaved edited = s;
-            edit(edited.axes[a].channels[c].channel);
-            return edited;
+// The row's controls call the widget's channel setters for the channel's flat index.
+ChannelRowSetters channel_setters(const WeakStint& stint, std::size_t flat) {
+    const auto on_stint = [stint](kui::App& app, const auto& set) {
+        (void)app.update(stint, [&](StintView& view, kui::Context<StintView>& cx) {
+            if (set(view, cx.app()))
+                cx.notify();
         });
+    };
+    return {
+        .channel =
+            [on_stint, flat](std::optional<telemetry::scripting::Channel> chosen, kui::App& app) {
+                on_stint(app, [&](StintView& v, kui::App& a) {
+                    return v.set_channel(flat, std::move(chosen), a);
+                });
+            },
+        .display_unit =
+            [on_stint, flat](std::optional<telemetry::ConcreteUnit> unit, kui::App& app) {
+                on_stint(app, [&](StintView& v, kui::App& a) {
+                    return v.set_channel_display_unit(flat, unit, a);
+                });
+            },
+        .smoothness =
+            [on_stint, flat](double smoothness, kui::App& app) {
+                on_stint(app, [&](StintView& v, kui::App& a) {
+                    return v.set_channel_smoothness(flat, smoothness, a);
+                });
+            },
+        .argument =
+            [on_stint, flat](const std::string& name,
+                             std::optional<telemetry::scripting::ScriptArgBinding> binding,
+                             kui::App& app) {
+                on_stint(app, [&](StintView& v, kui::App& a) {
+                    return v.set_channel_argument(flat, name, std::move(binding), a);
+                });
+            },
     };
 }
 
@@ -149,23 +173,14 @@ kui::Div channel_group(const StintSaved& saved, std::size_t a, std::size_t c, st
                        kui::App& app) {
     const auto& channel = saved.axes[a].channels[c];
     const std::string prefix = channel_prefix(view, flat);
+    const auto held = stint.upgrade();
+    const auto quantity = held ? held->read(app).channel_quantity(a, c) : std::nullopt;
+    auto fields = channel_settings_row(prefix, channel.channel, quantity,
+                                       channel_setters(stint, flat), window, app);
     auto row = kui::div();
     row.flex().flex_row().items_center().gap(kui::px(8));
-    row.child(kui::div()
-                  .w(kui::px(settings_control_width_px))
-                  .child(ChannelChoiceSelect{
-                      .value = channel.channel.channel,
-                      .id = kui::ElementId(kui::SharedString(prefix + "-channel")),
-                      .placeholder = std::nullopt,
-                      .on_change =
-                          [stint, a, c](std::optional<telemetry::scripting::Channel> chosen,
-                                        kui::App& ap) {
-                              edit_stint(stint, ap, true, [&](const StintSaved& s) {
-                                  return with_stint_channel(s, a, c, std::move(chosen));
-                              });
-                          },
-                  }
-                             .render(window, app)));
+    row.child(
+        kui::div().w(kui::px(settings_control_width_px)).child(std::move(fields.channel_select)));
     row.child(kit::Button(kui::SharedString(prefix + "-remove"))
                   .icon("icons/figma-trash.svg")
                   .tooltip("Remove channel")
@@ -185,11 +200,7 @@ kui::Div channel_group(const StintSaved& saved, std::size_t a, std::size_t c, st
         .border_color(design::design_color("border"))
         .rounded(kui::px(4))
         .child(std::move(row));
-    const auto held = stint.upgrade();
-    const auto quantity = held ? held->read(app).channel_quantity(a, c) : std::nullopt;
-    group.child(settings_field("Display unit",
-                               display_unit_field(channel.channel, quantity, prefix,
-                                                  channel_style_edit(stint, a, c), window, app)));
+    group.child(settings_field("Display unit", std::move(fields.display_unit)));
     if (saved.show == wr::StintShow::per_lap) {
         group.child(
             settings_field("Value", lap_value_select(channel, a, c, prefix, stint, window, app)));
@@ -198,12 +209,9 @@ kui::Div channel_group(const StintSaved& saved, std::size_t a, std::size_t c, st
                 lap_value_argument_change(stint, a, c), window, app))
             group.child(std::move(*block));
     }
-    group.child(settings_field(
-        "Smoothness",
-        smoothness_field(channel.channel, prefix, channel_style_edit(stint, a, c), window, app)));
-    if (auto arguments = channel_arguments_field(channel.channel, prefix,
-                                                 channel_style_edit(stint, a, c), window, app))
-        group.child(settings_field("Channel arguments", kui::into_any(std::move(*arguments))));
+    group.child(settings_field("Smoothness", std::move(fields.smoothness)));
+    if (fields.arguments)
+        group.child(settings_field("Channel arguments", std::move(*fields.arguments)));
     return group;
 }
 
@@ -362,7 +370,7 @@ kui::AnyElement StintSettingsView::render(kui::Window& window,
         "Show", enum_select("stint-show", {wr::StintShow::trace, wr::StintShow::per_lap},
                             saved.show, stint_, show_edit, window, app)));
     display.child(settings_field(
-        "Color by", enum_select("stint-color-by", {wr::ColorBy::outing, wr::ColorBy::lap},
+        "Color by", enum_select("stint-color-by", {wr::ColorBy::lap, wr::ColorBy::outing},
                                 saved.color_by, stint_, color_edit, window, app)));
     body.child(std::move(display));
     if (saved.axes.empty())

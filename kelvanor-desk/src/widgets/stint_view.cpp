@@ -232,21 +232,28 @@ bool StintView::reset_zoom() {
 }
 
 void StintView::set_saved(const PersistedStintWidget& saved) {
+    set_saved_keeping(saved, std::nullopt);
+}
+
+void StintView::set_saved_keeping(const PersistedStintWidget& saved,
+                                  std::optional<std::size_t> kept) {
     if (saved.show != saved_.show) {
         // Another view shows the whole stint again.
         view_window_.reset();
         geometry_->reset();
     }
     bool channels_changed = saved.axes.size() != saved_.axes.size();
+    std::size_t flat = 0;
     for (std::size_t a = 0; !channels_changed && a < saved.axes.size(); ++a) {
         const auto& now = saved.axes[a].channels;
         const auto& before = saved_.axes[a].channels;
         channels_changed = now.size() != before.size();
-        for (std::size_t c = 0; !channels_changed && c < now.size(); ++c)
+        for (std::size_t c = 0; !channels_changed && c < now.size(); ++c, ++flat)
             channels_changed =
-                now[c].channel.channel != before[c].channel.channel ||
-                now[c].channel.display_unit_override != before[c].channel.display_unit_override ||
-                now[c].channel.smoothness != before[c].channel.smoothness;
+                flat != kept &&
+                (now[c].channel.channel != before[c].channel.channel ||
+                 now[c].channel.display_unit_override != before[c].channel.display_unit_override ||
+                 now[c].channel.smoothness != before[c].channel.smoothness);
     }
     saved_ = saved;
     if (channels_changed)

@@ -39,9 +39,11 @@ std::expected<void, ApplicationError> check_column(const wr::TableColumn& column
 // A column's settings as the table's own aggregations: one it holds already, a built-in, or
 // nothing when a script reference names no script the column holds.
 std::expected<std::vector<ss::SavedAggregation>, ApplicationError> resolve_column(
-    const wr::TableColumn& column, const wr::PersistedTableMetric& metric) {
+    const wr::TableColumn& column, const wr::PersistedTableMetric& metric,
+    const TableScriptBindings& bindings, std::size_t index) {
     std::vector<ss::SavedAggregation> resolved;
-    for (const auto& setting : column.aggregations) {
+    for (std::size_t j = 0; j < column.aggregations.size(); ++j) {
+        const auto& setting = column.aggregations[j];
         const auto held = std::find_if(metric.aggregations.begin(), metric.aggregations.end(),
                                        [&](const auto& saved) {
                                            return widget_construction::same_aggregation(
@@ -51,6 +53,8 @@ std::expected<std::vector<ss::SavedAggregation>, ApplicationError> resolve_colum
             resolved.push_back(*held);
         } else if (const auto* kind = std::get_if<wr::AggregationKind>(&setting.value)) {
             resolved.push_back({*kind});
+        } else if (const auto* bound = binding_at(bindings, index, j)) {
+            resolved.push_back(*bound);
         } else {
             return invalid(
                 fmt::format("Aggregation script '{}' is not resolved against the script library.",
@@ -141,8 +145,29 @@ TableConfiguration table_configuration_of(const PersistedTableWidget& saved) {
     return configuration;
 }
 
+namespace {
+
+AggregationSettingGroups column_settings(const TableConfiguration& configuration) {
+    AggregationSettingGroups groups;
+    for (const auto& column : configuration.columns)
+        groups.push_back(column.aggregations);
+    return groups;
+}
+
+}  // namespace
+
+std::expected<TableScriptBindings, ApplicationError> validate_table_aggregation_scripts(
+    const TableConfiguration& configuration, const TableConfiguration* previous,
+    const LibraryScripts& library) {
+    const AggregationSettingGroups before =
+        previous ? column_settings(*previous) : AggregationSettingGroups{};
+    return bind_new_aggregation_scripts(column_settings(configuration),
+                                        previous ? &before : nullptr, library);
+}
+
 std::expected<bool, ApplicationError> apply_table_configuration(
-    PersistedTableWidget& saved, const TableConfiguration& configuration) {
+    PersistedTableWidget& saved, const TableConfiguration& configuration,
+    const TableScriptBindings& bindings) {
     if (auto valid = validate_table_configuration(configuration); !valid)
         return std::unexpected(valid.error());
     if (configuration.scope != saved.scope)
@@ -155,7 +180,7 @@ std::expected<bool, ApplicationError> apply_table_configuration(
         return invalid(sort_missing);
     std::vector<std::vector<ss::SavedAggregation>> columns;
     for (std::size_t i = 0; i < saved.metrics.size(); ++i) {
-        auto resolved = resolve_column(configuration.columns[i], saved.metrics[i]);
+        auto resolved = resolve_column(configuration.columns[i], saved.metrics[i], bindings, i);
         if (!resolved)
             return std::unexpected(resolved.error());
         columns.push_back(std::move(*resolved));

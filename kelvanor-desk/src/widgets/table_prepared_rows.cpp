@@ -100,6 +100,8 @@ TableRow sector_row(const TableLapRef& ref, std::size_t index,
     std::optional<SectorTimes> times;
     if (span) {
         times = sector_times(*ref.lap, *span);
+        if (times)
+            row.lap_time_span = std::pair{times->start, times->end};
         if (span->status == telemetry::SectorStatus::Complete)
             row.time = telemetry::sector_duration(*span);
     }

@@ -10,10 +10,9 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
-#include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/widgets/aggregation_argument_block.hpp"
-#include "kelvanor-desk/widgets/channel_display_fields.hpp"
+#include "kelvanor-desk/widgets/channel_settings_row.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/settings_form.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
@@ -185,7 +184,7 @@ kui::AnyElement add_aggregation_select(const wr::PersistedTableMetric& metric, s
 }
 
 // An edit of the metric's channel style; a metric that has gone changes nothing.
-ChannelStyleEdit metric_style_edit(const WeakTable& weak, std::size_t index) {
+ChannelRecordEditor metric_style_edit(const WeakTable& weak, std::size_t index) {
     return [weak, index](const auto& edit, kui::App& a) {
         edit_table(weak, a, [&](const TableSaved& t) -> EditedTable {
             if (index >= t.metrics.size())
@@ -228,41 +227,32 @@ kui::Div metric_form(const wr::PersistedTableMetric& metric, std::size_t index,
         .gap(kui::px(4))
         .child(aggregation_chips(metric, index, weak))
         .child(add_aggregation_select(metric, index, weak, window, app));
+    // The channel itself is the table's edit; its unit, smoothing and arguments edit its style.
+    ChannelRowSetters setters = record_setters(metric_style_edit(weak, index));
+    setters.channel = [weak, index](std::optional<telemetry::scripting::Channel> channel,
+                                    kui::App& a) {
+        edit_table(weak, a, [&](const TableSaved& t) {
+            return with_metric_channel(t, index, std::move(channel));
+        });
+    };
+    auto row = channel_settings_row(metric_prefix(index), metric.channel, quantity,
+                                    std::move(setters), window, app);
     auto form = kui::div();
     form.id(kui::SharedString(metric_prefix(index)))
         .flex()
         .flex_col()
         .gap(kui::px(8))
-        .child(settings_field(
-            "Channel",
-            ChannelChoiceSelect{
-                .value = metric.channel.channel,
-                .id = kui::ElementId(kui::SharedString(metric_prefix(index) + "-channel")),
-                .placeholder = std::nullopt,
-                .on_change =
-                    [weak, index](std::optional<telemetry::scripting::Channel> channel,
-                                  kui::App& a) {
-                        edit_table(weak, a, [&](const TableSaved& t) {
-                            return with_metric_channel(t, index, std::move(channel));
-                        });
-                    },
-            }
-                .render(window, app)))
+        .child(settings_field("Channel", std::move(row.channel_select)))
         .child(settings_field(
             "Column name",
             kui::into_any(
                 kit::Input(name).min_w(kui::px(settings_control_width_px)).render(window, app))))
         .child(settings_field("Aggregations", kui::into_any(std::move(aggregations))))
         .child(settings_field("Better", better_select(metric, index, weak, window, app)))
-        .child(settings_field("Display unit",
-                              display_unit_field(metric.channel, quantity, metric_prefix(index),
-                                                 metric_style_edit(weak, index), window, app)))
-        .child(settings_field("Smoothness",
-                              smoothness_field(metric.channel, metric_prefix(index),
-                                               metric_style_edit(weak, index), window, app)));
-    if (auto arguments = channel_arguments_field(metric.channel, metric_prefix(index),
-                                                 metric_style_edit(weak, index), window, app))
-        form.child(settings_field("Channel arguments", kui::into_any(std::move(*arguments))));
+        .child(settings_field("Display unit", std::move(row.display_unit)))
+        .child(settings_field("Smoothness", std::move(row.smoothness)));
+    if (row.arguments)
+        form.child(settings_field("Channel arguments", std::move(*row.arguments)));
     for (std::size_t k = 0; k < metric.aggregations.size(); ++k)
         if (auto block = aggregation_argument_block(
                 metric.aggregations[k], metric.channel.channel,

@@ -165,8 +165,7 @@ kui::Entity<TableView> TableView::create(kui::App& app, const PersistedTableWidg
 }
 
 void TableView::set_saved(const PersistedTableWidget& saved) {
-    bool channels_changed =
-        saved.metrics.size() != saved_.metrics.size() || saved.scope != saved_.scope;
+    bool channels_changed = saved.metrics.size() != saved_.metrics.size();
     for (std::size_t i = 0; !channels_changed && i < saved.metrics.size(); ++i) {
         const auto& now = saved.metrics[i].channel;
         const auto& before = saved_.metrics[i].channel;
@@ -177,12 +176,20 @@ void TableView::set_saved(const PersistedTableWidget& saved) {
     // The sort only orders the rows; anything else may change their cells or widths.
     const auto unsorted = [](PersistedTableWidget widget) {
         widget.sort.reset();
+        widget.scope = wr::TableLapScope::selected;
         return application::write_value<application::Record<PersistedTableWidget>>(widget);
     };
     const bool columns_changed = channels_changed || unsorted(saved) != unsorted(saved_);
     saved_ = saved;
-    if (channels_changed)
+    if (channels_changed) {
         traces_built_ = false;
+        scope_change_.reset();
+    } else if (traces_built_ && saved_.scope != traces_scope_ &&
+               (!scope_change_ || scope_change_->scope != saved_.scope)) {
+        begin_scope_change();
+    } else if (saved_.scope == traces_scope_) {
+        scope_change_.reset();  // back to the scope it draws
+    }
     if (columns_changed)
         prepared_.reset();
 }
@@ -194,14 +201,12 @@ void TableView::rebuild_traces(kui::App& app) {
             traces_.emplace_back();
             continue;
         }
-        auto& trace = traces_.emplace_back(std::in_place, trace_record(metric.channel), true, app,
-                                           *environment_);
-        trace->set_collect_statistics(true);
-        if (saved_.scope == wr::TableLapScope::all)
-            trace->set_laps(traces::DrawnLaps::All);
-        trace->resync_selection();
+        traces_.emplace_back(metric_trace(metric, saved_.scope, true, app));
+        traces_.back()->resync_selection();
     }
+    traces_scope_ = saved_.scope;
     traces_built_ = true;
+    scope_change_.reset();
     prepared_.reset();
 }
 
@@ -225,7 +230,7 @@ std::vector<TableColumnSource> TableView::column_sources() {
 
 std::vector<TableLapGroup> TableView::lap_groups(const kui::App& app) const {
     std::vector<TableLapGroup> groups;
-    if (saved_.scope == wr::TableLapScope::selected) {
+    if (traces_scope_ == wr::TableLapScope::selected) {
         const auto laps = ordered_laps(app.global<SelectedLapsEntity>().entity.read(app));
         if (!laps.empty())
             groups.push_back(group_of(app, selected_laps_group, laps));
@@ -286,6 +291,7 @@ void TableView::update_current_values(const kui::App& app) {
 void TableView::prepare(kui::Window& window, kui::App& app) {
     if (!traces_built_)
         rebuild_traces(app);
+    prepare_scope_change(app);
     for (auto& trace : traces_) {
         if (!trace)
             continue;
@@ -362,23 +368,35 @@ bool TableView::update_script_cells(kui::App& app) {
                                 .samples = series->appended()};
                 lap.samples = samples_of(key, cell.column, *series);
             }
-            const ScriptAggregateLookup lookup{.script = cell.script,
-                                               .lap_first = static_cast<std::uint32_t>(key),
-                                               .lap_second = static_cast<std::uint32_t>(key >> 32),
-                                               .channel_slot = cell.column,
-                                               .window = std::nullopt,
-                                               .series = std::move(lap)};
-            ShownScriptCell shown =
-                shown_script_cell(script_aggregate_value(lookup, self_, app), column.channel);
-            TableRow& row = entry.lap;
-            if (cell.cell >= row.cell_texts.size() || row.cell_texts[cell.cell] == shown.text)
-                continue;
-            row.cell_texts[cell.cell] = std::move(shown.text);
-            row.cell_values[cell.cell] = shown.value;
-            changed = true;
+            ScriptAggregateLookup lookup{.script = cell.script,
+                                         .lap_first = static_cast<std::uint32_t>(key),
+                                         .lap_second = static_cast<std::uint32_t>(key >> 32),
+                                         .channel_slot = cell.column,
+                                         .window = std::nullopt,
+                                         .series = std::move(lap)};
+            changed |= show_script_cell(entry.lap, cell, lookup, column.channel, app);
+            // A sector's cell runs the script on the samples inside the sector's span.
+            for (TableRow& sector : entry.sectors) {
+                if (!sector.lap_time_span)
+                    continue;
+                lookup.window = sector.lap_time_span;
+                changed |= show_script_cell(sector, cell, lookup, column.channel, app);
+            }
         }
     }
     return changed;
+}
+
+bool TableView::show_script_cell(TableRow& row, const TableScriptCell& cell,
+                                 const ScriptAggregateLookup& lookup,
+                                 const std::optional<telemetry::scripting::Channel>& channel,
+                                 kui::App& app) {
+    ShownScriptCell shown = shown_script_cell(script_aggregate_value(lookup, self_, app), channel);
+    if (cell.cell >= row.cell_texts.size() || row.cell_texts[cell.cell] == shown.text)
+        return false;
+    row.cell_texts[cell.cell] = std::move(shown.text);
+    row.cell_values[cell.cell] = shown.value;
+    return true;
 }
 
 std::optional<telemetry::CanonicalUnit> TableView::metric_quantity(std::size_t c) const {
@@ -411,7 +429,7 @@ TableDataRead TableView::prepare_data(kui::Window& window, kui::App& app, std::s
         .best_times = &prepared_->best_times,
         .best_values = &best,
         .cells = &cells,
-        .scope = saved_.scope,
+        .scope = traces_scope_,
         .group_expanded = [this](std::uint64_t key) { return group_expanded(key); },
         .lap_expanded = [this](std::uint64_t key) { return lap_expanded(key); }};
     TableDataRead read = read_table_data(inputs, max_rows, include_sectors);
@@ -535,6 +553,14 @@ bool TableView::refresh_script_aggregations(kui::App& app) {
     if (on_saved_change_)
         on_saved_change_(saved_, app);
     return true;
+}
+
+std::expected<void, application::ApplicationError> TableView::check_slot_channel(
+    std::uint64_t slot, const application::Uuid& expected) const {
+    if (slot >= saved_.metrics.size() || saved_.metrics[slot].channel.id != expected)
+        return std::unexpected(application::ApplicationError::make(application::ErrorCode::conflict,
+                                                                   "The widget channel changed."));
+    return {};
 }
 
 void TableView::scroll_by(float dx_px) {

@@ -137,7 +137,7 @@ kui::Div toggle_cell(const Frame& f) {
     auto cell = kui::div();
     cell.flex().flex_row().flex_none().items_center().gap(dp(4)).px(dp(6)).h_full().w(
         kui::px(f.table.widths.lap_width + f.table.widths.time_width));
-    if (f.view.saved().scope == wr::TableLapScope::all)
+    if (f.view.shown_scope() == wr::TableLapScope::all)
         cell.child(toggle_button(
             "table-toggle-all-files", "Files", all_groups_expanded(f), !f.table.groups.empty(),
             [](TableView& t) { t.toggle_all_files(); }, f.weak));
@@ -286,7 +286,7 @@ kui::Div label_cell(const Frame& f, const RowPlace& p) {
 }
 
 kui::Div table_row(const Frame& f, const RowPlace& p) {
-    const TableLapScope scope = f.view.saved().scope;
+    const TableLapScope scope = f.view.shown_scope();
     auto row = kui::div();
     row.relative_position()
         .flex()
@@ -384,7 +384,7 @@ kui::Div group_header(const Frame& f, const TableLapGroup& group, bool expanded)
 }
 
 kui::Div body(const Frame& f, const std::vector<TableLapGroup>& groups) {
-    const bool all = f.view.saved().scope == wr::TableLapScope::all;
+    const bool all = f.view.shown_scope() == wr::TableLapScope::all;
     auto column = kui::div();
     column.flex().flex_col().flex_none().w(kui::px(f.table.total_width));
     std::size_t counter = 0;
@@ -440,6 +440,11 @@ kui::Div body(const Frame& f, const std::vector<TableLapGroup>& groups) {
 kui::AnyElement TableView::render(kui::Window& window, kui::Context<TableView>& cx) {
     kui::App& app = cx.app();
     prepare(window, app);
+    // A scope change takes its steps frame by frame until its traces are in.
+    if (scope_change_ || !retired_.empty()) {
+        cx.notify();
+        window.request_animation_frame();
+    }
     const auto table = prepared_;  // held for the frame
     const auto columns = column_sources();
     std::vector<std::optional<PerformanceDirection>> better;

@@ -17,6 +17,8 @@ namespace wr = application::records::widgets;
 constexpr std::string_view stint_feature = "widget_stint";
 constexpr std::string_view table_feature = "widget_table";
 constexpr const char* columns_changed = "Table columns changed.";
+constexpr std::size_t most_scope_channels = 8;
+constexpr std::uint64_t scope_retry_after_ms = 250;
 
 template <class R>
 std::expected<R, ApplicationError> read_as(const Json& json) {
@@ -26,21 +28,31 @@ std::expected<R, ApplicationError> read_as(const Json& json) {
     return std::move(*read);
 }
 
-std::expected<Json, ApplicationError> with_stint_settings(const Json& saved, const Json& json) {
+std::expected<Json, ApplicationError> with_stint_settings(const Json& saved, const Json& json,
+                                                          const LibraryScripts& library) {
     auto settings = read_as<wr::StintSettings>(json);
     if (!settings)
         return std::unexpected(settings.error());
     if (auto valid = validate_stint_settings(*settings); !valid)
         return std::unexpected(valid.error());
+    // Only the lap values the stint does not hold yet are looked up in the library.
+    std::optional<StintSettings> previous;
+    if (auto stint = read_as<wr::PersistedStintWidget>(saved))
+        previous = stint_settings_of(*stint);
+    auto bindings =
+        check_stint_setting_scripts(*settings, previous ? &*previous : nullptr, library);
+    if (!bindings)
+        return std::unexpected(std::move(bindings.error()));
     // The whole widget is written on a copy: a conflict at a later axis leaves nothing half done.
     Json changed = saved;
-    if (auto applied = apply_stint_settings_to_saved_widget(changed, *settings); !applied)
+    if (auto applied = apply_stint_settings_to_saved_widget(changed, *settings, *bindings);
+        !applied)
         return std::unexpected(applied.error());
     return changed;
 }
 
-std::expected<Json, ApplicationError> with_table_configuration(const Json& saved,
-                                                               const Json& json) {
+std::expected<Json, ApplicationError> with_table_configuration(const Json& saved, const Json& json,
+                                                               const LibraryScripts& library) {
     auto configuration = read_as<wr::TableConfiguration>(json);
     auto table = read_as<wr::PersistedTableWidget>(saved);
     if (!configuration)
@@ -49,9 +61,19 @@ std::expected<Json, ApplicationError> with_table_configuration(const Json& saved
     if (!table || metrics == saved.end() || !metrics->is_array() ||
         metrics->size() != configuration->columns.size())
         return std::unexpected(ApplicationError::make(ErrorCode::conflict, columns_changed));
-    // A saved table has no traces to rebuild: its scope changes with the rest.
+    // Only the scripts the table does not hold yet are looked up in the library.
+    const TableConfiguration previous = table_configuration_of(*table);
+    auto bindings = validate_table_aggregation_scripts(*configuration, &previous, library);
+    if (!bindings)
+        return std::unexpected(std::move(bindings.error()));
+    // The table takes a new scope with the rest; its live view builds the new scope's traces
+    // before it draws them, which it does for a bounded number of channels.
+    if (configuration->scope != table->scope && table->metrics.size() > most_scope_channels)
+        return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, "Table scope changes support up to eight channels.",
+            scope_retry_after_ms));
     table->scope = configuration->scope;
-    if (auto applied = apply_table_configuration(*table, *configuration); !applied)
+    if (auto applied = apply_table_configuration(*table, *configuration, *bindings); !applied)
         return std::unexpected(applied.error());
     return application::write_value<Record<wr::PersistedTableWidget>>(*table);
 }
@@ -78,11 +100,12 @@ std::optional<Json> adapted_settings(std::string_view feature, const Json& saved
 
 std::expected<Json, ApplicationError> with_adapted_settings(std::string_view feature,
                                                             const Json& saved_widget,
-                                                            const Json& settings) {
+                                                            const Json& settings,
+                                                            const LibraryScripts& library) {
     if (feature == stint_feature)
-        return with_stint_settings(saved_widget, settings);
+        return with_stint_settings(saved_widget, settings, library);
     if (feature == table_feature)
-        return with_table_configuration(saved_widget, settings);
+        return with_table_configuration(saved_widget, settings, library);
     return std::unexpected(
         ApplicationError::make(ErrorCode::invalid_arguments, "No settings adapter."));
 }

@@ -2,6 +2,8 @@
 
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "kelvanor-desk/widgets/stint_view.hpp"
+#include "kelvanor-desk/widgets/table_view.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 
 namespace kelvanor::desk::widgets {
@@ -15,6 +17,8 @@ std::shared_ptr<traces::TraceEnvironment> slot_trace_environment(const Telemetry
             return scatter->read(app).trace_environment();
         if (auto map = widget.content->downcast<TrackMapView>())
             return map->read(app).trace_environment();
+        if (auto stint = widget.content->downcast<StintView>())
+            return stint->read(app).trace_environment();
     }
     return std::make_shared<traces::AppTraceEnvironment>(app);
 }
@@ -32,6 +36,11 @@ std::optional<traces::ChannelTrace> install_in_view(
             app.update(*view, [&](ScatterView& v, kui::Context<ScatterView>& cx) {
                 displaced = v.install_slot_trace(*scatter, slot, std::move(prepared), cx);
             });
+    } else if (const auto* stint = std::get_if<saved_docs::PersistedStintWidget>(&saved.value)) {
+        if (auto view = content.downcast<StintView>())
+            app.update(*view, [&](StintView& v, kui::Context<StintView>& cx) {
+                displaced = v.install_slot_trace(*stint, slot, std::move(prepared), cx);
+            });
     } else if (const auto* map = std::get_if<saved_docs::PersistedTrackMapWidget>(&saved.value)) {
         if (auto view = content.downcast<TrackMapView>(); view && slot == 0)
             app.update(*view, [&](TrackMapView& v, kui::Context<TrackMapView>& cx) {
@@ -42,6 +51,19 @@ std::optional<traces::ChannelTrace> install_in_view(
 }
 
 }  // namespace
+
+std::expected<void, application::ApplicationError> check_slot_channel(
+    const kui::Entity<TelemetryWidget>& widget, std::uint64_t slot,
+    const application::Uuid& expected, const kui::App& app) {
+    const auto& content = widget.read(app).content;
+    if (!content)
+        return {};
+    if (auto stint = content->downcast<StintView>())
+        return stint->read(app).check_slot_channel(slot, expected);
+    if (auto table = content->downcast<TableView>())
+        return table->read(app).check_slot_channel(slot, expected);
+    return {};
+}
 
 traces::ChannelTrace install_slot_trace(const kui::Entity<TelemetryWidget>& widget,
                                         saved_docs::PersistedTelemetryWidget saved,

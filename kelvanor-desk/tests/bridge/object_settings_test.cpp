@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/script_library_fixture.hpp"
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/settings_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
 
@@ -152,6 +154,46 @@ TEST(ObjectSettings, StintAndTableSettingsAreConfiguredThroughTheirKindsChecks) 
                                {{"target", object["id"]}, {"settings", {{"axes", axes}}}});
     EXPECT_FALSE(refused.ok());
     EXPECT_EQ(*find_by_id(page_record(w), object["id"]), before);
+}
+
+// An assistant's table column takes a library aggregation script the table did not hold: bound
+// against the program's script library and saved whole; a stale source revision is refused.
+TEST(ObjectSettings, ATableColumnTakesALibraryScriptBoundAgainstTheLibrary) {
+    DeskBridgeWindow w;
+    namespace wr = application::records::widgets;
+    const std::string source = R"(return { kind = "aggregation", name = "Peak",
+  init = function(inputs) return { peak = -math.huge } end,
+  on_sample = function(state, s, inputs) if s.value > state.peak then state.peak = s.value end end,
+  result = function(state, inputs) return state.peak end })";
+    MathChannelRegistry registry;
+    registry.scripts = testing::one_script_library("aggregations/peak.luau", source,
+                                                   telemetry::scripting::ScriptKind::Aggregation);
+    w.app.set_global(MathChannelRegistryEntity{
+        .entity = w.app.new_entity_with<MathChannelRegistry>(std::move(registry))});
+    wr::PersistedTableWidget table;
+    table.name = "Laps";
+    table.metrics.emplace_back().aggregations = {{wr::AggregationKind::mean}};
+    w.app.update(w.page(0), [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.add_widget_at(std::nullopt, {table}, cx);
+    });
+    const Json listed = first_object(w, "widget_table");
+    const std::string id = listed["id"];
+    const auto with_script = [&](std::string revision) {
+        Json columns = listed["settings"]["columns"];
+        columns[0]["aggregations"].push_back(
+            {{"script", "aggregations/peak.luau"}, {"script_revision", std::move(revision)}});
+        return w.run(*feature_of("widget_table"), "configure",
+                     {{"target", id}, {"settings", {{"columns", columns}}}});
+    };
+    const auto stale = with_script(std::string(64, '0'));
+    ASSERT_FALSE(stale.ok());
+    EXPECT_EQ(stale.message(), "The script source changed. Read and validate it before retrying.");
+
+    const auto done = with_script(testing::source_revision(source));
+    ASSERT_TRUE(done.ok()) << done.message();
+    const Json saved = *find_by_id(page_record(w), id);
+    ASSERT_EQ(saved["metrics"][0]["aggregations"].size(), 2U);
+    EXPECT_EQ(saved["metrics"][0]["aggregations"][1]["script"]["source"], source);
 }
 
 // A configure staged before the user changed the object is refused and changes nothing.

@@ -53,11 +53,6 @@ TEST(StintEdits, ChannelsAreFoundByAxisAndPlaceAndMayLeaveAnAxisEmpty) {
     ASSERT_TRUE(removed);
     EXPECT_TRUE(removed->axes[0].channels.empty());
     EXPECT_FALSE(with_stint_channel_removed(stint, 0, 1));
-    const telemetry::scripting::Channel speed(telemetry::scripting::BaseChannel::Speed);
-    const auto chosen = with_stint_channel(stint, 1, 0, speed);
-    ASSERT_TRUE(chosen);
-    EXPECT_EQ(chosen->axes[1].channels[0].channel.channel, speed);
-    EXPECT_FALSE(with_stint_channel(*chosen, 1, 0, speed)) << "the channel it has";
 }
 
 TEST(StintEdits, ARefusedLapValueOrAxisFailsTheStintChecks) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "widgets/aggregation_library_fixture.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -110,6 +111,31 @@ TEST(StintSettings, AppliedToSavedJsonAMissingValueCountsAsMean) {
     settings.axes.pop_back();
     EXPECT_EQ(apply_stint_settings_to_saved_widget(json, settings).error().code,
               ErrorCode::conflict);
+}
+
+TEST(StintSettings, ANewScriptLapValueIsBoundAgainstTheLibraryAndTheHeldOneIsNot) {
+    const PersistedStintWidget saved = saved_stint();
+    const StintSettings previous = stint_settings_of(saved);
+    StintSettings settings = previous;
+    settings.axes[1].values[2] = {ss::ScriptAggregationSetting{
+        .script = testing::peak_path, .script_revision = testing::peak_revision()}};
+    const auto library = testing::peak_library();
+
+    const auto bindings = check_stint_setting_scripts(settings, &previous, library);
+    ASSERT_TRUE(bindings) << bindings.error().message;
+    EXPECT_EQ(binding_at(*bindings, 0, 0), nullptr) << "the held script is not looked up";
+    ASSERT_NE(binding_at(*bindings, 1, 2), nullptr);
+    application::Json json =
+        application::write_value<application::Record<PersistedStintWidget>>(saved);
+    ASSERT_TRUE(apply_stint_settings_to_saved_widget(json, settings, *bindings));
+    EXPECT_EQ(json["axes"][1]["channels"][2]["value"]["script"]["source"], testing::peak_source);
+    EXPECT_EQ(json["axes"][0]["channels"][0]["value"]["script"]["name"], "Lap delta");
+
+    const auto unbound = apply_stint_settings_to_saved_widget(json, settings);
+    EXPECT_TRUE(unbound) << "the applied script is now the channel's own";
+    const auto stale = check_stint_setting_scripts(settings, nullptr, library);
+    ASSERT_FALSE(stale);
+    EXPECT_EQ(stale.error().message, "Script 'aggregations/lap_delta.luau' is not in the library.");
 }
 
 TEST(StintSettings, ChannelsAreNumberedAcrossTheAxes) {

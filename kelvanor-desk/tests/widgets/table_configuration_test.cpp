@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "widgets/aggregation_library_fixture.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -144,6 +145,67 @@ TEST(TableConfigurationApply, RefusalsLeaveTheTableAsItWas) {
                   before)
             << name;
     }
+}
+
+using testing::peak_library;
+using testing::peak_revision;
+using testing::peak_source;
+
+TEST(TableAggregationScripts, ANewScriptIsBoundAgainstTheLibraryAndJoinsItsColumn) {
+    const auto library = peak_library();
+    PersistedTableWidget saved = saved_table();
+    const TableConfiguration previous = table_configuration_of(saved);
+    TableConfiguration configuration = previous;
+    configuration.columns[1].aggregations.push_back(
+        script("aggregations/peak.luau", peak_revision(), "Peak"));
+
+    const auto bindings = validate_table_aggregation_scripts(configuration, &previous, library);
+    ASSERT_TRUE(bindings) << bindings.error().message;
+    ASSERT_EQ(bindings->size(), 2U);
+    EXPECT_FALSE((*bindings)[0][1]) << "the column's own script is not looked up again";
+    ASSERT_EQ((*bindings)[1].size(), 2U);
+    EXPECT_FALSE((*bindings)[1][0]) << "a built-in needs no binding";
+    ASSERT_TRUE((*bindings)[1][1]);
+
+    const auto applied = apply_table_configuration(saved, configuration, *bindings);
+    ASSERT_TRUE(applied) << applied.error().message;
+    EXPECT_TRUE(*applied);
+    ASSERT_EQ(saved.metrics[1].aggregations.size(), 2U);
+    const auto* bound =
+        std::get_if<ss::ScriptedAggregation>(&saved.metrics[1].aggregations[1].value);
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->source, peak_source) << "the saved table keeps the script's source";
+    EXPECT_EQ(bound->file_name, "aggregations/peak.luau");
+}
+
+TEST(TableAggregationScripts, OnlyScriptsTheColumnDoesNotHoldMeetTheLibrarysChecks) {
+    const auto library = peak_library();
+    const PersistedTableWidget saved = saved_table();
+    const TableConfiguration previous = table_configuration_of(saved);
+    const auto unpublished = validate_table_aggregation_scripts(previous, &previous, nullptr);
+    EXPECT_TRUE(unpublished) << "held scripts need no library";
+
+    const auto without_previous = validate_table_aggregation_scripts(previous, nullptr, library);
+    ASSERT_FALSE(without_previous) << "every script is checked without a previous configuration";
+    EXPECT_EQ(without_previous.error().message,
+              "Script 'aggregations/lap_delta.luau' is not in the library.");
+
+    TableConfiguration moved = previous;
+    moved.columns[1].aggregations.push_back(moved.columns[0].aggregations[1]);
+    const auto other_column = validate_table_aggregation_scripts(moved, &previous, library);
+    ASSERT_FALSE(other_column) << "a script held by another column is looked up";
+
+    TableConfiguration changed = previous;
+    changed.columns[1].aggregations.push_back(script("aggregations/peak.luau", "0000", "Peak"));
+    const auto stale = validate_table_aggregation_scripts(changed, &previous, library);
+    ASSERT_FALSE(stale);
+    EXPECT_EQ(stale.error().code, ErrorCode::conflict);
+    EXPECT_EQ(stale.error().message,
+              "The script source changed. Read and validate it before retrying.");
+    const auto no_library = validate_table_aggregation_scripts(changed, &previous, nullptr);
+    ASSERT_FALSE(no_library);
+    EXPECT_EQ(no_library.error().message,
+              "The script library has not been published. Reload it and retry.");
 }
 
 }  // namespace

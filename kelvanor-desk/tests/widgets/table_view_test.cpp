@@ -199,14 +199,18 @@ TEST_F(TableOnRealLaps, AScriptCellRunsOnTheLapsSamplesAndShowsItsValueBesideThe
         edited.metrics[0].aggregations.push_back(peak_script());
         ASSERT_TRUE(t.apply_edit(edited, cx.app()));
     });
+    // Each lap row and the row of each lap's one sector, which spans the whole lap.
     const auto script_texts = [&] {
         std::vector<std::string> texts;
-        for (const auto& [key, entry] : prepared()->entries)
+        for (const auto& [key, entry] : prepared()->entries) {
             texts.push_back(entry.lap.cell_texts.at(3));
+            for (const TableRow& sector : entry.sectors)
+                texts.push_back(sector.cell_texts.at(3));
+        }
         return texts;
     };
     test_app.draw(handle);
-    EXPECT_EQ(script_texts(), (std::vector<std::string>(2, "\u2026"))) << "running";
+    EXPECT_EQ(script_texts(), (std::vector<std::string>(4, "\u2026"))) << "running";
     for (int i = 0; i < 400 && std::ranges::count(script_texts(), "\u2026") > 0; ++i) {
         test_app.run_until_parked();
         test_app.draw(handle);
@@ -216,6 +220,25 @@ TEST_F(TableOnRealLaps, AScriptCellRunsOnTheLapsSamplesAndShowsItsValueBesideThe
         EXPECT_NEAR(*entry.lap.cell_values[3], *entry.lap.cell_values[2], 1e-9)
             << "the script's peak is the built-in max";
         EXPECT_EQ(entry.lap.cell_texts[3], entry.lap.cell_texts[2]);
+        ASSERT_EQ(entry.sectors.size(), 1U);
+        const TableRow& sector = entry.sectors[0];
+        ASSERT_TRUE(sector.lap_time_span);
+        ASSERT_TRUE(sector.cell_values.at(3)) << sector.cell_texts.at(3);
+        EXPECT_NEAR(*sector.cell_values[3], *sector.cell_values[2], 1e-9)
+            << "the sector's script ran on the sector's samples";
+    }
+}
+
+TEST_F(TableOnRealLaps, ItsChannelSlotsAreItsMetricsKnownByTheirChannelsIdentity) {
+    const widgets::TableView& table = view()->read(app);
+    const application::Uuid metric = table.saved().metrics[0].channel.id;
+    EXPECT_TRUE(table.check_slot_channel(0, metric));
+    for (const auto& [slot, id] : std::vector<std::pair<std::uint64_t, application::Uuid>>{
+             {1, metric}, {0, application::Uuid::random_v4()}}) {
+        const auto checked = table.check_slot_channel(slot, id);
+        ASSERT_FALSE(checked) << slot;
+        EXPECT_EQ(checked.error().code, application::ErrorCode::conflict);
+        EXPECT_EQ(checked.error().message, "The widget channel changed.");
     }
 }
 
@@ -251,6 +274,30 @@ TEST_F(TableOnRealLaps, AColumnScrollStopsWhereTheTableEndsInItsWidget) {
     EXPECT_EQ(scroll_to(0), 0.0F);
     EXPECT_FLOAT_EQ(scroll_to(2), std::min(first_two, at_end));
     EXPECT_FLOAT_EQ(scroll_to(3), std::min(first_two + first_two / 2, at_end));
+}
+
+TEST_F(TableOnRealLaps, AScopeChangeDrawsTheOldRowsUntilTheNewScopesTracesHaveTheirLaps) {
+    app.update(*view(), [](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
+        auto all = t.saved();
+        all.scope = wr::TableLapScope::all;
+        ASSERT_TRUE(t.apply_edit(all, cx.app()));
+    });
+    EXPECT_TRUE(view()->read(app).scope_change_pending());
+    EXPECT_EQ(view()->read(app).shown_scope(), wr::TableLapScope::selected);
+    ASSERT_NE(prepared(), nullptr) << "the rows of the old scope stay";
+    EXPECT_EQ(prepared()->groups.at(0).label, "Selected Laps");
+    for (int i = 0; i < 400 && view()->read(app).scope_change_pending(); ++i) {
+        test_app.draw(handle);
+        test_app.run_until_parked();
+    }
+    ASSERT_FALSE(view()->read(app).scope_change_pending());
+    EXPECT_EQ(view()->read(app).shown_scope(), wr::TableLapScope::all);
+    for (int i = 0; i < 200 && !ready(); ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    ASSERT_TRUE(ready()) << "the new traces compute the laps' cells";
+    EXPECT_EQ(prepared()->groups.at(0).label, "amg");
 }
 
 // Every lap of every enabled outing, one group per outing under its header.

@@ -12,6 +12,68 @@ constexpr std::string_view stint_values_text =
     "The value of a lap in Per lap, one per channel of this axis in channel\n"
     "order: a built-in aggregation (not current) or a library aggregation script.";
 
+// The assistant form of a lap table: its schema carries the limits that the table's checks
+// hold it to (a name of at most 256 characters, at most sixteen aggregations per column).
+constexpr std::size_t most_table_name_chars = 256;
+constexpr std::size_t most_column_aggregations = 16;
+
+struct TableName {
+    using Value = std::string;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        return kinds::Text::read(value, out, context);
+    }
+    static Json write(const Value& value) { return kinds::Text::write(value); }
+    static SchemaType schema_type() {
+        return {"TableName", "kelvanor_desk::lap_table::TableName", true, [](SchemaGenerator&) {
+                    Json schema = Json::object();
+                    schema["type"] = "string";
+                    schema["maxLength"] = most_table_name_chars;
+                    return schema;
+                }};
+    }
+};
+
+struct ColumnAggregations {
+    using Value = Aggregations::Value;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        return Aggregations::read(value, out, context);
+    }
+    static Json write(const Value& value) { return Aggregations::write(value); }
+    static SchemaType schema_type() {
+        return {"ColumnAggregations", "kelvanor_desk::lap_table::ColumnAggregations", true,
+                [](SchemaGenerator& generator) {
+                    Json schema = Json::object();
+                    schema["type"] = "array";
+                    schema["maxItems"] = most_column_aggregations;
+                    schema["items"] =
+                        generator.request_subschema(AggregationSettingKind::schema_type());
+                    return schema;
+                }};
+    }
+};
+
+using BetterKind = kinds::Optional<UnitEnum<PerformanceDirection>>;
+
+// Null or one of the direction names, written in place.
+struct BetterDirection {
+    using Value = BetterKind::Value;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        return BetterKind::read(value, out, context);
+    }
+    static Json write(const Value& value) { return BetterKind::write(value); }
+    static SchemaType schema_type() {
+        return {"BetterDirection", "kelvanor_desk::lap_table::BetterDirection", true,
+                [](SchemaGenerator&) {
+                    Json direction = Json::object();
+                    direction["type"] = "string";
+                    direction["enum"] = Json::array({"lower", "higher"});
+                    Json schema = Json::object();
+                    schema["anyOf"] = Json::array({null_schema(), std::move(direction)});
+                    return schema;
+                }};
+    }
+};
+
 constexpr std::string_view scatter_axis_text =
     "An axis in the settings: the plot's axis model, compared by what it saves\n"
     "(`AxisSettings` has no equality of its own).";
@@ -191,7 +253,8 @@ const RecordSpec<MetricSortColumn>& MetricSortColumn::spec() {
          .variant_of = "TableSortColumnSetting"},
         {field<&MetricSortColumn::metric_index, kinds::U64>(
              "metric_index", {.description = "the column's index in `columns`"}),
-         field<&MetricSortColumn::aggregation, AggregationSettingKind>("aggregation")});
+         field<&MetricSortColumn::aggregation, AggregationSettingKind>(
+             "aggregation", {.description = "One of the column's aggregations."})});
     return spec;
 }
 
@@ -208,7 +271,8 @@ const RecordSpec<TableSortSetting>& TableSortSetting::spec() {
     static const auto spec = declare_record<TableSortSetting>(
         {.name = "TableSortSetting",
          .identity = "kelvanor_desk::lap_table::TableSortSetting",
-         .unknown_keys = UnknownKeys::skip},
+         .unknown_keys = UnknownKeys::skip,
+         .description = "Assistant form of the table sort: script aggregations by library path."},
         {field<&TableSortSetting::column, ExternalEnum<WrappedExternal<TableSortColumnSetting>>>(
              "column"),
          field<&TableSortSetting::direction, UnitEnum<SortDirection>>("direction")});
@@ -220,20 +284,28 @@ const RecordSpec<TableColumn>& TableColumn::spec() {
         {.name = "TableColumn", .identity = "kelvanor_desk::lap_table::TableColumn"},
         {field<&TableColumn::name, kinds::Optional<kinds::Text>>(
              "name", {.description = "the column label"}),
-         field<&TableColumn::aggregations, Aggregations>("aggregations"),
-         field<&TableColumn::better, kinds::Optional<UnitEnum<PerformanceDirection>>>(
-             "better", {.description = "which way a value is better"})});
+         field<&TableColumn::aggregations, ColumnAggregations>(
+             "aggregations",
+             {.description = "Built-in names or library aggregation scripts, each at most once."}),
+         field<&TableColumn::better, BetterDirection>("better")});
     return spec;
 }
 
 const RecordSpec<TableConfiguration>& TableConfiguration::spec() {
     static const auto spec = declare_record<TableConfiguration>(
         {.name = "TableConfiguration", .identity = "kelvanor_desk::lap_table::TableConfiguration"},
-        {field<&TableConfiguration::name, kinds::Text>("name"),
-         field<&TableConfiguration::scope, UnitEnum<TableLapScope>>("scope", {.defaulted = true}),
-         field<&TableConfiguration::sort, kinds::Optional<Record<TableSortSetting>>>("sort"),
+        {field<&TableConfiguration::name, TableName>("name"),
+         field<&TableConfiguration::scope, UnitEnum<TableLapScope>>(
+             "scope", {.defaulted = true,
+                       .description = "Selected laps or all enabled outing laps (including "
+                                      "materialized optimal laps)."}),
+         field<&TableConfiguration::sort, kinds::Optional<Record<TableSortSetting>>>(
+             "sort", {.description = "Null restores source order. Metric indices follow the "
+                                     "persisted table columns."}),
          field<&TableConfiguration::columns, kinds::List<Record<TableColumn>>>(
-             "columns", {.defaulted = true})});
+             "columns", {.defaulted = true,
+                         .description = "One entry per channel, in channel order. Creation may "
+                                        "omit these to use Current."})});
     return spec;
 }
 

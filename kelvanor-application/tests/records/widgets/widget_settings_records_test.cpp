@@ -161,5 +161,61 @@ TEST(WidgetSettingsRecords, SchemasAgreeWithTheReaders) {
                             probe<Record<StintSettings>>(stint_cases())});
 }
 
+// The definition a schema refers to, or the schema itself when it refers to none.
+const Json& resolved(const Json& document, const Json& schema) {
+    if (!schema.contains("$ref"))
+        return schema;
+    const std::string ref = schema["$ref"].get<std::string>();
+    return document["$defs"][ref.substr(ref.rfind('/') + 1)];
+}
+
+TEST(WidgetSettingsRecords, TheTableSchemaCarriesItsLimitsDefaultsAndDescriptions) {
+    const Json document = root_schema_document(Record<TableConfiguration>::schema_type());
+    EXPECT_EQ(document["additionalProperties"], false);
+    const Json& properties = document["properties"];
+    EXPECT_EQ(properties["name"]["maxLength"], 256);
+    EXPECT_EQ(document["required"], Json::array({"name"}));
+    EXPECT_EQ(properties["scope"]["default"], "selected");
+    EXPECT_EQ(properties["scope"]["description"],
+              "Selected laps or all enabled outing laps (including materialized optimal laps).");
+    EXPECT_FALSE(properties["sort"].contains("default"));
+    EXPECT_EQ(properties["sort"]["description"],
+              "Null restores source order. Metric indices follow the persisted table columns.");
+    EXPECT_EQ(properties["columns"]["default"], Json::array());
+    EXPECT_EQ(properties["columns"]["description"],
+              "One entry per channel, in channel order. Creation may omit these to use Current.");
+
+    const Json& column = resolved(document, properties["columns"]["items"]);
+    EXPECT_EQ(column["additionalProperties"], false);
+    const Json& aggregations = column["properties"]["aggregations"];
+    EXPECT_EQ(aggregations["type"], "array");
+    EXPECT_EQ(aggregations["maxItems"], 16);
+    EXPECT_EQ(aggregations["description"],
+              "Built-in names or library aggregation scripts, each at most once.");
+    EXPECT_EQ(
+        column["properties"]["better"],
+        Json::parse(R"({"anyOf":[{"type":"null"},{"type":"string","enum":["lower","higher"]}]})"));
+
+    const Json& sort = properties["sort"]["anyOf"][0];
+    EXPECT_EQ(resolved(document, sort)["description"],
+              "Assistant form of the table sort: script aggregations by library path.");
+}
+
+TEST(WidgetSettingsRecords, ATableWithoutSortOrLabelsWritesNullsAndAMetricSortByIndex) {
+    TableConfiguration table;
+    table.name = "Laps";
+    table.columns.resize(1);
+    table.columns[0].aggregations.push_back(*read_value<AggregationSettingKind>(Json("mean")));
+    EXPECT_EQ(write_value<Record<TableConfiguration>>(table).dump(),
+              R"({"name":"Laps","scope":"selected","sort":null,"columns":[{"name":null,)"
+              R"("aggregations":["mean"],"better":null}]})");
+    const auto sort = read_value<Record<TableSortSetting>>(Json::parse(
+        R"({"column":{"metric":{"metric_index":2,"aggregation":"mean"}},"direction":"descending"})"));
+    ASSERT_TRUE(sort) << sort.error();
+    EXPECT_EQ(write_value<Record<TableSortSetting>>(*sort).dump(),
+              R"({"column":{"metric":{"metric_index":2,"aggregation":"mean"}},)"
+              R"("direction":"descending"})");
+}
+
 }  // namespace
 }  // namespace kelvanor::application::records::widgets

@@ -1,7 +1,8 @@
 #pragma once
 // The one-step edits of the stint widget's settings panel on the widget's saved form: its name,
 // what it shows and how it colours laps, an axis added or removed, a channel added, removed or
-// given another channel or lap value, and an axis given new settings. Each returns the edited
+// given another lap value, and an axis given new settings (a channel's own controls go through
+// the widget's channel setters). Each returns the edited
 // copy, or none when the edit changes nothing (an index that is gone, a value equal to the
 // current one, a fifth axis, the last axis removed).
 
@@ -30,8 +31,6 @@ EditedStint with_stint_axis_removed(const StintSaved& stint, std::size_t axis);
 EditedStint with_stint_channel_added(const StintSaved& stint, std::size_t axis);
 EditedStint with_stint_channel_removed(const StintSaved& stint, std::size_t axis,
                                        std::size_t channel);
-EditedStint with_stint_channel(const StintSaved& stint, std::size_t axis, std::size_t channel,
-                               std::optional<telemetry::scripting::Channel> chosen);
 EditedStint with_stint_lap_value(
     const StintSaved& stint, std::size_t axis, std::size_t channel,
     const application::records::script_settings::SavedAggregation& value);

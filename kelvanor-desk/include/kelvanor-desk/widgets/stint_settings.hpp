@@ -10,6 +10,7 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
+#include "kelvanor-desk/widgets/aggregation_script_bindings.hpp"
 
 namespace kelvanor::desk {
 
@@ -24,21 +25,29 @@ std::expected<void, application::ApplicationError> validate_stint_settings(
 // The settings a saved widget describes; a script lap value becomes its library reference.
 StintSettings stint_settings_of(const PersistedStintWidget& saved);
 
+// The library scripts of the settings' lap values bound against the library, axis by axis: a
+// value that the previous settings' axis of the same position holds is not looked up again.
+std::expected<AggregationScriptBindings, application::ApplicationError> check_stint_setting_scripts(
+    const StintSettings& settings, const StintSettings* previous, const LibraryScripts& library);
+
 // The lap value to store for a setting, given the channel's current one: a built-in as itself, a
-// script reference only when it names the current script unchanged.
+// script reference when it was bound (`bound`) or names the current script unchanged.
 std::expected<application::records::script_settings::SavedAggregation,
               application::ApplicationError>
-resolve_stint_lap_value(const application::records::script_settings::AggregationSetting& setting,
-                        const application::records::script_settings::SavedAggregation& current);
+resolve_stint_lap_value(
+    const application::records::script_settings::AggregationSetting& setting,
+    const application::records::script_settings::SavedAggregation& current,
+    const application::records::script_settings::SavedAggregation* bound = nullptr);
 
 // The settings applied to a saved widget whole, or the widget left as it was.
 std::expected<void, application::ApplicationError> apply_stint_settings(
     PersistedStintWidget& saved, const StintSettings& settings);
 
-// The same on a saved widget's JSON object; callers apply to a copy, since a conflict found at a
-// later axis is reported after the earlier axes were written.
+// The same on a saved widget's JSON object, taking the bound scripts; callers apply to a copy,
+// since a conflict found at a later axis is reported after the earlier axes were written.
 std::expected<void, application::ApplicationError> apply_stint_settings_to_saved_widget(
-    application::Json& saved, const StintSettings& settings);
+    application::Json& saved, const StintSettings& settings,
+    const AggregationScriptBindings& bindings = {});
 
 // The channel at a flat index: axis by axis, in channel order within an axis.
 const application::records::widgets::PersistedStintChannel* stint_channel_at(

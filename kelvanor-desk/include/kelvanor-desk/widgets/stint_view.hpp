@@ -8,6 +8,7 @@
 // channel traces are handed the stint's laps again only when the laps change.
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
@@ -105,8 +107,43 @@ class StintView {
                                                              std::size_t channel) const;
     // The unit of axis `axis`: that of its first channel whose quantity a loaded lap knows.
     std::optional<telemetry::ConcreteUnit> axis_unit(std::size_t axis) const;
+    // What the channel traces read; a trace prepared for a slot is built against it.
+    const std::shared_ptr<traces::AppTraceEnvironment>& trace_environment() const {
+        return environment_;
+    }
     // Empties the trace view's caches; the old ones are released on a background thread.
     void reset_caches(kui::App& app);
+
+    // The channel rows' setters, by flat channel index (axis by axis, in channel order within
+    // an axis). Each changes the channel's saved form, loads its trace again, hands every trace
+    // the laps again with empty caches, reports the change and has the windows redrawn; a
+    // channel that has gone changes nothing. True when the widget changed.
+    // Picking the scripted math channel the trace has (by name, or by source without one)
+    // changes nothing; any other channel, even the same one, reloads. A display unit that no
+    // longer fits the new channel's quantity goes back to the global unit.
+    bool set_channel(std::size_t flat, std::optional<telemetry::scripting::Channel> chosen,
+                     kui::App& app);
+    // None for "Use global".
+    bool set_channel_display_unit(std::size_t flat, std::optional<telemetry::ConcreteUnit> unit,
+                                  kui::App& app);
+    bool set_channel_smoothness(std::size_t flat, double smoothness, kui::App& app);
+    // Sets (none: removes) an argument of a scripted math channel; on any other channel only
+    // the refresh runs.
+    bool set_channel_argument(std::size_t flat, const std::string& name,
+                              std::optional<telemetry::scripting::ScriptArgBinding> binding,
+                              kui::App& app);
+
+    // The channel slots of the assistant's widget channel operation, numbered as the flat
+    // channel index. The check refuses with conflict "The widget channel changed." when the
+    // slot holds no channel or one of another identity.
+    std::expected<void, application::ApplicationError> check_slot_channel(
+        std::uint64_t slot, const application::Uuid& expected) const;
+    // Takes the saved form with the slot's new channel and puts the prepared trace into the
+    // slot; the replaced trace comes back cancelled (the prepared one itself when the slot
+    // names no channel or its trace is built again from the saved form).
+    traces::ChannelTrace install_slot_trace(const PersistedStintWidget& saved, std::uint64_t slot,
+                                            traces::ChannelTrace prepared,
+                                            kui::Context<StintView>& cx);
 
     // Navigation of the trace view (nothing in the per-lap view or before the first paint).
     const std::optional<StintRange>& view_window() const { return view_window_; }
@@ -129,6 +166,19 @@ class StintView {
   private:
     StintView() = default;
     void rebuild_traces(kui::App& app);
+    // The saved form taken with the channel at `kept` (a flat index) left to its own trace.
+    void set_saved_keeping(const PersistedStintWidget& saved, std::optional<std::size_t> kept);
+    std::optional<StintSeriesPair> channel_position(std::size_t flat) const;
+    // Builds the trace of the channel at `at` again from its saved form.
+    void reload_trace(StintSeriesPair at, kui::App& app);
+    // What follows every channel edit: fresh laps and caches, the change reported, the windows
+    // redrawn.
+    void refresh_after_channel_edit(kui::App& app);
+    // The quantity of a channel on the stint's laps; none when no drawn lap knows it.
+    std::optional<telemetry::CanonicalUnit> quantity_on_laps(
+        const telemetry::scripting::Channel& channel) const;
+    // Drops a display unit that does not fit the record's channel on the stint's laps.
+    void keep_fitting_unit(application::records::plot::PersistedTelemetryPlotChannel& record) const;
     void refresh_laps(const std::vector<std::vector<desk::LapHandle>>& groups);
     std::shared_ptr<StintFrame> build_frame(const std::vector<std::vector<desk::LapHandle>>& groups,
                                             kui::App& app);

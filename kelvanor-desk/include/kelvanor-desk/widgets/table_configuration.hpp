@@ -8,6 +8,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
+#include "kelvanor-desk/widgets/aggregation_script_bindings.hpp"
 
 namespace kelvanor::desk {
 
@@ -21,9 +22,21 @@ std::expected<void, application::ApplicationError> validate_table_configuration(
 
 TableConfiguration table_configuration_of(const PersistedTableWidget& saved);
 
+// The library scripts a configuration's columns name, bound against the library: a column's
+// setting that the previous configuration's column of the same position holds is not looked up
+// again (the table keeps its own script for it); without a previous configuration every script
+// is bound.
+using TableScriptBindings = AggregationScriptBindings;
+std::expected<TableScriptBindings, application::ApplicationError>
+validate_table_aggregation_scripts(const TableConfiguration& configuration,
+                                   const TableConfiguration* previous,
+                                   const LibraryScripts& library);
+
 // True when the columns changed (the prepared rows are then stale); name and sort alone keep
-// them.
+// them. A script setting that the column does not hold takes its binding, else the change is
+// refused as not resolved against the script library.
 std::expected<bool, application::ApplicationError> apply_table_configuration(
-    PersistedTableWidget& saved, const TableConfiguration& configuration);
+    PersistedTableWidget& saved, const TableConfiguration& configuration,
+    const TableScriptBindings& bindings = {});
 
 }  // namespace kelvanor::desk

@@ -7,7 +7,8 @@
 // The cells of built-in aggregations are read from the column's computed lap series: the whole
 // lap from the series' own aggregates, a sector from its statistic samples (x = lap time) inside
 // the sector's time span. `current` cells are filled at the cursor (table_current_values.hpp),
-// not here; script aggregations show "-" here until table_script_cells.hpp fills them.
+// not here; script aggregations (of laps and sectors) show "-" here until table_script_cells.hpp
+// fills them.
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kelvanor-application/records/script_settings/script_choice_records.hpp"
@@ -54,6 +56,9 @@ struct TableColumnSource {
 struct TableRow {
     std::optional<double> time{};
     std::optional<std::size_t> sector{};
+    // A sector row's span in lap time, which its script cells aggregate over; none for a lap
+    // row and for a sector without one.
+    std::optional<std::pair<double, double>> lap_time_span{};
     std::vector<std::string> cell_texts{};
     std::vector<std::optional<double>> cell_values{};
     std::string label{};

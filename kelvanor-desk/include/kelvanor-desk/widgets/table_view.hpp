@@ -10,6 +10,7 @@
 // and a cursor move only recomputes the `current` cells.
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
@@ -63,6 +65,10 @@ class TableView {
         on_saved_change_ = std::move(f);
     }
 
+    // The lap scope the table draws: a changed scope is drawn once the traces of the new scope
+    // have their laps; until then the rows are those of the old one.
+    application::records::widgets::TableLapScope shown_scope() const { return traces_scope_; }
+    bool scope_change_pending() const { return scope_change_.has_value(); }
     const PreparedTable* prepared() const { return prepared_.get(); }
     const TableCurrentValuesMap& current_values() const { return current_; }
     // The display unit of metric c's channel; empty while no drawn lap knows it.
@@ -93,6 +99,12 @@ class TableView {
     // reported as a change when any of them changed; true then.
     bool refresh_script_aggregations(kui::App& app);
 
+    // The channel slots of the assistant's widget channel operation, one per metric in order:
+    // conflict "The widget channel changed." when the slot holds no metric or one whose
+    // channel has another identity.
+    std::expected<void, application::ApplicationError> check_slot_channel(
+        std::uint64_t slot, const application::Uuid& expected) const;
+
     // What the table shows, for the assistant: prepared as a frame would prepare it.
     TableDataRead prepare_data(kui::Window& window, kui::App& app, std::size_t max_rows,
                                bool include_sectors);
@@ -103,13 +115,27 @@ class TableView {
   private:
     TableView() = default;
     void rebuild_traces(kui::App& app);
+    traces::ChannelTrace metric_trace(
+        const application::records::widgets::PersistedTableMetric& metric,
+        application::records::widgets::TableLapScope scope, bool load_now, kui::App& app);
+    void begin_scope_change();
+    bool advance_scope_change(kui::App& app);
+    void finish_scope_change(kui::App& app);
+    // A few steps of a pending scope change per frame, and one step of closing a replaced trace.
+    void prepare_scope_change(kui::App& app);
     std::vector<TableColumnSource> column_sources();
     std::vector<TableLapGroup> lap_groups(const kui::App& app) const;
     bool prepared_fresh(const std::vector<TableLapGroup>& groups, float rem_size) const;
     void update_current_values(const kui::App& app);
     void measure(kui::Window& window, kui::App& app);
-    // Asks the script cells of every lap row of the cache; true when a cell's text changed.
+    // Asks the cache for the script cells of every lap and sector row; true when a cell's text
+    // changed.
     bool update_script_cells(kui::App& app);
+    // Writes the cache's answer for one script cell of a row; true when its text changed.
+    bool show_script_cell(TableRow& row, const TableScriptCell& cell,
+                          const ScriptAggregateLookup& lookup,
+                          const std::optional<telemetry::scripting::Channel>& channel,
+                          kui::App& app);
     std::shared_ptr<const std::vector<telemetry::TimedSample>> samples_of(
         std::uint64_t lap_key, std::size_t column, const traces::LapSeries& series);
 
@@ -117,6 +143,18 @@ class TableView {
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
     std::vector<std::optional<traces::ChannelTrace>> traces_;
     bool traces_built_ = false;
+    application::records::widgets::TableLapScope traces_scope_{};
+    // A change of lap scope: one trace per metric for the new scope, built and handed its laps a
+    // step at a time while the table still draws the old scope's traces.
+    struct ScopeChange {
+        application::records::widgets::TableLapScope scope{};
+        std::vector<std::optional<traces::ChannelTrace>> traces;
+        std::size_t lap_cursor = 0;
+    };
+    static constexpr int scope_steps_per_frame = 4;
+    std::optional<ScopeChange> scope_change_;
+    // Traces replaced by a scope change, closed a step per frame.
+    std::vector<traces::ChannelTrace> retired_;
     std::shared_ptr<PreparedTable> prepared_;
     std::uint64_t preparations_ = 0;
     TableCurrentValuesMap current_;

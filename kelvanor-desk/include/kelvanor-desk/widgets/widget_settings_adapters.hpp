@@ -11,6 +11,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-desk/math_channels/library_script.hpp"
 
 namespace kelvanor::desk {
 
@@ -22,9 +23,10 @@ std::optional<application::Json> adapted_settings(std::string_view feature,
 
 // The saved widget with the whole settings record applied, or the kind's refusal: a stint's
 // axis or channel counts that differ, a table whose saved metrics are missing or of another
-// number than the columns ("Table columns changed."). A table's scope changes with the rest.
+// number than the columns ("Table columns changed."), a library script the table does not hold
+// yet that fails the library's checks. A table's scope changes with the rest.
 std::expected<application::Json, application::ApplicationError> with_adapted_settings(
     std::string_view feature, const application::Json& saved_widget,
-    const application::Json& settings);
+    const application::Json& settings, const LibraryScripts& library);
 
 }  // namespace kelvanor::desk

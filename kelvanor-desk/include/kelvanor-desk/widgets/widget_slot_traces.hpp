@@ -1,11 +1,15 @@
 #pragma once
 // Where the trace of one channel slot of a widget lives, for a staged change of that slot: the
 // kinds that draw a slot with a trace of their own (the scatter's X and Y channels, the track
-// map's channel) take a trace prepared for it in place of theirs; the other kinds only take
-// their new saved form. The widget keeps its identity and every other setting either way.
+// map's channel, the stint's channels) take a trace prepared for it in place of theirs; the
+// other kinds only take their new saved form. The widget keeps its identity and every other
+// setting either way.
 
 #include <cstdint>
+#include <expected>
 #include <memory>
+
+#include "kelvanor-application/application_error.hpp"
 
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
@@ -17,6 +21,13 @@ namespace kelvanor::desk::widgets {
 // when it has one, so the trace can be installed there; else a new one of the app's.
 std::shared_ptr<traces::TraceEnvironment> slot_trace_environment(const TelemetryWidget& widget,
                                                                  kui::App& app);
+
+// Whether the widget's view still draws, at the slot, the channel of identity `expected` that
+// the change read: conflict "The widget channel changed." when it does not. Kinds whose view
+// keeps no channel identities of its own pass.
+std::expected<void, application::ApplicationError> check_slot_channel(
+    const kui::Entity<TelemetryWidget>& widget, std::uint64_t slot,
+    const application::Uuid& expected, const kui::App& app);
 
 // The widget takes `saved` in place, and the view that draws slot `slot` takes `prepared`; gives
 // back the trace it displaced, or `prepared` itself when no view of the widget draws the slot.

@@ -1,0 +1,227 @@
+#include "kelvanor-desk/widgets/channel_settings_row.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "kelvanor-application/records/channels/channel_records.hpp"
+#include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
+#include "kelvanor-desk/components/channel_select/script_channel_inputs.hpp"
+#include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/state/select_item_titles.hpp"
+#include "orsolt-ui/slider/slider.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+namespace kit = orsolt::ui;
+namespace ts = telemetry::scripting;
+using application::records::plot::PersistedTelemetryPlotChannel;
+
+constexpr float max_smoothness = 1.0F;
+constexpr float smoothness_step = 0.01F;
+
+// A slider kept under its id; a released drag hands its value to the latest frame's setter.
+struct SmoothnessSlider {
+    kui::Entity<kit::SliderState> state;
+    std::shared_ptr<std::function<void(double, kui::App&)>> set =
+        std::make_shared<std::function<void(double, kui::App&)>>();
+    kui::Subscription released;
+};
+
+std::vector<telemetry::ConcreteUnit> units_of(std::optional<telemetry::CanonicalUnit> quantity) {
+    std::vector<telemetry::ConcreteUnit> units;
+    if (quantity)
+        for (telemetry::ConcreteUnit unit : telemetry::all_concrete_units())
+            if (unit.kind() == *quantity)
+                units.push_back(unit);
+    return units;
+}
+
+kui::AnyElement display_unit_select(
+    const PersistedTelemetryPlotChannel& record, std::optional<telemetry::CanonicalUnit> quantity,
+    const std::string& id,
+    std::function<void(std::optional<telemetry::ConcreteUnit>, kui::App&)> set, kui::Window& window,
+    kui::App& app) {
+    const std::vector<telemetry::ConcreteUnit> units = units_of(quantity);
+    std::vector<kui::SharedString> choices{kui::SharedString(settings_form::use_global_unit_text)};
+    for (telemetry::ConcreteUnit unit : units)
+        choices.emplace_back(unit_select_title(unit));
+    const kui::SharedString value(record.display_unit_override
+                                      ? unit_select_title(*record.display_unit_override)
+                                      : std::string(settings_form::use_global_unit_text));
+    return ChoiceField{
+        .choices = std::move(choices),
+        // The field's handler is the one of the frame that made it: a quantity that became
+        // known makes another field, with its units.
+        .id = kui::ElementId(kui::SharedString(id),
+                             quantity ? static_cast<std::uint64_t>(*quantity) + 1 : 0),
+        .value = value,
+        .on_change =
+            [set = std::move(set), units](kui::SharedString text, kui::App& a) {
+                std::optional<telemetry::ConcreteUnit> chosen;
+                for (telemetry::ConcreteUnit unit : units)
+                    if (unit_select_title(unit) == text.view())
+                        chosen = unit;
+                if (set)
+                    set(chosen, a);
+            },
+    }
+        .render(window, app);
+}
+
+kui::AnyElement smoothness_slider(const PersistedTelemetryPlotChannel& record,
+                                  const std::string& id, std::function<void(double, kui::App&)> set,
+                                  kui::Window& window, kui::App& app) {
+    const float smoothness =
+        std::isfinite(record.smoothness)
+            ? std::clamp(static_cast<float>(record.smoothness), 0.0F, max_smoothness)
+            : 0.0F;
+    auto& kept = window.element_state<std::shared_ptr<SmoothnessSlider>>(
+        kui::ElementId(kui::SharedString(id)), [&] {
+            auto slider = std::make_shared<SmoothnessSlider>(SmoothnessSlider{
+                .state =
+                    app.new_entity_with(kit::SliderState{}
+                                            .min(0.0F)
+                                            .max(max_smoothness)
+                                            .step(smoothness_step)
+                                            .default_value(kit::SliderValue::single(smoothness))),
+                .set = std::make_shared<std::function<void(double, kui::App&)>>(),
+                .released = {}});
+            // Only the end of a drag carries a value to take; the other events are ignored.
+            slider->released = app.subscribe<kit::SliderEvent>(
+                slider->state,
+                [set = slider->set](const auto&, const kit::SliderEvent& event, kui::App& a) {
+                    if (event.kind == kit::SliderEvent::Kind::Commit && *set)
+                        (*set)(static_cast<double>(event.value.end), a);
+                });
+            return slider;
+        });
+    *kept->set = std::move(set);
+    return kui::into_any(kit::Slider(kept->state).render(window, app));
+}
+
+// The channel bound to each channel input of the channel's script ("Not bound" while none is);
+// none for a channel that no script with channel inputs computes.
+std::optional<kui::AnyElement> arguments_editor(
+    const PersistedTelemetryPlotChannel& record, const std::string& id,
+    const std::function<void(const std::string&, std::optional<ts::ScriptArgBinding>, kui::App&)>&
+        set,
+    kui::Window& window, kui::App& app) {
+    if (!record.channel)
+        return std::nullopt;
+    const std::vector<std::string> inputs =
+        script_channel_inputs(*record.channel, id + "-args", window, app);
+    if (inputs.empty())
+        return std::nullopt;
+    const auto* scripted = record.channel->math()->scripted_channel();
+    auto fields = kui::div();
+    fields.id(kui::SharedString(id)).flex().flex_col().gap(kui::px(4)).w_full();
+    for (const std::string& input : inputs) {
+        std::optional<ts::Channel> bound;
+        if (const auto binding = scripted->argument(input); binding && binding->channel())
+            bound = *binding->channel();
+        fields.child(kui::text(kui::SharedString(input)));
+        fields.child(ChannelChoiceSelect{
+            .value = std::move(bound),
+            .id = kui::ElementId(kui::SharedString(id + "-" + input)),
+            .placeholder = kui::SharedString("Not bound"),
+            .on_change =
+                [set, input](std::optional<ts::Channel> chosen, kui::App& a) {
+                    std::optional<ts::ScriptArgBinding> binding;
+                    if (chosen)
+                        binding = ts::ScriptArgBinding{*chosen};
+                    if (set)
+                        set(input, std::move(binding), a);
+                },
+        }
+                         .render(window, app));
+    }
+    return kui::into_any(std::move(fields));
+}
+
+}  // namespace
+
+ChannelRowSetters record_setters(ChannelRecordEditor edit) {
+    return {
+        .channel =
+            [edit](std::optional<ts::Channel> chosen, kui::App& a) {
+                edit(
+                    [&](PersistedTelemetryPlotChannel& c) {
+                        if (c.channel == chosen)
+                            return;
+                        c.channel = std::move(chosen);
+                        // A unit kept for the channel before need not fit the new one.
+                        c.display_unit_override.reset();
+                    },
+                    a);
+            },
+        .display_unit =
+            [edit](std::optional<telemetry::ConcreteUnit> unit, kui::App& a) {
+                edit([unit](PersistedTelemetryPlotChannel& c) { c.display_unit_override = unit; },
+                     a);
+            },
+        .smoothness =
+            [edit](double value, kui::App& a) {
+                edit([value](PersistedTelemetryPlotChannel& c) { c.smoothness = value; }, a);
+            },
+        .argument =
+            [edit](const std::string& input, std::optional<ts::ScriptArgBinding> binding,
+                   kui::App& a) {
+                edit(
+                    [&](PersistedTelemetryPlotChannel& c) {
+                        const auto* math = c.channel ? c.channel->math() : nullptr;
+                        const auto* script = math ? math->scripted_channel() : nullptr;
+                        if (script != nullptr)
+                            c.channel = ts::MathChannel::scripted(
+                                script->with_argument(input, std::move(binding)));
+                    },
+                    a);
+            },
+    };
+}
+
+std::string channel_id_text(const std::optional<ts::Channel>& channel) {
+    if (!channel)
+        return "none";
+    const std::string written = application::records::channels::Channel::write(*channel).dump();
+    return fmt::format("{:016x}", std::hash<std::string>{}(written));
+}
+
+settings_form::ChannelFieldSet channel_settings_row(
+    const std::string& prefix, const PersistedTelemetryPlotChannel& record,
+    std::optional<telemetry::CanonicalUnit> quantity, ChannelRowSetters setters,
+    kui::Window& window, kui::App& app) {
+    const std::string text = channel_id_text(record.channel);
+    auto channel =
+        ChannelChoiceSelect{
+            .value = record.channel,
+            .id = kui::ElementId(kui::SharedString(prefix + "-channel")),
+            .placeholder = std::nullopt,
+            .on_change =
+                [set = setters.channel](std::optional<ts::Channel> chosen, kui::App& a) {
+                    if (set)
+                        set(std::move(chosen), a);
+                },
+        }
+            .render(window, app);
+    auto arguments = arguments_editor(record, prefix + "-args", setters.argument, window, app);
+    auto unit = display_unit_select(record, quantity, prefix + "-display-unit-" + text,
+                                    std::move(setters.display_unit), window, app);
+    auto smoothness = smoothness_slider(record, prefix + "-smoothness-" + text,
+                                        std::move(setters.smoothness), window, app);
+    return {.channel_select = std::move(channel),
+            .display_unit = std::move(unit),
+            .smoothness = std::move(smoothness),
+            .arguments = std::move(arguments)};
+}
+
+}  // namespace kelvanor::desk

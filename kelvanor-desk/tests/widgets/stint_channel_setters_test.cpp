@@ -1,0 +1,196 @@
+// The stint widget's channels changed one at a time over the laps of a real recording: the
+// channel rows' setters find their channel by its flat index and reload it, keep a display unit
+// only while it fits the channel, and leave a scripted channel picked again alone; the channel
+// slots check a channel's identity and take a prepared trace in place of the slot's own.
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/page/preconfigured_pages.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/widgets/stint_view.hpp"
+#include "kelvanor-desk/widgets/widget_channels.hpp"
+#include "kelvanor-desk/widgets/widget_slot_traces.hpp"
+#include "support/plot_page_window.hpp"
+#include "traces/real_laps_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace wr = application::records::widgets;
+namespace docs = application::records::workspace_document;
+namespace ts = telemetry::scripting;
+
+const ts::Channel speed(ts::BaseChannel::Speed);
+const ts::Channel throttle(ts::MandatoryChannel::Throttle);
+
+telemetry::ConcreteUnit first_unit_of(telemetry::CanonicalUnit kind) {
+    for (telemetry::ConcreteUnit unit : telemetry::all_concrete_units())
+        if (unit.kind() == kind)
+            return unit;
+    return {};
+}
+
+wr::PersistedStintChannel stint_channel(std::optional<ts::Channel> channel) {
+    wr::PersistedStintChannel made;
+    made.channel.channel = std::move(channel);
+    made.value.value = wr::AggregationKind::mean;
+    return made;
+}
+
+// Axes of 2 and 1 channels: speed (shown in a speed unit of its own) and throttle, then speed.
+wr::PersistedStintWidget two_axis_stint() {
+    wr::PersistedStintWidget stint;
+    stint.name = "Stint";
+    stint.width = 2.0F;
+    stint.axes.resize(2);
+    stint.axes[0].channels = {stint_channel(speed), stint_channel(throttle)};
+    stint.axes[0].channels[0].channel.display_unit_override =
+        first_unit_of(telemetry::CanonicalUnit::Speed);
+    stint.axes[1].channels = {stint_channel(speed)};
+    return stint;
+}
+
+ts::Channel scripted(std::string name, std::string source) {
+    ts::ScriptedMathChannel definition;
+    definition.name = std::move(name);
+    definition.source = std::make_shared<const std::string>(std::move(source));
+    return ts::MathChannel::scripted(std::move(definition));
+}
+
+struct StintChannels : ::testing::Test {
+    traces::test::RealLaps run = traces::test::amg_laps();
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    std::optional<kui::Entity<FilesPanel>> panel;
+    std::optional<kui::Entity<LoadedOuting>> outing;
+    std::optional<kui::Entity<TelemetryPage>> page;
+    kui::WindowHandle handle;
+
+    void SetUp() override {
+        ASSERT_GE(run.laps.size(), 2U);
+        testing::install_plot_state(app);
+        panel = create_files_panel(app);
+        outing = testing::select_recorded_laps(app, {run.laps[0], run.laps[1]});
+        app.update(*panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+            add_outing(p, cx, *outing);
+        });
+        auto record = basic_telemetry_page_record();
+        auto& row = std::get<docs::PersistedTelemetryWidgetRow>(record.rows.back().value);
+        row.widgets.clear();
+        row.widgets.push_back({two_axis_stint()});
+        page = TelemetryPage::from_persisted(record, app);
+        handle = testing::open_plot_page_window(app, *page, {1400, 900});
+        testing::draw_until_traces_settle(test_app, handle, *page);
+        for (int i = 0; i < 300 && !view().read(app).channel_quantity(0, 0); ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+        ASSERT_TRUE(view().read(app).channel_quantity(0, 0));
+    }
+
+    kui::Entity<TelemetryWidget> widget() {
+        for (const PageRow& row : page->read(app).rows)
+            if (row.widgets)
+                return row.widgets->read(app).widgets.front();
+        throw std::logic_error("no widget row");
+    }
+    kui::Entity<widgets::StintView> view() {
+        return *widget().read(app).content->downcast<widgets::StintView>();
+    }
+    const wr::PersistedStintChannel& channel(std::size_t axis, std::size_t at) {
+        return view().read(app).saved().axes[axis].channels[at];
+    }
+    template <class F>
+    bool on_view(F&& set) {
+        bool changed = false;
+        app.update(view(), [&](widgets::StintView& v, kui::Context<widgets::StintView>& cx) {
+            changed = set(v, cx.app());
+        });
+        return changed;
+    }
+    // The traces were handed the laps again since `before`, once the widget drew.
+    bool handed_laps_again(std::uint64_t before) {
+        test_app.draw(handle);
+        return view().read(app).lap_handovers() > before;
+    }
+};
+
+TEST_F(StintChannels, AChannelPickedAgainReloadsUnlessItIsTheSameScriptedChannel) {
+    std::uint64_t handovers = view().read(app).lap_handovers();
+    EXPECT_TRUE(on_view([](auto& v, auto& a) { return v.set_channel(0, speed, a); }));
+    EXPECT_TRUE(handed_laps_again(handovers)) << "the same base channel reloads";
+    EXPECT_TRUE(channel(0, 0).channel.display_unit_override) << "a speed unit fits speed";
+
+    EXPECT_TRUE(on_view([](auto& v, auto& a) { return v.set_channel(0, throttle, a); }));
+    EXPECT_FALSE(channel(0, 0).channel.display_unit_override) << "a speed unit does not fit";
+    const auto* held = std::get_if<wr::PersistedStintWidget>(&widget().read(app).saved.value);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->axes[0].channels[0].channel.channel, throttle)
+        << "the change reached the widget's saved form";
+    ASSERT_TRUE(on_view([](auto& v, auto& a) { return v.set_channel(0, speed, a); }));
+
+    EXPECT_TRUE(on_view(
+        [](auto& v, auto& a) { return v.set_channel(1, scripted("Lap delta", "return 1"), a); }));
+    test_app.draw(handle);
+    handovers = view().read(app).lap_handovers();
+    EXPECT_FALSE(on_view([](auto& v, auto& a) {
+        return v.set_channel(1, scripted("Lap delta", "return 2"), a);
+    })) << "the scripted channel of the same name";
+    EXPECT_FALSE(handed_laps_again(handovers));
+    EXPECT_TRUE(on_view(
+        [](auto& v, auto& a) { return v.set_channel(1, scripted("Other", "return 1"), a); }));
+
+    EXPECT_FALSE(on_view([](auto& v, auto& a) { return v.set_channel(3, speed, a); }))
+        << "no channel at flat index 3";
+}
+
+TEST_F(StintChannels, UnitSmoothnessAndNoChannelChangeTheChannelAtTheFlatIndex) {
+    const auto unit = first_unit_of(telemetry::CanonicalUnit::Speed);
+    EXPECT_TRUE(on_view([&](auto& v, auto& a) { return v.set_channel_display_unit(2, unit, a); }));
+    EXPECT_EQ(channel(1, 0).channel.display_unit_override, unit) << "flat 2 is the second axis's";
+    EXPECT_TRUE(on_view([](auto& v, auto& a) { return v.set_channel_smoothness(1, 0.25, a); }));
+    EXPECT_EQ(channel(0, 1).channel.smoothness, 0.25);
+    EXPECT_TRUE(on_view([](auto& v, auto& a) {
+        return v.set_channel_argument(2, "other", std::nullopt, a);
+    })) << "an argument on a channel without a script only refreshes";
+    EXPECT_EQ(channel(1, 0).channel.channel, speed);
+
+    EXPECT_TRUE(on_view([](auto& v, auto& a) { return v.set_channel(2, std::nullopt, a); }));
+    EXPECT_FALSE(channel(1, 0).channel.channel);
+    EXPECT_FALSE(channel(1, 0).channel.display_unit_override) << "no channel has no unit";
+}
+
+TEST_F(StintChannels, SlotsAreTheFlatIndexAndAReplacedTraceComesBackCancelled) {
+    const application::Uuid second_axis = channel(1, 0).channel.id;
+    EXPECT_TRUE(view().read(app).check_slot_channel(2, second_axis));
+    for (const auto& [slot, id] : std::vector<std::pair<std::uint64_t, application::Uuid>>{
+             {1, second_axis}, {3, second_axis}}) {
+        const auto checked = view().read(app).check_slot_channel(slot, id);
+        ASSERT_FALSE(checked) << slot;
+        EXPECT_EQ(checked.error().code, application::ErrorCode::conflict);
+        EXPECT_EQ(checked.error().message, "The widget channel changed.");
+    }
+
+    wr::PersistedStintWidget changed = view().read(app).saved();
+    changed.axes[1].channels[0].channel.channel = throttle;
+    const std::uint64_t handovers = view().read(app).lap_handovers();
+    // As the widget channel operation's commit installs it: the widget takes its saved form and
+    // the view the trace.
+    std::optional<traces::ChannelTrace> replaced;
+    traces::ChannelTrace prepared(widgets::trace_record(changed.axes[1].channels[0].channel), false,
+                                  app, *widgets::slot_trace_environment(widget().read(app), app));
+    replaced.emplace(widgets::install_slot_trace(widget(), docs::PersistedTelemetryWidget{changed},
+                                                 2, std::move(prepared), app));
+    ASSERT_TRUE(replaced);
+    EXPECT_TRUE(replaced->suspended()) << "the slot's old trace, cancelled";
+    EXPECT_EQ(replaced->channel(), speed);
+    EXPECT_EQ(channel(1, 0).channel.channel, throttle);
+    EXPECT_TRUE(handed_laps_again(handovers));
+    EXPECT_EQ(view().read(app).channel_quantity(1, 0), view().read(app).channel_quantity(0, 1))
+        << "the slot draws the throttle on the stint's laps";
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
