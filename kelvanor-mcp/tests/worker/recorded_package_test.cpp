@@ -4,6 +4,7 @@
 // desktop program streams for a projection.
 #include <gtest/gtest.h>
 
+#include "telemetry-lib/laps/event_range_projection.hpp"
 #include "telemetry-lib/recorded/raw_page_transfer.hpp"
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
@@ -225,6 +226,126 @@ TEST(RecordedProjection, RawRowsComeFromTheStreamedPageOnceAndMatchTheFile) {
                  {"total", 4}};
     late["bytes"] = std::vector<std::uint8_t>{1, 2};
     EXPECT_EQ(worker.request("__input", late)["error"]["message"], "Begin the raw page first.");
+}
+
+// Streams records into the worker's raw page as fragments of at most 64 KiB.
+void stream_records(WorkerProcess& worker, const Uuid& source,
+                    const std::vector<std::vector<std::uint8_t>>& records) {
+    std::uint64_t ordinal = 0;
+    for (const auto& bytes : records) {
+        ++ordinal;
+        for (std::size_t at = 0; at == 0 || at < bytes.size(); at += 65'536) {
+            const std::size_t length = std::min<std::size_t>(65'536, bytes.size() - at);
+            Json fragment = {{"kind", "raw_fragment"},
+                             {"source", source.to_string()},
+                             {"ordinal", ordinal},
+                             {"offset", at},
+                             {"total", bytes.size()}};
+            fragment["bytes"] =
+                std::vector<std::uint8_t>(bytes.begin() + at, bytes.begin() + at + length);
+            worker.value_of("__input", fragment);
+        }
+    }
+}
+
+std::vector<std::vector<std::uint8_t>> event_transfer(const telemetry::TelemetryFile& file,
+                                                      double start, double end) {
+    auto projection = telemetry::EventRangeProjection::create(file, start, end);
+    EXPECT_TRUE(projection) << projection.error();
+    std::vector<std::vector<std::uint8_t>> records;
+    while (auto chunk = *projection->next_chunk()) {
+        records.push_back(std::move(*chunk));
+    }
+    return records;
+}
+
+telemetry::StorageHandle outing_with_events() {
+    auto storage = testing::open_testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(storage);
+    for (int k = 0; k < 40; ++k) {
+        const double at = 5.0 + 3.0 * k;
+        const auto end = k % 3 == 0 ? std::optional<double>(at + 4.0) : std::nullopt;
+        EXPECT_TRUE(file.insert_event(telemetry::TelemetryEvent{
+            "event-" + std::to_string(k), at, end, k % 2 ? "marker" : "note", {}, {}}));
+    }
+    return storage;
+}
+
+TEST(RecordedProjection, EventsComeFromTheStreamedTransferOfTheirRange) {
+    WorkerProcess worker;
+    const Package package{.storage = outing_with_events()};
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(package.storage);
+    const double start = 30.0;
+    const double end = 70.0;
+    const auto events_query = [&](double from, double to, std::uint64_t offset) {
+        return Json{{"header", package.header},
+                    {"query", package.query({{"query", "events"},
+                                             {"start", from},
+                                             {"end", to},
+                                             {"offset", offset},
+                                             {"limit", 5},
+                                             {"filters", Json::array()}})}};
+    };
+    // Computed here from the inserted events: those overlapping the range
+    // inclusively, in start order.
+    std::vector<std::string> expected;
+    for (int k = 0; k < 40; ++k) {
+        const double at = 5.0 + 3.0 * k;
+        const double last = k % 3 == 0 ? at + 4.0 : at;
+        if (at <= end && last >= start) {
+            expected.push_back("event-" + std::to_string(k));
+        }
+    }
+    ASSERT_GT(expected.size(), 10u);
+
+    std::vector<std::string> got;
+    for (std::uint64_t offset = 0; offset < expected.size(); offset += 5) {
+        stream_records(worker, package.source, event_transfer(file, start, end));
+        const Json page = worker.value_of("__recorded_raw", events_query(start, end, offset));
+        const Json& result = page["result"];
+        EXPECT_EQ(result["source_kind"], "recorded");
+        for (const Json& event : result["events"]) {
+            got.push_back(event["id"].get<std::string>());
+        }
+        const bool last = offset + 5 >= expected.size();
+        EXPECT_EQ(result["next_offset"].is_null(), last) << offset;
+    }
+    EXPECT_EQ(got, expected);
+
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::uint8_t>> records;
+        Json request;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"another range", event_transfer(file, start, end), events_query(start, end + 1.0, 0),
+         "The recorded event range differs from the query's range."},
+        {"an event transfer read as rows", event_transfer(file, start, end),
+         Json{{"header", package.header},
+              {"query", package.query({{"query", "raw"},
+                                       {"offset", 0},
+                                       {"limit", 10},
+                                       {"channels", Json::array({{{"system", file.channels()[0].system},
+                                                                  {"name", file.channels()[0].name}}})}})}},
+         "Expected a recorded sample range."},
+        {"an incomplete transfer",
+         [&] {
+             auto records = event_transfer(file, start, end);
+             records.pop_back();
+             return records;
+         }(),
+         events_query(start, end, 0), "No complete raw page for this source."},
+    };
+    for (const auto& c : cases) {
+        stream_records(worker, package.source, c.records);
+        const Json reply = worker.request("__recorded_raw", c.request);
+        EXPECT_EQ(reply["error"]["message"], c.message) << c.name << ": " << reply.dump();
+    }
+    // A raw page read as events.
+    stream_raw_page(worker, package, 0, 10, {file.channels()[0]});
+    EXPECT_EQ(worker.request("__recorded_raw", events_query(start, end, 0))["error"]["message"],
+              "Expected a recorded event range.");
 }
 
 // Answers stored ahead of a batch: one per index below 16, each a raw

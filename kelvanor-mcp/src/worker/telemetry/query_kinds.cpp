@@ -39,17 +39,6 @@ std::vector<telemetry::ChannelName> channel_names(const records::ChannelList& ch
     return names;
 }
 
-std::vector<telemetry::EventFilter> event_filters(
-    const std::vector<application::records::telemetry::EventFilter>& filters) {
-    std::vector<telemetry::EventFilter> converted;
-    converted.reserve(filters.size());
-    for (const auto& filter : filters) {
-        converted.push_back(
-            {filter.types, filter.text, filter.min_value, filter.max_value, filter.unit});
-    }
-    return converted;
-}
-
 // The recorded events overlapping [start, end], from a snapshot of the
 // source's event index that stays valid while the source changes.
 Outcome telemetry_events(const telemetry::StorageHandle& telemetry,
@@ -179,6 +168,17 @@ Outcome evaluate_preview(const AdmittedSource& source, const Uuid& id,
 }
 
 }  // namespace
+
+std::vector<telemetry::EventFilter> event_filters(
+    const std::vector<application::records::telemetry::EventFilter>& filters) {
+    std::vector<telemetry::EventFilter> converted;
+    converted.reserve(filters.size());
+    for (const auto& filter : filters) {
+        converted.push_back(
+            {filter.types, filter.text, filter.min_value, filter.max_value, filter.unit});
+    }
+    return converted;
+}
 
 analysis::LapSampleRequest lap_sample_request(
     const application::records::lap_queries::Channels& selection) {

@@ -11,6 +11,7 @@
 #include "kelvanor-application/records/worker/telemetry_query.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+#include "telemetry-lib/telemetry_files/event_filter.hpp"
 
 namespace kelvanor::mcp::worker {
 
@@ -31,6 +32,10 @@ std::optional<std::vector<telemetry::LapPtr>> detect_laps_within_slice(
 // The lap sample page request of a lap channel selection.
 analysis::LapSampleRequest lap_sample_request(
     const application::records::lap_queries::Channels& selection);
+
+// The events query's filters in the library's form.
+std::vector<telemetry::EventFilter> event_filters(
+    const std::vector<application::records::telemetry::EventFilter>& filters);
 
 // The value of one query kind against an admitted source.
 application::Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,

@@ -1,5 +1,7 @@
 #include "kelvanor-mcp/worker/telemetry/recorded_projection.hpp"
 
+#include "kelvanor-analysis-core/events/event_query.hpp"
+#include "query_support.hpp"
 #include "recorded_request.hpp"
 #include "telemetry-lib/recorded/raw_page_receiver.hpp"
 
@@ -41,33 +43,73 @@ std::expected<void, ApplicationError> check_against_header(const RecordedPackage
     return {};
 }
 
-// The held page, taken out of the state whether or not it is this source's.
+// The held page, taken out of the state whether or not it is this source's;
+// only a page of this source whose last record was read whole serves.
 std::expected<RawPageState, ApplicationError> take_matching_raw_page(WorkerTelemetryState& state,
                                                                      const Uuid& source) {
     std::optional<RawPageState> page = std::move(state.raw_page);
     state.raw_page.reset();
-    const bool complete = page && (page->events || page->receiver.complete());
+    const bool complete =
+        page && !page->pending &&
+        std::visit([](const auto& decoder) { return decoder.complete(); }, page->decoder);
     if (!page || page->source != source || !complete) {
         return std::unexpected(invalid("No complete raw page for this source."));
     }
     return std::move(*page);
 }
 
+std::expected<telemetry::RawPageReceiver, ApplicationError> take_sample_range(RawPageState page) {
+    auto* receiver = std::get_if<telemetry::RawPageReceiver>(&page.decoder);
+    if (receiver == nullptr) {
+        return std::unexpected(invalid("Expected a recorded sample range."));
+    }
+    return std::move(*receiver);
+}
+
+std::expected<RecordedEventRange, ApplicationError> take_event_range(RawPageState page) {
+    auto* reader = std::get_if<EventTransferReader>(&page.decoder);
+    if (reader == nullptr) {
+        return std::unexpected(invalid("Expected a recorded event range."));
+    }
+    return std::move(*reader).take();
+}
+
 Outcome raw_rows(RawPageState page, const records::RawKind& kind,
                  const telemetry::RecordedHeader& header) {
-    if (page.events) {
-        return std::unexpected(invalid("Expected a recorded sample range."));
+    auto receiver = take_sample_range(std::move(page));
+    if (!receiver) {
+        return std::unexpected(std::move(receiver.error()));
     }
     std::vector<telemetry::ChannelName> channels;
     for (const auto& channel : kind.channels) {
         channels.push_back(telemetry::ChannelName{channel.system, channel.name});
     }
-    auto rows = telemetry::raw_page_json(std::move(page.receiver), kind.offset, kind.limit,
-                                         channels, header.rows);
+    auto rows = telemetry::raw_page_json(std::move(*receiver), kind.offset, kind.limit, channels,
+                                         header.rows);
     if (!rows) {
         return std::unexpected(invalid(rows.error()));
     }
     return std::move(*rows);
+}
+
+// The transferred events cover exactly the range they were taken for, so
+// the page of matches is read from the list whole.
+Outcome recorded_events(RawPageState page, const records::EventsKind& kind,
+                        ExecutionTime deadline) {
+    auto range = take_event_range(std::move(page));
+    if (!range) {
+        return std::unexpected(std::move(range.error()));
+    }
+    if (range->start != kind.start || range->end != kind.end) {
+        return std::unexpected(invalid("The recorded event range differs from the query's range."));
+    }
+    std::size_t next = 0;
+    const analysis::EventSource events = [&]() -> telemetry::EventHandle {
+        return next < range->events.size() ? range->events[next++] : nullptr;
+    };
+    return analysis::query_events(events, kind.start, kind.end, kind.offset, kind.limit,
+                                  event_filters(kind.filters), analysis::standard_analysis_limits,
+                                  deadline);
 }
 
 bool is_range_kind(const records::QueryKind& kind) {
@@ -77,10 +119,13 @@ bool is_range_kind(const records::QueryKind& kind) {
            std::holds_alternative<records::ExportKind>(kind.value);
 }
 
-Outcome answer(RawPageState page, const RecordedPackageRequest& request) {
+Outcome answer(RawPageState page, const RecordedPackageRequest& request, ExecutionTime deadline) {
     const records::QueryKind& kind = request.query.kind;
     if (const auto* raw = std::get_if<records::RawKind>(&kind.value)) {
         return raw_rows(std::move(page), *raw, request.header);
+    }
+    if (const auto* events = std::get_if<records::EventsKind>(&kind.value)) {
+        return recorded_events(std::move(page), *events, deadline);
     }
     if (!is_range_kind(kind)) {
         return std::unexpected(invalid("This query does not support a bounded recorded range."));
@@ -123,7 +168,7 @@ Outcome project_recorded_raw(WorkerTelemetryState& state, const Json& arguments,
             ErrorCode::limit_exceeded, "Range calculation time is exhausted. Narrow the range."));
     }
     Json reply = recorded_projection_metadata(*request, track);
-    auto result = answer(std::move(*page), *request);
+    auto result = answer(std::move(*page), *request, deadline);
     if (!result) {
         return result;
     }
