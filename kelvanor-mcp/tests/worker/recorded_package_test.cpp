@@ -96,6 +96,32 @@ TEST(RecordedInspection, TheHeaderAloneAnswersTheInspectionAndThePublishedLaps) 
     EXPECT_EQ(evaluated["value"]["value"], 3) << evaluated.dump();
 }
 
+TEST(RecordedInspection, TheTrackIdentitiesAreThoseTheContextsProvenanceNames) {
+    WorkerProcess worker;
+    const Package package;
+    const Uuid track = Uuid::random_v4();
+    const Uuid definition = Uuid::random_v4();
+    const auto inspect = [&](Json provenance) {
+        Json context = package.context();
+        context["value"]["track_provenance"] = std::move(provenance);
+        return worker.request("__recorded_inspect",
+                              {{"header", package.header},
+                               {"query", package.query({{"query", "inspect"}}, context)}});
+    };
+    // The context is trimmed of its track: the provenance alone names it.
+    const Json named =
+        inspect({{"track", track.to_string()}, {"definition", definition.to_string()}});
+    EXPECT_EQ(named["value"]["track"], track.to_string()) << named.dump().substr(0, 300);
+    EXPECT_EQ(named["value"]["track_definition"], definition.to_string());
+
+    const Json none = inspect({{"track", nullptr}, {"definition", nullptr}});
+    EXPECT_TRUE(none["value"]["track"].is_null());
+    EXPECT_TRUE(none["value"]["track_definition"].is_null());
+
+    const Json bad = inspect({{"track", "not a uuid"}, {"definition", nullptr}});
+    EXPECT_EQ(bad["error"]["code"], "invalid_arguments") << bad.dump();
+}
+
 TEST(RecordedInspection, RefusalsNameTheirRule) {
     WorkerProcess worker;
     const Package package;

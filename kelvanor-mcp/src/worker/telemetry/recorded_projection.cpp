@@ -155,19 +155,15 @@ Outcome project_recorded_raw(WorkerTelemetryState& state, const Json& arguments,
     if (context && context->native_revision > request->header.revision) {
         return std::unexpected(invalid("The context requires a later input revision."));
     }
-    ContextTrack track{};
-    if (context) {
-        auto resolved = resolve_context_track(request->query.source, *context);
-        if (!resolved) {
-            return std::unexpected(std::move(resolved.error()));
-        }
-        track = std::move(*resolved);
+    auto track = resolve_recorded_track(*request);
+    if (!track) {
+        return std::unexpected(std::move(track.error()));
     }
     if (execution_now() >= deadline) {
         return std::unexpected(ApplicationError::make(
             ErrorCode::limit_exceeded, "Range calculation time is exhausted. Narrow the range."));
     }
-    Json reply = recorded_projection_metadata(*request, track);
+    Json reply = recorded_projection_metadata(*request, *track);
     auto result = answer(std::move(*page), *request, deadline);
     if (!result) {
         return result;

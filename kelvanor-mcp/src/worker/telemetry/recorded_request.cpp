@@ -7,6 +7,7 @@
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "telemetry-lib/recorded/recorded_header_json.hpp"
 #include "telemetry-lib/recorded/recorded_limits.hpp"
+#include "track_provenance.hpp"
 
 namespace kelvanor::mcp::worker {
 namespace {
@@ -70,6 +71,26 @@ std::optional<std::uint64_t> package_boundary(const telemetry::RecordedHeader& h
     const auto frames = checked_add(chunks_of(header.rows, rows_per_chunk),
                                     chunks_of(header.events, telemetry::recorded_events_per_chunk));
     return frames ? checked_add(*frames, 1) : std::nullopt;
+}
+
+std::expected<ContextTrack, ApplicationError> resolve_recorded_track(
+    const RecordedPackageRequest& request) {
+    const auto& context = request.query.analysis_context;
+    if (!context) {
+        return ContextTrack{};
+    }
+    auto track = resolve_context_track(request.query.source, *context);
+    if (!track) {
+        return track;
+    }
+    // A context trimmed for a projection keeps its provenance but not its track.
+    auto provenance = resolve_track_provenance(context->value, request.query.source);
+    if (!provenance) {
+        return std::unexpected(std::move(provenance.error()));
+    }
+    track->track_id = provenance->track;
+    track->definition_id = provenance->definition;
+    return track;
 }
 
 Json recorded_projection_metadata(const RecordedPackageRequest& request,
