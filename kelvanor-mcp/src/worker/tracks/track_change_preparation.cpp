@@ -167,15 +167,10 @@ ApplicationError transfer_error(const std::string& text) {
 
 std::expected<void, ApplicationError> write_optimal(telemetry::DerivedTrackWriter& writer,
                                                     telemetry::DerivedFrameKind kind,
-                                                    std::optional<telemetry::OptimalLap> optimal,
-                                                    const std::vector<telemetry::LapPtr>& laps,
+                                                    telemetry::OptimalEncoder& encoder,
                                                     ExecutionTime deadline) {
-    auto encoder = telemetry::OptimalEncoder::create(std::move(optimal), laps);
-    if (!encoder) {
-        return std::unexpected(transfer_error(encoder.error()));
-    }
     while (true) {
-        auto chunk = encoder->next_chunk();
+        auto chunk = encoder.next_chunk();
         if (!chunk) {
             return std::unexpected(transfer_error(chunk.error()));
         }
@@ -211,8 +206,12 @@ std::expected<void, ApplicationError> write_source(telemetry::DerivedTrackWriter
             return std::unexpected(transfer_error(*failure));
         }
     }
-    if (auto written = write_optimal(writer, telemetry::DerivedFrameKind::OptimalChunk,
-                                     source.optimal, source.laps, deadline);
+    auto optimal = telemetry::OptimalEncoder::create(source.optimal, source.laps);
+    if (!optimal) {
+        return std::unexpected(transfer_error(optimal.error()));
+    }
+    if (auto written =
+            write_optimal(writer, telemetry::DerivedFrameKind::OptimalChunk, *optimal, deadline);
         !written) {
         return written;
     }
@@ -239,7 +238,12 @@ std::expected<telemetry::DerivedTrackReceipt, ApplicationError> write_archive(
     const std::vector<DetectedSource>& detected, const telemetry::TrackHandle& track,
     ExecutionTime deadline) {
     const std::vector<telemetry::LapPtr> all = global_laps(sources, detected);
-    const std::optional<telemetry::OptimalLap> global = telemetry::OptimalLap::from_laps(all);
+    // Prepared before the archive exists, so that a global optimal lap over
+    // its limits leaves no file behind.
+    auto global = telemetry::OptimalEncoder::create(telemetry::OptimalLap::from_laps(all), all);
+    if (!global) {
+        return std::unexpected(transfer_error(global.error()));
+    }
     if (auto claimed = claim_output(output); !claimed) {
         return std::unexpected(std::move(claimed.error()));
     }
@@ -261,7 +265,7 @@ std::expected<telemetry::DerivedTrackReceipt, ApplicationError> write_archive(
         lap_counts.push_back(source.laps.size());
     }
     if (auto written = write_optimal(**writer, telemetry::DerivedFrameKind::GlobalOptimalChunk,
-                                     global, all, deadline);
+                                     *global, deadline);
         !written) {
         return std::unexpected(std::move(written.error()));
     }
