@@ -306,11 +306,11 @@ TEST(TelemetryQuery, AnAggregateQueryIsReadWholeBeforeItsSourceIsLookedFor) {
          false,
          "unavailable",
          "The telemetry source is not in this worker."},
-        {"a script with a channel input, admitted source",
+        {"a script with an unbound channel input, admitted source",
          {"min", reads_channel},
          true,
-         "unavailable",
-         "Aggregation scripts with channel inputs are not evaluated by this worker."},
+         "invalid_arguments",
+         "Input 'x' of c: Bind a channel or declare a default."},
     };
     for (const Case& c : cases) {
         const Uuid id = c.admitted ? outing.id : source_id(98);
@@ -336,6 +336,20 @@ TEST(TelemetryQuery, AnAggregateQueryIsReadWholeBeforeItsSourceIsLookedFor) {
     ASSERT_EQ(column["summaries"].size(), 3u);
     EXPECT_EQ(column["summaries"][2]["status"], "complete") << column;
     EXPECT_EQ(column["summaries"][2]["value"], column["valid_count"]);
+
+    // Bound to the same channel, the script reads it beside every sample.
+    Json bound = reads_channel;
+    bound["script"]["inputs"] = {{"x", {{"channel", channel}}}};
+    const Json read = worker.value_of("telemetry", query_of(outing.id, outing.boundary,
+                                                            {{"query", "aggregate"},
+                                                             {"offset", 0},
+                                                             {"count", 100},
+                                                             {"channels", {channel}},
+                                                             {"aggregations", {bound}}}));
+    const Json& scripted = read["result"]["columns"][0]["summaries"][0];
+    EXPECT_EQ(scripted["status"], "complete") << scripted.dump();
+    EXPECT_EQ(scripted["channel_inputs"]["x"], channel);
+    EXPECT_EQ(read["result"]["columns"].size(), 1u);
 }
 
 TEST(TelemetryBatch, SixteenQueriesAnswerAsTheyDoAlone) {
