@@ -20,6 +20,7 @@ namespace {
 
 using application::ApplicationError;
 using application::Json;
+using application::Outcome;
 
 Json aggregation_semantics() {
     Json semantics = Json::object();
@@ -280,6 +281,57 @@ std::vector<ScriptInputs> collect_script_bindings(
     return inputs;
 }
 
+// The summaries of the window's first `reported` columns; the columns after
+// them are only read by the scripts bound to them.
+application::Outcome aggregate_series_window(
+    SeriesWindow window, std::size_t reported_columns, std::vector<PreparedAggregation>& prepared,
+    const std::vector<std::vector<BoundChannelInput>>& bindings,
+    telemetry::ExecutionInstant deadline) {
+    std::vector<std::uint64_t> breaks;
+    for (std::uint64_t index : window.discontinuities) {
+        breaks.push_back(index - window.offset);
+    }
+    const std::vector<ScriptInputs> inputs = collect_script_bindings(window, breaks, bindings);
+    // Only the requested channels are reported.
+    window.columns.resize(reported_columns);
+    Json reported = Json::array();
+    for (const auto& column : window.columns) {
+        if (past(deadline)) {
+            return std::unexpected(series_slice_exceeded());
+        }
+        const ColumnSeries series = gap_series(window, column, breaks);
+        const telemetry::ConcreteUnit unit = telemetry::ConcreteUnit::canonical_of(column.unit);
+        const std::string text_unit(unit.symbol());
+        Json summaries = Json::array();
+        for (std::size_t entry = 0; entry < prepared.size(); ++entry) {
+            if (past(deadline)) {
+                return std::unexpected(series_slice_exceeded());
+            }
+            summaries.push_back(summary(series, prepared[entry], inputs[entry], text_unit));
+        }
+        Json object = Json::object();
+        object["name"] = telemetry::channel_name_to_json(column.channel);
+        object["input_unit"] = telemetry::unit_to_json(unit);
+        object["valid_count"] = series.valid_count;
+        object["missing_count"] = window.rows - series.valid_count;
+        object["nominal_interval_s"] = optional_json(series.sampling.interval);
+        object["max_interpolation_gap_s"] = optional_json(series.sampling.gap_threshold);
+        object["summaries"] = std::move(summaries);
+        reported.push_back(std::move(object));
+    }
+    const auto times = window.times();
+    Json result = Json::object();
+    result["mode"] = "aggregate";
+    result["offset"] = window.offset;
+    result["original_count"] = window.rows;
+    result["sparsified"] = false;
+    result["time_range"] = times.empty() ? Json::array({nullptr, nullptr})
+                                         : Json::array({times.front(), times.back()});
+    result["semantics"] = aggregation_semantics();
+    result["columns"] = std::move(reported);
+    return result;
+}
+
 }  // namespace
 
 application::Outcome aggregate_held_source(const telemetry::StorageHandle& source,
@@ -326,48 +378,39 @@ application::Outcome aggregate_held_source(const telemetry::StorageHandle& sourc
     if (!window) {
         return std::unexpected(std::move(window.error()));
     }
-    std::vector<std::uint64_t> breaks;
-    for (std::uint64_t index : window->discontinuities) {
-        breaks.push_back(index - window->offset);
+    return aggregate_series_window(std::move(*window), channels.size(), *prepared, *bindings,
+                                   deadline);
+}
+
+application::Outcome aggregate_decoded_range(telemetry::RawPage page,
+                                             const std::vector<RequestedAggregation>& aggregations,
+                                             const AnalysisLimits& limits,
+                                             telemetry::ExecutionInstant deadline) {
+    if (auto listed = check_aggregation_list(aggregations, limits); !listed) {
+        return std::unexpected(std::move(listed.error()));
     }
-    const std::vector<ScriptInputs> inputs = collect_script_bindings(*window, breaks, *bindings);
-    // Only the requested channels are reported.
-    window->columns.resize(channels.size());
-    Json reported = Json::array();
-    for (const auto& column : window->columns) {
-        if (past(deadline)) {
-            return std::unexpected(series_slice_exceeded());
-        }
-        const ColumnSeries series = gap_series(*window, column, breaks);
-        const telemetry::ConcreteUnit unit = telemetry::ConcreteUnit::canonical_of(column.unit);
-        const std::string text_unit(unit.symbol());
-        Json summaries = Json::array();
-        for (std::size_t entry = 0; entry < prepared->size(); ++entry) {
-            if (past(deadline)) {
-                return std::unexpected(series_slice_exceeded());
-            }
-            summaries.push_back(summary(series, (*prepared)[entry], inputs[entry], text_unit));
-        }
-        Json object = Json::object();
-        object["name"] = telemetry::channel_name_to_json(column.channel);
-        object["input_unit"] = telemetry::unit_to_json(unit);
-        object["valid_count"] = series.valid_count;
-        object["missing_count"] = window->rows - series.valid_count;
-        object["nominal_interval_s"] = optional_json(series.sampling.interval);
-        object["max_interpolation_gap_s"] = optional_json(series.sampling.gap_threshold);
-        object["summaries"] = std::move(summaries);
-        reported.push_back(std::move(object));
+    auto prepared = prepare_aggregations(aggregations, limits, deadline);
+    if (!prepared) {
+        return std::unexpected(std::move(prepared.error()));
     }
-    const auto times = window->times();
-    Json result = Json::object();
-    result["mode"] = "aggregate";
-    result["offset"] = window->offset;
-    result["original_count"] = window->rows;
-    result["sparsified"] = false;
-    result["time_range"] = times.empty() ? Json::array({nullptr, nullptr})
-                                         : Json::array({times.front(), times.back()});
-    result["semantics"] = aggregation_semantics();
-    result["columns"] = std::move(reported);
+    for (const auto& entry : *prepared) {
+        const auto* script = std::get_if<std::unique_ptr<PreparedAggregationScript>>(&entry);
+        if (script != nullptr && reads_channels(*(*script)->declaration)) {
+            return std::unexpected(ApplicationError::make(
+                application::ErrorCode::unavailable,
+                "Aggregation scripts with channel inputs read the source file; this range was "
+                "decoded without it."));
+        }
+    }
+    const std::uint64_t offset = page.offset;
+    SeriesWindow window = decoded_series_window(std::move(page));
+    const std::size_t channels = window.columns.size();
+    Outcome result = aggregate_series_window(
+        std::move(window), channels, *prepared,
+        std::vector<std::vector<BoundChannelInput>>(prepared->size()), deadline);
+    if (result) {
+        (*result)["offset"] = offset;
+    }
     return result;
 }
 

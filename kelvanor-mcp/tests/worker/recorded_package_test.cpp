@@ -254,6 +254,79 @@ TEST(RecordedProjection, RawRowsComeFromTheStreamedPageOnceAndMatchTheFile) {
     EXPECT_EQ(worker.request("__input", late)["error"]["message"], "Begin the raw page first.");
 }
 
+TEST(RecordedProjection, PlotsAndAggregatesComeFromTheDecodedPageOfTheirRange) {
+    WorkerProcess worker;
+    const Package package;
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(package.storage);
+    const std::vector<telemetry::ChannelName> channels = {file.channels()[0], file.channels()[1]};
+    Json names = Json::array();
+    for (const auto& channel : channels) {
+        names.push_back({{"system", channel.system}, {"name", channel.name}});
+    }
+    const auto request = [&](Json kind) {
+        return Json{{"header", package.header}, {"query", package.query(std::move(kind))}};
+    };
+    const Json aggregate = request({{"query", "aggregate"},
+                                    {"offset", 40},
+                                    {"count", 300},
+                                    {"channels", names},
+                                    {"aggregations", {"first", "last", "max"}}});
+    stream_raw_page(worker, package, 40, 300, channels);
+    const Json aggregated = worker.value_of("__recorded_raw", aggregate)["result"];
+    EXPECT_EQ(aggregated["mode"], "aggregate");
+    EXPECT_EQ(aggregated["offset"], 40);
+    EXPECT_EQ(aggregated["original_count"], 300);
+    // Computed here from the file's samples of the same rows.
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        std::optional<double> first, last, max;
+        for (std::uint64_t row = 40; row < 340; ++row) {
+            const auto value = file.channel_sample(channels[c], row)->as_float();
+            if (!value) {
+                continue;
+            }
+            first = first.value_or(*value);
+            last = *value;
+            max = std::max(max.value_or(*value), *value);
+        }
+        const Json& summaries = aggregated["columns"][c]["summaries"];
+        ASSERT_TRUE(first) << c;
+        EXPECT_DOUBLE_EQ(summaries[0]["value"].get<double>(), *first) << c;
+        EXPECT_DOUBLE_EQ(summaries[1]["value"].get<double>(), *last) << c;
+        EXPECT_DOUBLE_EQ(summaries[2]["value"].get<double>(), *max) << c;
+    }
+
+    stream_raw_page(worker, package, 40, 300, channels);
+    const Json plotted =
+        worker.value_of("__recorded_raw", request({{"query", "plot"},
+                                                   {"offset", 40},
+                                                   {"count", 300},
+                                                   {"max_points", 100},
+                                                   {"channels", names}}))["result"];
+    EXPECT_EQ(plotted["mode"], "plot");
+    EXPECT_EQ(plotted["offset"], 40);
+    EXPECT_EQ(plotted["source_count"], file.sample_count());
+    EXPECT_EQ(plotted["next_offset"], 340);
+    EXPECT_EQ(plotted["columns"].size(), 2u);
+
+    // A page of other rows, and a script that would read another channel.
+    stream_raw_page(worker, package, 41, 300, channels);
+    EXPECT_EQ(worker.request("__recorded_raw", aggregate)["error"]["code"], "invalid_arguments");
+    const Json reads_channel = {
+        {"script",
+         {{"source",
+           "return { kind = 'aggregation', name = 'c', inputs = { { name = 'x', kind = "
+           "'channel' } }, init = function() return {} end, on_sample = function() end, "
+           "result = function() return 1 end }"}}}};
+    Json scripted = aggregate;
+    scripted["query"]["aggregations"] = Json::array({reads_channel});
+    stream_raw_page(worker, package, 40, 300, channels);
+    const Json refused = worker.request("__recorded_raw", scripted)["error"];
+    EXPECT_EQ(refused["code"], "unavailable");
+    EXPECT_EQ(refused["message"],
+              "Aggregation scripts with channel inputs read the source file; this range was "
+              "decoded without it.");
+}
+
 // Streams records into the worker's raw page as fragments of at most 64 KiB.
 void stream_records(WorkerProcess& worker, const Uuid& source,
                     const std::vector<std::vector<std::uint8_t>>& records) {

@@ -92,21 +92,6 @@ analysis::ScriptAggregationSpec script_aggregation(const records::ScriptAggregat
             .settings = preview_settings(settings)};
 }
 
-std::vector<analysis::RequestedAggregation> requested_aggregations(
-    const std::vector<records::RangeAggregation>& entries) {
-    std::vector<analysis::RequestedAggregation> requested;
-    requested.reserve(entries.size());
-    for (const auto& entry : entries) {
-        if (const auto* native = std::get_if<records::NativeAggregation>(&entry.value)) {
-            requested.emplace_back(static_cast<telemetry::Aggregation>(*native));
-        } else {
-            requested.emplace_back(
-                script_aggregation(std::get<records::ScriptRangeAggregation>(entry.value).script));
-        }
-    }
-    return requested;
-}
-
 // The inspection of an admitted source, with the request's math channel
 // descriptions when it has any.
 Outcome inspect_source(const AdmittedSource& source, const Uuid& id,
@@ -168,6 +153,21 @@ Outcome evaluate_preview(const AdmittedSource& source, const Uuid& id,
 }
 
 }  // namespace
+
+std::vector<analysis::RequestedAggregation> requested_aggregations(
+    const std::vector<records::RangeAggregation>& entries) {
+    std::vector<analysis::RequestedAggregation> requested;
+    requested.reserve(entries.size());
+    for (const auto& entry : entries) {
+        if (const auto* native = std::get_if<records::NativeAggregation>(&entry.value)) {
+            requested.emplace_back(static_cast<telemetry::Aggregation>(*native));
+        } else {
+            requested.emplace_back(
+                script_aggregation(std::get<records::ScriptRangeAggregation>(entry.value).script));
+        }
+    }
+    return requested;
+}
 
 std::vector<telemetry::EventFilter> event_filters(
     const std::vector<application::records::telemetry::EventFilter>& filters) {

@@ -1,6 +1,7 @@
 #include "kelvanor-mcp/worker/telemetry/recorded_projection.hpp"
 
 #include "kelvanor-analysis-core/events/event_query.hpp"
+#include "kelvanor-analysis-core/series/series_window.hpp"
 #include "query_support.hpp"
 #include "recorded_request.hpp"
 #include "telemetry-lib/recorded/raw_page_receiver.hpp"
@@ -74,22 +75,63 @@ std::expected<RecordedEventRange, ApplicationError> take_event_range(RawPageStat
     return std::move(*reader).take();
 }
 
+std::vector<telemetry::ChannelName> channel_names(const records::ChannelList& channels) {
+    std::vector<telemetry::ChannelName> names;
+    names.reserve(channels.size());
+    for (const auto& channel : channels) {
+        names.push_back(telemetry::ChannelName{channel.system, channel.name});
+    }
+    return names;
+}
+
 Outcome raw_rows(RawPageState page, const records::RawKind& kind,
                  const telemetry::RecordedHeader& header) {
     auto receiver = take_sample_range(std::move(page));
     if (!receiver) {
         return std::unexpected(std::move(receiver.error()));
     }
-    std::vector<telemetry::ChannelName> channels;
-    for (const auto& channel : kind.channels) {
-        channels.push_back(telemetry::ChannelName{channel.system, channel.name});
-    }
-    auto rows = telemetry::raw_page_json(std::move(*receiver), kind.offset, kind.limit, channels,
-                                         header.rows);
+    auto rows = telemetry::raw_page_json(std::move(*receiver), kind.offset, kind.limit,
+                                         channel_names(kind.channels), header.rows);
     if (!rows) {
         return std::unexpected(invalid(rows.error()));
     }
     return std::move(*rows);
+}
+
+// The rows the page decoded, when they are exactly the range asked for.
+std::expected<telemetry::RawPage, ApplicationError> decoded_range(
+    RawPageState page, std::uint64_t offset, std::uint64_t count,
+    const records::ChannelList& channels, const telemetry::RecordedHeader& header) {
+    auto receiver = take_sample_range(std::move(page));
+    if (!receiver) {
+        return std::unexpected(std::move(receiver.error()));
+    }
+    auto decoded = std::move(*receiver).finish(offset, count, channel_names(channels), header.rows);
+    if (!decoded) {
+        return std::unexpected(invalid(decoded.error()));
+    }
+    return std::move(*decoded);
+}
+
+Outcome recorded_plot(RawPageState page, const records::PlotKind& kind,
+                      const telemetry::RecordedHeader& header, ExecutionTime deadline) {
+    auto decoded = decoded_range(std::move(page), kind.offset, kind.count, kind.channels, header);
+    if (!decoded) {
+        return std::unexpected(std::move(decoded.error()));
+    }
+    return analysis::plot_decoded_range(std::move(*decoded), kind.max_points,
+                                        analysis::standard_analysis_limits, deadline);
+}
+
+Outcome recorded_aggregate(RawPageState page, const records::AggregateKind& kind,
+                           const telemetry::RecordedHeader& header, ExecutionTime deadline) {
+    auto decoded = decoded_range(std::move(page), kind.offset, kind.count, kind.channels, header);
+    if (!decoded) {
+        return std::unexpected(std::move(decoded.error()));
+    }
+    return analysis::aggregate_decoded_range(std::move(*decoded),
+                                             requested_aggregations(kind.aggregations),
+                                             analysis::standard_analysis_limits, deadline);
 }
 
 // The transferred events cover exactly the range they were taken for, so
@@ -126,6 +168,12 @@ Outcome answer(RawPageState page, const RecordedPackageRequest& request, Executi
     }
     if (const auto* events = std::get_if<records::EventsKind>(&kind.value)) {
         return recorded_events(std::move(page), *events, deadline);
+    }
+    if (const auto* plot = std::get_if<records::PlotKind>(&kind.value)) {
+        return recorded_plot(std::move(page), *plot, request.header, deadline);
+    }
+    if (const auto* aggregate = std::get_if<records::AggregateKind>(&kind.value)) {
+        return recorded_aggregate(std::move(page), *aggregate, request.header, deadline);
     }
     if (!is_range_kind(kind)) {
         return std::unexpected(invalid("This query does not support a bounded recorded range."));
