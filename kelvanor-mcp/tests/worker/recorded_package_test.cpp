@@ -3,6 +3,9 @@
 // desktop program publishes, page by page, and raw rows from the one page the
 // desktop program streams for a projection.
 #include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
 
 #include "telemetry-lib/laps/event_range_projection.hpp"
 #include "telemetry-lib/recorded/raw_page_transfer.hpp"
@@ -325,6 +328,65 @@ TEST(RecordedProjection, PlotsAndAggregatesComeFromTheDecodedPageOfTheirRange) {
     EXPECT_EQ(refused["message"],
               "Aggregation scripts with channel inputs read the source file; this range was "
               "decoded without it.");
+}
+
+// One entry of a zip package.
+std::string package_entry(const std::filesystem::path& path, const std::string& name) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    EXPECT_NE(archive, nullptr) << error;
+    if (archive == nullptr) {
+        return {};
+    }
+    std::string bytes;
+    zip_stat_t stat;
+    if (zip_stat(archive, name.c_str(), 0, &stat) == 0) {
+        bytes.resize(stat.size);
+        zip_file_t* file = zip_fopen(archive, name.c_str(), 0);
+        zip_fread(file, bytes.data(), bytes.size());
+        zip_fclose(file);
+    }
+    zip_close(archive);
+    return bytes;
+}
+
+TEST(RecordedProjection, AnExportSavesTheDecodedRowsAsAHeldSourceSavesThem) {
+    WorkerProcess worker;
+    const Package package;
+    const testing::TempFolder folder;
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(package.storage);
+    const std::vector<telemetry::ChannelName> channels = {file.channels()[0], file.channels()[1]};
+    Json names = Json::array();
+    for (const auto& channel : channels) {
+        names.push_back({{"system", channel.system}, {"name", channel.name}});
+    }
+    const auto export_kind = [&](const std::string& name) {
+        return Json{{"query", "export"},
+                    {"destination", (folder.path / name).string()},
+                    {"temporary", folder.staging()},
+                    {"format", "csv"},
+                    {"offset", 40},
+                    {"count", 300},
+                    {"channels", names}};
+    };
+    stream_raw_page(worker, package, 40, 300, channels);
+    const Json saved = worker.value_of(
+        "__recorded_export",
+        {{"header", package.header}, {"query", package.query(export_kind("package.zip"))}});
+    EXPECT_EQ(saved["result"]["path"], (folder.path / "package.zip").string());
+    const Json manifest = Json::parse(package_entry(folder.path / "package.zip", "manifest.json"));
+    EXPECT_EQ(manifest["source"], package.source.to_string());
+    EXPECT_EQ(manifest["source_status"], "complete");
+    EXPECT_EQ(manifest["exported_count"], 300);
+    EXPECT_EQ(manifest["source_count"], file.sample_count());
+
+    // The same rows exported from the file held whole.
+    const Uuid held = Uuid::random_v4();
+    const auto boundary = testing::admit_recorded_file(worker, held, package.storage);
+    worker.value_of("telemetry", testing::query_of(held, boundary, export_kind("held.zip")));
+    const std::string rows = package_entry(folder.path / "package.zip", "channels.csv");
+    EXPECT_GT(rows.size(), 300u);
+    EXPECT_EQ(rows, package_entry(folder.path / "held.zip", "channels.csv"));
 }
 
 // Streams records into the worker's raw page as fragments of at most 64 KiB.

@@ -4,6 +4,7 @@
 #include "kelvanor-analysis-core/series/series_window.hpp"
 #include "query_support.hpp"
 #include "recorded_request.hpp"
+#include "sample_exports.hpp"
 #include "telemetry-lib/recorded/raw_page_receiver.hpp"
 
 namespace kelvanor::mcp::worker {
@@ -161,8 +162,24 @@ bool is_range_kind(const records::QueryKind& kind) {
            std::holds_alternative<records::ExportKind>(kind.value);
 }
 
-Outcome answer(RawPageState page, const RecordedPackageRequest& request, ExecutionTime deadline) {
+Outcome recorded_export(RawPageState page, const records::ExportKind& kind,
+                        const RecordedPackageRequest& request, const ContextTrack& track,
+                        ExecutionTime deadline) {
+    auto decoded =
+        decoded_range(std::move(page), kind.offset, kind.count, kind.channels, request.header);
+    if (!decoded) {
+        return std::unexpected(std::move(decoded.error()));
+    }
+    return export_recorded_page(recorded_query_metadata(request, track), request.header.stream,
+                                std::move(*decoded), kind, deadline);
+}
+
+Outcome answer(RawPageState page, const RecordedPackageRequest& request, const ContextTrack& track,
+               ExecutionTime deadline) {
     const records::QueryKind& kind = request.query.kind;
+    if (const auto* exported = std::get_if<records::ExportKind>(&kind.value)) {
+        return recorded_export(std::move(page), *exported, request, track, deadline);
+    }
     if (const auto* raw = std::get_if<records::RawKind>(&kind.value)) {
         return raw_rows(std::move(page), *raw, request.header);
     }
@@ -212,7 +229,7 @@ Outcome project_recorded_raw(WorkerTelemetryState& state, const Json& arguments,
             ErrorCode::limit_exceeded, "Range calculation time is exhausted. Narrow the range."));
     }
     Json reply = recorded_projection_metadata(*request, *track);
-    auto result = answer(std::move(*page), *request, deadline);
+    auto result = answer(std::move(*page), *request, *track, deadline);
     if (!result) {
         return result;
     }

@@ -93,10 +93,10 @@ std::expected<ContextTrack, ApplicationError> resolve_recorded_track(
     return track;
 }
 
-Json recorded_projection_metadata(const RecordedPackageRequest& request,
-                                  const ContextTrack& track) {
+QueryMetadata recorded_query_metadata(const RecordedPackageRequest& request,
+                                      const ContextTrack& track) {
     const auto& context = request.query.analysis_context;
-    const QueryMetadata metadata{
+    return QueryMetadata{
         .source = request.query.source,
         .snapshot = request.query.snapshot,
         .download = request.header_object.value("download", Json()),
@@ -106,7 +106,11 @@ Json recorded_projection_metadata(const RecordedPackageRequest& request,
         .track = track.track_id,
         .track_definition = track.definition_id,
         .absolute_start_microseconds = request.header.stream.start_time_microseconds};
-    return build_recorded_metadata(metadata, nullptr);
+}
+
+Json recorded_projection_metadata(const RecordedPackageRequest& request,
+                                  const ContextTrack& track) {
+    return build_recorded_metadata(recorded_query_metadata(request, track), nullptr);
 }
 
 }  // namespace kelvanor::mcp::worker

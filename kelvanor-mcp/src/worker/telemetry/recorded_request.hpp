@@ -37,6 +37,10 @@ std::optional<std::uint64_t> package_boundary(const telemetry::RecordedHeader& h
 std::expected<ContextTrack, application::ApplicationError> resolve_recorded_track(
     const RecordedPackageRequest& request);
 
+// What the reply of a recorded package query says of where its data came from.
+QueryMetadata recorded_query_metadata(const RecordedPackageRequest& request,
+                                      const ContextTrack& track);
+
 // The reply object of a recorded package query, its `result` still null.
 Json recorded_projection_metadata(const RecordedPackageRequest& request, const ContextTrack& track);
 
