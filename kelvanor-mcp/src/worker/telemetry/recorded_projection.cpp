@@ -155,13 +155,6 @@ Outcome recorded_events(RawPageState page, const records::EventsKind& kind,
                                   deadline);
 }
 
-bool is_range_kind(const records::QueryKind& kind) {
-    return std::holds_alternative<records::PlotKind>(kind.value) ||
-           std::holds_alternative<records::AggregateKind>(kind.value) ||
-           std::holds_alternative<records::EventsKind>(kind.value) ||
-           std::holds_alternative<records::ExportKind>(kind.value);
-}
-
 Outcome recorded_export(RawPageState page, const records::ExportKind& kind,
                         const RecordedPackageRequest& request, const ContextTrack& track,
                         ExecutionTime deadline) {
@@ -192,13 +185,7 @@ Outcome answer(RawPageState page, const RecordedPackageRequest& request, const C
     if (const auto* aggregate = std::get_if<records::AggregateKind>(&kind.value)) {
         return recorded_aggregate(std::move(page), *aggregate, request.header, deadline);
     }
-    if (!is_range_kind(kind)) {
-        return std::unexpected(invalid("This query does not support a bounded recorded range."));
-    }
-    return std::unexpected(ApplicationError::make(
-        ErrorCode::unavailable,
-        "The " + std::string(records::QueryKind::spec().names[kind.value.index()]) +
-            " projection of a recorded package is not available in this worker."));
+    return std::unexpected(invalid("This query does not support a bounded recorded range."));
 }
 
 }  // namespace
