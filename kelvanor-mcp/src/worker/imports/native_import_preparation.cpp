@@ -156,6 +156,23 @@ std::expected<telemetry::TrackHandle, ApplicationError> settle_track(
     return std::make_shared<const telemetry::Track>(std::move(*track));
 }
 
+// The existing sources' track when it is the same definition as the chosen
+// one: the global optimal lap joins laps of one track, so the new laps are
+// detected against the very handle the existing laps hold.
+telemetry::TrackHandle shared_track(telemetry::TrackHandle chosen,
+                                    const std::vector<telemetry::LapPtr>& existing) {
+    if (chosen == nullptr) {
+        return chosen;
+    }
+    for (const telemetry::LapPtr& lap : existing) {
+        const telemetry::TrackHandle held = lap->track();
+        if (held != nullptr && *held == *chosen) {
+            return held;
+        }
+    }
+    return chosen;
+}
+
 struct PreparedLaps {
     std::vector<telemetry::LapPtr> laps;
     std::optional<telemetry::OptimalLap> optimal;
@@ -350,7 +367,8 @@ Outcome prepare_worker_native_import(WorkerTelemetryState& state, const Json& gi
     if (!track) {
         return std::unexpected(std::move(track.error()));
     }
-    auto prepared = prepare_laps(*file, *track, std::move(*existing), deadline);
+    const telemetry::TrackHandle detection_track = shared_track(std::move(*track), *existing);
+    auto prepared = prepare_laps(*file, detection_track, std::move(*existing), deadline);
     if (!prepared) {
         return std::unexpected(std::move(prepared.error()));
     }

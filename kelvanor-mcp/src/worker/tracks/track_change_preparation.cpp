@@ -188,6 +188,7 @@ std::expected<void, ApplicationError> write_optimal(telemetry::DerivedTrackWrite
 
 std::expected<void, ApplicationError> write_source(telemetry::DerivedTrackWriter& writer,
                                                    const DetectedSource& source,
+                                                   telemetry::OptimalEncoder& optimal,
                                                    ExecutionTime deadline) {
     std::vector<telemetry::Lap> plain;
     plain.reserve(source.laps.size());
@@ -206,12 +207,8 @@ std::expected<void, ApplicationError> write_source(telemetry::DerivedTrackWriter
             return std::unexpected(transfer_error(*failure));
         }
     }
-    auto optimal = telemetry::OptimalEncoder::create(source.optimal, source.laps);
-    if (!optimal) {
-        return std::unexpected(transfer_error(optimal.error()));
-    }
     if (auto written =
-            write_optimal(writer, telemetry::DerivedFrameKind::OptimalChunk, *optimal, deadline);
+            write_optimal(writer, telemetry::DerivedFrameKind::OptimalChunk, optimal, deadline);
         !written) {
         return written;
     }
@@ -238,11 +235,19 @@ std::expected<telemetry::DerivedTrackReceipt, ApplicationError> write_archive(
     const std::vector<DetectedSource>& detected, const telemetry::TrackHandle& track,
     ExecutionTime deadline) {
     const std::vector<telemetry::LapPtr> all = global_laps(sources, detected);
-    // Prepared before the archive exists, so that a global optimal lap over
-    // its limits leaves no file behind.
+    // Prepared before the archive exists, so that an optimal lap over its
+    // limits leaves no file behind.
     auto global = telemetry::OptimalEncoder::create(telemetry::OptimalLap::from_laps(all), all);
     if (!global) {
         return std::unexpected(transfer_error(global.error()));
+    }
+    std::vector<telemetry::OptimalEncoder> optimals;
+    for (const DetectedSource& source : detected) {
+        auto optimal = telemetry::OptimalEncoder::create(source.optimal, source.laps);
+        if (!optimal) {
+            return std::unexpected(transfer_error(optimal.error()));
+        }
+        optimals.push_back(std::move(*optimal));
     }
     if (auto claimed = claim_output(output); !claimed) {
         return std::unexpected(std::move(claimed.error()));
@@ -258,11 +263,12 @@ std::expected<telemetry::DerivedTrackReceipt, ApplicationError> write_archive(
         return std::unexpected(transfer_error(writer.error()));
     }
     std::vector<std::uint64_t> lap_counts;
-    for (const DetectedSource& source : detected) {
-        if (auto written = write_source(**writer, source, deadline); !written) {
+    for (std::size_t index = 0; index < detected.size(); ++index) {
+        if (auto written = write_source(**writer, detected[index], optimals[index], deadline);
+            !written) {
             return std::unexpected(std::move(written.error()));
         }
-        lap_counts.push_back(source.laps.size());
+        lap_counts.push_back(detected[index].laps.size());
     }
     if (auto written = write_optimal(**writer, telemetry::DerivedFrameKind::GlobalOptimalChunk,
                                      *global, deadline);
