@@ -75,7 +75,7 @@ std::expected<void, std::string> write_csv(ContentSink& sink, const RawExportPag
         }
         line = plain_number_text(page.timestamps[i]);
         for (const auto& column : page.columns) {
-            line += "," + csv_cell(column.values, page.offset + i);
+            line += "," + csv_cell(column.values, page.first_column_entry + i);
         }
         line += "\r\n";
         if (auto written = sink.write(line); !written) {
@@ -100,7 +100,8 @@ std::expected<void, std::string> write_json(ContentSink& sink, const RawExportPa
         text += "{\"timestamp\":" + (std::isfinite(time) ? json_number_text(time) : "null") +
                 ",\"values\":[";
         for (std::size_t c = 0; c < page.columns.size(); ++c) {
-            text += (c == 0 ? "" : ",") + json_cell(page.columns[c].values, page.offset + i);
+            text += (c == 0 ? "" : ",") +
+                    json_cell(page.columns[c].values, page.first_column_entry + i);
         }
         text += "]}";
         if (auto written = sink.write(text); !written) {
@@ -123,6 +124,7 @@ std::expected<RawExportPage, ApplicationError> gather_recorded_rows(
                                                       "Use an offset inside the snapshot."));
     }
     page.offset = offset;
+    page.first_column_entry = offset;
     page.end = offset + std::min(count, page.source_count - offset);
     for (const auto& name : channels) {
         auto channel = held_channel(source, name);

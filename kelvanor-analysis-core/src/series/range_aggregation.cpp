@@ -1,9 +1,12 @@
 #include "kelvanor-analysis-core/series/range_aggregation.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 #include "kelvanor-analysis-core/scripts/script_error_refusal.hpp"
+#include "kelvanor-analysis-core/series/script_channel_binding.hpp"
 #include "series_messages.hpp"
 #include "telemetry-lib/aggregation/aggregate_samples.hpp"
 #include "telemetry-lib/scripting/calculus/calculus_unit.hpp"
@@ -17,6 +20,7 @@ namespace {
 
 using application::ApplicationError;
 using application::Json;
+using application::Outcome;
 
 Json aggregation_semantics() {
     Json semantics = Json::object();
@@ -103,6 +107,11 @@ Json native_summary(const ColumnSeries& series, telemetry::Aggregation kind,
     return object;
 }
 
+bool reads_channels(const ts::ScriptMeta& declaration) {
+    return std::any_of(declaration.inputs.begin(), declaration.inputs.end(),
+                       [](const ts::ScriptInputDecl& input) { return input.is_channel(); });
+}
+
 // The unit a script's result is in, from the result unit it declares.
 std::string script_result_unit(const ts::ScriptMeta& declaration, const std::string& unit) {
     switch (ts::parse_aggregation_result_unit(declaration.unit)
@@ -119,12 +128,22 @@ std::string script_result_unit(const ts::ScriptMeta& declaration, const std::str
     return unit;
 }
 
+// A script's channel inputs as its run reads them: the echo written into its
+// summaries and each bound input's series.
+struct ScriptInputs {
+    Json echo = Json::object();
+    ts::ChannelSamples series{};
+};
+
 Json script_summary(const ColumnSeries& series, PreparedAggregationScript& prepared,
-                    const std::string& unit) {
+                    const ScriptInputs& inputs, const std::string& unit) {
     Json object = Json::object();
     object["aggregation"] = aggregation_script_provenance(prepared);
     object["unit"] = script_result_unit(*prepared.declaration, unit);
-    auto result = prepared.script.evaluate_range(series.gap_series, {});
+    if (reads_channels(*prepared.declaration)) {
+        object["channel_inputs"] = inputs.echo;
+    }
+    auto result = prepared.script.evaluate_range(series.gap_series, inputs.series);
     if (!result) {
         object["value"] = nullptr;
         object["status"] = "error";
@@ -140,12 +159,13 @@ Json script_summary(const ColumnSeries& series, PreparedAggregationScript& prepa
     return object;
 }
 
-Json summary(const ColumnSeries& series, PreparedAggregation& prepared, const std::string& unit) {
+Json summary(const ColumnSeries& series, PreparedAggregation& prepared, const ScriptInputs& inputs,
+             const std::string& unit) {
     if (const auto* kind = std::get_if<telemetry::Aggregation>(&prepared)) {
         return native_summary(series, *kind, unit);
     }
     return script_summary(series, *std::get<std::unique_ptr<PreparedAggregationScript>>(prepared),
-                          unit);
+                          inputs, unit);
 }
 
 std::expected<void, ApplicationError> check_aggregation_list(
@@ -164,11 +184,6 @@ std::expected<void, ApplicationError> check_aggregation_list(
     return {};
 }
 
-bool reads_channels(const ts::ScriptMeta& declaration) {
-    return std::any_of(declaration.inputs.begin(), declaration.inputs.end(),
-                       [](const ts::ScriptInputDecl& input) { return input.is_channel(); });
-}
-
 // Each entry ready to run, in order; the first failure drops the rest.
 std::expected<std::vector<PreparedAggregation>, ApplicationError> prepare_aggregations(
     const std::vector<RequestedAggregation>& aggregations, const AnalysisLimits& limits,
@@ -185,11 +200,6 @@ std::expected<std::vector<PreparedAggregation>, ApplicationError> prepare_aggreg
         if (!script) {
             return std::unexpected(std::move(script.error()));
         }
-        if (reads_channels(*script->declaration)) {
-            return std::unexpected(ApplicationError::make(
-                application::ErrorCode::unavailable,
-                "Aggregation scripts with channel inputs are not evaluated by this worker."));
-        }
         script->script.set_overall_deadline(deadline);
         prepared.emplace_back(std::make_unique<PreparedAggregationScript>(std::move(*script)));
     }
@@ -199,6 +209,127 @@ std::expected<std::vector<PreparedAggregation>, ApplicationError> prepare_aggreg
 template <typename T>
 Json optional_json(const std::optional<T>& value) {
     return value ? Json(*value) : Json(nullptr);
+}
+
+// Each prepared entry's channel inputs bound to the source; none for the
+// built-in kinds and for scripts without channel inputs.
+std::expected<std::vector<std::vector<BoundChannelInput>>, ApplicationError> bind_channel_inputs(
+    const std::vector<PreparedAggregation>& prepared, const telemetry::TelemetryFile& source) {
+    std::vector<std::vector<BoundChannelInput>> bindings;
+    bindings.reserve(prepared.size());
+    for (const auto& entry : prepared) {
+        const auto* script = std::get_if<std::unique_ptr<PreparedAggregationScript>>(&entry);
+        if (script == nullptr || !reads_channels(*(*script)->declaration)) {
+            bindings.emplace_back();
+            continue;
+        }
+        auto bound = bind_script_channel_inputs(**script, source);
+        if (!bound) {
+            return std::unexpected(std::move(bound.error()));
+        }
+        bindings.push_back(std::move(*bound));
+    }
+    return bindings;
+}
+
+bool channel_less(const telemetry::ChannelName& a, const telemetry::ChannelName& b) {
+    return std::tie(a.system, a.name) < std::tie(b.system, b.name);
+}
+
+// The requested channels in their order, then the bound channels not among
+// them, sorted and once each.
+std::vector<telemetry::ChannelName> window_channels(
+    const std::vector<telemetry::ChannelName>& requested,
+    const std::vector<std::vector<BoundChannelInput>>& bindings) {
+    std::vector<telemetry::ChannelName> extra;
+    for (const auto& bound : bindings) {
+        for (const auto& input : bound) {
+            if (std::find(requested.begin(), requested.end(), input.channel) == requested.end()) {
+                extra.push_back(input.channel);
+            }
+        }
+    }
+    std::sort(extra.begin(), extra.end(), channel_less);
+    extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
+    std::vector<telemetry::ChannelName> columns = requested;
+    columns.insert(columns.end(), extra.begin(), extra.end());
+    return columns;
+}
+
+// Each entry's bound inputs read from the window: the echo {input: {system,
+// name}} and each input's gap series, the series of a column read once.
+std::vector<ScriptInputs> collect_script_bindings(
+    const SeriesWindow& window, const std::vector<std::uint64_t>& breaks,
+    const std::vector<std::vector<BoundChannelInput>>& bindings) {
+    std::vector<std::optional<ColumnSeries>> column_series(window.columns.size());
+    std::vector<ScriptInputs> inputs(bindings.size());
+    for (std::size_t entry = 0; entry < bindings.size(); ++entry) {
+        for (const auto& bound : bindings[entry]) {
+            inputs[entry].echo[bound.input] = telemetry::channel_name_to_json(bound.channel);
+            for (std::size_t c = 0; c < window.columns.size(); ++c) {
+                if (window.columns[c].channel != bound.channel) {
+                    continue;
+                }
+                if (!column_series[c]) {
+                    column_series[c] = gap_series(window, window.columns[c], breaks);
+                }
+                inputs[entry].series.insert_or_assign(bound.input, column_series[c]->gap_series);
+                break;
+            }
+        }
+    }
+    return inputs;
+}
+
+// The summaries of the window's first `reported` columns; the columns after
+// them are only read by the scripts bound to them.
+application::Outcome aggregate_series_window(
+    SeriesWindow window, std::size_t reported_columns, std::vector<PreparedAggregation>& prepared,
+    const std::vector<std::vector<BoundChannelInput>>& bindings,
+    telemetry::ExecutionInstant deadline) {
+    std::vector<std::uint64_t> breaks;
+    for (std::uint64_t index : window.discontinuities) {
+        breaks.push_back(index - window.offset);
+    }
+    const std::vector<ScriptInputs> inputs = collect_script_bindings(window, breaks, bindings);
+    // Only the requested channels are reported.
+    window.columns.resize(reported_columns);
+    Json reported = Json::array();
+    for (const auto& column : window.columns) {
+        if (past(deadline)) {
+            return std::unexpected(series_slice_exceeded());
+        }
+        const ColumnSeries series = gap_series(window, column, breaks);
+        const telemetry::ConcreteUnit unit = telemetry::ConcreteUnit::canonical_of(column.unit);
+        const std::string text_unit(unit.symbol());
+        Json summaries = Json::array();
+        for (std::size_t entry = 0; entry < prepared.size(); ++entry) {
+            if (past(deadline)) {
+                return std::unexpected(series_slice_exceeded());
+            }
+            summaries.push_back(summary(series, prepared[entry], inputs[entry], text_unit));
+        }
+        Json object = Json::object();
+        object["name"] = telemetry::channel_name_to_json(column.channel);
+        object["input_unit"] = telemetry::unit_to_json(unit);
+        object["valid_count"] = series.valid_count;
+        object["missing_count"] = window.rows - series.valid_count;
+        object["nominal_interval_s"] = optional_json(series.sampling.interval);
+        object["max_interpolation_gap_s"] = optional_json(series.sampling.gap_threshold);
+        object["summaries"] = std::move(summaries);
+        reported.push_back(std::move(object));
+    }
+    const auto times = window.times();
+    Json result = Json::object();
+    result["mode"] = "aggregate";
+    result["offset"] = window.offset;
+    result["original_count"] = window.rows;
+    result["sparsified"] = false;
+    result["time_range"] = times.empty() ? Json::array({nullptr, nullptr})
+                                         : Json::array({times.front(), times.back()});
+    result["semantics"] = aggregation_semantics();
+    result["columns"] = std::move(reported);
+    return result;
 }
 
 }  // namespace
@@ -224,8 +355,18 @@ application::Outcome aggregate_held_source(const telemetry::StorageHandle& sourc
     if (auto listed = check_aggregation_list(aggregations, limits); !listed) {
         return std::unexpected(std::move(listed.error()));
     }
-    const auto values = checked_product(count, channels.size());
-    if (channels.empty() || channels.size() > limits.max_channels || count < 1 ||
+    auto prepared = prepare_aggregations(aggregations, limits, deadline);
+    if (!prepared) {
+        return std::unexpected(std::move(prepared.error()));
+    }
+    // Bound before the limits are checked: the channels the scripts read count.
+    auto bindings = bind_channel_inputs(*prepared, telemetry::TelemetryFile::from_storage(source));
+    if (!bindings) {
+        return std::unexpected(std::move(bindings.error()));
+    }
+    const std::vector<telemetry::ChannelName> columns = window_channels(channels, *bindings);
+    const auto values = checked_product(count, columns.size());
+    if (channels.empty() || columns.size() > limits.max_channels || count < 1 ||
         count > limits.max_window_rows || !values || *values > limits.max_window_values) {
         return std::unexpected(
             invalid_series("Use 1–" + std::to_string(limits.max_channels) + " channels, 1–" +
@@ -233,53 +374,43 @@ application::Outcome aggregate_held_source(const telemetry::StorageHandle& sourc
                            std::to_string(limits.max_window_values) +
                            " values. Narrow the range for a larger source."));
     }
+    auto window = extract_series_window(source, offset, count, columns);
+    if (!window) {
+        return std::unexpected(std::move(window.error()));
+    }
+    return aggregate_series_window(std::move(*window), channels.size(), *prepared, *bindings,
+                                   deadline);
+}
+
+application::Outcome aggregate_decoded_range(telemetry::RawPage page,
+                                             const std::vector<RequestedAggregation>& aggregations,
+                                             const AnalysisLimits& limits,
+                                             telemetry::ExecutionInstant deadline) {
+    if (auto listed = check_aggregation_list(aggregations, limits); !listed) {
+        return std::unexpected(std::move(listed.error()));
+    }
     auto prepared = prepare_aggregations(aggregations, limits, deadline);
     if (!prepared) {
         return std::unexpected(std::move(prepared.error()));
     }
-    auto window = extract_series_window(source, offset, count, channels);
-    if (!window) {
-        return std::unexpected(std::move(window.error()));
-    }
-    std::vector<std::uint64_t> breaks;
-    for (std::uint64_t index : window->discontinuities) {
-        breaks.push_back(index - window->offset);
-    }
-    Json columns = Json::array();
-    for (const auto& column : window->columns) {
-        if (past(deadline)) {
-            return std::unexpected(series_slice_exceeded());
+    for (const auto& entry : *prepared) {
+        const auto* script = std::get_if<std::unique_ptr<PreparedAggregationScript>>(&entry);
+        if (script != nullptr && reads_channels(*(*script)->declaration)) {
+            return std::unexpected(ApplicationError::make(
+                application::ErrorCode::unavailable,
+                "Aggregation scripts with channel inputs read the source file; this range was "
+                "decoded without it."));
         }
-        const ColumnSeries series = gap_series(*window, column, breaks);
-        const telemetry::ConcreteUnit unit = telemetry::ConcreteUnit::canonical_of(column.unit);
-        const std::string text_unit(unit.symbol());
-        Json summaries = Json::array();
-        for (auto& entry : *prepared) {
-            if (past(deadline)) {
-                return std::unexpected(series_slice_exceeded());
-            }
-            summaries.push_back(summary(series, entry, text_unit));
-        }
-        Json object = Json::object();
-        object["name"] = telemetry::channel_name_to_json(column.channel);
-        object["input_unit"] = telemetry::unit_to_json(unit);
-        object["valid_count"] = series.valid_count;
-        object["missing_count"] = window->rows - series.valid_count;
-        object["nominal_interval_s"] = optional_json(series.sampling.interval);
-        object["max_interpolation_gap_s"] = optional_json(series.sampling.gap_threshold);
-        object["summaries"] = std::move(summaries);
-        columns.push_back(std::move(object));
     }
-    const auto times = window->times();
-    Json result = Json::object();
-    result["mode"] = "aggregate";
-    result["offset"] = window->offset;
-    result["original_count"] = window->rows;
-    result["sparsified"] = false;
-    result["time_range"] = times.empty() ? Json::array({nullptr, nullptr})
-                                         : Json::array({times.front(), times.back()});
-    result["semantics"] = aggregation_semantics();
-    result["columns"] = std::move(columns);
+    const std::uint64_t offset = page.offset;
+    SeriesWindow window = decoded_series_window(std::move(page));
+    const std::size_t channels = window.columns.size();
+    Outcome result = aggregate_series_window(
+        std::move(window), channels, *prepared,
+        std::vector<std::vector<BoundChannelInput>>(prepared->size()), deadline);
+    if (result) {
+        (*result)["offset"] = offset;
+    }
     return result;
 }
 

@@ -187,4 +187,36 @@ application::Outcome plot_held_source(const telemetry::StorageHandle& source, st
     return plot_series_window(std::move(*window), max_points, limits, deadline);
 }
 
+SeriesWindow decoded_series_window(telemetry::RawPage page) {
+    SeriesWindow window{.rows = page.timestamps.size(), .source_count = page.timestamps.size()};
+    for (const std::uint64_t index : page.discontinuities) {
+        if (index >= page.offset) {
+            window.discontinuities.push_back(index - page.offset);
+        }
+    }
+    window.source_times = std::make_shared<const std::vector<double>>(std::move(page.timestamps));
+    for (auto& [channel, values] : page.columns) {
+        window.columns.push_back(
+            {.channel = channel.name, .unit = channel.unit, .values = std::move(values)});
+    }
+    return window;
+}
+
+application::Outcome plot_decoded_range(telemetry::RawPage page, std::uint64_t max_points,
+                                        const AnalysisLimits& limits,
+                                        telemetry::ExecutionInstant deadline) {
+    const std::uint64_t offset = page.offset;
+    const std::uint64_t source_rows = page.source_rows;
+    SeriesWindow window = decoded_series_window(std::move(page));
+    const std::uint64_t rows = window.rows;
+    auto result = plot_series_window(std::move(window), max_points, limits, deadline);
+    if (result) {
+        (*result)["offset"] = offset;
+        (*result)["source_count"] = source_rows;
+        (*result)["next_offset"] =
+            offset + rows < source_rows ? Json(offset + rows) : Json(nullptr);
+    }
+    return result;
+}
+
 }  // namespace kelvanor::analysis

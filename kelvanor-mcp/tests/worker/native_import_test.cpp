@@ -242,6 +242,101 @@ TEST(NativeImport, AnOutingAlreadyLoadedOnAnotherTrackGivesNoGlobalOptimalLap) {
     EXPECT_FALSE(fs::exists(folder.path / "unknown.knimport"));
 }
 
+// Laps around the test circuit at 10 Hz, 90 s each and so slower in every
+// sector than the outings the worker holds, in a CSV of mapped columns.
+fs::path write_circuit_csv(const fs::path& folder, const telemetry::testing::CircuitSpec& spec) {
+    telemetry::testing::OutingBuilder builder(spec, 10.0, -30.0);
+    builder.drive(5.0, 60.0).drive(180.0, 90.0).drive(5.0, 60.0);
+    const telemetry::FileHandle drive = builder.build();
+    const fs::path path = folder / "circuit.csv";
+    std::ofstream out(path);
+    out.precision(12);
+    out << "Time,Velocity,Bearing,Lat,Lon,Dist\n";
+    double distance = 0.0;
+    std::optional<telemetry::Point> previous;
+    for (std::uint64_t i = 0; i < drive->sample_count(); ++i) {
+        const telemetry::Point position = drive->position_at_sample(i).value();
+        if (previous) {
+            distance += telemetry::haversine_distance(*previous, position);
+        }
+        previous = position;
+        out << drive->time_at_sample(i) << ",28,90," << position.lat << "," << position.lon << ","
+            << distance << "\n";
+    }
+    return path;
+}
+
+// An outing the worker holds, with its laps, as an existing source of an import.
+struct HeldOuting {
+    testing::WorkerProcess& worker;
+    Uuid id;
+    telemetry::TrackHandle track;
+    testing::AdmittedBoundary boundary;
+
+    Json query(Json kind) const {
+        Json query = testing::query_of(id, boundary, std::move(kind));
+        query["analysis_context"] = {
+            {"revision", 1},
+            {"native_revision", boundary.native_revision},
+            {"value", {{"track", telemetry::track_to_json_value(*track)}}}};
+        return query;
+    }
+
+    Json existing() const {
+        const Json page = worker.value_of(
+            "telemetry",
+            query({{"query", "laps"}, {"offset", 0}, {"limit", 256}, {"sectors", false}}));
+        Json ids = Json::array();
+        for (const Json& lap : page["result"]["laps"]) {
+            ids.push_back(lap["id"]);
+        }
+        return {{{"boundary", query({{"query", "prepare"}})}, {"laps", ids}}};
+    }
+};
+
+TEST(NativeImport, AGlobalOptimalLapOverItsSampleLimitIsRefusedBeforeTheArchiveExists) {
+    const telemetry::testing::CircuitSpec spec{};
+    const telemetry::TrackHandle track = telemetry::testing::make_circuit_track(spec);
+    const TempFolder folder;
+    const fs::path csv = write_circuit_csv(folder.path, spec);
+    testing::WorkerProcess worker;
+    auto import_with = [&](const HeldOuting& held, const fs::path& output) {
+        Json arguments = prepare(output, track, csv);
+        arguments["mappings"] = csv_mappings();
+        arguments["existing"] = held.existing();
+        return arguments;
+    };
+
+    // Beside laps of the same track definition the new laps join a global
+    // optimal lap, although the track arrives as its own copy.
+    Uuid plain_id;
+    plain_id.bytes[15] = 3;
+    const telemetry::FileHandle plain = testing::three_lap_outing(spec);
+    const HeldOuting plain_outing{worker, plain_id, track,
+                                  testing::admit_recorded_file(worker, plain_id, plain->storage())};
+    const Json joined = worker.value_of("__prepare_native_import",
+                                        import_with(plain_outing, folder.path / "joined.knimport"));
+    EXPECT_EQ(joined["optimal_available"], true);
+    EXPECT_EQ(joined["global_optimal_available"], true);
+
+    // A held lap recorded at 5 kHz gives the global optimal lap 300,000
+    // samples, more than its transfer carries.
+    telemetry::testing::OutingBuilder builder(spec, 5000.0, -30.0);
+    builder.drive(5.0, 60.0).drive(60.0, 60.0).drive(5.0, 60.0);
+    const telemetry::FileHandle dense = builder.build();
+    Uuid dense_id;
+    dense_id.bytes[15] = 4;
+    const HeldOuting dense_outing{worker, dense_id, track,
+                                  testing::admit_recorded_file(worker, dense_id, dense->storage())};
+    const fs::path output = folder.path / "dense.knimport";
+    const Json refused =
+        worker.request("__prepare_native_import", import_with(dense_outing, output));
+    EXPECT_EQ(refused["error"]["code"], "limit_exceeded");
+    EXPECT_EQ(refused["error"]["message"],
+              "Prepared optimal lap exceeds its native storage limit.");
+    EXPECT_FALSE(fs::exists(output));
+}
+
 TEST(NativeImport, AFileBeyondTheArchiveLimitsIsRefusedBeforeAnythingIsWritten) {
     WorkerProcess worker;
     const TempFolder folder;

@@ -3,7 +3,11 @@
 // desktop program publishes, page by page, and raw rows from the one page the
 // desktop program streams for a projection.
 #include <gtest/gtest.h>
+#include <zip.h>
 
+#include <filesystem>
+
+#include "telemetry-lib/laps/event_range_projection.hpp"
 #include "telemetry-lib/recorded/raw_page_transfer.hpp"
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
@@ -93,6 +97,32 @@ TEST(RecordedInspection, TheHeaderAloneAnswersTheInspectionAndThePublishedLaps) 
                         {"query", package.query(laps_kind(0, 3, false), package.context())}},
                        "return data.result.total");
     EXPECT_EQ(evaluated["value"]["value"], 3) << evaluated.dump();
+}
+
+TEST(RecordedInspection, TheTrackIdentitiesAreThoseTheContextsProvenanceNames) {
+    WorkerProcess worker;
+    const Package package;
+    const Uuid track = Uuid::random_v4();
+    const Uuid definition = Uuid::random_v4();
+    const auto inspect = [&](Json provenance) {
+        Json context = package.context();
+        context["value"]["track_provenance"] = std::move(provenance);
+        return worker.request("__recorded_inspect",
+                              {{"header", package.header},
+                               {"query", package.query({{"query", "inspect"}}, context)}});
+    };
+    // The context is trimmed of its track: the provenance alone names it.
+    const Json named =
+        inspect({{"track", track.to_string()}, {"definition", definition.to_string()}});
+    EXPECT_EQ(named["value"]["track"], track.to_string()) << named.dump().substr(0, 300);
+    EXPECT_EQ(named["value"]["track_definition"], definition.to_string());
+
+    const Json none = inspect({{"track", nullptr}, {"definition", nullptr}});
+    EXPECT_TRUE(none["value"]["track"].is_null());
+    EXPECT_TRUE(none["value"]["track_definition"].is_null());
+
+    const Json bad = inspect({{"track", "not a uuid"}, {"definition", nullptr}});
+    EXPECT_EQ(bad["error"]["code"], "invalid_arguments") << bad.dump();
 }
 
 TEST(RecordedInspection, RefusalsNameTheirRule) {
@@ -225,6 +255,258 @@ TEST(RecordedProjection, RawRowsComeFromTheStreamedPageOnceAndMatchTheFile) {
                  {"total", 4}};
     late["bytes"] = std::vector<std::uint8_t>{1, 2};
     EXPECT_EQ(worker.request("__input", late)["error"]["message"], "Begin the raw page first.");
+}
+
+TEST(RecordedProjection, PlotsAndAggregatesComeFromTheDecodedPageOfTheirRange) {
+    WorkerProcess worker;
+    const Package package;
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(package.storage);
+    const std::vector<telemetry::ChannelName> channels = {file.channels()[0], file.channels()[1]};
+    Json names = Json::array();
+    for (const auto& channel : channels) {
+        names.push_back({{"system", channel.system}, {"name", channel.name}});
+    }
+    const auto request = [&](Json kind) {
+        return Json{{"header", package.header}, {"query", package.query(std::move(kind))}};
+    };
+    const Json aggregate = request({{"query", "aggregate"},
+                                    {"offset", 40},
+                                    {"count", 300},
+                                    {"channels", names},
+                                    {"aggregations", {"first", "last", "max"}}});
+    stream_raw_page(worker, package, 40, 300, channels);
+    const Json aggregated = worker.value_of("__recorded_raw", aggregate)["result"];
+    EXPECT_EQ(aggregated["mode"], "aggregate");
+    EXPECT_EQ(aggregated["offset"], 40);
+    EXPECT_EQ(aggregated["original_count"], 300);
+    // Computed here from the file's samples of the same rows.
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        std::optional<double> first, last, max;
+        for (std::uint64_t row = 40; row < 340; ++row) {
+            const auto value = file.channel_sample(channels[c], row)->as_float();
+            if (!value) {
+                continue;
+            }
+            first = first.value_or(*value);
+            last = *value;
+            max = std::max(max.value_or(*value), *value);
+        }
+        const Json& summaries = aggregated["columns"][c]["summaries"];
+        ASSERT_TRUE(first) << c;
+        EXPECT_DOUBLE_EQ(summaries[0]["value"].get<double>(), *first) << c;
+        EXPECT_DOUBLE_EQ(summaries[1]["value"].get<double>(), *last) << c;
+        EXPECT_DOUBLE_EQ(summaries[2]["value"].get<double>(), *max) << c;
+    }
+
+    stream_raw_page(worker, package, 40, 300, channels);
+    const Json plotted =
+        worker.value_of("__recorded_raw", request({{"query", "plot"},
+                                                   {"offset", 40},
+                                                   {"count", 300},
+                                                   {"max_points", 100},
+                                                   {"channels", names}}))["result"];
+    EXPECT_EQ(plotted["mode"], "plot");
+    EXPECT_EQ(plotted["offset"], 40);
+    EXPECT_EQ(plotted["source_count"], file.sample_count());
+    EXPECT_EQ(plotted["next_offset"], 340);
+    EXPECT_EQ(plotted["columns"].size(), 2u);
+
+    // A page of other rows, and a script that would read another channel.
+    stream_raw_page(worker, package, 41, 300, channels);
+    EXPECT_EQ(worker.request("__recorded_raw", aggregate)["error"]["code"], "invalid_arguments");
+    const Json reads_channel = {
+        {"script",
+         {{"source",
+           "return { kind = 'aggregation', name = 'c', inputs = { { name = 'x', kind = "
+           "'channel' } }, init = function() return {} end, on_sample = function() end, "
+           "result = function() return 1 end }"}}}};
+    Json scripted = aggregate;
+    scripted["query"]["aggregations"] = Json::array({reads_channel});
+    stream_raw_page(worker, package, 40, 300, channels);
+    const Json refused = worker.request("__recorded_raw", scripted)["error"];
+    EXPECT_EQ(refused["code"], "unavailable");
+    EXPECT_EQ(refused["message"],
+              "Aggregation scripts with channel inputs read the source file; this range was "
+              "decoded without it.");
+}
+
+// One entry of a zip package.
+std::string package_entry(const std::filesystem::path& path, const std::string& name) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    EXPECT_NE(archive, nullptr) << error;
+    if (archive == nullptr) {
+        return {};
+    }
+    std::string bytes;
+    zip_stat_t stat;
+    if (zip_stat(archive, name.c_str(), 0, &stat) == 0) {
+        bytes.resize(stat.size);
+        zip_file_t* file = zip_fopen(archive, name.c_str(), 0);
+        zip_fread(file, bytes.data(), bytes.size());
+        zip_fclose(file);
+    }
+    zip_close(archive);
+    return bytes;
+}
+
+TEST(RecordedProjection, AnExportSavesTheDecodedRowsAsAHeldSourceSavesThem) {
+    WorkerProcess worker;
+    const Package package;
+    const testing::TempFolder folder;
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(package.storage);
+    const std::vector<telemetry::ChannelName> channels = {file.channels()[0], file.channels()[1]};
+    Json names = Json::array();
+    for (const auto& channel : channels) {
+        names.push_back({{"system", channel.system}, {"name", channel.name}});
+    }
+    const auto export_kind = [&](const std::string& name) {
+        return Json{{"query", "export"},
+                    {"destination", (folder.path / name).string()},
+                    {"temporary", folder.staging()},
+                    {"format", "csv"},
+                    {"offset", 40},
+                    {"count", 300},
+                    {"channels", names}};
+    };
+    stream_raw_page(worker, package, 40, 300, channels);
+    const Json saved = worker.value_of(
+        "__recorded_export",
+        {{"header", package.header}, {"query", package.query(export_kind("package.zip"))}});
+    EXPECT_EQ(saved["result"]["path"], (folder.path / "package.zip").string());
+    const Json manifest = Json::parse(package_entry(folder.path / "package.zip", "manifest.json"));
+    EXPECT_EQ(manifest["source"], package.source.to_string());
+    EXPECT_EQ(manifest["source_status"], "complete");
+    EXPECT_EQ(manifest["exported_count"], 300);
+    EXPECT_EQ(manifest["source_count"], file.sample_count());
+
+    // The same rows exported from the file held whole.
+    const Uuid held = Uuid::random_v4();
+    const auto boundary = testing::admit_recorded_file(worker, held, package.storage);
+    worker.value_of("telemetry", testing::query_of(held, boundary, export_kind("held.zip")));
+    const std::string rows = package_entry(folder.path / "package.zip", "channels.csv");
+    EXPECT_GT(rows.size(), 300u);
+    EXPECT_EQ(rows, package_entry(folder.path / "held.zip", "channels.csv"));
+}
+
+// Streams records into the worker's raw page as fragments of at most 64 KiB.
+void stream_records(WorkerProcess& worker, const Uuid& source,
+                    const std::vector<std::vector<std::uint8_t>>& records) {
+    std::uint64_t ordinal = 0;
+    for (const auto& bytes : records) {
+        ++ordinal;
+        for (std::size_t at = 0; at == 0 || at < bytes.size(); at += 65'536) {
+            const std::size_t length = std::min<std::size_t>(65'536, bytes.size() - at);
+            Json fragment = {{"kind", "raw_fragment"},
+                             {"source", source.to_string()},
+                             {"ordinal", ordinal},
+                             {"offset", at},
+                             {"total", bytes.size()}};
+            fragment["bytes"] =
+                std::vector<std::uint8_t>(bytes.begin() + at, bytes.begin() + at + length);
+            worker.value_of("__input", fragment);
+        }
+    }
+}
+
+std::vector<std::vector<std::uint8_t>> event_transfer(const telemetry::TelemetryFile& file,
+                                                      double start, double end) {
+    auto projection = telemetry::EventRangeProjection::create(file, start, end);
+    EXPECT_TRUE(projection) << projection.error();
+    std::vector<std::vector<std::uint8_t>> records;
+    while (auto chunk = *projection->next_chunk()) {
+        records.push_back(std::move(*chunk));
+    }
+    return records;
+}
+
+telemetry::StorageHandle outing_with_events() {
+    auto storage = testing::open_testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(storage);
+    for (int k = 0; k < 40; ++k) {
+        const double at = 5.0 + 3.0 * k;
+        const auto end = k % 3 == 0 ? std::optional<double>(at + 4.0) : std::nullopt;
+        EXPECT_TRUE(file.insert_event(telemetry::TelemetryEvent{
+            "event-" + std::to_string(k), at, end, k % 2 ? "marker" : "note", {}, {}}));
+    }
+    return storage;
+}
+
+TEST(RecordedProjection, EventsComeFromTheStreamedTransferOfTheirRange) {
+    WorkerProcess worker;
+    const Package package{.storage = outing_with_events()};
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(package.storage);
+    const double start = 30.0;
+    const double end = 70.0;
+    const auto events_query = [&](double from, double to, std::uint64_t offset) {
+        return Json{{"header", package.header},
+                    {"query", package.query({{"query", "events"},
+                                             {"start", from},
+                                             {"end", to},
+                                             {"offset", offset},
+                                             {"limit", 5},
+                                             {"filters", Json::array()}})}};
+    };
+    // Computed here from the inserted events: those overlapping the range
+    // inclusively, in start order.
+    std::vector<std::string> expected;
+    for (int k = 0; k < 40; ++k) {
+        const double at = 5.0 + 3.0 * k;
+        const double last = k % 3 == 0 ? at + 4.0 : at;
+        if (at <= end && last >= start) {
+            expected.push_back("event-" + std::to_string(k));
+        }
+    }
+    ASSERT_GT(expected.size(), 10u);
+
+    std::vector<std::string> got;
+    for (std::uint64_t offset = 0; offset < expected.size(); offset += 5) {
+        stream_records(worker, package.source, event_transfer(file, start, end));
+        const Json page = worker.value_of("__recorded_raw", events_query(start, end, offset));
+        const Json& result = page["result"];
+        EXPECT_EQ(result["source_kind"], "recorded");
+        for (const Json& event : result["events"]) {
+            got.push_back(event["id"].get<std::string>());
+        }
+        const bool last = offset + 5 >= expected.size();
+        EXPECT_EQ(result["next_offset"].is_null(), last) << offset;
+    }
+    EXPECT_EQ(got, expected);
+
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::uint8_t>> records;
+        Json request;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"another range", event_transfer(file, start, end), events_query(start, end + 1.0, 0),
+         "The recorded event range differs from the query's range."},
+        {"an event transfer read as rows", event_transfer(file, start, end),
+         Json{{"header", package.header},
+              {"query", package.query({{"query", "raw"},
+                                       {"offset", 0},
+                                       {"limit", 10},
+                                       {"channels", Json::array({{{"system", file.channels()[0].system},
+                                                                  {"name", file.channels()[0].name}}})}})}},
+         "Expected a recorded sample range."},
+        {"an incomplete transfer",
+         [&] {
+             auto records = event_transfer(file, start, end);
+             records.pop_back();
+             return records;
+         }(),
+         events_query(start, end, 0), "No complete raw page for this source."},
+    };
+    for (const auto& c : cases) {
+        stream_records(worker, package.source, c.records);
+        const Json reply = worker.request("__recorded_raw", c.request);
+        EXPECT_EQ(reply["error"]["message"], c.message) << c.name << ": " << reply.dump();
+    }
+    // A raw page read as events.
+    stream_raw_page(worker, package, 0, 10, {file.channels()[0]});
+    EXPECT_EQ(worker.request("__recorded_raw", events_query(start, end, 0))["error"]["message"],
+              "Expected a recorded event range.");
 }
 
 // Answers stored ahead of a batch: one per index below 16, each a raw

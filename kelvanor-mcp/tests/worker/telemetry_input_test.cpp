@@ -112,6 +112,7 @@ TEST(TelemetryInput, AFifthSourceEvictsTheSmallestIdAndRetainKeepsOnlyTheListed)
     EXPECT_EQ(held, (std::vector<std::uint8_t>{5, 7, 8, 9}));
 
     state.preparation_duration = std::chrono::seconds(1);
+    state.raw_page.emplace();
     const Json five = {{"kind", "retain"},
                        {"sources",
                         {id_of(1).to_string(), id_of(2).to_string(), id_of(3).to_string(),
@@ -119,6 +120,7 @@ TEST(TelemetryInput, AFifthSourceEvictsTheSmallestIdAndRetainKeepsOnlyTheListed)
     EXPECT_EQ(failure(handle_telemetry_input(state, five)),
               "Reserve at most four distinct sources.");
     EXPECT_EQ(state.preparation_duration, std::chrono::nanoseconds(0));
+    EXPECT_FALSE(state.raw_page) << "a refused retain empties the raw page slot too";
     const Json twice = {{"kind", "retain"},
                         {"sources", {id_of(5).to_string(), id_of(5).to_string()}}};
     EXPECT_EQ(failure(handle_telemetry_input(state, twice)),

@@ -306,11 +306,11 @@ TEST(TelemetryQuery, AnAggregateQueryIsReadWholeBeforeItsSourceIsLookedFor) {
          false,
          "unavailable",
          "The telemetry source is not in this worker."},
-        {"a script with a channel input, admitted source",
+        {"a script with an unbound channel input, admitted source",
          {"min", reads_channel},
          true,
-         "unavailable",
-         "Aggregation scripts with channel inputs are not evaluated by this worker."},
+         "invalid_arguments",
+         "Input 'x' of c: Bind a channel or declare a default."},
     };
     for (const Case& c : cases) {
         const Uuid id = c.admitted ? outing.id : source_id(98);
@@ -336,6 +336,20 @@ TEST(TelemetryQuery, AnAggregateQueryIsReadWholeBeforeItsSourceIsLookedFor) {
     ASSERT_EQ(column["summaries"].size(), 3u);
     EXPECT_EQ(column["summaries"][2]["status"], "complete") << column;
     EXPECT_EQ(column["summaries"][2]["value"], column["valid_count"]);
+
+    // Bound to the same channel, the script reads it beside every sample.
+    Json bound = reads_channel;
+    bound["script"]["inputs"] = {{"x", {{"channel", channel}}}};
+    const Json read = worker.value_of("telemetry", query_of(outing.id, outing.boundary,
+                                                            {{"query", "aggregate"},
+                                                             {"offset", 0},
+                                                             {"count", 100},
+                                                             {"channels", {channel}},
+                                                             {"aggregations", {bound}}}));
+    const Json& scripted = read["result"]["columns"][0]["summaries"][0];
+    EXPECT_EQ(scripted["status"], "complete") << scripted.dump();
+    EXPECT_EQ(scripted["channel_inputs"]["x"], channel);
+    EXPECT_EQ(read["result"]["columns"].size(), 1u);
 }
 
 TEST(TelemetryBatch, SixteenQueriesAnswerAsTheyDoAlone) {
@@ -663,7 +677,48 @@ TEST(TelemetryQuery, RequestMathAppliesItsOverridesAndSettings) {
     unknown["math"] = Json::array(
         {scaled_speed("scaled", {{"speed", {{"predefined", "warp"}}}}, Json::object())});
     EXPECT_EQ(worker.request("telemetry", unknown)["error"]["message"],
-              "Unknown predefined channel 'warp'");
+              "Math channel 'scaled': Unknown predefined channel 'warp'.");
+}
+
+TEST(TelemetryQuery, RequestMathRefusesWhatCannotBeEvaluatedAsDefined) {
+    WorkerProcess worker;
+    const AdmittedOuting outing = admit(worker, "vbo/25IR05_RdAm_FP1_Run05_TL.vbo", 12);
+    const auto refusal = [&](Json math) {
+        Json query = raw_query(outing, 0, 10, {{"math", "m"}});
+        query["math"] = std::move(math);
+        return worker.request("telemetry", query)["error"];
+    };
+    const auto spec = [](std::string source) {
+        return Json{{"name", "m"}, {"path", "m.luau"}, {"source", std::move(source)}};
+    };
+    const std::string callback =
+        "on_sample = function(state, sample, emit) emit { timestamp = sample.time, value = 1 } "
+        "end }";
+    const Json unbound = spec(
+        "return { name = 'm', kind = 'math', inputs = { { name = 'speed', kind = 'channel' } }, " +
+        callback);
+    const Json unresolved = refusal(Json::array({unbound}));
+    EXPECT_EQ(unresolved["message"],
+              "Math channel 'm': m.luau has unresolved required inputs. Bind them with the "
+              "arguments of a math definition.")
+        << unresolved.dump();
+    EXPECT_EQ(unresolved["details"]["status"], "requires_configuration");
+    ASSERT_EQ(unresolved["details"]["inputs"].size(), 1u);
+    EXPECT_EQ(unresolved["details"]["inputs"][0]["name"], "speed");
+    EXPECT_EQ(unresolved["details"]["inputs"][0]["mode"], "unavailable");
+
+    const Json events = spec("return { name = 'm', kind = 'events', " + callback);
+    EXPECT_EQ(refusal(Json::array({events}))["message"],
+              "Math channel 'm': m.luau is an events script, not a math script.");
+
+    EXPECT_EQ(refusal(Json::array({doubled_time("m"), doubled_time("m")}))["message"],
+              "Math channel 'm' is defined twice.");
+
+    Json large = doubled_time("m");
+    large["source"] = large["source"].get<std::string>() + "--" + std::string(524'288, 'x');
+    EXPECT_EQ(refusal(Json::array({large}))["message"],
+              "Math channel 'm': Scripts are limited to 512 KiB of source including required "
+              "modules and 64 input bindings.");
 }
 
 }  // namespace

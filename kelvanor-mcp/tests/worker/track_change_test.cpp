@@ -276,6 +276,46 @@ TEST(TrackChange, AChannelConfigurationChangeIsWrittenBesideTheTrackArchive) {
     EXPECT_FALSE(fs::exists(folder.path / "t2.ktrack"));
 }
 
+TEST(TrackChange, AnOptimalLapOverItsSampleLimitIsRefusedBeforeTheArchiveExists) {
+    // One flying lap of 60 s recorded at 5 kHz: its 300,000 samples are more
+    // than an optimal lap transfer carries.
+    const telemetry::testing::CircuitSpec spec{};
+    const telemetry::TrackHandle track = telemetry::testing::make_circuit_track(spec);
+    telemetry::testing::OutingBuilder builder(spec, 5000.0, -30.0);
+    builder.drive(5.0, 60.0).drive(60.0, 60.0).drive(5.0, 60.0);
+    const telemetry::FileHandle file = builder.build();
+    testing::WorkerProcess worker;
+    Uuid id;
+    id.bytes[15] = 9;
+    const testing::AdmittedBoundary boundary =
+        testing::admit_recorded_file(worker, id, file->storage());
+    auto query = [&](Json kind) {
+        Json query = testing::query_of(id, boundary, std::move(kind));
+        query["analysis_context"] = {
+            {"revision", 1},
+            {"native_revision", boundary.native_revision},
+            {"value", {{"track", telemetry::track_to_json_value(*track)}}}};
+        return query;
+    };
+    const Json page = worker.value_of(
+        "telemetry", query({{"query", "laps"}, {"offset", 0}, {"limit", 256}, {"sectors", false}}));
+    Json ids = Json::array();
+    for (const Json& lap : page["result"]["laps"]) {
+        ids.push_back(lap["id"]);
+    }
+    const TempFolder folder;
+    const fs::path output = folder.path / "dense.ktrack";
+    const Json reply = worker.request(
+        "__prepare_track_change",
+        change(definition(*track),
+               {{{"boundary", query({{"query", "prepare"}})}, {"laps", ids}, {"enabled", true}}},
+               output));
+    EXPECT_EQ(reply["error"]["code"], "limit_exceeded");
+    EXPECT_EQ(reply["error"]["message"], "Prepared optimal lap exceeds its native storage limit.");
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_TRUE(fs::is_empty(folder.path));
+}
+
 TEST(TrackChange, RequestsThatCannotBePreparedAreRefusedAndLeaveFilesAlone) {
     CircuitOuting outing;
     const TempFolder folder;

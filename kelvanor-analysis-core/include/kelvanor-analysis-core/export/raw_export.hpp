@@ -13,9 +13,12 @@
 
 namespace kelvanor::analysis {
 
-// A window of recorded samples, the columns shared with their source.
+// A window of recorded samples. The columns are either shared with their
+// source, the page's first row at their entry `offset`, or hold the page's
+// rows only (decoded from a recorded package), its first row at entry 0.
 struct RawExportPage {
     std::uint64_t offset = 0;
+    std::uint64_t first_column_entry = 0;
     std::uint64_t end = 0;
     std::uint64_t source_count = 0;
     std::vector<double> timestamps;  // end - offset of them

@@ -9,6 +9,7 @@
 #include "kelvanor-analysis-core/series/series_window.hpp"
 #include "kelvanor-application/application_error.hpp"
 #include "telemetry-lib/aggregation/aggregation.hpp"
+#include "telemetry-lib/recorded/raw_page_receiver.hpp"
 
 namespace kelvanor::analysis {
 
@@ -28,6 +29,14 @@ application::Outcome aggregate_held_source(const telemetry::StorageHandle& sourc
                                            const std::vector<RequestedAggregation>& aggregations,
                                            const AnalysisLimits& limits,
                                            telemetry::ExecutionInstant deadline);
+
+// The aggregations of a raw page decoded from a recorded package, reported
+// at the page's offset. Scripts with channel inputs are refused (unavailable):
+// the page holds only the channels asked for.
+application::Outcome aggregate_decoded_range(telemetry::RawPage page,
+                                             const std::vector<RequestedAggregation>& aggregations,
+                                             const AnalysisLimits& limits,
+                                             telemetry::ExecutionInstant deadline);
 
 // The same with built-in aggregations only.
 application::Outcome aggregate_held_source(const telemetry::StorageHandle& source,

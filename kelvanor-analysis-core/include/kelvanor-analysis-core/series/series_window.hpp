@@ -8,6 +8,7 @@
 #include "kelvanor-analysis-core/analysis_limits.hpp"
 #include "kelvanor-application/application_error.hpp"
 #include "telemetry-lib/execution_clock.hpp"
+#include "telemetry-lib/recorded/raw_page_receiver.hpp"
 #include "telemetry-lib/telemetry_files/channel_name.hpp"
 #include "telemetry-lib/telemetry_files/channel_values.hpp"
 #include "telemetry-lib/telemetry_files/storage.hpp"
@@ -43,6 +44,10 @@ std::expected<SeriesWindow, application::ApplicationError> extract_series_window
     const telemetry::StorageHandle& source, std::uint64_t offset, std::uint64_t count,
     const std::vector<telemetry::ChannelName>& channels);
 
+// A raw page decoded from a recorded package as a window of its own rows
+// (offset 0, its discontinuities relative to the page).
+SeriesWindow decoded_series_window(telemetry::RawPage page);
+
 // Each column reduced to at most `max_points` display rows that keep its
 // gaps, steps, discontinuities and extremes: {mode "plot", algorithm, offset,
 // source_count, original_count, next_offset, columns}.
@@ -57,5 +62,11 @@ application::Outcome plot_held_source(const telemetry::StorageHandle& source, st
                                       const std::vector<telemetry::ChannelName>& channels,
                                       const AnalysisLimits& limits,
                                       telemetry::ExecutionInstant deadline);
+
+// The plot of a decoded raw page, within the display limits, reported at
+// the page's offset within its source.
+application::Outcome plot_decoded_range(telemetry::RawPage page, std::uint64_t max_points,
+                                        const AnalysisLimits& limits,
+                                        telemetry::ExecutionInstant deadline);
 
 }  // namespace kelvanor::analysis

@@ -118,6 +118,11 @@ class ExportReceiver : public transfer::HttpReceiver {
             return save_error();
         }
         file_.emplace(std::move(*file));
+        // The export is published only when exactly the declared length
+        // arrived, so the reserved length is the file's own.
+        if (declared_) {
+            file_->file().reserve(*declared_);
+        }
         return std::nullopt;
     }
 

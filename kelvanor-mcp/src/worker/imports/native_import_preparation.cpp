@@ -156,6 +156,23 @@ std::expected<telemetry::TrackHandle, ApplicationError> settle_track(
     return std::make_shared<const telemetry::Track>(std::move(*track));
 }
 
+// The existing sources' track when it is the same definition as the chosen
+// one: the global optimal lap joins laps of one track, so the new laps are
+// detected against the very handle the existing laps hold.
+telemetry::TrackHandle shared_track(telemetry::TrackHandle chosen,
+                                    const std::vector<telemetry::LapPtr>& existing) {
+    if (chosen == nullptr) {
+        return chosen;
+    }
+    for (const telemetry::LapPtr& lap : existing) {
+        const telemetry::TrackHandle held = lap->track();
+        if (held != nullptr && *held == *chosen) {
+            return held;
+        }
+    }
+    return chosen;
+}
+
 struct PreparedLaps {
     std::vector<telemetry::LapPtr> laps;
     std::optional<telemetry::OptimalLap> optimal;
@@ -186,16 +203,43 @@ std::expected<PreparedLaps, ApplicationError> prepare_laps(const telemetry::File
     return prepared;
 }
 
+// The frames' sources, prepared before the archive exists so that a
+// transfer over its limits leaves no file behind.
+struct ArchiveTransfers {
+    telemetry::OptimalEncoder global_optimal;
+    telemetry::OptimalEncoder optimal;
+    std::vector<std::vector<std::uint8_t>> lap_messages;
+};
+
+std::expected<ArchiveTransfers, ApplicationError> prepare_transfers(const PreparedLaps& prepared) {
+    auto global_optimal =
+        telemetry::OptimalEncoder::create(prepared.global_optimal, prepared.combined);
+    if (!global_optimal) {
+        return std::unexpected(refused(ErrorCode::limit_exceeded, global_optimal.error()));
+    }
+    auto optimal = telemetry::OptimalEncoder::create(prepared.optimal, prepared.laps);
+    if (!optimal) {
+        return std::unexpected(refused(ErrorCode::limit_exceeded, optimal.error()));
+    }
+    std::vector<telemetry::Lap> plain;
+    plain.reserve(prepared.laps.size());
+    for (const telemetry::LapPtr& lap : prepared.laps) {
+        plain.push_back(*lap);
+    }
+    auto messages = telemetry::encode_native_lap_transfer(plain);
+    if (!messages) {
+        return std::unexpected(refused(ErrorCode::limit_exceeded, messages.error()));
+    }
+    return ArchiveTransfers{.global_optimal = std::move(*global_optimal),
+                            .optimal = std::move(*optimal),
+                            .lap_messages = std::move(*messages)};
+}
+
 std::expected<void, std::string> write_optimal(telemetry::NativeArchiveWriter& writer,
                                                telemetry::NativeArchiveFrameKind kind,
-                                               const std::optional<telemetry::OptimalLap>& optimal,
-                                               const std::vector<telemetry::LapPtr>& laps) {
-    auto encoder = telemetry::OptimalEncoder::create(optimal, laps);
-    if (!encoder) {
-        return std::unexpected(encoder.error());
-    }
+                                               telemetry::OptimalEncoder& encoder) {
     while (true) {
-        auto chunk = encoder->next_chunk();
+        auto chunk = encoder.next_chunk();
         if (!chunk) {
             return std::unexpected(chunk.error());
         }
@@ -211,31 +255,23 @@ std::expected<void, std::string> write_optimal(telemetry::NativeArchiveWriter& w
 std::expected<void, std::string> write_frames(telemetry::NativeArchiveWriter& writer,
                                               telemetry::RecordedSnapshot& snapshot,
                                               const telemetry::TelemetryFileState& state,
-                                              const PreparedLaps& prepared) {
+                                              ArchiveTransfers& transfers) {
     if (auto samples = telemetry::write_native_samples(writer, snapshot, state); !samples) {
         return samples;
     }
-    std::vector<telemetry::Lap> plain;
-    for (const telemetry::LapPtr& lap : prepared.laps) {
-        plain.push_back(*lap);
-    }
-    auto messages = telemetry::encode_native_lap_transfer(plain);
-    if (!messages) {
-        return std::unexpected(messages.error());
-    }
-    for (const auto& message : *messages) {
+    for (const auto& message : transfers.lap_messages) {
         if (auto written = writer.write_frame(telemetry::NativeArchiveFrameKind::Laps, message);
             !written) {
             return written;
         }
     }
-    if (auto written = write_optimal(writer, telemetry::NativeArchiveFrameKind::Optimal,
-                                     prepared.optimal, prepared.laps);
+    if (auto written =
+            write_optimal(writer, telemetry::NativeArchiveFrameKind::Optimal, transfers.optimal);
         !written) {
         return written;
     }
     if (auto written = write_optimal(writer, telemetry::NativeArchiveFrameKind::GlobalOptimal,
-                                     prepared.global_optimal, prepared.combined);
+                                     transfers.global_optimal);
         !written) {
         return written;
     }
@@ -267,6 +303,10 @@ std::expected<telemetry::NativeArchiveReceipt, ApplicationError> write_archive(
     if (auto problem = header.validate()) {
         return std::unexpected(refused(ErrorCode::limit_exceeded, *problem));
     }
+    auto transfers = prepare_transfers(prepared);
+    if (!transfers) {
+        return std::unexpected(std::move(transfers.error()));
+    }
     if (auto in_time = check_slice(deadline); !in_time) {
         return std::unexpected(std::move(in_time.error()));
     }
@@ -278,7 +318,7 @@ std::expected<telemetry::NativeArchiveReceipt, ApplicationError> write_archive(
         return std::unexpected(archive_failure(writer.error()));
     }
     writer->set_deadline(deadline, transfer_timeout_text);
-    if (auto written = write_frames(*writer, *snapshot, state, prepared); !written) {
+    if (auto written = write_frames(*writer, *snapshot, state, *transfers); !written) {
         return std::unexpected(archive_failure(written.error()));
     }
     auto receipt = writer->finish();
@@ -327,7 +367,8 @@ Outcome prepare_worker_native_import(WorkerTelemetryState& state, const Json& gi
     if (!track) {
         return std::unexpected(std::move(track.error()));
     }
-    auto prepared = prepare_laps(*file, *track, std::move(*existing), deadline);
+    const telemetry::TrackHandle detection_track = shared_track(std::move(*track), *existing);
+    auto prepared = prepare_laps(*file, detection_track, std::move(*existing), deadline);
     if (!prepared) {
         return std::unexpected(std::move(prepared.error()));
     }

@@ -69,19 +69,6 @@ std::expected<DetectorRequest, ApplicationError> read_request(const Json& argume
                            members->reference.lap, std::move(*selection)};
 }
 
-// Same `source` (a missing one counting as null) must mean the same context.
-std::expected<void, ApplicationError> check_same_outing_snapshot(const DetectorRequest& request) {
-    const auto source = [](const Json& context) {
-        return context.is_object() ? context.value("source", Json()) : Json();
-    };
-    if (source(request.target) == source(request.reference_context) &&
-        request.target != request.reference_context) {
-        return std::unexpected(ApplicationError::make(
-            ErrorCode::conflict, "A reference in the same outing must reuse the same snapshot."));
-    }
-    return {};
-}
-
 }  // namespace
 
 Outcome handle_telemetry_detector(WorkerTelemetryState& state, const Json& arguments) {
@@ -93,7 +80,10 @@ Outcome handle_telemetry_detector(WorkerTelemetryState& state, const Json& argum
         return std::unexpected(ApplicationError::invalid_arguments(
             "Detector selection and reference context disagree."));
     }
-    if (auto same = check_same_outing_snapshot(*request); !same) {
+    if (auto same = check_same_outing_reference(
+            request->target, request->reference_context,
+            "A reference in the same outing must reuse the same snapshot.");
+        !same) {
         return std::unexpected(std::move(same.error()));
     }
     const ExecutionTime deadline = take_execution_slice(state, detector_slice);
@@ -136,13 +126,9 @@ Outcome handle_telemetry_detector(WorkerTelemetryState& state, const Json& argum
             ErrorCode::limit_exceeded,
             "Preview exceeded its execution slice. Use fewer inputs or a smaller outing."));
     }
-    Json reply = std::move(*target_reply);
-    reply["reference_context"] = tagged_reference_context(*reference_reply, request->reference_lap);
-    reply["result"] = std::move(*result);
-    reply["snapshot_semantics"] = "one_coherent_revision_per_outing";
-    reply["track_compatibility"] =
-        same_outing ? "same_analysis_context" : "matching_geometry_and_sector_boundaries";
-    return reply;
+    return attach_reference_result(std::move(*target_reply),
+                                   label_reference_lap(*reference_reply, request->reference_lap),
+                                   std::move(*result), same_outing);
 }
 
 }  // namespace kelvanor::mcp::worker

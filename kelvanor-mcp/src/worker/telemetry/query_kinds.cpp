@@ -39,17 +39,6 @@ std::vector<telemetry::ChannelName> channel_names(const records::ChannelList& ch
     return names;
 }
 
-std::vector<telemetry::EventFilter> event_filters(
-    const std::vector<application::records::telemetry::EventFilter>& filters) {
-    std::vector<telemetry::EventFilter> converted;
-    converted.reserve(filters.size());
-    for (const auto& filter : filters) {
-        converted.push_back(
-            {filter.types, filter.text, filter.min_value, filter.max_value, filter.unit});
-    }
-    return converted;
-}
-
 // The recorded events overlapping [start, end], from a snapshot of the
 // source's event index that stays valid while the source changes.
 Outcome telemetry_events(const telemetry::StorageHandle& telemetry,
@@ -101,21 +90,6 @@ analysis::ScriptAggregationSpec script_aggregation(const records::ScriptAggregat
             .arguments = spec.arguments,
             .inputs = std::move(inputs),
             .settings = preview_settings(settings)};
-}
-
-std::vector<analysis::RequestedAggregation> requested_aggregations(
-    const std::vector<records::RangeAggregation>& entries) {
-    std::vector<analysis::RequestedAggregation> requested;
-    requested.reserve(entries.size());
-    for (const auto& entry : entries) {
-        if (const auto* native = std::get_if<records::NativeAggregation>(&entry.value)) {
-            requested.emplace_back(static_cast<telemetry::Aggregation>(*native));
-        } else {
-            requested.emplace_back(
-                script_aggregation(std::get<records::ScriptRangeAggregation>(entry.value).script));
-        }
-    }
-    return requested;
 }
 
 // The inspection of an admitted source, with the request's math channel
@@ -179,6 +153,32 @@ Outcome evaluate_preview(const AdmittedSource& source, const Uuid& id,
 }
 
 }  // namespace
+
+std::vector<analysis::RequestedAggregation> requested_aggregations(
+    const std::vector<records::RangeAggregation>& entries) {
+    std::vector<analysis::RequestedAggregation> requested;
+    requested.reserve(entries.size());
+    for (const auto& entry : entries) {
+        if (const auto* native = std::get_if<records::NativeAggregation>(&entry.value)) {
+            requested.emplace_back(static_cast<telemetry::Aggregation>(*native));
+        } else {
+            requested.emplace_back(
+                script_aggregation(std::get<records::ScriptRangeAggregation>(entry.value).script));
+        }
+    }
+    return requested;
+}
+
+std::vector<telemetry::EventFilter> event_filters(
+    const std::vector<application::records::telemetry::EventFilter>& filters) {
+    std::vector<telemetry::EventFilter> converted;
+    converted.reserve(filters.size());
+    for (const auto& filter : filters) {
+        converted.push_back(
+            {filter.types, filter.text, filter.min_value, filter.max_value, filter.unit});
+    }
+    return converted;
+}
 
 analysis::LapSampleRequest lap_sample_request(
     const application::records::lap_queries::Channels& selection) {

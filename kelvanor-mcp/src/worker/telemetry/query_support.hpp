@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "kelvanor-analysis-core/laps/lap_sample_page.hpp"
+#include "kelvanor-analysis-core/series/range_aggregation.hpp"
 #include "kelvanor-analysis-core/source_view.hpp"
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/worker/telemetry_query.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+#include "telemetry-lib/telemetry_files/event_filter.hpp"
 
 namespace kelvanor::mcp::worker {
 
@@ -31,6 +33,14 @@ std::optional<std::vector<telemetry::LapPtr>> detect_laps_within_slice(
 // The lap sample page request of a lap channel selection.
 analysis::LapSampleRequest lap_sample_request(
     const application::records::lap_queries::Channels& selection);
+
+// The range aggregations of a query in the engine's form.
+std::vector<analysis::RequestedAggregation> requested_aggregations(
+    const std::vector<application::records::worker::RangeAggregation>& entries);
+
+// The events query's filters in the library's form.
+std::vector<telemetry::EventFilter> event_filters(
+    const std::vector<application::records::telemetry::EventFilter>& filters);
 
 // The value of one query kind against an admitted source.
 application::Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,

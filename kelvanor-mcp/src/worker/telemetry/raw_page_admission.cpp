@@ -3,6 +3,7 @@
 // receiver. Any refusal drops the page, which must then start again.
 
 #include <algorithm>
+#include <type_traits>
 
 #include "source_admission.hpp"
 
@@ -35,14 +36,31 @@ bool starts_with_marker(const std::vector<std::uint8_t>& record) {
            std::equal(event_transfer_marker.begin(), event_transfer_marker.end(), record.begin());
 }
 
+// Feeds a complete record to the page's reader: an event transfer's reader
+// once the first record carries its marker, else the raw page reader.
+std::expected<void, ApplicationError> decode_raw_record(RawPageState& page,
+                                                        const std::vector<std::uint8_t>& record) {
+    auto read = std::visit(
+        [&](auto& decoder) -> std::expected<void, std::string> {
+            if constexpr (std::is_same_v<std::decay_t<decltype(decoder)>, EventTransferReader>) {
+                return decoder.read_record(record);
+            } else {
+                return decoder.receive(record);
+            }
+        },
+        page.decoder);
+    if (!read) {
+        return std::unexpected(invalid(read.error()));
+    }
+    return {};
+}
+
 std::expected<void, ApplicationError> take_record(RawPageState& page, PendingRecord record) {
     if (page.through == 0 && starts_with_marker(record.bytes)) {
-        page.events = true;
+        page.decoder.emplace<EventTransferReader>();
     }
-    if (!page.events) {
-        if (auto received = page.receiver.receive(record.bytes); !received) {
-            return std::unexpected(invalid(received.error()));
-        }
+    if (auto decoded = decode_raw_record(page, record.bytes); !decoded) {
+        return decoded;
     }
     page.through = record.ordinal;
     return {};

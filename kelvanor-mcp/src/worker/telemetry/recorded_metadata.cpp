@@ -47,20 +47,27 @@ std::expected<void, ApplicationError> check_boundary(const RecordedPackageReques
     return {};
 }
 
-Outcome inspection(const RecordedPackageRequest& request, bool tracked) {
-    auto storage = telemetry::open_recorded_file(request.header);
-    if (!storage) {
-        return std::unexpected(failure(ErrorCode::invalid_arguments, storage.error()));
-    }
-    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(*storage);
+// The engine's description of the recorded source under the package's own
+// header values.
+Json describe_recorded_source_metadata(const telemetry::TelemetryFile& file,
+                                       const RecordedPackageRequest& request, bool tracked) {
     const analysis::MetadataHeader header{
         .name = file.display_name(),
         .logical_session = request.header.stream.logical_session_id,
         .stream_epoch = request.header.stream.stream_epoch_id,
         .revision = request.header.revision,
         .configuration = request.header.configuration};
-    Json result = analysis::build_outing_metadata(file, request.query.source, header,
-                                                  request.header.rows, tracked);
+    return analysis::build_outing_metadata(file, request.query.source, header, request.header.rows,
+                                           tracked);
+}
+
+Outcome inspection(const RecordedPackageRequest& request, bool tracked) {
+    auto storage = telemetry::open_recorded_file(request.header);
+    if (!storage) {
+        return std::unexpected(failure(ErrorCode::invalid_arguments, storage.error()));
+    }
+    const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(*storage);
+    Json result = describe_recorded_source_metadata(file, request, tracked);
     attach_math_channels(result, request.query.math_channels);
     return result;
 }
@@ -173,21 +180,16 @@ Outcome inspect_recorded_metadata(const Json& arguments) {
     if (auto matches = check_boundary(*request, *boundary); !matches) {
         return std::unexpected(std::move(matches.error()));
     }
-    ContextTrack track{};
-    if (request->query.analysis_context) {
-        auto resolved =
-            resolve_context_track(request->query.source, *request->query.analysis_context);
-        if (!resolved) {
-            return std::unexpected(std::move(resolved.error()));
-        }
-        track = std::move(*resolved);
+    auto track = resolve_recorded_track(*request);
+    if (!track) {
+        return std::unexpected(std::move(track.error()));
     }
-    auto answer = is_inspect(request->query) ? inspection(*request, track.track != nullptr)
-                                             : lap_catalog_page(*request, track);
+    auto answer = is_inspect(request->query) ? inspection(*request, track->track != nullptr)
+                                             : lap_catalog_page(*request, *track);
     if (!answer) {
         return answer;
     }
-    Json reply = recorded_projection_metadata(*request, track);
+    Json reply = recorded_projection_metadata(*request, *track);
     reply["result"] = std::move(*answer);
     return reply;
 }

@@ -1,6 +1,10 @@
 #include "kelvanor-mcp/worker/telemetry/recorded_projection.hpp"
 
+#include "kelvanor-analysis-core/events/event_query.hpp"
+#include "kelvanor-analysis-core/series/series_window.hpp"
+#include "query_support.hpp"
 #include "recorded_request.hpp"
+#include "sample_exports.hpp"
 #include "telemetry-lib/recorded/raw_page_receiver.hpp"
 
 namespace kelvanor::mcp::worker {
@@ -41,54 +45,147 @@ std::expected<void, ApplicationError> check_against_header(const RecordedPackage
     return {};
 }
 
-// The held page, taken out of the state whether or not it is this source's.
+// The held page, taken out of the state whether or not it is this source's;
+// only a page of this source whose last record was read whole serves.
 std::expected<RawPageState, ApplicationError> take_matching_raw_page(WorkerTelemetryState& state,
                                                                      const Uuid& source) {
     std::optional<RawPageState> page = std::move(state.raw_page);
     state.raw_page.reset();
-    const bool complete = page && (page->events || page->receiver.complete());
+    const bool complete =
+        page && !page->pending &&
+        std::visit([](const auto& decoder) { return decoder.complete(); }, page->decoder);
     if (!page || page->source != source || !complete) {
         return std::unexpected(invalid("No complete raw page for this source."));
     }
     return std::move(*page);
 }
 
-Outcome raw_rows(RawPageState page, const records::RawKind& kind,
-                 const telemetry::RecordedHeader& header) {
-    if (page.events) {
+std::expected<telemetry::RawPageReceiver, ApplicationError> take_sample_range(RawPageState page) {
+    auto* receiver = std::get_if<telemetry::RawPageReceiver>(&page.decoder);
+    if (receiver == nullptr) {
         return std::unexpected(invalid("Expected a recorded sample range."));
     }
-    std::vector<telemetry::ChannelName> channels;
-    for (const auto& channel : kind.channels) {
-        channels.push_back(telemetry::ChannelName{channel.system, channel.name});
+    return std::move(*receiver);
+}
+
+std::expected<RecordedEventRange, ApplicationError> take_event_range(RawPageState page) {
+    auto* reader = std::get_if<EventTransferReader>(&page.decoder);
+    if (reader == nullptr) {
+        return std::unexpected(invalid("Expected a recorded event range."));
     }
-    auto rows = telemetry::raw_page_json(std::move(page.receiver), kind.offset, kind.limit,
-                                         channels, header.rows);
+    return std::move(*reader).take();
+}
+
+std::vector<telemetry::ChannelName> channel_names(const records::ChannelList& channels) {
+    std::vector<telemetry::ChannelName> names;
+    names.reserve(channels.size());
+    for (const auto& channel : channels) {
+        names.push_back(telemetry::ChannelName{channel.system, channel.name});
+    }
+    return names;
+}
+
+Outcome raw_rows(RawPageState page, const records::RawKind& kind,
+                 const telemetry::RecordedHeader& header) {
+    auto receiver = take_sample_range(std::move(page));
+    if (!receiver) {
+        return std::unexpected(std::move(receiver.error()));
+    }
+    auto rows = telemetry::raw_page_json(std::move(*receiver), kind.offset, kind.limit,
+                                         channel_names(kind.channels), header.rows);
     if (!rows) {
         return std::unexpected(invalid(rows.error()));
     }
     return std::move(*rows);
 }
 
-bool is_range_kind(const records::QueryKind& kind) {
-    return std::holds_alternative<records::PlotKind>(kind.value) ||
-           std::holds_alternative<records::AggregateKind>(kind.value) ||
-           std::holds_alternative<records::EventsKind>(kind.value) ||
-           std::holds_alternative<records::ExportKind>(kind.value);
+// The rows the page decoded, when they are exactly the range asked for.
+std::expected<telemetry::RawPage, ApplicationError> decoded_range(
+    RawPageState page, std::uint64_t offset, std::uint64_t count,
+    const records::ChannelList& channels, const telemetry::RecordedHeader& header) {
+    auto receiver = take_sample_range(std::move(page));
+    if (!receiver) {
+        return std::unexpected(std::move(receiver.error()));
+    }
+    auto decoded = std::move(*receiver).finish(offset, count, channel_names(channels), header.rows);
+    if (!decoded) {
+        return std::unexpected(invalid(decoded.error()));
+    }
+    return std::move(*decoded);
 }
 
-Outcome answer(RawPageState page, const RecordedPackageRequest& request) {
+Outcome recorded_plot(RawPageState page, const records::PlotKind& kind,
+                      const telemetry::RecordedHeader& header, ExecutionTime deadline) {
+    auto decoded = decoded_range(std::move(page), kind.offset, kind.count, kind.channels, header);
+    if (!decoded) {
+        return std::unexpected(std::move(decoded.error()));
+    }
+    return analysis::plot_decoded_range(std::move(*decoded), kind.max_points,
+                                        analysis::standard_analysis_limits, deadline);
+}
+
+Outcome recorded_aggregate(RawPageState page, const records::AggregateKind& kind,
+                           const telemetry::RecordedHeader& header, ExecutionTime deadline) {
+    auto decoded = decoded_range(std::move(page), kind.offset, kind.count, kind.channels, header);
+    if (!decoded) {
+        return std::unexpected(std::move(decoded.error()));
+    }
+    return analysis::aggregate_decoded_range(std::move(*decoded),
+                                             requested_aggregations(kind.aggregations),
+                                             analysis::standard_analysis_limits, deadline);
+}
+
+// The transferred events cover exactly the range they were taken for, so
+// the page of matches is read from the list whole.
+Outcome recorded_events(RawPageState page, const records::EventsKind& kind,
+                        ExecutionTime deadline) {
+    auto range = take_event_range(std::move(page));
+    if (!range) {
+        return std::unexpected(std::move(range.error()));
+    }
+    if (range->start != kind.start || range->end != kind.end) {
+        return std::unexpected(invalid("The recorded event range differs from the query's range."));
+    }
+    std::size_t next = 0;
+    const analysis::EventSource events = [&]() -> telemetry::EventHandle {
+        return next < range->events.size() ? range->events[next++] : nullptr;
+    };
+    return analysis::query_events(events, kind.start, kind.end, kind.offset, kind.limit,
+                                  event_filters(kind.filters), analysis::standard_analysis_limits,
+                                  deadline);
+}
+
+Outcome recorded_export(RawPageState page, const records::ExportKind& kind,
+                        const RecordedPackageRequest& request, const ContextTrack& track,
+                        ExecutionTime deadline) {
+    auto decoded =
+        decoded_range(std::move(page), kind.offset, kind.count, kind.channels, request.header);
+    if (!decoded) {
+        return std::unexpected(std::move(decoded.error()));
+    }
+    return export_recorded_page(recorded_query_metadata(request, track), request.header.stream,
+                                std::move(*decoded), kind, deadline);
+}
+
+Outcome answer(RawPageState page, const RecordedPackageRequest& request, const ContextTrack& track,
+               ExecutionTime deadline) {
     const records::QueryKind& kind = request.query.kind;
+    if (const auto* exported = std::get_if<records::ExportKind>(&kind.value)) {
+        return recorded_export(std::move(page), *exported, request, track, deadline);
+    }
     if (const auto* raw = std::get_if<records::RawKind>(&kind.value)) {
         return raw_rows(std::move(page), *raw, request.header);
     }
-    if (!is_range_kind(kind)) {
-        return std::unexpected(invalid("This query does not support a bounded recorded range."));
+    if (const auto* events = std::get_if<records::EventsKind>(&kind.value)) {
+        return recorded_events(std::move(page), *events, deadline);
     }
-    return std::unexpected(ApplicationError::make(
-        ErrorCode::unavailable,
-        "The " + std::string(records::QueryKind::spec().names[kind.value.index()]) +
-            " projection of a recorded package is not available in this worker."));
+    if (const auto* plot = std::get_if<records::PlotKind>(&kind.value)) {
+        return recorded_plot(std::move(page), *plot, request.header, deadline);
+    }
+    if (const auto* aggregate = std::get_if<records::AggregateKind>(&kind.value)) {
+        return recorded_aggregate(std::move(page), *aggregate, request.header, deadline);
+    }
+    return std::unexpected(invalid("This query does not support a bounded recorded range."));
 }
 
 }  // namespace
@@ -110,20 +207,16 @@ Outcome project_recorded_raw(WorkerTelemetryState& state, const Json& arguments,
     if (context && context->native_revision > request->header.revision) {
         return std::unexpected(invalid("The context requires a later input revision."));
     }
-    ContextTrack track{};
-    if (context) {
-        auto resolved = resolve_context_track(request->query.source, *context);
-        if (!resolved) {
-            return std::unexpected(std::move(resolved.error()));
-        }
-        track = std::move(*resolved);
+    auto track = resolve_recorded_track(*request);
+    if (!track) {
+        return std::unexpected(std::move(track.error()));
     }
     if (execution_now() >= deadline) {
         return std::unexpected(ApplicationError::make(
             ErrorCode::limit_exceeded, "Range calculation time is exhausted. Narrow the range."));
     }
-    Json reply = recorded_projection_metadata(*request, track);
-    auto result = answer(std::move(*page), *request);
+    Json reply = recorded_projection_metadata(*request, *track);
+    auto result = answer(std::move(*page), *request, *track, deadline);
     if (!result) {
         return result;
     }

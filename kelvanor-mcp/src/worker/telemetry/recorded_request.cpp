@@ -7,6 +7,7 @@
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "telemetry-lib/recorded/recorded_header_json.hpp"
 #include "telemetry-lib/recorded/recorded_limits.hpp"
+#include "track_provenance.hpp"
 
 namespace kelvanor::mcp::worker {
 namespace {
@@ -72,10 +73,30 @@ std::optional<std::uint64_t> package_boundary(const telemetry::RecordedHeader& h
     return frames ? checked_add(*frames, 1) : std::nullopt;
 }
 
-Json recorded_projection_metadata(const RecordedPackageRequest& request,
-                                  const ContextTrack& track) {
+std::expected<ContextTrack, ApplicationError> resolve_recorded_track(
+    const RecordedPackageRequest& request) {
     const auto& context = request.query.analysis_context;
-    const QueryMetadata metadata{
+    if (!context) {
+        return ContextTrack{};
+    }
+    auto track = resolve_context_track(request.query.source, *context);
+    if (!track) {
+        return track;
+    }
+    // A context trimmed for a projection keeps its provenance but not its track.
+    auto provenance = resolve_track_provenance(context->value, request.query.source);
+    if (!provenance) {
+        return std::unexpected(std::move(provenance.error()));
+    }
+    track->track_id = provenance->track;
+    track->definition_id = provenance->definition;
+    return track;
+}
+
+QueryMetadata recorded_query_metadata(const RecordedPackageRequest& request,
+                                      const ContextTrack& track) {
+    const auto& context = request.query.analysis_context;
+    return QueryMetadata{
         .source = request.query.source,
         .snapshot = request.query.snapshot,
         .download = request.header_object.value("download", Json()),
@@ -85,7 +106,11 @@ Json recorded_projection_metadata(const RecordedPackageRequest& request,
         .track = track.track_id,
         .track_definition = track.definition_id,
         .absolute_start_microseconds = request.header.stream.start_time_microseconds};
-    return build_recorded_metadata(metadata, nullptr);
+}
+
+Json recorded_projection_metadata(const RecordedPackageRequest& request,
+                                  const ContextTrack& track) {
+    return build_recorded_metadata(recorded_query_metadata(request, track), nullptr);
 }
 
 }  // namespace kelvanor::mcp::worker

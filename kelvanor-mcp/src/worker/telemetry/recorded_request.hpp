@@ -30,6 +30,17 @@ std::expected<RecordedPackageRequest, application::ApplicationError> parse_recor
 // package's publication; nothing when the count does not fit 64 bits.
 std::optional<std::uint64_t> package_boundary(const telemetry::RecordedHeader& header);
 
+// The track of a recorded package query: the one its analysis context
+// carries, with the identities the context's track provenance names (or,
+// without one, derived from the context's track definition); none without a
+// context.
+std::expected<ContextTrack, application::ApplicationError> resolve_recorded_track(
+    const RecordedPackageRequest& request);
+
+// What the reply of a recorded package query says of where its data came from.
+QueryMetadata recorded_query_metadata(const RecordedPackageRequest& request,
+                                      const ContextTrack& track);
+
 // The reply object of a recorded package query, its `result` still null.
 Json recorded_projection_metadata(const RecordedPackageRequest& request, const ContextTrack& track);
 

@@ -28,9 +28,30 @@ std::expected<Uuid, ApplicationError> reply_source(const Json& reply) {
     return *id;
 }
 
-Json tagged_reference_context(Json reply, const Uuid& lap) {
+Json label_reference_lap(Json reply, const Uuid& lap) {
     reply.erase("result");
     reply["lap"] = lap.to_string();
+    return reply;
+}
+
+std::expected<void, ApplicationError> check_same_outing_reference(const Json& target,
+                                                                  const Json& reference,
+                                                                  std::string_view message) {
+    const auto source = [](const Json& query) {
+        return query.is_object() ? query.value("source", Json()) : Json();
+    };
+    if (source(target) == source(reference) && target != reference) {
+        return std::unexpected(ApplicationError::make(ErrorCode::conflict, message));
+    }
+    return {};
+}
+
+Json attach_reference_result(Json reply, Json reference_context, Json result, bool same_source) {
+    reply["reference_context"] = std::move(reference_context);
+    reply["result"] = std::move(result);
+    reply["snapshot_semantics"] = "one_coherent_revision_per_outing";
+    reply["track_compatibility"] =
+        same_source ? "same_analysis_context" : "matching_geometry_and_sector_boundaries";
     return reply;
 }
 

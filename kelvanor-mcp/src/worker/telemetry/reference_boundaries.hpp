@@ -5,6 +5,7 @@
 // source ids read back, and the reference side's reply tagged with its lap.
 
 #include <expected>
+#include <string_view>
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
@@ -22,7 +23,17 @@ application::Outcome prepare_lap_boundaries(WorkerTelemetryState& state, Json co
 std::expected<Uuid, application::ApplicationError> reply_source(const Json& reply);
 
 // The reference's prepared reply without its own result, naming its lap.
-Json tagged_reference_context(Json reply, const Uuid& lap);
+Json label_reference_lap(Json reply, const Uuid& lap);
+
+// A reference in the target's outing (the same `source`, a missing one or
+// one of a query that is no object counting as null) must be the target's
+// own query: `conflict` with the caller's message otherwise.
+std::expected<void, application::ApplicationError> check_same_outing_reference(
+    const Json& target, const Json& reference, std::string_view message);
+
+// The target's reply with the labelled reference, the comparison and how
+// the two were made comparable.
+Json attach_reference_result(Json reply, Json reference_context, Json result, bool same_source);
 
 // What is left of `slice` once the durations charged by earlier preparations
 // are taken off, never below zero; the deferred duration is consumed.

@@ -117,11 +117,11 @@ Outcome handle_telemetry_reference(WorkerTelemetryState& state, const Json& argu
                 invalid("Reference queries require prepared source boundaries."));
         }
     }
-    if (request->target.value("source", Json()) == request->reference.value("source", Json()) &&
-        request->target != request->reference) {
-        return std::unexpected(ApplicationError::make(
-            ErrorCode::conflict,
-            "A reference in the same outing must use the same coherent snapshot."));
+    if (auto checked = check_same_outing_reference(
+            request->target, request->reference,
+            "A reference in the same outing must use the same coherent snapshot.");
+        !checked) {
+        return std::unexpected(std::move(checked.error()));
     }
     const ExecutionTime deadline = take_execution_slice(state, reference_slice);
     auto target_reply = prepare_lap_boundaries(state, request->target, deadline);
@@ -173,8 +173,7 @@ Outcome handle_telemetry_reference(WorkerTelemetryState& state, const Json& argu
             ErrorCode::limit_exceeded,
             "Reference analysis exceeded its execution slice. Select fewer laps or channels.")));
     }
-    const Json reference_context =
-        tagged_reference_context(*reference_reply, request->reference_lap);
+    const Json reference_context = label_reference_lap(*reference_reply, request->reference_lap);
     if (request->target_export) {
         const Json snapshot = target_reply->value("snapshot", Json());
         std::optional<Uuid> snapshot_id;
@@ -193,12 +192,8 @@ Outcome handle_telemetry_reference(WorkerTelemetryState& state, const Json& argu
             return finish(std::unexpected(std::move(result.error())));
         }
     }
-    Json reply = std::move(*target_reply);
-    reply["reference_context"] = reference_context;
-    reply["result"] = std::move(*result);
-    reply["snapshot_semantics"] = "one_coherent_revision_per_outing";
-    reply["track_compatibility"] =
-        same_outing ? "same_analysis_context" : "matching_geometry_and_sector_boundaries";
+    Json reply = attach_reference_result(std::move(*target_reply), reference_context,
+                                         std::move(*result), same_outing);
     if (*overlay) {
         reply["math"] = (*overlay)->description;
     }

@@ -1,11 +1,10 @@
 #include "request_math.hpp"
 
+#include "kelvanor-analysis-core/scripts/math_definition.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/script_queries/bindings.hpp"
 #include "kelvanor-application/records/scripting/script_modules.hpp"
 #include "kelvanor-application/records/units/unit_records.hpp"
-#include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
-#include "telemetry-lib/scripting/channels/outing_view.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
 #include "telemetry-lib/units/unit_json.hpp"
@@ -58,43 +57,13 @@ std::expected<MathSpec, ApplicationError> read_math_spec(const Json& value) {
     return application::decode_operation_arguments<application::Record<MathSpec>>(value);
 }
 
-// What one explicit override binds its input to: a number in the input's
-// canonical unit, a recorded channel or a predefined one.
-std::expected<scripting::ScriptArgBinding, ApplicationError> argument_of(
-    const application::records::script_queries::Binding& binding,
-    const telemetry::MandatoryChannelNames& names) {
-    namespace queries = application::records::script_queries;
-    if (const auto* number = std::get_if<queries::NumberBinding>(&binding.value)) {
-        return scripting::ScriptArgBinding{number->number};
-    }
-    if (const auto* recorded = std::get_if<queries::ChannelBinding>(&binding.value)) {
-        return scripting::ScriptArgBinding{scripting::Channel(
-            telemetry::ChannelName(recorded->channel.system, recorded->channel.name))};
-    }
-    const auto& name = std::get<queries::PredefinedBinding>(binding.value).predefined;
-    auto channel = scripting::Channel::from_predefined_name(name, names);
-    if (!channel) {
-        return std::unexpected(invalid("Unknown predefined channel '" + name + "'"));
-    }
-    return scripting::ScriptArgBinding{std::move(*channel)};
-}
-
-// The definition with the request's overrides bound and its settings applied
-// (only the settings the script declares are kept).
-std::expected<scripting::ScriptedMathChannel, ApplicationError> with_request_choices(
-    scripting::ScriptedMathChannel definition, const MathSpec& spec,
-    const scripting::ScriptMeta& declaration, const telemetry::MandatoryChannelNames& names) {
+// The definition of a spec, its overrides and settings read as bindings and
+// setting values.
+std::expected<analysis::MathDefinition, ApplicationError> math_definition(const MathSpec& spec) {
     auto overrides = application::read_value<application::kinds::Map<
         application::UntaggedEnum<application::records::script_queries::Binding>>>(spec.overrides);
     if (!overrides) {
         return std::unexpected(invalid(overrides.error()));
-    }
-    for (const auto& [input, binding] : *overrides) {
-        auto argument = argument_of(binding, names);
-        if (!argument) {
-            return std::unexpected(std::move(argument.error()));
-        }
-        definition = definition.with_argument(input, std::move(*argument));
     }
     auto settings =
         application::read_value<application::kinds::Map<application::records::units::SettingValue>>(
@@ -102,78 +71,95 @@ std::expected<scripting::ScriptedMathChannel, ApplicationError> with_request_cho
     if (!settings) {
         return std::unexpected(invalid(settings.error()));
     }
-    scripting::ScriptSettings chosen(settings->begin(), settings->end());
-    return definition.with_settings(declaration, chosen);
+    return analysis::MathDefinition{
+        .path = spec.path,
+        .source = spec.source,
+        .modules = application::records::scripting::to_resolver_modules(spec.modules),
+        .overrides = analysis::InputOverrides(overrides->begin(), overrides->end()),
+        .settings = scripting::ScriptSettings(settings->begin(), settings->end())};
 }
 
 struct EvaluatedChannel {
-    std::optional<telemetry::TelemetryChannel> channel;
+    telemetry::TelemetryChannel channel;
     std::string script_name;
     std::string declared_unit;
+    Json inputs;
     std::uint64_t value_count = 0;
     std::uint64_t missing_count = 0;
 };
 
 std::expected<EvaluatedChannel, ApplicationError> evaluate_spec(
-    const MathSpec& spec, const scripting::OutingView& outing,
-    const telemetry::MandatoryChannelNames& names) {
-    const auto modules = application::records::scripting::to_resolver_modules(spec.modules);
-    const scripting::LibraryFileKind read =
-        scripting::read_declaration_or_module(spec.path, spec.source, modules);
-    if (read.kind != scripting::LibraryFileKind::Kind::Script || !read.meta) {
-        return std::unexpected(invalid(
-            read.error ? read.error->fmt() : "The math channel script declares no channel."));
+    const MathSpec& spec, const telemetry::TelemetryFile& file,
+    const std::vector<telemetry::LapPtr>& laps, ExecutionTime deadline) {
+    auto definition = math_definition(spec);
+    if (!definition) {
+        return std::unexpected(std::move(definition.error()));
     }
-    auto chosen = with_request_choices(
-        scripting::ScriptedMathChannel::from_declaration(*read.meta, spec.source, spec.path)
-            .with_modules(modules),
-        spec, *read.meta, names);
-    if (!chosen) {
-        return std::unexpected(std::move(chosen.error()));
+    auto evaluation = analysis::evaluate_math_definition(
+        {.hint = "Bind them with the arguments of a math definition.",
+         .system = std::string(math_system)},
+        file, scripting::ExecutionLaps{.laps = laps, .reference = {}, .axis = {}}, *definition,
+        scripting::ScriptKind::Math, analysis::standard_analysis_limits, deadline);
+    if (!evaluation) {
+        ApplicationError error = std::move(evaluation.error());
+        error.message = "Math channel '" + spec.name + "': " + error.message;
+        return std::unexpected(std::move(error));
     }
-    scripting::ScriptedMathChannel definition = std::move(*chosen);
-    definition.name = spec.name;
-    EvaluatedChannel evaluated{.channel = std::nullopt,
-                               .script_name = read.meta->name,
-                               .declared_unit = definition.unit_label};
-    const auto unit = definition.unit.value_or(telemetry::CanonicalUnit::None);
-    const auto column =
-        scripting::evaluate_channel(scripting::MathChannel::scripted(definition), outing);
-    if (!column) {
-        return evaluated;
-    }
-    for (const auto& value : *column) {
+    const scripting::ScriptMeta& declaration = *evaluation->declaration;
+    EvaluatedChannel evaluated{
+        .channel =
+            telemetry::TelemetryChannel{
+                telemetry::ChannelValues::from_optional_floats(evaluation->values),
+                telemetry::ChannelName(std::string(math_system), spec.name),
+                declaration.canonical_unit},
+        .script_name = declaration.name,
+        .declared_unit = declaration.unit,
+        .inputs = std::move(evaluation->inputs)};
+    for (const auto& value : evaluation->values) {
         ++(value ? evaluated.value_count : evaluated.missing_count);
     }
-    evaluated.channel = telemetry::TelemetryChannel{
-        telemetry::ChannelValues::from_optional_floats(*column),
-        telemetry::ChannelName(std::string(math_system), spec.name), unit};
     return evaluated;
 }
 
 Json describe(const MathSpec& spec, const EvaluatedChannel& evaluated) {
     Json description = Json::object();
     description["name"] = spec.name;
-    description["channel"] = evaluated.channel
-                                 ? telemetry::channel_name_to_json(evaluated.channel->name)
-                                 : Json(nullptr);
+    description["channel"] = telemetry::channel_name_to_json(evaluated.channel.name);
     description["script"] = spec.path;
     description["script_name"] = evaluated.script_name;
     description["script_revision"] = telemetry::to_hex(telemetry::sha256(
         std::span(reinterpret_cast<const std::uint8_t*>(spec.source.data()), spec.source.size())));
     description["modules"] = application::write_value<
         application::Record<application::records::scripting::ScriptModules>>(spec.modules);
-    description["unit"] = evaluated.channel
-                              ? telemetry::unit_to_json(
-                                    telemetry::ConcreteUnit::canonical_of(evaluated.channel->unit))
-                              : Json(nullptr);
+    description["unit"] =
+        telemetry::unit_to_json(telemetry::ConcreteUnit::canonical_of(evaluated.channel.unit));
     description["declared_unit"] = evaluated.declared_unit;
     description["arguments"] = spec.overrides;
-    description["inputs"] = Json::object();
+    description["inputs"] = evaluated.inputs;
     description["value_count"] = evaluated.value_count;
     description["missing_count"] = evaluated.missing_count;
     description["evaluation"] = "replayed_from_outing_start";
     return description;
+}
+
+// A math channel may not take the name of a recorded "math" channel, nor
+// that of an earlier definition of the request.
+std::expected<void, ApplicationError> check_math_name(const telemetry::TelemetryFile& file,
+                                                      const std::vector<MathSpec>& specs,
+                                                      std::size_t index) {
+    const std::string& name = specs[index].name;
+    if (file.has_channel(telemetry::ChannelName(std::string(math_system), name))) {
+        return std::unexpected(invalid(
+            "This outing records a channel {\"system\":\"math\",\"name\":\"" + name +
+            "\"}, so a math channel cannot use that name. Define the math channel under another "
+            "name."));
+    }
+    for (std::size_t earlier = 0; earlier < index; ++earlier) {
+        if (specs[earlier].name == name) {
+            return std::unexpected(invalid("Math channel '" + name + "' is defined twice."));
+        }
+    }
+    return {};
 }
 
 // The source's laps over the derived telemetry: the same sample positions.
@@ -215,24 +201,20 @@ std::expected<std::shared_ptr<const MathOverlay>, ApplicationError> evaluate_req
     }
     const telemetry::StorageHandle storage = source_telemetry(source);
     const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(storage);
-    const scripting::FileOutingView outing(file);
     telemetry::TelemetryFileState state = storage.read().state();
     std::vector<telemetry::TelemetryChannel> channels = *state.channels;
     Json description = Json::array();
-    for (const MathSpec& spec : specs) {
-        if (execution_now() >= deadline) {
-            return std::unexpected(
-                ApplicationError::make(ErrorCode::limit_exceeded,
-                                       "Math channel evaluation exceeded its execution slice."));
+    for (std::size_t index = 0; index < specs.size(); ++index) {
+        const MathSpec& spec = specs[index];
+        if (auto named = check_math_name(file, specs, index); !named) {
+            return std::unexpected(std::move(named.error()));
         }
-        auto evaluated = evaluate_spec(spec, outing, state.mandatory_channel_names);
+        auto evaluated = evaluate_spec(spec, file, source.recorded_laps, deadline);
         if (!evaluated) {
             return std::unexpected(std::move(evaluated.error()));
         }
         description.push_back(describe(spec, *evaluated));
-        if (evaluated->channel) {
-            channels.push_back(std::move(*evaluated->channel));
-        }
+        channels.push_back(std::move(evaluated->channel));
     }
     state.channels =
         std::make_shared<const std::vector<telemetry::TelemetryChannel>>(std::move(channels));

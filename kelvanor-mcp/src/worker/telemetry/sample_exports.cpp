@@ -71,6 +71,58 @@ Json provenance_map(const AdmittedSource& source, const Uuid& id,
     return map;
 }
 
+// A recorded package's provenance, in the order of a held source's rows.
+Json package_provenance(const QueryMetadata& metadata, const telemetry::AklnStreamHeader& stream) {
+    Json map = Json::object();
+    map["source"] = metadata.source.to_string();
+    map["snapshot"] = optional_uuid(metadata.snapshot);
+    map["download"] = metadata.download ? *metadata.download : Json(nullptr);
+    map["input_boundary"] = metadata.input_boundary;
+    map["native_revision"] = optional_value(metadata.native_revision);
+    map["context_revision"] = optional_value(metadata.context_revision);
+    map["logical_session"] = id_bytes_text(stream.logical_session_id);
+    map["stream_epoch"] = id_bytes_text(stream.stream_epoch_id);
+    map["track"] = optional_uuid(metadata.track);
+    map["absolute_start_microseconds"] = optional_value(metadata.absolute_start_microseconds);
+    map["source_status"] = "complete";  // a package is always of a sealed recording
+    return map;
+}
+
+analysis::RawExportPage export_page_of(telemetry::RawPage page) {
+    analysis::RawExportPage exported{.offset = page.offset,
+                                     .first_column_entry = 0,
+                                     .end = page.offset + page.timestamps.size(),
+                                     .source_count = page.source_rows,
+                                     .timestamps = std::move(page.timestamps),
+                                     .discontinuities = std::move(page.discontinuities),
+                                     .columns = {}};
+    for (auto& [channel, values] : page.columns) {
+        exported.columns.push_back(
+            telemetry::TelemetryChannel{std::move(values), channel.name, channel.unit});
+    }
+    return exported;
+}
+
+ApplicationError export_bounds_error() {
+    return ApplicationError::make(
+        ErrorCode::invalid_arguments,
+        "Export 1–16 recorded channels and at most 100000 rows/200000 values per package.");
+}
+
+Outcome write_recorded_rows(const analysis::RawExportPage& page, Json provenance,
+                            const records::ExportKind& request, ExecutionTime deadline) {
+    auto document = analysis::raw_export_provenance(page, std::move(provenance), request.format,
+                                                    application_version);
+    if (!document) {
+        return std::unexpected(std::move(document.error()));
+    }
+    return analysis::write_export_archive(
+        request.destination, std::filesystem::path(request.temporary), request.format, "channels",
+        std::move(*document), wall_deadline(deadline), [&](analysis::ContentSink& sink) {
+            return analysis::write_raw_export(sink, page, request.format, deadline);
+        });
+}
+
 bool within_recorded_bounds(const records::ExportKind& request) {
     const auto values = analysis::checked_product(request.count, request.channels.size());
     return request.count >= 1 && request.count <= max_export_rows && !request.channels.empty() &&
@@ -99,26 +151,26 @@ Outcome export_recorded_channels(const AdmittedSource& source, const Uuid& id,
     const telemetry::StorageHandle storage = source_telemetry(source);
     const std::uint64_t samples = telemetry::TelemetryFile::from_storage(storage).sample_count();
     if (!within_recorded_bounds(request) || request.offset > samples) {
-        return std::unexpected(ApplicationError::make(
-            ErrorCode::invalid_arguments,
-            "Export 1–16 recorded channels and at most 100000 rows/200000 values per package."));
+        return std::unexpected(export_bounds_error());
     }
     auto page = analysis::gather_recorded_rows(storage, request.offset, request.count,
                                                channel_names(request.channels));
     if (!page) {
         return std::unexpected(std::move(page.error()));
     }
-    auto document = analysis::raw_export_provenance(
-        *page, provenance_map(source, id, snapshot, ProvenanceOrder::recorded_rows), request.format,
-        application_version);
-    if (!document) {
-        return std::unexpected(std::move(document.error()));
+    return write_recorded_rows(*page,
+                               provenance_map(source, id, snapshot, ProvenanceOrder::recorded_rows),
+                               request, deadline);
+}
+
+Outcome export_recorded_page(const QueryMetadata& metadata,
+                             const telemetry::AklnStreamHeader& stream, telemetry::RawPage page,
+                             const records::ExportKind& request, ExecutionTime deadline) {
+    if (!within_recorded_bounds(request)) {
+        return std::unexpected(export_bounds_error());
     }
-    return analysis::write_export_archive(
-        request.destination, std::filesystem::path(request.temporary), request.format, "channels",
-        std::move(*document), wall_deadline(deadline), [&](analysis::ContentSink& sink) {
-            return analysis::write_raw_export(sink, *page, request.format, deadline);
-        });
+    return write_recorded_rows(export_page_of(std::move(page)),
+                               package_provenance(metadata, stream), request, deadline);
 }
 
 Outcome export_lap_channel_samples(const AdmittedSource& source, const Uuid& id,

@@ -4,7 +4,9 @@
 // rows (the "export" kind) and lap channel pages ("export_lap_channels").
 
 #include "kelvanor-application/records/worker/telemetry_query.hpp"
+#include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
 #include "query_support.hpp"
+#include "telemetry-lib/recorded/raw_page_receiver.hpp"
 
 namespace kelvanor::mcp::worker {
 
@@ -17,6 +19,14 @@ std::chrono::steady_clock::time_point wall_deadline(ExecutionTime deadline);
 application::Outcome export_recorded_channels(
     const AdmittedSource& source, const Uuid& id, const std::optional<Uuid>& snapshot,
     const application::records::worker::ExportKind& request, ExecutionTime deadline);
+
+// The recorded rows of a raw page decoded from a recorded package, saved
+// with the package's provenance; the same bounds as a held source's export.
+application::Outcome export_recorded_page(const QueryMetadata& metadata,
+                                          const telemetry::AklnStreamHeader& stream,
+                                          telemetry::RawPage page,
+                                          const application::records::worker::ExportKind& request,
+                                          ExecutionTime deadline);
 
 // Where an export package goes: its path, the staging path beside it and
 // the content format.

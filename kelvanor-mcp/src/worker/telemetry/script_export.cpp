@@ -151,12 +151,13 @@ Outcome export_telemetry_script(WorkerTelemetryState& state, const Json& argumen
         return std::unexpected(ApplicationError::invalid_arguments(
             "Script exports require prepared source boundaries."));
     }
-    if (request->reference &&
-        request->target.value("source", Json()) ==
-            request->reference->context.value("source", Json()) &&
-        request->target != request->reference->context) {
-        return std::unexpected(ApplicationError::make(
-            ErrorCode::conflict, "A reference in the same outing must reuse the same snapshot."));
+    if (request->reference) {
+        if (auto checked = check_same_outing_reference(
+                request->target, request->reference->context,
+                "A reference in the same outing must reuse the same snapshot.");
+            !checked) {
+            return std::unexpected(std::move(checked.error()));
+        }
     }
     const ExecutionTime deadline = take_execution_slice(state, export_slice);
     auto target_reply = prepare_lap_boundaries(state, request->target, deadline);
@@ -175,7 +176,7 @@ Outcome export_telemetry_script(WorkerTelemetryState& state, const Json& argumen
             return std::unexpected(std::move(id.error()));
         }
         reference_id = *id;
-        reference_reply = tagged_reference_context(std::move(*reply), request->reference->lap);
+        reference_reply = label_reference_lap(std::move(*reply), request->reference->lap);
     }
     auto target_id = reply_source(*target_reply);
     if (!target_id) {

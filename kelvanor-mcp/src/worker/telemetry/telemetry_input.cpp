@@ -74,6 +74,8 @@ Json acknowledgement(const Uuid& source, std::uint64_t through,
 }
 
 Outcome retain_sources(WorkerTelemetryState& state, const records::RetainInput& retain) {
+    // A retain starts the next round of projections, accepted or not.
+    state.raw_page.reset();
     state.stored_raw_batches.clear();
     state.stored_raw_batch_bytes = 0;
     state.preparation_duration = {};

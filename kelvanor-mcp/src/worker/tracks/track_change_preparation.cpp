@@ -167,15 +167,10 @@ ApplicationError transfer_error(const std::string& text) {
 
 std::expected<void, ApplicationError> write_optimal(telemetry::DerivedTrackWriter& writer,
                                                     telemetry::DerivedFrameKind kind,
-                                                    std::optional<telemetry::OptimalLap> optimal,
-                                                    const std::vector<telemetry::LapPtr>& laps,
+                                                    telemetry::OptimalEncoder& encoder,
                                                     ExecutionTime deadline) {
-    auto encoder = telemetry::OptimalEncoder::create(std::move(optimal), laps);
-    if (!encoder) {
-        return std::unexpected(transfer_error(encoder.error()));
-    }
     while (true) {
-        auto chunk = encoder->next_chunk();
+        auto chunk = encoder.next_chunk();
         if (!chunk) {
             return std::unexpected(transfer_error(chunk.error()));
         }
@@ -193,6 +188,7 @@ std::expected<void, ApplicationError> write_optimal(telemetry::DerivedTrackWrite
 
 std::expected<void, ApplicationError> write_source(telemetry::DerivedTrackWriter& writer,
                                                    const DetectedSource& source,
+                                                   telemetry::OptimalEncoder& optimal,
                                                    ExecutionTime deadline) {
     std::vector<telemetry::Lap> plain;
     plain.reserve(source.laps.size());
@@ -211,8 +207,8 @@ std::expected<void, ApplicationError> write_source(telemetry::DerivedTrackWriter
             return std::unexpected(transfer_error(*failure));
         }
     }
-    if (auto written = write_optimal(writer, telemetry::DerivedFrameKind::OptimalChunk,
-                                     source.optimal, source.laps, deadline);
+    if (auto written =
+            write_optimal(writer, telemetry::DerivedFrameKind::OptimalChunk, optimal, deadline);
         !written) {
         return written;
     }
@@ -239,7 +235,20 @@ std::expected<telemetry::DerivedTrackReceipt, ApplicationError> write_archive(
     const std::vector<DetectedSource>& detected, const telemetry::TrackHandle& track,
     ExecutionTime deadline) {
     const std::vector<telemetry::LapPtr> all = global_laps(sources, detected);
-    const std::optional<telemetry::OptimalLap> global = telemetry::OptimalLap::from_laps(all);
+    // Prepared before the archive exists, so that an optimal lap over its
+    // limits leaves no file behind.
+    auto global = telemetry::OptimalEncoder::create(telemetry::OptimalLap::from_laps(all), all);
+    if (!global) {
+        return std::unexpected(transfer_error(global.error()));
+    }
+    std::vector<telemetry::OptimalEncoder> optimals;
+    for (const DetectedSource& source : detected) {
+        auto optimal = telemetry::OptimalEncoder::create(source.optimal, source.laps);
+        if (!optimal) {
+            return std::unexpected(transfer_error(optimal.error()));
+        }
+        optimals.push_back(std::move(*optimal));
+    }
     if (auto claimed = claim_output(output); !claimed) {
         return std::unexpected(std::move(claimed.error()));
     }
@@ -254,14 +263,15 @@ std::expected<telemetry::DerivedTrackReceipt, ApplicationError> write_archive(
         return std::unexpected(transfer_error(writer.error()));
     }
     std::vector<std::uint64_t> lap_counts;
-    for (const DetectedSource& source : detected) {
-        if (auto written = write_source(**writer, source, deadline); !written) {
+    for (std::size_t index = 0; index < detected.size(); ++index) {
+        if (auto written = write_source(**writer, detected[index], optimals[index], deadline);
+            !written) {
             return std::unexpected(std::move(written.error()));
         }
-        lap_counts.push_back(source.laps.size());
+        lap_counts.push_back(detected[index].laps.size());
     }
     if (auto written = write_optimal(**writer, telemetry::DerivedFrameKind::GlobalOptimalChunk,
-                                     global, all, deadline);
+                                     *global, deadline);
         !written) {
         return std::unexpected(std::move(written.error()));
     }

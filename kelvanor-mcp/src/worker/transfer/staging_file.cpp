@@ -92,6 +92,13 @@ std::expected<void, std::error_code> StagingFile::write(std::span<const std::uin
     return {};
 }
 
+void StagingFile::reserve(std::uint64_t bytes) {
+    if (descriptor_ >= 0 && bytes > 0) {
+        // Only a hint: a file system that cannot reserve allocates as it writes.
+        (void)::fallocate(descriptor_, 0, 0, static_cast<off_t>(bytes));
+    }
+}
+
 void StagingFile::start_writeback() {
     if (descriptor_ < 0 || written_ == written_back_) {
         return;

@@ -28,6 +28,9 @@ class StagingFile {
     // Asks the system to start writing what has reached the file so far to
     // the disk, without waiting, so that the final flush has little left.
     void start_writeback();
+    // Sets the space of a file of known length aside, so that its blocks are
+    // allocated once rather than as each piece lands.
+    void reserve(std::uint64_t bytes);
     // Writes out the buffer and forces the file's data to the disk.
     std::expected<void, std::error_code> flush_to_disk();
     // Writes out the buffer (once), then closes the file.

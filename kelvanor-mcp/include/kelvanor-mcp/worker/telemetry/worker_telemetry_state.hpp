@@ -9,11 +9,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/sealed_input/sealed_input.hpp"
 #include "kelvanor-application/uuid.hpp"
+#include "kelvanor-mcp/worker/telemetry/event_transfer_reader.hpp"
 #include "telemetry-lib/laps/lap.hpp"
 #include "telemetry-lib/live/live_outing.hpp"
 #include "telemetry-lib/recorded/raw_page_receiver.hpp"
@@ -88,15 +90,13 @@ struct MathCacheEntry {
 };
 
 // A raw page of a recorded package as the desktop program streams it for one
-// projection: its records assembled from fragments and read as they complete.
+// projection: its records assembled from fragments and read as they complete,
+// by the raw page reader unless the first record marks an event transfer.
 struct RawPageState {
     Uuid source{};
     std::uint64_t through = 0;  // the last record completed and read
     std::optional<PendingRecord> pending{};
-    // Set by a first record that carries the event transfer marker, which
-    // this worker does not read.
-    bool events = false;
-    telemetry::RawPageReceiver receiver{};
+    std::variant<telemetry::RawPageReceiver, EventTransferReader> decoder{};
 };
 
 struct WorkerTelemetryState {
