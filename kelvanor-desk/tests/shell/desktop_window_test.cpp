@@ -11,6 +11,7 @@
 #include "kelvanor-desk/shell/lap_highlight_actions.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
+#include "kelvanor-desk/shell/workspace_history_window.hpp"
 #include "kelvanor-desk/shell/workspace_hooks.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
@@ -18,6 +19,7 @@
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk/state/workspace_history.hpp"
 #include "kelvanor-desk/state/workspace_store.hpp"
 #include "kelvanor-desk/state/workspaces.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
@@ -54,7 +56,10 @@ struct DesktopWindow {
         window().resize({1440, 900});
         install_workspace_hooks(app, handle);
         open_last_workspace(app);
+        attach_workspace_history(app, handle);
         settle();
+        // The state as it opened becomes the history's base once it has been quiet.
+        test_app.advance_clock(history_quiet_time);
     }
     const root::Root& root() { return root::root_of_window(handle, app)->read(app); }
     ~DesktopWindow() {
@@ -334,12 +339,13 @@ TEST(DesktopWindow, SwitchingWorkspacesBringsBackEachOnesPages) {
     EXPECT_TRUE(w.test_app.simulate_keystroke(w.handle, "secondary-t"));
     w.settle();
     ASSERT_EQ(w.root().pages().size(), 2U);
-    ASSERT_EQ(w.root().undo_depth(), 1U);
+    w.test_app.advance_clock(history_quiet_time);
+    ASSERT_EQ(History::undo_count(w.app), 1U);
     Workspaces::create(w.app, "Race");
     w.settle();
     EXPECT_EQ(w.root().pages().size(), 1U);
     EXPECT_EQ(w.root().page_name(w.root().pages()[0], w.app), "Basic Telemetry");
-    EXPECT_EQ(w.root().undo_depth(), 0U);
+    EXPECT_EQ(History::undo_count(w.app), 0U);
     Workspaces::open(w.app, first);
     w.settle();
     ASSERT_EQ(w.root().pages().size(), 2U);
