@@ -5,6 +5,7 @@
 #include "kelvanor-desk/files_panel/files_toolbar.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/root/expanded_view.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
@@ -147,6 +148,53 @@ TEST(DesktopWindow, APageRenamedInItsTabIsUndoneAndRedoneByTheKeys) {
     EXPECT_EQ(page_name(), "Basic Telemetry");
     w.key("secondary-shift-z");
     EXPECT_EQ(page_name(), "Laps");
+}
+
+// A plot's settings changed through its panel, and the unit set changed after, are two steps
+// of the workspace history that the keys take back one at a time.
+TEST(DesktopWindow, APlotsSettingsAndTheUnitsAreUndoneAsStepsOfTheWorkspace) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    auto plot = [&] {
+        for (const PageRow& row : w.active_page().read(w.app).rows)
+            if (row.kind == RowKind::Plot)
+                return *row.plot.view.downcast<TelemetryPlot>();
+        throw std::runtime_error("no plot");
+    };
+    auto color = [&] { return plot().read(w.app).to_persisted().axes.at(0).color_index; };
+    auto press = [&](std::string_view label) {
+        w.test_app.draw(w.handle);
+        for (const auto& node : w.window().access_nodes())
+            if (node.info.role == kui::AccessRole::button && node.info.label.view() == label) {
+                w.test_app.simulate_mouse_down(w.handle, node.bounds.center());
+                w.test_app.simulate_mouse_up(w.handle, node.bounds.center());
+                w.settle();
+                return true;
+            }
+        return false;
+    };
+    const auto before = color();
+    plot().read(w.app).row_actions().open_settings(w.window(), w.app);
+    w.settle();
+    ASSERT_TRUE(press(before == 4U ? "Color 6" : "Color 5"));
+    ASSERT_TRUE(press("Done"));
+    const auto edited = color();
+    ASSERT_NE(edited, before);
+    w.test_app.advance_clock(2 * history_quiet_time);
+    w.app.update(w.app.global<AppSettingsEntity>().entity,
+                 [](AppSettings& s, kui::Context<AppSettings>& cx) {
+                     set_unit_set(s, cx, UnitSet::Imperial);
+                 });
+    w.test_app.advance_clock(2 * history_quiet_time);
+    EXPECT_EQ(History::undo_count(w.app), 2U);
+
+    w.key("secondary-z");
+    EXPECT_EQ(read_app_settings(w.app).unit_set, UnitSet::Metric);
+    EXPECT_EQ(color(), edited);
+    w.key("secondary-z");
+    EXPECT_EQ(color(), before) << "the plot's settings were one step";
+    w.key("secondary-shift-z");
+    EXPECT_EQ(color(), edited);
 }
 
 TEST(DesktopWindow, ALaunchedOutingLandsInTheFilesPanelBesideTheBasicTelemetryPage) {
