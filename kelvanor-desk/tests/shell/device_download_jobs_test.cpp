@@ -10,6 +10,7 @@
 
 #include "device_download/device_http_standin.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/launch_request/launch_activation.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
 #include "kelvanor-desk/state/app_globals.hpp"
@@ -108,6 +109,16 @@ TEST(DeviceDownloadJobs, ALinkThatDoesNotCheckOutIsOneNotificationWithItsReason)
     w.test_app.run_until_parked();
     EXPECT_EQ(w.notification_messages(), std::vector<std::string>{"Unsupported Kelvanor link."});
     EXPECT_TRUE(w.app.global<DeviceDownloads>().jobs.empty());
+}
+
+// The links of a launch reach the downloads, all but the assistant's own.
+TEST(DeviceDownloadJobs, ALaunchsDeviceLinksAreDownloadedAndTheAssistantsLeftAlone) {
+    DownloadWindow w;
+    activate_main_window_for_launch(
+        LaunchRequest{.urls = {"kelvanor://analysis/connect", "kelvanor://nowhere"}}, w.handle,
+        w.app);
+    w.test_app.run_until_parked();
+    EXPECT_EQ(w.notification_messages(), std::vector<std::string>{"Unsupported Kelvanor link."});
 }
 
 TEST(DeviceDownloadJobs, ADownloadedOutingIsShownAsAJobAndJoinsTheFilesPanel) {
