@@ -291,6 +291,24 @@ TEST(DesktopWindow, APressAnywhereHoldsThePointerUntilAReleaseOrAMoveWithoutABut
     EXPECT_FALSE(pointer_held(w.app));
 }
 
+// A change made while a button is held in the window (a drag, say) becomes a step of the
+// workspace history only once the button is released and the workspace has been quiet.
+TEST(DesktopWindow, AChangeWhileAButtonIsHeldWaitsForTheReleaseToBeAStep) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    kui::Window& window = w.window();
+    window.dispatch_mouse_down(kui::MouseDownEvent{kui::MouseButton::left, {700, 300}, {}, 1});
+    w.app.update(w.app.global<AppSettingsEntity>().entity,
+                 [](AppSettings& s, kui::Context<AppSettings>& cx) {
+                     set_unit_set(s, cx, UnitSet::Imperial);
+                 });
+    w.test_app.advance_clock(std::chrono::seconds(2));
+    EXPECT_EQ(History::undo_count(w.app), 0U) << "held: not yet a step";
+    window.dispatch_mouse_up(kui::MouseUpEvent{kui::MouseButton::left, {700, 300}, {}, 1});
+    w.test_app.advance_clock(2 * history_quiet_time);
+    EXPECT_EQ(History::undo_count(w.app), 1U);
+}
+
 // Three laps of one outing, the first two selected and the first highlighted.
 struct SelectedOuting {
     testing::FixtureOuting outing;
