@@ -159,9 +159,67 @@ kui::Div typed(design::TypeRole role, std::string text, kui::Hsla color) {
     return element;
 }
 
+// A text's drawn width in the role, in the window's pixels, rounded up.
+float text_px(const std::string& text, design::TypeRole role, const kui::Window& window,
+              kui::App& app) {
+    const design::TypeSpec& spec = design::design_type_spec(role);
+    kui::TextRun run;
+    run.len = text.size();
+    run.font = {.family = kui::SharedString(spec.font_family),
+                .weight = {static_cast<int>(spec.weight)},
+                .style = kui::FontStyle::normal};
+    const float size = spec.size_px / design::design_px_per_rem * window.rem_size();
+    return std::ceil(app.text_system().shape_line(text, size, std::span(&run, 1)).width());
+}
+
+// The first `count` characters (code points) of UTF-8 text.
+std::string first_characters(const std::string& text, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t seen = 0; end < text.size(); ++end) {
+        const bool starts_character = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
+        if (starts_character && seen++ == count)
+            break;
+    }
+    return text.substr(0, end);
+}
+
+// What a segment of the width shows besides its label.
+struct SegmentTexts {
+    bool any = true;  // false: too narrow even for the label
+    bool name = false;
+    bool time = false;
+    bool percent = false;
+};
+
+SegmentTexts fit_texts(float width_px, const std::string& label, const std::string& name,
+                       const std::optional<TimeDeltaTexts>& deltas, const kui::Window& window,
+                       kui::App& app) {
+    const float gap = geometry_px("sector_header_padding", window);
+    const float label_px = text_px(label, design::TypeRole::H2, window, app);
+    if (width_px < 2 * gap + label_px)
+        return {.any = false};
+    if (!deltas)
+        return {.name = !name.empty()};
+    const float available = std::floor(width_px - 2 * gap);
+    const float time_px = text_px(deltas->delta, design::TypeRole::Axis, window, app);
+    const float percent_px = text_px(deltas->percent, design::TypeRole::Axis, window, app);
+    const bool percent = available >= label_px + gap + percent_px;
+    if (!name.empty()) {
+        const float name_px = text_px(name, design::TypeRole::L2, window, app);
+        const std::string shortened = first_characters(name, 3) + "…";
+        const float short_px =
+            std::min(name_px, text_px(shortened, design::TypeRole::L2, window, app));
+        if (short_px <= available - time_px - gap)
+            return {.name = true, .time = true, .percent = percent};
+    }
+    if (time_px > available)
+        return {.name = !name.empty()};
+    return {.time = true, .percent = percent};
+}
+
 kui::AnyElement segment_texts(std::size_t i, const std::optional<std::string>& name,
                               const std::optional<std::pair<double, double>>& times, float width_px,
-                              const kui::Window& window) {
+                              const kui::Window& window, kui::App& app) {
     const float padding = geometry_px("sector_header_padding", window);
     auto column = kui::div();
     column.flex()
@@ -169,25 +227,30 @@ kui::AnyElement segment_texts(std::size_t i, const std::optional<std::string>& n
         .size_full()
         .p(kui::px(padding))
         .gap(kui::px(geometry_px("sector_header_label_gap", window)));
-    // Too narrow for its label: an empty coloured box that still hovers and clicks.
-    const float label_px = design::design_type_spec(design::TypeRole::H2).size_px * 1.5F;
-    if (width_px < 2 * padding + label_px)
-        return kui::into_any(std::move(column));
+    const std::string label = fmt::format("S{}", i + 1);
+    std::optional<TimeDeltaTexts> deltas;
+    if (times)
+        deltas = format_time_delta(times->first, times->second);
+    const std::string shown_name = name.value_or("");
+    const SegmentTexts fit = fit_texts(width_px, label, shown_name, deltas, window, app);
+    if (!fit.any)
+        return kui::into_any(std::move(column));  // an empty box that still hovers and clicks
+    const kui::Hsla color =
+        times ? delta_color(times->first, times->second) : design::design_color("support");
     auto first = kui::div();
     first.flex().flex_row().justify_between().child(
-        typed(design::TypeRole::H2, fmt::format("S{}", i + 1), design::design_color("foreground")));
+        typed(design::TypeRole::H2, label, design::design_color("foreground")));
+    if (fit.percent)
+        first.child(typed(design::TypeRole::Axis, deltas->percent, color));
     auto second = kui::div();
     second.flex().flex_row().justify_between().gap(kui::px(padding));
-    if (name && !name->empty())
-        second.child(typed(design::TypeRole::L2, *name, design::design_color("muted"))
+    if (fit.name)
+        second.child(typed(design::TypeRole::L2, shown_name, design::design_color("muted"))
                          .overflow_hidden()
+                         .whitespace_nowrap()
                          .text_ellipsis());
-    if (times) {
-        const TimeDeltaTexts texts = format_time_delta(times->first, times->second);
-        const kui::Hsla color = delta_color(times->first, times->second);
-        first.child(typed(design::TypeRole::Axis, texts.percent, color));
-        second.child(typed(design::TypeRole::Axis, texts.delta, color));
-    }
+    if (fit.time)
+        second.child(typed(design::TypeRole::Axis, deltas->delta, color).flex_shrink_0());
     column.child(std::move(first)).child(std::move(second));
     return kui::into_any(std::move(column));
 }
@@ -235,7 +298,8 @@ kui::AnyElement render_segment(std::size_t i, const AxisRange& range,
         segment.rounded_tl(kui::px(radius));
     if (place.round_right)
         segment.rounded_tr(kui::px(radius));
-    segment.child(segment_texts(i, name, times, (place.right - place.left) * strip_px, window));
+    segment.child(
+        segment_texts(i, name, times, (place.right - place.left) * strip_px, window, app));
     return kui::into_any(std::move(segment));
 }
 
