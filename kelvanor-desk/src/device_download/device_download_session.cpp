@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <thread>
 
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-platform/owner_only_folder.hpp"
@@ -49,8 +50,62 @@ void remove_earlier_sessions(const std::filesystem::path& root) {
 }  // namespace
 
 DeviceDownloadSession::~DeviceDownloadSession() {
-    std::error_code ignored;  // a session left behind is removed by the next run
-    std::filesystem::remove_all(session_, ignored);
+    clean_up();
+}
+
+DownloadCancel DeviceDownloadSession::job_cancel() {
+    std::lock_guard lock(mutex_);
+    auto cancel = std::make_shared<std::atomic<bool>>(cancelled_);
+    std::erase_if(jobs_, [](const auto& job) { return job.expired(); });
+    jobs_.push_back(cancel);
+    return cancel;
+}
+
+void DeviceDownloadSession::spawn(std::function<void()> work) {
+    std::lock_guard lock(mutex_);
+    if (runtime_)
+        runtime_->spawn(std::move(work));
+}
+
+void DeviceDownloadSession::clean_up() {
+    std::unique_ptr<DownloadRuntime> runtime;
+    {
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        for (const auto& job : jobs_)
+            if (const auto cancel = job.lock())
+                *cancel = true;
+        runtime = std::move(runtime_);
+    }
+    if (!runtime)
+        return;                                           // cleaned up before
+    (void)runtime->shutdown(download_shutdown_deadline);  // a transfer still busy ends alone
+    auto removed = remove_session_folder(session_, session_removal_attempts, session_removal_pause);
+    if (!removed)
+        telemetry::module_logger("kelvanor_desk::device_download")
+            ->warn("Could not clean device downloads on exit; startup will retry: {}",
+                   removed.error());
+}
+
+std::expected<void, std::string> remove_session_folder(const std::filesystem::path& folder,
+                                                       int attempts,
+                                                       std::chrono::milliseconds pause) {
+    std::error_code error;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(pause);
+        error.clear();
+        const auto status = std::filesystem::symlink_status(folder, error);
+        if (status.type() == std::filesystem::file_type::not_found)
+            return {};  // nothing to remove
+        if (!error && std::filesystem::is_directory(status))
+            std::filesystem::remove_all(folder, error);
+        else if (!error)
+            std::filesystem::remove(folder, error);  // a link goes, never what it points to
+        if (!error || error == std::errc::no_such_file_or_directory)
+            return {};
+    }
+    return std::unexpected(telemetry::utf8::to_valid_lossy(error.message()));
 }
 
 bool is_session_entry_name(std::string_view name) {

@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/files_panel/download_origin.hpp"
+#include "kelvanor-desk/files_panel/file_attachment_snapshot.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/files_panel/native_import.hpp"
@@ -47,8 +48,13 @@ class FileAttachment final : public UiPreparation {
     bool waiting() const override { return started_ && !read_->done(); }
 
     Advance advance(kui::Window& window, kui::App& app) override {
-        if (!check_)
+        if (!check_) {
             check_ = make_check(window, app);
+            auto snapshot = snapshot_outings(app);
+            if (!snapshot)
+                return {.final = UiCommitStep::failed(std::move(snapshot.error()))};
+            outings_ = std::move(*snapshot);
+        }
         if (auto checked = validate_file_attachment(*check_, app); !checked)
             return {.final = UiCommitStep::failed(std::move(checked.error()))};
         if (check_->fingerprint.unit_system == ContextFingerprint{}.unit_system)
@@ -65,6 +71,8 @@ class FileAttachment final : public UiPreparation {
             return UiCommitStep::retry();
         if (auto checked = validate_file_attachment(*check_, app); !checked)
             return UiCommitStep::failed(std::move(checked.error()));
+        if (auto same = verify_outings(app); !same)
+            return UiCommitStep::failed(std::move(same.error()));
         auto outing = join(app);
         if (!outing)
             return UiCommitStep::failed(std::move(outing.error()));
@@ -74,6 +82,24 @@ class FileAttachment final : public UiPreparation {
     }
 
   private:
+    // The loaded outings the file joins, held from the first step to the commit.
+    static std::expected<FileAttachmentSnapshot, ApplicationError> snapshot_outings(
+        const kui::App& app) {
+        const auto panel = files_panel(app);
+        if (!panel)
+            return FileAttachmentSnapshot{};
+        return prepare_file_attachment(panel->read(app), app);
+    }
+    std::expected<void, ApplicationError> verify_outings(const kui::App& app) const {
+        const auto panel = files_panel(app);
+        if (!panel)
+            return outings_.outings.empty()
+                       ? std::expected<void, ApplicationError>{}
+                       : std::unexpected(ApplicationError::make(
+                             ErrorCode::conflict, attachment_outings_changed_message));
+        return verify_file_attachment(outings_, panel->read(app), app);
+    }
+
     // Held to the workspace revision the call was admitted at and to the track it was prepared
     // against (the one of the first step when the call knew none).
     FileAttachmentCheck make_check(kui::Window& window, kui::App& app) const {
@@ -141,6 +167,7 @@ class FileAttachment final : public UiPreparation {
 
     std::shared_ptr<const LoadFileCommand> command_;
     std::optional<FileAttachmentCheck> check_;
+    FileAttachmentSnapshot outings_;
     bool started_ = false;
     std::shared_ptr<AttachmentRead> read_ = std::make_shared<AttachmentRead>();
 };

@@ -1,11 +1,14 @@
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/shell/device_download_jobs.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 namespace {
+
+constexpr std::string_view analysis_link_prefix = "kelvanor://analysis";
 
 // A launch's track is installed before its files load, so they are checked against it.
 kui::Task<void> open_launch_files(LaunchRequest request, kui::WindowHandle main_window,
@@ -47,6 +50,10 @@ void activate_main_window_for_launch(const LaunchRequest& request, kui::WindowHa
                    request.files.size());
         return;
     }
+    // Every other link of a launch names an outing to download from a device.
+    for (const std::string& url : request.urls)
+        if (!url.starts_with(analysis_link_prefix))
+            run_device_download_job(url, root->downgrade(), main_window, app);
     app.foreground()
         .spawn([request, main_window, weak = root->downgrade(), &app] {
             return open_launch_files(request, main_window, weak, app);

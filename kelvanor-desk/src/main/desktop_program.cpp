@@ -11,6 +11,7 @@
 #include "kelvanor-application/ipc/endpoint.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/device_download/device_download_session.hpp"
+#include "kelvanor-desk/device_download/device_downloads.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 #include "kelvanor-desk/launch_request/secondary_launch_receiver.hpp"
 #include "kelvanor-desk/launch_request/single_instance.hpp"
@@ -140,14 +141,18 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
             });
         });
     start_updater(window, app);
+    if (launch.downloads) {
+        DeviceDownloads::install(app, std::move(launch.downloads));
+    }
     if (launch.downloads_disabled) {
         show_device_downloads_disabled(app, window, *launch.downloads_disabled);
     }
     resume_last_workspace(app, window);
     activate_main_window_for_launch(launch.request, window, app);
     app.run();
-    stop_orsolt_cloud(app);       // a quit closes no window: the cloud's threads end here
-    save_workspace_on_quit(app);  // the window may have been closed rather than quit
+    DeviceDownloads::clean_up(app);  // cancels what still downloads and removes its files
+    stop_orsolt_cloud(app);          // a quit closes no window: the cloud's threads end here
+    save_workspace_on_quit(app);     // the window may have been closed rather than quit
     quit_target.set(nullptr);
     receiver.reset();
     stop_application_bridge(app);

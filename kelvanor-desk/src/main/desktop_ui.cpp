@@ -19,6 +19,7 @@
 #include "kelvanor-desk/shell/lap_highlight_actions.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
+#include "kelvanor-desk/shell/workspace_history_window.hpp"
 #include "kelvanor-desk/shell/workspace_hooks.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/state/app_globals.hpp"
@@ -130,6 +131,7 @@ void resume_last_workspace(kui::App& app, kui::WindowHandle main_window) {
     if (auto refusal = open_last_workspace(app))
         root::show_error_notification(main_window, app, std::move(*refusal));
     show_workspace_messages_in(app, main_window);
+    attach_workspace_history(app, main_window);
     // The pages and the outings close with the window: the workspace is stored while they are
     // still there.
     (void)app.update_window(main_window, [](kui::Window& window, kui::App&) {

@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/plot_settings_panel.hpp"
+#include "kelvanor-desk/state/workspace_changes.hpp"
 #include "kelvanor-desk/telemetry/view_settings_dialog.hpp"
 #include "kelvanor-desk/traces/history_checkpoint.hpp"
 #include "ui-framework/into_element.hpp"
@@ -46,8 +47,10 @@ void commit_plot(const kui::WeakEntity<TelemetryPage>& page,
     (void)app.update(page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
         changed = p.apply_plot_settings(edited, cx);
     });
-    if (changed)
+    if (changed) {
+        record_workspace_change(app);  // saved soon, and the step the checkpoint commits
         traces::defer_history_checkpoint(app);
+    }
 }
 
 }  // namespace

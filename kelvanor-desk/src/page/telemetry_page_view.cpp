@@ -11,6 +11,7 @@
 #include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/row_controls.hpp"
 #include "kelvanor-desk/page/row_drop_indicator.hpp"
+#include "kelvanor-desk/page/sector_bar.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -31,7 +32,6 @@ constexpr float trailing_target_rems = 2.2857143F;  // 32 logical pixels
 // The least share a dragged boundary leaves a row of the page, and a widget of its row.
 constexpr float smallest_row_share = 0.05F;
 constexpr float smallest_widget_share = 0.1F;
-constexpr float sector_strip_px = 6.0F;
 
 // A drop target taking rows, and widgets when `takes_widgets`; both land at main index `index`.
 kui::Div drop_target(kui::ElementId id, const PageHandle& page, std::size_t index,
@@ -344,11 +344,8 @@ kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<Telemetr
                     pcx.notify();
             });
         });
-    if (show_sectors) {
-        auto strip = kui::div();
-        strip.id("sector-strip").w_full().h(kui::px(sector_strip_px)).flex_shrink_0();
-        frame.child(std::move(strip));
-    }
+    if (show_sectors)
+        frame.child(render_sector_bar(row_axis_gutter(), window, cx.app()));
     hand_out_widget_drags(page, rows, cx.app());
     hand_out_widget_drags(page, column_rows, cx.app());
     prepare_page_events(*this, cx);

@@ -6,6 +6,7 @@
 
 #include "kelvanor-desk/root/page_identities.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/state/workspace_history.hpp"
 #include "kelvanor-desk/util/desktop_helpers.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/window.hpp"
@@ -117,6 +118,13 @@ void Root::focus_active_page(kui::Window& window) {
 
 void Root::record_edit(kui::Window& window, kui::Context<Root>& cx,
                        const std::function<bool()>& change) {
+    if (History::installed(cx.app())) {
+        if (change()) {
+            focus_active_page(window);
+            layout_changed(window, cx);  // the workspace history notes it
+        }
+        return;
+    }
     LayoutRecord before = record_layout(cx.app());
     if (!change()) {
         return;
@@ -132,8 +140,10 @@ void Root::record_panel_edit(LayoutRecord before, kui::Window& window, kui::Cont
     if (after == before) {
         return;
     }
-    undo_stack_.push_back({.before = std::move(before), .after = std::move(after)});
-    redo_stack_.clear();
+    if (!History::installed(cx.app())) {
+        undo_stack_.push_back({.before = std::move(before), .after = std::move(after)});
+        redo_stack_.clear();
+    }
     layout_changed(window, cx);
 }
 
@@ -294,7 +304,7 @@ void Root::forget_edits(kui::App& app) {
 }
 
 bool Root::undo(kui::Window& window, kui::Context<Root>& cx) {
-    if (undo_stack_.empty()) {
+    if (undo_stack_.empty() || History::installed(cx.app())) {
         return false;
     }
     PageListEdit edit = std::move(undo_stack_.back());
@@ -305,7 +315,7 @@ bool Root::undo(kui::Window& window, kui::Context<Root>& cx) {
 }
 
 bool Root::redo(kui::Window& window, kui::Context<Root>& cx) {
-    if (redo_stack_.empty()) {
+    if (redo_stack_.empty() || History::installed(cx.app())) {
         return false;
     }
     PageListEdit edit = std::move(redo_stack_.back());

@@ -10,6 +10,7 @@
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
+#include "kelvanor-desk/state/workspace_changes.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
 #include "telemetry-lib/util/log.hpp"
 
@@ -49,8 +50,14 @@ root::PageLink telemetry_page_link() {
     return {
         .build =
             [](const root::Json& record, kui::Window&, kui::App& app) {
-                return kui::to_any_view(
-                    TelemetryPage::from_persisted(page_from_record(record), app));
+                auto page = TelemetryPage::from_persisted(page_from_record(record), app);
+                // The user's edits of the page are changes of the workspace: saved a second
+                // later and steps of its history.
+                app.subscribe<PageChanged>(page,
+                                           [](const kui::Entity<TelemetryPage>&, const PageChanged&,
+                                              kui::App& a) { record_workspace_change(a); })
+                    .detach();
+                return kui::to_any_view(page);
             },
         .record =
             [](const kui::AnyView& view, const kui::App& app) {

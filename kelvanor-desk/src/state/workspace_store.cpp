@@ -6,6 +6,7 @@
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk/state/workspace_history.hpp"
 #include "kelvanor-desk/state/workspace_store_opening.hpp"
 #include "kelvanor-desk/state/workspaces.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -38,10 +39,20 @@ void schedule_save(kui::App& app) {
     });
 }
 
-template <class E, class T>
-void save_on_event(kui::App& app, const kui::Entity<T>& entity) {
+// Every change of what a workspace document holds: a step of the history, and a save soon.
+void record_change(kui::App& app) {
+    History::checkpoint(app);
+    schedule_save(app);
+}
+
+// The events of the entity that change what the document holds.
+template <class E, class T, class Counts>
+void record_on_event(kui::App& app, const kui::Entity<T>& entity, Counts counts) {
     app.subscribe<E>(entity,
-                     [](const kui::Entity<T>&, const E&, kui::App& app) { schedule_save(app); })
+                     [counts](const kui::Entity<T>&, const E& event, kui::App& app) {
+                         if (counts(event))
+                             record_change(app);
+                     })
         .detach();
 }
 
@@ -125,10 +136,19 @@ std::optional<std::string> open_last_workspace(kui::App& app) {
     app.set_global(WorkspacesEntity{app.new_entity_with(std::move(workspaces))});
     restore_opened(app, opened);
     app.set_global(WorkspaceSaveTimer{});
-    app.set_global(WorkspaceChangeRecorder{.record = schedule_save});
-    save_on_event<SelectedLapsEvent>(app, app.global<SelectedLapsEntity>().entity);
-    save_on_event<CursorEvent>(app, app.global<CursorEntity>().entity);
-    save_on_event<AppSettingsChange>(app, app.global<AppSettingsEntity>().entity);
+    app.set_global(WorkspaceChangeRecorder{.record = record_change});
+    // A lap shown full screen, the look of the program and the cursor's hover, zoom and ranges
+    // are not part of a workspace; its place on the axis and the axis are.
+    record_on_event<SelectedLapsEvent>(
+        app, app.global<SelectedLapsEntity>().entity,
+        [](SelectedLapsEvent event) { return event != SelectedLapsEvent::FullscreenChanged; });
+    record_on_event<CursorEvent>(app, app.global<CursorEntity>().entity, [](CursorEvent event) {
+        return event == CursorEvent::AxisChanged || event == CursorEvent::ValueChanged;
+    });
+    record_on_event<AppSettingsChange>(app, app.global<AppSettingsEntity>().entity,
+                                       [](const AppSettingsChange& change) {
+                                           return change.kind != AppSettingsChange::appearance;
+                                       });
     return opened.refusal;
 }
 

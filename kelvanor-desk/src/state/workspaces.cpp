@@ -6,6 +6,7 @@
 
 #include "kelvanor-desk/state/workspace_document.hpp"
 #include "kelvanor-desk/state/workspace_file_check.hpp"
+#include "kelvanor-desk/state/workspace_history.hpp"
 #include "kelvanor-desk/state/workspace_names.hpp"
 #include "kelvanor-desk/state/workspace_store_opening.hpp"
 #include "kelvanor-desk/util/desktop_helpers.hpp"
@@ -193,6 +194,7 @@ void Workspaces::activate(kui::App& app, const std::string& id, SharedWorkspaceD
         cx.notify();
     });
     write_index(app);
+    History::reset(app);  // the steps of one workspace never apply to another
 }
 
 std::optional<std::string> Workspaces::rename(kui::App& app, const std::string& id,

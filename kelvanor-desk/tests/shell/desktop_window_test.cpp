@@ -5,12 +5,14 @@
 #include "kelvanor-desk/files_panel/files_toolbar.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/root/expanded_view.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/shell/lap_highlight_actions.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
+#include "kelvanor-desk/shell/workspace_history_window.hpp"
 #include "kelvanor-desk/shell/workspace_hooks.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_actions.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
@@ -18,6 +20,7 @@
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk/state/workspace_history.hpp"
 #include "kelvanor-desk/state/workspace_store.hpp"
 #include "kelvanor-desk/state/workspaces.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
@@ -54,7 +57,10 @@ struct DesktopWindow {
         window().resize({1440, 900});
         install_workspace_hooks(app, handle);
         open_last_workspace(app);
+        attach_workspace_history(app, handle);
         settle();
+        // The state as it opened becomes the history's base once it has been quiet.
+        test_app.advance_clock(history_quiet_time);
     }
     const root::Root& root() { return root::root_of_window(handle, app)->read(app); }
     ~DesktopWindow() {
@@ -142,6 +148,53 @@ TEST(DesktopWindow, APageRenamedInItsTabIsUndoneAndRedoneByTheKeys) {
     EXPECT_EQ(page_name(), "Basic Telemetry");
     w.key("secondary-shift-z");
     EXPECT_EQ(page_name(), "Laps");
+}
+
+// A plot's settings changed through its panel, and the unit set changed after, are two steps
+// of the workspace history that the keys take back one at a time.
+TEST(DesktopWindow, APlotsSettingsAndTheUnitsAreUndoneAsStepsOfTheWorkspace) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    auto plot = [&] {
+        for (const PageRow& row : w.active_page().read(w.app).rows)
+            if (row.kind == RowKind::Plot)
+                return *row.plot.view.downcast<TelemetryPlot>();
+        throw std::runtime_error("no plot");
+    };
+    auto color = [&] { return plot().read(w.app).to_persisted().axes.at(0).color_index; };
+    auto press = [&](std::string_view label) {
+        w.test_app.draw(w.handle);
+        for (const auto& node : w.window().access_nodes())
+            if (node.info.role == kui::AccessRole::button && node.info.label.view() == label) {
+                w.test_app.simulate_mouse_down(w.handle, node.bounds.center());
+                w.test_app.simulate_mouse_up(w.handle, node.bounds.center());
+                w.settle();
+                return true;
+            }
+        return false;
+    };
+    const auto before = color();
+    plot().read(w.app).row_actions().open_settings(w.window(), w.app);
+    w.settle();
+    ASSERT_TRUE(press(before == 4U ? "Color 6" : "Color 5"));
+    ASSERT_TRUE(press("Done"));
+    const auto edited = color();
+    ASSERT_NE(edited, before);
+    w.test_app.advance_clock(2 * history_quiet_time);
+    w.app.update(w.app.global<AppSettingsEntity>().entity,
+                 [](AppSettings& s, kui::Context<AppSettings>& cx) {
+                     set_unit_set(s, cx, UnitSet::Imperial);
+                 });
+    w.test_app.advance_clock(2 * history_quiet_time);
+    EXPECT_EQ(History::undo_count(w.app), 2U);
+
+    w.key("secondary-z");
+    EXPECT_EQ(read_app_settings(w.app).unit_set, UnitSet::Metric);
+    EXPECT_EQ(color(), edited);
+    w.key("secondary-z");
+    EXPECT_EQ(color(), before) << "the plot's settings were one step";
+    w.key("secondary-shift-z");
+    EXPECT_EQ(color(), edited);
 }
 
 TEST(DesktopWindow, ALaunchedOutingLandsInTheFilesPanelBesideTheBasicTelemetryPage) {
@@ -236,6 +289,24 @@ TEST(DesktopWindow, APressAnywhereHoldsThePointerUntilAReleaseOrAMoveWithoutABut
     ASSERT_TRUE(pointer_held(w.app));
     window.dispatch_mouse_move(kui::MouseMoveEvent{{10, 400}, std::nullopt, {}});
     EXPECT_FALSE(pointer_held(w.app));
+}
+
+// A change made while a button is held in the window (a drag, say) becomes a step of the
+// workspace history only once the button is released and the workspace has been quiet.
+TEST(DesktopWindow, AChangeWhileAButtonIsHeldWaitsForTheReleaseToBeAStep) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    kui::Window& window = w.window();
+    window.dispatch_mouse_down(kui::MouseDownEvent{kui::MouseButton::left, {700, 300}, {}, 1});
+    w.app.update(w.app.global<AppSettingsEntity>().entity,
+                 [](AppSettings& s, kui::Context<AppSettings>& cx) {
+                     set_unit_set(s, cx, UnitSet::Imperial);
+                 });
+    w.test_app.advance_clock(std::chrono::seconds(2));
+    EXPECT_EQ(History::undo_count(w.app), 0U) << "held: not yet a step";
+    window.dispatch_mouse_up(kui::MouseUpEvent{kui::MouseButton::left, {700, 300}, {}, 1});
+    w.test_app.advance_clock(2 * history_quiet_time);
+    EXPECT_EQ(History::undo_count(w.app), 1U);
 }
 
 // Three laps of one outing, the first two selected and the first highlighted.
@@ -334,12 +405,13 @@ TEST(DesktopWindow, SwitchingWorkspacesBringsBackEachOnesPages) {
     EXPECT_TRUE(w.test_app.simulate_keystroke(w.handle, "secondary-t"));
     w.settle();
     ASSERT_EQ(w.root().pages().size(), 2U);
-    ASSERT_EQ(w.root().undo_depth(), 1U);
+    w.test_app.advance_clock(history_quiet_time);
+    ASSERT_EQ(History::undo_count(w.app), 1U);
     Workspaces::create(w.app, "Race");
     w.settle();
     EXPECT_EQ(w.root().pages().size(), 1U);
     EXPECT_EQ(w.root().page_name(w.root().pages()[0], w.app), "Basic Telemetry");
-    EXPECT_EQ(w.root().undo_depth(), 0U);
+    EXPECT_EQ(History::undo_count(w.app), 0U);
     Workspaces::open(w.app, first);
     w.settle();
     ASSERT_EQ(w.root().pages().size(), 2U);

@@ -10,16 +10,19 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kelvanor::desk {
 
 inline constexpr std::string_view download_cancelled_text = "Download cancelled.";
 
-// What the job's view reads while the transfer runs.
+// What the job's view reads while the transfer runs. A transfer that knows more tells `report`
+// (when set) the expected total, when known, and the bytes received so far.
 struct DownloadProgress {
     std::atomic<std::uint64_t> received{0};
     std::atomic<std::uint64_t> expected{0};
+    std::function<void(std::optional<std::uint64_t> total, std::uint64_t received)> report{};
 };
 
 struct DeviceOutingDownload {

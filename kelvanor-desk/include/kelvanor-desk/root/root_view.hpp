@@ -112,6 +112,8 @@ class Root {
     void apply_recorded_layout(const LayoutRecord& layout, kui::Window& window,
                                kui::Context<Root>& cx,
                                const std::map<application::Uuid, kui::AnyView>& prepared = {});
+    // The page list's own history, for a root view without the workspace history; once that is
+    // installed, it takes every change (the list's with the rest) and these step nothing.
     bool undo(kui::Window& window, kui::Context<Root>& cx);
     bool redo(kui::Window& window, kui::Context<Root>& cx);
     // A settings panel that changed its view in place since `before` was recorded keeps what it

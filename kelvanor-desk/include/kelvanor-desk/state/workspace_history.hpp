@@ -1,0 +1,110 @@
+#pragma once
+// Undo and redo over the open workspace in the main window: its pages and active page, the unit
+// set, the vehicle geometry of the satellite view, the script settings, the script argument
+// units and the plots' x axis. Changes are only noted as they happen (`checkpoint`); the whole
+// restorable state is captured once the workspace has been quiet for 400 ms with no pointer
+// button held, so that a drag or a burst of edits becomes one step. A step keeps the state before
+// and after the change: Undo restores the first, Redo the second.
+//
+// The history lives in memory only, holds at most 200 steps, and is cleared whenever another
+// workspace is opened. The pages belong to the main window's root view: they reach the history
+// through the hooks given at `install`. UI thread only; what a step drops is freed off it.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "kelvanor-application/json.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/script_argument_units.hpp"
+#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "ui-framework/app.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+
+inline constexpr std::chrono::milliseconds history_quiet_time{400};
+inline constexpr std::size_t history_step_limit = 200;
+inline constexpr std::string_view history_log_target = "kelvanor_desk::workspaces::history";
+inline constexpr std::string_view geometry_not_restored_text =
+    "Undo could not restore the vehicle geometry: {}";
+inline constexpr std::string_view script_settings_not_restored_text =
+    "Undo could not restore the script settings: {}";
+
+// A saved page record, shared between the snapshots that hold it unchanged.
+using HistoryPage = std::shared_ptr<const application::Json>;
+
+struct HistoryPages {
+    std::vector<HistoryPage> pages;
+    std::size_t active = 0;
+};
+
+struct HistorySnapshot {
+    std::vector<HistoryPage> pages;
+    std::size_t active_page = 0;  // not compared: selecting a page is no step
+    SatelliteViewSettings satellite_view{};
+    ArgumentUnits script_argument_units{};
+    ScriptSettingsSnapshot script_settings{};
+    CursorAxis x_axis = CursorAxis::track_distance;
+    UnitSet unit_set = UnitSet::Metric;
+};
+
+// Whether the two states differ in anything a step restores (the active page aside).
+bool snapshots_differ(const HistorySnapshot& before, const HistorySnapshot& after);
+
+struct HistoryEntry {
+    HistorySnapshot before;
+    HistorySnapshot after;
+};
+
+enum class HistoryDirection { backward, forward };
+
+// What the main window gives the history: its pages as records, a way to put pages back, and
+// whether it takes a step now (no dialog or other overlay open over it).
+struct HistoryWindow {
+    kui::WindowHandle main_window{};
+    std::function<std::optional<HistoryPages>(const kui::App&)> capture_pages;
+    // Runs inside an update of the main window.
+    std::function<void(const HistoryPages&, kui::Window&, kui::App&)> restore_pages;
+    std::function<bool(kui::Window&, kui::App&)> takes_step;
+};
+
+class History {
+  public:
+    // Once the main window exists: an empty history whose first commit only takes the state as
+    // its base. Undo and Redo of the application step it from then on.
+    static void install(kui::App& app, HistoryWindow window);
+    // A change was made: it is committed once the workspace has been quiet long enough.
+    static void checkpoint(kui::App& app);
+    // Commits the noted change now, when there is one.
+    static void commit_pending_checkpoint(kui::App& app);
+    // Another workspace was opened: every step is forgotten.
+    static void reset(kui::App& app);
+    // Undo (backward) or Redo (forward) of one step, asked from `window` (the window the action
+    // came from, the active one); nothing unless that is the main window and it takes the step.
+    static void step(kui::App& app, HistoryDirection direction, kui::WindowHandle window);
+    static void set_pointer_down(kui::App& app, bool down);
+    static std::optional<HistorySnapshot> capture_snapshot(const kui::App& app);
+
+    // ---- what tests and the window read ----
+    static bool installed(const kui::App& app);
+    static std::size_t undo_count(const kui::App& app);
+    static std::size_t redo_count(const kui::App& app);
+
+    std::vector<HistoryEntry> undo;
+    std::vector<HistoryEntry> redo;
+    std::optional<HistorySnapshot> current;
+    kui::Instant last_change{};
+    bool pending = false;
+    bool scheduled = false;
+    bool pointer_down = false;
+    bool rebase = true;
+    HistoryWindow window;
+    std::shared_ptr<void> checkpoints;  // keeps the views' commit hook pointing here
+};
+
+}  // namespace kelvanor::desk

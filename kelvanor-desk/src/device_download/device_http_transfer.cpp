@@ -1,0 +1,244 @@
+#include "kelvanor-desk/device_download/device_http_transfer.hpp"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+#include "orsolt-api-client/api_error.hpp"
+#include "telemetry-lib/util/utf8.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using Clock = std::chrono::steady_clock;
+using File = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
+
+std::string caused_by(std::string_view failure, std::string_view cause) {
+    return std::string(failure) + ": " + std::string(cause);
+}
+
+std::string system_error_text(int error) {
+    return telemetry::utf8::to_valid_lossy(
+        std::error_code(error, std::generic_category()).message());
+}
+
+bool is_success(long status) {
+    return status >= 200 && status <= 299;
+}
+
+// One transfer as it runs: what the head said, the partial file and the bytes written so far.
+struct Transfer {
+    CURL* curl = nullptr;
+    const std::filesystem::path* temporary = nullptr;
+    DownloadProgress* progress = nullptr;
+    const std::atomic<bool>* cancelled = nullptr;
+    std::optional<std::uint64_t> decoded_length{};
+    std::optional<std::uint64_t> expected{};
+    File file{nullptr, &std::fclose};
+    std::uint64_t received = 0;
+    Clock::time_point last_report{};
+    bool refused_status = false;
+    std::optional<std::string> write_failure{};
+
+    void report() {
+        progress->received = received;
+        progress->expected = expected.value_or(0);
+        if (progress->report)
+            progress->report(expected, received);
+        last_report = Clock::now();
+    }
+};
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                             text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* target) {
+    auto* transfer = static_cast<Transfer*>(target);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/"))
+        transfer->decoded_length.reset();  // a new answer (after an interim one) starts over
+    const auto colon = line.find(':');
+    if (colon != std::string_view::npos &&
+        equal_ignoring_case(trimmed(line.substr(0, colon)), decoded_length_header))
+        transfer->decoded_length = read_decoded_length(trimmed(line.substr(colon + 1)));
+    return size * count;
+}
+
+// The first piece of the body: the status must be a success, then the partial file is made.
+bool begin_body(Transfer& transfer) {
+    long status = 0;
+    curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+    if (!is_success(status)) {
+        transfer.refused_status = true;
+        return false;
+    }
+    transfer.expected = transfer.decoded_length;
+    curl_off_t length = -1;
+    if (!transfer.expected &&
+        curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length >= 0)
+        transfer.expected = static_cast<std::uint64_t>(length);
+    transfer.file.reset(std::fopen(transfer.temporary->c_str(), "wb"));
+    if (!transfer.file) {
+        transfer.write_failure = system_error_text(errno);
+        return false;
+    }
+    transfer.report();
+    return true;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* target) {
+    auto* transfer = static_cast<Transfer*>(target);
+    const std::size_t length = size * count;
+    if (!transfer->file && !begin_body(*transfer))
+        return CURL_WRITEFUNC_ERROR;
+    if (std::fwrite(data, 1, length, transfer->file.get()) != length) {
+        transfer->write_failure = caused_by(device_write_failed_text, system_error_text(errno));
+        return CURL_WRITEFUNC_ERROR;
+    }
+    transfer->received += length;
+    if (Clock::now() - transfer->last_report >= device_progress_interval)
+        transfer->report();
+    return length;
+}
+
+int on_progress(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(target)->cancelled->load() ? 1 : 0;
+}
+
+std::string status_failure(CURL* curl) {
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    return fmt::format(fmt::runtime(device_status_text), orsolt::api::status_text(status));
+}
+
+// What a transfer that did not end well ended with.
+std::string failure_of(CURLcode code, const Transfer& transfer, const char* detail) {
+    if (transfer.cancelled->load())
+        return std::string(download_cancelled_text);
+    if (transfer.refused_status)
+        return status_failure(transfer.curl);
+    if (transfer.write_failure)
+        return *transfer.write_failure;
+    const std::string cause = detail[0] != '\0' ? detail : curl_easy_strerror(code);
+    long status = 0;
+    curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+    return caused_by(status == 0 ? device_unreachable_text : device_interrupted_text, cause);
+}
+
+// The end of a body that arrived whole, as far as the device said.
+std::expected<void, std::string> finish(Transfer& transfer,
+                                        const std::filesystem::path& final_file) {
+    long status = 0;
+    curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+    if (!is_success(status))
+        return std::unexpected(status_failure(transfer.curl));
+    if (transfer.received == 0 || (transfer.expected && *transfer.expected != transfer.received))
+        return std::unexpected(std::string(device_incomplete_text));
+    if (std::fclose(transfer.file.release()) != 0)
+        return std::unexpected(caused_by(device_write_failed_text, system_error_text(errno)));
+    if (transfer.cancelled->load())
+        return std::unexpected(std::string(download_cancelled_text));
+    std::error_code error;
+    std::filesystem::rename(*transfer.temporary, final_file, error);
+    if (error)
+        return std::unexpected(telemetry::utf8::to_valid_lossy(error.message()));
+    transfer.expected = transfer.received;
+    transfer.report();
+    return {};
+}
+
+void configure(CURL* curl, const std::string& url, const DeviceHttpTimeouts& timeouts,
+               Transfer& transfer, char* detail) {
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, std::string(device_user_agent).c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");  // direct, whatever the system's proxy says
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
+    // A read that waits longer than the limit: less than a byte a second over the whole of it.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.read.count()));
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+}
+
+std::expected<void, std::string> download(CURL* curl, const std::string& url,
+                                          const DeviceHttpTimeouts& timeouts,
+                                          const std::filesystem::path& temporary,
+                                          const std::filesystem::path& final_file,
+                                          DownloadProgress& progress,
+                                          const std::atomic<bool>& cancelled) {
+    Transfer transfer{
+        .curl = curl, .temporary = &temporary, .progress = &progress, .cancelled = &cancelled};
+    char detail[CURL_ERROR_SIZE] = {};
+    configure(curl, url, timeouts, transfer, detail);
+    const CURLcode code = curl_easy_perform(curl);
+    if (code != CURLE_OK)
+        return std::unexpected(failure_of(code, transfer, detail));
+    return finish(transfer, final_file);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> read_decoded_length(std::string_view value) {
+    for (const char c : value)
+        if (c != '\t' && (c < 0x20 || c > 0x7E))
+            return std::nullopt;
+    if (value.starts_with('+'))
+        value.remove_prefix(1);
+    std::uint64_t length = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size())
+        return std::nullopt;
+    return length;
+}
+
+std::expected<DeviceTransfer, std::string> build_device_http_client(std::string url,
+                                                                    DeviceHttpTimeouts timeouts) {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    auto curl = std::make_shared<CurlHandle>(curl_easy_init(), curl_easy_cleanup);
+    if (!*curl)
+        return std::unexpected(std::string("The HTTP client could not be started."));
+    return [curl, url = std::move(url), timeouts](
+               const std::filesystem::path& temporary, const std::filesystem::path& final_file,
+               DownloadProgress& progress,
+               const std::atomic<bool>& cancelled) -> std::expected<void, std::string> {
+        return download(curl->get(), url, timeouts, temporary, final_file, progress, cancelled);
+    };
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,476 @@
+#include "kelvanor-desk/page/sector_bar.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/lap_table/lap_table.hpp"
+#include "kelvanor-desk/state/sector_selection.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/util/sector_texts.hpp"
+#include "orsolt-ui/button/button.hpp"
+#include "orsolt-ui/design/design_color.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
+#include "orsolt-ui/looks/state_looks.hpp"
+#include "orsolt-ui/styled/progress.hpp"
+#include "telemetry-lib/laps/optimal_lap.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace design = orsolt::ui::design;
+
+// The smallest step of a double at 1: ranges narrower than this show nothing.
+constexpr double smallest_range = 2.220446049250313e-16;
+// The zoom depth is full at 2^5 = 32 times magnification.
+constexpr double full_depth_doublings = 5.0;
+constexpr float strip_side_padding_px = 4.0F;
+
+float geometry_px(std::string_view token, const kui::Window& window) {
+    return design::design_geometry(token) * window.rem_size();
+}
+
+// ---- the laps the strip compares ----
+
+struct StripLaps {
+    std::optional<LapHandle> displayed;
+    std::optional<LapHandle> compared;
+    std::optional<LapHandle> reference;
+};
+
+std::optional<LapHandle> followed_live_lap(const SelectedLaps& selection, const kui::App& app) {
+    const auto* roles = app.try_global<LiveLapRoles>();
+    if (roles == nullptr || !roles->followed_lap)
+        return std::nullopt;
+    for (const LapHandle& lap : ordered_laps(selection))
+        if (lap.id() == *roles->followed_lap)
+            return lap;
+    return std::nullopt;
+}
+
+StripLaps strip_laps(const kui::App& app) {
+    const auto* global = app.try_global<SelectedLapsEntity>();
+    if (global == nullptr)
+        return {};
+    const SelectedLaps& selection = global->entity.read(app);
+    StripLaps laps{.displayed = std::nullopt,
+                   .compared = highlighted_lap(selection),
+                   .reference = selection.reference};
+    if (laps.compared && laps.reference && laps.compared->id() == laps.reference->id()) {
+        laps.compared.reset();
+        for (const LapHandle& lap : ordered_laps(selection))
+            if (lap.id() != laps.reference->id()) {
+                laps.compared = lap;
+                break;
+            }
+    }
+    laps.displayed = followed_live_lap(selection, app);
+    if (!laps.displayed)
+        laps.displayed = laps.reference ? laps.reference : highlighted_lap(selection);
+    return laps;
+}
+
+std::optional<double> sector_seconds(const kui::App& app, const LapHandle& lap, std::size_t i) {
+    const auto data = lap_data(app, lap);
+    if (!data)
+        return std::nullopt;
+    const auto span = data->sector(i);
+    if (!span || span->status != telemetry::SectorStatus::Complete)
+        return std::nullopt;
+    return telemetry::sector_duration(*span);
+}
+
+// The lap's and the reference's times in the sector, when both are usable.
+std::optional<std::pair<double, double>> sector_comparison(const kui::App& app,
+                                                           const StripLaps& laps, std::size_t i) {
+    if (!laps.compared || !laps.reference)
+        return std::nullopt;
+    const auto lap = sector_seconds(app, *laps.compared, i);
+    const auto reference = sector_seconds(app, *laps.reference, i);
+    if (!lap || !reference || !std::isfinite(*lap) || !std::isfinite(*reference) ||
+        *reference <= 0.0)
+        return std::nullopt;
+    return std::pair{*lap, *reference};
+}
+
+// ---- the zoom ----
+
+std::optional<ZoomRanges> zoom_ranges(const kui::App& app) {
+    const auto* cursor = app.try_global<CursorEntity>();
+    if (cursor == nullptr)
+        return std::nullopt;
+    const CursorState& state = cursor->entity.read(app);
+    const auto full = cursor_extent(state, app);
+    if (!full)
+        return std::nullopt;
+    return ZoomRanges{.visible = state.visible.value_or(*full),
+                      .full = *full,
+                      .zoomed = state.visible.has_value()};
+}
+
+// The visible part of the lap, when the ranges can be worked with.
+std::optional<AxisRange> visible_part(const ZoomRanges& ranges) {
+    const auto [vs, ve] = ranges.visible;
+    const auto [fs, fe] = ranges.full;
+    const double start = std::max(fs, vs);
+    const double end = std::min(fe, ve);
+    if (!std::isfinite(vs) || !std::isfinite(ve) || !std::isfinite(fs) || !std::isfinite(fe) ||
+        ve <= vs || fe - fs <= smallest_range || end - start <= 0.0)
+        return std::nullopt;
+    return AxisRange{start, end};
+}
+
+void set_zoom_range(kui::App& app, const std::optional<AxisRange>& range) {
+    if (const auto* cursor = app.try_global<CursorEntity>())
+        app.update(cursor->entity,
+                   [&](CursorState& state, CursorContext& cx) { set_visible(state, cx, range); });
+}
+
+void highlight_sector(kui::App& app, const AxisRange& range, bool hovered) {
+    const auto* cursor = app.try_global<CursorEntity>();
+    if (cursor == nullptr)
+        return;
+    app.update(cursor->entity, [&](CursorState& state, CursorContext& cx) {
+        const auto extent = cursor_extent(state, cx.app());
+        set_highlighted_range(state, cx, extent ? clamp_ends(range, *extent) : range, hovered);
+    });
+}
+
+// ---- drawing ----
+
+kui::Hsla delta_color(double lap, double reference) {
+    const double milliseconds = std::round((lap - reference) * 1000.0);
+    if (milliseconds < 0)
+        return design::design_color("success");
+    return design::design_color(milliseconds > 0 ? "danger" : "support");
+}
+
+kui::Div typed(design::TypeRole role, std::string text, kui::Hsla color) {
+    auto element = kui::div();
+    design::apply_type_spec(std::move(element), role);
+    element.text_color(color).child(kui::text(kui::SharedString(std::move(text))));
+    return element;
+}
+
+// A text's drawn width in the role, in the window's pixels, rounded up.
+float text_px(const std::string& text, design::TypeRole role, const kui::Window& window,
+              kui::App& app) {
+    const design::TypeSpec& spec = design::design_type_spec(role);
+    kui::TextRun run;
+    run.len = text.size();
+    run.font = {.family = kui::SharedString(spec.font_family),
+                .weight = {static_cast<int>(spec.weight)},
+                .style = kui::FontStyle::normal};
+    const float size = spec.size_px / design::design_px_per_rem * window.rem_size();
+    return std::ceil(app.text_system().shape_line(text, size, std::span(&run, 1)).width());
+}
+
+// The first `count` characters (code points) of UTF-8 text.
+std::string first_characters(const std::string& text, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t seen = 0; end < text.size(); ++end) {
+        const bool starts_character = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
+        if (starts_character && seen++ == count)
+            break;
+    }
+    return text.substr(0, end);
+}
+
+// What a segment of the width shows besides its label.
+struct SegmentTexts {
+    bool any = true;  // false: too narrow even for the label
+    bool name = false;
+    bool time = false;
+    bool percent = false;
+};
+
+SegmentTexts fit_texts(float width_px, const std::string& label, const std::string& name,
+                       const std::optional<TimeDeltaTexts>& deltas, const kui::Window& window,
+                       kui::App& app) {
+    const float gap = geometry_px("sector_header_padding", window);
+    const float label_px = text_px(label, design::TypeRole::H2, window, app);
+    if (width_px < 2 * gap + label_px)
+        return {.any = false};
+    if (!deltas)
+        return {.name = !name.empty()};
+    const float available = std::floor(width_px - 2 * gap);
+    const float time_px = text_px(deltas->delta, design::TypeRole::Axis, window, app);
+    const float percent_px = text_px(deltas->percent, design::TypeRole::Axis, window, app);
+    const bool percent = available >= label_px + gap + percent_px;
+    if (!name.empty()) {
+        const float name_px = text_px(name, design::TypeRole::L2, window, app);
+        const std::string shortened = first_characters(name, 3) + "…";
+        const float short_px =
+            std::min(name_px, text_px(shortened, design::TypeRole::L2, window, app));
+        if (short_px <= available - time_px - gap)
+            return {.name = true, .time = true, .percent = percent};
+    }
+    if (time_px > available)
+        return {.name = !name.empty()};
+    return {.time = true, .percent = percent};
+}
+
+kui::AnyElement segment_texts(std::size_t i, const std::optional<std::string>& name,
+                              const std::optional<std::pair<double, double>>& times, float width_px,
+                              const kui::Window& window, kui::App& app) {
+    const float padding = geometry_px("sector_header_padding", window);
+    auto column = kui::div();
+    column.flex()
+        .flex_col()
+        .size_full()
+        .p(kui::px(padding))
+        .gap(kui::px(geometry_px("sector_header_label_gap", window)));
+    const std::string label = fmt::format("S{}", i + 1);
+    std::optional<TimeDeltaTexts> deltas;
+    if (times)
+        deltas = format_time_delta(times->first, times->second);
+    const std::string shown_name = name.value_or("");
+    const SegmentTexts fit = fit_texts(width_px, label, shown_name, deltas, window, app);
+    if (!fit.any)
+        return kui::into_any(std::move(column));  // an empty box that still hovers and clicks
+    const kui::Hsla color =
+        times ? delta_color(times->first, times->second) : design::design_color("support");
+    auto first = kui::div();
+    first.flex().flex_row().justify_between().child(
+        typed(design::TypeRole::H2, label, design::design_color("foreground")));
+    if (fit.percent)
+        first.child(typed(design::TypeRole::Axis, deltas->percent, color));
+    auto second = kui::div();
+    second.flex().flex_row().justify_between().gap(kui::px(padding));
+    if (fit.name)
+        second.child(typed(design::TypeRole::L2, shown_name, design::design_color("muted"))
+                         .overflow_hidden()
+                         .whitespace_nowrap()
+                         .text_ellipsis());
+    if (fit.time)
+        second.child(typed(design::TypeRole::Axis, deltas->delta, color).flex_shrink_0());
+    column.child(std::move(first)).child(std::move(second));
+    return kui::into_any(std::move(column));
+}
+
+std::string tooltip_text(std::size_t i, const std::optional<std::string>& name,
+                         const std::optional<std::pair<double, double>>& times) {
+    std::string text = fmt::format("S{}", i + 1);
+    if (name && !name->empty())
+        text += ": " + *name;
+    if (times) {
+        const auto rows = sector_tooltip_rows(times->first, times->second, {"Lap", "Reference"});
+        const auto delta = format_time_delta(times->first, times->second);
+        text += "\n" + rows.first.label + " " + rows.first.time + "\n" + rows.second.label + " " +
+                rows.second.time + "\n" + delta.percent + " " + delta.delta;
+    }
+    return text;
+}
+
+kui::AnyElement render_segment(std::size_t i, const AxisRange& range,
+                               const SectorSegmentPlace& place, const StripLaps& laps,
+                               float strip_px, kui::Window& window, kui::App& app) {
+    const auto& track = app.global<GlobalTrack>().track->track;
+    const auto& sectors = track->sectors();
+    const std::optional<std::string> name = i < sectors.size() ? sectors[i].name : std::nullopt;
+    const auto times = sector_comparison(app, laps, i);
+    const auto* cursor = app.try_global<CursorEntity>();
+    const bool marked = cursor && cursor->entity.read(app).highlighted == range;
+    const float radius = geometry_px("radius", window);
+    auto segment = kui::div();
+    segment.id(kui::ElementId("sector-segment", static_cast<std::uint64_t>(i)))
+        .absolute()
+        .top(kui::px(0))
+        .h_full()
+        .left(kui::relative(place.left))
+        .w(kui::relative(place.right - place.left))
+        .overflow_hidden()
+        .bg(design::design_color(marked ? "hover" : (i % 2 == 0 ? "selected" : "secondary")))
+        .hover([](kui::StyleRefinement s) { return s.bg(design::design_color("hover")); })
+        .on_hover([range](bool hovered, kui::Window&, kui::App& a) {
+            highlight_sector(a, range, hovered);
+        })
+        .on_click([i](const kui::ClickEvent&, kui::Window&, kui::App& a) { zoom_to_sector(a, i); })
+        .tooltip(orsolt::ui::text_tooltip(kui::SharedString(tooltip_text(i, name, times))));
+    if (place.round_left)
+        segment.rounded_tl(kui::px(radius));
+    if (place.round_right)
+        segment.rounded_tr(kui::px(radius));
+    segment.child(
+        segment_texts(i, name, times, (place.right - place.left) * strip_px, window, app));
+    return kui::into_any(std::move(segment));
+}
+
+kui::Div sector_area(const StripLaps& laps, float strip_px, kui::Window& window, kui::App& app) {
+    auto area = kui::div();
+    const float radius = geometry_px("radius", window);
+    area.id("sector-bar")
+        .relative_position()
+        .flex_grow()
+        .h(kui::px(geometry_px("sector_header", window)))
+        .rounded_tl(kui::px(radius))
+        .rounded_tr(kui::px(radius))
+        .overflow_hidden();
+    const auto* track = app.try_global<GlobalTrack>();
+    const auto ranges = zoom_ranges(app);
+    if (!laps.displayed || track == nullptr || !track->track || !track->track->track || !ranges ||
+        ranges->visible.second - ranges->visible.first <= smallest_range || strip_px <= 0)
+        return area;
+    const std::size_t count = track->track->track->sectors().size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto range = sector_range(app, i);
+        if (!range)
+            continue;
+        if (const auto place = sector_segment_place(*range, ranges->visible))
+            area.child(render_segment(i, *range, *place, laps, strip_px, window, app));
+    }
+    return area;
+}
+
+kui::AnyElement zoom_button(const char* id, const char* icon, const char* tooltip,
+                            std::optional<AxisRange> target, bool to_full) {
+    return kui::into_any(
+        orsolt::ui::Button(id)
+            .icon(kui::SharedString(icon))
+            .tooltip(tooltip)
+            .variant({design::ButtonKind::transparent_icon, {}})
+            .size(orsolt::ui::SizeStep::xsmall())  // a compact tile
+            .disabled(!target)
+            .on_click([target, to_full](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                if (target)
+                    set_zoom_range(a, to_full ? std::nullopt : target);
+            }));
+}
+
+kui::AnyElement zoom_controls(float width_px, kui::Window& window, kui::App& app) {
+    const auto ranges = zoom_ranges(app);
+    const auto in = zoom_step(ranges, 0.5);
+    const auto out = zoom_step(ranges, 2.0);
+    const bool out_to_full = out && ranges && *out == ranges->full;
+    const float padding = geometry_px("plot_padding", window);
+    auto buttons = kui::div();
+    buttons.flex()
+        .flex_row()
+        .gap(kui::px(geometry_px("action_gap", window)))
+        .h(kui::px(geometry_px("compact_tile", window)))
+        .child(
+            zoom_button("zoom-out-plot", "icons/figma-zoom-out.svg", "Zoom out", out, out_to_full))
+        .child(zoom_button("zoom-in-plot", "icons/figma-zoom-in.svg", "Zoom in", in, false));
+    const bool zoomed = ranges && ranges->zoomed;
+    auto state = typed(design::TypeRole::Caption, std::string(zoom_state_text(ranges)),
+                       design::design_color("foreground"));
+    state.whitespace_nowrap().overflow_hidden().text_ellipsis();
+    // The state over the depth bar, both inside the reset button.
+    auto content = kui::div();
+    content.flex()
+        .flex_col()
+        .w_full()
+        .gap(kui::px(2))
+        .child(std::move(state))
+        .child(orsolt::ui::Progress::make(kui::ElementId("plot-zoom-progress"))
+                   .value(zoom_depth(ranges))
+                   .color(design::design_color("primary"))
+                   .render(window, app));
+    auto reset = orsolt::ui::Button("reset-plot-zoom")
+                     .accessible_label(std::string(zoom_state_text(ranges)))
+                     .child(kui::into_any(std::move(content)))
+                     .tooltip(std::string(zoom_reset_text))
+                     .size(orsolt::ui::SizeStep::xsmall())
+                     .disabled(!zoomed)
+                     .on_click([](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                         set_zoom_range(a, std::nullopt);
+                     });
+    auto column = kui::div();
+    column.flex()
+        .flex_col()
+        .flex_shrink_0()
+        .px(kui::px(padding))
+        .child(std::move(buttons))
+        .child(kui::into_any(std::move(reset)));
+    if (width_px > 0)
+        column.w(kui::px(width_px));
+    return kui::into_any(std::move(column));
+}
+
+}  // namespace
+
+std::optional<SectorSegmentPlace> sector_segment_place(const AxisRange& sector,
+                                                       const AxisRange& visible) {
+    const auto [s, e] = sector;
+    const auto [x0, x1] = visible;
+    const double span = x1 - x0;
+    if (!(span > smallest_range) || std::min(e, x1) <= std::max(s, x0))
+        return std::nullopt;
+    const double left = s <= x0 ? 0.0 : (s - x0) / span;
+    const double right = e >= x1 ? 1.0 : (std::min(e, x1) - x0) / span;
+    return SectorSegmentPlace{.left = static_cast<float>(left),
+                              .right = static_cast<float>(right),
+                              .round_left = left <= 0.0,
+                              .round_right = right >= 1.0};
+}
+
+std::optional<AxisRange> zoom_step(const std::optional<ZoomRanges>& ranges, double factor) {
+    if (!ranges)
+        return std::nullopt;
+    const auto part = visible_part(*ranges);
+    if (!part)
+        return std::nullopt;
+    const auto [fs, fe] = ranges->full;
+    const double full_width = fe - fs;
+    const double width = std::min(full_width, (part->second - part->first) * factor);
+    AxisRange next = ranges->full;
+    if (width < full_width) {
+        const double centre = (part->first + part->second) / 2.0;
+        const double start = std::min(std::max(fs, centre - width / 2.0), fe - width);
+        next = {start, std::min(fe, start + width)};
+    }
+    if (!(next.second > next.first) || next == ranges->visible)
+        return std::nullopt;
+    return next;
+}
+
+float zoom_depth(const std::optional<ZoomRanges>& ranges) {
+    if (!ranges)
+        return 0.0F;
+    const auto part = visible_part(*ranges);
+    if (!part)
+        return 0.0F;
+    const double doublings =
+        std::log2(ranges->full.second - ranges->full.first) - std::log2(part->second - part->first);
+    return static_cast<float>(std::clamp(doublings / full_depth_doublings, 0.0, 1.0) * 100.0);
+}
+
+std::string_view zoom_state_text(const std::optional<ZoomRanges>& ranges) {
+    if (!ranges || !visible_part(*ranges))
+        return zoom_unusable_text;
+    return ranges->zoomed ? zoom_reset_text : zoom_full_text;
+}
+
+kui::AnyElement render_sector_bar(float controls_width_px, kui::Window& window, kui::App& app) {
+    const float padding = geometry_px("plot_padding", window);
+    const float strip_px = std::max(0.0F, window.viewport_size().width - controls_width_px -
+                                              2 * (padding + strip_side_padding_px) - padding);
+    const float radius = geometry_px("radius", window);
+    auto panel = kui::div();
+    panel.flex()
+        .flex_row()
+        .size_full()
+        .px(kui::px(padding))
+        .bg(design::visualization_tokens().panel)
+        .rounded_tl(kui::px(radius))
+        .rounded_tr(kui::px(radius))
+        .child(sector_area(strip_laps(app), strip_px, window, app))
+        .child(zoom_controls(controls_width_px, window, app));
+    auto strip = kui::div();
+    strip.id("sector-strip")
+        .w_full()
+        .flex_shrink_0()
+        .h(kui::px(geometry_px("sector_header", window)))
+        .px(kui::px(strip_side_padding_px))
+        .child(std::move(panel));
+    return kui::into_any(std::move(strip));
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,73 @@
+#include "kelvanor-desk/shell/workspace_history_window.hpp"
+
+#include "kelvanor-desk/components/pointer_held.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/state/workspace_history.hpp"
+#include "orsolt-ui/actions/kit_actions.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+std::optional<HistoryPages> capture_pages(const kui::App& app, kui::WindowHandle main_window) {
+    auto view = root::root_of_window(main_window, app);
+    if (!view)
+        return std::nullopt;
+    root::LayoutRecord layout = view->read(app).record_layout(app);
+    HistoryPages pages{.pages = {}, .active = layout.active};
+    pages.pages.reserve(layout.pages.size());
+    for (auto& page : layout.pages)
+        pages.pages.push_back(std::make_shared<const application::Json>(std::move(page)));
+    return pages;
+}
+
+void restore_pages(const HistoryPages& pages, kui::Window& window, kui::App& app) {
+    auto view = root::root_of_window(window, app);
+    if (!view)
+        return;
+    root::LayoutRecord layout{.pages = {}, .active = pages.active};
+    layout.pages.reserve(pages.pages.size());
+    for (const HistoryPage& page : pages.pages)
+        layout.pages.push_back(*page);
+    app.update(*view, [&](root::Root& root_view, kui::Context<root::Root>& cx) {
+        root_view.apply_recorded_layout(layout, window, cx);
+    });
+}
+
+// A step waits while a dialog or a sheet is open over the window: what it shows could no longer
+// belong to the pages.
+bool takes_step(kui::Window& window, kui::App& app) {
+    const auto& kit_root = orsolt::ui::Root::read(window, app);
+    return kit_root.dialog_count() == 0 && !kit_root.sheet_open();
+}
+
+template <class A>
+void step_on(kui::App& app, HistoryDirection direction) {
+    app.on_global_action<A>([direction](const A&, kui::Window& window, kui::App& a) {
+        History::step(a, direction, window.handle());
+    });
+}
+
+}  // namespace
+
+void attach_workspace_history(kui::App& app, kui::WindowHandle main_window) {
+    History::install(
+        app, HistoryWindow{
+                 .main_window = main_window,
+                 .capture_pages =
+                     [main_window](const kui::App& a) { return capture_pages(a, main_window); },
+                 .restore_pages = restore_pages,
+                 .takes_step = takes_step,
+             });
+    step_on<orsolt::ui::input::Undo>(app, HistoryDirection::backward);
+    step_on<orsolt::ui::input::Redo>(app, HistoryDirection::forward);
+    if (const auto* held = app.try_global<PointerHeldEntity>())
+        app.observe(held->entity,
+                    [](const kui::Entity<PointerHeld>& flag, kui::App& a) {
+                        History::set_pointer_down(a, flag.read(a).held);
+                    })
+            .detach();
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,178 @@
+// The sector strip above a page's plots: where its segments sit on the visible range, the steps
+// of its zoom controls, and, on a real page over two recorded laps, its segment with the lap's
+// difference to the reference, and the zoom it drives.
+#include "kelvanor-desk/page/sector_bar.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/page/preconfigured_pages.hpp"
+#include "kelvanor-desk/page/telemetry_page.hpp"
+#include "laps/circuit_fixture.hpp"
+#include "support/plot_page_window.hpp"
+#include "support/screenshot.hpp"
+#include "telemetry-lib/laps/lap_detector.hpp"
+#include "ui-framework/scene.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+TEST(SectorBar, ASegmentSitsOnTheVisibleRangeWithItsOuterCornersRounded) {
+    const struct {
+        const char* name;
+        AxisRange sector;
+        AxisRange visible;
+        std::optional<SectorSegmentPlace> place;
+    } cases[] = {
+        {"inside", {25, 50}, {0, 100}, SectorSegmentPlace{0.25F, 0.5F, false, false}},
+        {"starting before the range",
+         {-10, 50},
+         {0, 100},
+         SectorSegmentPlace{0, 0.5F, true, false}},
+        {"ending after it", {50, 150}, {0, 100}, SectorSegmentPlace{0.5F, 1, false, true}},
+        {"over all of it", {-1, 101}, {0, 100}, SectorSegmentPlace{0, 1, true, true}},
+        {"before it", {-20, 0}, {0, 100}, std::nullopt},
+        {"after it", {100, 120}, {0, 100}, std::nullopt},
+        {"an empty visible range", {0, 10}, {5, 5}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto place = sector_segment_place(c.sector, c.visible);
+        ASSERT_EQ(place.has_value(), c.place.has_value()) << c.name;
+        if (!place)
+            continue;
+        EXPECT_FLOAT_EQ(place->left, c.place->left) << c.name;
+        EXPECT_FLOAT_EQ(place->right, c.place->right) << c.name;
+        EXPECT_EQ(place->round_left, c.place->round_left) << c.name;
+        EXPECT_EQ(place->round_right, c.place->round_right) << c.name;
+    }
+}
+
+TEST(SectorBar, TheZoomHalvesAndDoublesAboutTheCentreInsideTheLap) {
+    const ZoomRanges full{.visible = {0, 100}, .full = {0, 100}, .zoomed = false};
+    EXPECT_EQ(zoom_step(full, 0.5), (AxisRange{25, 75}));
+    EXPECT_EQ(zoom_step(full, 2.0), std::nullopt) << "the whole lap is shown already";
+    EXPECT_EQ(zoom_state_text(full), "Full lap shown");
+    EXPECT_FLOAT_EQ(zoom_depth(full), 0.0F);
+
+    const ZoomRanges near_end{.visible = {80, 100}, .full = {0, 100}, .zoomed = true};
+    EXPECT_EQ(zoom_step(near_end, 2.0), (AxisRange{60, 100})) << "kept inside the lap";
+    const ZoomRanges wide{.visible = {30, 90}, .full = {0, 100}, .zoomed = true};
+    EXPECT_EQ(zoom_step(wide, 2.0), (AxisRange{0, 100})) << "more than the lap is the lap";
+    EXPECT_EQ(zoom_state_text(wide), "Reset zoom to full lap");
+
+    const ZoomRanges deep{.visible = {50, 50 + 100.0 / 32}, .full = {0, 100}, .zoomed = true};
+    EXPECT_FLOAT_EQ(zoom_depth(deep), 100.0F) << "full at 32 times";
+    const ZoomRanges deeper{.visible = {50, 50 + 100.0 / 64}, .full = {0, 100}, .zoomed = true};
+    EXPECT_FLOAT_EQ(zoom_depth(deeper), 100.0F);
+    const ZoomRanges twice{.visible = {25, 75}, .full = {0, 100}, .zoomed = true};
+    EXPECT_FLOAT_EQ(zoom_depth(twice), 20.0F);
+
+    EXPECT_EQ(zoom_step(std::nullopt, 0.5), std::nullopt);
+    EXPECT_EQ(zoom_state_text(std::nullopt), "Zoom: no lap selected");
+    const ZoomRanges empty{.visible = {0, 100}, .full = {0, 0}, .zoomed = false};
+    EXPECT_EQ(zoom_state_text(empty), "Zoom: no lap selected");
+    EXPECT_FLOAT_EQ(zoom_depth(empty), 0.0F);
+}
+
+// Two flying laps of 60 s and 61 s around the synthetic circuit of three sectors.
+std::vector<telemetry::LapPtr> circuit_laps() {
+    using telemetry::testing::CircuitSpec;
+    telemetry::testing::OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(60.0 * 30.0 / 360.0, 60.0);  // to the line
+    builder.drive(60.0, 60.0);
+    builder.drive(61.0, 61.0);
+    builder.drive(5, 61.0);
+    const auto file = builder.build();
+    std::vector<telemetry::LapPtr> laps;
+    for (telemetry::Lap& lap :
+         telemetry::LapDetector::from_track(file, telemetry::testing::make_circuit_track({}))
+             .detect_all_laps())
+        if (lap.starts_at_finish && lap.ends_at_finish)
+            laps.push_back(std::make_shared<const telemetry::Lap>(std::move(lap)));
+    return laps;
+}
+
+struct StripWindow {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    std::optional<kui::Entity<LoadedOuting>> outing;
+    std::optional<kui::Entity<TelemetryPage>> page;
+    kui::WindowHandle handle;
+
+    StripWindow() {
+        testing::install_plot_state(app);
+        outing = testing::select_recorded_laps(app, circuit_laps());
+        const auto laps = ordered_laps(app.global<SelectedLapsEntity>().entity.read(app));
+        app.update(app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& selection, SelectionContext& cx) {
+                       set_reference(selection, cx, laps[0], 0);
+                       highlight_lap(selection, cx, laps[1].id());
+                   });
+        page = new_basic_telemetry_page(app);
+        handle = testing::open_plot_page_window(app, *page, {1400, 900});
+        testing::draw_until_traces_settle(test_app, handle, *page);
+    }
+    kui::Window& window() { return test_app.window(handle); }
+    std::vector<const kui::TextPrimitive*> texts() {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        return window().scene().all<kui::TextPrimitive>();
+    }
+    std::optional<kui::Point> text(std::string_view wanted) {
+        for (const kui::TextPrimitive* line : texts())
+            if (line->line.text() == wanted)
+                return kui::Point{line->origin.x + 2, line->origin.y + line->line_height / 2};
+        return std::nullopt;
+    }
+    bool shows_text_starting(char sign) {
+        for (const kui::TextPrimitive* line : texts()) {
+            const std::string drawn = line->line.text();
+            if (drawn.size() > 1 && drawn[0] == sign && drawn.back() == '%')
+                return true;
+        }
+        return false;
+    }
+    void click(kui::Point at) {
+        test_app.simulate_mouse_move(handle, at);
+        test_app.simulate_mouse_down(handle, at);
+        test_app.simulate_mouse_up(handle, at);
+        test_app.run_until_parked();
+    }
+    // The centre of the drawn button with the label.
+    std::optional<kui::Point> button(std::string_view label) {
+        texts();
+        for (const auto& node : window().access_nodes())
+            if (node.info.role == kui::AccessRole::button && node.info.label.view() == label)
+                return node.bounds.center();
+        return std::nullopt;
+    }
+    const CursorState& cursor() { return app.global<CursorEntity>().entity.read(app); }
+};
+
+TEST(SectorBar, ASegmentShowsTheLapsDifferenceAndClickingItZoomsTheLapToIt) {
+    StripWindow w;
+    const auto label = w.text("S1");
+    ASSERT_TRUE(label) << "the track's one sector is shown";
+    EXPECT_TRUE(w.text("S3")) << "one segment per sector";
+    EXPECT_TRUE(w.shows_text_starting('+')) << "the slower lap's difference in percent";
+    EXPECT_TRUE(w.text("Full lap shown"));
+    EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "sector_bar.png"));
+
+    w.test_app.simulate_mouse_move(w.handle, *label);
+    w.test_app.run_until_parked();
+    EXPECT_TRUE(w.cursor().highlighted) << "hovering marks the sector on every plot";
+
+    ASSERT_TRUE(w.button("Zoom in"));
+    EXPECT_FALSE(w.cursor().visible);
+    w.click(*label);
+    ASSERT_TRUE(w.cursor().visible) << "the plots show the sector";
+    const AxisRange sector = *w.cursor().visible;
+    const auto reset = w.button("Reset zoom to full lap");
+    ASSERT_TRUE(reset);
+    w.click(*reset);
+    EXPECT_FALSE(w.cursor().visible) << "the reset shows the whole lap again";
+    EXPECT_GT(sector.second, sector.first);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,232 @@
+// The workspace history over the real state and store: changes noted through the workspace's
+// change recorder, committed after 400 ms of quiet, stepped back and forth, and cleared when
+// another workspace opens. The pages are a list of records the test holds, standing in for the
+// main window's root view.
+#include "kelvanor-desk/state/workspace_history.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/state/app_globals.hpp"
+#include "kelvanor-desk/state/workspace_changes.hpp"
+#include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk/state/workspace_store.hpp"
+#include "kelvanor-desk/state/workspaces.hpp"
+#include "kelvanor-desk/traces/history_checkpoint.hpp"
+#include "support/temporary_folder.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::Json;
+using namespace std::chrono_literals;
+
+struct Blank {
+    kui::AnyElement render(kui::Window&, kui::Context<Blank>&) { return kui::into_any(kui::div()); }
+};
+
+struct HistoryRun {
+    testing::TemporaryFolder folder;
+    PreferencesWriter writer{[this] { return folder.path() / "persistence"; }};
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    std::vector<Json> pages{Json{{"id", "a"}, {"name", "One"}}};
+    std::size_t active = 0;
+    bool dialog_open = false;
+    kui::WindowHandle window{};
+
+    HistoryRun() {
+        init_app_globals(
+            app, PersistentStorage::load_from({.own = folder.path() / "persistence"}, writer));
+        register_state_areas(app);
+        app.set_global(WorkspaceHooks{});
+        open_last_workspace(app);
+        window = test_app.open_window<Blank>(
+            {100, 100}, [](kui::Window&, kui::Context<Blank>&) { return Blank{}; });
+        History::install(app,
+                         HistoryWindow{
+                             .main_window = window,
+                             .capture_pages = [this](const kui::App&) { return capture(); },
+                             .restore_pages = [this](const HistoryPages& saved, kui::Window&,
+                                                     kui::App&) { restore(saved); },
+                             .takes_step = [this](kui::Window&, kui::App&) { return !dialog_open; },
+                         });
+        quiet();  // the state as it started is the base
+    }
+    ~HistoryRun() { EXPECT_TRUE(writer.flush_with_deadline(10s)); }
+
+    std::optional<HistoryPages> capture() const {
+        HistoryPages captured{.pages = {}, .active = active};
+        for (const Json& page : pages)
+            captured.pages.push_back(std::make_shared<const Json>(page));
+        return captured;
+    }
+    void restore(const HistoryPages& saved) {
+        pages.clear();
+        for (const HistoryPage& page : saved.pages)
+            pages.push_back(*page);
+        active = saved.active;
+        record_workspace_change(app);  // as the root view does when its layout changes
+    }
+    // A change as the program makes one: the state changes, then the workspace is told.
+    void rename_first_page(const std::string& name) {
+        pages[0]["name"] = name;
+        record_workspace_change(app);
+    }
+    void add_page(const std::string& name) {
+        pages.push_back(Json{{"id", name}, {"name", name}});
+        record_workspace_change(app);
+    }
+    void set_units(UnitSet units) {
+        app.update(
+            app.global<AppSettingsEntity>().entity,
+            [&](AppSettings& s, kui::Context<AppSettings>& cx) { set_unit_set(s, cx, units); });
+    }
+    void set_axis(CursorAxis axis) {
+        app.update(app.global<CursorEntity>().entity, [&](CursorState& cursor, CursorContext& cx) {
+            desk::set_axis(cursor, cx, axis);
+        });
+    }
+    // Long enough for any commit: each wait of the commit is a full 400 ms from when it began.
+    void quiet() { test_app.advance_clock(2 * history_quiet_time); }
+    void undo() { History::step(app, HistoryDirection::backward, window); }
+    void redo() { History::step(app, HistoryDirection::forward, window); }
+    std::string first_name() const { return pages[0]["name"].get<std::string>(); }
+    UnitSet units() const { return read_app_settings(app).unit_set; }
+    CursorAxis axis() const { return app.global<CursorEntity>().entity.read(app).axis; }
+};
+
+TEST(WorkspaceHistory, QuickEditsMakeOneStepThatUndoAndRedoTakeBackAndForth) {
+    HistoryRun run;
+    run.rename_first_page("Two");
+    run.test_app.advance_clock(100ms);
+    run.add_page("b");
+    run.test_app.advance_clock(100ms);
+    run.set_units(UnitSet::Imperial);
+    run.quiet();
+    EXPECT_EQ(History::undo_count(run.app), 1U) << "three edits within 400 ms are one step";
+
+    run.undo();
+    EXPECT_EQ(run.first_name(), "One");
+    EXPECT_EQ(run.pages.size(), 1U);
+    EXPECT_EQ(run.units(), UnitSet::Metric);
+    EXPECT_EQ(History::redo_count(run.app), 1U);
+    run.quiet();  // the restored state settles without becoming a step
+    EXPECT_EQ(History::undo_count(run.app), 0U);
+
+    run.redo();
+    EXPECT_EQ(run.first_name(), "Two");
+    EXPECT_EQ(run.pages.size(), 2U);
+    EXPECT_EQ(run.units(), UnitSet::Imperial);
+    EXPECT_EQ(History::undo_count(run.app), 1U);
+    EXPECT_EQ(History::redo_count(run.app), 0U);
+}
+
+TEST(WorkspaceHistory, AnEditNotYetCommittedIsAStepBeforeUndoTakesIt) {
+    HistoryRun run;
+    run.set_axis(CursorAxis::time);
+    run.undo();  // no quiet time has passed
+    EXPECT_EQ(run.axis(), CursorAxis::track_distance);
+    run.redo();
+    EXPECT_EQ(run.axis(), CursorAxis::time);
+}
+
+TEST(WorkspaceHistory, AChangeMadeWhileAButtonIsHeldIsCommittedOnlyAfterTheRelease) {
+    HistoryRun run;
+    History::set_pointer_down(run.app, true);
+    run.rename_first_page("Dragged");
+    run.test_app.advance_clock(2s);
+    EXPECT_EQ(History::undo_count(run.app), 0U);
+    History::set_pointer_down(run.app, false);
+    run.test_app.advance_clock(2s);
+    EXPECT_EQ(History::undo_count(run.app), 1U);
+}
+
+// What is noted but leaves nothing a step restores changed makes no step.
+TEST(WorkspaceHistory, ChangesThatLeaveTheStateAsItWasMakeNoStep) {
+    HistoryRun run;
+    run.active = 3;  // only another active page
+    record_workspace_change(run.app);
+    run.quiet();
+    EXPECT_EQ(History::undo_count(run.app), 0U) << "switching the page is no step";
+
+    run.rename_first_page("Other");
+    run.rename_first_page("One");  // reverted before the commit
+    run.quiet();
+    EXPECT_EQ(History::undo_count(run.app), 0U) << "a reverted change is no step";
+}
+
+TEST(WorkspaceHistory, TheOldestStepGoesOnceThereAre200AndANewChangeClearsRedo) {
+    HistoryRun run;
+    for (int i = 1; i <= 201; ++i) {
+        run.rename_first_page("Name " + std::to_string(i));
+        run.quiet();
+    }
+    EXPECT_EQ(History::undo_count(run.app), 200U);
+    for (int i = 0; i < 200; ++i)
+        run.undo();
+    EXPECT_EQ(run.first_name(), "Name 1") << "the step from the first name went";
+    run.undo();
+    EXPECT_EQ(run.first_name(), "Name 1");
+
+    run.redo();
+    run.redo();
+    EXPECT_EQ(History::redo_count(run.app), 198U);
+    run.quiet();
+    run.rename_first_page("New");
+    run.quiet();
+    EXPECT_EQ(History::redo_count(run.app), 0U);
+    EXPECT_EQ(History::undo_count(run.app), 3U);
+}
+
+TEST(WorkspaceHistory, AStepWaitsWhileADialogIsOpenOrAnotherWindowAsks) {
+    HistoryRun run;
+    run.rename_first_page("Two");
+    run.quiet();
+    run.dialog_open = true;
+    run.undo();
+    EXPECT_EQ(run.first_name(), "Two");
+    EXPECT_EQ(History::undo_count(run.app), 1U) << "the step stays to be undone";
+    run.dialog_open = false;
+    History::step(run.app, HistoryDirection::backward, kui::WindowHandle{run.window.id + 100});
+    EXPECT_EQ(run.first_name(), "Two");
+    run.undo();
+    EXPECT_EQ(run.first_name(), "One");
+}
+
+TEST(WorkspaceHistory, OpeningAnotherWorkspaceLeavesNothingToUndoUntilANewChange) {
+    HistoryRun run;
+    run.rename_first_page("Two");
+    run.quiet();
+    ASSERT_EQ(History::undo_count(run.app), 1U);
+    Workspaces::create(run.app, "Race");
+    run.test_app.run_until_parked();
+    EXPECT_EQ(History::undo_count(run.app), 0U);
+    const std::string before = run.first_name();
+    run.undo();
+    EXPECT_EQ(run.first_name(), before);
+    run.quiet();
+    run.set_units(UnitSet::Imperial);
+    run.quiet();
+    EXPECT_EQ(History::undo_count(run.app), 1U);
+}
+
+// The views' settings panels commit the pending checkpoint when their edit ends, so that the
+// changes before the panel stand as their own step.
+TEST(WorkspaceHistory, TheViewsCommitThePendingCheckpointThroughTheirHook) {
+    HistoryRun run;
+    run.rename_first_page("Before the panel");
+    traces::commit_history_checkpoint(run.app);
+    EXPECT_EQ(History::undo_count(run.app), 1U);
+    run.set_units(UnitSet::Imperial);
+    traces::commit_history_checkpoint(run.app);
+    EXPECT_EQ(History::undo_count(run.app), 2U);
+    run.undo();
+    EXPECT_EQ(run.units(), UnitSet::Metric);
+    EXPECT_EQ(run.first_name(), "Before the panel");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
