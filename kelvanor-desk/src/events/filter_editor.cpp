@@ -158,6 +158,14 @@ void FilterRule::install_types(const AvailableEventTypes& available, kui::Window
 
 // ---- the sources' types ----
 
+bool operator==(const CachedSourceEvents& a, const CachedSourceEvents& b) {
+    if (a.count != b.count || a.changes != b.changes)
+        return false;
+    if (a.types == b.types)
+        return true;
+    return a.types && b.types && *a.types == *b.types;
+}
+
 bool update_source_cache(SourceCache& cache, const std::vector<EventSource>& sources) {
     bool changed = false;
     std::set<std::string_view> listed;
@@ -282,6 +290,7 @@ std::vector<EventFilter> FilterEditor::filters(const kui::App& app) const {
 void FilterEditor::start_type_refresh(kui::Context<FilterEditor>& cx) {
     cancel->store(true);
     cancel = std::make_shared<std::atomic<bool>>(false);
+    refreshing = true;
     kui::App& app = cx.app();
     auto job = [snapshot = source_cache, flag = cancel]() {
         return gather_event_types(snapshot, flag);
@@ -294,7 +303,8 @@ void FilterEditor::start_type_refresh(kui::Context<FilterEditor>& cx) {
                 auto gathering = app.background().spawn(std::move(work));
                 std::optional<std::vector<std::string>> types = co_await gathering;
                 (void)app.update(weak, [&](FilterEditor& editor, kui::Context<FilterEditor>& ecx) {
-                    editor.refresh.reset();
+                    // The task running this stays in `refresh` until the next refresh replaces it.
+                    editor.refreshing = false;
                     if (types)
                         editor.install_types(std::move(*types), wanted, ecx);
                     ecx.notify();
@@ -307,10 +317,12 @@ void FilterEditor::install_types(std::vector<std::string> types, std::uint64_t f
                                  kui::Context<FilterEditor>& cx) {
     if (for_generation != generation)
         return;  // the sources moved on: the next refresh gathers them
+    applied_generation = for_generation;
+    if (types == *available)
+        return;  // the rules' boxes already offer these
     release_in_background(std::exchange(available, std::make_shared<const std::vector<std::string>>(
                                                        std::move(types))),
                           cx.app());
-    applied_generation = for_generation;
     next_type_update = 0;
 }
 

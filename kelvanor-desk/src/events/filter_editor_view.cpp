@@ -116,7 +116,7 @@ kui::AnyElement FilterRule::render(kui::Window& window, kui::Context<FilterRule>
 kui::AnyElement FilterEditor::render(kui::Window& window, kui::Context<FilterEditor>& cx) {
     kui::App& app = cx.app();
     follow_sources(app);
-    if (!refresh && generation != applied_generation)
+    if (!refreshing && generation != applied_generation)
         start_type_refresh(cx);
     if (next_type_update < rules.size()) {
         (void)app.update(rules[next_type_update],

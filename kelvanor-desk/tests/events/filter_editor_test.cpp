@@ -230,8 +230,14 @@ TEST(EventTypeGathering, TheCacheChangesWithItsSourcesAndTypesAreGatheredOnceEac
               (std::vector<std::string>{"Lap", "Lockup", "Slide"}));
 
     sources[1].events = events_of({"Lockup", "Slide"});
-    EXPECT_TRUE(update_source_cache(cache, sources))
-        << "other events of equal content are still other events";
+    EXPECT_FALSE(update_source_cache(cache, sources))
+        << "the sources are listed afresh at each drawing: equal events are the same";
+    sources[1].events = events_of({"Lockup", "Slide", "Pit"});
+    EXPECT_TRUE(update_source_cache(cache, sources));
+    sources[1].events = telemetry::TelemetryEvents{};
+    EXPECT_TRUE(update_source_cache(cache, sources));
+    sources[1].events = telemetry::TelemetryEvents{};
+    EXPECT_FALSE(update_source_cache(cache, sources)) << "a new empty list each time";
     sources.pop_back();
     EXPECT_TRUE(update_source_cache(cache, sources)) << "a removed source is a change";
     EXPECT_EQ(cache.size(), 1U);

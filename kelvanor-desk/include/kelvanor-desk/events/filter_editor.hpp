@@ -82,12 +82,14 @@ class FilterRule {
     std::vector<kui::Subscription> subscriptions_{};
 };
 
-// A source's events as the editor last saw them; a change of any part is a new handle.
+// A source's events as the editor last saw them. The sources are listed afresh at every drawing
+// (a source without events is a new empty list each time), so two are the same when they hold
+// as many events, changed as often and have the same types.
 struct CachedSourceEvents {
     std::shared_ptr<const telemetry::EventTypeSet> types{};
     std::size_t count = 0;
     std::uint64_t changes = 0;
-    friend bool operator==(const CachedSourceEvents&, const CachedSourceEvents&) = default;
+    friend bool operator==(const CachedSourceEvents& a, const CachedSourceEvents& b);
 };
 using SourceCache = std::map<std::string, CachedSourceEvents, std::less<>>;
 
@@ -128,6 +130,7 @@ class FilterEditor {
     std::uint64_t applied_generation = 0;
     AvailableEventTypes available = std::make_shared<const std::vector<std::string>>();
     std::optional<kui::Task<void>> refresh{};
+    bool refreshing = false;
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
     // The next rule whose type box is brought up to the available types.
     std::size_t next_type_update = 0;
