@@ -1,6 +1,6 @@
 // Twenty library aggregation columns over 200 laps of about 90 s at 60 Hz: the first fill (every
-// cell asked, the workers' answers applied, every cell ready again) and a redraw that changes no
-// lap's data, which must answer from the cache and send nothing to the workers.
+// cell asked in one drawing, the workers' answers applied, every cell ready again) and a redraw
+// that changes no lap's data, which must answer from the cache and send nothing to the workers.
 
 #include <benchmark/benchmark.h>
 
@@ -49,11 +49,20 @@ std::vector<ScriptAggregateLookup> lookups() {
     return cells;
 }
 
-bool all_ready(const std::vector<ScriptAggregateLookup>& cells, kui::App& app) {
+// The view showing the cells.
+struct CellsView {};
+
+// One drawing of the view: it asks for every cell while it renders, within the one update of
+// its render, as a table does; what it queues goes to the workers at the end of that update.
+bool all_ready(const std::vector<ScriptAggregateLookup>& cells, const kui::Entity<CellsView>& view,
+               kui::App& app) {
     bool ready = true;
-    for (const auto& cell : cells)
-        ready =
-            std::holds_alternative<AggregateReady>(script_aggregate_value(cell, 1, app)) && ready;
+    app.update(view, [&](CellsView&, kui::Context<CellsView>& cx) {
+        for (const auto& cell : cells)
+            ready = std::holds_alternative<AggregateReady>(
+                        script_aggregate_value(cell, cx.entity_id(), cx.app())) &&
+                    ready;
+    });
     return ready;
 }
 
@@ -61,7 +70,8 @@ void BM_TwentyColumnsFirstFill(benchmark::State& state) {
     const auto cells = lookups();
     for (auto _ : state) {
         kui::TestApp test;
-        while (!all_ready(cells, test.app()))
+        const auto view = test.app().new_entity_with(CellsView{});
+        while (!all_ready(cells, view, test.app()))
             test.run_until_parked();
     }
 }
@@ -70,11 +80,12 @@ BENCHMARK(BM_TwentyColumnsFirstFill)->Unit(benchmark::kMillisecond)->UseRealTime
 void BM_RedrawWithoutChange(benchmark::State& state) {
     const auto cells = lookups();
     kui::TestApp test;
-    while (!all_ready(cells, test.app()))
+    const auto view = test.app().new_entity_with(CellsView{});
+    while (!all_ready(cells, view, test.app()))
         test.run_until_parked();
     const std::uint64_t sent = script_aggregate_requests_sent(test.app());
     for (auto _ : state)
-        benchmark::DoNotOptimize(all_ready(cells, test.app()));
+        benchmark::DoNotOptimize(all_ready(cells, view, test.app()));
     state.counters["requests"] =
         static_cast<double>(script_aggregate_requests_sent(test.app()) - sent);
 }

@@ -2,60 +2,97 @@
 
 #include <algorithm>
 
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "ui-framework/app.hpp"
+
 namespace kelvanor::desk {
 namespace {
 
-bool same_script(const std::shared_ptr<const std::string>& a,
-                 const std::shared_ptr<const std::string>& b) {
-    return a == b || (a && b && *a == *b);
-}
+namespace ts = telemetry::scripting;
+namespace ss = application::records::script_settings;
+namespace saved = application::records::workspace_document;
 
-const LibraryDetectorEntry* library_entry_of(const DetectorDefinition& definition,
-                                             std::span<const LibraryDetectorEntry> library) {
-    const auto by_name = std::find_if(library.begin(), library.end(),
-                                      [&](const auto& e) { return e.name == *definition.name; });
-    if (by_name != library.end())
-        return &*by_name;
-    if (!definition.configuration)
-        return nullptr;
-    const auto by_script = std::find_if(library.begin(), library.end(), [&](const auto& e) {
-        return same_script(e.script, definition.configuration->script);
+// The record of the first entry named `name`; none when that entry is no usable event script
+// (a named entry ends the search: it is never looked for by source).
+std::optional<ts::ScriptedMathChannel> record_by_name(const std::string& name,
+                                                      const LibraryEntries& library) {
+    const auto named = std::find_if(library.begin(), library.end(), [&](const auto& entry) {
+        return entry && entry->file_name == name;
     });
-    return by_script == library.end() ? nullptr : &*by_script;
+    if (named == library.end())
+        return std::nullopt;
+    return script_record_from_library_entry(**named);
 }
 
-DetectorDefinition refreshed(const DetectorDefinition& definition,
-                             std::span<const LibraryDetectorEntry> library,
-                             const LibraryDetectorConfig& build_config, bool& changed) {
-    if (!definition.name || library.empty())
-        return definition;
-    const LibraryDetectorEntry* entry = library_entry_of(definition, library);
-    if (!entry)
-        return definition;
-    auto config = build_config(*entry);
-    if (!config || (definition.configuration && *definition.configuration == *config))
-        return definition;
-    changed = true;
-    DetectorDefinition rebuilt = definition;
-    rebuilt.name = config->name;
-    rebuilt.configuration = std::move(config);
-    return rebuilt;
+std::optional<ts::ScriptedMathChannel> record_by_source(const ts::ScriptedMathChannel& embedded,
+                                                        const LibraryEntries& library) {
+    for (const auto& entry : library) {
+        if (!entry || *entry->source != *embedded.source)
+            continue;
+        if (auto record = script_record_from_library_entry(*entry))
+            return record;
+    }
+    return std::nullopt;
+}
+
+bool named_in(const std::string& name, const LibraryEntries& library) {
+    return std::any_of(library.begin(), library.end(),
+                       [&](const auto& entry) { return entry && entry->file_name == name; });
+}
+
+// The library's record for the detector, or none when the detector stays as it is.
+std::optional<ts::ScriptedMathChannel> library_record(const ss::SavedDetector& detector,
+                                                      const LibraryEntries& library) {
+    if (!detector.script_name || library.empty())
+        return std::nullopt;
+    if (named_in(*detector.script_name, library))
+        return record_by_name(*detector.script_name, library);
+    if (!detector.script)
+        return std::nullopt;
+    return record_by_source(*detector.script, library);
 }
 
 }  // namespace
 
-bool operator==(const DetectorConfig& a, const DetectorConfig& b) {
-    return same_script(a.script, b.script) && a.name == b.name && a.settings == b.settings;
+std::optional<ts::ScriptedMathChannel> script_record_from_library_entry(
+    const LibraryScript& entry) {
+    if (!entry.meta || entry.meta->kind != ts::ScriptKind::Events)
+        return std::nullopt;
+    return ts::ScriptedMathChannel::from_declaration(*entry.meta, *entry.source, entry.file_name)
+        .with_modules(entry.modules);
 }
 
-std::vector<DetectorDefinition> refresh_detectors_from_library(
-    std::span<const DetectorDefinition> definitions, std::span<const LibraryDetectorEntry> library,
-    const LibraryDetectorConfig& build_config, bool& changed) {
-    std::vector<DetectorDefinition> refreshed_definitions;
-    refreshed_definitions.reserve(definitions.size());
-    for (const DetectorDefinition& definition : definitions)
-        refreshed_definitions.push_back(refreshed(definition, library, build_config, changed));
-    return refreshed_definitions;
+std::optional<saved::PageEventConfig> refresh_detector_scripts(
+    const saved::PageEventConfig& configuration, const LibraryEntries& library) {
+    std::vector<ss::SavedDetector> detectors;
+    detectors.reserve(configuration.detectors.size());
+    bool changed = false;
+    for (const ss::SavedDetector& detector : configuration.detectors) {
+        ss::SavedDetector refreshed = detector;
+        auto record = library_record(detector, library);
+        if (record && (!detector.script || !(*detector.script == *record))) {
+            refreshed.script_name = record->file_name;
+            refreshed.script = std::move(*record);
+            changed = true;
+        }
+        detectors.push_back(std::move(refreshed));
+    }
+    if (!changed)
+        return std::nullopt;
+    saved::PageEventConfig result;
+    result.detectors = std::move(detectors);
+    result.show_markers = configuration.show_markers;
+    result.marker_filter = configuration.marker_filter;
+    return result;
+}
+
+std::optional<saved::PageEventConfig> refresh_detector_scripts(
+    const saved::PageEventConfig& configuration, const kui::App& app) {
+    const auto* registry = app.try_global<MathChannelRegistryEntity>();
+    if (registry == nullptr || configuration.detectors.empty())
+        return std::nullopt;
+    const LibraryScripts& library = registry->entity.read(app).scripts;
+    return library ? refresh_detector_scripts(configuration, *library) : std::nullopt;
 }
 
 }  // namespace kelvanor::desk

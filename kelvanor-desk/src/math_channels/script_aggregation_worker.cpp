@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <thread>
 
@@ -36,12 +37,14 @@ AggregateFailed failed(std::string text) {
     return {std::make_shared<const std::string>(std::move(text))};
 }
 
-std::vector<telemetry::TimedSample> clipped(
+// The samples inside the window, copied into `inside`; without a window the series itself, so
+// that a whole lap is never copied.
+std::span<const telemetry::TimedSample> clipped(
     const std::vector<telemetry::TimedSample>& samples,
-    const std::optional<std::pair<double, double>>& window) {
+    const std::optional<std::pair<double, double>>& window,
+    std::vector<telemetry::TimedSample>& inside) {
     if (!window)
         return samples;
-    std::vector<telemetry::TimedSample> inside;
     for (const auto& sample : samples)
         if (sample.time >= window->first && sample.time <= window->second)
             inside.push_back(sample);
@@ -136,7 +139,8 @@ struct AggregationCaches::Impl {
         auto range = evaluator->script.start_range();
         if (!range)
             return failed(range.error().fmt());
-        const auto samples = clipped(*request.samples, request.key.window);
+        std::vector<telemetry::TimedSample> inside;
+        const auto samples = clipped(*request.samples, request.key.window, inside);
         if (auto pushed = evaluator->script.push_samples(*range, samples, {}); !pushed)
             return failed(pushed.error().fmt());
         auto result = evaluator->script.finish_range(*range);

@@ -54,4 +54,23 @@ float insert_relative_size(std::vector<float>& sizes, float size, std::size_t in
     return total;
 }
 
+namespace {
+
+float layout_weight(float weight) {
+    return std::isfinite(weight) && weight > 0.0F ? weight : fallback_layout_weight;
+}
+
+}  // namespace
+
+std::vector<float> sanitize_layout_weights(std::optional<float> leading,
+                                           const std::vector<float>& weights) {
+    std::vector<float> out;
+    out.reserve(weights.size() + (leading ? 1 : 0));
+    if (leading)
+        out.push_back(layout_weight(*leading));
+    for (float weight : weights)
+        out.push_back(layout_weight(weight));
+    return out;
+}
+
 }  // namespace kelvanor::desk

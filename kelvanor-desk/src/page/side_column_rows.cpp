@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kelvanor-desk/page/page_gate_marking.hpp"
+#include "kelvanor-desk/page/relative_sizes.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 
 namespace kelvanor::desk {
@@ -35,18 +36,20 @@ std::optional<DraggedWidgetSource> dragged_widget_source(const DraggedWidget& dr
 }
 
 void TelemetryPage::sync_column_stack() {
-    column_stack.clear();
+    std::vector<float> heights;
+    heights.reserve(column_rows.size());
+    for (const PageRow& row : column_rows)
+        heights.push_back(row.height);
     if (videos_present) {
-        column_stack.push_back(video_height);
-        for (const PageRow& row : column_rows)
-            column_stack.push_back(row.height);
+        column_stack = sanitize_layout_weights(video_height, heights);
         return;
     }
+    column_stack = sanitize_layout_weights(std::nullopt, heights);
     float sum = 0.0F;
-    for (const PageRow& row : column_rows)
-        sum += row.height;
-    for (const PageRow& row : column_rows)
-        column_stack.push_back(sum > 0.0F ? row.height / sum : row.height);
+    for (float height : column_stack)
+        sum += height;
+    for (float& height : column_stack)
+        height /= sum;  // every weight is above zero, so the sum is too
 }
 
 bool TelemetryPage::column_accepts(const DraggedRow& dragged) const {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <compare>
 
+#include "kelvanor-desk/events/detector_refresh.hpp"
 #include "kelvanor-desk/page/column_shares.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
@@ -87,7 +88,7 @@ kui::Entity<TelemetryPage> TelemetryPage::from_persisted(const PersistedTelemetr
         page.id = record.id;
         page.layout = record.layout;
         page.show_sectors = record.show_sectors;
-        page.events = record.events;
+        page.events = refresh_detector_scripts(record.events, app).value_or(record.events);
         page.settings = std::make_shared<const ScriptSettings>(record.settings);
         register_page_overrides(self, page.settings, app);
         {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/events/detector_refresh.hpp"
 #include "kelvanor-desk/page/column_shares.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/page/page_gate_marking.hpp"
@@ -125,9 +126,11 @@ void TelemetryPage::apply_persisted_page(const PersistedTelemetryPage& record,
     const std::optional<Uuid> selected = find_item_by_entity(app);
     name = record.name;
     show_sectors = record.show_sectors;
+    saved::PageEventConfig applied =
+        refresh_detector_scripts(record.events, app).value_or(record.events);
     if (application::write_value<application::Record<saved::PageEventConfig>>(events) !=
-        application::write_value<application::Record<saved::PageEventConfig>>(record.events))
-        events = record.events;
+        application::write_value<application::Record<saved::PageEventConfig>>(applied))
+        events = std::move(applied);
     if (!settings || *settings != record.settings)
         set_setting_overrides(std::make_shared<const ScriptSettings>(record.settings), false, cx);
 

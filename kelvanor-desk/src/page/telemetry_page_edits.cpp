@@ -5,6 +5,7 @@
 
 #include "kelvanor-application/records/workspace/page_edit_history.hpp"
 #include "kelvanor-desk/page/page_gate_marking.hpp"
+#include "kelvanor-desk/page/relative_sizes.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 
 namespace kelvanor::desk {
@@ -97,7 +98,7 @@ void TelemetryPage::sync_fractional_stack() {
         fractions.push_back(row.height);
         kinds.push_back(row.kind);
     }
-    rows_stack.set(std::move(fractions), std::move(kinds));
+    rows_stack.set(sanitize_layout_weights(std::nullopt, fractions), std::move(kinds));
 }
 
 void TelemetryPage::pull_row_fractions() {

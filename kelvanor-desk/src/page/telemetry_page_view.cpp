@@ -7,7 +7,10 @@
 
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/components/fractional_stack/fractional_stack.hpp"
+#include "kelvanor-desk/events/detector_refresh.hpp"
 #include "kelvanor-desk/events/events_widget.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/row_controls.hpp"
 #include "kelvanor-desk/page/row_drop_indicator.hpp"
@@ -295,6 +298,22 @@ void TelemetryPage::report_axis_gutter(kui::EntityId plot, float width,
 
 namespace {
 
+// A change of the script library gives the page's detectors the library's current scripts; the
+// results stay until the one refresh the page gate runs for it.
+void follow_script_library(TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
+    auto refreshed = refresh_detector_scripts(page.events, cx.app());
+    if (!refreshed)
+        return;
+    page.events = std::move(*refreshed);
+    if (page.events_state)
+        cx.app().update(*page.events_state, [&](PageEvents& events, kui::Context<PageEvents>& ecx) {
+            events.set_configuration(std::make_shared<const saved::PageEventConfig>(page.events),
+                                     false, ecx);
+        });
+    (void)page_gate_request_refresh();  // a pass already pending serves this change too
+    cx.notify();
+}
+
 // The page's events state, brought up to date with the page's configuration, its preparation
 // started when due, and handed to the page's events widgets.
 void prepare_page_events(TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
@@ -305,6 +324,12 @@ void prepare_page_events(TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
             cx.observe(*page.events_state, [](TelemetryPage&, const kui::Entity<PageEvents>&,
                                               kui::Context<TelemetryPage>& pcx) { pcx.notify(); });
     }
+    if (const auto* registry = app.try_global<MathChannelRegistryEntity>();
+        registry != nullptr && !page.script_library_changed)
+        page.script_library_changed =
+            cx.observe(registry->entity,
+                       [](TelemetryPage& self, const kui::Entity<MathChannelRegistry>&,
+                          kui::Context<TelemetryPage>& pcx) { follow_script_library(self, pcx); });
     sync_page_event_config(*page.events_state, page.events, page.settings, app);
     start_preparation_if_due(*page.events_state, app);
     for (const auto* rows : {&page.rows, &page.column_rows}) {

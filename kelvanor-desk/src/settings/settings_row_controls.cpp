@@ -8,6 +8,8 @@
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/setting_values/setting_values_editor.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/events/event_filter_checks.hpp"
+#include "kelvanor-desk/events/filter_editor.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -419,30 +421,64 @@ RowControl show_events_control(kui::Entity<TelemetryPage> page, kui::Window& win
             std::nullopt};
 }
 
-std::string filter_line(const application::records::widgets::EventFilter& filter) {
-    std::string line = filter.types.empty() ? std::string("Any type") : filter.types.front();
-    for (std::size_t i = 1; i < filter.types.size(); ++i)
-        line += ", " + filter.types[i];
-    if (!filter.text.empty())
-        line += " \u00b7 \u201c" + filter.text + "\u201d";
-    const std::string unit = filter.unit ? " " + *filter.unit : std::string();
-    if (filter.min_value)
-        line += " \u00b7 min " + number_text(*filter.min_value) + unit;
-    if (filter.max_value)
-        line += " \u00b7 max " + number_text(*filter.max_value) + unit;
-    return line;
+// The page's marker rules as the settings edit them, kept while the row is drawn.
+struct MarkerFilters {
+    kui::Entity<FilterEditor> editor;
+    std::optional<kui::Subscription> changed{};
+    // Why the rules as they read now are not kept; none while they are.
+    std::optional<std::string> refusal{};
+};
+using SharedMarkerFilters = std::shared_ptr<MarkerFilters>;
+
+// The rules as they read now become the page's marker rules when they pass the filter checks.
+void keep_marker_rules(const kui::WeakEntity<TelemetryPage>& page, MarkerFilters& filters,
+                       kui::App& app) {
+    std::vector<EventFilter> rules = filters.editor.read(app).filters(app);
+    if (auto checked = validate_event_filter_alternatives(rules); !checked) {
+        filters.refusal = checked.error().message;
+    } else {
+        filters.refusal.reset();
+        (void)app.update(page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+            p.events.marker_filter = std::move(rules);
+            cx.notify();
+        });
+    }
+    app.refresh_windows();
 }
 
-// The alternatives that decide which events the page marks.
-RowControl event_filters_control(kui::Entity<TelemetryPage> page, const kui::App& app) {
-    auto list = kui::div();
-    list.flex().flex_col().gap(kui::px(2));
-    const auto& filters = page.read(app).events.marker_filter;
-    if (filters.empty())
-        list.child(muted_text("Every event is shown."));
-    for (const auto& filter : filters)
-        list.child(kui::div().child(kui::text(kui::SharedString(filter_line(filter)))));
-    return {kui::into_any(std::move(list)), std::nullopt};
+SharedMarkerFilters marker_filters(const kui::Entity<TelemetryPage>& page, kui::Window& window,
+                                   kui::App& app) {
+    const TelemetryPage& held = page.read(app);
+    std::optional<kui::WeakEntity<PageEvents>> events;
+    if (held.events_state)
+        events = held.events_state->downgrade();
+    auto filters = std::make_shared<MarkerFilters>(MarkerFilters{
+        .editor = FilterEditor::create(held.events.marker_filter, events, nullptr, window, app)});
+    filters->changed = app.subscribe<FilterEditorChanged>(
+        filters->editor,
+        [page = page.downgrade(), weak = std::weak_ptr<MarkerFilters>(filters)](
+            const kui::Entity<FilterEditor>&, const FilterEditorChanged&, kui::App& a) {
+            if (auto kept = weak.lock())
+                keep_marker_rules(page, *kept, a);
+        });
+    return filters;
+}
+
+// The alternatives that decide which events the page marks, edited in place.
+RowControl event_filters_control(kui::Entity<TelemetryPage> page, kui::Window& window,
+                                 kui::App& app) {
+    const SharedMarkerFilters filters = window.element_state<SharedMarkerFilters>(
+        kui::ElementId(kui::SharedString("page-event-filters"), page.id()),
+        [&] { return marker_filters(page, window, app); });
+    auto column = kui::div();
+    column.flex().flex_col().w_full().gap(kui::px(8)).child(filters->editor);
+    if (filters->refusal) {
+        auto refusal = kui::div();
+        refusal.text_color(design::design_color("danger"))
+            .child(kui::text(kui::SharedString(*filters->refusal)));
+        column.child(std::move(refusal));
+    }
+    return {kui::into_any(std::move(column)), std::nullopt};
 }
 
 // The page's detectors, each switched on or off where it stands.
@@ -544,7 +580,7 @@ std::optional<RowControl> settings_row_control(SettingRow row, const SettingsVie
         case SettingRow::PageShowEvents:
             return show_events_control(*shown_telemetry_page(*view, window, app), window, app);
         case SettingRow::PageEventFilters:
-            return event_filters_control(*shown_telemetry_page(*view, window, app), app);
+            return event_filters_control(*shown_telemetry_page(*view, window, app), window, app);
         case SettingRow::PageEventDetectors:
             return detectors_control(*shown_telemetry_page(*view, window, app), window, app);
         default:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "kelvanor-desk/page/fractional_stack.hpp"
@@ -84,6 +85,24 @@ TEST(FractionalStack, AStackWithAWidgetRowKeepsItsFreeSpace) {
     with_widgets.remove_at(2);
     EXPECT_EQ(with_widgets.kinds.size(), 2U);
     EXPECT_NEAR(with_widgets.sum(), 1.0F, 1e-5);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+TEST(LayoutWeights, EveryWeightThatIsNotFiniteAndPositiveBecomesATenth) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    EXPECT_EQ(sanitize_layout_weights(std::nullopt, {0.0F, -2.0F, 1.5F, nan, inf}),
+              (std::vector<float>{0.1F, 0.1F, 1.5F, 0.1F, 0.1F}));
+    EXPECT_EQ(sanitize_layout_weights(2.0F, {0.0F, -2.0F, 1.5F, nan, inf}),
+              (std::vector<float>{2.0F, 0.1F, 0.1F, 1.5F, 0.1F, 0.1F}));
+    EXPECT_EQ(sanitize_layout_weights(-0.0F, {tiny, -inf}), (std::vector<float>{0.1F, tiny, 0.1F}));
+    EXPECT_TRUE(sanitize_layout_weights(std::nullopt, {}).empty());
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The road of a page's events: a file opened from the command line, its lap selected, an events
 // widget and an event detector added to the page; the detector's events are listed beside the
-// recorded ones, the widget's filter narrows them, and a click on one moves the cursor to it.
+// recorded ones, a rule chosen in the widget's settings narrows them, and a click on one moves
+// the cursor to it.
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/events/events_settings_apply.hpp"
 #include "kelvanor-desk/events/events_widget.hpp"
+#include "kelvanor-desk/page/events_widget_settings.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/state/event_navigation.hpp"
 #include "road/road_views.hpp"
@@ -58,23 +59,36 @@ std::size_t listed(RoadProgram& program) {
     return widget ? widget->read(program.app()).rows()->size() : 0;
 }
 
-// Sets the filter of the page's events widget as its settings panel applies one.
-void filter_types(RoadProgram& program, std::vector<std::string> types) {
+// Filters the page's events widget to one event type through its settings: a new rule whose
+// type box offers the types of the page's events, the type searched for and chosen, and Done.
+void filter_type_in_settings(RoadProgram& program, std::string_view type) {
     auto page = *testing::active_page(program);
-    for (const PageRow& row : page.read(program.app()).rows) {
-        if (row.kind != RowKind::Widgets || !row.widgets)
-            continue;
-        for (const auto& widget : row.widgets->read(program.app()).widgets)
-            program.app().update(widget, [&](TelemetryWidget& w,
-                                             kui::Context<TelemetryWidget>& cx) {
-                if (auto* events = std::get_if<saved::PersistedEventsWidget>(&w.saved.value)) {
-                    application::records::widgets::EventsSettings settings;
-                    settings.filters = {application::records::widgets::EventFilter{.types = types}};
-                    ASSERT_TRUE(apply_events_settings(*events, settings));
-                    cx.notify();
-                }
-            });
-    }
+    std::optional<kui::WeakEntity<TelemetryWidget>> events;
+    for (const PageRow& row : page.read(program.app()).rows)
+        if (row.kind == RowKind::Widgets && row.widgets)
+            for (const auto& widget : row.widgets->read(program.app()).widgets)
+                if (std::holds_alternative<saved::PersistedEventsWidget>(
+                        widget.read(program.app()).saved.value))
+                    events = widget.downgrade();
+    ASSERT_TRUE(events);
+    open_events_widget_settings(*events, program.window(), program.app());
+    // The editor gathers the types of the page's sources in the background.
+    program.let_time_pass(std::chrono::milliseconds(100));
+    const auto add = program.nodes(kui::AccessRole::button, "Add filter");
+    ASSERT_EQ(add.size(), 1U);
+    ASSERT_TRUE(program.click_node(add[0]));
+    ASSERT_TRUE(program.click_text("All types"));
+    program.type(type);
+    program.settle();
+    program.screenshot("events_2_type_search");
+    program.key(Qt::Key_Down);
+    program.key(Qt::Key_Return);
+    program.key(Qt::Key_Escape);
+    program.settle();
+    program.screenshot("events_2_filter_editor");
+    const auto done = program.nodes(kui::AccessRole::button, "Done");
+    ASSERT_EQ(done.size(), 1U);
+    ASSERT_TRUE(program.click_node(done[0]));
 }
 
 TEST(AnEventsRoad, ADetectorsEventsAreListedFilteredAndClickedToTheCursor) {
@@ -137,7 +151,7 @@ TEST(AnEventsRoad, ADetectorsEventsAreListedFilteredAndClickedToTheCursor) {
     ASSERT_TRUE(program.settle_until([&] { return lane_markers() == 6; })) << lane_markers();
     program.screenshot("events_1_listed");
 
-    filter_types(program, {"marker.even"});
+    filter_type_in_settings(program, "marker.even");
     ASSERT_TRUE(program.settle_until([&] { return listed(program) == 3; }));
     EXPECT_TRUE(program.shows_text("3 events"));
     EXPECT_FALSE(program.shows_text("marker.odd"));

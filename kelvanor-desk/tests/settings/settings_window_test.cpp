@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kelvanor-desk/components/settings_opener.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -219,7 +221,7 @@ TEST(SettingsWindow, PageRowsAreFoundForEveryWorkspacePageAndARemovedPageFallsBa
 }
 
 // A telemetry page's own settings open from its menu on the Page tab: its script overrides, each
-// removed with a click, its event markers, filters and detectors.
+// removed with a click, its event markers, filters (edited in place) and detectors.
 TEST(SettingsWindow, APagesOwnSettingsShowItsOverridesEventsAndDetectors) {
     SettingsWindowFixture f(true);
     const kui::EntityId page_id = f.add_page("Brakes");
@@ -248,7 +250,7 @@ TEST(SettingsWindow, APagesOwnSettingsShowItsOverridesEventsAndDetectors) {
     EXPECT_EQ(open->tab, SettingsTab::page);
     for (const char* text :
          {"Script setting overrides", "brake_threshold", "kerb_height", "mm", "Not set globally",
-          "Add override", "Events", "Lockup \u00b7 min 2.5 bar", "Event detectors", "Wheelspin"})
+          "Add override", "Events", "Lockup", "Match any filter", "Event detectors", "Wheelspin"})
         EXPECT_TRUE(f.shown(text)) << text;
     EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_page_overrides.png"));
 
@@ -257,6 +259,42 @@ TEST(SettingsWindow, APagesOwnSettingsShowItsOverridesEventsAndDetectors) {
     EXPECT_FALSE(page.read(f.app).settings->contains("brake_threshold"));
     EXPECT_TRUE(page.read(f.app).settings->contains("kerb_height"));
     EXPECT_FALSE(f.shown("brake_threshold"));
+}
+
+// The page's marker rules are edited in place: a bound switched off leaves the page's rule at
+// once.
+TEST(SettingsWindow, APagesMarkerRulesAreEditedInItsSettings) {
+    SettingsWindowFixture f(true);
+    const kui::EntityId page_id = f.add_page("Brakes");
+    kui::Entity<TelemetryPage> page = [&] {
+        const auto root = *root::root_of_window(f.window(), f.app);
+        for (const root::PageEntry& entry : root.read(f.app).pages())
+            if (entry.view.entity_id() == page_id)
+                return *entry.view.downcast<TelemetryPage>();
+        return *root.read(f.app).pages().front().view.downcast<TelemetryPage>();
+    }();
+    f.app.update(page, [](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.events.marker_filter.push_back({.types = {"Lockup"}, .min_value = 2.5, .unit = "bar"});
+        cx.notify();
+    });
+    open_page_settings(page_id, f.window(), f.app);
+    f.settle();
+    EXPECT_TRUE(f.shown("Match any filter"));
+    // The first switch of the page's settings is the rule's Min.
+    const auto& nodes = f.window().access_nodes();
+    const auto min = std::find_if(nodes.begin(), nodes.end(), [](const auto& node) {
+        return node.info.role == kui::AccessRole::switch_button;
+    });
+    ASSERT_NE(min, nodes.end());
+    const kui::Point at = min->bounds.center();
+    f.test_app.simulate_mouse_down(f.handle, at);
+    f.test_app.simulate_mouse_up(f.handle, at);
+    f.settle();
+    ASSERT_EQ(page.read(f.app).events.marker_filter.size(), 1U);
+    EXPECT_FALSE(page.read(f.app).events.marker_filter[0].min_value);
+    EXPECT_EQ(page.read(f.app).events.marker_filter[0].unit, "bar");
+    EXPECT_EQ(page.read(f.app).events.marker_filter[0].types, std::vector<std::string>{"Lockup"});
+    EXPECT_EQ(f.dialog_count(), 1U);
 }
 
 TEST(ShortcutEditor, RecordsAKeystrokeRefusesOthersAndResetsToTheDefault) {

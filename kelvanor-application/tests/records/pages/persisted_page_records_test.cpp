@@ -34,6 +34,9 @@ TEST(PersistedPageRecords, PagesReadAndWriteTheirKeysInOrderLeavingEmptyPartsOut
             R"({"name":"Laps","id":$1,"settings":{"Fuel":{"value":2.5,"unit":"l"},"Laps":{"value":3}}})",
             page_head() + R"(,"settings":{"Fuel":{"value":2.5,"unit":"l"},"Laps":{"value":3.0}}})"),
         reads(R"({"name":"Laps","id":$1,"widgets":7,"layout":{"zoom":1}})", page_head() + "}"),
+        // Keys are compared whole and by case: these hold no rows and no name.
+        reads(R"({"name":"Laps","id":$1,"Rows":[)" + plot_row + R"(],"row":[],"Name":"X"})",
+              page_head() + "}"),
         fails(R"({"id":$1})", "missing field `name`"),
         fails(R"({"name":"Laps","id":"page-1"})",
               "UUID parsing failed: invalid group count: expected 5, found 2", uuid_text),

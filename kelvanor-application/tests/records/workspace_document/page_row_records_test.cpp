@@ -25,6 +25,8 @@ const std::vector<RecordCase>& row_cases() {
         reads(
             R"({"type":"widgets","row":{"id":$1,"height":1,"widgets":[{"type":"events","widget":{"id":$2,"width":1}}]}})",
             R"({"type":"widgets","row":{"id":$1,"height":1.0,"widgets":[{"type":"events","widget":{"id":$2,"width":1.0,"filter":{"event":[],"scope":"SelectedOutings","source":0}}}]}})"),
+        reads(R"(["widgets",{"id":$1,"height":1,"widgets":[]}])",
+              R"({"type":"widgets","row":{"id":$1,"height":1.0,"widgets":[]}})", positional_form),
         fails(R"({"type":"plot"})", "missing field `row`"),
         fails(R"({"row":{}})", "missing field `type`"),
         fails(R"({"type":"chart","row":{}})",
@@ -61,6 +63,9 @@ const std::vector<RecordCase>& widget_cases() {
                 R"(,"mode":"multiple","weight":"sample_count","value_min":0,"value_max":300,"value_min_auto":true,"value_max_auto":true,"buckets":40}})",
             R"({"type":"histogram","widget":{"id":$1,"width":1.0,"name":"H","channel":)" + trace +
                 R"(,"mode":"multiple","weight":"sample_count","value_min":0.0,"value_max":300.0,"value_min_auto":true,"value_max_auto":true,"buckets":40,"show_x_axis_values":true,"logarithmic_count_axis":false,"laps":"selected","color_by":"lap"}})"),
+        fails(R"({"type":"chart","widget":{}})",
+              "unknown variant `chart`, expected one of `events`, `value`, `table`, `histogram`, "
+              "`scatter`, `track_map`, `stint`"),
         fails(
             R"({"type":"events","widget":{"width":1,"filter":{"event":[],"scope":"All","source":256}}})",
             "invalid value: integer `256`, expected u8", integer_width),

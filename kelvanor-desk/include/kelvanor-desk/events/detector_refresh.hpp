@@ -1,46 +1,42 @@
 #pragma once
-// When a page is checked against the detector library, each of its detector definitions whose
-// library entry changed takes the library's current configuration; the caller learns whether
-// anything changed. A definition is found in the library by its name, else by its script.
+// Keeps the embedded script copies of a page's event detectors in step with the script library.
+// A detector names its library script by file name and may carry a copy of it; where the
+// library's current form of that script differs from the copy (or there is no copy yet), the
+// detector takes the library's record. A detector whose file was renamed is found again by the
+// source text of its copy and takes the new name. Every mismatch (a name the library lacks, a
+// file without a declaration, a script of another kind) leaves the detector as it is.
 
-#include <functional>
 #include <memory>
 #include <optional>
-#include <span>
-#include <string>
 #include <vector>
 
-#include "kelvanor-application/json.hpp"
+#include "kelvanor-application/records/workspace_document/page_row_records.hpp"
+#include "kelvanor-desk/math_channels/library_script.hpp"
+#include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
+
+namespace kui {
+class App;
+}
 
 namespace kelvanor::desk {
 
-struct DetectorConfig {
-    std::shared_ptr<const std::string> script;  // the script reference
-    std::optional<std::string> name;
-    application::Json settings;  // every other configuration field
-    friend bool operator==(const DetectorConfig& a, const DetectorConfig& b);
-};
+using LibraryEntries = std::vector<std::shared_ptr<const LibraryScript>>;
 
-struct DetectorDefinition {
-    std::optional<std::string> name;
-    std::optional<DetectorConfig> configuration;
-    application::Json rest;  // time range, filters and flags, copied unchanged
-};
+// The library entry's current script record, named by its file name and carrying its modules;
+// none when the entry has no declaration or declares another kind than an event script.
+std::optional<telemetry::scripting::ScriptedMathChannel> script_record_from_library_entry(
+    const LibraryScript& entry);
 
-struct LibraryDetectorEntry {
-    std::string name;
-    std::shared_ptr<const std::string> script;
-    application::Json data;  // what the library configuration is built from
-};
+// A new configuration when at least one detector took the library's record, with the same
+// marker settings; none when no detector changed (the page's handle then stays the same, so its
+// events state sees no change). The given configuration is never modified.
+std::optional<application::records::workspace_document::PageEventConfig> refresh_detector_scripts(
+    const application::records::workspace_document::PageEventConfig& configuration,
+    const LibraryEntries& library);
 
-// Builds the library's configuration of an entry; none when it cannot be built.
-using LibraryDetectorConfig =
-    std::function<std::optional<DetectorConfig>(const LibraryDetectorEntry&)>;
-
-// One definition per definition, in order. `changed` is set (never cleared) when a definition
-// took the library's configuration.
-std::vector<DetectorDefinition> refresh_detectors_from_library(
-    std::span<const DetectorDefinition> definitions, std::span<const LibraryDetectorEntry> library,
-    const LibraryDetectorConfig& build_config, bool& changed);
+// The same against the library the app's script registry holds now (none without a registry).
+std::optional<application::records::workspace_document::PageEventConfig> refresh_detector_scripts(
+    const application::records::workspace_document::PageEventConfig& configuration,
+    const kui::App& app);
 
 }  // namespace kelvanor::desk

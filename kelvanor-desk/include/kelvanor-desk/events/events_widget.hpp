@@ -46,6 +46,7 @@ class EventsWidget {
     // the widget redraws whenever the state changes.
     void set_page_events(const kui::Entity<PageEvents>& events, kui::Context<EventsWidget>& cx);
 
+    const std::optional<kui::WeakEntity<PageEvents>>& page_events() const { return page_events_; }
     const EventRows& rows() const { return rows_; }
     bool refresh_pending() const { return refresh_pending_; }
     std::string title() const { return events_title(rows_->size()); }

@@ -4,6 +4,7 @@
 // survives structural changes.
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace kelvanor::desk {
@@ -23,5 +24,12 @@ float insert_relative_size(std::vector<float>& sizes, float size, std::size_t in
                            bool keep);
 
 float relative_sizes_sum(const std::vector<float>& sizes);
+
+// A weight the layout can share space by: every entry that is not finite and above zero (zero,
+// a negative number, an infinity, NaN) becomes 0.1; the order stays and nothing is dropped. A
+// leading weight, when given, comes first.
+inline constexpr float fallback_layout_weight = 0.1F;
+std::vector<float> sanitize_layout_weights(std::optional<float> leading,
+                                           const std::vector<float>& weights);
 
 }  // namespace kelvanor::desk

@@ -98,6 +98,8 @@ struct TelemetryPage {
     std::optional<kui::Entity<PageEvents>> events_state;
     // Redraws the page when its events state changes, so that a due preparation starts.
     kui::Subscription events_state_changed;
+    // Brings the detectors' embedded scripts in step with the script library when it changes.
+    std::optional<kui::Subscription> script_library_changed;
     // The lane of event markers above the plots, made with the events state.
     std::optional<kui::Entity<EventLane>> event_lane;
     ScriptSettingsSnapshot settings = std::make_shared<const ScriptSettings>();

@@ -259,7 +259,7 @@ struct AggregationScript::Impl {
             }
         }
         while (next < samples.size()) {
-            rows = {};
+            rows.clear();
             next = aggregation_detail::take_plain_rows(
                 range, samples, next, channels, channel_names, on_gap.valid(), kBlockRows, rows);
             if (rows.size() > 0) {

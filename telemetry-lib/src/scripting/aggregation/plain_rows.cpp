@@ -22,6 +22,15 @@ std::vector<std::span<const double>> PlainRows::columns() const {
     return out;
 }
 
+void PlainRows::clear() {
+    time.clear();
+    value.clear();
+    dt.clear();
+    previous.clear();
+    for (auto& column : channels)
+        column.clear();
+}
+
 std::size_t take_plain_rows(AggregationRange& range, std::span<const TimedSample> samples,
                             std::size_t from, const ChannelSamples& channels,
                             const std::vector<std::string>& channel_names, bool calls_on_gap,

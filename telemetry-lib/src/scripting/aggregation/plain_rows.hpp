@@ -21,6 +21,8 @@ struct PlainRows {
 
     std::size_t size() const { return time.size(); }
     std::vector<std::span<const double>> columns() const;
+    // Empties every column and keeps its room: the next block fills the same buffers.
+    void clear();
 };
 
 // Walks samples[from..] as pushing them one by one would, moving the range

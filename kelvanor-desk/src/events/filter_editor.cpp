@@ -1,0 +1,356 @@
+#include "kelvanor-desk/events/filter_editor.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <set>
+
+#include "kelvanor-desk/events/event_type_combobox.hpp"
+#include "kelvanor-desk/events/page_events.hpp"
+#include "ui-framework/app.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace kit = orsolt::ui;
+
+// Long background loops look at their cancel flag this often.
+constexpr std::size_t cancel_check_every = 128;
+
+template <class T>
+void release_in_background(T value, kui::App& app) {
+    app.background().run([held = std::move(value)]() mutable { (void)held; });
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+kui::Entity<kit::InputState> text_input(std::string text, const char* placeholder,
+                                        kui::Window& window, kui::App& app) {
+    return app.new_entity<kit::InputState>([&](kui::Context<kit::InputState>& cx) {
+        auto state = kit::InputState::make(window, cx).default_value(std::move(text));
+        return placeholder == nullptr ? std::move(state)
+                                      : std::move(state).placeholder(placeholder);
+    });
+}
+
+kui::Entity<kit::ComboboxState> type_box_over(const AvailableEventTypes& available,
+                                              const std::vector<std::string>& chosen,
+                                              kui::Window& window, kui::App& app) {
+    return make_event_type_combobox(event_type_choices(*available, chosen), window, app);
+}
+
+std::vector<std::string> chosen_types(const kit::ComboboxState& box) {
+    std::vector<std::string> out;
+    for (const kui::SharedString& value : box.values())
+        out.emplace_back(value.view());
+    return out;
+}
+
+// A text input's text read as an optional text: empty is none.
+std::optional<std::string> optional_text(const kui::Entity<kit::InputState>& input,
+                                         const kui::App& app) {
+    const std::string& text = input.read(app).text();
+    return text.empty() ? std::nullopt : std::optional(text);
+}
+
+std::optional<double> bound_as_read(const std::optional<double>& stored,
+                                    const kui::Entity<kit::InputState>& input,
+                                    const kui::App& app) {
+    if (!stored)
+        return std::nullopt;
+    return read_bound_input(input.read(app).text()).value_or(*stored);
+}
+
+CachedSourceEvents cached(const EventSource& source) {
+    return {.types = source.events.event_types(),
+            .count = source.events.size(),
+            .changes = source.events.change_counter()};
+}
+
+}  // namespace
+
+std::string bound_input_text(std::optional<double> bound) {
+    char text[400];
+    const auto written =
+        std::to_chars(text, text + sizeof text, bound.value_or(0.0), std::chars_format::fixed);
+    return std::string(text, written.ptr);
+}
+
+std::optional<double> read_bound_input(std::string_view text) {
+    const std::string_view number = trimmed(text);
+    double value = 0;
+    const auto [end, failed] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (number.empty() || failed != std::errc{} || end != number.data() + number.size() ||
+        !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// ---- one rule ----
+
+kui::Entity<FilterRule> FilterRule::create(EventFilter rule, const AvailableEventTypes& available,
+                                           kui::Window& window, kui::App& app) {
+    return app.new_entity<FilterRule>([&](kui::Context<FilterRule>& cx) {
+        FilterRule made;
+        made.type_box = type_box_over(available, rule.types, window, app);
+        made.minimum = text_input(bound_input_text(rule.min_value), nullptr, window, app);
+        made.maximum = text_input(bound_input_text(rule.max_value), nullptr, window, app);
+        made.message = text_input(rule.text, "Any message", window, app);
+        made.unit = text_input(rule.unit.value_or(""), "Any unit", window, app);
+        made.rule = std::move(rule);
+        made.watch_editors(cx);
+        return made;
+    });
+}
+
+void FilterRule::watch_editors(kui::Context<FilterRule>& cx) {
+    subscriptions_.clear();
+    subscriptions_.push_back(cx.subscribe<kit::ComboboxEvent>(
+        *type_box, [](FilterRule&, const auto&, const kit::ComboboxEvent& event,
+                      kui::Context<FilterRule>& rcx) {
+            if (event.kind == kit::ComboboxEvent::Kind::change)
+                rcx.emit(FilterRuleChanged{});
+        }));
+    for (const auto* input : {&minimum, &maximum, &message, &unit})
+        subscriptions_.push_back(cx.subscribe<kit::InputEvent>(
+            **input, [](FilterRule&, const auto&, const kit::InputEvent& event,
+                        kui::Context<FilterRule>& rcx) {
+                if (event.kind == kit::InputEvent::Kind::change)
+                    rcx.emit(FilterRuleChanged{});
+            }));
+}
+
+EventFilter FilterRule::edited(const kui::App& app) const {
+    EventFilter out;
+    out.types = type_box ? chosen_types(type_box->read(app)) : rule.types;
+    out.text = message ? message->read(app).text() : rule.text;
+    out.unit = unit ? optional_text(*unit, app) : rule.unit;
+    out.min_value = minimum ? bound_as_read(rule.min_value, *minimum, app) : rule.min_value;
+    out.max_value = maximum ? bound_as_read(rule.max_value, *maximum, app) : rule.max_value;
+    return out;
+}
+
+void FilterRule::set_bound(FilterBound bound, bool on, kui::Context<FilterRule>& cx) {
+    auto& value = bound == FilterBound::minimum ? rule.min_value : rule.max_value;
+    const auto& input = bound == FilterBound::minimum ? minimum : maximum;
+    if (!on)
+        value.reset();
+    else
+        value = input ? read_bound_input(input->read(cx.app()).text()).value_or(0.0) : 0.0;
+    cx.emit(FilterRuleChanged{});
+    cx.notify();
+}
+
+void FilterRule::install_types(const AvailableEventTypes& available, kui::Window& window,
+                               kui::Context<FilterRule>& cx) {
+    const std::vector<std::string> chosen =
+        type_box ? chosen_types(type_box->read(cx.app())) : rule.types;
+    type_box = type_box_over(available, chosen, window, cx.app());
+    watch_editors(cx);
+    cx.notify();
+}
+
+// ---- the sources' types ----
+
+bool operator==(const CachedSourceEvents& a, const CachedSourceEvents& b) {
+    if (a.count != b.count || a.changes != b.changes)
+        return false;
+    if (a.types == b.types)
+        return true;
+    return a.types && b.types && *a.types == *b.types;
+}
+
+bool update_source_cache(SourceCache& cache, const std::vector<EventSource>& sources) {
+    bool changed = false;
+    std::set<std::string_view> listed;
+    for (const EventSource& source : sources)
+        listed.insert(source.key);
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (listed.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        it = cache.erase(it);
+        changed = true;
+    }
+    for (const EventSource& source : sources) {
+        CachedSourceEvents now = cached(source);
+        auto [at, inserted] = cache.try_emplace(source.key, now);
+        if (!inserted && at->second == now)
+            continue;
+        at->second = std::move(now);
+        changed = true;
+    }
+    return changed;
+}
+
+std::optional<std::vector<std::string>> gather_event_types(
+    const SourceCache& cache, const std::shared_ptr<std::atomic<bool>>& cancel) {
+    std::set<std::string> names;
+    std::size_t visited = 0;
+    for (const auto& [key, source] : cache) {
+        if (!source.types)
+            continue;
+        for (const std::string& name : *source.types) {
+            if (++visited % cancel_check_every == 0 && cancel->load())
+                return std::nullopt;
+            names.insert(name);
+        }
+    }
+    if (cancel->load())
+        return std::nullopt;
+    return std::vector<std::string>(names.begin(), names.end());
+}
+
+// ---- the editor ----
+
+kui::Entity<FilterEditor> FilterEditor::create(
+    std::vector<EventFilter> filters, std::optional<kui::WeakEntity<PageEvents>> page_events,
+    AvailableEventTypes available, kui::Window& window, kui::App& app) {
+    return app.new_entity<FilterEditor>([&](kui::Context<FilterEditor>& cx) {
+        FilterEditor editor;
+        editor.page_events = std::move(page_events);
+        if (available)
+            editor.available = std::move(available);
+        editor.follow_sources(app);
+        for (EventFilter& filter : filters)
+            editor.add_rule(FilterRule::create(std::move(filter), editor.available, window, app),
+                            cx);
+        return editor;
+    });
+}
+
+FilterEditor::~FilterEditor() {
+    if (cancel)
+        cancel->store(true);
+}
+
+void FilterEditor::follow_sources(kui::App& app) {
+    if (!page_events)
+        return;
+    const auto events = page_events->upgrade();
+    if (!events)
+        return;
+    const std::vector<EventSource> sources =
+        list_event_sources_for_editor(loaded_outing_events(app), events->read(app).results);
+    if (update_source_cache(source_cache, sources))
+        generation += 1;
+}
+
+void FilterEditor::add_rule(kui::Entity<FilterRule> rule, kui::Context<FilterEditor>& cx) {
+    std::vector<kui::Subscription> watching;
+    watching.push_back(cx.subscribe<FilterRuleChanged>(
+        rule, [](FilterEditor&, const auto&, const FilterRuleChanged&,
+                 kui::Context<FilterEditor>& ecx) { ecx.emit(FilterEditorChanged{}); }));
+    watching.push_back(cx.subscribe<FilterRuleRemoved>(
+        rule,
+        [](FilterEditor& editor, const kui::Entity<FilterRule>& from, const FilterRuleRemoved&,
+           kui::Context<FilterEditor>& ecx) { editor.remove_rule(from.id(), ecx); }));
+    rule_subscriptions_[rule.id()] = std::move(watching);
+    // A rule built with the current types needs no update of its own.
+    if (next_type_update == rules.size())
+        next_type_update += 1;
+    rules.push_back(std::move(rule));
+}
+
+void FilterEditor::add_empty_rule(kui::Window& window, kui::Context<FilterEditor>& cx) {
+    add_rule(FilterRule::create(EventFilter{}, available, window, cx.app()), cx);
+    cx.emit(FilterEditorChanged{});
+    cx.notify();
+}
+
+void FilterEditor::remove_rule(kui::EntityId rule, kui::Context<FilterEditor>& cx) {
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        if (rules[i].id() != rule)
+            continue;
+        rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(i));
+        if (next_type_update > i)
+            next_type_update -= 1;
+        rule_subscriptions_.erase(rule);
+        cx.emit(FilterEditorChanged{});
+        cx.notify();
+        return;
+    }
+}
+
+std::vector<EventFilter> FilterEditor::filters(const kui::App& app) const {
+    std::vector<EventFilter> out;
+    out.reserve(rules.size());
+    for (const auto& rule : rules)
+        out.push_back(rule.read(app).edited(app));
+    return out;
+}
+
+void FilterEditor::start_type_refresh(kui::Context<FilterEditor>& cx) {
+    cancel->store(true);
+    cancel = std::make_shared<std::atomic<bool>>(false);
+    refreshing = true;
+    kui::App& app = cx.app();
+    auto job = [snapshot = source_cache, flag = cancel]() {
+        return gather_event_types(snapshot, flag);
+    };
+    refresh =
+        app.foreground().spawn([weak = cx.weak_entity(), job = std::move(job),
+                                for_generation = generation, &app]() mutable -> kui::Task<void> {
+            return [](kui::WeakEntity<FilterEditor> weak, decltype(job) work, std::uint64_t wanted,
+                      kui::App& app) -> kui::Task<void> {
+                auto gathering = app.background().spawn(std::move(work));
+                std::optional<std::vector<std::string>> types = co_await gathering;
+                (void)app.update(weak, [&](FilterEditor& editor, kui::Context<FilterEditor>& ecx) {
+                    // The task running this stays in `refresh` until the next refresh replaces it.
+                    editor.refreshing = false;
+                    if (types)
+                        editor.install_types(std::move(*types), wanted, ecx);
+                    ecx.notify();
+                });
+            }(std::move(weak), std::move(job), for_generation, app);
+        });
+}
+
+void FilterEditor::install_types(std::vector<std::string> types, std::uint64_t for_generation,
+                                 kui::Context<FilterEditor>& cx) {
+    if (for_generation != generation)
+        return;  // the sources moved on: the next refresh gathers them
+    applied_generation = for_generation;
+    if (types == *available)
+        return;  // the rules' boxes already offer these
+    release_in_background(std::exchange(available, std::make_shared<const std::vector<std::string>>(
+                                                       std::move(types))),
+                          cx.app());
+    next_type_update = 0;
+}
+
+bool FilterEditor::release_next(kui::Context<FilterEditor>& cx) {
+    while (!pending_editors.empty()) {
+        std::optional<kui::Entity<orsolt::ui::InputState>> last = std::move(pending_editors.back());
+        pending_editors.pop_back();
+        if (last)
+            return false;  // `last` is released here
+    }
+    if (auto box = std::exchange(pending_handle, std::nullopt))
+        return false;
+    if (rules.empty())
+        return true;
+    kui::Entity<FilterRule> rule = std::move(rules.back());
+    rules.pop_back();
+    rule_subscriptions_.erase(rule.id());
+    cx.app().update(rule, [&](FilterRule& held, kui::Context<FilterRule>&) {
+        pending_editors = {std::move(held.minimum), std::move(held.maximum),
+                           std::move(held.message), std::move(held.unit)};
+        held.minimum.reset();
+        held.maximum.reset();
+        held.message.reset();
+        held.unit.reset();
+        pending_handle = std::exchange(held.type_box, std::nullopt);
+        release_in_background(std::exchange(held.rule, EventFilter{}), cx.app());
+    });
+    return false;
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,250 @@
+// The event filter editor on a real window: its rules built from a filter list, the bound
+// switches, the Add and Remove buttons, the gathering of the sources' types and the step by
+// step taking apart.
+
+#include "kelvanor-desk/events/filter_editor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "orsolt-ui/init.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace kit = orsolt::ui;
+
+struct EditorHost {
+    std::optional<kui::Entity<FilterEditor>> editor;
+    kui::AnyElement render(kui::Window&, kui::Context<EditorHost>&) {
+        auto view = kui::div();
+        view.size_full().p(kui::px(10));
+        if (editor)
+            view.child(*editor);
+        return kui::into_any(std::move(view));
+    }
+};
+
+struct EditorWindow {
+    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    kui::App& app = test_app.app();
+    kui::WindowHandle handle;
+    kui::Entity<EditorHost> host = app.new_entity_with(EditorHost{});
+    int changes = 0;
+    std::optional<kui::Subscription> watching;
+
+    explicit EditorWindow(std::vector<EventFilter> filters,
+                          std::vector<std::string> available = {}) {
+        kit::init(app);
+        kui::WindowOptions options;
+        options.size = {600, 900};
+        handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+            auto made = FilterEditor::create(
+                std::move(filters), std::nullopt,
+                std::make_shared<const std::vector<std::string>>(std::move(available)), w, a);
+            watching = a.subscribe<FilterEditorChanged>(
+                made, [this](const auto&, const FilterEditorChanged&, kui::App&) { ++changes; });
+            a.update(host, [&](EditorHost& h, auto&) { h.editor = made; });
+            return kui::to_any_view(host);
+        });
+        settle();
+    }
+    kui::Window& window() { return test_app.window(handle); }
+    const kui::Entity<FilterEditor>& editor() { return *host.read(app).editor; }
+    const FilterEditor& read() { return editor().read(app); }
+    const FilterRule& rule(std::size_t i) { return read().rules.at(i).read(app); }
+    std::string text_of(const std::optional<kui::Entity<kit::InputState>>& input) {
+        return input->read(app).text();
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+    bool shows(std::string_view text) {
+        const auto lines = window().scene().all<kui::TextPrimitive>();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const auto* line) { return line->line.text() == text; });
+    }
+    // The n-th button (from the top) whose accessible label is `label`.
+    bool click_button(std::string_view label, std::size_t nth = 0) {
+        std::vector<kui::Bounds> found;
+        for (const auto& node : window().access_nodes())
+            if (node.info.role == kui::AccessRole::button && node.info.label.view() == label)
+                found.push_back(node.bounds);
+        std::ranges::sort(found, {}, [](const kui::Bounds& b) { return b.origin.y; });
+        if (nth >= found.size())
+            return false;
+        test_app.simulate_mouse_down(handle, found[nth].center());
+        test_app.simulate_mouse_up(handle, found[nth].center());
+        settle();
+        return true;
+    }
+    void set_bound(std::size_t rule_index, FilterBound bound, bool on) {
+        app.update(read().rules.at(rule_index), [&](FilterRule& r, kui::Context<FilterRule>& cx) {
+            r.set_bound(bound, on, cx);
+        });
+        settle();
+    }
+    void type_into(const kui::Entity<kit::InputState>& input, const std::string& text) {
+        app.update(input, [&](kit::InputState& s, kui::Context<kit::InputState>& cx) {
+            s.set_value(text, window(), cx);
+        });
+        settle();
+    }
+    bool release_step() {
+        bool done = false;
+        app.update(editor(), [&](FilterEditor& e, kui::Context<FilterEditor>& cx) {
+            done = e.release_next(cx);
+        });
+        return done;
+    }
+};
+
+EventFilter rule_of(std::vector<std::string> types, std::optional<double> min = std::nullopt,
+                    std::optional<double> max = std::nullopt) {
+    return {.types = std::move(types), .text = {}, .min_value = min, .max_value = max, .unit = {}};
+}
+
+TEST(FilterBoundText, BoundsAreWrittenPlainAndReadOnlyAsFiniteNumbers) {
+    EXPECT_EQ(bound_input_text(2.5), "2.5");
+    EXPECT_EQ(bound_input_text(3.0), "3");
+    EXPECT_EQ(bound_input_text(std::nullopt), "0");
+    EXPECT_EQ(bound_input_text(1e21), "1000000000000000000000");
+    EXPECT_EQ(bound_input_text(0.1), "0.1");
+    EXPECT_EQ(read_bound_input(" 2.5 "), 2.5);
+    EXPECT_EQ(read_bound_input("-1e3"), -1000.0);
+    for (const char* refused : {"", "abc", "inf", "NaN", "2.5x"})
+        EXPECT_FALSE(read_bound_input(refused)) << refused;
+}
+
+TEST(FilterEditor, RulesStartFromTheirFiltersWithTheirTypesAfterTheAvailableOnes) {
+    EventFilter first = rule_of({"Zeta", "Lockup"}, 2.5);
+    first.text = "front";
+    EditorWindow w({first, rule_of({})}, {"Braking", "Lockup"});
+    ASSERT_EQ(w.read().rules.size(), 2U);
+    const FilterRule& rule = w.rule(0);
+    EXPECT_EQ(w.text_of(rule.minimum), "2.5");
+    EXPECT_EQ(w.text_of(rule.maximum), "0") << "an absent bound is written as 0";
+    EXPECT_EQ(w.text_of(rule.message), "front");
+    EXPECT_EQ(w.text_of(rule.unit), "");
+    EXPECT_EQ(rule.unit->read(w.app).placeholder_text, "Any unit");
+    EXPECT_EQ(rule.message->read(w.app).placeholder_text, "Any message");
+    const auto& box = rule.type_box->read(w.app);
+    std::vector<std::string> chosen;
+    for (const auto& value : box.values())
+        chosen.emplace_back(value.view());
+    EXPECT_EQ(chosen, (std::vector<std::string>{"Zeta", "Lockup"}));
+    const EventFilter read_back = rule.edited(w.app);
+    EXPECT_EQ(read_back.min_value, 2.5);
+    EXPECT_FALSE(read_back.max_value);
+    EXPECT_FALSE(read_back.unit);
+    EXPECT_TRUE(w.shows("Match any filter"));
+}
+
+TEST(FilterEditor, AnEmptyEditorShowsAllEventsAndAddFilterAddsAnEmptyRule) {
+    EditorWindow w({});
+    EXPECT_TRUE(w.read().rules.empty());
+    EXPECT_TRUE(w.shows("All events"));
+    ASSERT_TRUE(w.click_button("Add filter"));
+    ASSERT_EQ(w.read().rules.size(), 1U);
+    EXPECT_TRUE(w.shows("Match any filter"));
+    EXPECT_EQ(w.changes, 1);
+    const EventFilter added = w.read().filters(w.app).at(0);
+    EXPECT_TRUE(added.types.empty());
+    EXPECT_FALSE(added.min_value);
+    EXPECT_FALSE(added.max_value);
+}
+
+TEST(FilterEditor, RemoveFilterTakesOnlyItsOwnRule) {
+    EditorWindow w({rule_of({"A"}), rule_of({"B"}), rule_of({"C"})});
+    ASSERT_TRUE(w.click_button("Remove filter", 1));
+    std::vector<std::string> left;
+    for (const EventFilter& filter : w.read().filters(w.app))
+        left.push_back(filter.types.at(0));
+    EXPECT_EQ(left, (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(w.changes, 1);
+}
+
+TEST(FilterEditor, ABoundSwitchedOnTakesItsInputOrZeroAndSwitchedOffIsRemoved) {
+    struct Case {
+        const char* typed;
+        double bound;
+    };
+    for (const Case& c : {Case{"abc", 0.0}, Case{"inf", 0.0}, Case{"2.5", 2.5}}) {
+        SCOPED_TRACE(c.typed);
+        EditorWindow w({rule_of({})});
+        w.type_into(*w.rule(0).minimum, c.typed);
+        w.set_bound(0, FilterBound::minimum, true);
+        EXPECT_EQ(w.rule(0).rule.min_value, c.bound);
+        EXPECT_EQ(w.read().filters(w.app).at(0).min_value, c.bound);
+    }
+    EditorWindow w({rule_of({}, std::nullopt, 4.0)});
+    w.type_into(*w.rule(0).maximum, "7");
+    EXPECT_EQ(w.read().filters(w.app).at(0).max_value, 7.0) << "an enabled bound follows its text";
+    w.set_bound(0, FilterBound::maximum, false);
+    EXPECT_FALSE(w.read().filters(w.app).at(0).max_value);
+    EXPECT_EQ(w.text_of(w.rule(0).maximum), "7") << "the text stays";
+}
+
+TEST(FilterEditor, TakingItApartReleasesOneHandlePerStep) {
+    EditorWindow empty({});
+    EXPECT_TRUE(empty.release_step());
+
+    EditorWindow w({rule_of({"A"}), rule_of({"B"})});
+    int steps = 0;
+    while (!w.release_step() && steps < 100)
+        ++steps;
+    EXPECT_EQ(steps, 12) << "per rule: the rule, four inputs and the type box";
+    EXPECT_TRUE(w.read().rules.empty());
+}
+
+telemetry::TelemetryEvents events_of(std::vector<std::string> types) {
+    telemetry::TelemetryEvents events;
+    std::vector<telemetry::TelemetryEvent> made;
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        telemetry::TelemetryEvent event;
+        event.id = "e" + std::to_string(i);
+        event.timestamp = static_cast<double>(i);
+        event.event_type = types[i];
+        made.push_back(event);
+    }
+    EXPECT_TRUE(events.insert_many(made));
+    return events;
+}
+
+TEST(EventTypeGathering, TheCacheChangesWithItsSourcesAndTypesAreGatheredOnceEach) {
+    SourceCache cache;
+    std::vector<EventSource> sources = {
+        {.key = "1:recorded", .outing = 1, .events = events_of({"Lap", "Lockup"})},
+        {.key = "2:recorded", .outing = 2, .events = events_of({"Lockup", "Slide"})}};
+    EXPECT_TRUE(update_source_cache(cache, sources));
+    EXPECT_FALSE(update_source_cache(cache, sources)) << "the same events again change nothing";
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    EXPECT_EQ(gather_event_types(cache, cancel),
+              (std::vector<std::string>{"Lap", "Lockup", "Slide"}));
+
+    sources[1].events = events_of({"Lockup", "Slide"});
+    EXPECT_FALSE(update_source_cache(cache, sources))
+        << "the sources are listed afresh at each drawing: equal events are the same";
+    sources[1].events = events_of({"Lockup", "Slide", "Pit"});
+    EXPECT_TRUE(update_source_cache(cache, sources));
+    sources[1].events = telemetry::TelemetryEvents{};
+    EXPECT_TRUE(update_source_cache(cache, sources));
+    sources[1].events = telemetry::TelemetryEvents{};
+    EXPECT_FALSE(update_source_cache(cache, sources)) << "a new empty list each time";
+    sources.pop_back();
+    EXPECT_TRUE(update_source_cache(cache, sources)) << "a removed source is a change";
+    EXPECT_EQ(cache.size(), 1U);
+
+    cancel->store(true);
+    EXPECT_FALSE(gather_event_types(cache, cancel));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -1,0 +1,114 @@
+// An events widget's filter rules edited in its settings on a real window: a rule added and
+// bounded goes into the page's saved widget; rules that fail the filter checks are not kept, and
+// the dialog says why.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "kelvanor-desk/page/events_widget_settings.hpp"
+#include "page/page_window.hpp"
+#include "support/screenshot.hpp"
+#include "ui-framework/scene.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace saved = application::records::workspace_document;
+namespace wr = application::records::widgets;
+
+struct EventsSettingsPage {
+    testing::PageWindow w{events_page()};
+
+    static PersistedTelemetryPage events_page() {
+        PersistedTelemetryPage record = testing::page_record(1);
+        saved::PersistedTelemetryWidgetRow row;
+        wr::PersistedEventsWidget events;
+        events.filter.event.push_back({.types = {"Lockup"}});
+        row.widgets.push_back({events});
+        record.rows.push_back({row});
+        return record;
+    }
+    EventsSettingsPage() {
+        settle();
+        const auto widgets = *w.read().rows.back().widgets;
+        open_events_widget_settings(widgets.read(w.app).widgets.at(0).downgrade(), w.window, w.app);
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            w.test_app.run_until_parked();
+            w.draw();
+        }
+    }
+    std::vector<kui::Bounds> controls(kui::AccessRole role, std::string_view label = {}) {
+        std::vector<kui::Bounds> found;
+        for (const auto& node : w.window.access_nodes())
+            if (node.info.role == role && (label.empty() || node.info.label.view() == label))
+                found.push_back(node.bounds);
+        std::ranges::sort(found, {}, [](const kui::Bounds& b) { return b.origin.y; });
+        return found;
+    }
+    void click(kui::Bounds at) {
+        w.test_app.simulate_mouse_down(w.handle, at.center());
+        w.test_app.simulate_mouse_up(w.handle, at.center());
+        settle();
+    }
+    bool shows(std::string_view text) {
+        const auto lines = w.window.scene().all<kui::TextPrimitive>();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const auto* line) { return line->line.text() == text; });
+    }
+    std::vector<wr::EventFilter> saved_rules() {
+        const auto persisted = w.read().to_persisted(w.app);
+        const auto& row = std::get<saved::PersistedTelemetryWidgetRow>(persisted.rows.back().value);
+        return std::get<wr::PersistedEventsWidget>(row.widgets.at(0).value).filter.event;
+    }
+};
+
+TEST(EventsWidgetFilters, ARuleAddedAndBoundedInTheSettingsIsSavedWithTheWidget) {
+    EventsSettingsPage page;
+    EXPECT_TRUE(page.shows("Match any filter"));
+    const auto add = page.controls(kui::AccessRole::button, "Add filter");
+    ASSERT_EQ(add.size(), 1U);
+    page.click(add[0]);
+    ASSERT_EQ(page.saved_rules().size(), 2U);
+    EXPECT_EQ(page.saved_rules()[0].types, std::vector<std::string>{"Lockup"});
+
+    // The second rule's Min switch: the switches run Min, Max per rule, top to bottom.
+    const auto switches = page.controls(kui::AccessRole::switch_button);
+    ASSERT_EQ(switches.size(), 4U);
+    page.click(switches[2]);
+    EXPECT_EQ(page.saved_rules()[1].min_value, 0.0);
+    EXPECT_FALSE(page.saved_rules()[1].max_value);
+    EXPECT_TRUE(testing::save_screenshot(page.w.window, page.w.app, "events_widget_filters.png"));
+}
+
+TEST(EventsWidgetFilters, RulesThatFailTheChecksAreNotKeptAndTheDialogSaysWhy) {
+    EventsSettingsPage page;
+    auto switches = page.controls(kui::AccessRole::switch_button);
+    ASSERT_EQ(switches.size(), 2U);
+    page.click(switches[0]);
+    page.click(switches[1]);
+    ASSERT_EQ(page.saved_rules().at(0).min_value, 0.0);
+    ASSERT_EQ(page.saved_rules().at(0).max_value, 0.0);
+
+    // The minimum typed above the maximum: the widget keeps the rule as it was.
+    const auto inputs = page.controls(kui::AccessRole::text_input);
+    ASSERT_GE(inputs.size(), 2U);
+    page.click(inputs[0]);
+    for (const char* key : {"ctrl-a", "5"})
+        page.w.test_app.simulate_keystroke(page.w.handle, key);
+    page.settle();
+    EXPECT_TRUE(page.shows("The minimum event value cannot exceed the maximum."));
+    EXPECT_EQ(page.saved_rules().at(0).min_value, 0.0);
+
+    for (const char* key : {"ctrl-a", "-", "1"})
+        page.w.test_app.simulate_keystroke(page.w.handle, key);
+    page.settle();
+    EXPECT_FALSE(page.shows("The minimum event value cannot exceed the maximum."));
+    EXPECT_EQ(page.saved_rules().at(0).min_value, -1.0);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
