@@ -398,7 +398,12 @@ kui::AnyElement aggregation_channel_row(PreviewWeak weak, const ScriptPreview& p
     auto name = line("Channel", "support");
     name.w(kui::rems(4));
     field.child(std::move(name)).child(std::move(menu).render(window, app));
-    return kui::into_any(std::move(field));
+    if (!channels.empty() || chosen_outing(preview, app) == nullptr)
+        return kui::into_any(std::move(field));
+    auto column = kui::div();
+    column.flex().flex_col().gap(kui::rems(2.f / 14));
+    column.child(std::move(field)).child(line(preview_no_recorded_channels_message, "support"));
+    return kui::into_any(std::move(column));
 }
 
 kui::AnyElement lap_rows_view(const PreviewResult& result) {
