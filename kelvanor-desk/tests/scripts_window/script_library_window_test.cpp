@@ -448,6 +448,11 @@ TEST(ScriptLibraryWindow, TheToolbarUndoesAndWrapsAndTheStatusBarFollowsTheCaret
     EXPECT_FALSE(w.shown("Preview"));
 }
 
+TEST(ScriptLibraryWindow, TheWindowIsTitledForTheProgram) {
+    LibraryWindow w;
+    EXPECT_EQ(w.window().title().view(), "Kelvanor - Scripts");
+}
+
 TEST(ScriptLibraryWindow, TheCursorColumnCountsCharacters) {
     LibraryWindow w;
     std::optional<std::string> status;
