@@ -86,12 +86,6 @@ struct SectionWindow {
         });
         test_app.draw(handle);
     }
-    ArgumentChange recorder() {
-        return [this](const std::string& input, std::optional<ts::ScriptArgBinding> binding,
-                      kui::App&) {
-            changes.push_back({input, std::move(binding)});
-        };
-    }
     bool shown(std::string_view wanted) {
         test_app.draw(handle);
         return in_last_frame(wanted);
