@@ -153,7 +153,10 @@ void BM_PreviewOfAnHourOuting(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewOfAnHourOuting)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// One typed character and the frame it draws, in the middle of a 5,000-line script.
+// One typed character and the frame it draws, in the middle of a 5,000-line script: the key's
+// handling, the drawing and the tasks the UI thread runs after it. The highlighter's reparse,
+// which runs on the background pool, is timed apart ("background_ms"), and so is the frame that
+// draws its colours once it lands ("recolour_ms").
 void BM_TypingInALongScript(benchmark::State& state) {
     ScriptsWindow w;
     std::string text;
@@ -161,13 +164,30 @@ void BM_TypingInALongScript(benchmark::State& state) {
         text += "local value_" + std::to_string(i) + " = sample.channels.speed * " +
                 std::to_string(i) + " -- line\n";
     w.open(text);
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
+    double background_ms = 0;
+    double recolour_ms = 0;
     for (auto _ : state) {
         (void)_;
-        w.test_app.simulate_keystroke(w.handle, "a");
-        w.draw();
+        const auto start = Clock::now();
+        w.test_app.simulate_keystroke(w.handle, "a");  // the key, and the frame drawn after it
+        w.app.foreground().run_ready();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        const auto parsed = Clock::now();
+        w.test_app.run_until_parked();
+        const auto landed = Clock::now();
+        w.test_app.draw(w.handle);
+        background_ms += ms(landed - parsed);
+        recolour_ms += ms(Clock::now() - landed);
     }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["background_ms"] = background_ms / iterations;
+    state.counters["recolour_ms"] = recolour_ms / iterations;
 }
-BENCHMARK(BM_TypingInALongScript)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypingInALongScript)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/scripts_window/prepared_script_editor.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/state/publication_requests.hpp"
 #include "kelvanor-desk/state/ui_feature_adapters.hpp"
@@ -106,27 +107,61 @@ std::uint64_t view_revision_now(kui::App& app) {
     return current_view(app)["revision"].get<std::uint64_t>();
 }
 
-// The library's script at the path, as long as its source is the revision the call names.
-std::expected<void, ApplicationError> check_published_script(const sn::OpenEditor& open,
-                                                             const kui::App& app) {
+constexpr std::size_t search_text_limit = 1024;  // characters
+
+// The library's script at the path, as long as it reads, fits the editor and its source is the
+// revision the call names (compared as written: an upper-case revision never matches).
+std::expected<std::shared_ptr<const LibraryScript>, ApplicationError> published_script(
+    const sn::OpenEditor& open, const kui::App& app) {
     const auto& scripts = *app.global<MathChannelRegistryEntity>().entity.read(app).scripts;
     for (const auto& script : scripts) {
         if (script->file_name != open.path)
             continue;
-        const std::string revision = telemetry::to_hex(telemetry::sha256(*script->source));
-        std::string named = open.script_revision;
-        std::transform(named.begin(), named.end(), named.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (revision != named)
-            return std::unexpected(ApplicationError::make(
-                ErrorCode::conflict, "The script changed; inspect it before retrying."));
+        if (script->read_failed)
+            return std::unexpected(
+                ApplicationError::make(ErrorCode::unavailable,
+                                       "The script could not be read. Reload the library after "
+                                       "resolving the file error."));
         if (script->source->size() > editor_source_limit)
-            return std::unexpected(ApplicationError::make(
-                ErrorCode::limit_exceeded, "The script exceeds the 128 KiB editor limit."));
-        return {};
+            return std::unexpected(
+                ApplicationError::make(ErrorCode::limit_exceeded,
+                                       "Open scripts larger than 128 KiB directly in Kelvanor."));
+        if (telemetry::to_hex(telemetry::sha256(*script->source)) != open.script_revision)
+            return std::unexpected(
+                ApplicationError::make(ErrorCode::conflict,
+                                       "The published script revision changed. Inspect the library "
+                                       "again before opening it."));
+        return script;
     }
-    return std::unexpected(
-        ApplicationError::make(ErrorCode::not_found, "The script is not in the library."));
+    return std::unexpected(ApplicationError::make(ErrorCode::not_found,
+                                                  "This script is not in the published library."));
+}
+
+// More than 1024 characters of search text refuse a tab change; counting stops at 1025.
+bool search_too_long(const MathChannelManager& manager, const kui::App& app) {
+    if (!manager.search)
+        return false;
+    std::size_t characters = 0;
+    for (const char byte : app.read(*manager.search).rope().to_string())
+        if ((static_cast<unsigned char>(byte) & 0xC0U) != 0x80U && ++characters > search_text_limit)
+            return true;
+    return false;
+}
+
+std::expected<bool, ApplicationError> select_library_tab(const sn::SelectTab& select,
+                                                         MathChannelManager& manager,
+                                                         kui::Context<MathChannelManager>& cx) {
+    if (search_too_long(manager, cx.app()))
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::limit_exceeded,
+            "Shorten the script search to 1024 characters before assistant navigation."));
+    const LibraryTab tab = library_tab_of(select.tab);
+    if (manager.tab == tab)
+        return false;
+    // As a click on the tab does.
+    manager.tab = tab;
+    manager.invalidate_listing(cx);
+    return true;
 }
 
 UiCommitStep commit_navigation(const application::UiCommitRequest& request, kui::Window&,
@@ -144,23 +179,45 @@ UiCommitStep commit_navigation(const application::UiCommitRequest& request, kui:
         !admitted)
         return UiCommitStep::failed(std::move(admitted.error()));
     const auto manager = open_manager(app);
-    bool changed = false;
+    if (!manager)
+        return UiCommitStep::failed(
+            ApplicationError::make(ErrorCode::conflict, "The Scripts window closed."));
+    std::expected<bool, ApplicationError> changed = false;
     if (const auto* select = std::get_if<sn::SelectTab>(command.get())) {
-        changed = now.tab != select->tab;
         app.update(*manager, [&](MathChannelManager& m, kui::Context<MathChannelManager>& cx) {
-            m.tab = library_tab_of(select->tab);
-            cx.notify();
+            changed = select_library_tab(*select, m, cx);
         });
     } else {
         const auto& open = std::get<sn::OpenEditor>(*command);
-        if (auto published = check_published_script(open, app); !published)
-            return UiCommitStep::failed(std::move(published.error()));
-        open_library_script(open.path, app);
-        changed = true;
+        auto script = published_script(open, app);
+        if (!script)
+            return UiCommitStep::failed(std::move(script.error()));
+        // The editor opens on the text the revision names, with it as its saved text.
+        const OpenPreparedEditor prepared{.path = open.path,
+                                          .hand_off = std::make_shared<EditorHandOff>(
+                                              PreparedScriptEditor{.text = *(*script)->source}),
+                                          .source = (*script)->source};
+        // The editor's input belongs to the scripts window, whichever window commits.
+        const auto opened = app.update_window(
+            *app.global<MathChannelManagerWindow>().window, [&](kui::Window& scripts, kui::App& a) {
+                a.update(*manager,
+                         [&](MathChannelManager& m, kui::Context<MathChannelManager>& cx) {
+                             auto shown = open_prepared_script_editor(m, prepared, scripts, cx);
+                             if (shown)
+                                 changed = true;
+                             else
+                                 changed = std::unexpected(std::move(shown.error()));
+                         });
+            });
+        if (!opened)
+            changed = std::unexpected(
+                ApplicationError::make(ErrorCode::conflict, "The Scripts window closed."));
     }
+    if (!changed)
+        return UiCommitStep::failed(std::move(changed.error()));
     request_area_publication(app, scripts_window_area);
     return UiCommitStep::committed(
-        changed, [after = view_revision_now(app)](const kui::App&) { return after; });
+        *changed, [after = view_revision_now(app)](const kui::App&) { return after; });
 }
 
 }  // namespace

@@ -9,9 +9,24 @@ namespace {
 struct LiveAttachServiceGlobal {
     std::shared_ptr<LiveAttachService> service;
 };
+// The installed attachments go off the UI thread: their tasks stop, and their runner ends on
+// the background executor.
+void retire_live_attach(kui::App& app) {
+    if (!app.has_global<LiveAttachServiceGlobal>())
+        return;
+    std::shared_ptr<LiveAttachService> service =
+        std::move(app.global_mut<LiveAttachServiceGlobal>().service);
+    if (!service)
+        return;
+    // Dropped at once, which hands the runner to the background executor.
+    live::LiveConnectAttempt retired =
+        retiring_live_attach(std::move(service->runner), &app.background());
+}
+
 }  // namespace
 
 void install_live_attach(kui::App& app, LiveLinkSettings settings) {
+    retire_live_attach(app);
     auto runner = std::make_shared<LiveAttachRunner>(std::move(settings));
     auto service = std::make_shared<LiveAttachService>(LiveAttachService{
         .runner = runner,
@@ -20,8 +35,7 @@ void install_live_attach(kui::App& app, LiveLinkSettings settings) {
 }
 
 void uninstall_live_attach(kui::App& app) {
-    if (app.has_global<LiveAttachServiceGlobal>())
-        app.set_global(LiveAttachServiceGlobal{});
+    retire_live_attach(app);
 }
 
 const LiveAttachService* live_attach_service(const kui::App& app) {

@@ -105,14 +105,21 @@ void LiveAttachRunner::join_ended() {
 void LiveAttachRunner::spawn(LiveAttachTask task) {
     auto ended = std::make_shared<std::atomic<bool>>(false);
     CancellationToken token = task.token;
+    if (status_->load() != live::live_attempt_active || stop_.is_cancelled()) {
+        token.cancel();
+        return;
+    }
+    const std::uint64_t stopping = stop_.on_cancel([token] { token.cancel(); });
     std::lock_guard lock(mutex_);
     join_ended();
-    running_.push_back({.token = token,
-                        .ended = ended,
-                        .thread = std::thread([this, ended, task = std::move(task)]() mutable {
-                            run_task(settings_, std::move(task));
-                            ended->store(true);
-                        })});
+    running_.push_back(
+        {.token = token,
+         .ended = ended,
+         .thread = std::thread([this, ended, stopping, task = std::move(task)]() mutable {
+             run_task(settings_, std::move(task));
+             stop_.forget(stopping);
+             ended->store(true);
+         })});
 }
 
 LiveConnectContext live_connect_context(const std::shared_ptr<LiveAttachRunner>& runner,
@@ -128,6 +135,16 @@ LiveConnectContext live_connect_context(const std::shared_ptr<LiveAttachRunner>&
                 else
                     task.token.cancel();
             }};
+}
+
+live::LiveConnectAttempt retiring_live_attach(std::shared_ptr<LiveAttachRunner> runner,
+                                              kui::BackgroundExecutor* background) {
+    if (!runner)
+        return {};
+    auto status = runner->status();
+    CancellationToken stop = runner->stop();
+    return live::LiveConnectAttempt(std::move(runner), std::move(status), std::move(stop),
+                                    background);
 }
 
 }  // namespace kelvanor::desk::live_telemetry

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
-#include "kelvanor-desk/components/channel_select/script_channel_inputs.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
 #include "kelvanor-desk/plot/plot_settings_panel.hpp"
 #include "kelvanor-desk/state/select_item_titles.hpp"
 #include "orsolt-ui/button/button.hpp"
@@ -48,18 +48,16 @@ void edit_channel(const PanelRef& panel, std::size_t index, ChannelEdit edit, ku
 }
 
 // Binds (or, with none, clears) a script input of the trace's math channel.
-ChannelEdit bind_argument(std::string input, std::optional<telemetry::scripting::Channel> chosen) {
+ChannelEdit bind_argument(std::string input,
+                          std::optional<telemetry::scripting::ScriptArgBinding> binding) {
     return [input = std::move(input),
-            chosen = std::move(chosen)](PersistedTelemetryPlotChannel& edited) {
+            binding = std::move(binding)](PersistedTelemetryPlotChannel& edited) {
         const auto* math = edited.channel ? edited.channel->math() : nullptr;
         const auto* script = math ? math->scripted_channel() : nullptr;
         if (script == nullptr)
             return;
-        std::optional<telemetry::scripting::ScriptArgBinding> binding;
-        if (chosen)
-            binding = telemetry::scripting::ScriptArgBinding{*chosen};
-        edited.channel = telemetry::scripting::MathChannel::scripted(
-            script->with_argument(input, std::move(binding)));
+        edited.channel =
+            telemetry::scripting::MathChannel::scripted(script->with_argument(input, binding));
     };
 }
 
@@ -214,36 +212,25 @@ kui::AnyElement look_slider(const PersistedTelemetryPlotChannel& channel, std::s
         window, app);
 }
 
-// The channel bound to each channel input of the trace's script; none for another channel.
+// The arguments of the trace's script, one field per declared input; none for another channel.
 std::optional<kui::Div> channel_arguments(const PersistedTelemetryPlotChannel& channel,
                                           std::size_t index, const std::string& prefix,
                                           const PanelRef& panel, kui::Window& window,
                                           kui::App& app) {
-    if (!channel.channel)
+    const auto* math = channel.channel ? channel.channel->math() : nullptr;
+    const auto* scripted = math ? math->scripted_channel() : nullptr;
+    if (scripted == nullptr)
         return std::nullopt;
-    const std::vector<std::string> inputs = script_channel_inputs(*channel.channel);
-    if (inputs.empty())
-        return std::nullopt;
-    const auto* scripted = channel.channel->math()->scripted_channel();
     auto fields = kui::div();
-    fields.id(kui::SharedString(prefix + "-args")).flex().flex_col().gap(kui::rems(0.25F));
-    for (const std::string& input : inputs) {
-        std::optional<telemetry::scripting::Channel> bound;
-        if (const auto binding = scripted->argument(input); binding && binding->channel())
-            bound = *binding->channel();
-        fields.child(kui::text(kui::SharedString(input)));
-        fields.child(ChannelChoiceSelect{
-            .value = std::move(bound),
-            .id = kui::ElementId(kui::SharedString(prefix + "-args-" + input)),
-            .placeholder = kui::SharedString("Not bound"),
-            .on_change =
-                [panel, index, input](std::optional<telemetry::scripting::Channel> chosen,
-                                      kui::App& a) {
-                    edit_channel(panel, index, bind_argument(input, std::move(chosen)), a);
-                },
-        }
-                         .render(window, app));
-    }
+    fields.id(kui::SharedString(prefix + "-args")).w_full();
+    fields.child(MathChannelArgs::create(
+                     prefix, *scripted,
+                     [panel, index](const std::string& input,
+                                    std::optional<telemetry::scripting::ScriptArgBinding> binding,
+                                    kui::App& a) {
+                         edit_channel(panel, index, bind_argument(input, std::move(binding)), a);
+                     })
+                     .render(window, app));
     return fields;
 }
 

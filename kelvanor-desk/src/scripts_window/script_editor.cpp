@@ -6,6 +6,7 @@
 #include "kelvanor-desk/math_channels/library_scan.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/scripts_window/cursor_status.hpp"
 #include "kelvanor-desk/scripts_window/math_channel_reload.hpp"
 #include "kelvanor-desk/scripts_window/script_library_writes.hpp"
 #include "kelvanor-desk/scripts_window/script_preview_pane.hpp"
@@ -137,6 +138,7 @@ kui::Entity<MathChannelEditor> MathChannelEditor::for_text(std::string path, std
     return app.new_entity<MathChannelEditor>([&](kui::Context<MathChannelEditor>& cx) {
         MathChannelEditor editor{.path = path,
                                  .input = input,
+                                 .cursor_status = CursorStatus::follow(input, cx.app()),
                                  .base_text = std::make_shared<const std::string>(std::move(text)),
                                  .preview = cx.app().template new_entity<ScriptPreview>(
                                      [&](kui::Context<ScriptPreview>&) {
@@ -418,6 +420,60 @@ std::string MathChannelEditor::save_status() const {
     return dirty ? "Unsaved changes" : "Saved";
 }
 
+namespace {
+
+// Runs `step` on the editor's text input in the window it is drawn in.
+template <class F>
+kui::ClickHandler on_input(kui::WeakEntity<kit::InputState> input, F step) {
+    return [input, step](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
+        (void)app.update(input, [&](kit::InputState& state, kui::Context<kit::InputState>& cx) {
+            step(state, window, cx);
+        });
+    };
+}
+
+void append_edit_controls(kui::Div& toolbar, const kui::Entity<kit::InputState>& input,
+                          const kui::App& app) {
+    const kit::InputState& state = app.read(input);
+    const auto weak = input.downgrade();
+    auto undo = DialogButton{
+        .id = "undo-edit",
+        .label = "Undo",
+        .disabled = state.history.undos.empty(),
+        .on_click = on_input(weak, [](kit::InputState& s, kui::Window& w,
+                                      kui::Context<kit::InputState>& c) { s.undo(w, c); }),
+        .tooltip = tooltip_of("Undo", ShortcutId::GeneralUndo)};
+    auto redo = DialogButton{
+        .id = "redo-edit",
+        .label = "Redo",
+        .disabled = state.history.redos.empty(),
+        .on_click = on_input(weak, [](kit::InputState& s, kui::Window& w,
+                                      kui::Context<kit::InputState>& c) { s.redo(w, c); }),
+        .tooltip = tooltip_of("Redo", ShortcutId::GeneralRedo)};
+    toolbar.child(render_dialog_button(std::move(undo)));
+    toolbar.child(render_dialog_button(std::move(redo)));
+    toolbar.child(toolbar_button(
+        "find-in-script", "Find", ButtonKind::secondary,
+        on_input(weak, [](kit::InputState& s, kui::Window& w,
+                          kui::Context<kit::InputState>& c) { s.open_search(w, c); }),
+        tooltip_of("Find and replace", ShortcutId::MathEditorFind)));
+    auto wrap =
+        DialogButton{.id = "word-wrap",
+                     .label = "Wrap",
+                     .style = state.mode.soft_wrap ? ButtonKind::primary : ButtonKind::secondary,
+                     .on_click = on_input(
+                         weak,
+                         [](kit::InputState& s, kui::Window&, kui::Context<kit::InputState>& c) {
+                             s.mode.soft_wrap = !s.mode.soft_wrap;
+                             c.notify();
+                         }),
+                     .state_flag = state.mode.soft_wrap,
+                     .tooltip = state.mode.soft_wrap ? "Word wrap: on" : "Word wrap: off"};
+    toolbar.child(render_dialog_button(std::move(wrap)));
+}
+
+}  // namespace
+
 kui::AnyElement MathChannelEditor::render(kui::Window& window,
                                           kui::Context<MathChannelEditor>& cx) {
     auto weak = cx.weak_entity();
@@ -430,22 +486,29 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
             (void)app.update(weak, [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
                 e.request_leave(std::nullopt, w, c);
             });
-        }));
+        },
+        "Back to script library"));
     toolbar.child(muted_text("/"));
     toolbar.child(kui::text(kui::SharedString(path)));
     auto spacer = kui::div();
     spacer.flex_grow();
     toolbar.child(std::move(spacer));
-    toolbar.child(toolbar_button(
-        "open-preview", "Preview", preview_visible ? ButtonKind::primary : ButtonKind::secondary,
-        editor_click(weak, [](MathChannelEditor& e, auto& c) { e.toggle_preview(c); }),
-        preview_visible ? "Hide the preview" : "Show the preview"));
+    const bool module = is_module(path, cx.app());
+    append_edit_controls(toolbar, input, cx.app());
+    if (!module)
+        toolbar.child(toolbar_button(
+            "open-preview", "Preview",
+            preview_visible ? ButtonKind::primary : ButtonKind::secondary,
+            editor_click(weak, [](MathChannelEditor& e, auto& c) { e.toggle_preview(c); }),
+            preview_visible ? "Hide the preview" : "Show the preview"));
     toolbar.child(toolbar_button(
         "validate-script", validating ? "Validating\u2026" : "Validate", ButtonKind::secondary,
         editor_click(weak, [](MathChannelEditor& e, auto& c) { e.validate(c); }),
-        is_module(path, cx.app()) ? "Compile and load the module with the modules it requires"
-                                  : "Compile and run against synthetic telemetry"));
-    if (shown.running) {
+        module ? "Compile and load the module with the modules it requires"
+               : "Compile and run against synthetic telemetry"));
+    if (module) {
+        // A module is required by scripts, never replayed itself.
+    } else if (shown.running) {
         toolbar.child(toolbar_button(
             "run-preview", "Cancel", ButtonKind::secondary,
             editor_click(weak, [](MathChannelEditor& e, auto& c) { e.cancel_preview(c); }),
@@ -516,6 +579,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
     auto status_spacer = kui::div();
     status_spacer.flex_grow();
     status.child(std::move(status_spacer));
+    status.child(kui::into_any(kui::to_any_view(cursor_status)));
     status.child(muted_text(kind_label(path, cx.app())));
     status.child(muted_text("Luau"));
     status.child(muted_text(save_status()));

@@ -71,27 +71,54 @@ PreviewNoticeKind notice_kind(const ScriptPreview& preview) {
     return PreviewNoticeKind::danger;
 }
 
-kui::AnyElement outing_row(const kui::Entity<ScriptPreview>& entity, const ScriptPreview& preview) {
+// The outing button's label: the chosen outing while it is listed, else what the list is doing.
+std::string outing_button_label(const ScriptPreview& preview) {
+    if (preview.outing)
+        for (const PreviewOuting& outing : *preview.outings)
+            if (outing.id == *preview.outing)
+                return outing.name;
+    return preview.outings_loading ? "Loading outings\u2026" : "Choose outing";
+}
+
+// "Outing": a dropdown of the listed outings (the chosen one checked) and "Refresh outings".
+kui::AnyElement outing_row(const kui::Entity<ScriptPreview>& entity, const ScriptPreview& preview,
+                           kui::Window& window, kui::App& app) {
     auto row = kui::div();
-    row.flex().flex_row().flex_wrap().items_center().gap(kui::rems(4.f / 14));
+    row.flex().flex_row().items_center().gap(kui::rems(4.f / 14));
     auto label = line("Outing", "support");
     label.w(kui::rems(4));
     row.child(std::move(label));
-    if (preview.outings_loading && preview.outings->empty())
-        row.child(line("Loading outings\u2026", "muted"));
-    std::size_t position = 0;
-    for (const PreviewOuting& outing : *preview.outings) {
-        row.child(render_dialog_button(DialogButton{
-            .id = "preview-outing-" + std::to_string(position++),
-            .label = outing.name,
-            .style = preview.outing == outing.id ? ButtonKind::primary : ButtonKind::secondary,
-            .on_click = [weak = entity.downgrade(), id = outing.id](const kui::ClickEvent&,
-                                                                    kui::Window&, kui::App& app) {
-                (void)app.update(weak, [&](ScriptPreview& p, kui::Context<ScriptPreview>& cx) {
-                    p.choose_outing(id, cx);
-                });
-            }}));
-    }
+    auto button = kit::Button("preview-source")
+                      .label(outing_button_label(preview))
+                      .accessible_label("Outing");
+    row.child(
+        std::move(button)
+            .dropdown_menu(
+                kui::Corner::top_left,
+                [weak = entity.downgrade(), outings = preview.outings, chosen = preview.outing,
+                 loading = preview.outings_loading](kit::PopupMenu menu, kui::Window&, kui::App&) {
+                    for (const PreviewOuting& outing : *outings)
+                        menu = std::move(menu).item(
+                            kui::SharedString(outing.name), chosen == outing.id, false,
+                            [weak, id = outing.id](const kui::ClickEvent&, kui::Window&,
+                                                   kui::App& a) {
+                                (void)a.update(
+                                    weak, [&](ScriptPreview& p, kui::Context<ScriptPreview>& cx) {
+                                        p.choose_outing(id, cx);
+                                    });
+                            });
+                    if (!outings->empty())
+                        menu = std::move(menu).separator();
+                    return std::move(menu).item(
+                        "Refresh outings", false, loading,
+                        [weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                            (void)a.update(weak,
+                                           [](ScriptPreview& p, kui::Context<ScriptPreview>& cx) {
+                                               p.load_outings(cx);
+                                           });
+                        });
+                })
+            .render(window, app));
     return kui::into_any(std::move(row));
 }
 
@@ -371,7 +398,12 @@ kui::AnyElement aggregation_channel_row(PreviewWeak weak, const ScriptPreview& p
     auto name = line("Channel", "support");
     name.w(kui::rems(4));
     field.child(std::move(name)).child(std::move(menu).render(window, app));
-    return kui::into_any(std::move(field));
+    if (!channels.empty() || chosen_outing(preview, app) == nullptr)
+        return kui::into_any(std::move(field));
+    auto column = kui::div();
+    column.flex().flex_col().gap(kui::rems(2.f / 14));
+    column.child(std::move(field)).child(line(preview_no_recorded_channels_message, "support"));
+    return kui::into_any(std::move(column));
 }
 
 kui::AnyElement lap_rows_view(const PreviewResult& result) {
@@ -485,7 +517,7 @@ kui::AnyElement render_preview_pane(const kui::Entity<ScriptPreview>& entity, ku
     auto pane = kui::div();
     pane.id("script-preview").flex().flex_col().gap(kui::rems(6.f / 14)).p(kui::rems(8.f / 14));
     pane.border_t(kui::px(1)).border_color(design::design_color("border"));
-    pane.child(outing_row(entity, preview));
+    pane.child(outing_row(entity, preview, window, app));
     auto pickers = kui::div();
     pickers.flex().flex_row().gap(kui::rems(16.f / 14));
     pickers.child(lap_picker(entity.downgrade(), preview, false, window, app));
@@ -499,8 +531,14 @@ kui::AnyElement render_preview_pane(const kui::Entity<ScriptPreview>& entity, ku
         pane.child(preview_notice(notice_kind(preview), preview.message));
     if (preview.running)
         pane.child(line("Waiting for preview\u2026", "muted"));
-    if (!preview.result)
+    if (!preview.result) {
+        if (!preview.running && preview.message.empty())
+            pane.child(line(preview.aggregation(app)
+                                ? "Run the script to aggregate each lap of the selected outing."
+                                : "Run the script to replay it on the selected outing.",
+                            "support"));
         return kui::into_any(std::move(pane));
+    }
     const PreviewResult& result = *preview.result;
     for (const PreviewMessage& message : result.messages)
         pane.child(preview_notice(message.kind, message.text));

@@ -408,7 +408,7 @@ std::optional<kui::WindowHandle> show_scripts_window(kui::App& app) {
             return handle;
     }
     kui::WindowOptions options;
-    options.title = "Scripts";
+    options.title = "Kelvanor - Scripts";
     options.size = scripts_window_size;
     options.minimum_size = scripts_window_minimum_size;
     std::optional<kui::WeakEntity<MathChannelManager>> made;

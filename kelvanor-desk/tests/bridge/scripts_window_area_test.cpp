@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <thread>
 
@@ -9,6 +11,7 @@
 #include "kelvanor-application/features/scripts_window_feature.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
+#include "orsolt-ui/input/input_state.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::desk {
@@ -40,8 +43,38 @@ TEST(ScriptsWindowCommit, SwitchesTheTabOfTheOpenLibraryOnly) {
     w.settle();
     const Json after = w.document("scripts_window");
     EXPECT_EQ(after["tab"], "modules");
-    EXPECT_EQ(moved.result->revision, after["revision"]);
+    // The listing that the change starts, as a click on the tab does, moves it on once more.
+    EXPECT_LE(moved.result->revision, after["revision"].get<std::uint64_t>());
     EXPECT_NE(after["revision"], open["revision"]);
+    const auto same = w.run(feature, "select_tab", {{"tab", "modules"}});
+    ASSERT_TRUE(same.ok()) << same.message();
+    EXPECT_FALSE(same.result->changed);
+
+    // A search longer than 1024 characters refuses the switch and leaves the tab.
+    auto manager = w.app.global<MathChannelManagerWindow>().manager->upgrade();
+    for (const std::size_t length : {std::size_t{1024}, std::size_t{1025}}) {
+        (void)w.app.update_window(
+            *w.app.global<MathChannelManagerWindow>().window,
+            [&](kui::Window& window, kui::App& a) {
+                a.update(*a.read(*manager).search, [&](orsolt::ui::InputState& input,
+                                                       kui::Context<orsolt::ui::InputState>& cx) {
+                    input.set_value(std::string(length, 'x'), window, cx);
+                });
+            });
+        w.settle();
+        const std::string tab = length == 1024 ? "events" : "math";
+        const auto searched = w.run(feature, "select_tab", {{"tab", tab}});
+        if (length == 1024) {
+            EXPECT_TRUE(searched.ok()) << searched.message();
+            continue;
+        }
+        ASSERT_FALSE(searched.ok());
+        EXPECT_EQ(searched.result.error().code, application::ErrorCode::limit_exceeded);
+        EXPECT_EQ(searched.result.error().message,
+                  "Shorten the script search to 1024 characters before assistant navigation.");
+        w.settle();
+        EXPECT_EQ(w.document("scripts_window")["tab"], "events");
+    }
 
     show_script_in_scripts_window("math/a.luau", "return 1\n", w.app);
     w.settle();
@@ -52,7 +85,7 @@ TEST(ScriptsWindowCommit, SwitchesTheTabOfTheOpenLibraryOnly) {
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.result.error().code, application::ErrorCode::busy);
     EXPECT_EQ(refused.result.error().details.at("unsaved_changes"), false);
-    EXPECT_EQ(w.document("scripts_window")["tab"], "modules");
+    EXPECT_EQ(w.document("scripts_window")["tab"], "events");
 }
 
 // Waits (in test steps, at most 10 s of real time) until the condition holds.
@@ -84,14 +117,28 @@ TEST(ScriptsWindowCommit, OpensALibraryScriptAtItsPublishedRevision) {
     w.settle();
     const application::ScriptsWindowFeature feature;
     const std::string revision = telemetry::to_hex(telemetry::sha256(source));
-    const auto stale = w.run(feature, "open_editor",
-                             {{"path", "math/b.luau"}, {"script_revision", std::string(64, 'a')}});
-    ASSERT_FALSE(stale.ok());
-    EXPECT_EQ(stale.result.error().code, application::ErrorCode::conflict);
-    const auto missing =
-        w.run(feature, "open_editor", {{"path", "math/c.luau"}, {"script_revision", revision}});
-    ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.result.error().code, application::ErrorCode::not_found);
+    std::string upper = revision;
+    std::ranges::transform(upper, upper.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string changed =
+        "The published script revision changed. Inspect the library again before opening it.";
+    struct Refusal {
+        std::string path;
+        std::string revision;
+        application::ErrorCode code;
+        std::string message;
+    };
+    for (const Refusal& r :
+         {Refusal{"math/b.luau", std::string(64, 'a'), application::ErrorCode::conflict, changed},
+          Refusal{"math/b.luau", upper, application::ErrorCode::conflict, changed},
+          Refusal{"math/c.luau", revision, application::ErrorCode::not_found,
+                  "This script is not in the published library."}}) {
+        const auto refused =
+            w.run(feature, "open_editor", {{"path", r.path}, {"script_revision", r.revision}});
+        ASSERT_FALSE(refused.ok()) << r.revision;
+        EXPECT_EQ(refused.result.error().code, r.code);
+        EXPECT_EQ(refused.result.error().message, r.message);
+    }
     // What the assistant sees is the browser's listing of the tab.
     EXPECT_TRUE(settle_until(w, [&] {
         const auto view = w.document("scripts_window");
@@ -101,8 +148,14 @@ TEST(ScriptsWindowCommit, OpensALibraryScriptAtItsPublishedRevision) {
     const auto opened =
         w.run(feature, "open_editor", {{"path", "math/b.luau"}, {"script_revision", revision}});
     ASSERT_TRUE(opened.ok()) << opened.message();
+    EXPECT_TRUE(opened.result->changed);
     EXPECT_TRUE(
         settle_until(w, [&] { return w.document("scripts_window")["editor"] == "math/b.luau"; }));
+    // Opened at once on the published text, which counts as saved.
+    auto manager = w.app.global<MathChannelManagerWindow>().manager->upgrade();
+    const auto& editor = w.app.read(*w.app.read(*manager).editor);
+    EXPECT_EQ(w.app.read(editor.input).rope().to_string(), source);
+    EXPECT_FALSE(editor.dirty);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
 #include "kelvanor-desk/plot/plot_settings_panel.hpp"
 #include "support/plot_page_window.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
@@ -160,8 +161,9 @@ PersistedTelemetryPlot math_channel_plot() {
 
 TEST(PlotSettingsPanel, AMathChannelsInputIsBoundInItsTracesArguments) {
     PanelWindow w(math_channel_plot());
-    ASSERT_FALSE(w.texts("Not bound").empty()) << "its input, in the trace's arguments";
-    w.click(w.texts("Not bound").back());
+    ASSERT_FALSE(w.texts(math_channel_unbound_text).empty())
+        << "its input, in the trace's arguments";
+    w.click(w.texts(math_channel_unbound_text).back());
     w.test_app.simulate_keystroke(w.handle, "s");
     w.test_app.simulate_keystroke(w.handle, "p");
     w.settle();

@@ -398,3 +398,75 @@ TEST(ScriptLibraryWindow, TheBuilderNamesTheUnitItRecognises) {
 
 }  // namespace
 }  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// The editor's toolbar edits the text as its keys do, and its status bar follows the caret; a
+// module has nothing to preview.
+TEST(ScriptLibraryWindow, TheToolbarUndoesAndWrapsAndTheStatusBarFollowsTheCaret) {
+    LibraryWindow w;
+    write_file(w.library / "lib" / "shared.luau",
+               "return { twice = function(x) return 2 * x end }\n");
+    ASSERT_TRUE(w.click("speed.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    EXPECT_TRUE(w.shown("Ln 5, Col 1")) << "the caret after the last line";
+    EXPECT_TRUE(w.shown("Run preview"));
+    const auto input = w.app.read(*w.editor()).input;
+    const auto text = [&] { return w.app.read(input).rope().to_string(); };
+    const std::string original = text();
+    ASSERT_TRUE(w.click_text("Undo"));
+    EXPECT_EQ(text(), original) << "nothing to undo in a freshly opened script";
+    (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+        a.read(input).focus_handle.focus(window);
+    });
+    for (int i = 0; i < 3; ++i)
+        w.test_app.simulate_keystroke(w.handle, "up");
+    EXPECT_TRUE(w.shown("Ln 2, Col 1")) << "a caret move alone redraws it";
+    w.test_app.simulate_keystroke(w.handle, "x");
+    w.test_app.simulate_keystroke(w.handle, "x");
+    EXPECT_TRUE(w.shown("Ln 2, Col 3"));
+    ASSERT_NE(text(), original);
+    ASSERT_TRUE(w.click_text("Undo"));
+    ASSERT_TRUE(w.click_text("Undo"));
+    EXPECT_EQ(text(), original);
+    ASSERT_TRUE(w.click_text("Redo"));
+    EXPECT_NE(text(), original);
+    const bool wrapped = w.app.read(input).mode.soft_wrap;
+    ASSERT_TRUE(w.click_text("Wrap"));
+    EXPECT_EQ(w.app.read(input).mode.soft_wrap, !wrapped);
+    ASSERT_TRUE(w.click_text("Wrap"));
+    EXPECT_EQ(w.app.read(input).mode.soft_wrap, wrapped);
+
+    open_library_script("lib/shared.luau", w.app);
+    ASSERT_TRUE(w.shown("Save changes to this script?"));
+    ASSERT_TRUE(w.click_text("Discard"));
+    ASSERT_TRUE(w.run_until(
+        [&] { return w.editor() && w.app.read(*w.editor()).path == "lib/shared.luau"; }));
+    EXPECT_TRUE(w.shown("Module"));
+    EXPECT_FALSE(w.shown("Run preview")) << "a module is not replayed";
+    EXPECT_FALSE(w.shown("Preview"));
+}
+
+TEST(ScriptLibraryWindow, TheWindowIsTitledForTheProgram) {
+    LibraryWindow w;
+    EXPECT_EQ(w.window().title().view(), "Kelvanor - Scripts");
+}
+
+TEST(ScriptLibraryWindow, TheCursorColumnCountsCharacters) {
+    LibraryWindow w;
+    std::optional<std::string> status;
+    (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App& app) {
+        auto input =
+            app.new_entity<orsolt::ui::InputState>([&](kui::Context<orsolt::ui::InputState>& cx) {
+                return orsolt::ui::InputState::make(window, cx)
+                    .code_editor("lua")
+                    .default_value("-- \u00e9t\u00e9");
+            });
+        status = cursor_status_text(app.read(input));
+    });
+    EXPECT_EQ(status, "Ln 1, Col 7") << "seven characters, nine bytes";
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

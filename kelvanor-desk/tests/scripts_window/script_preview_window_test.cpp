@@ -522,3 +522,30 @@ TEST(ScriptPreviewWindow, ShiftF5CancelsTheRunAndItsLateAnswerChangesNothing) {
 
 }  // namespace
 }  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// Before any run the pane says what F5 will do; the outing field is a dropdown of the loaded
+// outings that can ask for the list again.
+TEST(ScriptPreviewWindow, TheOutingDropdownListsTheOutingsAndRefreshesThem) {
+    PreviewWindow w;
+    w.open("speed.luau", "return {}");
+    w.type(speed_script);
+    ASSERT_TRUE(w.click("Show the preview") || w.click_text("Preview"));
+    EXPECT_TRUE(w.shown("Run the script to replay it on the selected outing."));
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline && w.preview().outings_loading)
+        w.draw();
+    ASSERT_FALSE(w.preview().outings->empty()) << w.preview().message;
+    ASSERT_TRUE(w.click("Outing"));
+    ASSERT_TRUE(w.shown("Refresh outings"));
+    ASSERT_TRUE(w.click_text(w.preview().outings->front().name));
+    EXPECT_EQ(w.preview().outing, w.preview().outings->front().id);
+    ASSERT_TRUE(w.click("Outing"));
+    ASSERT_TRUE(w.click_text("Refresh outings"));
+    EXPECT_TRUE(w.preview().outings_loading || !w.preview().outings->empty());
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

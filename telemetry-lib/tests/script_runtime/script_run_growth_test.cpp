@@ -2,6 +2,7 @@
 
 #include "fake_outing.hpp"
 #include "telemetry-lib/scripting/execution/script_outing_run.hpp"
+#include "telemetry-lib/scripting/session/script_outputs.hpp"
 #include "telemetry_files/small_files.hpp"
 
 namespace kelvanor::telemetry::scripting {
@@ -247,6 +248,48 @@ TEST(ScriptRunPreview, OutputAllowance) {
                                    .output_storage_bytes = allowance});
         EXPECT_EQ(result.has_value(), allowance == 512) << allowance;
     }
+}
+
+}  // namespace
+}  // namespace kelvanor::telemetry::scripting
+
+namespace kelvanor::telemetry::scripting {
+namespace {
+
+// A bounded pass pushes its rows in blocks once they run fast: every row gets the value an
+// unbounded pass gives it, gaps included, and an output allowance with room for one waiting
+// value suffices, as it does for rows pushed one by one.
+TEST(ScriptRunPreview, BlocksOfABoundedPassGiveEveryRowItsOwnValue) {
+    constexpr std::size_t rows = 5000;
+    std::vector<double> times;
+    for (std::size_t i = 0; i < rows; ++i)
+        times.push_back(static_cast<double>(i) * 0.01);
+    TelemetryFile file = telemetry::testing::build(telemetry::testing::samples_with(times));
+    file.set_discontinuities({1500, 3200});
+    FileOutingView view(file);
+    constexpr const char* source = R"luau(
+return { name = "m",
+    init = function() return { samples = 0, gaps = 0 } end,
+    on_gap = function(state) state.gaps += 1 end,
+    on_sample = function(state, sample, emit)
+        state.samples += 1
+        emit({ timestamp = sample.time, value = state.samples + state.gaps / 10 })
+    end }
+)luau";
+    ScriptRun unbounded_run = prepared(source);
+    auto unbounded = unbounded_run.execute(view, true);
+    ASSERT_TRUE(unbounded) << unbounded.error().fmt();
+    ScriptRun bounded_run = prepared(source);
+    auto bounded = bounded_run.execute(
+        view, true, std::nullopt,
+        {.deadline = std::chrono::steady_clock::now() + std::chrono::hours(1),
+         .input_storage_bytes = 1 << 20,
+         .output_storage_bytes =
+             rows * kOutputSlotBytes + kOutputStorageMarginBytes + kEmittedValueCost});
+    ASSERT_TRUE(bounded) << bounded.error().fmt();
+    for (std::size_t row = 0; row < rows; ++row)
+        ASSERT_EQ((*bounded)->slots.value(row), (*unbounded)->slots.value(row)) << row;
+    EXPECT_EQ((*bounded)->slots.value(rows - 1), rows + 0.2);
 }
 
 }  // namespace

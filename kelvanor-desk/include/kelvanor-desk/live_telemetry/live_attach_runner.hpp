@@ -2,7 +2,8 @@
 // Where attach tasks run: each on a thread of the cloud side of its own, with the transport's
 // attempt loop, a reception that feeds the connection's controller, and the task's statuses
 // turned into connection states. The runner cancels and joins every task still running when
-// it goes.
+// it goes; its owner drops it off the UI thread (`LiveConnectAttempt`), after raising its stop
+// token and marking it abandoned, from when on it starts no task.
 
 #include <atomic>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "kelvanor-desk/live_telemetry/connect/live_attach_task.hpp"
+#include "kelvanor-desk/live_telemetry/connect/live_connect_attempt.hpp"
 #include "kelvanor-desk/live_telemetry/session_registry.hpp"
 
 namespace kelvanor::desk::live_telemetry {
@@ -33,9 +35,13 @@ class LiveAttachRunner {
     LiveAttachRunner(const LiveAttachRunner&) = delete;
     LiveAttachRunner& operator=(const LiveAttachRunner&) = delete;
 
-    // Starts the task; it owns everything it was given until it ends.
+    // Starts the task; it owns everything it was given until it ends. A runner stopped or
+    // abandoned cancels the task's token instead.
     void spawn(LiveAttachTask task);
     const std::shared_ptr<CloudSession>& session() const { return settings_.session; }
+    // Cancelling it cancels every task's token.
+    const CancellationToken& stop() const { return stop_; }
+    const std::shared_ptr<live::LiveAttemptStatus>& status() const { return status_; }
 
   private:
     struct Running {
@@ -46,6 +52,9 @@ class LiveAttachRunner {
     void join_ended();
 
     LiveLinkSettings settings_;
+    CancellationToken stop_{};
+    std::shared_ptr<live::LiveAttemptStatus> status_ =
+        std::make_shared<live::LiveAttemptStatus>(live::live_attempt_active);
     std::mutex mutex_;
     std::vector<Running> running_;
 };
@@ -55,5 +64,10 @@ class LiveAttachRunner {
 // cancelled).
 LiveConnectContext live_connect_context(const std::shared_ptr<LiveAttachRunner>& runner,
                                         std::shared_ptr<LiveSessionRegistry> registry);
+
+// The owner's drop of `runner`: its tasks are told to stop at once, and the runner, whose end
+// waits for them, is released on `background` (in place without one).
+live::LiveConnectAttempt retiring_live_attach(std::shared_ptr<LiveAttachRunner> runner,
+                                              kui::BackgroundExecutor* background);
 
 }  // namespace kelvanor::desk::live_telemetry

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "kelvanor-desk/scripts_window/cursor_status.hpp"
 #include "kelvanor-desk/scripts_window/script_preview.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "telemetry-lib/scripting/validation/script_validation.hpp"
@@ -29,6 +30,7 @@ inline constexpr const char* save_changes_question = "Save changes to this scrip
 struct MathChannelEditor {
     std::string path;  // library-relative
     kui::Entity<orsolt::ui::InputState> input;
+    kui::Entity<CursorStatus> cursor_status;
     std::shared_ptr<const std::string> base_text;
     // Moves with every change of the text: a save that ends after a change leaves it unsaved.
     std::uint64_t content_generation = 0;

@@ -32,6 +32,8 @@ inline constexpr const char* preview_no_outings_message = "No outings are availa
 inline constexpr const char* preview_service_unavailable_message =
     "The preview service is unavailable. Restart Kelvanor and try again.";
 inline constexpr const char* preview_choose_channel_message = "Choose a channel to aggregate.";
+inline constexpr const char* preview_no_recorded_channels_message =
+    "This outing has no recorded channels.";
 inline constexpr const char* preview_no_lap_ranges_message = "No laps are available to aggregate.";
 inline constexpr std::size_t preview_max_points = 256;
 

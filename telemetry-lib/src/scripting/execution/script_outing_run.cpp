@@ -24,6 +24,9 @@ namespace {
 constexpr std::size_t kDeadlineCheckRows = 256;
 // Rows pushed into the session together: enough to spread the engine call.
 constexpr std::size_t kBlockRows = 1024;
+// Under a wall-clock deadline a block is sized to run in about this long, so the deadline,
+// read before every row is taken, is read again soon after it passes however slow the rows are.
+constexpr std::chrono::microseconds kBoundedBlockTime{2000};
 // Bytes kept per input row: its time and its output slot.
 constexpr std::uint64_t kOutputBytesPerRow = sizeof(double) * 2 + 1;
 
@@ -132,7 +135,8 @@ struct ScriptRun::State {
     bool done = false;
     std::shared_ptr<const OutingRunOutput> final_output;  // once done
     ScriptSample sample;
-    SampleBlock block;  // rows waiting to be pushed together
+    SampleBlock block;                    // rows waiting to be pushed together
+    std::size_t block_rows = kBlockRows;  // the rows a block takes before it is pushed
     ScriptOutputs taken;
     RunLaps laps;
     // Series of calculated inputs and of computed predefined channels, of the
@@ -414,11 +418,25 @@ struct ScriptRun::State {
         if (predefined)
             return push_with_lookup(key, r, t);
         block.append(sample);
-        // A bounded pass checks its time before every row, so it pushes each
-        // row on its own.
-        if (block.size() >= kBlockRows || preview_deadline)
+        if (block.size() >= block_rows)
             return flush();
         return {};
+    }
+
+    // A bounded pass starts with blocks of one row, doubles them while a block runs in well
+    // under its time and halves them when one takes longer. At one value a row, what a block
+    // waits to place takes at most a quarter of the output allowance left, so that a block
+    // exceeds the allowance only where its rows pushed one by one would.
+    void size_next_block(std::chrono::steady_clock::duration took) {
+        if (!preview_deadline)
+            return;
+        if (took < kBoundedBlockTime / 2 && block_rows < kBlockRows)
+            block_rows *= 2;
+        else if (took > kBoundedBlockTime && block_rows > 1)
+            block_rows /= 2;
+        const std::uint64_t room = session->native_output_budget() / kEmittedValueCost / 4;
+        block_rows = static_cast<std::size_t>(
+            std::max<std::uint64_t>(1, std::min<std::uint64_t>(block_rows, room)));
     }
 
     // Pushes one row with `sample.predefined` set to the row and its lap.
@@ -437,11 +455,14 @@ struct ScriptRun::State {
     std::expected<void, ScriptError> flush() {
         if (block.size() == 0)
             return {};
+        const auto start = std::chrono::steady_clock::now();
         auto pushed = session->push_samples(block);
+        const auto took = std::chrono::steady_clock::now() - start;
         block.clear();
         auto collected = collect();
         if (!collected)
             return collected;
+        size_next_block(took);
         return pushed;
     }
 
@@ -619,6 +640,7 @@ std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::ex
     if (!budget)
         return std::unexpected(budget.error());
     s.preview_deadline = preview.deadline;
+    s.block_rows = s.preview_deadline ? 1 : kBlockRows;
     s.begin_pass(part, end, laps);
     s.calculated.set_budget(*budget);
     s.predefined_values.set_budget(*budget);

@@ -1,0 +1,217 @@
+// The two argument sections share their walk over the declared inputs; they differ in where
+// their bindings live, in the text of an unbound channel and in the unit a number follows.
+#include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
+
+#include <fmt/format.h>
+
+#include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
+#include "kelvanor-desk/components/math_args/number_argument.hpp"
+#include "kelvanor-desk/components/math_args/script_metadata.hpp"
+#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "telemetry-lib/scripting/channels/outing_view.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace ts = telemetry::scripting;
+using telemetry::CanonicalUnit;
+
+constexpr std::uint8_t last_argument_unit_kind =
+    static_cast<std::uint8_t>(CanonicalUnit::Percentage);
+
+// What differs between the two sections.
+struct SectionInputs {
+    std::string id;  // the section's
+    std::string script_key;
+    std::function<std::optional<ts::Channel>(const std::string&)> channel_of;
+    std::function<std::optional<double>(const std::string&)> number_of;
+    std::string empty_channel_text;
+    std::optional<std::string> channel_hint;
+    bool aggregation = false;
+    std::optional<CanonicalUnit> aggregated_unit;
+    ArgumentChangeCallback on_change;
+};
+
+std::optional<ts::ScriptArgBinding> channel_binding(std::optional<ts::Channel> chosen) {
+    if (!chosen)
+        return std::nullopt;
+    return ts::ScriptArgBinding{std::move(*chosen)};
+}
+
+std::string channel_label(const ts::ScriptInputDecl& input) {
+    return input.description ? fmt::format("{} ({})", input.name, *input.description) : input.name;
+}
+
+kui::AnyElement channel_row(const SectionInputs& section, const ts::ScriptInputDecl& input,
+                            kui::Window& window, kui::App& app) {
+    const std::string row_id = section.id + "-" + input.name;
+    std::optional<ts::Channel> current = section.channel_of(input.name);
+    const bool unbound = !current.has_value();
+    auto row = kui::div();
+    row.flex().flex_col().gap(kui::rems(0.286F));
+    row.child(
+        render_argument_label(row_id + "-help", channel_label(input), std::nullopt, "support"));
+    row.child(ChannelChoiceSelect{
+        .value = std::move(current),
+        .id = kui::ElementId(kui::SharedString(row_id)),
+        .placeholder = kui::SharedString(section.empty_channel_text),
+        .on_change =
+            [on_change = section.on_change, name = input.name](std::optional<ts::Channel> chosen,
+                                                               kui::App& a) {
+                (*on_change)(name, channel_binding(std::move(chosen)), a);
+            },
+    }
+                  .render(window, app));
+    if (section.channel_hint && unbound) {
+        auto hint = kui::div();
+        hint.id(kui::ElementId(kui::SharedString(row_id + "-hint")))
+            .text_color(orsolt::ui::design::design_color("muted"))
+            .child(kui::text(kui::SharedString(*section.channel_hint)));
+        row.child(std::move(hint));
+    }
+    return kui::into_any(std::move(row));
+}
+
+// A declared unit of one of the 13 kinds is shown convertible under the input's key; an
+// aggregation's "channel" unit follows the aggregated channel's kind, each kind under a key of
+// its own, and reads "no unit" while that kind is unknown.
+UnitSpec number_unit(const SectionInputs& section, const ts::ScriptInputDecl& input,
+                     const ts::NumberInputDecl& number) {
+    if (section.aggregation && number.unit == "channel") {
+        if (!section.aggregated_unit)
+            return {.kind = UnitSpec::Kind::Unitless};
+        const std::string keyed =
+            input.name + "@" +
+            std::string(telemetry::canonical_unit_name(*section.aggregated_unit));
+        return UnitSpec::convertible(argument_unit_key(section.script_key, keyed),
+                                     *section.aggregated_unit);
+    }
+    const auto kind = number.concrete_unit
+                          ? ScriptAggregationArgs::argument_unit_kind(number.concrete_unit->kind())
+                          : std::nullopt;
+    if (!kind)
+        return {};
+    return UnitSpec::convertible(argument_unit_key(section.script_key, input.name), *kind);
+}
+
+kui::AnyElement number_row(const SectionInputs& section, const ts::ScriptInputDecl& input,
+                           const ts::NumberInputDecl& number, kui::Window& window, kui::App& app) {
+    NumberArgumentSpec spec{.min = number.min,
+                            .max = number.max,
+                            .unit = number_unit(section, input, number),
+                            .value = section.number_of(input.name).value_or(number.default_value),
+                            .default_value = number.default_value};
+    auto on_number = std::make_shared<const std::function<void(std::optional<double>, kui::App&)>>(
+        [on_change = section.on_change, name = input.name](std::optional<double> value,
+                                                           kui::App& a) {
+            (*on_change)(name, value ? std::optional(ts::ScriptArgBinding{*value}) : std::nullopt,
+                         a);
+        });
+    return render_number_argument(section.id + "-" + input.name, input.name, input.description,
+                                  spec, true, std::move(on_number), window, app);
+}
+
+kui::AnyElement render_section(const SectionInputs& section,
+                               const std::shared_ptr<const std::string>& source,
+                               const script_modules::ScriptModules& modules,
+                               const std::string& kind_text, kui::Window& window, kui::App& app) {
+    auto metadata =
+        script_metadata_or_placeholder(section.id, source, modules, kind_text, window, app);
+    if (auto* placeholder = std::get_if<kui::AnyElement>(&metadata))
+        return std::move(*placeholder);
+    const ts::ScriptMeta& declaration = *std::get<ts::SharedScriptMeta>(metadata);
+    auto rows = kui::div();
+    rows.id(kui::ElementId(kui::SharedString(section.id))).flex().flex_col().gap(kui::rems(0.571F));
+    for (const ts::ScriptInputDecl& input : declaration.inputs) {
+        if (const auto* number = input.number())
+            rows.child(number_row(section, input, *number, window, app));
+        else
+            rows.child(channel_row(section, input, window, app));
+    }
+    return kui::into_any(std::move(rows));
+}
+
+}  // namespace
+
+std::string argument_section_id(const std::string& prefix, bool aggregation,
+                                std::uint64_t source_hash) {
+    return fmt::format("{}-{}-{:016x}", prefix, aggregation ? "aggregation" : "args", source_hash);
+}
+
+kui::AnyElement MathChannelArgs::render(kui::Window& window, kui::App& app) const {
+    const auto args = definition.args;
+    SectionInputs section{
+        .id = argument_section_id(id, false, definition.source_hash()),
+        .script_key = definition.file_name.value_or(definition.name),
+        .channel_of = [args](const std::string& name) -> std::optional<ts::Channel> {
+            const auto found = args->find(name);
+            if (found == args->end() || found->second.channel() == nullptr)
+                return std::nullopt;
+            return *found->second.channel();
+        },
+        .number_of = [args](const std::string& name) -> std::optional<double> {
+            const auto found = args->find(name);
+            if (found == args->end() || found->second.number() == nullptr)
+                return std::nullopt;
+            return *found->second.number();
+        },
+        .empty_channel_text = empty_channel_text,
+        .channel_hint = std::nullopt,
+        .aggregation = false,
+        .aggregated_unit = std::nullopt,
+        .on_change = on_change};
+    return render_section(section, definition.source, definition.modules, "math channel", window,
+                          app);
+}
+
+kui::AnyElement ScriptAggregationArgs::render(kui::Window& window, kui::App& app) const {
+    const auto script = aggregation;
+    SectionInputs section{
+        .id = argument_section_id(id, true, script->source_hash()),
+        .script_key = script->file_name ? **script->file_name : *script->name,
+        .channel_of = [script](const std::string& name) { return script->channel_argument(name); },
+        .number_of = [script](const std::string& name) { return script->number_argument(name); },
+        .empty_channel_text = "Not bound",
+        .channel_hint = std::string(aggregation_channel_hint),
+        .aggregation = true,
+        .aggregated_unit = unit_kind,
+        .on_change = on_change};
+    return render_section(section, script->source, script->modules, "aggregation script", window,
+                          app);
+}
+
+std::optional<CanonicalUnit> ScriptAggregationArgs::argument_unit_kind(
+    std::optional<CanonicalUnit> kind) {
+    if (!kind || static_cast<std::uint8_t>(*kind) > last_argument_unit_kind)
+        return std::nullopt;
+    return kind;
+}
+
+std::optional<CanonicalUnit> channel_unit_kind(const std::optional<ts::Channel>& channel,
+                                               const kui::App& app) {
+    const auto* selection = app.try_global<SelectedLapsEntity>();
+    if (!channel || selection == nullptr)
+        return std::nullopt;
+    const SelectedLaps& laps = selection->entity.read(app);
+    std::vector<kui::WeakEntity<LoadedOuting>> outings;
+    if (const auto current = focus_lap(laps, app); current && current->outing)
+        outings.push_back(*current->outing);
+    for (const SelectedLapEntry& entry : laps.entries)
+        if (entry.lap.outing)
+            outings.push_back(*entry.lap.outing);
+    for (const auto& weak : outings) {
+        const auto outing = weak.upgrade();
+        if (!outing || !outing->read(app).telemetry)
+            continue;
+        const ts::FileOutingView view(*outing->read(app).telemetry);
+        return ScriptAggregationArgs::argument_unit_kind(channel->canonical_unit(view));
+    }
+    return std::nullopt;
+}
+
+}  // namespace kelvanor::desk

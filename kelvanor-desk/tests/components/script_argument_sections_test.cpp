@@ -1,0 +1,234 @@
+// The argument sections of a math channel and of a library aggregation, drawn in a real window:
+// the wait for the script's declaration, one row per declared input, and the edits the rows
+// hand to their owner.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
+#include "kelvanor-desk/components/math_args/script_metadata.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "orsolt-ui/init.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace ts = telemetry::scripting;
+using telemetry::CanonicalUnit;
+
+// Every script gets its own text (a counter in a comment), so that none is in the declaration
+// cache before its test.
+std::string math_script(int serial) {
+    return "-- " + std::to_string(serial) + R"luau(
+return {
+    name = "Smoothed speed",
+    kind = "math",
+    inputs = {
+        { name = "speed", kind = "channel", description = "vehicle", default = { predefined = "speed" } },
+        { name = "window", kind = "number", default = 0.3, min = 0, max = 1, unit = "s" },
+    },
+    on_sample = function(state, sample, emit) end,
+})luau";
+}
+
+std::string aggregation_script(int serial) {
+    return "-- " + std::to_string(serial) + R"luau(
+return {
+    name = "Above",
+    kind = "aggregation",
+    inputs = {
+        { name = "other", kind = "channel" },
+        { name = "threshold", kind = "number", default = 10, unit = "channel" },
+    },
+    init = function() return { n = 0 } end,
+    on_sample = function(state, sample) state.n += 1 end,
+    result = function(state) return state.n end,
+})luau";
+}
+
+int next_serial() {
+    static int serial = 0;
+    return ++serial;
+}
+
+struct Change {
+    std::string input;
+    std::optional<ts::ScriptArgBinding> binding;
+};
+
+// A window whose only content is the section the test sets.
+struct Host {
+    std::function<kui::AnyElement(kui::Window&, kui::App&)> section;
+    kui::AnyElement render(kui::Window& window, kui::Context<Host>& cx) {
+        auto root = kui::div();
+        root.size_full().child(section(window, cx.app()));
+        return kui::into_any(std::move(root));
+    }
+};
+
+struct SectionWindow {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    std::vector<Change> changes;
+    kui::WindowHandle handle;
+
+    explicit SectionWindow(std::function<kui::AnyElement(kui::Window&, kui::App&)> section) {
+        orsolt::ui::init(app);
+        install_selected_laps(app);
+        handle = test_app.open_window<Host>({800, 600}, [&](kui::Window&, kui::Context<Host>&) {
+            return Host{std::move(section)};
+        });
+        test_app.draw(handle);
+    }
+    bool shown(std::string_view wanted) {
+        test_app.draw(handle);
+        return in_last_frame(wanted);
+    }
+    bool in_last_frame(std::string_view wanted) {
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (text->line.text().find(wanted) != std::string::npos)
+                return true;
+        return false;
+    }
+    bool click_text(std::string_view wanted) {
+        test_app.draw(handle);
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (text->line.text() == wanted) {
+                const kui::Point at{text->origin.x + 2, text->origin.y + text->line_height / 2};
+                test_app.simulate_mouse_down(handle, at);
+                test_app.simulate_mouse_up(handle, at);
+                test_app.run_until_parked();
+                return true;
+            }
+        return false;
+    }
+    void press(std::string_view keystroke) {
+        test_app.simulate_keystroke(handle, keystroke);
+        test_app.run_until_parked();
+    }
+    // Waits for the background extraction and the frame it asks for.
+    void settle() {
+        for (int i = 0; i < 500; ++i) {
+            test_app.run_until_parked();
+            if (!shown(loading_script_information_text))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+};
+
+ts::ScriptedMathChannel math_channel(const std::string& source) {
+    auto declaration = ts::parse_script_meta_cached(source, {});
+    EXPECT_TRUE(declaration);
+    return ts::ScriptedMathChannel::from_declaration(**declaration, source, "smoothed.luau");
+}
+
+TEST(ScriptArgumentSections, ASectionWaitsForTheDeclarationThenShowsOneRowPerInput) {
+    const std::string source = math_script(next_serial());
+    ts::ScriptedMathChannel definition;
+    definition.name = "Smoothed speed";
+    definition.source = std::make_shared<const std::string>(source);
+    definition.file_name = "smoothed.luau";
+    std::vector<Change>* changes = nullptr;
+    SectionWindow w([&](kui::Window& window, kui::App& app) {
+        return MathChannelArgs::create("channel", definition,
+                                       [&](const std::string& input,
+                                           std::optional<ts::ScriptArgBinding> binding, kui::App&) {
+                                           changes->push_back({input, std::move(binding)});
+                                       })
+            .render(window, app);
+    });
+    changes = &w.changes;
+    // The first frame could not wait for the declaration.
+    EXPECT_TRUE(w.in_last_frame(loading_script_information_text));
+    w.settle();
+    EXPECT_FALSE(w.shown(loading_script_information_text));
+    EXPECT_NE(ts::cached_script_meta(source, {}), nullptr);
+    // The channel input's label carries its detail; an unbound channel says it draws nothing.
+    EXPECT_TRUE(w.shown("speed (vehicle)"));
+    EXPECT_TRUE(w.shown(math_channel_unbound_text));
+    // The bounded number input gets its slider with Reset.
+    EXPECT_TRUE(w.shown("window"));
+    // Reset hands back "no value": the input falls back to its default.
+    ASSERT_TRUE(w.click_text("Reset"));
+    ASSERT_EQ(w.changes.size(), 1u);
+    EXPECT_EQ(w.changes[0].input, "window");
+    EXPECT_EQ(w.changes[0].binding, std::nullopt);
+}
+
+TEST(ScriptArgumentSections, TheSectionIdFollowsTheSourceSoAnEditedScriptStartsAfresh) {
+    const std::string first = math_script(next_serial());
+    const std::string second = math_script(next_serial());
+    const auto a = math_channel(first);
+    const auto b = math_channel(second);
+    EXPECT_EQ(argument_section_id("p", false, 0x1234), "p-args-0000000000001234");
+    EXPECT_EQ(argument_section_id("p", true, 0xabcdef0123456789ULL),
+              "p-aggregation-abcdef0123456789");
+    EXPECT_NE(argument_section_id("p", false, a.source_hash()),
+              argument_section_id("p", false, b.source_hash()));
+}
+
+TEST(ScriptArgumentSections, AnAggregationAsksForItsChannelAndItsChannelNumberFollowsTheChannel) {
+    const std::string source = aggregation_script(next_serial());
+    auto declaration = ts::parse_script_meta_cached(source, {});
+    ASSERT_TRUE(declaration) << declaration.error().fmt();
+    auto script = std::make_shared<const ts::ScriptedAggregation>(
+        ts::ScriptedAggregation::from_declaration(**declaration, source, "above.luau"));
+    for (const auto& [kind, expected] : {std::pair{std::optional(CanonicalUnit::Speed), "km/h"},
+                                         std::pair{std::optional<CanonicalUnit>(), "no unit"}}) {
+        // The owner keeps every number it is handed, as a widget's settings do.
+        std::vector<Change> changes;
+        auto held = script;
+        SectionWindow w([&](kui::Window& window, kui::App& app) {
+            return ScriptAggregationArgs::create(
+                       "value-aggregation-args", held, kind,
+                       [&](const std::string& input, std::optional<ts::ScriptArgBinding> binding,
+                           kui::App&) {
+                           if (binding && binding->number())
+                               held = std::make_shared<const ts::ScriptedAggregation>(
+                                   held->with_number(input, *binding->number()));
+                           changes.push_back({input, std::move(binding)});
+                       })
+                .render(window, app);
+        });
+        EXPECT_TRUE(w.shown(aggregation_channel_hint));
+        EXPECT_TRUE(w.shown("threshold"));
+        EXPECT_TRUE(w.shown(expected)) << expected;
+        if (!kind)
+            continue;
+        // 10 m/s reads 36 km/h; 72 typed in km/h reaches the owner as 20 m/s.
+        ASSERT_TRUE(w.click_text("36"));
+        w.press("secondary-a");
+        w.press("7");
+        w.press("2");
+        ASSERT_FALSE(changes.empty());
+        EXPECT_EQ(changes.back().input, "threshold");
+        ASSERT_TRUE(changes.back().binding && changes.back().binding->number());
+        EXPECT_NEAR(*changes.back().binding->number(), 20.0, 1e-9);
+    }
+    // Kinds outside Speed .. Percentage are kept as none.
+    EXPECT_EQ(ScriptAggregationArgs::argument_unit_kind(CanonicalUnit::Custom), std::nullopt);
+    EXPECT_EQ(ScriptAggregationArgs::argument_unit_kind(CanonicalUnit::None), std::nullopt);
+    EXPECT_EQ(ScriptAggregationArgs::argument_unit_kind(CanonicalUnit::Percentage),
+              CanonicalUnit::Percentage);
+}
+
+TEST(ScriptArgumentSections, WithoutASelectedOutingAChannelHasNoUnitKind) {
+    kui::TestApp test_app;
+    install_selected_laps(test_app.app());
+    EXPECT_EQ(channel_unit_kind(std::nullopt, test_app.app()), std::nullopt);
+    EXPECT_EQ(
+        channel_unit_kind(ts::Channel(telemetry::ChannelName{"Logger", "Speed"}), test_app.app()),
+        std::nullopt);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
