@@ -34,6 +34,8 @@ ReadResult read_double(const Json& value, std::string_view expected, double& out
 ReadResult read_bool(const Json& value, bool& out);
 ReadResult read_text(const Json& value, std::string& out);
 ReadResult read_uuid_text(const Json& value, Uuid& out);
+// Whether a string's text is one of the accepted UUID spellings, read into `out`.
+bool read_uuid_spelling(std::string_view text, Uuid& out);
 // A schema object with `type` and, when given, `format` and `minimum` 0.
 Json scalar_schema(std::string_view type, std::string_view format = {}, bool non_negative = false);
 
