@@ -174,6 +174,28 @@ struct Optional {
     }
 };
 
+// A value of kind K where null stands for its empty value (a map or list that
+// a saved record may give as null rather than leave out).
+template <typename K>
+struct NullIsEmpty {
+    using Value = typename K::Value;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        if (value.is_null()) {
+            out = Value{};
+            return {};
+        }
+        return K::read(value, out, context);
+    }
+    static Json write(const Value& value) { return K::write(value); }
+    static SchemaType schema_type() {
+        const SchemaType inner = K::schema_type();
+        return {"Nullable_" + inner.schema_name, "Option<" + inner.identity + ">", true,
+                [](SchemaGenerator& generator) {
+                    return make_nullable(generator.request_subschema(K::schema_type()));
+                }};
+    }
+};
+
 // A value of kind K held through a shared, immutable handle (copies of the
 // holder share it); every read makes a new one. A missing handle is written
 // as K's initial value.
