@@ -1,21 +1,28 @@
 #include "kelvanor-application/uuid.hpp"
 
+#include <cstring>
+#include <optional>
+
 #include "kelvanor-platform/secure_random.hpp"
 
 namespace kelvanor::application {
 namespace {
 
+// The value of each hexadecimal digit, -1 for every other byte.
+constexpr std::array<std::int8_t, 256> hex_values = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    for (int i = 0; i < 10; ++i) {
+        values['0' + i] = static_cast<std::int8_t>(i);
+    }
+    for (int i = 0; i < 6; ++i) {
+        values['a' + i] = values['A' + i] = static_cast<std::int8_t>(10 + i);
+    }
+    return values;
+}();
+
 int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
+    return hex_values[static_cast<unsigned char>(c)];
 }
 
 std::string invalid_character(std::string_view text, std::size_t index) {
@@ -40,11 +47,33 @@ std::expected<Uuid, std::string> from_hex_digits(std::string_view digits,
     return id;
 }
 
+// Bytes of the secure source, drawn a few hundred at a time: reading a saved
+// workspace draws an identity for each of its hundreds of records, and one
+// system call apiece cost more than the rest of the read.
+class RandomBytes {
+  public:
+    void take(std::uint8_t* out, std::size_t size) {
+        if (used_ + size > buffer_.size()) {
+            platform::fill_secure_random(buffer_.data(), buffer_.size());
+            used_ = 0;
+        }
+        std::memcpy(out, buffer_.data() + used_, size);
+        // Bytes handed out are not kept.
+        std::memset(buffer_.data() + used_, 0, size);
+        used_ += size;
+    }
+
+  private:
+    std::array<std::uint8_t, 4096> buffer_{};
+    std::size_t used_ = buffer_.size();
+};
+
 }  // namespace
 
 Uuid Uuid::random_v4() {
+    thread_local RandomBytes random;
     Uuid id;
-    platform::fill_secure_random(id.bytes.data(), id.bytes.size());
+    random.take(id.bytes.data(), id.bytes.size());
     id.bytes[6] = static_cast<std::uint8_t>((id.bytes[6] & 0x0f) | 0x40);
     id.bytes[8] = static_cast<std::uint8_t>((id.bytes[8] & 0x3f) | 0x80);
     return id;
@@ -73,7 +102,38 @@ std::string Uuid::to_string() const {
     return text;
 }
 
+namespace {
+
+// The hyphenated form of 36 well-formed characters, which is how identities
+// are written; nothing for anything else.
+std::optional<Uuid> well_formed_hyphenated(std::string_view text) {
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' ||
+        text[23] != '-') {
+        return std::nullopt;
+    }
+    Uuid id;
+    std::size_t at = 0;
+    for (auto& byte : id.bytes) {
+        if (text[at] == '-') {
+            ++at;
+        }
+        const int high = hex_value(text[at]);
+        const int low = hex_value(text[at + 1]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        byte = static_cast<std::uint8_t>(high * 16 + low);
+        at += 2;
+    }
+    return id;
+}
+
+}  // namespace
+
 std::expected<Uuid, std::string> parse_uuid(std::string_view text) {
+    if (const auto id = well_formed_hyphenated(text)) {
+        return *id;
+    }
     if (text.size() == 32) {
         return from_hex_digits(text, text);
     }

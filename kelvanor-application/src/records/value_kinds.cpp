@@ -101,6 +101,15 @@ ReadResult read_text(const Json& value, std::string& out) {
     return {};
 }
 
+bool read_uuid_spelling(std::string_view text, Uuid& out) {
+    auto parsed = parse_uuid(strip_uuid_wrapping(text));
+    if (!parsed) {
+        return false;
+    }
+    out = *parsed;
+    return true;
+}
+
 ReadResult read_uuid_text(const Json& value, Uuid& out) {
     if (!value.is_string()) {
         return std::unexpected(invalid_type_text(value, "a formatted UUID string"));

@@ -9,8 +9,14 @@
 #include <vector>
 
 #include "kelvanor-application/records/pages/persisted_page_records.hpp"
+#include "kelvanor-application/records/plot/axis_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/root_commands/page_content_commands.hpp"
 #include "kelvanor-application/records/root_commands/page_structure_commands.hpp"
+#include "kelvanor-application/records/script_settings/script_choice_records.hpp"
+#include "kelvanor-application/records/widgets/lap_details_preference_records.hpp"
+#include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
+#include "kelvanor-application/records/widgets/widget_settings_records.hpp"
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "records/schema_check.hpp"
 #include "records/schema_values.hpp"
@@ -21,6 +27,8 @@ namespace {
 
 namespace wd = records::workspace_document;
 namespace rc = records::root_commands;
+namespace plot = records::plot;
+namespace widgets = records::widgets;
 
 constexpr std::size_t values_per_family = 24;
 
@@ -61,6 +69,21 @@ TEST(GeneratedValuesTest, ReadersAndPublishedSchemasAgreeOnDrawnValues) {
         family<Record<rc::CreatePlot>>("plots::Create", 6),
         family<Record<rc::CreateWidget>>("widgets::Create", 7),
         family<Record<rc::AddTrace>>("AddTrace", 8),
+        family<Record<plot::AxisSettings>>("AxisSettings", 9),
+        family<Record<plot::AxisReferenceLine>>("AxisReferenceLine", 10),
+        family<Record<plot::PersistedTelemetryPlotChannel>>("PersistedTelemetryPlotChannel", 11),
+        family<Record<plot::PersistedTelemetryPlotAxis>>("PersistedTelemetryPlotAxis", 12),
+        family<Record<wd::PersistedTelemetryPlot>>("PersistedTelemetryPlot", 13),
+        family<Record<widgets::PersistedHistogramWidget>>("PersistedHistogramWidget", 14),
+        family<Record<widgets::PersistedTableWidget>>("PersistedTableWidget", 15),
+        family<Record<widgets::PersistedStintChannel>>("PersistedStintChannel", 16),
+        family<Record<widgets::LapDetailsPreferenceData>>("LapDetailsPreferenceData", 17),
+        family<Record<widgets::StintSettings>>("StintSettings", 18),
+        family<Record<widgets::TrackMapSettings>>("TrackMapSettings", 19),
+        family<Record<widgets::ValueSettings>>("ValueSettings", 20),
+        family<Record<records::script_settings::SavedDetector>>("Saved detector", 21),
+        family<Record<records::script_settings::DetectorConfiguration>>("Detector", 22),
+        family<Record<rc::AddDetector>>("page_events::Add", 23),
     };
     std::vector<testing::SchemaCase> cases;
     for (const auto& f : families) {

@@ -23,8 +23,8 @@ std::string outcome(const std::expected<typename K::Value, std::string>& read) {
 template <typename R>
 void expect_same_roads(const std::string& text, const std::string& expected) {
     using K = Record<R>;
-    const std::string fast = outcome<K>(read_reply_text<K>(text));
-    EXPECT_EQ(fast, outcome<K>(read_text_value<K>(text))) << text;
+    const std::string fast = outcome<K>(read_text_value<K>(text));
+    EXPECT_EQ(fast, outcome<K>(read_parsed_text_value<K>(text))) << text;
     if (expected.starts_with("error: ")) {
         EXPECT_TRUE(fast.starts_with(expected)) << text << " gave " << fast;
     } else {
@@ -102,6 +102,53 @@ TEST(RecordTextReading, TheDepthLimitAndRefusedKeysHoldOnTheFastRoad) {
         "error: unknown field `x`");
     expect_same_roads<SectorSummary>(R"(["S",0,1,true])",
                                      R"({"name":"S","sectorIndex":0,"timeMs":1,"complete":true})");
+}
+
+// Strings, numbers and literals the fast road reads on its own must be held
+// exactly as the JSON reader holds them, and refused where it refuses them.
+TEST(RecordTextReading, ScalarsReadOnTheFastRoadAsTheParsedTextHoldsThem) {
+    const auto sector = [](const std::string& name, const std::string& index,
+                           const std::string& time, const std::string& complete) {
+        return R"({"name":)" + name + R"(,"sectorIndex":)" + index + R"(,"timeMs":)" + time +
+               R"(,"complete":)" + complete + "}";
+    };
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {sector(R"("S1")", "0", "20", "true"), sector(R"("S1")", "0", "20", "true")},
+        {sector(R"("")", "0", "18446744073709551615", "false"),
+         sector(R"("")", "0", "18446744073709551615", "false")},
+        {sector(R"("a\"b\\c\u00e9")", "1", "2", "true"),
+         sector("\"a\\\"b\\\\c\u00e9\"", "1", "2", "true")},
+        {sector("\"\xC3\xA9t\xC3\xA9\"", "1", "2", "true"),
+         sector("\"\xC3\xA9t\xC3\xA9\"", "1", "2", "true")},
+        {sector("\"a\tb\"", "1", "2", "true"), "error: "},
+        {sector("\"\xC3\"", "1", "2", "true"), "error: "},
+        {sector(R"("S")", "-0", "2", "true"), sector(R"("S")", "0", "2", "true")},
+        {sector(R"("S")", "-1", "2", "true"), "error: invalid value: integer `-1`"},
+        {sector(R"("S")", "1.0", "2", "true"), "error: invalid type: floating point `1.0`"},
+        {sector(R"("S")", "1e0", "2", "true"), "error: invalid type: floating point `1.0`"},
+        {sector(R"("S")", "18446744073709551616", "2", "true"),
+         "error: invalid type: floating point `18446744073709552000.0`"},
+        {sector(R"("S")", "-9223372036854775809", "2", "true"),
+         "error: invalid type: floating point"},
+        {sector(R"("S")", "1e400", "2", "true"), "error: "},
+        {sector(R"("S")", "1e-400", "2", "true"), "error: invalid type: floating point `0.0`"},
+        {sector(R"("S")", "01", "2", "true"), "error: "},
+        {sector(R"("S")", "1.", "2", "true"), "error: "},
+        {sector(R"("S")", "-", "2", "true"), "error: "},
+        {sector(R"("S")", "+1", "2", "true"), "error: "},
+        {sector(R"("S")", "1", "2", "tru"), "error: "},
+        {sector(R"("S")", "1", "2", "truex"), "error: "},
+        {sector(R"("S")", "1", "2", "null"), "error: invalid type: null, expected a boolean"},
+        {sector(R"("S")", "1", "2", "\"true\""),
+         R"(error: invalid type: string "true", expected a boolean)"},
+    };
+    for (const Case& c : cases) {
+        expect_same_roads<SectorSummary>(c.text, c.expected);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include "kelvanor-application/registry/enumerated_values.hpp"
 #include "kelvanor-application/registry/operation_registry.hpp"
 #include "kelvanor-application/registry/record_reader.hpp"
@@ -179,42 +177,6 @@ TEST(FeatureHandlerTest, DefaultsDelegateInwardsOrFailWithFixedErrors) {
     auto background = testing::run_task(io, bare.run_background("op", Json(), Uuid(), snapshot));
     EXPECT_EQ(background.error().message,
               "No background handler is registered for this operation.");
-}
-
-TEST(RecordReaderTest, DecoderTextsOfRecords) {
-    static constexpr std::array<std::string_view, 3> remove = {"expected_revision", "page",
-                                                               "target"};
-    // The reader points into the value, which must outlive it.
-    std::deque<Json> values;
-    auto open = [&values](const char* text, std::span<const std::string_view> fields,
-                          const char* name = "Remove") {
-        values.push_back(*telemetry::json::read_json(text));
-        return RecordReader::open(values.back(), name, fields, UnknownKeys::refuse);
-    };
-    EXPECT_TRUE(open("[1, 2, 3]", remove).has_value());
-    EXPECT_EQ(open("[1, 2]", remove).error(),
-              "invalid length 2, expected struct Remove with 3 elements");
-    EXPECT_EQ(open("[1, 2, 3, 4]", remove).error(),
-              "invalid length 4, expected fewer elements in array");
-    EXPECT_EQ(open(R"({"x": 1})", remove).error(),
-              "unknown field `x`, expected one of `expected_revision`, `page`, `target`");
-    EXPECT_EQ(open("null", remove).error(), "invalid type: null, expected struct Remove");
-    static constexpr std::array<std::string_view, 1> target = {"id"};
-    EXPECT_EQ(open(R"({"extra": 1})", target, "Target").error(),
-              "unknown field `extra`, expected `id`");
-    EXPECT_EQ(open("{}", target, "Target")->required_uuid("id").error(), "missing field `id`");
-    EXPECT_EQ(open(R"({"id": 5})", target, "Target")->required_uuid("id").error(),
-              "invalid type: integer `5`, expected a formatted UUID string");
-    EXPECT_EQ(
-        open(R"({"expected_revision": "5"})", remove)->required_u64("expected_revision").error(),
-        "invalid type: string \"5\", expected u64");
-
-    EXPECT_TRUE(read_empty_record(*telemetry::json::read_json("[]"), "Empty").has_value());
-    EXPECT_EQ(read_empty_record(nullptr, "Units").error(),
-              "invalid type: null, expected struct Units");
-    EXPECT_EQ(read_empty_record(Json{{"x", 1}}, "Empty").error(),
-              "unknown field `x`, there are no fields");
-    EXPECT_FALSE(read_optional_uuid(nullptr)->has_value());
 }
 
 TEST(EnumeratedValuesTest, NamesAreExact) {

@@ -317,7 +317,8 @@ const application::RecordSpec<ComposePage>& ComposePage::spec() {
                                      "committed together."}),
          field<&ComposePage::events, application::Record<rc::Events>>("events",
                                                                       {.defaulted = true}),
-         field<&ComposePage::index, kinds::Optional<kinds::Usize>>("index", {.defaulted = true}),
+         // Optional, not defaulted: the positional form needs an element for it.
+         field<&ComposePage::index, kinds::Optional<kinds::Usize>>("index"),
          field<&ComposePage::activate, kinds::Bool>("activate", {.defaulted = true})});
     return spec;
 }

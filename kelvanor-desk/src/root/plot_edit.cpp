@@ -18,35 +18,6 @@ ApplicationError malformed(std::string_view message) {
     return ApplicationError::make(ErrorCode::invalid_arguments, message);
 }
 
-Json optional_id(const std::optional<Uuid>& id) {
-    return id ? Json(id->to_string()) : Json(nullptr);
-}
-
-Json fractions_json(const std::vector<float>& fractions) {
-    Json list = Json::array();
-    for (float fraction : fractions)
-        list.push_back(static_cast<double>(fraction));
-    return list;
-}
-
-std::expected<std::vector<float>, ApplicationError> decode_fractions(const Json& value) {
-    if (!value.is_array())
-        return std::unexpected(malformed("A plot edit needs its row fractions."));
-    std::vector<float> fractions;
-    for (const Json& entry : value) {
-        if (!entry.is_number() || !std::isfinite(entry.get<double>()))
-            return std::unexpected(malformed("A plot edit needs its row fractions."));
-        fractions.push_back(static_cast<float>(entry.get<double>()));
-    }
-    return fractions;
-}
-
-const Json& at(const Json& object, std::string_view key) {
-    static const Json missing;
-    auto found = object.find(std::string(key));
-    return found == object.end() ? missing : *found;
-}
-
 Uuid row_id(const wd::PersistedTelemetryRow& row) {
     return std::visit([](const auto& content) { return content.id; }, row.value);
 }
@@ -77,50 +48,40 @@ PlotEdit inverse(const PlotEdit& edit) {
     return inverted;
 }
 
+const application::RecordSpec<PlotEdit>& PlotEdit::spec() {
+    using application::field;
+    namespace kinds = application::kinds;
+    using Fractions = kinds::List<kinds::F32>;
+    static const auto spec = application::declare_record<PlotEdit>(
+        {.name = "Edit",
+         .identity = "kelvanor_desk::plots::Edit",
+         .unknown_keys = application::UnknownKeys::skip},
+        {field<&PlotEdit::page, kinds::UuidText>("page"),
+         field<&PlotEdit::plot, application::Record<SavedPlot>>("plot"),
+         field<&PlotEdit::index, kinds::Usize>("index"),
+         field<&PlotEdit::insert, kinds::Bool>("insert"),
+         field<&PlotEdit::before_fractions, Fractions>("before_fractions"),
+         field<&PlotEdit::after_fractions, Fractions>("after_fractions"),
+         field<&PlotEdit::before_expanded, kinds::Optional<kinds::UuidText>>("before_expanded"),
+         field<&PlotEdit::after_expanded, kinds::Optional<kinds::UuidText>>("after_expanded")});
+    return spec;
+}
+
 Json plot_edit_json(const PlotEdit& edit) {
-    Json record = Json::object();
-    record["page"] = edit.page.to_string();
-    record["plot"] = application::write_value<application::Record<SavedPlot>>(edit.plot);
-    record["index"] = edit.index;
-    record["insert"] = edit.insert;
-    record["before_fractions"] = fractions_json(edit.before_fractions);
-    record["after_fractions"] = fractions_json(edit.after_fractions);
-    record["before_expanded"] = optional_id(edit.before_expanded);
-    record["after_expanded"] = optional_id(edit.after_expanded);
-    return record;
+    return application::write_value<application::Record<PlotEdit>>(edit);
 }
 
 std::expected<PlotEdit, ApplicationError> decode_plot_edit(const Json& value) {
-    if (!value.is_object())
-        return std::unexpected(malformed("A plot edit is a JSON object."));
-    PlotEdit edit;
-    auto page = structural::decode_uuid(at(value, "page"));
-    auto plot = application::read_value<application::Record<SavedPlot>>(at(value, "plot"));
-    auto before = decode_fractions(at(value, "before_fractions"));
-    auto after = decode_fractions(at(value, "after_fractions"));
-    auto before_expanded = structural::decode_optional_uuid(at(value, "before_expanded"));
-    auto after_expanded = structural::decode_optional_uuid(at(value, "after_expanded"));
-    if (!page || !before_expanded || !after_expanded)
-        return std::unexpected(malformed("A plot edit names its page and rows by identity."));
-    if (!plot)
-        return std::unexpected(malformed(plot.error()));
-    if (!before)
-        return std::unexpected(before.error());
-    if (!after)
-        return std::unexpected(after.error());
-    const Json& index = at(value, "index");
-    const Json& insert = at(value, "insert");
-    if (!index.is_number_unsigned() || !insert.is_boolean())
-        return std::unexpected(malformed("A plot edit needs its row index and direction."));
-    edit.page = *page;
-    edit.plot = std::move(*plot);
-    edit.index = index.get<std::size_t>();
-    edit.insert = insert.get<bool>();
-    edit.before_fractions = std::move(*before);
-    edit.after_fractions = std::move(*after);
-    edit.before_expanded = *before_expanded;
-    edit.after_expanded = *after_expanded;
-    return edit;
+    auto edit = application::read_value<application::Record<PlotEdit>>(value);
+    if (!edit)
+        return std::unexpected(malformed(edit.error()));
+    // A number beyond single precision reads as an infinite height, which no page holds.
+    for (const auto* fractions : {&edit->before_fractions, &edit->after_fractions}) {
+        if (!std::all_of(fractions->begin(), fractions->end(),
+                         [](float fraction) { return std::isfinite(fraction); }))
+            return std::unexpected(malformed("A plot edit needs finite row fractions."));
+    }
+    return std::move(*edit);
 }
 
 std::expected<PersistedTelemetryPage, ApplicationError> apply_plot_edit(

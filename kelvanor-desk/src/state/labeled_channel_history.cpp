@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "kelvanor-application/records/channels/import_mapping_records.hpp"
+#include "kelvanor-application/records/units/unit_records.hpp"
 #include "kelvanor-desk/persistence/persistent_storage.hpp"
 
 namespace kelvanor::desk {
@@ -10,6 +12,20 @@ namespace {
 
 using application::field;
 namespace kinds = application::kinds;
+using SourceUnit = kinds::Optional<application::records::units::ConcreteUnit>;
+
+// The source unit is kept in its JSON form, but only a unit (or null) reads.
+struct SourceUnitKind : kinds::AnyValue {
+    static application::ReadResult read(const Json& value, Json& out,
+                                        const application::ReadContext& context) {
+        SourceUnit::Value unit;
+        if (auto read = SourceUnit::read(value, unit, context); !read)
+            return read;
+        out = value;
+        return {};
+    }
+    static application::SchemaType schema_type() { return SourceUnit::schema_type(); }
+};
 
 }  // namespace
 
@@ -21,40 +37,15 @@ const application::UnitEnumSpec& unit_enum_spec(PiTimeUnit) {
     return spec;
 }
 
-application::ReadResult LabeledChannelKind::read(const Json& value, Value& out,
-                                                 const application::ReadContext&) {
-    if (!value.is_string())
-        return std::unexpected(application::invalid_type_text(value, "enum LabeledChannel"));
-    const auto label = telemetry::labeled_channel_from_name(value.get<std::string>());
-    if (!label)
-        return std::unexpected("unknown variant `" + value.get<std::string>() + "`");
-    out = *label;
-    return {};
-}
-
-Json LabeledChannelKind::write(const Value& value) {
-    return std::string(telemetry::labeled_channel_name(value));
-}
-
-application::SchemaType LabeledChannelKind::schema_type() {
-    return {"LabeledChannel", "telemetry_lib::LabeledChannel", false,
-            [](application::SchemaGenerator&) {
-                Json names = Json::array();
-                for (const auto label : telemetry::all_labeled_channels)
-                    names.push_back(std::string(telemetry::labeled_channel_name(label)));
-                return Json{{"type", "string"}, {"enum", std::move(names)}};
-            }};
-}
-
 const application::RecordSpec<RememberedChannelChoice>& RememberedChannelChoice::spec() {
     using C = RememberedChannelChoice;
     static const auto spec = application::declare_record<C>(
         {.name = "RememberedChannelChoice",
          .identity = "kelvanor_desk::globals::labeled_channels::RememberedChannelChoice",
          .unknown_keys = application::UnknownKeys::skip},
-        {field<&C::label, LabeledChannelKind>("label"),
+        {field<&C::label, application::records::channels::LabeledChannel>("label"),
          field<&C::channel_name, kinds::Text>("channel_name"),
-         field<&C::source_unit, kinds::AnyValue>("source_unit", {.defaulted = true})});
+         field<&C::source_unit, SourceUnitKind>("source_unit", {.defaulted = true})});
     return spec;
 }
 

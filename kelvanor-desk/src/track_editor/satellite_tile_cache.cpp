@@ -1,18 +1,16 @@
 #include "kelvanor-desk/track_editor/satellite_tile_cache.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <limits>
 #include <system_error>
 
+#include "kelvanor-application/records/record_codec.hpp"
+
 namespace kelvanor::desk {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
     if (b > 0 && a > std::numeric_limits<std::int64_t>::max() - b)
@@ -43,27 +41,6 @@ std::optional<std::int64_t> directive_value(std::string_view text) {
     if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
-}
-
-Json optional_text(const std::optional<std::string>& text) {
-    return text ? Json(*text) : Json(nullptr);
-}
-
-std::optional<std::string> read_text(const Json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end() || found->is_null())
-        return std::nullopt;
-    if (!found->is_string())
-        throw std::runtime_error(std::string("invalid type for ") + key);
-    return found->get<std::string>();
-}
-
-template <class T>
-T read_number(const Json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end())
-        throw std::runtime_error(std::string("missing field `") + key + "`");
-    return found->get<T>();
 }
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
@@ -115,44 +92,34 @@ Freshness parse_cache_control(const std::optional<std::string>& header, std::int
     return f;
 }
 
+const application::RecordSpec<DiskTileMetadata>& DiskTileMetadata::spec() {
+    using application::field;
+    namespace kinds = application::kinds;
+    using M = DiskTileMetadata;
+    using Text = kinds::Optional<kinds::Text>;
+    static const auto spec = application::declare_record<M>(
+        {.name = "DiskTileMetadata",
+         .identity = "kelvanor_desk::satellite::DiskTileMetadata",
+         .unknown_keys = application::UnknownKeys::skip},
+        {field<&M::storable, kinds::Bool>("storable", {.defaulted = true}),
+         field<&M::etag, Text>("etag"), field<&M::last_modified, Text>("last_modified"),
+         field<&M::cache_control, Text>("cache_control"),
+         field<&M::content_type, Text>("content_type"),
+         field<&M::fresh_until_unix, kinds::I64>("fresh_until_unix"),
+         field<&M::stale_until_unix, kinds::I64>("stale_until_unix"),
+         field<&M::must_revalidate, kinds::Bool>("must_revalidate"),
+         field<&M::stored_at_unix, kinds::I64>("stored_at_unix"),
+         field<&M::last_used_unix, kinds::I64>("last_used_unix"),
+         field<&M::size_bytes, kinds::U64>("size_bytes")});
+    return spec;
+}
+
 std::expected<DiskTileMetadata, std::string> read_tile_metadata(std::string_view bytes) {
-    try {
-        const Json object = Json::parse(bytes);
-        if (!object.is_object())
-            return std::unexpected(std::string("tile metadata is not an object"));
-        DiskTileMetadata m;
-        const auto storable = object.find("storable");
-        m.storable = storable != object.end() && storable->get<bool>();
-        m.etag = read_text(object, "etag");
-        m.last_modified = read_text(object, "last_modified");
-        m.cache_control = read_text(object, "cache_control");
-        m.content_type = read_text(object, "content_type");
-        m.fresh_until_unix = read_number<std::int64_t>(object, "fresh_until_unix");
-        m.stale_until_unix = read_number<std::int64_t>(object, "stale_until_unix");
-        m.must_revalidate = read_number<bool>(object, "must_revalidate");
-        m.stored_at_unix = read_number<std::int64_t>(object, "stored_at_unix");
-        m.last_used_unix = read_number<std::int64_t>(object, "last_used_unix");
-        m.size_bytes = read_number<std::uint64_t>(object, "size_bytes");
-        return m;
-    } catch (const std::exception& error) {
-        return std::unexpected(std::string(error.what()));
-    }
+    return application::read_text_value<application::Record<DiskTileMetadata>>(bytes);
 }
 
 std::string encode_tile_metadata(const DiskTileMetadata& m) {
-    Json object = Json::object();
-    object["storable"] = m.storable;
-    object["etag"] = optional_text(m.etag);
-    object["last_modified"] = optional_text(m.last_modified);
-    object["cache_control"] = optional_text(m.cache_control);
-    object["content_type"] = optional_text(m.content_type);
-    object["fresh_until_unix"] = m.fresh_until_unix;
-    object["stale_until_unix"] = m.stale_until_unix;
-    object["must_revalidate"] = m.must_revalidate;
-    object["stored_at_unix"] = m.stored_at_unix;
-    object["last_used_unix"] = m.last_used_unix;
-    object["size_bytes"] = m.size_bytes;
-    return object.dump();
+    return application::write_value<application::Record<DiskTileMetadata>>(m).dump();
 }
 
 std::expected<void, std::string> write_tile_metadata(const std::filesystem::path& path,

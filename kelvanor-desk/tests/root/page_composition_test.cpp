@@ -60,6 +60,25 @@ Json rows_of(std::size_t count, const Json& row) {
     return rows;
 }
 
+// In the positional form the settings and events take their defaults when
+// the array ends before them, but the rows and the optional index need an element.
+TEST(PageComposition, ThePositionalFormNeedsAnElementForTheIndex) {
+    using application::read_value;
+    using application::Record;
+    const Json rows = Json::array({plot_row()});
+    const auto read = read_value<Record<ComposePage>>(
+        Json::array({1, "P", Json::object(), rows, Json::object(), nullptr}));
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_FALSE(read->index.has_value());
+    EXPECT_TRUE(read->activate);
+    EXPECT_EQ(
+        read_value<Record<ComposePage>>(Json::array({1, "P", Json::object(), rows, Json::object()}))
+            .error(),
+        "invalid length 5, expected struct Compose with 7 elements");
+    EXPECT_EQ(read_value<Record<ComposePage>>(Json::array({1, "P"})).error(),
+              "invalid length 3, expected struct Compose with 7 elements");
+}
+
 TEST(PageComposition, CountsAreRefusedBeforeAnyMemberIsConverted) {
     const Json bad_axis = {{"kind", "plot"},
                            {"axes", {{{"settings", 3}, {"channels", {speed_trace()}}}}}};

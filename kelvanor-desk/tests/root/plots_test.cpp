@@ -199,6 +199,43 @@ TEST(PlotEdits, ApplyAndUndoWhileThePageStandsAsTheyFoundIt) {
     EXPECT_EQ(apply_plot_edit(before, inverse(edit)).error().message, changed);
 }
 
+// A kept edit reads by the record rules: the first fault in member order, then
+// the first missing key in declaration order.
+TEST(PlotEdits, AKeptEditReadsByTheRecordRules) {
+    const std::string page = "6f1c2b9e-3d4a-4c5b-8e7f-0a1b2c3d4e5f";
+    const Json plot = {{"height", 0.5}, {"axes", Json::array()}};
+    const Json edit = {{"page", page},
+                       {"plot", plot},
+                       {"index", 0},
+                       {"insert", true},
+                       {"before_fractions", Json::array()},
+                       {"after_fractions", Json::array({1})},
+                       {"before_expanded", nullptr},
+                       {"after_expanded", nullptr},
+                       {"note", "skipped"}};
+    const auto read = decode_plot_edit(edit);
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_EQ(read->after_fractions, std::vector<float>{1.0F});
+    const auto with = [&](const char* key, Json value) {
+        Json changed = edit;
+        if (value.is_discarded())
+            changed.erase(key);
+        else
+            changed[key] = std::move(value);
+        const auto result = decode_plot_edit(changed);
+        EXPECT_FALSE(result) << key;
+        return result ? std::string() : result.error().message;
+    };
+    EXPECT_EQ(with("index", -1), "invalid value: integer `-1`, expected usize");
+    EXPECT_EQ(with("insert", Json(Json::value_t::discarded)), "missing field `insert`");
+    EXPECT_EQ(with("before_expanded", 7),
+              "invalid type: integer `7`, expected a formatted UUID string");
+    EXPECT_EQ(with("plot", Json::object()), "missing field `height`");
+    EXPECT_EQ(decode_plot_edit(Json::array()).error().message,
+              "invalid length 0, expected struct Edit with 8 elements");
+    EXPECT_EQ(decode_plot_edit(nullptr).error().code, ErrorCode::invalid_arguments);
+}
+
 TEST(PlotEdits, RecoveryStagesOnlyOnThePageTheChangeLeft) {
     const auto page = published({0.5F, 0.5F});
     const auto staged = create(page, create_arguments(page));

@@ -215,27 +215,33 @@ TEST(LastUsedFolders, StoredFormsAndManagedDownloads) {
 }
 
 TEST(LabeledChannelHistory, RemembersNewestFirstAndSuggestsWhatTheFileHas) {
+    const application::Json percent = {{"Percentage", "Percent"}};
+    const application::Json fraction = {{"Percentage", "UnitFraction"}};
     LabeledChannelHistory history;
     history.record(
-        {{LabeledChannel::Throttle, "TPS", "percent"}, {LabeledChannel::Brake, "BRK", nullptr}},
+        {{LabeledChannel::Throttle, "TPS", percent}, {LabeledChannel::Brake, "BRK", nullptr}},
         std::nullopt);
-    history.record({{LabeledChannel::Throttle, "Pedal", nullptr},
-                    {LabeledChannel::Throttle, "TPS", "fraction"}},
-                   PiTimeUnit::Milliseconds);
+    history.record(
+        {{LabeledChannel::Throttle, "Pedal", nullptr}, {LabeledChannel::Throttle, "TPS", fraction}},
+        PiTimeUnit::Milliseconds);
     ASSERT_EQ(history.choices.size(), 3u);
     EXPECT_EQ(history.choices[0].channel_name, "TPS");
-    EXPECT_EQ(history.choices[0].source_unit, "fraction");
+    EXPECT_EQ(history.choices[0].source_unit, fraction);
 
     const auto suggested = history.suggest({"Pedal", "BRK"});
     EXPECT_EQ(suggested.at(LabeledChannel::Throttle).first, "Pedal");
     EXPECT_EQ(suggested.at(LabeledChannel::Brake).first, "BRK");
-    EXPECT_EQ(history.suggest({"TPS"}).at(LabeledChannel::Throttle).second, "fraction");
+    EXPECT_EQ(history.suggest({"TPS"}).at(LabeledChannel::Throttle).second, fraction);
 
     const auto json = PersistedForm<LabeledChannelHistory>::encode(history);
     EXPECT_EQ(json["pi_xls_time_unit"], "Milliseconds");
     EXPECT_EQ(PersistedForm<LabeledChannelHistory>::decode(json), history);
     EXPECT_FALSE(PersistedForm<LabeledChannelHistory>::decode(
         application::Json{{"choices", {{{"label", "Turbo"}, {"channel_name", "x"}}}}}));
+    // A remembered unit must be a unit.
+    EXPECT_FALSE(PersistedForm<LabeledChannelHistory>::decode(application::Json{
+        {"choices",
+         {{{"label", "Throttle"}, {"channel_name", "x"}, {"source_unit", "fraction"}}}}}));
 }
 
 TEST(TrackState, GenerationsAndThePreparedFlag) {

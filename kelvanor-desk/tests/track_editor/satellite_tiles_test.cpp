@@ -117,6 +117,32 @@ TEST(SatelliteTiles, EvictionDropsExpiredTilesFirstThenTheLeastRecentlyUsed) {
                            R"("stored_at_unix":1,"last_used_unix":1,"size_bytes":1})");
     ASSERT_TRUE(unmarked);
     EXPECT_FALSE(unmarked->storable);
+    EXPECT_FALSE(unmarked->etag.has_value());
+}
+
+// The metadata reads by the record rules: missing keys in declaration order,
+// then the kinds' own faults, each with its place in the text.
+TEST(SatelliteTiles, TileMetadataReadsByTheRecordRules) {
+    const std::string required = R"("fresh_until_unix":-5,"stale_until_unix":1,)"
+                                 R"("must_revalidate":true,"stored_at_unix":1,"last_used_unix":1)";
+    const auto read = read_tile_metadata("{" + required + R"(,"size_bytes":3,"etag":null})");
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->fresh_until_unix, -5);
+    EXPECT_EQ(read_tile_metadata("{" + required + "}").error(),
+              "missing field `size_bytes` at line 1 column 106");
+    EXPECT_EQ(read_tile_metadata(R"({"storable":true})").error(),
+              "missing field `fresh_until_unix` at line 1 column 18");
+    EXPECT_TRUE(read_tile_metadata("{" + required + R"(,"size_bytes":-1})")
+                    .error()
+                    .starts_with("invalid value: integer `-1`, expected u64"));
+    EXPECT_TRUE(read_tile_metadata(R"({"fresh_until_unix":1.5})")
+                    .error()
+                    .starts_with("invalid type: floating point `1.5`, expected i64"));
+    EXPECT_TRUE(read_tile_metadata(R"({"etag":3})")
+                    .error()
+                    .starts_with("invalid type: integer `3`, expected a string"));
+    EXPECT_TRUE(read_tile_metadata("[]").error().starts_with(
+        "invalid length 1, expected struct DiskTileMetadata with 11 elements"));
 }
 
 TEST(SatelliteTiles, ALayerEvictsItsFolderAtMostOnceEveryFiveMinutes) {

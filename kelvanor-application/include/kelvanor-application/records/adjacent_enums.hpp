@@ -25,6 +25,10 @@ struct AdjacentVariantSpec {
                        const ReadContext& context) = nullptr;
     Json (*write)(const A& value) = nullptr;  // none for a variant without data
     Json (*schema)(SchemaGenerator& generator) = nullptr;
+    // The data read from text on the fast road (record_declaration.hpp); none
+    // where only the parsed road reads it.
+    bool (*read_text)(TextCursor& cursor, std::optional<A>& out, const ReadContext& context,
+                      std::size_t level) = nullptr;
 };
 
 template <typename A>
@@ -64,7 +68,17 @@ AdjacentVariantSpec<A> adjacent_unit(std::string_view name) {
 template <typename A, std::size_t Index, typename K>
 AdjacentVariantSpec<A> adjacent_newtype(std::string_view name) {
     const auto external = external_newtype<A, Index, K>(name);
-    return {name, external.read, external.write, external.schema};
+    AdjacentVariantSpec<A> spec{name, external.read, external.write, external.schema};
+    spec.read_text = [](TextCursor& cursor, std::optional<A>& out, const ReadContext& context,
+                        std::size_t level) {
+        typename K::Value value{};
+        if (!read_kind_text<K>(cursor, value, context, level)) {
+            return false;
+        }
+        out.emplace(std::in_place_index<Index>, std::move(value));
+        return true;
+    };
+    return spec;
 }
 
 // The variant a value names and its data, or the reader's message.
@@ -106,6 +120,40 @@ struct AdjacentEnum {
         }
         out = Value{std::move(*alternatives)};
         return {};
+    }
+
+    // The fast road from text takes the form the writer writes, the tag and
+    // then the content with nothing else; any other form is left to `read`.
+    static bool read_text(TextCursor& cursor, Value& out, const ReadContext&, std::size_t level) {
+        constexpr std::size_t max_nesting = 128;
+        const auto& spec = V::spec();
+        if (level > max_nesting || !cursor.consume('{')) {
+            return false;
+        }
+        const auto tag = cursor.key();
+        if (!tag || *tag != spec.tag || !cursor.consume(':')) {
+            return false;
+        }
+        const auto name = cursor.value(level + 1);
+        if (!name || !name->is_string()) {
+            return false;
+        }
+        const auto index = find_variant(name->template get_ref<const std::string&>(), spec.names);
+        if (!index || spec.variants[*index].read_text == nullptr || !cursor.consume(',')) {
+            return false;
+        }
+        const auto content = cursor.key();
+        if (!content || *content != spec.content || !cursor.consume(':')) {
+            return false;
+        }
+        std::optional<A> alternatives;
+        const ReadContext buffered{.buffered = true};
+        if (!spec.variants[*index].read_text(cursor, alternatives, buffered, level + 1) ||
+            !cursor.consume('}')) {
+            return false;
+        }
+        out = Value{std::move(*alternatives)};
+        return true;
     }
 
     static Json write(const Value& value) {

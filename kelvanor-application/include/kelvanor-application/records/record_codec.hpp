@@ -58,10 +58,10 @@ std::string with_text_position(std::string message, std::string_view text) {
     return message;
 }
 
-// Reads a value of kind K from JSON text. A syntax fault names its line and
-// column; so does a declared record's fault.
+// Reads a value of kind K from JSON text as one parsed value. A syntax fault
+// names its line and column; so does a declared record's fault.
 template <typename K>
-std::expected<typename K::Value, std::string> read_text_value(
+std::expected<typename K::Value, std::string> read_parsed_text_value(
     std::string_view text, std::size_t limit = max_record_text_bytes) {
     auto parsed = parse_record_text(text, limit);
     if (!parsed) {
@@ -74,11 +74,12 @@ std::expected<typename K::Value, std::string> read_text_value(
     return value;
 }
 
-// Reads a value of kind K from the text of a whole reply, as read_text_value
-// does and with its messages. A declared record takes the fast road first:
-// read from the text member by member, its lists element by element.
+// Reads a value of kind K from JSON text, with the messages of
+// read_parsed_text_value. A declared record takes the fast road first: read
+// from the text member by member, its lists element by element; only a text
+// that does not read that way is parsed whole, for the message.
 template <typename K>
-std::expected<typename K::Value, std::string> read_reply_text(
+std::expected<typename K::Value, std::string> read_text_value(
     std::string_view text, std::size_t limit = max_record_text_bytes) {
     if constexpr (requires(TextCursor & cursor, typename K::Value & out) {
                       K::read_text(cursor, out, ReadContext{}, std::size_t{1});
@@ -91,6 +92,13 @@ std::expected<typename K::Value, std::string> read_reply_text(
             }
         }
     }
+    return read_parsed_text_value<K>(text, limit);
+}
+
+// The text of a whole reply, read as read_text_value reads it.
+template <typename K>
+std::expected<typename K::Value, std::string> read_reply_text(
+    std::string_view text, std::size_t limit = max_record_text_bytes) {
     return read_text_value<K>(text, limit);
 }
 

@@ -382,7 +382,13 @@ bool read_list_text(TextCursor& cursor, std::vector<typename K::Value>& out,
     }
     while (true) {
         out.emplace_back();
-        if (!read_kind_text<K>(cursor, out.back(), context, level + 1)) {
+        bool read = false;
+        if constexpr (requires { K::read_fresh_text(cursor, out.back(), context, level); }) {
+            read = K::read_fresh_text(cursor, out.back(), context, level + 1);
+        } else {
+            read = read_kind_text<K>(cursor, out.back(), context, level + 1);
+        }
+        if (!read) {
             return false;
         }
         if (cursor.consume(',')) {
@@ -428,6 +434,10 @@ bool read_kind_text(TextCursor& cursor, typename K::Value& out, const ReadContex
         out.emplace();
         return read_kind_text<Held>(cursor, *out, context, level);
     } else if constexpr (std::is_same_v<K, kinds::Text>) {
+        if (const auto plain = cursor.plain_string()) {
+            out.assign(*plain);
+            return true;
+        }
         // The parsed text is this reader's own, so its string is moved, not copied.
         auto value = cursor.value(level);
         if (!value || !value->is_string()) {
@@ -435,6 +445,12 @@ bool read_kind_text(TextCursor& cursor, typename K::Value& out, const ReadContex
         }
         out = std::move(value->template get_ref<std::string&>());
         return true;
+    } else if constexpr (std::is_same_v<K, kinds::UuidText>) {
+        if (const auto plain = cursor.plain_string()) {
+            return kinds::read_uuid_spelling(*plain, out);
+        }
+        auto value = cursor.value(level);
+        return value && K::read(*value, out, context).has_value();
     } else if constexpr (requires { K::read_text(cursor, out, context, level); }) {
         return K::read_text(cursor, out, context, level);
     } else {
@@ -458,6 +474,17 @@ struct RecordOf {
                           std::size_t level) {
         const auto& spec = Spec();
         out = spec.initial_value();
+        return read_declared_text(cursor, spec, out, context, level);
+    }
+    // The same into a value-initialised record, which need not be made again
+    // where it is the initial one (a list's new element): making it may draw
+    // a new identity.
+    static bool read_fresh_text(TextCursor& cursor, Value& out, const ReadContext& context,
+                                std::size_t level) {
+        const auto& spec = Spec();
+        if (spec.initial != nullptr) {
+            out = spec.initial_value();
+        }
         return read_declared_text(cursor, spec, out, context, level);
     }
     static Json write(const Value& value) {

@@ -31,16 +31,24 @@ class TextCursor {
     // nesting an array or object here would have in the whole text, the
     // outermost value being 1, so that the depth limit of the whole holds.
     std::optional<Json> value(std::size_t level);
-    // A member's key.
-    std::optional<std::string> key();
+    // A member's key, valid until the next key is read.
+    std::optional<std::string_view> key();
     // Only white space is left.
     bool at_end();
     // How far into the text the reading has come, in bytes.
     std::size_t position() const { return position_; }
 
+    // A string without escapes, control characters or UTF-8, as it stands in
+    // the text; nothing (and the cursor left where it was) for anything else.
+    std::optional<std::string_view> plain_string();
+
   private:
+    // A plain string, a number the JSON reader holds exactly so, or a literal.
+    std::optional<Json> plain_scalar();
+
     std::string_view text_;
     std::size_t position_ = 0;
+    std::string key_;  // the last key, when it had to be unescaped
 };
 
 }  // namespace kelvanor::application

@@ -34,6 +34,8 @@ ReadResult read_double(const Json& value, std::string_view expected, double& out
 ReadResult read_bool(const Json& value, bool& out);
 ReadResult read_text(const Json& value, std::string& out);
 ReadResult read_uuid_text(const Json& value, Uuid& out);
+// Whether a string's text is one of the accepted UUID spellings, read into `out`.
+bool read_uuid_spelling(std::string_view text, Uuid& out);
 // A schema object with `type` and, when given, `format` and `minimum` 0.
 Json scalar_schema(std::string_view type, std::string_view format = {}, bool non_negative = false);
 
@@ -163,6 +165,28 @@ struct Optional {
         return K::read(value, *out, context);
     }
     static Json write(const Value& value) { return value ? K::write(*value) : Json(nullptr); }
+    static SchemaType schema_type() {
+        const SchemaType inner = K::schema_type();
+        return {"Nullable_" + inner.schema_name, "Option<" + inner.identity + ">", true,
+                [](SchemaGenerator& generator) {
+                    return make_nullable(generator.request_subschema(K::schema_type()));
+                }};
+    }
+};
+
+// A value of kind K where null stands for its empty value (a map or list that
+// a saved record may give as null rather than leave out).
+template <typename K>
+struct NullIsEmpty {
+    using Value = typename K::Value;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        if (value.is_null()) {
+            out = Value{};
+            return {};
+        }
+        return K::read(value, out, context);
+    }
+    static Json write(const Value& value) { return K::write(value); }
     static SchemaType schema_type() {
         const SchemaType inner = K::schema_type();
         return {"Nullable_" + inner.schema_name, "Option<" + inner.identity + ">", true,

@@ -113,7 +113,8 @@ const RecordSpec<PageStructureEdit>& PageStructureEdit::spec() {
          field<&E::after_order, kinds::List<kinds::UuidText>>("after_order"),
          field<&E::before_active, kinds::Optional<kinds::UuidText>>("before_active"),
          field<&E::after_active, kinds::Optional<kinds::UuidText>>("after_active"),
-         field<&E::replacement, kinds::Optional<Record<PreviousPage>>>("replacement")});
+         field<&E::replacement, kinds::Optional<Record<PreviousPage>>>("replacement",
+                                                                       {.defaulted = true})});
     return spec;
 }
 

@@ -9,7 +9,8 @@ using application::field;
 
 namespace {
 
-constexpr FieldOptions defaulted = {.defaulted = true};
+// Absent: none; written only when there is one.
+constexpr FieldOptions omitted_when_none = {.defaulted = true, .omit = Omit::when_none};
 
 }  // namespace
 
@@ -21,10 +22,12 @@ const RecordSpec<PersistedLapDetailsMetric>& PersistedLapDetailsMetric::spec() {
          .unknown_keys = UnknownKeys::skip},
         {field<&M::channel, Record<PersistedTelemetryPlotChannel>>("channel"),
          field<&M::name, kinds::Optional<kinds::Text>>(
-             "name", {.defaulted = true, .description = "the column's label"}),
+             "name",
+             {.defaulted = true, .omit = Omit::when_none, .description = "the column's label"}),
          field<&M::aggregation, SavedAggregationKind>(
              "aggregation", {.defaulted = true, .description = "absent: `max`"}),
-         field<&M::better, kinds::Optional<UnitEnum<PerformanceDirection>>>("better", defaulted)});
+         field<&M::better, kinds::Optional<UnitEnum<PerformanceDirection>>>("better",
+                                                                            omitted_when_none)});
     return spec;
 }
 
@@ -47,7 +50,7 @@ const RecordSpec<LapDetailsPreferenceData>& LapDetailsPreferenceData::spec() {
          .unknown_keys = UnknownKeys::skip},
         {field<&P::metrics, kinds::List<Record<PersistedLapDetailsMetric>>>(
              "metrics", {.defaulted = true, .description = "absent: one metric named \"Tmax\""}),
-         field<&P::sort, kinds::Optional<Record<DetailSort>>>("sort", defaulted)});
+         field<&P::sort, kinds::Optional<Record<DetailSort>>>("sort", omitted_when_none)});
     return spec;
 }
 

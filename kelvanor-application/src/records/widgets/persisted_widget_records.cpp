@@ -72,7 +72,7 @@ const RecordSpec<SavedMetricSortColumn>& SavedMetricSortColumn::spec() {
          .identity = "kelvanor_desk::lap_table::TableSortColumn::metric",
          .unknown_keys = UnknownKeys::skip,
          .variant_of = "TableSortColumn"},
-        {field<&SavedMetricSortColumn::metric_index, kinds::U64>("metric_index"),
+        {field<&SavedMetricSortColumn::metric_index, kinds::Usize>("metric_index"),
          field<&SavedMetricSortColumn::aggregation, SavedAggregationKind>("aggregation")});
     return spec;
 }
@@ -125,7 +125,7 @@ const RecordSpec<PersistedHistogramWidget>& PersistedHistogramWidget::spec() {
          field<&W::value_max, kinds::F64>("value_max"),
          field<&W::value_min_auto, kinds::Bool>("value_min_auto"),
          field<&W::value_max_auto, kinds::Bool>("value_max_auto"),
-         field<&W::buckets, kinds::U64>("buckets"),
+         field<&W::buckets, kinds::Usize>("buckets"),
          field<&W::show_x_axis_values, kinds::Bool>("show_x_axis_values", defaulted),
          field<&W::logarithmic_count_axis, kinds::Bool>("logarithmic_count_axis", defaulted),
          field<&W::laps, UnitEnum<DrawnLaps>>("laps", defaulted),
@@ -275,8 +275,8 @@ const ExternalEnumSpec<DetailSortColumn::Alternatives>& DetailSortColumn::spec()
          .identity = "kelvanor_desk::lap_details::DetailSortColumn",
          .variants = {external_unit<A, 0>("color"), external_unit<A, 1>("lap"),
                       external_unit<A, 2>("reference"), external_unit<A, 3>("time"),
-                      external_newtype<A, 4, kinds::U64>("sector"),
-                      external_newtype<A, 5, kinds::U64>("metric")}});
+                      external_newtype<A, 4, kinds::Usize>("sector"),
+                      external_newtype<A, 5, kinds::Usize>("metric")}});
     return spec;
 }
 

@@ -21,6 +21,16 @@ const std::vector<RecordCase>& page_edit_cases() {
         fails(R"({"page":{},"view":{},"insert":true,"before_order":[]})",
               "missing field `after_order`"),
         fails(R"([{},{},false])", "invalid length 3, expected struct Edit with 8 elements"),
+        // Only the replaced page may be left off the positional form.
+        reads(
+            R"([{},null,true,[],[$1],null,$1])",
+            R"({"page":{},"view":null,"insert":true,"before_order":[],"after_order":[$1],"before_active":null,"after_active":$1,"replacement":null})",
+            positional_form),
+        fails(R"([{},null,true,[],[$1],null])",
+              "invalid length 6, expected struct Edit with 8 elements"),
+        fails(
+            R"({"page":{},"view":{},"insert":true,"before_order":[],"after_order":[],"replacement":{"page":1}})",
+            "missing field `view`"),
     };
     return cases;
 }

@@ -104,7 +104,7 @@ TEST(ManagedDownloads, CachedEventsAreLoadedUnlessTheySayNot) {
 
 TEST(CloudCatalogRecords, SmallRecordsReadTheirArrayFormsAndSkipUnknownKeys) {
     expect_record_cases<Record<OrganizationRef>>(
-        {reads(R"(["o","Team"])", R"({"id":"o","name":"Team","logoUrl":null})")});
+        {reads(R"(["o","Team",null])", R"({"id":"o","name":"Team","logoUrl":null})")});
     expect_record_cases<Record<DeviceRef>>(
         {fails(R"(["dev"])", "invalid length 1, expected struct DeviceRef with 2 elements")});
     expect_record_cases<Record<GeoPoint>>(

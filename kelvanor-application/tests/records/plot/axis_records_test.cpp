@@ -25,8 +25,11 @@ const std::vector<RecordCase>& axis_settings_cases() {
             R"({"name":"","color_index":0,"show_grid":"ShowGrid","logarithmic":true,"min":1.0,"min_auto":false,"max":2.0,"max_auto":false,"axis_values":true,"step":50.0,"reference_lines":[{"value":100.0,"unit":null,"label":"","color_index":null}]})",
             unit_object_form),
         reads(
-            R"(["A",1,"ShowZeroline",false,0,true,1,true])",
+            R"(["A",1,"ShowZeroline",false,0,true,1,true,false,null])",
             R"({"name":"A","color_index":1,"show_grid":"ShowZeroline","logarithmic":false,"min":0.0,"min_auto":true,"max":1.0,"max_auto":true,"axis_values":false,"step":null,"reference_lines":[]})"),
+        // An optional step needs its element; only the defaulted lines may be left off.
+        fails(R"(["A",1,"ShowZeroline",false,0,true,1,true])",
+              "invalid length 9, expected struct AxisSettings with 11 elements"),
         fails(R"(["A",1])", "invalid length 2, expected struct AxisSettings with 11 elements"),
         fails(
             R"({"name":"A","color_index":1,"color":3,"logarithmic":false,"min":0,"min_auto":true,"max":1,"max_auto":true})",
@@ -96,6 +99,28 @@ const std::vector<RecordCase>& trace_cases() {
               "`Invisible`"),
     };
     return cases;
+}
+
+// A line's unit and colour are optional: none when null or absent, but in the
+// positional form they need their element.
+const std::vector<RecordCase>& reference_line_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"({"value":100})", R"({"value":100.0,"unit":null,"label":"","color_index":null})"),
+        reads(R"({"value":1,"unit":"km/h","label":"Apex","color_index":8,"width":2})",
+              R"({"value":1.0,"unit":"km/h","label":"Apex","color_index":8})"),
+        reads(R"([2,null,"x",null])", R"({"value":2.0,"unit":null,"label":"x","color_index":null})",
+              positional_form),
+        fails(R"({"value":100,"label":null})", "invalid type: null, expected a string"),
+        fails(R"({"label":"x"})", "missing field `value`"),
+        fails("[100]", "invalid length 1, expected struct AxisReferenceLine with 4 elements"),
+        fails("[100,null]", "invalid length 3, expected struct AxisReferenceLine with 4 elements"),
+        fails(R"({"value":1,"color_index":-1})", "invalid value: integer `-1`, expected usize"),
+    };
+    return cases;
+}
+
+TEST(AxisRecords, ReferenceLinesTakeNoneForAbsentUnitAndColour) {
+    expect_record_cases<Record<AxisReferenceLine>>(reference_line_cases());
 }
 
 TEST(AxisRecords, AxisSettingsReadTheirFormsAndAlwaysWriteElevenKeys) {

@@ -45,6 +45,22 @@ const std::vector<RecordCase>& detector_cases() {
               R"({"id":$1,"script_name":"ev","arguments":{"x":{"Number":0}},"enabled":false})"),
         fails(R"([$1,null,{},null])", "invalid length 4, expected struct Saved with 5 elements"),
         fails(R"({"id":$1})", "missing field `enabled`"),
+        reads(R"({"id":$1,"script_name":null,"arguments":null,"script":null,"enabled":true})",
+              R"({"id":$1,"arguments":{},"enabled":true})"),
+        reads(
+            R"({"id":$1,"arguments":{"threshold":{"Number":1},"channel":{"Number":2}},"enabled":true})",
+            R"({"id":$1,"arguments":{"channel":{"Number":2},"threshold":{"Number":1}},"enabled":true})"),
+        reads(R"([$1,null,null,null,true])", R"({"id":$1,"arguments":{},"enabled":true})",
+              positional_form),
+        fails(R"({"script_name":"ev"})", "missing field `enabled`"),
+        fails(R"({"enabled":"yes"})", R"(invalid type: string "yes", expected a boolean)"),
+        fails(R"({"arguments":[],"enabled":true})", "invalid type: sequence, expected a map"),
+        fails(R"({"arguments":{"threshold":"Number"},"enabled":true})",
+              "invalid type: unit variant, expected newtype variant"),
+        fails(R"({"script_name":3,"enabled":true})",
+              "invalid type: integer `3`, expected a string"),
+        fails(R"([null,null,null,null,true])",
+              "invalid type: null, expected a formatted UUID string"),
     };
     return cases;
 }

@@ -14,16 +14,18 @@ const std::string speed_trace =
 
 const std::vector<RecordCase>& metric_cases() {
     static const std::vector<RecordCase> cases = {
-        reads(
-            R"({"channel":)" + speed_trace + "}",
-            R"({"channel":)" + speed_trace + R"(,"name":null,"aggregation":"max","better":null})"),
+        reads(R"({"channel":)" + speed_trace + "}",
+              R"({"channel":)" + speed_trace + R"(,"aggregation":"max"})"),
         reads(R"({"channel":)" + speed_trace +
                   R"(,"name":"Top","aggregation":"mean","better":"higher","aggregations":[]})",
               R"({"channel":)" + speed_trace +
                   R"(,"name":"Top","aggregation":"mean","better":"higher"})"),
         reads("[" + speed_trace + R"(,null,"min"])",
-              R"({"channel":)" + speed_trace + R"(,"name":null,"aggregation":"min","better":null})",
-              positional_form),
+              R"({"channel":)" + speed_trace + R"(,"aggregation":"min"})", positional_form),
+        fails(R"({"channel":null})",
+              "invalid type: null, expected struct PersistedTelemetryPlotChannel"),
+        fails(R"({"channel":)" + speed_trace + R"(,"aggregation":null})",
+              R"(invalid type: null, expected an aggregation name or {"script": {...}})"),
         fails(R"({"name":"Top"})", "missing field `channel`"),
         fails(R"({"channel":)" + speed_trace + R"(,"better":"faster"})",
               "unknown variant `faster`, expected `lower` or `higher`"),
@@ -36,10 +38,22 @@ TEST(LapDetailsPreferenceRecords, AMetricHoldsOneAggregationTheLargestWhenAbsent
 }
 
 const std::vector<RecordCase>& preference_cases() {
-    const std::string metric =
-        R"({"channel":)" + speed_trace + R"(,"name":null,"aggregation":"max","better":null})";
+    const std::string metric = R"({"channel":)" + speed_trace + R"(,"aggregation":"max"})";
     static const std::vector<RecordCase> cases = {
-        reads(R"({"metrics":[],"sort":null})", R"({"metrics":[],"sort":null})"),
+        reads(R"({"metrics":[],"sort":null})", R"({"metrics":[]})"),
+        reads(R"({"metrics":[],"sort":{"column":"lap","direction":"descending"}})",
+              R"({"metrics":[],"sort":{"column":"lap","direction":"descending"}})"),
+        reads(R"({"metrics":[],"sort":{"column":{"sector":2},"direction":"ascending"}})",
+              R"({"metrics":[],"sort":{"column":{"sector":2},"direction":"ascending"}})"),
+        fails(R"({"metrics":[],"sort":{"column":"sector","direction":"ascending"}})",
+              "invalid type: unit variant, expected newtype variant"),
+        fails(R"({"metrics":[],"sort":{"column":{"sector":-1},"direction":"ascending"}})",
+              "invalid value: integer `-1`, expected usize"),
+        fails(R"({"metrics":[],"sort":{"column":"lap","direction":"Ascending"}})",
+              "unknown variant `Ascending`, expected `descending` or `ascending`"),
+        fails(R"({"metrics":[],"sort":{"direction":"ascending"}})", "missing field `column`"),
+        fails(R"({"metrics":[],"sort":["lap"]})",
+              "invalid length 1, expected struct DetailSort with 2 elements"),
         reads(R"({"metrics":[{"channel":)" + speed_trace +
                   R"(}],"sort":{"column":{"metric":0},"direction":"ascending"},"width":3})",
               R"({"metrics":[)" + metric +

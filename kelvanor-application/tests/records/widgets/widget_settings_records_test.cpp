@@ -124,6 +124,25 @@ const std::vector<RecordCase>& stint_cases() {
               R"(invalid type: string "max", expected a sequence)"),
         fails(R"({"name":"St","show":"trace","color_by":"lap","axes":[{"axis":)" + axis + "}]}",
               "missing field `values`"),
+        reads(R"({"name":"Stint","show":"per_lap","color_by":"team","axes":[]})",
+              R"({"name":"Stint","show":"per_lap","color_by":"lap","axes":[]})", lenient_enum),
+        reads(R"(["Stint","trace","outing"])",
+              R"({"name":"Stint","show":"trace","color_by":"outing","axes":[]})", positional_form),
+        fails(R"(["Stint","trace"])",
+              "invalid length 2, expected struct StintSettings with 4 elements"),
+        fails(R"({"name":"Stint","show":"bars","color_by":"lap"})",
+              "unknown variant `bars`, expected `trace` or `per_lap`"),
+        fails(R"({"name":"Stint","show":"trace"})", "missing field `color_by`"),
+        fails("{}", "missing field `name`"),
+        fails(R"({"name":"Stint","show":"trace","color_by":null})",
+              "invalid type: null, expected string or map"),
+        fails(R"({"name":"Stint","show":"trace","color_by":"lap","width":1})",
+              "unknown field `width`, expected one of `name`, `show`, `color_by`, `axes`"),
+        fails(R"({"name":"St","show":"trace","color_by":"lap","axes":[{"axis":)" + axis +
+                  R"(,"values":[],"name":"x"}]})",
+              "unknown field `name`, expected `axis` or `values`"),
+        fails(R"({"name":"St","show":"trace","color_by":"lap","axes":[{"values":["mean"]}]})",
+              "missing field `axis`"),
     };
     return cases;
 }

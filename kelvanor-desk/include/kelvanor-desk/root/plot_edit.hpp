@@ -13,6 +13,7 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/records/pages/persisted_page_records.hpp"
+#include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-desk/math_channels/library_script.hpp"
 
@@ -37,12 +38,13 @@ struct PlotEdit {
     // and the commit refuse once the registry holds another. None without library channels,
     // and for recovery (not part of the recorded form).
     LibraryScripts library{};
+    static const application::RecordSpec<PlotEdit>& spec();
 };
 
 PlotEdit inverse(const PlotEdit& edit);
 
 // {"page", "plot", "index", "insert", "before_fractions", "after_fractions", "before_expanded",
-// "after_expanded"}, in this order.
+// "after_expanded"}, in this order; read back by the record rules, other keys skipped.
 Json plot_edit_json(const PlotEdit& edit);
 std::expected<PlotEdit, ApplicationError> decode_plot_edit(const Json& value);
 

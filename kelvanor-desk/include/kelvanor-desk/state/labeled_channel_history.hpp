@@ -21,14 +21,6 @@ inline constexpr std::string_view labeled_channel_history_key = "labeled-channel
 enum class PiTimeUnit { Microseconds, Milliseconds, Seconds, Minutes };
 const application::UnitEnumSpec& unit_enum_spec(PiTimeUnit);
 
-struct LabeledChannelKind {
-    using Value = telemetry::LabeledChannel;
-    static application::ReadResult read(const Json& value, Value& out,
-                                        const application::ReadContext& context);
-    static Json write(const Value& value);
-    static application::SchemaType schema_type();
-};
-
 struct RememberedChannelChoice {
     telemetry::LabeledChannel label = telemetry::LabeledChannel::Speed;
     std::string channel_name{};

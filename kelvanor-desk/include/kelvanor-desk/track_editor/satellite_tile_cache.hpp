@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-desk/track_editor/maps_proxy_client.hpp"
 
 namespace kelvanor::desk {
@@ -39,9 +40,11 @@ struct DiskTileMetadata {
     std::int64_t stored_at_unix = 0;
     std::int64_t last_used_unix = 0;
     std::uint64_t size_bytes = 0;
+    static const application::RecordSpec<DiskTileMetadata>& spec();
     friend bool operator==(const DiskTileMetadata&, const DiskTileMetadata&) = default;
 };
 
+// Read by the record rules; a fault names its line and column in the text.
 std::expected<DiskTileMetadata, std::string> read_tile_metadata(std::string_view bytes);
 std::string encode_tile_metadata(const DiskTileMetadata& metadata);
 // Creates the folders above the path and writes the whole file.

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
+#include "records/record_table.hpp"
+
+namespace kelvanor::application::records::widgets {
+namespace {
+
+using namespace kelvanor::application::testing;
+
+const std::string trace =
+    R"({"id":$2,"channel":{"Base":"Speed"},"display_unit_override":null,"fill_opacity":0.0,"smoothness":0.0,"line_style":"Solid","show_value":false})";
+
+const std::vector<RecordCase>& plot_channel_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(
+            R"({"id":$1,"channel":null,"fill_opacity":0.2,"smoothness":0,"line_style":"Solid","show_value":false,"color":3})",
+            R"({"id":$1,"channel":null,"display_unit_override":null,"fill_opacity":0.2,"smoothness":0.0,"line_style":"Solid","show_value":false})"),
+        reads(
+            R"({"id":$1,"fill_opacity":-1,"smoothness":0,"line_style":"Points","point_radius":3,"show_value":true})",
+            R"({"id":$1,"channel":null,"display_unit_override":null,"fill_opacity":-1.0,"smoothness":0.0,"line_style":"Points","point_radius":3.0,"show_value":true})"),
+        fails(R"({"fill_opacity":0.2,"smoothness":0,"line_style":"solid","show_value":false})",
+              "unknown variant `solid`, expected one of `Solid`, `Dashed`, `Points`, `Invisible`"),
+        fails(
+            R"({"fill_opacity":0.2,"smoothness":0,"line_style":"Solid","point_radius":null,"show_value":false})",
+            "invalid type: null, expected f32"),
+        fails(R"({"fill_opacity":0.2,"line_style":"Solid"})", "missing field `smoothness`"),
+        fails("[]",
+              "invalid length 1, expected struct PersistedTelemetryPlotChannel with 8 elements"),
+    };
+    return cases;
+}
+
+TEST(PersistedWidgetRecords, PlotChannelsNeedTheirDrawingKeys) {
+    expect_record_cases<Record<PersistedTelemetryPlotChannel>>(plot_channel_cases());
+}
+
+const std::vector<RecordCase>& stint_channel_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"({"channel":)" + trace + "}", R"({"channel":)" + trace + R"(,"value":"mean"})"),
+        reads(R"({"channel":)" + trace + R"(,"value":"median"})",
+              R"({"channel":)" + trace + R"(,"value":"median"})"),
+        reads("[" + trace + "]", R"({"channel":)" + trace + R"(,"value":"mean"})", positional_form),
+        fails(R"({"channel":)" + trace + R"(,"value":"average"})",
+              "unknown variant `average`, expected one of `current`, `first`, `last`, `change`, "
+              "`mean`, `integral`, `median`, `min`, `max`"),
+        fails(R"({"channel":)" + trace + R"(,"value":4})",
+              R"(invalid type: integer `4`, expected an aggregation name or {"script": {...}})"),
+        fails(R"({"channel":)" + trace + R"(,"value":{}})", "missing field `script`"),
+        fails(R"({"channel":)" + trace + R"(,"value":{"kind":1}})",
+              "unknown field `kind`, expected `script`"),
+        fails(R"({"value":"mean"})", "missing field `channel`"),
+        fails("[]", "invalid length 0, expected struct PersistedStintChannel with 2 elements"),
+    };
+    return cases;
+}
+
+TEST(PersistedWidgetRecords, StintChannelsTakeTheMeanWhenNoAggregationIsGiven) {
+    expect_record_cases<Record<PersistedStintChannel>>(stint_channel_cases());
+}
+
+const std::string histogram_keys =
+    R"("width":1,"name":"H","channel":)" + trace +
+    R"(,"mode":"multiple","weight":"sample_count","value_min":5,"value_max":0,"value_min_auto":false,"value_max_auto":true)";
+const std::string histogram_written =
+    R"({"id":$1,"width":1.0,"name":"H","channel":)" + trace +
+    R"(,"mode":"multiple","weight":"sample_count","value_min":5.0,"value_max":0.0,"value_min_auto":false,"value_max_auto":true,"buckets":0,"show_x_axis_values":true,"logarithmic_count_axis":false,"laps":"selected","color_by":"lap"})";
+
+const std::vector<RecordCase>& histogram_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"({"id":$1,)" + histogram_keys + R"(,"buckets":0})", histogram_written),
+        reads(R"({"id":$1,)" + histogram_keys +
+                  R"(,"buckets":0,"laps":"recent","color_by":"Outing"})",
+              histogram_written),
+        fails(R"({)" + histogram_keys + R"(,"buckets":0,"show_x_axis_values":null})",
+              "invalid type: null, expected a boolean"),
+        fails(R"({)" + histogram_keys + R"(,"buckets":-5})",
+              "invalid value: integer `-5`, expected usize"),
+        fails(R"({)" + histogram_keys + R"(,"buckets":12.0})",
+              "invalid type: floating point `12.0`, expected usize", whole_float),
+        fails(R"({"name":"H"})", "missing field `width`"),
+        fails(R"({"id":$1,)" + histogram_keys.substr(0, histogram_keys.find(R"("mode")")) +
+                  R"("mode":"stacked"})",
+              "unknown variant `stacked`, expected `multiple` or `interleaved`"),
+        fails("[]", "invalid length 1, expected struct PersistedHistogramWidget with 15 elements"),
+    };
+    return cases;
+}
+
+TEST(PersistedWidgetRecords, HistogramsReadAnyLapNameAndCountTheirBucketsAsUsize) {
+    expect_record_cases<Record<PersistedHistogramWidget>>(histogram_cases());
+}
+
+const std::vector<RecordCase>& table_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"({"id":$1,"width":2,"name":"Laps","sort":null,"height":3})",
+              R"({"id":$1,"width":2.0,"name":"Laps","scope":"selected","metrics":[]})"),
+        reads(
+            R"({"id":$1,"width":1.5,"name":"Laps","sort":{"column":{"metric":{"metric_index":0,"aggregation":"max"}},"direction":"ascending"}})",
+            R"({"id":$1,"width":1.5,"name":"Laps","scope":"selected","metrics":[],"sort":{"column":{"metric":{"metric_index":0,"aggregation":"max"}},"direction":"ascending"}})"),
+        fails(R"({"width":"2","name":"Laps"})", R"(invalid type: string "2", expected f32)"),
+        fails(R"({"name":"Laps"})", "missing field `width`"),
+        fails("{}", "missing field `width`"),
+        fails(R"({"width":1,"name":"Laps","sort":{"column":"lap"}})", "missing field `direction`"),
+        fails(R"({"width":1,"name":"Laps","sort":{"column":"metric","direction":"ascending"}})",
+              "invalid type: unit variant, expected struct variant"),
+        fails(R"({"width":1,"name":"Laps","sort":{"column":"lap","direction":"up"}})",
+              "unknown variant `up`, expected `descending` or `ascending`"),
+        fails(R"({"width":1,"name":"Laps","scope":"visible"})",
+              "unknown variant `visible`, expected `selected` or `all`"),
+        fails(R"({"width":1,"name":"Laps","scope":null})",
+              "invalid type: null, expected string or map"),
+        fails(R"({"width":1,"name":null})", "invalid type: null, expected a string"),
+        fails("[]", "invalid length 1, expected struct PersistedTableWidget with 6 elements"),
+        fails(R"([null,1])", "invalid type: null, expected a formatted UUID string"),
+        fails(R"([$1,1])",
+              "invalid length 2, expected struct PersistedTableWidget with 6 elements"),
+        fails(R"([$1,1,"n","all",[],null,7])",
+              "invalid length 7, expected fewer elements in array"),
+    };
+    return cases;
+}
+
+TEST(PersistedWidgetRecords, TablesNeedOnlyWidthAndName) {
+    expect_record_cases<Record<PersistedTableWidget>>(table_cases());
+}
+
+TEST(PersistedWidgetRecords, EveryReadWithoutAnIdentityDrawsANewOne) {
+    const Json table = parse_input(R"({"width":1,"name":"Laps"})");
+    const auto first = read_value<Record<PersistedTableWidget>>(table);
+    const auto second = read_value<Record<PersistedTableWidget>>(table);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->id, second->id);
+    EXPECT_FALSE(first->id.is_nil());
+}
+
+}  // namespace
+}  // namespace kelvanor::application::records::widgets
