@@ -7,6 +7,7 @@
 #include <map>
 #include <span>
 
+#include "telemetry-lib/laps/lap.hpp"
 #include "telemetry-lib/laps/track_geometry_helpers.hpp"
 #include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 #include "telemetry-lib/scripting/channels/derived_channels.hpp"
@@ -115,6 +116,23 @@ Column lap_speeds(const LapView& view, const SamplePositions& positions) {
                               std::span(values).subspan(run_start, indexes.size()));
         indexes.clear();
     };
+    // A recorded lap lies in its one file: its positions are read there without a located copy
+    // of the file's handle per sample (whose shared count every thread reading the outing
+    // would contend for).
+    if (const auto* lap = dynamic_cast<const Lap*>(&view); lap != nullptr && lap->file) {
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            const auto at = lap->file_index_at(positions.at(i));
+            if (!at || run_file == nullptr) {
+                read_run();
+                run_file = at ? lap->file.get() : nullptr;
+                run_start = i;
+            }
+            if (at)
+                indexes.push_back(*at);
+        }
+        read_run();
+        return values;
+    }
     for (std::size_t i = 0; i < positions.size(); ++i) {
         const auto at = view.locate(positions.at(i));
         const TelemetryFile* file = at ? at->file.get() : nullptr;
