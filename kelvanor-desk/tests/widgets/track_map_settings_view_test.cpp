@@ -10,9 +10,14 @@
 #include <limits>
 
 #include "kelvanor-application/settings/track_map_settings.hpp"
+#include "kelvanor-desk/page/widget_settings_opening.hpp"
 #include "kelvanor-desk/widgets/track_map_creation.hpp"
+#include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "orsolt-ui/slider/slider_state.hpp"
+#include "support/screenshot.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
+#include "widgets/widget_row_fixture.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -122,6 +127,40 @@ TEST(TrackMapSettingsView, ANewMapFromTheDialogIsNamedForItsChannelAndPassesTheC
     EXPECT_EQ(coloured.channel_layout, wr::TrackMapChannelLayout::reference);
     EXPECT_TRUE(coloured.palette_inverted);
     EXPECT_TRUE(application::validate_track_map_settings(track_map_settings_of(coloured)));
+}
+
+// The page a new workspace starts with holds a track map: its "Settings" opens this panel.
+using TrackMapOnRealLaps = testing::WidgetRowOnRealLaps;
+
+TEST_F(TrackMapOnRealLaps, ItsSettingsOpenFromTheHeaderWithTheRowsOfItsColourMode) {
+    std::optional<kui::Entity<TelemetryWidget>> map;
+    for (const PageRow& row : page->read(app).rows)
+        if (row.widgets)
+            for (const auto& widget : row.widgets->read(app).widgets)
+                if (widget.read(app).kind() == WidgetKind::TrackMap)
+                    map = widget;
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(has_widget_settings(map->read(app)));
+    // Channel colours, so that the range rows show too.
+    app.update(*map, [](TelemetryWidget& w, auto&) {
+        auto& saved = std::get<wr::PersistedTrackMapWidget>(w.saved.value);
+        saved.color_mode = wr::TrackMapColorMode::channel;
+        saved.channel.emplace();
+        saved.channel->channel = telemetry::scripting::BaseChannel::Speed;
+        saved.channel_line_width = 6.0F;
+    });
+    open_widget_settings(map->downgrade(), test_app.window(handle), app);
+    for (int i = 0; i < 5; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    std::vector<std::string> drawn;
+    for (const kui::TextPrimitive* line : test_app.window(handle).scene().all<kui::TextPrimitive>())
+        drawn.emplace_back(line->line.text());
+    for (const char* text : {"Display", "Color mode", "Layout", "Line width", "Legend", "Range",
+                             "Palette", "Logarithmic", "Orientation"})
+        EXPECT_NE(std::ranges::find(drawn, text), drawn.end()) << text;
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "track_map_settings.png"));
 }
 
 }  // namespace
