@@ -7,8 +7,10 @@
 #include "kelvanor-desk/components/settings_form/channel_fields.hpp"
 #include "kelvanor-desk/components/settings_form/field_rows.hpp"
 #include "kelvanor-desk/components/settings_form/section.hpp"
+#include "kelvanor-desk/widgets/aggregation_argument_block.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
+#include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "ui-framework/div.hpp"
@@ -57,6 +59,27 @@ kui::AnyElement aggregation_control(const PersistedValueWidget& form,
                                            .render(window, app));
 }
 
+// An argument edited in the aggregation's block: the widget's script with that argument changed,
+// as a new choice of the aggregation select would apply it.
+ScriptArgumentChange argument_change(const kui::WeakEntity<View>& view) {
+    return [view](const ScriptArgumentEdit& edit, kui::App& app) {
+        edit_view(
+            view,
+            [&](PersistedValueWidget& f) {
+                const auto* script =
+                    std::get_if<application::records::script_settings::ScriptedAggregation>(
+                        &f.aggregation.value);
+                if (script == nullptr)
+                    return;  // a built-in takes no arguments
+                const auto edited =
+                    std::make_shared<const telemetry::scripting::ScriptedAggregation>(
+                        edit(*runnable_script(*script)));
+                f.aggregation = saved_aggregation_of(AggregationValue{edited});
+            },
+            app);
+    };
+}
+
 }  // namespace
 
 kui::Entity<View> View::make(ValueSettingsAccess access, kui::App& app) {
@@ -95,13 +118,19 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                     weak, [&](PersistedValueWidget& f) { f.name = typed; }, a);
             });
     std::vector<kui::AnyElement> sections;
-    sections.push_back(
-        Section("Display")
-            .field("Name",
-                   settings_form::control_slot(
-                       kit::Input(*name_).min_w(kui::Length(kui::relative(1))).render(window, app)))
-            .field("Aggregation", aggregation_control(form, weak, window, app))
-            .render());
+    Section display("Display");
+    std::move(display)
+        .field("Name",
+               settings_form::control_slot(
+                   kit::Input(*name_).min_w(kui::Length(kui::relative(1))).render(window, app)))
+        .field("Aggregation", aggregation_control(form, weak, window, app));
+    // Only a library script that declares inputs has arguments to edit.
+    if (auto arguments =
+            aggregation_argument_block(form.aggregation, form.channel.channel,
+                                       "value-aggregation-args-" + std::to_string(access_.identity),
+                                       argument_change(weak), window, app))
+        std::move(display).row(kui::into_any(std::move(*arguments)));
+    sections.push_back(std::move(display).render());
     const auto quantity = access_.quantity ? access_.quantity(app) : std::nullopt;
     sections.push_back(
         settings_form::channel_fields(
