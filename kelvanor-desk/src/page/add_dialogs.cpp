@@ -7,6 +7,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/widget_titles.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
+#include "kelvanor-desk/widgets/track_map_creation.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/window.hpp"
 
@@ -260,15 +261,12 @@ std::optional<wd::PersistedTelemetryWidget> track_map_widget_from_dialog(
     const AddTrackMapDialogState& state, const kui::App&) {
     if (!state.is_ready())
         return std::nullopt;
-    wr::PersistedTrackMapWidget map;
-    map.color_mode = state.color_mode;
-    map.channel_layout = state.layout;
     // A channel chosen before another colour mode was picked is not the map's.
+    std::optional<plot_records::PersistedTelemetryPlotChannel> channel;
     if (state.color_mode == wr::TrackMapColorMode::channel)
-        map.channel = trace_of(*state.channel);
-    map.palette = state.palette;
-    map.palette_inverted = state.palette_inverted;
-    return wd::PersistedTelemetryWidget{std::move(map)};
+        channel = trace_of(*state.channel);
+    return wd::PersistedTelemetryWidget{widgets::track_map_from_dialog_choices(
+        state.color_mode, state.layout, state.palette, state.palette_inverted, std::move(channel))};
 }
 
 std::optional<wd::PersistedTelemetryWidget> stint_widget_from_dialog(

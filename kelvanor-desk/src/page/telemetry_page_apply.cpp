@@ -35,6 +35,8 @@ Json page_without_layout(const PersistedTelemetryPage& page) {
 
 // The views of a page's rows while its rows are rebuilt, by the identities of their items.
 struct ReusePool {
+    // The page being rebuilt, which its widget rows report to.
+    kui::WeakEntity<TelemetryPage> page;
     std::map<Uuid, PageRow> plots;
     std::map<Uuid, kui::Entity<TelemetryWidget>> widgets;
     std::map<Uuid, kui::Entity<TelemetryWidgetRow>> widget_rows;
@@ -69,13 +71,15 @@ struct ReusePool {
     }
 
     PageRow take_widget_row(const saved::PersistedTelemetryWidgetRow& saved_row, kui::App& app) {
-        TelemetryWidgetRow built;
+        std::vector<kui::Entity<TelemetryWidget>> kept;
+        std::vector<float> widths;
         for (const auto& widget : saved_row.widgets) {
             const TelemetryWidget incoming{widget};
+            widths.push_back(incoming.width());
             auto found = widgets.find(incoming.id());
             if (found == widgets.end()) {
-                built.widgets.push_back(app.new_entity_with(incoming));
-                register_widget_target(built.widgets.back(), app);
+                kept.push_back(app.new_entity_with(incoming));
+                register_widget_target(kept.back(), app);
                 continue;
             }
             app.update(found->second, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& wcx) {
@@ -83,25 +87,29 @@ struct ReusePool {
                 wcx.notify();
             });
             register_widget_target(found->second, app);
-            built.widgets.push_back(found->second);
+            kept.push_back(found->second);
             widgets.erase(found);
         }
-        std::optional<kui::Entity<TelemetryWidgetRow>> view;
-        if (auto found = widget_rows.find(saved_row.id); found != widget_rows.end()) {
-            view = found->second;
-            widget_rows.erase(found);
-            app.update(*view, [&](TelemetryWidgetRow& row, kui::Context<TelemetryWidgetRow>& rcx) {
-                row = std::move(built);
-                rcx.notify();
-            });
-        } else {
-            view = app.new_entity_with(std::move(built));
-        }
+        kui::Entity<TelemetryWidgetRow> view = take_row_view(saved_row.id, app);
+        app.update(view, [&](TelemetryWidgetRow& row, kui::Context<TelemetryWidgetRow>& rcx) {
+            row.page = page;
+            row.replace_widgets(std::move(kept), widths, rcx);
+        });
         return PageRow{.kind = RowKind::Widgets,
                        .id = saved_row.id,
                        .height = saved_row.height,
                        .plot = {},
                        .widgets = view};
+    }
+
+    // The row's view as the page held it, else a new empty one.
+    kui::Entity<TelemetryWidgetRow> take_row_view(const Uuid& id, kui::App& app) {
+        const auto found = widget_rows.find(id);
+        if (found == widget_rows.end())
+            return app.new_entity_with(TelemetryWidgetRow{});
+        kui::Entity<TelemetryWidgetRow> view = found->second;
+        widget_rows.erase(found);
+        return view;
     }
 };
 
@@ -135,6 +143,7 @@ void TelemetryPage::apply_persisted_page(const PersistedTelemetryPage& record,
         set_setting_overrides(std::make_shared<const ScriptSettings>(record.settings), false, cx);
 
     ReusePool pool;
+    pool.page = cx.weak_entity();
     for (PageRow& row : prepared)
         pool.add(std::move(row), app);
     for (auto* list : {&rows, &column_rows}) {

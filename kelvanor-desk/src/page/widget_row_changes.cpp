@@ -204,6 +204,18 @@ bool TelemetryWidgetRow::apply_at(std::size_t column,
     return true;
 }
 
+void TelemetryWidgetRow::replace_widgets(std::vector<kui::Entity<TelemetryWidget>> replacement,
+                                         const std::vector<float>& new_widths,
+                                         kui::Context<TelemetryWidgetRow>& cx) {
+    kui::App& app = cx.app();
+    const kui::WeakEntity<TelemetryWidgetRow> self = cx.weak_entity();
+    for (const auto& widget : replacement)
+        app.update(widget, [&](TelemetryWidget& w, auto&) { w.row = self; });
+    widgets = std::move(replacement);
+    set_widths(widgets, new_widths, app);
+    cx.notify();
+}
+
 void TelemetryWidgetRow::report_layout_change(kui::Context<TelemetryWidgetRow>& cx) const {
     cx.app().defer([page = this->page](kui::App& app) {
         update_page(page, app, [](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {

@@ -16,6 +16,10 @@
 #include "kelvanor-desk/widgets/stint_view.hpp"
 #include "kelvanor-desk/widgets/table_settings_view.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
+#include "kelvanor-desk/widgets/track_map_settings_view.hpp"
+#include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "kelvanor-desk/widgets/value_settings_view.hpp"
+#include "kelvanor-desk/widgets/value_widget_view.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/window.hpp"
@@ -104,6 +108,68 @@ HistogramSettingsAccess histogram_access(const kui::Entity<TelemetryWidget>& wid
     };
 }
 
+ValueSettingsAccess value_access(const kui::Entity<TelemetryWidget>& widget) {
+    using application::records::widgets::PersistedValueWidget;
+    const kui::WeakEntity<TelemetryWidget> weak = widget.downgrade();
+    return {
+        .read = [weak](const kui::App& app) -> std::optional<PersistedValueWidget> {
+            const auto held = weak.upgrade();
+            if (!held)
+                return std::nullopt;
+            const auto* value = std::get_if<PersistedValueWidget>(&held->read(app).saved.value);
+            return value ? std::optional(*value) : std::nullopt;
+        },
+        .write =
+            [weak](PersistedValueWidget form, kui::App& app) {
+                (void)app.update(weak, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
+                    w.saved.value = std::move(form);
+                    cx.notify();
+                });
+            },
+        .identity = widget.id(),
+        .quantity = [weak](const kui::App& app) -> std::optional<telemetry::CanonicalUnit> {
+            const auto held = weak.upgrade();
+            const auto view = held && held->read(app).content
+                                  ? held->read(app).content->downcast<widgets::ValueWidgetView>()
+                                  : std::nullopt;
+            if (!view || !view->read(app).trace())
+                return std::nullopt;
+            return view->read(app).trace()->source_quantity();
+        },
+    };
+}
+
+TrackMapSettingsAccess track_map_access(const kui::Entity<TelemetryWidget>& widget) {
+    using application::records::widgets::PersistedTrackMapWidget;
+    const kui::WeakEntity<TelemetryWidget> weak = widget.downgrade();
+    return {
+        .read = [weak](const kui::App& app) -> std::optional<PersistedTrackMapWidget> {
+            const auto held = weak.upgrade();
+            if (!held)
+                return std::nullopt;
+            const auto* map = std::get_if<PersistedTrackMapWidget>(&held->read(app).saved.value);
+            return map ? std::optional(*map) : std::nullopt;
+        },
+        .write =
+            [weak](PersistedTrackMapWidget form, kui::App& app) {
+                (void)app.update(weak, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
+                    w.saved.value = std::move(form);
+                    cx.notify();
+                });
+            },
+        .identity = widget.id(),
+        .quantity = [weak](const kui::App& app) -> std::optional<telemetry::CanonicalUnit> {
+            const auto held = weak.upgrade();
+            const auto view = held && held->read(app).content
+                                  ? held->read(app).content->downcast<widgets::TrackMapView>()
+                                  : std::nullopt;
+            if (!view || !view->read(app).channel_trace())
+                return std::nullopt;
+            return view->read(app).channel_trace()->source_quantity();
+        },
+    };
+}
+
 // The panel of the widget's kind, drawing again whenever the widget changed (from the panel or
 // from elsewhere); none for a kind without one.
 std::optional<kui::AnyView> settings_panel(const kui::Entity<TelemetryWidget>& widget,
@@ -120,6 +186,10 @@ std::optional<kui::AnyView> settings_panel(const kui::Entity<TelemetryWidget>& w
         return watch(widgets::ScatterSettingsView::make(scatter_access(widget), app));
     if (std::holds_alternative<application::records::widgets::PersistedHistogramWidget>(saved))
         return watch(HistogramSettingsView::make(histogram_access(widget), app));
+    if (std::holds_alternative<application::records::widgets::PersistedValueWidget>(saved))
+        return watch(ValueSettingsView::make(value_access(widget), app));
+    if (std::holds_alternative<application::records::widgets::PersistedTrackMapWidget>(saved))
+        return watch(TrackMapSettingsView::make(track_map_access(widget), app));
     return std::nullopt;
 }
 
@@ -144,8 +214,8 @@ std::optional<KindEditor> kind_editor(const kui::Entity<TelemetryWidget>& entity
     return std::nullopt;
 }
 
-// A scatter or histogram panel: edits reach the widget as they are made, Done keeps them and
-// Cancel puts the widget back as it was when the panel opened.
+// A scatter, histogram, value or track map panel: edits reach the widget as they are made, Done
+// keeps them and Cancel puts the widget back as it was when the panel opened.
 void open_chart_settings(const kui::Entity<TelemetryWidget>& widget, kui::AnyView panel,
                          kui::Window& window, kui::App& app) {
     const TelemetryWidget& shown = widget.read(app);
@@ -190,6 +260,7 @@ void open_chart_settings(const kui::Entity<TelemetryWidget>& widget, kui::AnyVie
 
 bool has_widget_settings(const TelemetryWidget& widget) {
     return widget.kind() == WidgetKind::Table || widget.kind() == WidgetKind::Stint ||
+           widget.kind() == WidgetKind::Value || widget.kind() == WidgetKind::TrackMap ||
            std::holds_alternative<SavedScatterWidget>(widget.saved.value) ||
            std::holds_alternative<application::records::widgets::PersistedHistogramWidget>(
                widget.saved.value);

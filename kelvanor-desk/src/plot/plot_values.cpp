@@ -1,5 +1,6 @@
 #include "kelvanor-desk/plot/plot_values.hpp"
 
+#include "kelvanor-desk/plot/plot_readout_text.hpp"
 #include "kelvanor-desk/plot/plot_values_layout.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -35,28 +36,11 @@ float role_size(TypeRole role, float rem) {
     return design::design_type_spec(role).size_px / 14.0F * rem;
 }
 
-kui::ShapedLine shape(kui::App& app, const std::string& text, kui::Font font, float size,
-                      kui::Hsla colour) {
-    kui::TextRun run;
-    run.len = text.size();
-    run.font = std::move(font);
-    run.color = colour;
-    return app.text_system().shape_line(text, size, {&run, 1});
-}
-
-kui::Font role_font(TypeRole role, int weight) {
-    return {.family = kui::SharedString(design::design_type_spec(role).font_family),
-            .weight = {weight}};
-}
-
 // One lap row's values, painted at their slots' places (device pixels turned back into the
 // window's logical pixels).
 void paint_row(const PlotValuesSnapshot& snapshot, const PlotValuesLayout& layout, std::size_t row,
                bool active, kui::Bounds bounds, kui::Window& window, kui::App& app) {
     const float scale = window.scale_factor();
-    const float rem = layout.rem;
-    const float value_size = role_size(active ? TypeRole::H2 : TypeRole::Number, rem);
-    const float unit_size = role_size(TypeRole::Caption, rem);
     const auto placed = place_row_slots(layout, snapshot, scale);
     for (std::size_t a = 0; a < placed.size(); ++a) {
         for (std::size_t k = 0; k < placed[a].size(); ++k) {
@@ -68,16 +52,21 @@ void paint_row(const PlotValuesSnapshot& snapshot, const PlotValuesLayout& layou
             window.push_content_mask({{bounds.left() + p.slot_left / scale, bounds.top()},
                                       {p.slot_width / scale, bounds.size.height}});
             const std::string value = entry.value.empty() ? std::string("–") : entry.value;
-            const kui::ShapedLine line = shape(app, value, {.family = value_font, .weight = {400}},
-                                               value_size, entry.colour);
-            const float right = bounds.left() + (p.value_left + p.value_width) / scale;
-            window.paint_shaped_line(line, {right - line.width(), bounds.top()},
-                                     bounds.size.height);
+            const float cell_height_px = bounds.size.height * scale;
+            kui::TextStyle value_style = readout_text_style(
+                {}, active ? TypeRole::H2 : TypeRole::Number, entry.colour, false);
+            // The digits are monospaced, so that the slots measured for them hold every value.
+            value_style.font = {.family = value_font, .weight = {400}};
+            paint_readout_line(kui::SharedString(value), value_style, kui::TextAlign::right,
+                               p.value_left, cell_height_px, p.value_width, bounds.origin, window,
+                               app);
             if (p.unit_left && !entry.unit.empty()) {
-                const kui::ShapedLine unit = shape(
-                    app, entry.unit, role_font(TypeRole::Caption, 400), unit_size, entry.colour);
-                window.paint_shaped_line(unit, {bounds.left() + *p.unit_left / scale, bounds.top()},
-                                         bounds.size.height);
+                kui::TextStyle unit_style =
+                    readout_text_style({}, TypeRole::Caption, entry.colour, false);
+                unit_style.font.weight = {400};
+                paint_readout_line(kui::SharedString(entry.unit), unit_style, kui::TextAlign::left,
+                                   *p.unit_left, cell_height_px, p.unit_width, bounds.origin,
+                                   window, app);
             }
             window.pop_content_mask();
         }

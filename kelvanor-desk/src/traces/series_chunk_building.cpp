@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "telemetry-lib/laps/lap.hpp"
 #include "telemetry-lib/telemetry_files/labeled_channel.hpp"
 
 namespace kelvanor::desk::traces {
@@ -110,6 +111,11 @@ std::optional<double> as_float(const std::optional<SampleValue>& value) {
 std::vector<std::uint8_t> discontinuity_flags(const LapView& lap, const SamplePositions& positions,
                                               std::uint64_t first, std::uint64_t end) {
     std::vector<std::uint8_t> flags(end - first, 0);
+    // A recorded lap lies in its one file: one without discontinuities flags nothing, and no
+    // sample needs locating.
+    if (const auto* recorded = dynamic_cast<const Lap*>(&lap);
+        recorded != nullptr && recorded->file && recorded->file->discontinuities().empty())
+        return flags;
     const TelemetryFile* last_file = nullptr;
     std::vector<std::uint64_t> listed;
     for (std::uint64_t i = first; i < end; ++i) {

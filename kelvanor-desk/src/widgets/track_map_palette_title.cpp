@@ -17,6 +17,16 @@ constexpr float title_gap_rems = 8.F / 14;
 
 }  // namespace
 
+void render_palette_preview(TrackMapPalette palette, bool inverted, std::size_t start,
+                            std::size_t end, kui::Div& container) {
+    const auto vision = static_cast<ColourVision>(orsolt::ui::design::color_vision_index());
+    for (std::size_t i = start; i < end; ++i)
+        container.child(kui::div()
+                            .w(kui::rems(cell_width_rems))
+                            .h(kui::rems(swatch_height_rems))
+                            .bg(palette_color(palette, inverted, i, end, vision)));
+}
+
 kui::AnyElement palette_title_element(TrackMapPalette palette, kui::SharedString name) {
     const auto vision = static_cast<ColourVision>(orsolt::ui::design::color_vision_index());
     auto swatch = kui::div();

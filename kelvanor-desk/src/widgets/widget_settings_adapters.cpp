@@ -3,6 +3,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/widgets/stint_settings.hpp"
 #include "kelvanor-desk/widgets/table_configuration.hpp"
+#include "kelvanor-desk/widgets/value_settings.hpp"
 
 namespace kelvanor::desk {
 
@@ -16,6 +17,7 @@ namespace wr = application::records::widgets;
 
 constexpr std::string_view stint_feature = "widget_stint";
 constexpr std::string_view table_feature = "widget_table";
+constexpr std::string_view value_feature = "widget_value";
 constexpr const char* columns_changed = "Table columns changed.";
 constexpr std::size_t most_scope_channels = 8;
 constexpr std::uint64_t scope_retry_after_ms = 250;
@@ -78,10 +80,24 @@ std::expected<Json, ApplicationError> with_table_configuration(const Json& saved
     return application::write_value<Record<wr::PersistedTableWidget>>(*table);
 }
 
+// A value widget saves its aggregation resolved: a script setting is taken only when it names
+// the script the widget already holds.
+std::expected<Json, ApplicationError> with_value_settings(const Json& saved, const Json& json) {
+    auto settings = read_as<wr::ValueSettings>(json);
+    if (!settings)
+        return std::unexpected(settings.error());
+    auto value = read_as<wr::PersistedValueWidget>(saved);
+    if (!value)
+        return std::unexpected(value.error());
+    if (auto applied = apply_value_settings(*value, *settings); !applied)
+        return std::unexpected(applied.error());
+    return application::write_value<Record<wr::PersistedValueWidget>>(*value);
+}
+
 }  // namespace
 
 bool has_settings_adapter(std::string_view feature) {
-    return feature == stint_feature || feature == table_feature;
+    return feature == stint_feature || feature == table_feature || feature == value_feature;
 }
 
 std::optional<Json> adapted_settings(std::string_view feature, const Json& saved_widget) {
@@ -89,6 +105,10 @@ std::optional<Json> adapted_settings(std::string_view feature, const Json& saved
         const auto stint = read_as<wr::PersistedStintWidget>(saved_widget);
         if (stint)
             return application::write_value<Record<wr::StintSettings>>(stint_settings_of(*stint));
+    } else if (feature == value_feature) {
+        const auto value = read_as<wr::PersistedValueWidget>(saved_widget);
+        if (value)
+            return application::write_value<Record<wr::ValueSettings>>(value_settings_of(*value));
     } else if (feature == table_feature) {
         const auto table = read_as<wr::PersistedTableWidget>(saved_widget);
         if (table)
@@ -106,6 +126,8 @@ std::expected<Json, ApplicationError> with_adapted_settings(std::string_view fea
         return with_stint_settings(saved_widget, settings, library);
     if (feature == table_feature)
         return with_table_configuration(saved_widget, settings, library);
+    if (feature == value_feature)
+        return with_value_settings(saved_widget, settings);
     return std::unexpected(
         ApplicationError::make(ErrorCode::invalid_arguments, "No settings adapter."));
 }

@@ -31,6 +31,32 @@ TEST(TelemetryPageApply, ApplyingItsOwnRecordKeepsEveryViewAndTheSelection) {
     EXPECT_EQ(w.read().selected_item, views[2]);
 }
 
+TEST(TelemetryPageApply, ARebuiltWidgetRowKeepsItsViewsTakesTheirWidthsAndReportsToThePage) {
+    PageWindow w(basic_telemetry_page_record());
+    const kui::Entity<TelemetryWidgetRow> row = *w.read().rows[7].widgets;
+    const auto before = row.read(w.app).widgets;
+    ASSERT_GE(before.size(), 2u);
+    w.update([&](TelemetryPage& p, auto& cx) {
+        PersistedTelemetryPage record = p.to_persisted(cx.app());
+        auto& saved_row = std::get<saved::PersistedTelemetryWidgetRow>(record.rows[7].value);
+        std::swap(saved_row.widgets[0], saved_row.widgets[1]);
+        TelemetryWidget first{saved_row.widgets[0]};
+        first.set_width(0.7F);
+        saved_row.widgets[0] = first.saved;
+        p.apply_persisted_page(record, cx);
+    });
+    EXPECT_EQ(*w.read().rows[7].widgets, row);
+    const TelemetryWidgetRow& after = row.read(w.app);
+    ASSERT_EQ(after.widgets.size(), before.size());
+    EXPECT_EQ(after.widgets[0], before[1]);
+    EXPECT_EQ(after.widgets[1], before[0]);
+    EXPECT_EQ(after.widgets[0].read(w.app).width(), 0.7F);
+    for (const auto& widget : after.widgets)
+        EXPECT_EQ(widget.read(w.app).row.id(), row.id());
+    // The row tells the page of the user's layout changes without waiting for a frame.
+    EXPECT_EQ(after.page.id(), w.page.id());
+}
+
 TEST(TelemetryPageApply, TheSelectionFollowsItsItemOrClears) {
     PageWindow w(testing::page_record(3));
     const Uuid moved = w.read().rows[1].id;

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/page/widget_settings_opening.hpp"
+#include "kelvanor-desk/widgets/value_settings_view.hpp"
 #include "kelvanor-desk/widgets/value_widget_view.hpp"
 #include "kelvanor-desk/widgets/widget_data_operations.hpp"
 #include "support/run_task.hpp"
 #include "support/screenshot.hpp"
+#include "ui-framework/scene.hpp"
 #include "widgets/widget_row_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -91,6 +94,62 @@ TEST_F(ValueWidgetsOnRealLaps, TheCurrentValueFollowsTheCursor) {
     ASSERT_TRUE(cursor.has_value());
     EXPECT_EQ(cursor->value, 140.0);
     EXPECT_FALSE(views[0].read(app).cursor(app).has_value()) << "only current reads the cursor";
+}
+
+// The page's widget whose view is `view`.
+std::optional<kui::Entity<TelemetryWidget>> widget_of(const TelemetryPage& page, kui::EntityId view,
+                                                      const kui::App& app) {
+    for (const PageRow& row : page.rows)
+        if (row.widgets)
+            for (const auto& widget : row.widgets->read(app).widgets)
+                if (widget.read(app).content && widget.read(app).content->entity_id() == view)
+                    return widget;
+    return std::nullopt;
+}
+
+TEST_F(ValueWidgetsOnRealLaps, ItsSettingsOpenFromTheHeaderAndTakeOnlyLabelsThatPassTheRule) {
+    const auto views = values();
+    ASSERT_EQ(views.size(), 2U);
+    const auto widget = widget_of(page->read(app), views[0].id(), app);
+    ASSERT_TRUE(widget);
+    ASSERT_TRUE(has_widget_settings(widget->read(app)));
+    open_widget_settings(widget->downgrade(), test_app.window(handle), app);
+    for (int i = 0; i < 3; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    std::vector<std::string> drawn;
+    for (const kui::TextPrimitive* line : test_app.window(handle).scene().all<kui::TextPrimitive>())
+        drawn.emplace_back(line->line.text());
+    for (const char* text : {"Display", "Name", "Aggregation", "Channel"})
+        EXPECT_NE(std::ranges::find(drawn, text), drawn.end()) << text;
+    EXPECT_TRUE(
+        testing::save_screenshot(test_app.window(handle), app, "value_widget_settings.png"));
+
+    const kui::WeakEntity<TelemetryWidget> weak = widget->downgrade();
+    const auto panel = ValueSettingsView::make(
+        {.read = [weak](const kui::App& a) -> std::optional<widget_records::PersistedValueWidget> {
+             return std::get<widget_records::PersistedValueWidget>(
+                 weak.upgrade()->read(a).saved.value);
+         },
+         .write =
+             [weak](widget_records::PersistedValueWidget form, kui::App& a) {
+                 (void)a.update(weak, [&](TelemetryWidget& w, auto&) { w.saved.value = form; });
+             },
+         .identity = widget->id()},
+        app);
+    const auto name = [&] {
+        return std::get<widget_records::PersistedValueWidget>(widget->read(app).saved.value).name;
+    };
+    const auto rename = [&](std::string to) {
+        return app.update(panel, [&](ValueSettingsView& v, auto&) {
+            return v.edit([&](widget_records::PersistedValueWidget& f) { f.name = to; }, app);
+        });
+    };
+    EXPECT_FALSE(rename(std::string(257, 'x')));
+    EXPECT_EQ(name(), "Top speed");
+    EXPECT_TRUE(rename("Vmax"));
+    EXPECT_EQ(name(), "Vmax");
 }
 
 }  // namespace

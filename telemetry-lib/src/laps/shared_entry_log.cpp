@@ -37,32 +37,40 @@ void SharedEntryLog::push_back(MapEntry entry) {
     ++size_;
 }
 
-std::size_t SharedEntryLog::lower_bound(double key) const {
+std::size_t SharedEntryLog::entries_in_chunk(std::size_t chunk) const {
+    return std::min(kChunkSize, size_ - chunk * kChunkSize);
+}
+
+// The entries are sorted by key: the chunk is found by its last entry, then the entry inside the
+// chunk's own array, rather than entry by entry through the chunk table.
+template <class Before>
+std::size_t SharedEntryLog::partition_point(Before before) const {
+    const std::size_t chunks = (size_ + kChunkSize - 1) / kChunkSize;
     std::size_t lo = 0;
-    std::size_t hi = size_;
+    std::size_t hi = chunks;
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        if ((*this)[mid].key < key) {
+        if (before(chunks_[mid]->entries[entries_in_chunk(mid) - 1].key)) {
             lo = mid + 1;
         } else {
             hi = mid;
         }
     }
-    return lo;
+    if (lo == chunks) {
+        return size_;
+    }
+    const MapEntry* first = chunks_[lo]->entries;
+    const MapEntry* found = std::partition_point(first, first + entries_in_chunk(lo),
+                                                 [&](const MapEntry& e) { return before(e.key); });
+    return lo * kChunkSize + static_cast<std::size_t>(found - first);
+}
+
+std::size_t SharedEntryLog::lower_bound(double key) const {
+    return partition_point([key](double k) { return k < key; });
 }
 
 std::size_t SharedEntryLog::upper_bound(double key) const {
-    std::size_t lo = 0;
-    std::size_t hi = size_;
-    while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        if ((*this)[mid].key <= key) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
-        }
-    }
-    return lo;
+    return partition_point([key](double k) { return k <= key; });
 }
 
 }  // namespace kelvanor::telemetry

@@ -6,6 +6,7 @@
 #include "telemetry-lib/telemetry_files/distance_index.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
 #include "telemetry-lib/telemetry_files/interpolation.hpp"
+#include "telemetry-lib/telemetry_files/speed_reads.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
 namespace kelvanor::telemetry {
@@ -42,26 +43,39 @@ std::optional<IndexNeighbours> index_neighbours(const PresentBracket& around, do
     return IndexNeighbours{around.lower, around.lower, 0.0};
 }
 
-std::optional<double> role_value_at(const TelemetryFileState& state, LabeledChannel role, double x,
-                                    const Interpolation& interpolation) {
+// The float column a labelled role names; none when the role is unset or not a float channel.
+const ChannelValues* role_column(const TelemetryFileState& state, LabeledChannel role) {
     const auto& slot = state.mandatory_channel_names.get(role);
     if (!slot) {
-        return std::nullopt;
+        return nullptr;
     }
     const auto k = state.channel_index(*slot);
     if (!k || !(*state.channels)[*k].values.is_float()) {
-        return std::nullopt;
+        return nullptr;
     }
+    return &(*state.channels)[*k].values;
+}
+
+std::optional<double> column_value_at(const TelemetryFileState& state, const ChannelValues& values,
+                                      double x, const Interpolation& interpolation) {
     const auto segment = segment_bounds(state, x);
     if (!segment) {
         return std::nullopt;
     }
-    const ChannelValues& values = (*state.channels)[*k].values;
     const auto pair = index_neighbours(bracket_in_segment(values.present(), *segment, x), x);
     if (!pair) {
         return std::nullopt;
     }
     return interpolation(values.float_at(pair->a), values.float_at(pair->b), pair->t);
+}
+
+std::optional<double> role_value_at(const TelemetryFileState& state, LabeledChannel role, double x,
+                                    const Interpolation& interpolation) {
+    const ChannelValues* values = role_column(state, role);
+    if (values == nullptr) {
+        return std::nullopt;
+    }
+    return column_value_at(state, *values, x, interpolation);
 }
 
 // Walks the smaller of two sets to find the nearest index present in both.
@@ -185,6 +199,17 @@ std::optional<double> TelemetryFile::channel_value_at(LabeledChannel role, doubl
 
 std::optional<double> TelemetryFile::speed_at_index(double x) const {
     return channel_value_at(LabeledChannel::Speed, x, lerp_clamped);
+}
+
+void speeds_at_indexes(const TelemetryFile& file, std::span<const double> xs,
+                       std::span<std::optional<double>> out) {
+    auto guard = file.storage().read();
+    const TelemetryFileState& state = guard.state();
+    const ChannelValues* values = role_column(state, LabeledChannel::Speed);
+    for (std::size_t i = 0; i < xs.size() && i < out.size(); ++i) {
+        out[i] =
+            values == nullptr ? std::nullopt : column_value_at(state, *values, xs[i], lerp_clamped);
+    }
 }
 
 std::optional<double> TelemetryFile::heading_at_index(double x) const {

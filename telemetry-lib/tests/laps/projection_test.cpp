@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -75,6 +76,33 @@ TEST(ProjectionLookup, NothingBeforeAnySampleIsRead) {
     Projection p;
     EXPECT_EQ(p.forward_lookup(0.0), std::nullopt);
     EXPECT_EQ(p.reverse_lookup(0.0), std::nullopt);
+}
+
+TEST(SharedEntryLog, BoundsMatchASearchOfTheKeysAcrossChunkEdges) {
+    // Sizes around the 256-entry chunks, keys with runs of equal values.
+    for (const std::size_t size : {0U, 1U, 255U, 256U, 257U, 600U, 768U}) {
+        SharedEntryLog log;
+        std::vector<double> keys;
+        for (std::size_t i = 0; i < size; ++i) {
+            keys.push_back(static_cast<double>(i / 3));
+            log.push_back({keys.back(), static_cast<double>(i)});
+        }
+        for (double key = -1.0; key <= static_cast<double>(size / 3) + 1.0; key += 0.5) {
+            const auto lower = std::lower_bound(keys.begin(), keys.end(), key) - keys.begin();
+            const auto upper = std::upper_bound(keys.begin(), keys.end(), key) - keys.begin();
+            EXPECT_EQ(log.lower_bound(key), static_cast<std::size_t>(lower)) << size << " " << key;
+            EXPECT_EQ(log.upper_bound(key), static_cast<std::size_t>(upper)) << size << " " << key;
+        }
+    }
+    // A copy sees its own entries only, though another copy wrote on into a shared chunk.
+    SharedEntryLog a;
+    for (int i = 0; i < 300; ++i)
+        a.push_back({static_cast<double>(i), 0.0});
+    SharedEntryLog b = a;
+    b.push_back({1000.0, 0.0});
+    EXPECT_EQ(a.lower_bound(1000.0), 300U);
+    EXPECT_EQ(b.lower_bound(1000.0), 300U);
+    EXPECT_EQ(b.upper_bound(1000.0), 301U);
 }
 
 TEST(SharedEntryLog, CopiesShareWhatTheySeeAndGrowApart) {

@@ -321,6 +321,14 @@ TEST(ReferenceLapChannels, ValuesAtGivenPositionsKeepOnePerPosition) {
     ASSERT_EQ(speeds.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(speeds[i], lap.speed_at(0.5 + static_cast<double>(i))) << i;
+    // A position outside the lap reads nothing and breaks no run of the ones around it.
+    const std::vector<double> mixed{1.0, lap.length() + 50.0, 2.5, -30.0, 3.0};
+    Column around =
+        predefined_channel_values(lap, SamplePositions::of_list(mixed), LapReading::Speed);
+    ASSERT_EQ(around.size(), mixed.size());
+    for (std::size_t i = 0; i < mixed.size(); ++i)
+        EXPECT_EQ(around[i], lap.speed_at(mixed[i])) << mixed[i];
+    EXPECT_FALSE(around[1]);
     // The out-lap covers only its first few hundred metres: a position beyond
     // them has no delta, and the positions after it still do.
     SamplePositions positions = SamplePositions::of_list({10.0, 500.0, 20.0});

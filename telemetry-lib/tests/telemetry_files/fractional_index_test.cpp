@@ -4,6 +4,7 @@
 
 #include "small_files.hpp"
 #include "telemetry-lib/telemetry_files/interpolation.hpp"
+#include "telemetry-lib/telemetry_files/speed_reads.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -67,6 +68,22 @@ TEST(ChannelValueAt, WeightsByIndexWithoutGapThreshold) {
     EXPECT_EQ(file.speed_at_index(1), 10.0);
     EXPECT_EQ(file.heading_at_index(3.5), 0.0);
     EXPECT_FALSE(file.channel_value_at(LabeledChannel::Gear, 1, lerp_clamped));
+}
+
+TEST(ChannelValueAt, SpeedsReadTogetherMatchThoseReadOneByOne) {
+    auto samples = samples_with({0, 1, 2, 3, 4, 5, 6, 7});
+    std::vector<std::optional<double>> speed(8);
+    speed[1] = 10.0;
+    speed[2] = 12.0;
+    speed[5] = 30.0;
+    replace_channel(samples, float_channel("speed", speed));
+    TelemetryFile file = build(std::move(samples));
+    file.set_discontinuities({4});
+    const std::vector<double> indexes{-1.0, 0.0, 1.0, 1.5, 2.5, 3.9, 4.0, 5.0, 6.5, 7.0, 9.0};
+    std::vector<std::optional<double>> together(indexes.size(), -1.0);
+    speeds_at_indexes(file, indexes, together);
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+        EXPECT_EQ(together[i], file.speed_at_index(indexes[i])) << "index " << indexes[i];
 }
 
 TEST(PositionAtIndex, UsesSamplesPresentInBothColumns) {

@@ -139,6 +139,11 @@ struct TelemetryWidgetRow {
     // the widths; false, with the row unchanged, for a column out of range.
     bool apply_at(std::size_t column, std::optional<kui::Entity<TelemetryWidget>> widget,
                   const std::vector<float>& widths, kui::Context<TelemetryWidgetRow>& cx);
+    // The row's widgets replaced by `widgets` (the old list let go), each attached to this row,
+    // widget i taking width i for as many as both lists hold: a page rebuilt from its saved form
+    // hands its row view the widgets it kept and made.
+    void replace_widgets(std::vector<kui::Entity<TelemetryWidget>> widgets,
+                         const std::vector<float>& widths, kui::Context<TelemetryWidgetRow>& cx);
     // Tells the page, once this update is over, that its layout changed.
     void report_layout_change(kui::Context<TelemetryWidgetRow>& cx) const;
 

@@ -75,6 +75,9 @@ struct Lap final : LapView {
     std::optional<double> previous_sample_time() const override;
     std::optional<double> next_sample_time() const override;
     std::optional<AxisValue> exact_axis_value_at(LapAxis axis, double position) const override;
+    // The fractional index of `file` that `locate` gives for the position, without a copy of
+    // the file's handle: what a whole lap's per-sample reads use.
+    std::optional<double> file_index_at(double position) const { return absolute(position); }
 
   private:
     std::optional<double> absolute(double position) const;

@@ -36,6 +36,11 @@ class SharedEntryLog {
 
   private:
     static constexpr std::size_t kChunkSize = 256;
+    // How many of this log's entries chunk `chunk` holds: all but the last are full.
+    std::size_t entries_in_chunk(std::size_t chunk) const;
+    // The first index whose key `before` is false for (size() when none).
+    template <class Before>
+    std::size_t partition_point(Before before) const;
     struct Chunk {
         std::atomic<std::size_t> claimed{0};
         MapEntry entries[kChunkSize];

@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <map>
+#include <span>
 
+#include "telemetry-lib/laps/lap.hpp"
 #include "telemetry-lib/laps/track_geometry_helpers.hpp"
 #include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 #include "telemetry-lib/scripting/channels/derived_channels.hpp"
+#include "telemetry-lib/telemetry_files/speed_reads.hpp"
 
 namespace kelvanor::telemetry::scripting {
 namespace {
@@ -100,8 +103,55 @@ const std::optional<Column>& FileColumnCache::column(const Channel& channel,
     return found->second;
 }
 
+// The view's speed at every position, as LapView::speed_at reads it (the file and index the
+// position locates to), but each run of positions in one file is read under one lock.
+Column lap_speeds(const LapView& view, const SamplePositions& positions) {
+    Column values(positions.size());
+    std::vector<double> indexes;
+    const TelemetryFile* run_file = nullptr;
+    std::size_t run_start = 0;
+    const auto read_run = [&] {
+        if (run_file != nullptr)
+            speeds_at_indexes(*run_file, indexes,
+                              std::span(values).subspan(run_start, indexes.size()));
+        indexes.clear();
+    };
+    // A recorded lap lies in its one file: its positions are read there without a located copy
+    // of the file's handle per sample (whose shared count every thread reading the outing
+    // would contend for).
+    if (const auto* lap = dynamic_cast<const Lap*>(&view); lap != nullptr && lap->file) {
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            const auto at = lap->file_index_at(positions.at(i));
+            if (!at || run_file == nullptr) {
+                read_run();
+                run_file = at ? lap->file.get() : nullptr;
+                run_start = i;
+            }
+            if (at)
+                indexes.push_back(*at);
+        }
+        read_run();
+        return values;
+    }
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const auto at = view.locate(positions.at(i));
+        const TelemetryFile* file = at ? at->file.get() : nullptr;
+        if (file != run_file || file == nullptr) {
+            read_run();
+            run_file = file;
+            run_start = i;
+        }
+        if (file != nullptr)
+            indexes.push_back(at->index);
+    }
+    read_run();
+    return values;
+}
+
 Column predefined_channel_values(const LapView& view, const SamplePositions& positions,
                                  LapReading reading) {
+    if (reading == LapReading::Speed)
+        return lap_speeds(view, positions);
     Column values;
     values.reserve(positions.size());
     for (std::size_t i = 0; i < positions.size(); ++i) {

@@ -1,0 +1,45 @@
+#include "kelvanor-desk/widgets/track_map_creation.hpp"
+
+#include "kelvanor-desk/traces/channel_trace.hpp"
+
+namespace kelvanor::desk::widgets {
+
+namespace {
+
+namespace wr = application::records::widgets;
+
+constexpr float new_channel_line_width = 6.0F;
+
+std::string new_map_name(
+    const std::optional<application::records::plot::PersistedTelemetryPlotChannel>& channel) {
+    if (!channel || !channel->channel)
+        return "Track Map";
+    return channel->channel->label() + " Track Map";
+}
+
+}  // namespace
+
+wr::PersistedTrackMapWidget track_map_from_dialog_choices(
+    wr::TrackMapColorMode color_mode, wr::TrackMapChannelLayout layout, wr::TrackMapPalette palette,
+    bool palette_inverted,
+    std::optional<application::records::plot::PersistedTelemetryPlotChannel> channel) {
+    wr::PersistedTrackMapWidget map;
+    map.name = new_map_name(channel);
+    if (channel)
+        channel->point_radius = traces::clamp_point_radius(channel->point_radius);
+    map.channel = std::move(channel);
+    map.color_mode = color_mode;
+    map.channel_layout = layout;
+    map.palette = palette;
+    map.palette_inverted = palette_inverted;
+    map.value_min = 0.0;
+    map.value_max = 1.0;
+    map.value_min_auto = true;
+    map.value_max_auto = true;
+    map.show_legend = true;
+    map.lap_line_width = wr::TrackMapLineWidth::car_width;
+    map.channel_line_width = new_channel_line_width;
+    return map;
+}
+
+}  // namespace kelvanor::desk::widgets

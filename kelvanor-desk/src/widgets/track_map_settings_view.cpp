@@ -1,0 +1,333 @@
+#include "kelvanor-desk/widgets/track_map_settings_view.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "kelvanor-application/settings/track_map_settings.hpp"
+#include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/components/settings_form/channel_fields.hpp"
+#include "kelvanor-desk/components/settings_form/field_rows.hpp"
+#include "kelvanor-desk/components/settings_form/section.hpp"
+#include "kelvanor-desk/widgets/track_map_palette_title.hpp"
+#include "kelvanor-desk/widgets/track_map_settings_panel.hpp"
+#include "orsolt-ui/input/input_element.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/slider/slider.hpp"
+#include "orsolt-ui/slider/slider_state.hpp"
+#include "orsolt-ui/switch/switch.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/window.hpp"
+#include "widgets/channel_field_set.hpp"
+#include "widgets/track_map_settings_titles.hpp"
+
+namespace kelvanor::desk {
+
+namespace {
+
+namespace kit = orsolt::ui;
+namespace wr = application::records::widgets;
+using settings_form::Section;
+using View = TrackMapSettingsView;
+using Form = PersistedTrackMapWidget;
+
+constexpr float least_line_width = 0.2F;
+constexpr float most_line_width = 16.0F;
+constexpr float default_line_width = 6.0F;
+constexpr std::array<float, 26> line_width_stops{
+    0.2F, 0.25F, 0.3F, 0.35F, 0.4F, 0.5F, 0.6F, 0.7F, 0.8F, 1.0F,  1.2F,  1.4F,  1.6F,
+    2.0F, 2.5F,  3.0F, 3.5F,  4.0F, 5.0F, 6.0F, 7.0F, 8.0F, 10.0F, 12.0F, 14.0F, 16.0F};
+// The palette preview shows the whole palette in this many cells.
+constexpr std::size_t palette_preview_cells = 16;
+constexpr const char* automatic_text = "Auto";
+
+void edit_view(const kui::WeakEntity<View>& view, const std::function<void(Form&)>& change,
+               kui::App& app) {
+    (void)app.update(view, [&](View& v, kui::Context<View>& cx) {
+        if (v.edit(change, app))
+            cx.notify();
+    });
+}
+
+// A bound as typed: empty follows the data, else a finite number; none for anything else.
+std::optional<std::optional<double>> parse_bound(std::string_view text) {
+    if (text.empty())
+        return std::optional<double>{};
+    double value = 0;
+    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (failed != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return std::optional<double>(value);
+}
+
+// A select of `titles` standing for `order`, reporting the chosen value.
+template <class E>
+kui::AnyElement choice(const char* name, std::uint64_t identity, const std::vector<E>& order,
+                       E value, std::string_view (*title)(E), void (*apply)(Form&, E),
+                       const kui::WeakEntity<View>& view, kui::Window& window, kui::App& app) {
+    std::vector<kui::SharedString> texts;
+    for (E each : order)
+        texts.emplace_back(std::string(title(each)));
+    ChoiceField field{
+        .choices = std::move(texts),
+        .id = kui::ElementId(kui::SharedString(name), identity),
+        .value = kui::SharedString(std::string(title(value))),
+        .on_change =
+            [order, title, apply, view](kui::SharedString text, kui::App& a) {
+                for (E each : order)
+                    if (title(each) == text.view())
+                        edit_view(
+                            view, [&](Form& f) { apply(f, each); }, a);
+            },
+    };
+    return settings_form::control_slot(std::move(field).render(window, app));
+}
+
+kui::AnyElement switch_control(const char* name, std::uint64_t identity, bool on,
+                               void (*flip)(Form&), const kui::WeakEntity<View>& view,
+                               kui::Window& window, kui::App& app) {
+    return kui::into_any(
+        kit::Switch(kui::ElementId(kui::SharedString(name), identity))
+            .checked(on)
+            .on_click([view, flip](bool, kui::Window&, kui::App& a) { edit_view(view, flip, a); })
+            .render(window, app));
+}
+
+kui::AnyElement input_control(const kui::Entity<kit::InputState>& input, kui::Window& window,
+                              kui::App& app) {
+    return settings_form::control_slot(
+        kit::Input(input).min_w(kui::Length(kui::relative(1))).render(window, app));
+}
+
+// The palette select, and under it the chosen palette as it will colour the map.
+kui::AnyElement palette_control(const Form& form, std::uint64_t identity,
+                                const kui::WeakEntity<View>& view, kui::Window& window,
+                                kui::App& app) {
+    using P = wr::TrackMapPalette;
+    auto preview = kui::div().flex().flex_row().rounded(kui::px(2)).overflow_hidden();
+    widgets::render_palette_preview(form.palette, form.palette_inverted, 0, palette_preview_cells,
+                                    preview);
+    return kui::into_any(
+        kui::div()
+            .flex()
+            .flex_col()
+            .gap(kui::rems(4.0F / 14.0F))
+            .child(choice<P>(
+                "track-map-palette", identity,
+                {P::sequential, P::diverging, P::green_gray_red, P::viridis, P::plasma},
+                form.palette, track_map_titles::title, [](Form& f, P p) { f.palette = p; }, view,
+                window, app))
+            .child(std::move(preview)));
+}
+
+}  // namespace
+
+wr::TrackMapSettings track_map_settings_of(const Form& saved) {
+    return {.name = saved.name,
+            .color_mode = saved.color_mode,
+            .channel_layout = saved.channel_layout,
+            .palette = saved.palette,
+            .palette_inverted = saved.palette_inverted,
+            .logarithmic = saved.logarithmic,
+            .value_min = saved.value_min,
+            .value_max = saved.value_max,
+            .value_min_auto = saved.value_min_auto,
+            .value_max_auto = saved.value_max_auto,
+            .following_car = saved.following_car,
+            .satellite_visible = saved.satellite_visible,
+            .show_legend = saved.show_legend,
+            .channel_line_width = saved.channel_line_width,
+            .orientation = saved.orientation,
+            .lap_line_width = saved.lap_line_width,
+            .band_opacity = saved.band_opacity,
+            .offset_to_reference = saved.offset_to_reference};
+}
+
+kit::SliderState channel_line_width_slider(float width) {
+    const float shown = std::isfinite(width) ? std::clamp(width, least_line_width, most_line_width)
+                                             : default_line_width;
+    return kit::SliderState{}
+        .min(least_line_width)
+        .max(most_line_width)
+        .scale(kit::SliderScale::Logarithmic)
+        .stops({line_width_stops.begin(), line_width_stops.end()})
+        .default_value(kit::SliderValue::single(shown));
+}
+
+kui::Entity<View> View::make(TrackMapSettingsAccess access, kui::App& app) {
+    return app.new_entity_with(View(std::move(access)));
+}
+
+bool View::edit(const std::function<void(Form&)>& change, kui::App& app) {
+    std::optional<Form> form = access_.read(app);
+    if (!form)
+        return false;
+    change(*form);
+    if (!application::validate_track_map_settings(track_map_settings_of(*form)))
+        return false;
+    access_.write(std::move(*form), app);
+    return true;
+}
+
+void View::make_inputs(const Form& form, kui::Window& window, kui::Context<View>& cx) {
+    kui::App& app = cx.app();
+    const kui::WeakEntity<View> weak = cx.weak_entity();
+    using Apply = std::function<void(Form&, const std::string&)>;
+    const auto watched = [&](std::string text, Apply apply, bool automatic) {
+        auto input = settings_form::subscribed_text_input(
+            std::move(text), window, app,
+            [weak, apply](const kui::Entity<kit::InputState>& from, const kit::InputEvent& event,
+                          kui::App& a) {
+                if (event.kind != kit::InputEvent::Kind::change)
+                    return;
+                const std::string typed = from.read(a).text();
+                edit_view(
+                    weak, [&](Form& f) { apply(f, typed); }, a);
+            });
+        if (automatic)
+            app.update(input, [](kit::InputState& state, kui::Context<kit::InputState>&) {
+                state = std::move(state).placeholder(automatic_text);
+            });
+        return input;
+    };
+    // Text that does not read as a bound leaves the form as it was.
+    const auto bound = [](bool minimum) {
+        return [minimum](Form& f, const std::string& typed) {
+            const auto parsed = parse_bound(typed);
+            if (!parsed)
+                return;
+            (minimum ? f.value_min_auto : f.value_max_auto) = !parsed->has_value();
+            if (*parsed)
+                (minimum ? f.value_min : f.value_max) = **parsed;
+        };
+    };
+    auto slider = app.new_entity_with(channel_line_width_slider(form.channel_line_width));
+    kept_.push_back(app.subscribe<kit::SliderEvent>(
+        slider, [weak](const auto&, const kit::SliderEvent& event, kui::App& a) {
+            if (event.kind == kit::SliderEvent::Kind::Change)
+                edit_view(
+                    weak, [&](Form& f) { f.channel_line_width = event.value.end; }, a);
+        }));
+    inputs_ = Inputs{
+        .name = watched(
+            form.name, [](Form& f, const std::string& t) { f.name = t; }, false),
+        .minimum = watched(settings_form::optional_number_text(form.value_min, form.value_min_auto),
+                           bound(true), true),
+        .maximum = watched(settings_form::optional_number_text(form.value_max, form.value_max_auto),
+                           bound(false), true),
+        .line_width = slider,
+    };
+}
+
+kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
+    using Mode = wr::TrackMapColorMode;
+    using Orientation = wr::TrackMapOrientation;
+    kui::App& app = cx.app();
+    const std::optional<Form> saved = access_.read(app);
+    if (!saved)
+        return kui::into_any(kui::div());
+    const Form& form = *saved;
+    if (!inputs_)
+        make_inputs(form, window, cx);
+    const kui::WeakEntity<View> weak = cx.weak_entity();
+    const std::uint64_t id = access_.identity;
+    const auto line_width = [&] {
+        auto slider = kit::Slider(inputs_->line_width).render(window, app);
+        slider.w_full();
+        return settings_form::control_slot(kui::into_any(std::move(slider)));
+    };
+
+    Section display("Display");
+    std::move(display)
+        .field("Name", input_control(inputs_->name, window, app))
+        .field("Color mode", choice<Mode>(
+                                 "track-map-color-mode", id,
+                                 {Mode::lap_colors, Mode::channel, Mode::best_sectors},
+                                 form.color_mode, track_map_titles::title,
+                                 [](Form& f, Mode m) { f.color_mode = m; }, weak, window, app));
+    switch (form.color_mode) {
+        case Mode::channel:
+            std::move(display)
+                .field("Layout",
+                       choice<wr::TrackMapChannelLayout>(
+                           "track-map-layout", id, track_map_titles::layout_order(),
+                           form.channel_layout, track_map_titles::title,
+                           [](Form& f, wr::TrackMapChannelLayout l) { f.channel_layout = l; }, weak,
+                           window, app))
+                .field("Line width", line_width())
+                .field("Legend", switch_control(
+                                     "track-map-legend", id, form.show_legend,
+                                     [](Form& f) {
+                                         f = toggle_track_map_setting(f, track_map_legend_toggle);
+                                     },
+                                     weak, window, app));
+            break;
+        case Mode::lap_colors:
+            std::move(display).field(
+                "Offset to reference",
+                switch_control(
+                    "track-map-offset", id, form.offset_to_reference,
+                    [](Form& f) { f = toggle_track_map_setting(f, track_map_offset_toggle); }, weak,
+                    window, app));
+            break;
+        case Mode::best_sectors:
+            std::move(display).field("Line width", line_width());
+            break;
+    }
+    std::move(display).field(
+        "Orientation", choice<Orientation>(
+                           "track-map-orientation", id, {Orientation::track, Orientation::north_up},
+                           form.orientation, track_map_titles::title,
+                           [](Form& f, Orientation o) { f.orientation = o; }, weak, window, app));
+
+    std::vector<kui::AnyElement> sections;
+    sections.push_back(std::move(display).render());
+    if (form.color_mode == Mode::channel) {
+        sections.push_back(
+            Section("Range")
+                .field("Palette", palette_control(form, id, weak, window, app))
+                .field(
+                    "Inverted",
+                    switch_control(
+                        "track-map-inverted", id, form.palette_inverted,
+                        [](Form& f) { f = toggle_track_map_setting(f, track_map_inverted_toggle); },
+                        weak, window, app))
+                .field("Logarithmic", switch_control(
+                                          "track-map-logarithmic", id, form.logarithmic,
+                                          [](Form& f) {
+                                              f = toggle_track_map_setting(
+                                                  f, track_map_logarithmic_toggle);
+                                          },
+                                          weak, window, app))
+                .field("Min", input_control(inputs_->minimum, window, app))
+                .field("Max", input_control(inputs_->maximum, window, app))
+                .render());
+        if (form.channel) {
+            const auto quantity = access_.quantity ? access_.quantity(app) : std::nullopt;
+            sections.push_back(
+                settings_form::channel_fields(
+                    Section("Channel"),
+                    channel_field_set(
+                        *form.channel, quantity, "track-map-" + std::to_string(id) + "-",
+                        [weak](const ChannelRecordEdit& change, kui::App& a) {
+                            edit_view(
+                                weak,
+                                [&](Form& f) {
+                                    if (f.channel)
+                                        change(*f.channel);
+                                },
+                                a);
+                        },
+                        window, app),
+                    "Channel")
+                    .render());
+        }
+    }
+    return kui::into_any(settings_form::settings_page(std::move(sections)));
+}
+
+}  // namespace kelvanor::desk

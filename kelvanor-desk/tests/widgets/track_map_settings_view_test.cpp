@@ -1,0 +1,167 @@
+// The track map's settings panel: the line width slider's range and snapping, and edits that
+// reach the widget only when the track map's settings checks pass.
+
+#include "kelvanor-desk/widgets/track_map_settings_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "kelvanor-application/settings/track_map_settings.hpp"
+#include "kelvanor-desk/page/widget_settings_opening.hpp"
+#include "kelvanor-desk/widgets/track_map_creation.hpp"
+#include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "orsolt-ui/slider/slider_state.hpp"
+#include "support/screenshot.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/test_app.hpp"
+#include "widgets/widget_row_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace wr = application::records::widgets;
+
+TEST(TrackMapSettingsView, TheLineWidthSliderShowsTheWidthWithinItsRange) {
+    for (const auto& [stored, shown] : std::vector<std::pair<float, float>>{
+             {6.0F, 6.0F},
+             {40.0F, 16.0F},
+             {0.1F, 0.2F},
+             {std::numeric_limits<float>::quiet_NaN(), 6.0F},
+             {std::numeric_limits<float>::infinity(), 6.0F},
+         }) {
+        const orsolt::ui::SliderState slider = channel_line_width_slider(stored);
+        EXPECT_FLOAT_EQ(slider.value().end, shown) << stored;
+        EXPECT_FLOAT_EQ(slider.minimum, 0.2F);
+        EXPECT_FLOAT_EQ(slider.maximum, 16.0F);
+        EXPECT_EQ(slider.scale_kind, orsolt::ui::SliderScale::Logarithmic);
+        EXPECT_EQ(slider.stop_values.size(), 26U);
+    }
+    // The pointer lands on the snapped widths only.
+    const orsolt::ui::SliderState slider = channel_line_width_slider(6.0F);
+    EXPECT_FLOAT_EQ(slider.value_at_fraction(0.0F), 0.2F);
+    EXPECT_FLOAT_EQ(slider.value_at_fraction(1.0F), 16.0F);
+    const float middle = slider.value_at_fraction(0.5F);
+    EXPECT_TRUE(std::ranges::find(slider.stop_values, middle) != slider.stop_values.end())
+        << middle;
+}
+
+TEST(TrackMapSettingsView, EditsReachTheWidgetOnlyWhenTheSettingsChecksPass) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    wr::PersistedTrackMapWidget held;
+    held.name = "Map";
+    held.color_mode = wr::TrackMapColorMode::channel;
+    held.channel_line_width = 6.0F;
+    held.value_min = 0.0;
+    held.value_max = 1.0;
+    const auto panel = TrackMapSettingsView::make(
+        {.read = [&](const kui::App&) { return std::optional(held); },
+         .write = [&](wr::PersistedTrackMapWidget form, kui::App&) { held = std::move(form); },
+         .identity = 1},
+        app);
+    using Change = std::function<void(wr::PersistedTrackMapWidget&)>;
+    const auto edit = [&](const Change& change) {
+        return app.update(panel,
+                          [&](TrackMapSettingsView& v, auto&) { return v.edit(change, app); });
+    };
+    const std::vector<std::pair<const char*, Change>> refused = {
+        {"a width over 16", [](auto& f) { f.channel_line_width = 20.0F; }},
+        {"a width that is not a number",
+         [](auto& f) { f.channel_line_width = std::numeric_limits<float>::quiet_NaN(); }},
+        {"equal manual bounds",
+         [](auto& f) {
+             f.value_min_auto = f.value_max_auto = false;
+             f.value_min = f.value_max = 5.0;
+         }},
+        {"a manual logarithmic bound of 0",
+         [](auto& f) {
+             f.logarithmic = true;
+             f.value_min_auto = false;
+             f.value_min = 0.0;
+         }},
+        {"a 257-byte name", [](auto& f) { f.name = std::string(257, 'x'); }},
+        {"a band opacity over 1", [](auto& f) { f.band_opacity = 1.5F; }},
+    };
+    for (const auto& [name, change] : refused) {
+        EXPECT_FALSE(edit(change)) << name;
+        EXPECT_EQ(held.name, "Map") << name;
+        EXPECT_FLOAT_EQ(held.channel_line_width, 6.0F) << name;
+        EXPECT_TRUE(held.value_min_auto && held.value_max_auto) << name;
+    }
+    EXPECT_TRUE(edit([](auto& f) { f.channel_line_width = 0.5F; }));
+    EXPECT_FLOAT_EQ(held.channel_line_width, 0.5F);
+    EXPECT_TRUE(edit([](auto& f) {
+        f.value_max_auto = false;
+        f.value_max = 5.0;
+        f.value_min = 5.0;
+    })) << "equal bounds pass while one of them is automatic";
+}
+
+TEST(TrackMapSettingsView, ANewMapFromTheDialogIsNamedForItsChannelAndPassesTheChecks) {
+    using Mode = wr::TrackMapColorMode;
+    const wr::PersistedTrackMapWidget plain = widgets::track_map_from_dialog_choices(
+        Mode::lap_colors, wr::TrackMapChannelLayout::multiple, wr::TrackMapPalette::sequential,
+        false, std::nullopt);
+    EXPECT_EQ(plain.name, "Track Map");
+    EXPECT_TRUE(plain.show_legend);
+    EXPECT_FALSE(plain.satellite_visible || plain.following_car || plain.logarithmic ||
+                 plain.offset_to_reference);
+    EXPECT_FLOAT_EQ(plain.channel_line_width, 6.0F);
+    EXPECT_EQ(plain.value_max, 1.0);
+    EXPECT_TRUE(plain.value_min_auto && plain.value_max_auto);
+    EXPECT_FALSE(plain.band_opacity);
+    EXPECT_TRUE(application::validate_track_map_settings(track_map_settings_of(plain)));
+
+    application::records::plot::PersistedTelemetryPlotChannel speed;
+    speed.channel = telemetry::scripting::BaseChannel::Speed;
+    speed.point_radius = 12.0F;
+    const wr::PersistedTrackMapWidget coloured =
+        widgets::track_map_from_dialog_choices(Mode::channel, wr::TrackMapChannelLayout::reference,
+                                               wr::TrackMapPalette::plasma, true, speed);
+    EXPECT_EQ(coloured.name, "Speed Track Map");
+    ASSERT_TRUE(coloured.channel);
+    EXPECT_FLOAT_EQ(coloured.channel->point_radius, 8.0F);
+    EXPECT_EQ(coloured.channel_layout, wr::TrackMapChannelLayout::reference);
+    EXPECT_TRUE(coloured.palette_inverted);
+    EXPECT_TRUE(application::validate_track_map_settings(track_map_settings_of(coloured)));
+}
+
+// The page a new workspace starts with holds a track map: its "Settings" opens this panel.
+using TrackMapOnRealLaps = testing::WidgetRowOnRealLaps;
+
+TEST_F(TrackMapOnRealLaps, ItsSettingsOpenFromTheHeaderWithTheRowsOfItsColourMode) {
+    std::optional<kui::Entity<TelemetryWidget>> map;
+    for (const PageRow& row : page->read(app).rows)
+        if (row.widgets)
+            for (const auto& widget : row.widgets->read(app).widgets)
+                if (widget.read(app).kind() == WidgetKind::TrackMap)
+                    map = widget;
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(has_widget_settings(map->read(app)));
+    // Channel colours, so that the range rows show too.
+    app.update(*map, [](TelemetryWidget& w, auto&) {
+        auto& saved = std::get<wr::PersistedTrackMapWidget>(w.saved.value);
+        saved.color_mode = wr::TrackMapColorMode::channel;
+        saved.channel.emplace();
+        saved.channel->channel = telemetry::scripting::BaseChannel::Speed;
+        saved.channel_line_width = 6.0F;
+    });
+    open_widget_settings(map->downgrade(), test_app.window(handle), app);
+    for (int i = 0; i < 5; ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    std::vector<std::string> drawn;
+    for (const kui::TextPrimitive* line : test_app.window(handle).scene().all<kui::TextPrimitive>())
+        drawn.emplace_back(line->line.text());
+    for (const char* text : {"Display", "Color mode", "Layout", "Line width", "Legend", "Range",
+                             "Palette", "Logarithmic", "Orientation"})
+        EXPECT_NE(std::ranges::find(drawn, text), drawn.end()) << text;
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "track_map_settings.png"));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

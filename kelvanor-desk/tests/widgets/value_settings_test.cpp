@@ -1,0 +1,126 @@
+// The value widget's settings against its saved form, directly and as the assistant's settings
+// feature reads and changes them: what is taken, what is refused with which message, and that a
+// refusal changes nothing.
+
+#include "kelvanor-desk/widgets/value_settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/widgets/widget_settings_adapters.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace wr = application::records::widgets;
+namespace ss = application::records::script_settings;
+using application::ErrorCode;
+using application::Json;
+
+constexpr const char* unresolved =
+    "Aggregation script 'aggregations/lap_delta.luau' is not resolved against the script library.";
+constexpr const char* bad_label =
+    "Widget labels must be at most 256 bytes without control characters.";
+
+ss::ScriptedAggregation lap_delta() {
+    ss::ScriptedAggregation script;
+    script.name = "Lap delta";
+    script.source = "return 0";
+    script.file_name = "aggregations/lap_delta.luau";
+    script.args = {{"window", 2.0}};
+    return script;
+}
+
+wr::PersistedValueWidget scripted_value() {
+    wr::PersistedValueWidget saved;
+    saved.width = 0.5F;
+    saved.name = "Delta";
+    saved.aggregation = {lap_delta()};
+    return saved;
+}
+
+std::string saved_text(const wr::PersistedValueWidget& saved) {
+    return application::write_value<application::Record<wr::PersistedValueWidget>>(saved).dump();
+}
+
+TEST(ValueSettings, AnUnchangedScriptKeepsItsSourceAndABuiltInReplacesIt) {
+    wr::PersistedValueWidget saved = scripted_value();
+    wr::ValueSettings settings = value_settings_of(saved);
+    EXPECT_EQ(std::get<ss::ScriptAggregationSetting>(settings.aggregation.value).script,
+              "aggregations/lap_delta.luau");
+    settings.name = "Lap delta";
+    ASSERT_TRUE(apply_value_settings(saved, settings));
+    EXPECT_EQ(saved.name, "Lap delta");
+    ASSERT_TRUE(std::holds_alternative<ss::ScriptedAggregation>(saved.aggregation.value));
+    EXPECT_EQ(std::get<ss::ScriptedAggregation>(saved.aggregation.value).source, "return 0");
+
+    settings.aggregation = {wr::AggregationKind::current};
+    ASSERT_TRUE(apply_value_settings(saved, settings));
+    EXPECT_EQ(std::get<wr::AggregationKind>(saved.aggregation.value), wr::AggregationKind::current);
+}
+
+TEST(ValueSettings, RefusalsNameTheirRuleAndLeaveTheWidgetAsItWas) {
+    using Change = std::function<void(wr::ValueSettings&)>;
+    const std::vector<std::tuple<std::string, Change, std::string>> cases = {
+        {"257 bytes", [](wr::ValueSettings& s) { s.name = std::string(257, 'x'); }, bad_label},
+        {"a tab", [](wr::ValueSettings& s) { s.name = "Lap\tdelta"; }, bad_label},
+        {"another argument",
+         [](wr::ValueSettings& s) {
+             std::get<ss::ScriptAggregationSetting>(s.aggregation.value)
+                 .arguments.insert_or_assign("window", ss::ArgumentChoice{3.0});
+         },
+         unresolved},
+        // The label is checked first: both wrong reports the label.
+        {"both",
+         [](wr::ValueSettings& s) {
+             s.name = std::string(300, 'x');
+             std::get<ss::ScriptAggregationSetting>(s.aggregation.value).script = "other.luau";
+         },
+         bad_label},
+    };
+    for (const auto& [name, change, message] : cases) {
+        wr::PersistedValueWidget saved = scripted_value();
+        const std::string before = saved_text(saved);
+        wr::ValueSettings settings = value_settings_of(saved);
+        change(settings);
+        const auto applied = apply_value_settings(saved, settings);
+        ASSERT_FALSE(applied) << name;
+        EXPECT_EQ(applied.error().code, ErrorCode::invalid_arguments) << name;
+        EXPECT_EQ(applied.error().message, message) << name;
+        EXPECT_EQ(saved_text(saved), before) << name;
+    }
+    wr::PersistedValueWidget long_name = scripted_value();
+    long_name.name = std::string(257, 'x');
+    EXPECT_FALSE(value_settings_from_persisted(long_name));
+    EXPECT_TRUE(value_settings_from_persisted(scripted_value()));
+}
+
+TEST(ValueSettings, TheSettingsFeatureReadsTheNamedFormAndWritesTheResolvedOne) {
+    const Json saved =
+        application::write_value<application::Record<wr::PersistedValueWidget>>(scripted_value());
+    ASSERT_TRUE(has_settings_adapter("widget_value"));
+    const auto settings = adapted_settings("widget_value", saved);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ((*settings)["name"], "Delta");
+    EXPECT_EQ((*settings)["aggregation"]["script"], "aggregations/lap_delta.luau");
+
+    Json renamed = *settings;
+    renamed["name"] = "Renamed";
+    const auto written = with_adapted_settings("widget_value", saved, renamed);
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_EQ((*written)["name"], "Renamed");
+    EXPECT_EQ((*written)["aggregation"], saved["aggregation"]) << "the script keeps its source";
+    EXPECT_EQ((*written)["id"], saved["id"]);
+    EXPECT_EQ((*written)["width"], saved["width"]);
+
+    Json other = *settings;
+    other["aggregation"]["script"] = "aggregations/other.luau";
+    const auto refused = with_adapted_settings("widget_value", saved, other);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message,
+              "Aggregation script 'aggregations/other.luau' is not resolved against the script "
+              "library.");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
