@@ -714,11 +714,33 @@ TEST(TelemetryQuery, RequestMathRefusesWhatCannotBeEvaluatedAsDefined) {
     EXPECT_EQ(refusal(Json::array({doubled_time("m"), doubled_time("m")}))["message"],
               "Math channel 'm' is defined twice.");
 
-    Json large = doubled_time("m");
-    large["source"] = large["source"].get<std::string>() + "--" + std::string(524'288, 'x');
-    EXPECT_EQ(refusal(Json::array({large}))["message"],
-              "Math channel 'm': Scripts are limited to 512 KiB of source including required "
-              "modules and 64 input bindings.");
+    const std::string size_text =
+        "Math channel 'm': Scripts are limited to 512 KiB of source including required modules "
+        "and 64 input bindings.";
+    // A source of exactly 512 KiB is evaluated; one byte more is refused.
+    Json at_limit = doubled_time("m");
+    std::string padded = at_limit["source"].get<std::string>() + "--";
+    padded.resize(524'288, 'x');
+    at_limit["source"] = padded;
+    Json exact = raw_query(outing, 0, 10, {{"math", "m"}});
+    exact["math"] = Json::array({at_limit});
+    const Json evaluated = worker.request("telemetry", exact);
+    EXPECT_TRUE(evaluated["error"].is_null()) << evaluated["error"].dump();
+    Json large = at_limit;
+    large["source"] = padded + "x";
+    EXPECT_EQ(refusal(Json::array({large}))["message"], size_text);
+
+    // 65 bindings are refused before the script is read; 64 pass that check.
+    const auto bound = [&](int count) {
+        Json math = doubled_time("m");
+        math["overrides"] = Json::object();
+        for (int i = 0; i < count; ++i) {
+            math["overrides"]["input_" + std::to_string(i)] = {{"number", i}};
+        }
+        return refusal(Json::array({math}))["message"];
+    };
+    EXPECT_NE(bound(64), size_text);
+    EXPECT_EQ(bound(65), size_text);
 }
 
 }  // namespace
