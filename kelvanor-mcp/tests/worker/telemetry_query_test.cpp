@@ -180,6 +180,28 @@ TEST(TelemetryQuery, QueryKindsAreReadByTheirRecords) {
           {"channels", {channel}},
           {"aggregations", {"average"}}},
          "data did not match any variant of untagged enum RangeAggregation"},
+        // The first broken pair in the order written is the one reported.
+        {Json::parse(R"({"query": "raw", "limit": -5, "bogus": 1})"),
+         "invalid value: integer `-5`, expected usize"},
+        {Json::parse(R"({"query": "raw", "bogus": 1, "limit": -5})"),
+         "unknown field `bogus`, expected one of `offset`, `limit`, `channels`"},
+        {{{"query", "events"}, {"x", 1}},
+         "unknown field `x`, expected one of `start`, `end`, `offset`, `limit`, `filters`"},
+        {{{"query", "events"}, {"end", 1.0}}, "missing field `start`"},
+        {{{"query", "detector_events"}, {"x", 1}}, "unknown field `x`, expected `selection`"},
+        {{{"query", "lap_channels"}, {"x", 1}}, "unknown field `x`, expected `selection`"},
+        {{{"query", "optimal_lap"}, {"x", 1}}, "unknown field `x`, expected `selection`"},
+        {{{"query", "export"}, {"x", 1}},
+         "unknown field `x`, expected one of `destination`, `temporary`, `format`, `offset`, "
+         "`count`, `channels`"},
+        {{{"query", "export_lap_channels"}, {"x", 1}},
+         "unknown field `x`, expected one of `destination`, `temporary`, `format`, `selection`"},
+        {{{"query", "export"},
+          {"destination", "/a"},
+          {"temporary", "/b"},
+          {"format", "csv"},
+          {"offset", -1}},
+         "invalid value: integer `-1`, expected usize"},
     };
     for (const Case& c : cases) {
         const Json reply =
