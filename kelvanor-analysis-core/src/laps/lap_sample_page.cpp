@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "kelvanor-analysis-core/laps/lap_selection.hpp"
+#include "kelvanor-analysis-core/laps/sample_coordinates.hpp"
 #include "laps/channel_columns.hpp"
 #include "laps/finite_number.hpp"
 #include "telemetry-lib/laps/lap_positions.hpp"
@@ -200,26 +201,44 @@ std::expected<Json, ApplicationError> channel_column(const lap_queries::ChannelS
     return column;
 }
 
+// The page's rows as fractional positions from the lap's start: the lap's
+// samples from its first whole one on, past the page offset.
+std::vector<double> page_positions(const telemetry::Lap& lap, std::uint64_t first_row,
+                                   std::uint64_t end_row) {
+    std::vector<double> positions;
+    if (end_row <= first_row) {
+        return positions;
+    }
+    positions.reserve(end_row - first_row);
+    SampleCoordinates rows =
+        SampleCoordinates::of_range(0, end_row - 1, std::ceil(lap.start) - lap.start);
+    for (auto position = first_row == 0 ? rows.next() : rows.nth(first_row); position;
+         position = rows.next()) {
+        positions.push_back(*position);
+    }
+    return positions;
+}
+
 // Coordinates, lap times, file indices and discontinuities of the page rows.
 void write_lap_geometry(Json& entry, const telemetry::Lap& lap, telemetry::LapAxis axis,
                         std::uint64_t first_row, std::uint64_t end_row) {
     const telemetry::TelemetryFile& file = *lap.file;
-    const double lead = std::ceil(lap.start) - lap.start;
+    const std::vector<double> positions = page_positions(lap, first_row, end_row);
+    const std::vector<double> file_indices = lap_to_file_indices(positions, lap.start);
     Json coordinates = Json::array();
     Json timestamps = Json::array();
     Json indices = Json::array();
     Json discontinuities = Json::array();
-    for (std::uint64_t row = first_row; row < end_row; ++row) {
-        const double position = lead + static_cast<double>(row);
-        const auto coordinate = lap.exact_axis_value_at(axis, position);
+    for (std::size_t row = 0; row < positions.size(); ++row) {
+        const auto coordinate = lap.exact_axis_value_at(axis, positions[row]);
         coordinates.push_back(
             finite_number(coordinate ? std::optional(coordinate->value) : std::nullopt));
-        timestamps.push_back(finite_number(lap.time_at(position)));
-        const double index = lap.start + position;
+        timestamps.push_back(finite_number(lap.time_at(positions[row])));
+        const double index = file_indices[row];
         indices.push_back(index);
         const double rounded = std::round(index);
         if (rounded >= 0.0 && file.is_discontinuity(static_cast<std::uint64_t>(rounded))) {
-            discontinuities.push_back(row - first_row);
+            discontinuities.push_back(row);
         }
     }
     entry["coordinates"] = std::move(coordinates);

@@ -7,6 +7,7 @@
 
 #include "kelvanor-analysis-core/scripts/script_error_refusal.hpp"
 #include "kelvanor-analysis-core/series/script_channel_binding.hpp"
+#include "kelvanor-analysis-core/series/window_indices.hpp"
 #include "series_messages.hpp"
 #include "telemetry-lib/aggregation/aggregate_samples.hpp"
 #include "telemetry-lib/scripting/calculus/calculus_unit.hpp"
@@ -287,10 +288,8 @@ application::Outcome aggregate_series_window(
     SeriesWindow window, std::size_t reported_columns, std::vector<PreparedAggregation>& prepared,
     const std::vector<std::vector<BoundChannelInput>>& bindings,
     telemetry::ExecutionInstant deadline) {
-    std::vector<std::uint64_t> breaks;
-    for (std::uint64_t index : window.discontinuities) {
-        breaks.push_back(index - window.offset);
-    }
+    const std::vector<std::uint64_t> breaks =
+        window_relative_indices(window.discontinuities, window.offset);
     const std::vector<ScriptInputs> inputs = collect_script_bindings(window, breaks, bindings);
     // Only the requested channels are reported.
     window.columns.resize(reported_columns);

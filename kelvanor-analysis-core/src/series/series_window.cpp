@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "kelvanor-analysis-core/series/display_sampling.hpp"
+#include "kelvanor-analysis-core/series/window_indices.hpp"
 #include "series_messages.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
@@ -133,12 +134,8 @@ application::Outcome plot_series_window(SeriesWindow window, std::uint64_t max_p
         return std::unexpected(
             invalid_series("Use at least two display points and an offset inside the snapshot."));
     }
-    std::vector<std::uint64_t> break_rows;
-    for (std::uint64_t index : window.discontinuities) {
-        if (index >= window.offset) {
-            break_rows.push_back(index - window.offset);
-        }
-    }
+    const std::vector<std::uint64_t> break_rows =
+        window_relative_indices(window.discontinuities, window.offset);
     Json columns = Json::array();
     for (const auto& column : window.columns) {
         if (past(deadline)) {
@@ -188,12 +185,10 @@ application::Outcome plot_held_source(const telemetry::StorageHandle& source, st
 }
 
 SeriesWindow decoded_series_window(telemetry::RawPage page) {
-    SeriesWindow window{.rows = page.timestamps.size(), .source_count = page.timestamps.size()};
-    for (const std::uint64_t index : page.discontinuities) {
-        if (index >= page.offset) {
-            window.discontinuities.push_back(index - page.offset);
-        }
-    }
+    SeriesWindow window{
+        .discontinuities = window_relative_indices(page.discontinuities, page.offset),
+        .rows = page.timestamps.size(),
+        .source_count = page.timestamps.size()};
     window.source_times = std::make_shared<const std::vector<double>>(std::move(page.timestamps));
     for (auto& [channel, values] : page.columns) {
         window.columns.push_back(

@@ -1,5 +1,6 @@
 #include "kelvanor-mcp/worker/analysis_request.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "telemetry-lib/util/json_form.hpp"
@@ -33,27 +34,33 @@ std::expected<AnalysisRequest, std::string> from_values(const Json& operation, c
 }
 
 std::expected<AnalysisRequest, std::string> from_object(Json& object) {
+    std::array<bool, request_keys.size()> seen{};
     for (const auto& [key, value] : object.items()) {
-        bool known = false;
-        for (auto name : request_keys) {
-            known = known || key == name;
-        }
-        if (!known) {
+        const auto found = std::find(request_keys.begin(), request_keys.end(), key);
+        if (found == request_keys.end()) {
             return std::unexpected(json::unknown_field(key, request_keys).message);
         }
+        const auto index = static_cast<std::size_t>(found - request_keys.begin());
+        if (seen[index]) {
+            return std::unexpected(json::duplicate_field(key).message);
+        }
+        seen[index] = true;
     }
-    for (auto name : request_keys) {
-        if (!object.contains(name)) {
-            return std::unexpected(json::missing_field(name).message);
+    for (std::size_t index = 0; index < request_keys.size(); ++index) {
+        if (!seen[index]) {
+            return std::unexpected(json::missing_field(request_keys[index]).message);
         }
     }
     return from_values(object["operation"], object["source"], std::move(object["context"]));
 }
 
 std::expected<AnalysisRequest, std::string> from_array(Json& array) {
-    if (array.size() != request_keys.size()) {
+    if (array.size() > request_keys.size()) {
+        return std::unexpected("trailing characters");
+    }
+    if (array.size() < request_keys.size()) {
         return std::unexpected("invalid length " + std::to_string(array.size()) +
-                               ", expected an array of 3 elements");
+                               ", expected struct AnalysisRequest with 3 elements");
     }
     return from_values(array[0], array[1], std::move(array[2]));
 }
@@ -61,9 +68,16 @@ std::expected<AnalysisRequest, std::string> from_array(Json& array) {
 }  // namespace
 
 std::expected<AnalysisRequest, std::string> decode_analysis_request(std::string_view body) {
-    auto value = json::read_json(body);
+    // Repeated keys are kept so that the record names them itself; the
+    // request object counts as the first of at most 127 levels.
+    auto value = json::read_json(
+        body, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true, .max_depth = 127});
     if (!value) {
-        return std::unexpected(value.error().text());
+        json::JsonError error = std::move(value.error());
+        if (error.message == "nesting deeper than the limit") {
+            error.message = "recursion limit exceeded";
+        }
+        return std::unexpected(error.text());
     }
     if (value->is_object()) {
         return from_object(*value);

@@ -256,7 +256,12 @@ return { name = "m", kind = "math", on_sample = function(state, sample, emit) en
          "Detector source hash does not match its provenance."},
         {"a math script", outing.request(outing.selection(math)), "invalid_arguments",
          "Choose an event callback script with at most 64 inputs."},
-        {"a missing selection member", with("limit", nullptr), "invalid_arguments", ""},
+        {"a missing selection member", with("limit", nullptr), "invalid_arguments",
+         "invalid type: null, expected usize"},
+        {"a negative offset", with("offset", -1), "invalid_arguments",
+         "invalid value: integer `-1`, expected usize"},
+        {"a fractional configuration revision", with("configuration_revision", 5.0),
+         "invalid_arguments", "invalid type: floating point `5.0`, expected u64"},
     };
     for (const Case& c : cases) {
         const Json reply = outing.worker.request("telemetry_detector", c.request);

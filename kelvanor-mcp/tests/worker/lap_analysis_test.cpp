@@ -476,6 +476,45 @@ TEST(LapAnalysis, ReferenceAnalysisComparesLapsWithALapOfAnotherOuting) {
     EXPECT_EQ(five["result"], compare["result"]);
 }
 
+// A reference in another outing is compared only over the very same track
+// geometry and sector boundaries; the refusal comes before any analysis.
+TEST(LapAnalysis, AReferenceInAnotherOutingNeedsTheSameTrackGeometry) {
+    CircuitOuting first;
+    const Json first_ids = first.lap_ids();
+    Uuid second_id;
+    second_id.bytes[15] = 8;
+    const auto second_file = fast_middle_outing(first.spec);
+    const AdmittedBoundary second_boundary =
+        admit_recorded_file(first.worker, second_id, second_file->storage());
+    auto prepared = [&](const Uuid& id, const AdmittedBoundary& boundary, Json track) {
+        Json context = query_of(id, boundary, {{"query", "prepare"}});
+        context["analysis_context"] = {{"revision", 1},
+                                       {"native_revision", boundary.native_revision},
+                                       {"value", {{"track", std::move(track)}}}};
+        return context;
+    };
+    // The same circle with its outline drawn through one more point.
+    telemetry::testing::CircuitSpec finer = first.spec;
+    finer.outline_points += 1;
+    const Json other_track =
+        telemetry::track_to_json_value(*telemetry::testing::make_circuit_track(finer));
+    const Json target =
+        prepared(first.id, first.boundary, telemetry::track_to_json_value(*first.track_handle));
+    const Json reference = prepared(second_id, second_boundary, other_track);
+    Json laps = reference;
+    laps.update({{"query", "laps"}, {"offset", 0}, {"limit", 8}, {"sectors", false}});
+    const Json reference_lap = first.worker.value_of("telemetry", laps)["result"]["laps"][0]["id"];
+    const Json refused = first.worker.request(
+        "telemetry_reference", {{"target", target},
+                                {"reference", reference},
+                                {"reference_lap", reference_lap},
+                                {"selection", {{"query", "compare"}, {"laps", {first_ids[2]}}}}});
+    EXPECT_EQ(refused["error"]["code"], "invalid_arguments");
+    EXPECT_EQ(refused["error"]["message"],
+              "The outings use different track geometry or sector boundaries. Load the same track "
+              "definition before comparing them.");
+}
+
 // Paging a whole lap by its next offsets visits every native sample once, in
 // order, with the recorded values and the times since the lap start that the
 // file itself gives.

@@ -134,6 +134,106 @@ TEST(TelemetryQuery, LapsOfARecordedOutingAreThoseOfItsOwnFinishPoint) {
     }
 }
 
+// The query kind is read by its record before anything else: its tag by
+// name or index, then the kind's own members, each refusal naming the first
+// member that breaks its rule.
+TEST(TelemetryQuery, QueryKindsAreReadByTheirRecords) {
+    WorkerProcess worker;
+    const AdmittedOuting outing = admit(worker, "ibt/amg.ibt", 4);
+    const Json channel = {{"system", "nope"}, {"name", "nope"}};
+    const Json resampled = {
+        {"query", "resampled"},      {"start", 0},           {"step", 0.5}, {"count", 4},
+        {"interpolation", "linear"}, {"channels", {channel}}};
+    auto with = [](Json kind, const std::string& key, Json value) {
+        kind[key] = std::move(value);
+        return kind;
+    };
+    struct Case {
+        Json kind;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {Json::object(), "missing field `query`"},
+        {{{"query", 14}}, "missing field `offset`"},
+        {{{"query", 16}}, "invalid value: integer `16`, expected variant index 0 <= i < 16"},
+        {{{"query", -1}}, "invalid type: integer `-1`, expected variant identifier"},
+        {{{"query", nullptr}}, "invalid type: null, expected variant identifier"},
+        {{{"query", "laps"}, {"offset", 0}, {"limit", 20}}, "missing field `sectors`"},
+        {{{"query", "laps"}, {"offset", 0}, {"limit", 20}, {"sectors", "true"}},
+         "invalid type: string \"true\", expected a boolean"},
+        {{{"query", "laps"}, {"page", 1}, {"offset", 0}, {"limit", 20}, {"sectors", true}},
+         "unknown field `page`, expected one of `offset`, `limit`, `sectors`"},
+        {{{"query", "plot"},
+          {"offset", 0},
+          {"count", 10},
+          {"max_points", 2.0},
+          {"channels", {channel}}},
+         "invalid type: floating point `2.0`, expected usize"},
+        {with(resampled, "interpolation", {{"linear", 1}}),
+         "invalid type: integer `1`, expected unit"},
+        {with(resampled, "interpolation", "nearest"),
+         "unknown variant `nearest`, expected `linear` or `previous`"},
+        {with(resampled, "channels", Json::object()), "invalid type: map, expected a sequence"},
+        {{{"query", "aggregate"},
+          {"offset", 0},
+          {"count", 10},
+          {"channels", {channel}},
+          {"aggregations", {"average"}}},
+         "data did not match any variant of untagged enum RangeAggregation"},
+        // The first broken pair in the order written is the one reported.
+        {Json::parse(R"({"query": "raw", "limit": -5, "bogus": 1})"),
+         "invalid value: integer `-5`, expected usize"},
+        {Json::parse(R"({"query": "raw", "bogus": 1, "limit": -5})"),
+         "unknown field `bogus`, expected one of `offset`, `limit`, `channels`"},
+        {{{"query", "events"}, {"x", 1}},
+         "unknown field `x`, expected one of `start`, `end`, `offset`, `limit`, `filters`"},
+        {{{"query", "events"}, {"end", 1.0}}, "missing field `start`"},
+        {{{"query", "detector_events"}, {"x", 1}}, "unknown field `x`, expected `selection`"},
+        {{{"query", "lap_channels"}, {"x", 1}}, "unknown field `x`, expected `selection`"},
+        {{{"query", "optimal_lap"}, {"x", 1}}, "unknown field `x`, expected `selection`"},
+        {{{"query", "export"}, {"x", 1}},
+         "unknown field `x`, expected one of `destination`, `temporary`, `format`, `offset`, "
+         "`count`, `channels`"},
+        {{{"query", "export_lap_channels"}, {"x", 1}},
+         "unknown field `x`, expected one of `destination`, `temporary`, `format`, `selection`"},
+        {{{"query", "export"},
+          {"destination", "/a"},
+          {"temporary", "/b"},
+          {"format", "csv"},
+          {"offset", -1}},
+         "invalid value: integer `-1`, expected usize"},
+    };
+    for (const Case& c : cases) {
+        const Json reply =
+            worker.request("telemetry", query_of(outing.id, outing.boundary, c.kind));
+        EXPECT_EQ(reply["error"]["code"], "invalid_arguments") << c.kind.dump();
+        EXPECT_EQ(reply["error"]["message"], c.message) << c.kind.dump();
+    }
+    // A capitalised tag is an unknown variant; the members a kind does not
+    // read, and a start written as an integer, are taken as they are.
+    const Json capital =
+        worker.request("telemetry", query_of(outing.id, outing.boundary, {{"query", "Laps"}}));
+    EXPECT_EQ(capital["error"]["message"].get<std::string>().rfind(
+                  "unknown variant `Laps`, expected one of `prepare`", 0),
+              0u)
+        << capital.dump();
+    EXPECT_TRUE(worker
+                    .request("telemetry", query_of(outing.id, outing.boundary,
+                                                   {{"query", "inspect"}, {"offset", 3}}))["error"]
+                    .is_null());
+    const Json integer_start =
+        worker.request("telemetry", query_of(outing.id, outing.boundary, resampled));
+    EXPECT_EQ(integer_start["error"]["message"], "Recorded channel 'nope::nope' is unavailable.");
+    for (const Json& interpolation :
+         {Json{{"previous", nullptr}}, Json{{"linear", Json::object()}}}) {
+        const Json reply = worker.request(
+            "telemetry",
+            query_of(outing.id, outing.boundary, with(resampled, "interpolation", interpolation)));
+        EXPECT_EQ(reply["error"]["message"], "Recorded channel 'nope::nope' is unavailable.")
+            << interpolation.dump();
+    }
+}
+
 TEST(TelemetryQuery, RefusalsNameTheFirstBrokenRule) {
     WorkerProcess worker;
     const AdmittedOuting outing = admit(worker, "ibt/amg.ibt", 3);
@@ -714,11 +814,33 @@ TEST(TelemetryQuery, RequestMathRefusesWhatCannotBeEvaluatedAsDefined) {
     EXPECT_EQ(refusal(Json::array({doubled_time("m"), doubled_time("m")}))["message"],
               "Math channel 'm' is defined twice.");
 
-    Json large = doubled_time("m");
-    large["source"] = large["source"].get<std::string>() + "--" + std::string(524'288, 'x');
-    EXPECT_EQ(refusal(Json::array({large}))["message"],
-              "Math channel 'm': Scripts are limited to 512 KiB of source including required "
-              "modules and 64 input bindings.");
+    const std::string size_text =
+        "Math channel 'm': Scripts are limited to 512 KiB of source including required modules "
+        "and 64 input bindings.";
+    // A source of exactly 512 KiB is evaluated; one byte more is refused.
+    Json at_limit = doubled_time("m");
+    std::string padded = at_limit["source"].get<std::string>() + "--";
+    padded.resize(524'288, 'x');
+    at_limit["source"] = padded;
+    Json exact = raw_query(outing, 0, 10, {{"math", "m"}});
+    exact["math"] = Json::array({at_limit});
+    const Json evaluated = worker.request("telemetry", exact);
+    EXPECT_TRUE(evaluated["error"].is_null()) << evaluated["error"].dump();
+    Json large = at_limit;
+    large["source"] = padded + "x";
+    EXPECT_EQ(refusal(Json::array({large}))["message"], size_text);
+
+    // 65 bindings are refused before the script is read; 64 pass that check.
+    const auto bound = [&](int count) {
+        Json math = doubled_time("m");
+        math["overrides"] = Json::object();
+        for (int i = 0; i < count; ++i) {
+            math["overrides"]["input_" + std::to_string(i)] = {{"number", i}};
+        }
+        return refusal(Json::array({math}))["message"];
+    };
+    EXPECT_NE(bound(64), size_text);
+    EXPECT_EQ(bound(65), size_text);
 }
 
 }  // namespace

@@ -109,9 +109,9 @@ const RecordSpec<ExportKind>& ExportKind::spec() {
              "temporary", {.description = "the staging path beside it"}),
          application::field<&ExportKind::format, kinds::Text>(
              "format", {.description = "the content format"}),
-         application::field<&ExportKind::offset, kinds::U64>("offset",
-                                                             {.description = "the first sample"}),
-         application::field<&ExportKind::count, kinds::U64>(
+         application::field<&ExportKind::offset, kinds::Usize>("offset",
+                                                               {.description = "the first sample"}),
+         application::field<&ExportKind::count, kinds::Usize>(
              "count", {.description = "the number of samples"}),
          application::field<&ExportKind::channels, kinds::List<Record<telemetry::ChannelName>>>(
              "channels", {.description = "the channels to export"})});
@@ -123,9 +123,9 @@ const RecordSpec<AggregateKind>& AggregateKind::spec() {
         {.name = "Aggregate",
          .identity = "kelvanor_analysis::QueryKind::Aggregate",
          .variant_of = variant_of},
-        {application::field<&AggregateKind::offset, kinds::U64>(
+        {application::field<&AggregateKind::offset, kinds::Usize>(
              "offset", {.description = "the first sample of the window"}),
-         application::field<&AggregateKind::count, kinds::U64>(
+         application::field<&AggregateKind::count, kinds::Usize>(
              "count", {.description = "the samples of the window"}),
          application::field<&AggregateKind::channels, kinds::List<Record<telemetry::ChannelName>>>(
              "channels", {.description = "the channels to aggregate"}),
@@ -153,7 +153,7 @@ const RecordSpec<PreviewKind>& PreviewKind::spec() {
          application::field<&PreviewKind::overrides,
                             kinds::Map<UntaggedEnum<script_queries::Binding>>>(
              "overrides", {.description = "explicit bindings of declared inputs"}),
-         application::field<&PreviewKind::max_points, kinds::U64>(
+         application::field<&PreviewKind::max_points, kinds::Usize>(
              "max_points", {.description = "the greatest number of points"})});
     return spec;
 }
@@ -163,11 +163,11 @@ const RecordSpec<PlotKind>& PlotKind::spec() {
         {.name = "Plot",
          .identity = "kelvanor_analysis::QueryKind::Plot",
          .variant_of = variant_of},
-        {application::field<&PlotKind::offset, kinds::U64>(
+        {application::field<&PlotKind::offset, kinds::Usize>(
              "offset", {.description = "the first sample of the window"}),
-         application::field<&PlotKind::count, kinds::U64>(
+         application::field<&PlotKind::count, kinds::Usize>(
              "count", {.description = "the samples of the window"}),
-         application::field<&PlotKind::max_points, kinds::U64>(
+         application::field<&PlotKind::max_points, kinds::Usize>(
              "max_points", {.description = "the display points"}),
          application::field<&PlotKind::channels, kinds::List<Record<telemetry::ChannelName>>>(
              "channels", {.description = "the channels to plot"})});
@@ -183,8 +183,8 @@ const RecordSpec<ResampledKind>& ResampledKind::spec() {
              "start", {.description = "the first grid time, seconds"}),
          application::field<&ResampledKind::step, kinds::F64>(
              "step", {.description = "the grid step, seconds"}),
-         application::field<&ResampledKind::count, kinds::U64>("count",
-                                                               {.description = "the grid points"}),
+         application::field<&ResampledKind::count, kinds::Usize>(
+             "count", {.description = "the grid points"}),
          application::field<&ResampledKind::interpolation, UnitEnum<telemetry::Interpolation>>(
              "interpolation", {.description = "how values between samples are formed"}),
          application::field<&ResampledKind::channels, kinds::List<Record<telemetry::ChannelName>>>(
@@ -195,9 +195,9 @@ const RecordSpec<ResampledKind>& ResampledKind::spec() {
 const RecordSpec<RawKind>& RawKind::spec() {
     static const auto spec = declare_record<RawKind>(
         {.name = "Raw", .identity = "kelvanor_analysis::QueryKind::Raw", .variant_of = variant_of},
-        {application::field<&RawKind::offset, kinds::U64>(
+        {application::field<&RawKind::offset, kinds::Usize>(
              "offset", {.description = "the first sample of the page"}),
-         application::field<&RawKind::limit, kinds::U64>(
+         application::field<&RawKind::limit, kinds::Usize>(
              "limit", {.description = "the most samples of the page"}),
          application::field<&RawKind::channels, kinds::List<Record<telemetry::ChannelName>>>(
              "channels", {.description = "the channels to read"})});
@@ -209,9 +209,9 @@ const RecordSpec<LapsKind>& LapsKind::spec() {
         {.name = "Laps",
          .identity = "kelvanor_analysis::QueryKind::Laps",
          .variant_of = variant_of},
-        {application::field<&LapsKind::offset, kinds::U64>(
+        {application::field<&LapsKind::offset, kinds::Usize>(
              "offset", {.description = "the first lap of the page"}),
-         application::field<&LapsKind::limit, kinds::U64>(
+         application::field<&LapsKind::limit, kinds::Usize>(
              "limit", {.description = "the most laps of the page"}),
          application::field<&LapsKind::sectors, kinds::Bool>(
              "sectors", {.description = "whether each lap lists its sectors"})});
@@ -227,9 +227,9 @@ const RecordSpec<EventsKind>& EventsKind::spec() {
              "start", {.description = "the range's start, seconds"}),
          application::field<&EventsKind::end, kinds::F64>(
              "end", {.description = "the range's end, seconds"}),
-         application::field<&EventsKind::offset, kinds::U64>(
+         application::field<&EventsKind::offset, kinds::Usize>(
              "offset", {.description = "the first event of the page"}),
-         application::field<&EventsKind::limit, kinds::U64>(
+         application::field<&EventsKind::limit, kinds::Usize>(
              "limit", {.description = "the most events of the page"}),
          application::field<&EventsKind::filters, kinds::List<Record<telemetry::EventFilter>>>(
              "filters", {.description = "alternatives an event must match one of"})});
@@ -271,6 +271,28 @@ const RecordSpec<SourceContext>& SourceContext::spec() {
     return spec;
 }
 
+namespace {
+
+// A non-negative integer tag replaced by the name of the variant at that
+// index; other tags are left to the tag reader.
+std::expected<void, std::string> name_indexed_tag(Json& kind) {
+    const auto tag = kind.find("query");
+    if (tag == kind.end() || !tag->is_number_unsigned()) {
+        return {};
+    }
+    const std::vector<std::string_view>& names = QueryKind::spec().names;
+    const std::uint64_t index = tag->get<std::uint64_t>();
+    if (index >= names.size()) {
+        return std::unexpected("invalid value: integer `" + std::to_string(index) +
+                               "`, expected variant index 0 <= i < " +
+                               std::to_string(names.size()));
+    }
+    *tag = std::string(names[index]);
+    return {};
+}
+
+}  // namespace
+
 std::expected<TelemetryQuery, std::string> read_telemetry_query(const Json& value) {
     if (!value.is_object()) {
         return std::unexpected("invalid type: expected struct Query");
@@ -297,6 +319,11 @@ std::expected<TelemetryQuery, std::string> read_telemetry_query(const Json& valu
         if (!is_query_member(key)) {
             rest[key] = member;
         }
+    }
+    // The kind is read from the query's buffered members, where a tag may
+    // also give the variant by its index in declaration order.
+    if (auto named = name_indexed_tag(rest); !named) {
+        return std::unexpected(std::move(named.error()));
     }
     auto kind = read_value<TaggedEnum<QueryKind>>(rest);
     if (!kind) {

@@ -42,7 +42,7 @@ const application::RecordSpec<DetectorSelection>& DetectorSelection::spec() {
          field<&S::script_revision, kinds::Text>("script_revision"),
          field<&S::reference, kinds::Optional<kinds::UuidText>>("reference"),
          field<&S::start, kinds::F64>("start"), field<&S::end, kinds::F64>("end"),
-         field<&S::offset, kinds::U64>("offset"), field<&S::limit, kinds::U64>("limit"),
+         field<&S::offset, kinds::Usize>("offset"), field<&S::limit, kinds::Usize>("limit"),
          field<&S::filters, kinds::List<Record<EventFilter>>>("filters")});
     return spec;
 }
