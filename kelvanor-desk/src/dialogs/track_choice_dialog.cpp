@@ -11,7 +11,7 @@
 #include "kelvanor-desk/state/file_dialogs.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
-#include "kelvanor-desk/track_editor/track_from_outing.hpp"
+#include "kelvanor-desk/track_editor/finish_point_dialog.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -189,15 +189,14 @@ void create_track_from(const SharedChoice& state, std::size_t index, kui::Window
     if (index >= state->files.size()) {
         return;
     }
-    // The new track follows the chosen outing's path, a live one's as it has arrived so far;
-    // drawing its finish line belongs to the track editor. The files beside it are then imported
-    // against it, and a live outing's laps follow the new track where it is.
-    const auto& basis = state->files[index].record;
-    const std::string name = basis.path.stem().string();
-    if (auto track = track_from_outing(basis.file, name.empty() ? "Track" : name)) {
-        track_state::set_track(CurrentTrack{.track = std::move(track)}, false, false, app);
-    }
-    load_anyway(state, window, app);
+    // The new track starts from the chosen outing (a live one as it has arrived so far) in the
+    // finish point dialog, which hands its fastest lap to the track editor. The files are
+    // imported meanwhile with the track loaded now, and follow the new one once it is saved; a
+    // live outing follows it where it is.
+    auto basis = std::make_shared<const telemetry::TelemetryFile>(state->files[index].record.file);
+    orsolt::ui::close_top_dialog(window, app);
+    open_finish_point_dialog(std::move(basis), window, app);
+    import_outings(take_outings(*state), state->root, window, app);
 }
 
 void choose_create_track(const SharedChoice& state, kui::Window& window, kui::App& app) {

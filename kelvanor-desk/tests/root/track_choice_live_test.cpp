@@ -1,6 +1,8 @@
 // The track choice for an outing that is already receiving telemetry: its own texts, the option
 // to go on without a track, and no import of the live outing whatever is chosen.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
@@ -112,7 +114,7 @@ TEST(TrackChoiceLive, AnOutingOpensItsDialogTitledByWhetherItsDistanceIsKnown) {
     EXPECT_EQ(w.dialog_count(), 0U) << "a gone outing or one without telemetry opens nothing";
 }
 
-TEST(TrackChoiceLive, ANewTrackFromALiveOutingIsInstalledAndTheOutingIsNotImportedAgain) {
+TEST(TrackChoiceLive, ANewTrackFromALiveOutingStartsAtItsFinishPointAndItIsNotImportedAgain) {
     testing::RootFixture f;
     auto outing = live_outing(f.app);
     (void)f.app.update_window(f.handle, [&](kui::Window& window, kui::App& app) {
@@ -122,9 +124,10 @@ TEST(TrackChoiceLive, ANewTrackFromALiveOutingIsInstalledAndTheOutingIsNotImport
     ASSERT_EQ(f.dialog_count(), 1U);
     ASSERT_TRUE(f.click("Create a new track"));
     f.settle();
-    EXPECT_EQ(f.dialog_count(), 0U);
-    ASSERT_TRUE(f.app.global<GlobalTrack>().track) << "the track is drawn from the live outing";
-    EXPECT_EQ(f.app.global<GlobalTrack>().track->track->name(), "amg");
+    ASSERT_EQ(f.dialog_count(), 1U) << "the finish point dialog replaced the track choice";
+    const auto texts = f.drawn_texts();
+    EXPECT_NE(std::ranges::find(texts, "Choose Finish Point"), texts.end());
+    EXPECT_FALSE(f.app.global<GlobalTrack>().track) << "the track comes from the editor's save";
     EXPECT_TRUE(f.added.empty()) << "a live outing is already in the files panel";
 }
 
