@@ -7,10 +7,13 @@
 
 #include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk/root/track_match.hpp"
+#include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "root/root_fixture.hpp"
 #include "support/root_window.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "telemetry-lib/track/track_file.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -129,6 +132,52 @@ TEST(TrackChoiceLive, ANewTrackFromALiveOutingStartsAtItsFinishPointAndItIsNotIm
     EXPECT_NE(std::ranges::find(texts, "Choose Finish Point"), texts.end());
     EXPECT_FALSE(f.app.global<GlobalTrack>().track) << "the track comes from the editor's save";
     EXPECT_TRUE(f.added.empty()) << "a live outing is already in the files panel";
+}
+
+TrackChoiceFile file_at(const char* name) {
+    TrackChoiceFile choice = entry(std::nullopt, false);
+    choice.record.path = name;
+    return choice;
+}
+
+// The track step imports the files in the dialog's order; the live outing stays where it is.
+TEST(TrackChoiceLive, LoadingATrackImportsTheFilesBesideALiveOutingInOrderAndNotTheOuting) {
+    for (const bool chosen : {true, false}) {
+        testing::RootFixture f;
+        const auto track_file = f.folder.path() / "circuit.ktrck";
+        const auto first = *root::first_position(entry(std::nullopt, false).record.file);
+        ASSERT_TRUE(telemetry::save_track_file(
+            telemetry::Track(first.lat, first.lon, {first, {first.lat + 0.001, first.lon}},
+                             {telemetry::Sector{.name = std::nullopt, .start_point = first}},
+                             "Circuit"),
+            track_file));
+        LastUsedFolders::remember(f.app, LastUsedFolderKind::Track, track_file);
+        if (chosen)
+            f.dialog_answer = {track_file};
+        (void)f.app.update_window(f.handle, [&](kui::Window& window, kui::App& app) {
+            open_track_choice(false,
+                              {file_at("a.ibt"), entry(std::nullopt, true), file_at("b.ibt")},
+                              f.root().downgrade(), window, app);
+        });
+        f.settle();
+        ASSERT_TRUE(f.click("Load a track\u2026"));
+        f.settle();
+        ASSERT_EQ(f.dialog_requests.size(), 1U);
+        EXPECT_EQ(f.dialog_requests[0].title, "Load Track");
+        EXPECT_EQ(f.dialog_requests[0].filter_name, "Track file (.ktrck)");
+        EXPECT_EQ(f.dialog_requests[0].extensions, std::vector<std::string>{"ktrck"});
+        EXPECT_EQ(f.dialog_requests[0].start_folder, f.folder.path());
+        EXPECT_EQ(f.dialog_count(), 0U);
+        if (!chosen) {
+            EXPECT_TRUE(f.added.empty()) << "a cancelled track step imports nothing";
+            continue;
+        }
+        ASSERT_EQ(f.added.size(), 2U);
+        EXPECT_EQ(f.added[0].path, "a.ibt");
+        EXPECT_EQ(f.added[1].path, "b.ibt");
+        ASSERT_TRUE(f.app.global<GlobalTrack>().track);
+        EXPECT_EQ(f.app.global<GlobalTrack>().track->track->name(), "Circuit");
+    }
 }
 
 }  // namespace
