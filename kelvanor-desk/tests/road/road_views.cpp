@@ -1,5 +1,7 @@
 #include "road/road_views.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/files_panel/files_panel.hpp"
@@ -235,8 +237,14 @@ bool leave_finish_point_for_path_track(RoadProgram& program, std::string_view ba
         return false;
     track_state::set_track(CurrentTrack{.track = std::move(track)}, false, false, program.app());
     program.app().refresh_windows();
-    program.settle();
-    return true;
+    // The outings imported without a track follow it: their laps are detected again.
+    return program.settle_until([&] {
+        const std::uint64_t generation = program.app().global<GlobalTrack>().generation;
+        const auto listed = outings(program);
+        return std::ranges::all_of(listed, [&](const kui::Entity<LoadedOuting>& outing) {
+            return outing.read(program.app()).laps_track_generation == generation;
+        });
+    });
 }
 
 kui::Entity<LoadedOuting> load_vbo_with_its_track(RoadProgram& program) {
