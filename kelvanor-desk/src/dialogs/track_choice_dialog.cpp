@@ -6,7 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
@@ -208,6 +210,24 @@ void choose_create_track(const SharedChoice& state, kui::Window& window, kui::Ap
     window.refresh();
 }
 
+// The live outings go on receiving without a new track, their laps found anew at once; files
+// beside them stay unimported, as when the dialog is closed.
+void continue_without_track(const SharedChoice& state, kui::Window& window, kui::App& app) {
+    const auto panel = files_panel(app);
+    for (const TrackChoiceFile& file : state->files) {
+        if (!file.live_outing || !panel) {
+            continue;
+        }
+        for (const auto& outing : app.read(*panel).outings) {
+            if (outing.id() == *file.live_outing) {
+                live_telemetry::continue_live_without_new_track(app, outing);
+            }
+        }
+    }
+    orsolt::ui::close_top_dialog(window, app);
+    state->files.clear();
+}
+
 kui::AnyElement option_row(const TrackChoiceOption& option, kui::ClickHandler on_click) {
     auto label = kui::div();
     label.w_full().child(kui::text(kui::SharedString(option.label)));
@@ -243,10 +263,7 @@ kui::ClickHandler option_handler(const SharedChoice& state, const std::string& i
         } else if (id == load_anyway_option_id) {
             load_anyway(state, window, app);
         } else if (id == continue_without_track_option_id) {
-            // The live outings go on receiving without a new track; files beside them stay
-            // unimported, as when the dialog is closed.
-            orsolt::ui::close_top_dialog(window, app);
-            state->files.clear();
+            continue_without_track(state, window, app);
         }
     };
 }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
@@ -85,6 +87,38 @@ kui::Entity<LoadedOuting> live_outing(kui::App& app) {
         .name = "amg",
         .path = testing::testdata("ibt/amg.ibt"),
         .telemetry = std::make_shared<const telemetry::TelemetryFile>(std::move(*file))});
+}
+
+// Going on without a track finds the live outing's laps anew at once (against the stream's own
+// finish point here); a recorded outing beside it is left alone.
+TEST(TrackChoiceLive, ContinuingWithoutATrackFindsTheLiveOutingsLapsAgainAtOnce) {
+    testing::RootWindow w;
+    auto panel = create_files_panel(w.app);
+    auto live = live_telemetry::create_live_outing(w.app, "Car 7",
+                                                   std::make_shared<live_telemetry::LiveEvents>(4),
+                                                   live_telemetry::CancellationToken{}, nullptr);
+    auto recorded = live_outing(w.app);
+    w.app.update(panel, [&](FilesPanel& state, kui::Context<FilesPanel>&) {
+        state.outings = {recorded, live};
+    });
+    const auto generation_of = [&] {
+        return live_telemetry::live_link(w.app, live)->controller.track_generation();
+    };
+    const std::uint64_t before = generation_of();
+    TrackChoiceFile file = entry(std::nullopt, true);
+    file.live_outing = live.id();
+    open_track_choice(false, {file}, {}, w.window, w.app);
+    w.settle();
+    ASSERT_TRUE(w.click("Continue without a track"));
+    w.settle();
+    EXPECT_EQ(w.dialog_count(), 0U);
+    EXPECT_EQ(generation_of(), before + 1) << "its laps are found again without a track";
+    EXPECT_FALSE(live_telemetry::live_link(w.app, live)->controller.track());
+    EXPECT_FALSE(recorded.read(w.app).live);
+
+    // A lone recorded outing has no live laps to find again.
+    live_telemetry::continue_live_without_new_track(w.app, recorded);
+    EXPECT_FALSE(recorded.read(w.app).live);
 }
 
 TEST(TrackChoiceLive, AnOutingOpensItsDialogTitledByWhetherItsDistanceIsKnown) {
