@@ -6,12 +6,14 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
 #include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
-#include "kelvanor-desk/track_editor/track_from_outing.hpp"
+#include "kelvanor-desk/track_editor/finish_point_dialog.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -189,15 +191,14 @@ void create_track_from(const SharedChoice& state, std::size_t index, kui::Window
     if (index >= state->files.size()) {
         return;
     }
-    // The new track follows the chosen outing's path, a live one's as it has arrived so far;
-    // drawing its finish line belongs to the track editor. The files beside it are then imported
-    // against it, and a live outing's laps follow the new track where it is.
-    const auto& basis = state->files[index].record;
-    const std::string name = basis.path.stem().string();
-    if (auto track = track_from_outing(basis.file, name.empty() ? "Track" : name)) {
-        track_state::set_track(CurrentTrack{.track = std::move(track)}, false, false, app);
-    }
-    load_anyway(state, window, app);
+    // The new track starts from the chosen outing (a live one as it has arrived so far) in the
+    // finish point dialog, which hands its fastest lap to the track editor. The files are
+    // imported meanwhile with the track loaded now, and follow the new one once it is saved; a
+    // live outing follows it where it is.
+    auto basis = std::make_shared<const telemetry::TelemetryFile>(state->files[index].record.file);
+    orsolt::ui::close_top_dialog(window, app);
+    open_finish_point_dialog(std::move(basis), window, app);
+    import_outings(take_outings(*state), state->root, window, app);
 }
 
 void choose_create_track(const SharedChoice& state, kui::Window& window, kui::App& app) {
@@ -207,6 +208,24 @@ void choose_create_track(const SharedChoice& state, kui::Window& window, kui::Ap
     }
     state->choosing_basis = true;
     window.refresh();
+}
+
+// The live outings go on receiving without a new track, their laps found anew at once; files
+// beside them stay unimported, as when the dialog is closed.
+void continue_without_track(const SharedChoice& state, kui::Window& window, kui::App& app) {
+    const auto panel = files_panel(app);
+    for (const TrackChoiceFile& file : state->files) {
+        if (!file.live_outing || !panel) {
+            continue;
+        }
+        for (const auto& outing : app.read(*panel).outings) {
+            if (outing.id() == *file.live_outing) {
+                live_telemetry::continue_live_without_new_track(app, outing);
+            }
+        }
+    }
+    orsolt::ui::close_top_dialog(window, app);
+    state->files.clear();
 }
 
 kui::AnyElement option_row(const TrackChoiceOption& option, kui::ClickHandler on_click) {
@@ -244,10 +263,7 @@ kui::ClickHandler option_handler(const SharedChoice& state, const std::string& i
         } else if (id == load_anyway_option_id) {
             load_anyway(state, window, app);
         } else if (id == continue_without_track_option_id) {
-            // The live outings go on receiving without a new track; files beside them stay
-            // unimported, as when the dialog is closed.
-            orsolt::ui::close_top_dialog(window, app);
-            state->files.clear();
+            continue_without_track(state, window, app);
         }
     };
 }

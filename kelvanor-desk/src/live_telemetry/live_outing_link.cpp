@@ -178,6 +178,16 @@ bool end_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
     return true;
 }
 
+void continue_live_without_new_track(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
+    auto track = current_track_handle(app);
+    app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+        if (!state.live)
+            return;
+        state.live->controller.change_track(std::move(track));
+        cx.notify();
+    });
+}
+
 std::optional<kui::Entity<RevisionedLap>> newest_live_lap(const kui::App& app,
                                                           const kui::Entity<LoadedOuting>& outing) {
     const auto& laps = outing.read(app).laps;

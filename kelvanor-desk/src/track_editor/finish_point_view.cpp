@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk/track_editor/finish_point_modal.hpp"
 
+#include "kelvanor-desk/track_editor/clipped_runs.hpp"
 #include "kelvanor-desk/track_editor/satellite_tile_painting.hpp"
 #include "kelvanor-desk/widgets/map_strokes.hpp"
 
@@ -137,7 +138,7 @@ void paint_preview(const FinishPointModal& modal, kui::Window& window) {
     PreviewPaintCache& cache = modal.paint_cache();
     const MapPaintKey key = map_paint_key(modal.viewport(), modal.canvas_bounds(), window);
     if (cache.key != key) {
-        cache.runs = trace_runs(modal, window.scale_factor());
+        cache.runs = clip_runs(trace_runs(modal, window.scale_factor()), modal.canvas_bounds());
         cache.key = key;
         ++cache.builds;
     }

@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk/track_editor/track_editor.hpp"
 
+#include "kelvanor-desk/track_editor/compass_badge.hpp"
 #include "kelvanor-desk/track_editor/satellite_tile_painting.hpp"
 #include "kelvanor-desk/track_editor/sector_row_state.hpp"
 #include "kelvanor-desk/track_editor/sector_rows.hpp"
@@ -310,6 +311,9 @@ kui::Div map_area(const TrackEditor& editor, std::optional<std::size_t> focused,
                           .text_color(design::design_color("muted"))
                           .child(kui::text(kui::SharedString("No satellite imagery: " +
                                                              *editor.satellite()->last_error()))));
+        // A turned map shows where north is.
+        if (auto compass = compass_badge(static_cast<float>(editor.rotation_degrees())))
+            map.child(std::move(*compass));
     } else {
         map.child(kui::div()
                       .absolute()

@@ -367,6 +367,7 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         program.screenshot("cloud_3_lap_imported");
         if (program.shows_text("Create a new track")) {
             ASSERT_TRUE(program.click_text("Create a new track"));
+            ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "content.ibt"));
         }
         ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 1; }));
         const auto downloads = downloaded_files(home.root.path() / "downloads");

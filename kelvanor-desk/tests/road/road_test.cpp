@@ -32,6 +32,7 @@ TEST(ARoadThroughTheProgram, AnIbtOpenedFromTheCommandLineOrDroppedListsItsOutin
     program.launch_with({testing::testdata("ibt/amg.ibt")});
     program.screenshot("1_track_choice");
     ASSERT_TRUE(program.click_text("Create a new track")) << "amg.ibt brings no track";
+    ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "amg.ibt"));
     ASSERT_TRUE(program.settle_until([&] { return !outings(program).empty(); }));
     program.screenshot("1_outing_listed");
     const auto listed = outings(program);
@@ -175,6 +176,7 @@ TEST(ARoadThroughTheProgram, AVboAndACsvOfOtherWritersLoadBesideTheIbt) {
     RoadProgram program(home);
     program.launch_with({testing::testdata("ibt/amg.ibt")});
     ASSERT_TRUE(program.click_text("Create a new track"));
+    ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "amg.ibt"));
     ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 1; }));
 
     const auto csv = write_drive_csv(home.root.path());
@@ -245,6 +247,8 @@ TEST(ARoadThroughTheProgram, TwoVbosOpenedTogetherAskForTheirChannelsInTurnAndLi
     ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Track is required"); }));
     ASSERT_TRUE(program.click_text("Create a new track"));
     ASSERT_TRUE(program.click_text("25IR05_RdAm_FP1_Run05_TL")) << "the basis of the new track";
+    ASSERT_TRUE(
+        testing::leave_finish_point_for_path_track(program, "25IR05_RdAm_FP1_Run05_TL.vbo"));
     ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 2; }));
     program.screenshot("6_two_vbos_listed");
     EXPECT_EQ(outings(program)[0].read(program.app()).path, run05);
@@ -256,6 +260,7 @@ TEST(ARoadThroughTheProgram, ATrackOfAnotherCircuitLeavesTheFirstFilesLapUnselec
     RoadProgram program(home);
     program.launch_with({testing::testdata("ibt/amg.ibt")});
     ASSERT_TRUE(program.click_text("Create a new track"));
+    ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "amg.ibt"));
     ASSERT_TRUE(program.settle_until([&] { return outings(program).size() == 1; }));
     const auto amg = outings(program)[0];
     ASSERT_TRUE(program.click_node(testing::lap_row(program, testing::laps_of(program, amg)[0])));
@@ -273,6 +278,8 @@ TEST(ARoadThroughTheProgram, ATrackOfAnotherCircuitLeavesTheFirstFilesLapUnselec
     ASSERT_TRUE(program.click_text("Save"));
     ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Create a new track"); }));
     ASSERT_TRUE(program.click_text("Create a new track"));
+    ASSERT_TRUE(
+        testing::leave_finish_point_for_path_track(program, "25IR05_RdAm_FP1_Run05_TL.vbo"));
     ASSERT_TRUE(program.settle_until([&] {
         return outings(program).size() == 2 &&
                testing::laps_of(program, outings(program)[1]).size() >= 2 &&

@@ -1,11 +1,15 @@
 #include "road/road_views.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk/track_editor/track_from_outing.hpp"
 #include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk::testing {
@@ -212,6 +216,37 @@ void configure_vbo_channels(RoadProgram& program) {
 
 }  // namespace
 
+bool leave_finish_point_for_path_track(RoadProgram& program, std::string_view basis_file_name) {
+    if (!program.settle_until([&] { return program.shows_text("Choose Finish Point"); }))
+        return false;
+    program.key(Qt::Key_Escape);
+    std::optional<kui::Entity<LoadedOuting>> basis;
+    const bool imported = program.settle_until([&] {
+        if (program.shows_text("Choose Finish Point"))
+            return false;
+        for (const auto& outing : outings(program))
+            if (outing.read(program.app()).path.filename() == basis_file_name)
+                basis = outing;
+        return basis.has_value();
+    });
+    if (!imported || !basis->read(program.app()).telemetry)
+        return false;
+    const LoadedOuting& state = basis->read(program.app());
+    auto track = track_from_outing(*state.telemetry, state.path.stem().string());
+    if (!track)
+        return false;
+    track_state::set_track(CurrentTrack{.track = std::move(track)}, false, false, program.app());
+    program.app().refresh_windows();
+    // The outings imported without a track follow it: their laps are detected again.
+    return program.settle_until([&] {
+        const std::uint64_t generation = program.app().global<GlobalTrack>().generation;
+        const auto listed = outings(program);
+        return std::ranges::all_of(listed, [&](const kui::Entity<LoadedOuting>& outing) {
+            return outing.read(program.app()).laps_track_generation == generation;
+        });
+    });
+}
+
 kui::Entity<LoadedOuting> load_vbo_with_its_track(RoadProgram& program) {
     program.launch_with({testdata("vbo/25IR05_RdAm_FP1_Run05_TL.vbo")});
     // The logger's own column names need no mapping: the dialog offers them as they are.
@@ -221,6 +256,7 @@ kui::Entity<LoadedOuting> load_vbo_with_its_track(RoadProgram& program) {
     EXPECT_TRUE(program.settle_until([&] { return program.shows_text("Create a new track"); }))
         << "the configured VBO waits for a track";
     EXPECT_TRUE(program.click_text("Create a new track"));
+    EXPECT_TRUE(leave_finish_point_for_path_track(program, "25IR05_RdAm_FP1_Run05_TL.vbo"));
     EXPECT_TRUE(program.settle_until([&] {
         return !outings(program).empty() && laps_of(program, outings(program).back()).size() >= 2;
     })) << "the VBO's outing with two regular laps";

@@ -43,6 +43,12 @@ const kui::Window::AccessNode* lap_row(RoadProgram& program, const kui::Entity<R
 // Opens the unset select beside `label` in the open dialog and picks `option` from its list,
 // scrolling the list with the wheel as far as needed; false when either is not found.
 bool choose_in_dialog_select(RoadProgram& program, std::string_view label, std::string_view option);
+// After "Create a new track" (and, with several files, the basis): the new track starts in the
+// finish point dialog while the files are imported. The road leaves the dialog and installs the
+// track drawn along the basis outing's own path (the outing named `basis_file_name`) as a saved
+// track would be installed; these roads' files are too short for the complete lap the track
+// editor starts from. False when the dialog does not show or the basis is not imported.
+bool leave_finish_point_for_path_track(RoadProgram& program, std::string_view basis_file_name);
 // Loads the VBO of a real logger from the command line, makes its track from its own finish
 // line, takes its channels as the logger named them and waits for its two laps (the out lap to
 // the finish line and the in lap after it).

@@ -109,6 +109,7 @@ TEST(AWidgetDialogsRoad, EveryKindIsAddedThroughItsDialogAndKeptWithTheWorkspace
     RoadProgram program(home);
     program.launch_with({testing::testdata("ibt/amg.ibt")});
     ASSERT_TRUE(program.click_text("Create a new track"));
+    ASSERT_TRUE(testing::leave_finish_point_for_path_track(program, "amg.ibt"));
     ASSERT_TRUE(program.settle_until([&] { return !outings(program).empty(); }));
     const auto laps = testing::laps_of(program, outings(program)[0]);
     ASSERT_FALSE(laps.empty());

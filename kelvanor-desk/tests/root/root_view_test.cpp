@@ -64,16 +64,14 @@ TEST(RootViewOpening, WithoutATrackTheOutingWaitsInNoTrackLoadedUntilTheUserChoo
     EXPECT_TRUE(contains(texts, "Track is required"));
     EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "root_no_track_loaded.png"));
     ASSERT_TRUE(f.click("Create a new track"));
-    EXPECT_EQ(f.dialog_count(), 0U);
+    f.settle();
+    // The new track starts in the finish point dialog; the file is imported meanwhile and waits
+    // there for the track the editor saves.
+    ASSERT_EQ(f.dialog_count(), 1U);
+    EXPECT_TRUE(contains(f.drawn_texts(), "Choose Finish Point"));
     ASSERT_EQ(f.added.size(), 1U);
-    // The new track follows the file's path, so its laps have a track distance.
-    const auto& current = f.app.global<GlobalTrack>().track;
-    ASSERT_TRUE(current && current->track);
-    EXPECT_EQ(current->track->name(), "amg");
-    EXPECT_GT(current->track->points().size(), 100U);
-    const auto first = f.added.front().file.position_at_sample(0);
-    ASSERT_TRUE(first);
-    EXPECT_LT(telemetry::haversine_distance(current->track->finish_point(), *first), 1.0);
+    const auto* current = f.app.try_global<GlobalTrack>();
+    EXPECT_FALSE(current && current->track) << "no track is made before the editor saves one";
     EXPECT_EQ(f.added.front().path, testdata("ibt/amg.ibt"));
     EXPECT_FALSE(f.added.front().managed);
     EXPECT_EQ(LastUsedFolders::get(f.app, LastUsedFolderKind::Lap), testdata("ibt"))
@@ -125,6 +123,8 @@ TEST(RootViewOpening, ABatchsChannelConfigurationsComeOneAtATimeInOrderBeforeThe
     EXPECT_TRUE(contains(f.drawn_texts(), "No track loaded"));
     ASSERT_TRUE(f.click("Create a new track"));
     ASSERT_TRUE(f.click_text("amg"));
+    f.settle();
+    EXPECT_TRUE(contains(f.drawn_texts(), "Choose Finish Point")) << "the basis opens there";
     ASSERT_EQ(f.added.size(), 2U) << "the closed configuration's file dropped out";
     EXPECT_EQ(f.added[0].path, run05);
     EXPECT_EQ(f.added[1].path, testdata("ibt/amg.ibt"));

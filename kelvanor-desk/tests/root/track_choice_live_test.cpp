@@ -1,14 +1,21 @@
 // The track choice for an outing that is already receiving telemetry: its own texts, the option
 // to go on without a track, and no import of the live outing whatever is chosen.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
+#include "kelvanor-desk/root/track_match.hpp"
+#include "kelvanor-desk/state/last_used_folders.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "root/root_fixture.hpp"
 #include "support/root_window.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "telemetry-lib/track/track_file.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -82,6 +89,38 @@ kui::Entity<LoadedOuting> live_outing(kui::App& app) {
         .telemetry = std::make_shared<const telemetry::TelemetryFile>(std::move(*file))});
 }
 
+// Going on without a track finds the live outing's laps anew at once (against the stream's own
+// finish point here); a recorded outing beside it is left alone.
+TEST(TrackChoiceLive, ContinuingWithoutATrackFindsTheLiveOutingsLapsAgainAtOnce) {
+    testing::RootWindow w;
+    auto panel = create_files_panel(w.app);
+    auto live = live_telemetry::create_live_outing(w.app, "Car 7",
+                                                   std::make_shared<live_telemetry::LiveEvents>(4),
+                                                   live_telemetry::CancellationToken{}, nullptr);
+    auto recorded = live_outing(w.app);
+    w.app.update(panel, [&](FilesPanel& state, kui::Context<FilesPanel>&) {
+        state.outings = {recorded, live};
+    });
+    const auto generation_of = [&] {
+        return live_telemetry::live_link(w.app, live)->controller.track_generation();
+    };
+    const std::uint64_t before = generation_of();
+    TrackChoiceFile file = entry(std::nullopt, true);
+    file.live_outing = live.id();
+    open_track_choice(false, {file}, {}, w.window, w.app);
+    w.settle();
+    ASSERT_TRUE(w.click("Continue without a track"));
+    w.settle();
+    EXPECT_EQ(w.dialog_count(), 0U);
+    EXPECT_EQ(generation_of(), before + 1) << "its laps are found again without a track";
+    EXPECT_FALSE(live_telemetry::live_link(w.app, live)->controller.track());
+    EXPECT_FALSE(recorded.read(w.app).live);
+
+    // A lone recorded outing has no live laps to find again.
+    live_telemetry::continue_live_without_new_track(w.app, recorded);
+    EXPECT_FALSE(recorded.read(w.app).live);
+}
+
 TEST(TrackChoiceLive, AnOutingOpensItsDialogTitledByWhetherItsDistanceIsKnown) {
     struct Case {
         std::optional<double> distance_m;
@@ -112,7 +151,7 @@ TEST(TrackChoiceLive, AnOutingOpensItsDialogTitledByWhetherItsDistanceIsKnown) {
     EXPECT_EQ(w.dialog_count(), 0U) << "a gone outing or one without telemetry opens nothing";
 }
 
-TEST(TrackChoiceLive, ANewTrackFromALiveOutingIsInstalledAndTheOutingIsNotImportedAgain) {
+TEST(TrackChoiceLive, ANewTrackFromALiveOutingStartsAtItsFinishPointAndItIsNotImportedAgain) {
     testing::RootFixture f;
     auto outing = live_outing(f.app);
     (void)f.app.update_window(f.handle, [&](kui::Window& window, kui::App& app) {
@@ -122,10 +161,57 @@ TEST(TrackChoiceLive, ANewTrackFromALiveOutingIsInstalledAndTheOutingIsNotImport
     ASSERT_EQ(f.dialog_count(), 1U);
     ASSERT_TRUE(f.click("Create a new track"));
     f.settle();
-    EXPECT_EQ(f.dialog_count(), 0U);
-    ASSERT_TRUE(f.app.global<GlobalTrack>().track) << "the track is drawn from the live outing";
-    EXPECT_EQ(f.app.global<GlobalTrack>().track->track->name(), "amg");
+    ASSERT_EQ(f.dialog_count(), 1U) << "the finish point dialog replaced the track choice";
+    const auto texts = f.drawn_texts();
+    EXPECT_NE(std::ranges::find(texts, "Choose Finish Point"), texts.end());
+    EXPECT_FALSE(f.app.global<GlobalTrack>().track) << "the track comes from the editor's save";
     EXPECT_TRUE(f.added.empty()) << "a live outing is already in the files panel";
+}
+
+TrackChoiceFile file_at(const char* name) {
+    TrackChoiceFile choice = entry(std::nullopt, false);
+    choice.record.path = name;
+    return choice;
+}
+
+// The track step imports the files in the dialog's order; the live outing stays where it is.
+TEST(TrackChoiceLive, LoadingATrackImportsTheFilesBesideALiveOutingInOrderAndNotTheOuting) {
+    for (const bool chosen : {true, false}) {
+        testing::RootFixture f;
+        const auto track_file = f.folder.path() / "circuit.ktrck";
+        const auto first = *root::first_position(entry(std::nullopt, false).record.file);
+        ASSERT_TRUE(telemetry::save_track_file(
+            telemetry::Track(first.lat, first.lon, {first, {first.lat + 0.001, first.lon}},
+                             {telemetry::Sector{.name = std::nullopt, .start_point = first}},
+                             "Circuit"),
+            track_file));
+        LastUsedFolders::remember(f.app, LastUsedFolderKind::Track, track_file);
+        if (chosen)
+            f.dialog_answer = {track_file};
+        (void)f.app.update_window(f.handle, [&](kui::Window& window, kui::App& app) {
+            open_track_choice(false,
+                              {file_at("a.ibt"), entry(std::nullopt, true), file_at("b.ibt")},
+                              f.root().downgrade(), window, app);
+        });
+        f.settle();
+        ASSERT_TRUE(f.click("Load a track\u2026"));
+        f.settle();
+        ASSERT_EQ(f.dialog_requests.size(), 1U);
+        EXPECT_EQ(f.dialog_requests[0].title, "Load Track");
+        EXPECT_EQ(f.dialog_requests[0].filter_name, "Track file (.ktrck)");
+        EXPECT_EQ(f.dialog_requests[0].extensions, std::vector<std::string>{"ktrck"});
+        EXPECT_EQ(f.dialog_requests[0].start_folder, f.folder.path());
+        EXPECT_EQ(f.dialog_count(), 0U);
+        if (!chosen) {
+            EXPECT_TRUE(f.added.empty()) << "a cancelled track step imports nothing";
+            continue;
+        }
+        ASSERT_EQ(f.added.size(), 2U);
+        EXPECT_EQ(f.added[0].path, "a.ibt");
+        EXPECT_EQ(f.added[1].path, "b.ibt");
+        ASSERT_TRUE(f.app.global<GlobalTrack>().track);
+        EXPECT_EQ(f.app.global<GlobalTrack>().track->track->name(), "Circuit");
+    }
 }
 
 }  // namespace

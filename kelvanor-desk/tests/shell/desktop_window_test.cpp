@@ -210,10 +210,10 @@ TEST(DesktopWindow, ALaunchedOutingLandsInTheFilesPanelBesideTheBasicTelemetryPa
     w.settle();
     ASSERT_TRUE(w.click_text("Create a new track")) << "no track is loaded yet";
     w.settle();
+    EXPECT_TRUE(w.click_text("Choose Finish Point")) << "the new track starts at its finish point";
     auto panel = files_panel(w.app);
     ASSERT_TRUE(panel.has_value());
-    ASSERT_EQ(panel->read(w.app).outings.size(), 1U);
-    EXPECT_FALSE(panel->read(w.app).outings.front().read(w.app).laps.empty());
+    ASSERT_EQ(panel->read(w.app).outings.size(), 1U) << "the outing is imported meanwhile";
     EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "desktop_window_outing_loaded.png"));
 }
 
@@ -240,6 +240,12 @@ TEST(DesktopWindow, PagesAndOutingsComeBackAfterARestart) {
         activate_main_window_for_launch(LaunchRequest{.files = {amg}}, first.handle, first.app);
         first.settle();
         ASSERT_TRUE(first.click_text("Create a new track"));
+        first.settle();
+        // The finish point dialog is left without a track; the outing stays imported.
+        first.key("escape");
+        first.test_app.advance_clock(std::chrono::milliseconds(300));
+        first.settle();
+        ASSERT_EQ(orsolt::ui::Root::read(first.window(), first.app).dialog_count(), 0U);
         EXPECT_TRUE(first.test_app.simulate_keystroke(first.handle, "secondary-t"));
         first.settle();
         ASSERT_EQ(first.root().pages().size(), 2U);

@@ -262,6 +262,14 @@ TEST_F(TrackEditorDialogTest, TheMapAddsAndMovesSectorsUnderThePointer) {
                 3.0);
     EXPECT_EQ(e.dragged_row(), std::nullopt);
     ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_outline.png"));
+
+    // Upright, the map needs no compass; turned, it shows north.
+    EXPECT_EQ(w.node(kui::AccessRole::image, "North"), nullptr);
+    ASSERT_TRUE(w.click("+15\u00b0"));
+    w.settle();
+    EXPECT_EQ(e.rotation_degrees(), 15.0);
+    EXPECT_NE(w.node(kui::AccessRole::image, "North"), nullptr);
+    ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_turned.png"));
 }
 
 // With a maps proxy the editor draws its tiles under the outline once switched on; with a proxy

@@ -50,6 +50,11 @@ bool begin_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing);
 bool apply_live_frames(kui::App& app, const kui::Entity<LoadedOuting>& outing);
 bool end_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing);
 
+// The outing goes on without a new track: its laps are found anew against the track in use now
+// (none: the stream's own finish point) at once, without waiting for a track choice; a track
+// chosen later is taken up by the next turn. Nothing for an outing that is not live.
+void continue_live_without_new_track(kui::App& app, const kui::Entity<LoadedOuting>& outing);
+
 // The newest live lap (the running lap, else the last completed one).
 std::optional<kui::Entity<RevisionedLap>> newest_live_lap(const kui::App& app,
                                                           const kui::Entity<LoadedOuting>& outing);
