@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk/live_telemetry/application.hpp"
 #include "kelvanor-desk/live_telemetry/connect_preparation.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
@@ -17,6 +18,7 @@
 #include "live_telemetry/live_road_fixture.hpp"
 #include "orsolt-api-client/records/sign_in_replies.hpp"
 #include "support/screenshot.hpp"
+#include "ui-framework/div.hpp"
 
 namespace kelvanor::desk::live::testing {
 namespace {
@@ -45,6 +47,10 @@ Json stream_fields(const telemetry::AklnStreamHeader& header) {
             {"epochId", lt::uuid_text(header.stream_epoch_id)}};
 }
 
+struct Blank {
+    kui::AnyElement render(kui::Window&, kui::Context<Blank>&) { return kui::into_any(kui::div()); }
+};
+
 class LiveConnectRoad : public LiveLinkTest {
   protected:
     const lt::test::WrittenStream& stream = lt::test::amg_stream();
@@ -71,6 +77,8 @@ class LiveConnectRoad : public LiveLinkTest {
         lt::install_live_coordinator(w->app);
         lt::install_live_health(w->app);
         install_playback_controls(w->app);
+        install_ui_feature_tables(w->app);
+        lt::add_live_commit_adapter(w->app);
         lt::install_live_attach(w->app,
                                 {.session = session,
                                  .peer = {.stun_host = "", .local_addresses = {"127.0.0.1"}},
@@ -115,11 +123,24 @@ class LiveConnectRoad : public LiveLinkTest {
         ADD_FAILURE() << "the preparation never became ready";
         return std::nullopt;
     }
+    // Through the live feature's adapter, as the bridge commits a staged connect.
     UiCommitStep run(const application::ConnectCommand& c) {
-        LiveConnectPreparation preparation(c);
-        if (auto final = advance_until_ready(preparation))
+        const application::UiCommitRequest request{
+            .feature = "live",
+            .operation = "connect",
+            .arguments = {},
+            .expected_revision = c.arguments.expected_revision,
+            .prepared = application::StagedChange{
+                .summary = {},
+                .attached = application::Payload::of(
+                    std::make_shared<const application::ConnectCommand>(c))}};
+        auto made = find_ui_feature_adapter(w->app, "live")->staged(request);
+        EXPECT_TRUE(made.has_value());
+        auto* preparation = dynamic_cast<LiveConnectPreparation*>(made->get());
+        EXPECT_NE(preparation, nullptr) << "a connect is staged by its own preparation";
+        if (auto final = advance_until_ready(*preparation))
             return *final;
-        return preparation.commit({}, w->window, w->app);
+        return preparation->commit(request, w->window, w->app);
     }
     bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -241,6 +262,12 @@ TEST_F(LiveConnectRoad, RefusalsLeaveTheFilesPanelTheCoordinatorAndTheRegistryUn
         {"not an exact id", 1,
          [](application::ConnectCommand& c, kui::App&) { c.arguments.device_id = "device 1"; },
          ErrorCode::invalid_arguments, "Use an exact cloud resource ID returned by the catalog."},
+        {"a second window", 1,
+         [this](application::ConnectCommand&, kui::App&) {
+             (void)w->test_app.open_window<Blank>({200, 100},
+                                                  [](kui::Window&, auto&) { return Blank{}; });
+         },
+         ErrorCode::unavailable, "Live attachment currently requires the main window only."},
         {"cloud generation moved", 1,
          [](application::ConnectCommand& c, kui::App&) {
              c.arguments.expected_authorization_generation += 1;
