@@ -239,8 +239,8 @@ std::optional<ApplicationError> LiveConnectPreparation::validate(kui::App& app) 
     if (app.windows().size() != 1)
         return make(ErrorCode::unavailable,
                     "Live attachment currently requires the main window only.");
-    const LiveCoordinator* coordinator = live_coordinator(app);
-    if (coordinator && coordinator->connections.size() > connect_connection_limit)
+    // Connections whose outings were removed no longer count.
+    if (live_connections(app).size() > connect_connection_limit)
         return busy(
             "Live connection capacity is full. Remove an outing in Kelvanor before adding "
             "another.");

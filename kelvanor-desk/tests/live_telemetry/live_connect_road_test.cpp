@@ -85,6 +85,7 @@ class LiveConnectRoad : public LiveLinkTest {
                                  .timings = timings});
     }
     void TearDown() override {
+        others.clear();
         if (w)
             lt::uninstall_live_attach(w->app);
         w.reset();
@@ -157,12 +158,24 @@ class LiveConnectRoad : public LiveLinkTest {
     std::uint64_t samples(const kui::Entity<LoadedOuting>& outing) {
         return outing.read(w->app).telemetry->storage().read()->sample_count();
     }
+    // Live connections of their own, without a link, kept while the test runs.
+    std::vector<kui::Entity<LoadedOuting>> others;
+    void add_others(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            others.push_back(lt::create_live_outing(w->app, "other",
+                                                    std::make_shared<lt::LiveEvents>(4),
+                                                    CancellationToken{}, nullptr));
+            lt::add_live_connection(w->app, others.back(), false);
+        }
+    }
     bool registry_empty() { return !lt::is_live_device_added(w->app, session_id); }
 };
 
 TEST_F(LiveConnectRoad, AConnectIsPreparedPrivatelyAndStreamsTheWholeRecordingOnceCommitted) {
     start_window();
     start_device(as_strings(stream.frames));
+    // Fifteen connections leave room for one more.
+    add_others(15);
     const application::ConnectCommand c = command();
     LiveConnectPreparation preparation(c);
     ASSERT_FALSE(advance_until_ready(preparation));
@@ -174,7 +187,7 @@ TEST_F(LiveConnectRoad, AConnectIsPreparedPrivatelyAndStreamsTheWholeRecordingOn
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(count_of(*server, create_route), 0u);
     EXPECT_TRUE(w->state().outings.empty());
-    EXPECT_TRUE(lt::live_connections(w->app).empty());
+    EXPECT_EQ(lt::live_connections(w->app).size(), 15u);
 
     const UiCommitStep committed = preparation.commit({}, w->window, w->app);
     ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed) << committed.error->message;
@@ -185,7 +198,7 @@ TEST_F(LiveConnectRoad, AConnectIsPreparedPrivatelyAndStreamsTheWholeRecordingOn
     EXPECT_EQ(controller.connection_id(), c.connection) << "the identity the assistant was told";
     ASSERT_TRUE(controller.origin());
     EXPECT_EQ(controller.origin()->device, "device-1");
-    EXPECT_EQ(lt::live_connections(w->app).size(), 1u);
+    EXPECT_EQ(lt::live_connections(w->app).size(), 16u);
 
     const std::uint64_t whole = lt::test::amg_file()->state_copy().sample_count();
     ASSERT_TRUE(run_until([&] { return samples(outing) == whole; }))
@@ -196,7 +209,8 @@ TEST_F(LiveConnectRoad, AConnectIsPreparedPrivatelyAndStreamsTheWholeRecordingOn
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Car 7"), texts.end());
     EXPECT_TRUE(desk::testing::save_screenshot(w->window, w->app, "live_connect_receiving.png"));
 
-    // The same session again is refused by the registry, with nothing staged.
+    // The same session again, with room for it, is refused by the registry, with nothing staged.
+    others.clear();
     const UiCommitStep again = run(command());
     ASSERT_EQ(again.kind, UiCommitStep::Kind::failed);
     EXPECT_EQ(again.error->code, ErrorCode::conflict);
@@ -268,6 +282,13 @@ TEST_F(LiveConnectRoad, RefusalsLeaveTheFilesPanelTheCoordinatorAndTheRegistryUn
                                                   [](kui::Window&, auto&) { return Blank{}; });
          },
          ErrorCode::unavailable, "Live attachment currently requires the main window only."},
+        {"sixteen connections", 1,
+         [this](application::ConnectCommand& c, kui::App& app) {
+             add_others(16);
+             c.arguments.expected_revision = lt::live_health_control_revision(app);
+         },
+         ErrorCode::busy,
+         "Live connection capacity is full. Remove an outing in Kelvanor before adding another."},
         {"cloud generation moved", 1,
          [](application::ConnectCommand& c, kui::App&) {
              c.arguments.expected_authorization_generation += 1;
@@ -287,9 +308,9 @@ TEST_F(LiveConnectRoad, RefusalsLeaveTheFilesPanelTheCoordinatorAndTheRegistryUn
         }
         EXPECT_TRUE(registry_empty());
         EXPECT_TRUE(w->state().outings.empty());
-        EXPECT_TRUE(lt::live_connections(w->app).empty());
         EXPECT_EQ(count_of(*server, create_route), 0u);
         lt::uninstall_live_attach(w->app);
+        others.clear();
         w.reset();
         server.reset();
     }
