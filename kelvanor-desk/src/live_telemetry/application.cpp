@@ -5,6 +5,7 @@
 #include "kelvanor-application/records/operation_schema_roots.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/live_telemetry/connect_preparation.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/follow.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
@@ -281,17 +282,21 @@ class ImmediateLivePreparation : public UiPreparation {
 }  // namespace
 
 void add_live_commit_adapter(kui::App& app) {
-    add_ui_feature_adapter(app, "live",
-                           {.staged = [](const application::UiCommitRequest& request)
-                                -> std::expected<std::unique_ptr<UiPreparation>, ApplicationError> {
-                               const auto follow =
-                                   request.prepared
-                                       ? request.prepared->attached.as<application::FollowPlan>()
-                                       : nullptr;
-                               if (follow && follow->following && !follow->was_following)
-                                   return std::make_unique<LiveFollowPreparation>(*follow);
-                               return std::make_unique<ImmediateLivePreparation>();
-                           }});
+    add_ui_feature_adapter(
+        app, "live",
+        {.staged = [](const application::UiCommitRequest& request)
+             -> std::expected<std::unique_ptr<UiPreparation>, ApplicationError> {
+            const auto follow = request.prepared
+                                    ? request.prepared->attached.as<application::FollowPlan>()
+                                    : nullptr;
+            if (follow && follow->following && !follow->was_following)
+                return std::make_unique<LiveFollowPreparation>(*follow);
+            if (const auto connect =
+                    request.prepared ? request.prepared->attached.as<application::ConnectCommand>()
+                                     : nullptr)
+                return std::make_unique<LiveConnectPreparation>(*connect);
+            return std::make_unique<ImmediateLivePreparation>();
+        }});
 }
 
 }  // namespace kelvanor::desk::live_telemetry

@@ -2,8 +2,8 @@
 // The assistant's feature `live`: `inspect` answers from the published health document without
 // touching the UI thread; `set_following` and `disconnect` are checked against that document
 // on the service side and committed here on the UI thread against the live state, every fact
-// the check used checked again. `connect` is staged by the service side as well; its commit
-// belongs to the attach path of the cloud link.
+// the check used checked again. `connect` is staged by the service side as well and prepared
+// here in stages before its commit (connect_preparation.hpp).
 
 #include <memory>
 
@@ -48,8 +48,8 @@ void add_live_publication(kui::App& app, PublicationScheduler& scheduler);
 std::expected<kui::Entity<LoadedOuting>, application::ApplicationError> check_follow_control(
     const kui::App& app, const application::FollowPlan& plan);
 
-// The UI side of `set_following` and `disconnect`: a resume of a connection that was not
-// following is staged (the follow preparation); every other control commits at once.
+// The UI side of the controls: a resume of a connection that was not following and a connect
+// are staged (the follow and connect preparations); every other control commits at once.
 UiCommitStep commit_live_control(const application::UiCommitRequest& request, kui::App& app);
 void add_live_commit_adapter(kui::App& app);
 

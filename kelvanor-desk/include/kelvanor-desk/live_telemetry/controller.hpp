@@ -115,6 +115,8 @@ class LiveController {
 
     const LiveConnectionState& state() const { return state_; }
     const application::Uuid& connection_id() const { return connection_id_; }
+    // The identity the assistant was told before the connection existed.
+    void set_connection_id(application::Uuid id) { connection_id_ = id; }
     const std::shared_ptr<const LiveOrigin>& origin() const { return origin_; }
     void set_origin(std::shared_ptr<const LiveOrigin> origin) { origin_ = std::move(origin); }
     std::uint64_t generation() const { return generation_; }
