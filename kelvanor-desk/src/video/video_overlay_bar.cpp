@@ -6,10 +6,13 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk/components/hover_slider/hover_slider.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/drag.hpp"
+#include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk {
@@ -27,6 +30,19 @@ constexpr float shade_alpha = 0.9F;
 struct TrackBounds {
     float x = 0, width = 0;
 };
+
+// A drag of the progress track shows nothing at the pointer: the knob itself follows.
+struct ProgressDragView {
+    kui::AnyElement render(kui::Window&, kui::Context<ProgressDragView>&) {
+        return kui::into_any(kui::div());
+    }
+};
+
+bool dragging_track_of(const kui::Window& window, kui::EntityId panel) {
+    const kui::ActiveDrag* drag = window.active_drag();
+    const ProgressBarDrag* payload = drag ? drag->payload_as<ProgressBarDrag>() : nullptr;
+    return payload && payload->panel == panel;
+}
 
 bool is_distance(CursorAxis axis) {
     return axis == CursorAxis::distance || axis == CursorAxis::track_distance;
@@ -102,13 +118,23 @@ kui::AnyElement progress_area(const OverlayBarModel& model, const OverlayBarActi
         .rounded(kui::px(knob_size / 2))
         .bg(design::design_color("foreground"));
 
-    // The track's bounds as laid out this frame, for the seek under the pointer.
+    // The track's bounds as laid out this frame, for the seek under the pointer. A drag begun on
+    // the track seeks wherever the pointer goes in the window, clamped to the track's ends.
     auto bounds = std::make_shared<TrackBounds>();
     auto recorder = kui::canvas(
         [bounds](kui::Bounds b, kui::Window&, kui::App&) {
             *bounds = {b.origin.x, b.size.width};
         },
-        [](kui::Bounds, kui::Window&, kui::App&) {});
+        [seek = actions.seek, bounds, panel = model.panel](kui::Bounds, kui::Window& window,
+                                                           kui::App&) {
+            window.on_mouse_move([seek, bounds, panel](const kui::MouseMoveEvent& event,
+                                                       kui::DispatchPhase phase, kui::Window& w,
+                                                       kui::App& app) {
+                if (phase == kui::DispatchPhase::bubble && !event.left_window() &&
+                    dragging_track_of(w, panel))
+                    seek(event.position.x, bounds->x, bounds->width, app);
+            });
+        });
     recorder.absolute().left(kui::px(0)).top(kui::px(0)).size_full();
 
     auto hitbox = kui::div();
@@ -125,10 +151,14 @@ kui::AnyElement progress_area(const OverlayBarModel& model, const OverlayBarActi
                              seek(event.position.x, bounds->x, bounds->width, app);
                          });
     hitbox.on_mouse_move([seek = actions.seek, bounds](const kui::MouseMoveEvent& event,
-                                                       kui::Window&, kui::App& app) {
-        if (event.dragging() && !event.left_window())
+                                                       kui::Window& w, kui::App& app) {
+        if (event.dragging() && !event.left_window() && !w.has_active_drag())
             seek(event.position.x, bounds->x, bounds->width, app);
     });
+    hitbox.on_drag(ProgressBarDrag{model.panel},
+                   [](const ProgressBarDrag&, kui::Point, kui::Window&, kui::App& app) {
+                       return kui::to_any_view(app.new_entity_with(ProgressDragView{}));
+                   });
 
     auto area = kui::div();
     area.relative_position()
@@ -144,11 +174,16 @@ kui::AnyElement progress_area(const OverlayBarModel& model, const OverlayBarActi
 }
 
 kui::AnyElement button_row(const OverlayBarModel& model, const OverlayBarActions& actions,
-                           kui::Window& window, kui::App& app) {
+                           const OverlaySliders& sliders, kui::Window& window, kui::App& app) {
     auto volume = group();
-    volume.child(control_button("volume", volume_icon(model.muted, model.volume),
-                                model.muted ? "Unmute" : "Mute", "video.mute", actions.toggle_mute,
-                                window, app));
+    volume.child(
+        HoverSlider{.trigger = control_button("volume", volume_icon(model.muted, model.volume),
+                                              model.muted ? "Unmute" : "Mute", "video.mute",
+                                              actions.toggle_mute, window, app),
+                    .slider = sliders.volume,
+                    .id = std::string("volume-slider"),
+                    .visibility = sliders.volume_open}
+            .render(window, app));
     auto centre = group();
     centre.flex_wrap()
         .child(control_button("prev", "figma-step-back", "Previous frame", "video.previous_frame",
@@ -161,8 +196,13 @@ kui::AnyElement button_row(const OverlayBarModel& model, const OverlayBarActions
     auto speed = group();
     const bool normal = std::abs(model.speed - 1.0F) < 1e-6F;
     speed.flex_wrap()
-        .child(control_button("speed", "figma-timer", "Reset Playback Speed", std::nullopt,
-                              actions.reset_speed, window, app))
+        .child(
+            HoverSlider{.trigger = control_button("speed", "figma-timer", "Reset Playback Speed",
+                                                  std::nullopt, actions.reset_speed, window, app),
+                        .slider = sliders.speed,
+                        .id = std::string("speed-slider"),
+                        .visibility = sliders.speed_open}
+                .render(window, app))
         .child(number_text(speed_text(model.speed), normal ? "support" : "foreground"));
     auto row = kui::div();
     row.flex()
@@ -181,7 +221,8 @@ kui::AnyElement button_row(const OverlayBarModel& model, const OverlayBarActions
 }  // namespace
 
 kui::AnyElement video_overlay_bar(const OverlayBarModel& model, OverlayBarActions actions,
-                                  kui::Window& window, kui::App& app) {
+                                  const OverlaySliders& sliders, kui::Window& window,
+                                  kui::App& app) {
     auto column = kui::div();
     column.flex()
         .flex_col()
@@ -193,7 +234,7 @@ kui::AnyElement video_overlay_bar(const OverlayBarModel& model, OverlayBarAction
         .pl(kui::px(8))
         .gap(kui::px(4))
         .child(progress_area(model, actions))
-        .child(button_row(model, actions, window, app));
+        .child(button_row(model, actions, sliders, window, app));
 
     auto recorder = kui::canvas(
         [laid_out = actions.laid_out](kui::Bounds b, kui::Window&, kui::App&) {
@@ -215,8 +256,8 @@ kui::AnyElement video_overlay_bar(const OverlayBarModel& model, OverlayBarAction
         .block_mouse()
         .child(std::move(column))
         .child(std::move(recorder));
-    bar.on_any_mouse_down([pressed = actions.pointer_pressed](const kui::MouseDownEvent& e,
-                                                              kui::Window&, kui::App& app) {
+    bar.capture_any_mouse_down([pressed = actions.pointer_pressed](const kui::MouseDownEvent& e,
+                                                                   kui::Window&, kui::App& app) {
         pressed(e.position.x, e.position.y, app);
     });
     bar.on_mouse_move(

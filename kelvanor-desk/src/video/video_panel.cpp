@@ -21,10 +21,13 @@ namespace kelvanor::desk {
 namespace {
 
 namespace design = orsolt::ui::design;
+namespace kit = orsolt::ui;
 using namespace std::chrono_literals;
 
 constexpr auto poll_interval = 16ms;
 constexpr ChangeOrigin playback_origin = 4;
+constexpr float volume_step = 0.05F;
+constexpr float speed_step = 0.05F;
 
 struct WantedClip {
     LapHandle lap;
@@ -54,6 +57,15 @@ bool playing(const kui::App& app) {
     return app.global<PlaybackControlsEntity>().entity.read(app).playing;
 }
 
+// Puts a value set elsewhere (the assistant, the speed button) into the slider that shows it.
+void show_in_slider(kui::App& app, const kui::Entity<kit::SliderState>& slider, float value) {
+    if (app.read(slider).value() == kit::SliderValue::single(value))
+        return;
+    app.update(slider, [&](kit::SliderState& s, kui::Context<kit::SliderState>& c) {
+        s.set_value(kit::SliderValue::single(value), c);
+    });
+}
+
 constexpr const char* no_video_text = "No laps with videos selected";
 constexpr float unknown_picture_ratio = 16.0F / 9.0F;
 
@@ -81,6 +93,9 @@ kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
     tile.on_click(
         [panel, lap = clip.lap()](const kui::ClickEvent& click, kui::Window&, kui::App& app) {
             (void)app.update(panel, [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
+                // An open slider lies over the tile: a press on it is no click on the video.
+                if (p.overlay().press_on_controls)
+                    return;
                 p.click_tile(click.click_count(), lap, cx);
             });
         });
@@ -124,8 +139,10 @@ kui::Entity<VideoPanel> VideoPanel::create(kui::App& app) {
             }));
         panel.subscriptions_.push_back(
             cx.observe(cursor, [](VideoPanel& p, const auto&, auto& c) { p.follow_cursor(c); }));
+        panel.make_sliders(cx);
         panel.subscriptions_.push_back(
             cx.observe(controls, [](VideoPanel& p, const auto&, auto& c) {
+                p.follow_controls_in_sliders(c.app());
                 p.follow_speed(c.app());
                 p.schedule_poll(c);
                 c.notify();
@@ -173,6 +190,54 @@ void VideoPanel::rebuild_clips(kui::Context<VideoPanel>& cx) {
     if (changed)
         cx.notify();
     schedule_poll(cx);
+}
+
+void VideoPanel::make_sliders(kui::Context<VideoPanel>& cx) {
+    kui::App& app = cx.app();
+    const PlaybackControls& controls = app.global<PlaybackControlsEntity>().entity.read(app);
+    volume_slider_ =
+        app.new_entity_with(kit::SliderState{}
+                                .min(0)
+                                .max(1)
+                                .step(volume_step)
+                                .default_value(kit::SliderValue::single(controls.volume)));
+    speed_slider_ =
+        app.new_entity_with(kit::SliderState{}
+                                .min(playback_slowest_speed)
+                                .max(playback_fastest_speed)
+                                .step(speed_step)
+                                .default_value(kit::SliderValue::single(controls.speed)));
+    // Any volume chosen on the slider unmutes.
+    subscriptions_.push_back(cx.template subscribe<kit::SliderEvent>(
+        *volume_slider_, [](VideoPanel&, const auto&, const kit::SliderEvent& event, auto& c) {
+            if (event.kind != kit::SliderEvent::Kind::Change)
+                return;
+            PlaybackControls next =
+                c.app().template global<PlaybackControlsEntity>().entity.read(c.app());
+            next.volume = event.value.end;
+            next.muted = false;
+            set_playback_controls(c.app(), next);
+        }));
+    subscriptions_.push_back(cx.template subscribe<kit::SliderEvent>(
+        *speed_slider_, [](VideoPanel&, const auto&, const kit::SliderEvent& event, auto& c) {
+            if (event.kind != kit::SliderEvent::Kind::Change)
+                return;
+            PlaybackControls next =
+                c.app().template global<PlaybackControlsEntity>().entity.read(c.app());
+            next.speed = event.value.end;
+            set_playback_controls(c.app(), next);
+        }));
+}
+
+void VideoPanel::follow_controls_in_sliders(kui::App& app) {
+    const PlaybackControls& controls = app.global<PlaybackControlsEntity>().entity.read(app);
+    show_in_slider(app, *volume_slider_, controls.volume);
+    show_in_slider(app, *speed_slider_, controls.speed);
+}
+
+void VideoPanel::read_open_sliders() {
+    overlay_.volume_open = *volume_open_;
+    overlay_.speed_open = *speed_open_;
 }
 
 void VideoPanel::follow_speed(const kui::App& app) {
@@ -277,7 +342,8 @@ kui::AnyElement VideoPanel::render_overlay(float inset, kui::Window& window,
     const kui::Instant now = app.clock().now();
     if (!reduced && now - overlay_.changed_at < disclosure)
         window.request_animation_frame();
-    OverlayBarModel model{.opacity = overlay_opacity(overlay_, now, disclosure, reduced),
+    OverlayBarModel model{.panel = cx.entity_id(),
+                          .opacity = overlay_opacity(overlay_, now, disclosure, reduced),
                           .hiding = overlay_.visibility == OverlayVisibility::hiding,
                           .playing = controls.playing,
                           .muted = controls.muted,
@@ -331,7 +397,11 @@ kui::AnyElement VideoPanel::render_overlay(float inset, kui::Window& window,
                     p.pointer_moved(x, y, held, c);
                 });
             }};
-    return video_overlay_bar(model, std::move(actions), window, cx.app());
+    const OverlaySliders sliders{.volume = *volume_slider_,
+                                 .speed = *speed_slider_,
+                                 .volume_open = volume_open_,
+                                 .speed_open = speed_open_};
+    return video_overlay_bar(model, std::move(actions), sliders, window, cx.app());
 }
 
 void VideoPanel::set_popout_window(std::optional<kui::WindowHandle> window,
@@ -339,12 +409,14 @@ void VideoPanel::set_popout_window(std::optional<kui::WindowHandle> window,
     popout_window_ = window;
     overlay_.visibility = OverlayVisibility::hidden;
     overlay_leave(overlay_);
-    overlay_.volume_open = overlay_.speed_open = false;
+    *volume_open_ = *speed_open_ = false;
+    read_open_sliders();
     cx.notify();
 }
 
 void VideoPanel::pointer_pressed(float x, float y, kui::Context<VideoPanel>& cx) {
     overlay_.bar = *bar_laid_out_;
+    read_open_sliders();
     overlay_press(overlay_, x, y);
     refresh_overlay(cx);
 }
@@ -365,6 +437,7 @@ void VideoPanel::refresh_overlay(kui::Context<VideoPanel>& cx) {
     overlay_.area = *area_laid_out_;
     overlay_.bar =
         overlay_.visibility == OverlayVisibility::hidden ? OverlayRect{} : *bar_laid_out_;
+    read_open_sliders();
     const OverlayStep step =
         refresh_overlay_activity(overlay_, cx.app().clock().now(), playing(cx.app()),
                                  design::design_reduced_motion(cx.app()));
@@ -380,6 +453,7 @@ void VideoPanel::refresh_overlay(kui::Context<VideoPanel>& cx) {
 
 void VideoPanel::run_auto_hide(kui::Context<VideoPanel>& cx) {
     overlay_.bar = *bar_laid_out_;
+    read_open_sliders();
     const OverlayStep step = overlay_tick(overlay_, cx.app().clock().now(), playing(cx.app()),
                                           design::design_reduced_motion(cx.app()));
     take_overlay_step(step, cx);
@@ -586,7 +660,8 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
         .overflow_hidden()
         .child(std::move(probe));
     const auto weak = cx.weak_entity();
-    area.on_any_mouse_down([weak](const kui::MouseDownEvent& e, kui::Window&, kui::App& a) {
+    // Seen before the controls inside take the press (a slider keeps it to itself).
+    area.capture_any_mouse_down([weak](const kui::MouseDownEvent& e, kui::Window&, kui::App& a) {
         (void)a.update(weak, [&](VideoPanel& p, kui::Context<VideoPanel>& c) {
             p.pointer_pressed(e.position.x, e.position.y, c);
         });
@@ -608,6 +683,8 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
     });
     if (overlay_.visibility != OverlayVisibility::hidden)
         tiles.child(render_overlay(clips_.empty() ? 0.0F : (full ? 2.0F : 6.0F), window, cx));
+    else
+        *volume_open_ = *speed_open_ = false;  // a hidden bar has no slider open
     area.child(std::move(tiles));
     auto panel = kui::div();
     panel.id("video-panel").flex().flex_col().size_full();

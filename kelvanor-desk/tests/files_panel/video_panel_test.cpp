@@ -11,8 +11,11 @@
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/playback_controls.hpp"
+#include "kelvanor-desk/video/video_overlay_bar.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "support/screenshot.hpp"
 #include "support/test_videos.hpp"
+#include "ui-framework/drag.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -61,6 +64,33 @@ struct VideoRun {
                      [&](CursorState& c, CursorContext& cx) { set_value(c, cx, seconds, 0); });
     }
     double cursor() { return w.app.global<CursorEntity>().entity.read(w.app).value; }
+    const PlaybackControls& controls() {
+        return w.app.global<PlaybackControlsEntity>().entity.read(w.app);
+    }
+    void move(kui::Point at) {
+        w.test_app.simulate_mouse_move(w.handle, at);
+        w.settle();
+    }
+    // The thumbs of the open sliders.
+    std::vector<kui::Bounds> slider_thumbs() {
+        w.settle();
+        std::vector<kui::Bounds> found;
+        for (const auto& node : w.window.access_nodes())
+            if (node.info.role == kui::AccessRole::slider)
+                found.push_back(node.bounds);
+        return found;
+    }
+    // Shows the controls with the pointer over the video, then the centre of the labelled button.
+    kui::Point button_centre(std::string_view label) {
+        const auto* area = w.node(kui::AccessRole::group, video_panel_title);
+        move({area->bounds.center().x, area->bounds.origin.y + 20});
+        const auto* button = w.node(kui::AccessRole::button, label);
+        if (button == nullptr) {
+            ADD_FAILURE() << "no button " << label;
+            return {};
+        }
+        return button->bounds.center();
+    }
     const VideoPanel& panel() { return w.app.read(w.app.global<VideoPanelEntity>().entity); }
     // Lets the panel's timer and threads run for a while of real time.
     void run_for(std::chrono::milliseconds span, const std::function<bool()>& done = {}) {
@@ -305,6 +335,157 @@ TEST(VideoPanel, PopsOutIntoAWindowOfItsOwnAndDocksBackWhenItCloses) {
     EXPECT_FALSE(r.panel().popout_window());
     EXPECT_EQ(r.w.app.windows().size(), 1u);
     EXPECT_NE(r.w.node(kui::AccessRole::button, "Pop out Video Panel"), nullptr);
+}
+
+// Resting on the mute button opens the volume slider, on the speed button the speed slider; a
+// drag on either sets the playback controls (a volume unmutes), the clips play at the speed
+// chosen, and an open slider keeps the controls shown during playback.
+TEST(VideoPanel, TheMuteAndSpeedButtonsOpenSlidersThatSetTheControls) {
+    VideoRun r;
+    const auto video = media::testing::make_counter_video(r.folder.path(), "onboard.mp4",
+                                                          {.width = 160,
+                                                           .height = 120,
+                                                           .frame_rate = frame_rate,
+                                                           .seconds = 70.0,
+                                                           .keyframe_interval = frame_rate,
+                                                           .with_sound = false,
+                                                           .index_at_front = false});
+    r.select(r.filmed_outing(video), 1);
+    ASSERT_EQ(r.panel().clips().size(), 1u);
+    // The tile takes the picture's proportions once it arrives: wait for it, so the controls stay
+    // where they are measured.
+    r.run_for(5s, [&] { return r.shown_frame(0) >= 0; });
+    ASSERT_GE(r.shown_frame(0), 0);
+    set_playback_controls(r.w.app,
+                          {.playing = false, .speed = 1.0F, .volume = 1.0F, .muted = true});
+    r.w.settle();
+
+    const kui::Point mute = r.button_centre("Unmute");
+    EXPECT_TRUE(r.slider_thumbs().empty());
+    r.move(mute);
+    auto thumbs = r.slider_thumbs();
+    ASSERT_EQ(thumbs.size(), 1u) << "resting on the mute button opens the volume slider";
+    const kui::Bounds top = thumbs[0];
+    EXPECT_LT(top.bottom(), mute.y) << "the slider stands above the button";
+
+    // Up into the panel, onto the thumb of volume 1 at the track's top, and drag it down 3/4.
+    for (float y = mute.y; y > top.center().y; y -= 6)
+        r.move({mute.x, y});
+    r.move(top.center());
+    r.w.test_app.simulate_mouse_down(r.w.handle, top.center());
+    r.w.settle();
+    for (float dy = 10; dy <= 90; dy += 10)
+        r.move({top.center().x, top.center().y + dy});
+    r.w.test_app.simulate_mouse_up(r.w.handle, {top.center().x, top.center().y + 90});
+    r.w.settle();
+    EXPECT_NEAR(r.controls().volume, 0.25F, 0.051F);
+    EXPECT_FALSE(r.controls().muted) << "a volume chosen on the slider unmutes";
+    EXPECT_FALSE(r.controls().playing) << "a press on the slider is no click on the tile";
+    EXPECT_NE(r.w.node(kui::AccessRole::button, "Mute"), nullptr);
+
+    // The volume set elsewhere moves the slider's thumb along.
+    set_playback_controls(r.w.app,
+                          {.playing = false, .speed = 1.0F, .volume = 0.5F, .muted = false});
+    r.w.settle();
+    EXPECT_EQ(r.w.app.read(r.panel().volume_slider()).value().end, 0.5F);
+
+    // During playback, a pointer resting on the open slider keeps the controls shown.
+    r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
+                   [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.play_pause(r.w.app); });
+    r.move({top.center().x, top.center().y + 40});
+    r.move({top.center().x, top.center().y + 41});
+    EXPECT_TRUE(r.panel().overlay().volume_open);
+    for (int i = 0; i < 5; ++i) {
+        r.w.test_app.advance_clock(1s);
+        r.w.settle();
+    }
+    EXPECT_EQ(r.panel().overlay().visibility, OverlayVisibility::shown);
+    r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
+                   [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.play_pause(r.w.app); });
+
+    // The speed slider: its thumb of 1x stands a fifth up its track of 0.25x to 4x.
+    const kui::Point speed = r.button_centre("Reset Playback Speed");
+    r.move(speed);
+    thumbs = r.slider_thumbs();
+    ASSERT_EQ(thumbs.size(), 1u) << "only the speed slider is open";
+    const kui::Point one_x = thumbs[0].center();
+    for (float y = speed.y; y > one_x.y; y -= 6)
+        r.move({speed.x, y});
+    r.move(one_x);
+    r.w.test_app.simulate_mouse_down(r.w.handle, one_x);
+    r.w.settle();
+    for (float dy = 10; dy <= 40; dy += 10)
+        r.move({one_x.x, one_x.y - dy});
+    r.w.test_app.simulate_mouse_up(r.w.handle, {one_x.x, one_x.y - 40});
+    r.w.settle();
+    const float chosen = r.controls().speed;
+    EXPECT_GT(chosen, 2.0F);
+    EXPECT_LT(chosen, 2.6F);
+    EXPECT_FLOAT_EQ(std::round(chosen / 0.05F) * 0.05F, chosen) << "in steps of 0.05";
+    EXPECT_EQ(r.panel().clips().at(0)->speed(), static_cast<double>(chosen));
+    auto texts = r.w.texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), speed_text(chosen)), texts.end());
+    EXPECT_TRUE(testing::save_screenshot(r.w.window, r.w.app, "video_speed_slider.png"));
+
+    // The speed button puts the slider, the clips and the text back at 1x.
+    r.move(speed);
+    const auto* reset = r.w.node(kui::AccessRole::button, "Reset Playback Speed");
+    ASSERT_NE(reset, nullptr);
+    r.w.click(*reset);
+    EXPECT_EQ(r.controls().speed, 1.0F);
+    EXPECT_EQ(r.w.app.read(r.panel().speed_slider()).value().end, 1.0F);
+    EXPECT_EQ(r.panel().clips().at(0)->speed(), 1.0);
+    texts = r.w.texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "1.00x"), texts.end());
+}
+
+// A press on the progress track seeks there; the drag that follows carries the panel and seeks
+// wherever the pointer goes, clamped to the track's ends, even outside the video.
+TEST(VideoPanel, DraggingTheProgressTrackMovesTheCursorAlongItsRange) {
+    VideoRun r;
+    const auto video = media::testing::make_counter_video(r.folder.path(), "onboard.mp4",
+                                                          {.width = 160,
+                                                           .height = 120,
+                                                           .frame_rate = frame_rate,
+                                                           .seconds = 70.0,
+                                                           .keyframe_interval = frame_rate,
+                                                           .with_sound = false,
+                                                           .index_at_front = false});
+    r.select(r.filmed_outing(video), 1);
+    r.run_for(5s, [&] { return r.shown_frame(0) >= 0; });
+    ASSERT_GE(r.shown_frame(0), 0);
+    const auto range = cursor_extent(r.w.app.global<CursorEntity>().entity.read(r.w.app), r.w.app);
+    ASSERT_TRUE(range);
+    const kui::Point play = r.button_centre("Play");
+    const auto* area = r.w.node(kui::AccessRole::group, video_panel_title);
+    ASSERT_NE(area, nullptr);
+    // The track's hit area lies just above the button row, across the bar.
+    const float track_y = play.y - 16 - 14;
+    const float middle = area->bounds.center().x;
+    r.move({middle, track_y});
+    r.w.test_app.simulate_mouse_down(r.w.handle, {middle, track_y});
+    r.w.settle();
+    const double pressed = r.cursor();
+    EXPECT_GT(pressed, range->first + 0.3 * (range->second - range->first));
+    EXPECT_LT(pressed, range->first + 0.7 * (range->second - range->first));
+
+    r.move({middle + 20, track_y});
+    const kui::ActiveDrag* drag = r.w.window.active_drag();
+    ASSERT_NE(drag, nullptr);
+    const ProgressBarDrag* payload = drag->payload_as<ProgressBarDrag>();
+    ASSERT_NE(payload, nullptr);
+    EXPECT_EQ(payload->panel, r.w.app.global<VideoPanelEntity>().entity.id());
+    EXPECT_GT(r.cursor(), pressed);
+
+    r.move({100, track_y + 200});  // over the files panel
+    EXPECT_DOUBLE_EQ(r.cursor(), range->first);
+    r.move({area->bounds.right() - 2, track_y});
+    EXPECT_DOUBLE_EQ(r.cursor(), range->second);
+    r.w.test_app.simulate_mouse_up(r.w.handle, {area->bounds.right() - 2, track_y});
+    r.w.settle();
+    EXPECT_EQ(r.w.window.active_drag(), nullptr);
+    r.move({middle, track_y});
+    EXPECT_DOUBLE_EQ(r.cursor(), range->second) << "a move without the button held seeks nothing";
 }
 
 TEST(VideoPanel, WithoutAVideoThePanelSaysSo) {

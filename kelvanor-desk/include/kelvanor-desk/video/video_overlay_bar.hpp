@@ -1,20 +1,37 @@
 #pragma once
 // The playback control bar that floats over the video tiles: the cursor's place in the selected
 // laps (times above a progress track that seeks when pressed or dragged), then mute, previous
-// frame, play or pause, next frame and the playback speed (its button resets it to 1x).
+// frame, play or pause, next frame and the playback speed (its button resets it to 1x). Resting
+// the pointer on the mute or the speed button opens its slider above it.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/video/overlay_controls.hpp"
+#include "orsolt-ui/slider/slider_state.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 
+// What a drag that starts on the progress track carries: the panel whose cursor it moves.
+struct ProgressBarDrag {
+    kui::EntityId panel = 0;
+};
+
+// The volume and speed sliders the bar opens, and where it tells whether each is open.
+struct OverlaySliders {
+    kui::Entity<orsolt::ui::SliderState> volume;
+    kui::Entity<orsolt::ui::SliderState> speed;
+    std::shared_ptr<bool> volume_open;
+    std::shared_ptr<bool> speed_open;
+};
+
 struct OverlayBarModel {
+    kui::EntityId panel = 0;
     float opacity = 1.0F;
     bool hiding = false;  // a fading bar takes no clicks
     bool playing = false;
@@ -43,7 +60,8 @@ struct OverlayBarActions {
 };
 
 kui::AnyElement video_overlay_bar(const OverlayBarModel& model, OverlayBarActions actions,
-                                  kui::Window& window, kui::App& app);
+                                  const OverlaySliders& sliders, kui::Window& window,
+                                  kui::App& app);
 
 // "123 m" on a distance axis, "12.345 s" on lap time; an em dash without a range.
 std::string progress_text(std::optional<double> value, CursorAxis axis);

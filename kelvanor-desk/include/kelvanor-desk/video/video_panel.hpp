@@ -17,6 +17,7 @@
 #include "kelvanor-desk/video/playback_navigation.hpp"
 #include "kelvanor-desk/video/video_clip.hpp"
 #include "kelvanor-media/audio_player.hpp"
+#include "orsolt-ui/slider/slider_state.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
 
@@ -66,6 +67,10 @@ class VideoPanel {
     void pointer_moved(float x, float y, bool button_held, kui::Context<VideoPanel>& cx);
     void pointer_left(kui::Context<VideoPanel>& cx);
     const OverlayControls& overlay() const { return overlay_; }
+    // The sliders the control bar opens over the mute and the speed button; they edit the
+    // playback controls and follow them.
+    const kui::Entity<orsolt::ui::SliderState>& volume_slider() const { return *volume_slider_; }
+    const kui::Entity<orsolt::ui::SliderState>& speed_slider() const { return *speed_slider_; }
 
     // The window the panel is shown in on its own; none while it is docked.
     std::optional<kui::WindowHandle> popout_window() const { return popout_window_; }
@@ -82,6 +87,9 @@ class VideoPanel {
     void rebuild_clips(kui::Context<VideoPanel>& cx);
     void follow_cursor(kui::Context<VideoPanel>& cx);
     void follow_speed(const kui::App& app);
+    void make_sliders(kui::Context<VideoPanel>& cx);
+    void follow_controls_in_sliders(kui::App& app);
+    void read_open_sliders();
     void schedule_poll(kui::Context<VideoPanel>& cx);
     void send_navigation(NavigationMode mode, kui::Context<VideoPanel>& cx);
     void apply_navigation(const NavigationReply& reply, kui::Context<VideoPanel>& cx);
@@ -112,6 +120,11 @@ class VideoPanel {
     // Where the video area and the control bar were laid out last, written while drawing.
     std::shared_ptr<OverlayRect> area_laid_out_ = std::make_shared<OverlayRect>();
     std::shared_ptr<OverlayRect> bar_laid_out_ = std::make_shared<OverlayRect>();
+    std::optional<kui::Entity<orsolt::ui::SliderState>> volume_slider_;
+    std::optional<kui::Entity<orsolt::ui::SliderState>> speed_slider_;
+    // Whether each slider was open at the last draw of the bar.
+    std::shared_ptr<bool> volume_open_ = std::make_shared<bool>(false);
+    std::shared_ptr<bool> speed_open_ = std::make_shared<bool>(false);
     std::vector<kui::Subscription> subscriptions_;
 };
 
