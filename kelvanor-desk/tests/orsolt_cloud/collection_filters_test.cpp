@@ -1,3 +1,5 @@
+#include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
+
 #include "cloud_fixture.hpp"
 
 #include "orsolt-api-client/resource_query.hpp"
@@ -154,6 +156,33 @@ TEST_F(CollectionFilters, SignedOutNothingIsBuiltAndTheStatusStays) {
         c.apply_filters(CollectionKind::laps, false, cx);
     }));
     EXPECT_EQ(state().status_text, "Signed out");
+}
+
+TEST_F(CollectionFilters, TheDrawnApplyOfTheOutingsTabLoadsWithTheFiltersAsTheyAre) {
+    change([](OrsoltCloud& c) {
+        c.tab = CloudTab::outings;
+        c.collections[2].search.text = "Spa";
+        c.driver_chosen = std::vector<std::string>{"Ann"};
+    });
+    orsolt::ui::Root::update(
+        w.window, w.app,
+        [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+            root.open_dialog(
+                [this](orsolt::ui::Dialog d, kui::Window& dw, kui::App& a) {
+                    d.children.push_back(
+                        kui::into_any(kui::div()
+                                          .w(kui::px(900))
+                                          .h(kui::px(600))
+                                          .child(render_cloud_panel(cloud, dw, a))));
+                    return d;
+                },
+                win, cx);
+        });
+    ASSERT_TRUE(w.click("Apply"));
+    ASSERT_TRUE(state().last_queries[2]);
+    EXPECT_EQ(state().last_queries[2]->search, "Spa");
+    EXPECT_EQ(state().last_queries[2]->driver, "Ann");
+    EXPECT_NE(w.button("Clear"), nullptr);
 }
 
 }  // namespace
