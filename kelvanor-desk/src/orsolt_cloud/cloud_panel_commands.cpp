@@ -10,7 +10,7 @@
 namespace kelvanor::desk {
 namespace {
 
-constexpr std::uint32_t collection_page_size = 50;
+constexpr std::uint32_t collection_page_size = 100;
 constexpr const char* starting_sign_in_text = "Starting browser sign-in\u2026";
 
 std::size_t index_of(CollectionKind kind) {

@@ -38,7 +38,7 @@ bool has(const Pairs& pairs, const std::string& key) {
 }
 
 TEST_F(CollectionFilters, AFirstLoadOfLapsSendsOnlyTheTeamThePageSizeAndTheSort) {
-    EXPECT_EQ(wire(CollectionKind::laps), (Pairs{{"limit", "50"},
+    EXPECT_EQ(wire(CollectionKind::laps), (Pairs{{"limit", "100"},
                                                  {"organizationId", "team-1"},
                                                  {"sort", "recordedAt"},
                                                  {"order", "desc"}}));
@@ -59,7 +59,7 @@ TEST_F(CollectionFilters, EachCollectionSendsOnlyTheFiltersItHas) {
         c.collections_event_filter = "event-1";
         c.driver_chosen = std::vector<std::string>{"Ann", "Bo"};
     });
-    EXPECT_EQ(wire(CollectionKind::outings), (Pairs{{"limit", "50"},
+    EXPECT_EQ(wire(CollectionKind::outings), (Pairs{{"limit", "100"},
                                                     {"q", "Spa"},
                                                     {"tag", "wet"},
                                                     {"tag", "race"},

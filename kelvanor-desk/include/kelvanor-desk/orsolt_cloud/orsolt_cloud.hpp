@@ -66,7 +66,7 @@ struct CollectionQuery {
     std::optional<std::string> to{};        // the end of the last UTC day
 };
 
-// The cloud's list query of a collection's first page, 50 at a time.
+// The cloud's list query of a collection's first page, 100 at a time.
 orsolt::api::ResourceQuery resource_query_of(const CollectionQuery& asked);
 
 // The runtime asked which of the detected laps an upload is to add.
