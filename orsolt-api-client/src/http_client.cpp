@@ -236,6 +236,22 @@ TransportError refused_header(const std::string& url) {
                           .cause_details = "a header value holds a control character"};
 }
 
+std::size_t read_body_source(char* buffer, std::size_t size, std::size_t count, void* source) {
+    const auto read = static_cast<HttpBodySource*>(source)->read(buffer, size * count);
+    return read ? *read : CURL_READFUNC_ABORT;
+}
+
+// A streamed body goes out with its length announced and no wait for a
+// "100 Continue" that storage may never send.
+void set_body_source(CURL* curl, const HttpRequest& request, HttpBodySource& source) {
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, std::string(method_text(request.method)).c_str());
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.size));
+    curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, 65536L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, read_body_source);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &source);
+}
+
 void set_method(CURL* curl, const HttpRequest& request) {
     if (request.method != HttpMethod::get && request.method != HttpMethod::post) {
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST,
@@ -253,7 +269,46 @@ void set_method(CURL* curl, const HttpRequest& request) {
 
 // A request without a body announces no form content type either.
 curl_slist* without_default_content_type(curl_slist* headers, const HttpRequest& request) {
+    if (request.body_source) {
+        return curl_slist_append(headers, "Expect:");
+    }
     return request.body ? headers : curl_slist_append(headers, "Content-Type:");
+}
+
+// Runs the transfer; with an abandon check, in steps of at most 50 ms so that
+// the check is asked that often even while no byte moves.
+CURLcode perform(CURL* handle, const std::function<bool()>& abandon, bool& abandoned) {
+    if (!abandon) {
+        return curl_easy_perform(handle);
+    }
+    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(),
+                                                                curl_multi_cleanup);
+    if (!multi || curl_multi_add_handle(multi.get(), handle) != CURLM_OK) {
+        return CURLE_OUT_OF_MEMORY;
+    }
+    CURLcode result = CURLE_OK;
+    for (int running = 1; running != 0;) {
+        if (abandon()) {
+            abandoned = true;
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_SEND_ERROR;
+            break;
+        }
+        if (running != 0) {
+            curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
+        }
+    }
+    int left = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+        if (message->msg == CURLMSG_DONE && !abandoned) {
+            result = message->data.result;
+        }
+    }
+    curl_multi_remove_handle(multi.get(), handle);
+    return result;
 }
 
 // The options every request shares; the library copies the texts it is given.
@@ -365,12 +420,24 @@ std::expected<HttpResponse, TransportError> HttpClient::send(const HttpRequest& 
         curl_easy_setopt(handle, CURLOPT_DEBUGDATA, &trace);
     }
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    set_method(handle, request);
+    std::optional<HttpBodySource> source = request.body_source;
+    if (source) {
+        set_body_source(handle, request, *source);
+    } else {
+        set_method(handle, request);
+    }
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, read_head_line);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &head);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, append_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
-    if (const CURLcode done = curl_easy_perform(handle); done != CURLE_OK) {
+    bool abandoned = false;
+    if (const CURLcode done = perform(handle, request.abandon, abandoned); done != CURLE_OK) {
+        if (abandoned) {
+            return std::unexpected(TransportError{.kind = TransportError::Kind::send,
+                                                  .cause = TransportError::Cause::none,
+                                                  .url = request.url,
+                                                  .cause_details = "the request was abandoned"});
+        }
         return std::unexpected(transport_error(done, request.url, details, clock.expired));
     }
     HttpResponse response;

@@ -259,6 +259,49 @@ kui::AnyElement render_search(const OrsoltCloudEntity& cloud, const OrsoltCloud&
                                         .render(window, app)));
 }
 
+const char* filter_key(CollectionKind kind) {
+    static constexpr const char* keys[] = {"track-definition", "lap", "outing"};
+    return keys[static_cast<std::size_t>(kind)];
+}
+
+// Empties the collection's search field as it is shown, after its filters were cleared.
+void empty_search_field(CollectionKind kind, kui::Window& window, kui::App& app) {
+    const auto id =
+        kui::ElementId(kui::SharedString("cloud-search"), static_cast<std::size_t>(kind));
+    const auto& search = window.element_state<std::shared_ptr<CollectionSearch>>(
+        id, [] { return std::shared_ptr<CollectionSearch>(); });
+    if (search) {
+        app.update(search->input,
+                   [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                       input.set_value("", window, cx);
+                   });
+    }
+}
+
+// The search, then Apply (the first page with the filters as they are) and Clear.
+kui::AnyElement render_filter_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                  CollectionKind kind, kui::Window& window, kui::App& app) {
+    const std::string key = filter_key(kind);
+    return kui::into_any(
+        kui::div()
+            .flex()
+            .items_center()
+            .gap(kui::px(8))
+            .child(render_search(cloud, state, kind, window, app))
+            .child(button("apply-" + key + "-filters", "Apply", ButtonKind::secondary, false,
+                          on_cloud(cloud, [kind](OrsoltCloud& s, kui::Window&,
+                                                 auto& cx) { s.apply_filters(kind, false, cx); })))
+            .child(button("clear-" + key + "-filters", "Clear", ButtonKind::secondary, false,
+                          [weak = cloud.downgrade(), kind](const kui::ClickEvent&,
+                                                           kui::Window& window, kui::App& a) {
+                              (void)a.update(weak,
+                                             [&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
+                                                 s.clear_collection_filters(kind, cx);
+                                             });
+                              empty_search_field(kind, window, a);
+                          })));
+}
+
 // The operation that downloads `key` now, if one does.
 std::optional<std::uint64_t> running_download_of(const OrsoltCloud& state,
                                                  const ManagedResourceKey& key) {
@@ -395,7 +438,7 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
                      .flex()
                      .flex_col()
                      .size_full()
-                     .child(render_search(cloud, state, kind, window, app))
+                     .child(render_filter_row(cloud, state, kind, window, app))
                      .child(render_header_row(cloud, state, kind, std::move(trailing)))
                      .child(std::move(body));
     if (loaded.next_cursor) {

@@ -84,23 +84,61 @@ struct PartPlan {
     std::uint64_t length = 0;
 };
 
-std::expected<std::string, std::string> read_part(const std::filesystem::path& path,
-                                                  const PartPlan& part) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return Failure(std::error_code(errno, std::generic_category()).message());
+constexpr std::size_t part_chunk_bytes = 65536;
+
+// The part's bytes, streamed from the file a chunk at a time: a part is never held whole.
+class PartReader {
+  public:
+    PartReader(const std::filesystem::path& path, const PartPlan& part, std::uint64_t file_size,
+               ByteProgressReporter& reporter)
+        : file_(path, std::ios::binary), part_(part), file_size_(file_size), reporter_(&reporter) {
+        if (file_) {
+            file_.seekg(static_cast<std::streamoff>(part.offset));
+        }
     }
-    file.seekg(static_cast<std::streamoff>(part.offset));
-    std::string bytes(part.length, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(part.length));
-    if (static_cast<std::uint64_t>(file.gcount()) != part.length) {
-        return Failure("The local source file ended before the part was read.");
+
+    // The operating system's text when the file cannot be opened or positioned.
+    std::optional<std::string> open_error() const {
+        if (!file_) {
+            return std::error_code(errno, std::generic_category()).message();
+        }
+        return std::nullopt;
     }
-    return bytes;
-}
+
+    orsolt::api::HttpBodySource source() {
+        return {.size = part_.length, .read = [this](char* buffer, std::size_t capacity) {
+                    return read(buffer, capacity);
+                }};
+    }
+
+  private:
+    // A file that ends early aborts the request rather than sending a short part.
+    std::optional<std::size_t> read(char* buffer, std::size_t capacity) {
+        const std::uint64_t left = part_.length - read_;
+        const auto wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>({left, capacity, part_chunk_bytes}));
+        if (wanted == 0) {
+            return std::size_t{0};
+        }
+        file_.read(buffer, static_cast<std::streamsize>(wanted));
+        if (static_cast<std::size_t>(file_.gcount()) != wanted) {
+            return std::nullopt;
+        }
+        read_ = std::min(read_ + wanted, part_.length);
+        reporter_->report(part_.offset + read_, file_size_, read_ == part_.length);
+        return wanted;
+    }
+
+    std::ifstream file_;
+    PartPlan part_;
+    std::uint64_t file_size_ = 0;
+    ByteProgressReporter* reporter_;
+    std::uint64_t read_ = 0;
+};
 
 std::expected<orsolt::api::HttpRequest, std::string> part_request(const UploadPartTicket& ticket,
-                                                                  std::string body) {
+                                                                  orsolt::api::HttpBodySource body,
+                                                                  const CancelFlag& cancel) {
     const auto method = method_of(ticket.method);
     if (!method) {
         return Failure(std::string(invalid_part_method_message));
@@ -116,7 +154,8 @@ std::expected<orsolt::api::HttpRequest, std::string> part_request(const UploadPa
         }
         request.headers.push_back({.name = name, .value = value});
     }
-    request.body = std::move(body);
+    request.body_source = std::move(body);
+    request.abandon = [cancel] { return cancelled(cancel); };
     return request;
 }
 
@@ -129,16 +168,19 @@ std::expected<CompletedPart, std::string> send_part(const orsolt::api::HttpClien
     if (cancelled(cancel)) {
         return stop();
     }
-    auto bytes = read_part(item.path, part);
-    if (!bytes) {
-        return Failure(bytes.error());
+    PartReader reader(item.path, part, item.descriptor.size_bytes, reporter);
+    if (auto error = reader.open_error()) {
+        return Failure(std::move(*error));
     }
     reporter.report(part.offset, item.descriptor.size_bytes);
-    auto request = part_request(ticket, std::move(*bytes));
+    auto request = part_request(ticket, reader.source(), cancel);
     if (!request) {
         return Failure(request.error());
     }
     auto response = client.send(*request);
+    if (cancelled(cancel)) {
+        return stop();
+    }
     if (!response) {
         telemetry::module_logger(cloud_runtime_log_target)
             ->error("Orsolt Cloud request failed (TransferError)");
@@ -148,10 +190,6 @@ std::expected<CompletedPart, std::string> send_part(const orsolt::api::HttpClien
         telemetry::module_logger(cloud_runtime_log_target)
             ->error("Orsolt Cloud request failed (TransferError)");
         return Failure(refused_text(*response));
-    }
-    reporter.report(part.offset + part.length, item.descriptor.size_bytes);
-    if (cancelled(cancel)) {
-        return stop();
     }
     if (!response->etag || !is_visible_etag(*response->etag)) {
         return Failure(std::string(unconfirmed_part_message));

@@ -10,21 +10,11 @@
 namespace kelvanor::desk {
 namespace {
 
-constexpr std::uint32_t collection_page_size = 50;
+constexpr std::uint32_t collection_page_size = 100;
 constexpr const char* starting_sign_in_text = "Starting browser sign-in\u2026";
 
 std::size_t index_of(CollectionKind kind) {
     return static_cast<std::size_t>(kind);
-}
-
-orsolt::api::ResourceQuery resource_query_of(const CollectionQuery& asked) {
-    orsolt::api::ResourceQuery query;
-    query.organization_id = asked.team_id;
-    query.limit = collection_page_size;
-    query.q = asked.search;
-    query.sort = asked.sort;
-    query.order = asked.descending ? "desc" : "asc";
-    return query;
 }
 
 bool file_exists(const std::optional<std::filesystem::path>& path) {
@@ -33,6 +23,22 @@ bool file_exists(const std::optional<std::filesystem::path>& path) {
 }
 
 }  // namespace
+
+orsolt::api::ResourceQuery resource_query_of(const CollectionQuery& asked) {
+    orsolt::api::ResourceQuery query;
+    query.organization_id = asked.team_id;
+    query.limit = collection_page_size;
+    query.q = asked.search;
+    query.tags = asked.tags;
+    query.track_id = asked.track_id;
+    query.event_id = asked.event_id;
+    query.driver = asked.driver;
+    query.from = asked.from;
+    query.to = asked.to;
+    query.sort = asked.sort;
+    query.order = asked.descending ? "desc" : "asc";
+    return query;
+}
 
 void OrsoltCloud::sign_in(kui::Context<OrsoltCloud>& cx) {
     if (!host || signing_in) {
@@ -123,22 +129,125 @@ void OrsoltCloud::start_live_device_discovery(kui::Context<OrsoltCloud>& cx) {
     cx.notify();
 }
 
-void OrsoltCloud::load_collection(CollectionKind kind, kui::Context<OrsoltCloud>& cx) {
+std::optional<CollectionQuery> OrsoltCloud::collection_query(CollectionKind kind) const {
     const auto team = team_in_view();
-    if (!host || !account || !team) {
-        return;
+    if (!account || !team) {
+        return std::nullopt;
     }
     const CollectionBrowseState& browse = collections[index_of(kind)];
+    const std::string_view search = trim_white_space(browse.search.text);
     CollectionQuery asked{
         .team_id = *team,
-        .search = browse.search.text.empty() ? std::nullopt : std::optional(browse.search.text),
+        .search = search.empty() ? std::nullopt : std::optional<std::string>(search),
         .sort = browse.sort_key,
         .descending = browse.sort_descending};
-    last_queries[index_of(kind)] = asked;
-    loaded[index_of(kind)].loading = true;
-    host->session_loop().post(
-        LoadCollection{.query = resource_query_of(asked), .fresh = true, .kind = kind});
+    if (browse.extra_filter) {
+        asked.tags = browse.extra_filter->chosen;
+    }
+    asked.track_id = browse.track_filter_value;
+    if (kind == CollectionKind::outings) {
+        asked.event_id = collections_event_filter;
+        if (driver_chosen && !driver_chosen->empty()) {
+            asked.driver = driver_chosen->front();
+        }
+    }
+    if (browse.date_range) {
+        if (browse.date_range->start) {
+            asked.from = collection_day_bound(*browse.date_range->start, false);
+        }
+        if (browse.date_range->end) {
+            asked.to = collection_day_bound(*browse.date_range->end, true);
+        }
+    }
+    return asked;
+}
+
+void OrsoltCloud::load_collection(CollectionKind kind, kui::Context<OrsoltCloud>& cx) {
+    auto asked = collection_query(kind);
+    if (!asked) {
+        cx.notify();
+        return;
+    }
+    static constexpr const char* filtering[] = {"Filtering Track Definitions\u2026",
+                                                "Filtering laps\u2026", "Filtering outings\u2026"};
+    if (host) {
+        loaded[index_of(kind)].loading = true;
+        host->session_loop().post(
+            LoadCollection{.query = resource_query_of(*asked), .fresh = true, .kind = kind});
+    }
+    last_queries[index_of(kind)] = std::move(asked);
+    status_text = filtering[index_of(kind)];
     cx.notify();
+}
+
+namespace {
+
+std::optional<std::string> unless_empty(std::optional<std::string> value) {
+    return value && !value->empty() ? value : std::nullopt;
+}
+
+}  // namespace
+
+void OrsoltCloud::choose_collection_track(CollectionKind kind, std::optional<std::string> value,
+                                          kui::Context<OrsoltCloud>& cx) {
+    CollectionBrowseState& browse = collections[index_of(kind)];
+    browse.track_filter_value = unless_empty(std::move(value));
+    browse.track_select.select_value(browse.track_filter_value.value_or(""));
+    load_collection(kind, cx);
+}
+
+void OrsoltCloud::choose_collection_tags(CollectionKind kind, std::vector<std::string> tags,
+                                         kui::Context<OrsoltCloud>& cx) {
+    auto& extra = collections[index_of(kind)].extra_filter;
+    if (!extra || extra->chosen == tags) {
+        return;
+    }
+    extra->chosen = tags;
+    extra->state.chosen = std::move(tags);
+    load_collection(kind, cx);
+}
+
+void OrsoltCloud::choose_outing_event(std::optional<std::string> value,
+                                      kui::Context<OrsoltCloud>& cx) {
+    collections_event_filter = unless_empty(std::move(value));
+    collections_event_select.select_value(collections_event_filter.value_or(""));
+    load_collection(CollectionKind::outings, cx);
+}
+
+void OrsoltCloud::choose_outing_driver(std::vector<std::string> chosen,
+                                       kui::Context<OrsoltCloud>& cx) {
+    driver_choice.chosen = chosen;
+    driver_chosen = std::move(chosen);
+    cx.notify();
+}
+
+void OrsoltCloud::apply_filters(CollectionKind kind, bool local, kui::Context<OrsoltCloud>& cx) {
+    if (local) {
+        cx.notify();
+        return;
+    }
+    load_collection(kind, cx);
+}
+
+void OrsoltCloud::clear_collection_filters(CollectionKind kind, kui::Context<OrsoltCloud>& cx) {
+    CollectionBrowseState& browse = collections[index_of(kind)];
+    browse.track_filter_value.reset();
+    browse.search.text.clear();
+    browse.track_select.select_value("");
+    if (browse.extra_filter) {
+        browse.extra_filter->chosen.clear();
+        browse.extra_filter->state.chosen.clear();
+    }
+    if (browse.date_range) {
+        *browse.date_range = {};
+    }
+    if (kind == CollectionKind::outings) {
+        collections_event_filter.reset();
+        collections_event_select.select_value("");
+        driver_chosen.reset();
+        driver_choice.chosen.clear();
+    }
+    load_collection(kind, cx);
 }
 
 void OrsoltCloud::sort_collection(CollectionKind kind, const CollectionColumn& column,

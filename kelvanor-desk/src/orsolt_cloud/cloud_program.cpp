@@ -74,6 +74,9 @@ void apply_page(OrsoltCloud& cloud, const CollectionLoaded& loaded) {
     CollectionRows& rows = cloud.loaded[static_cast<std::size_t>(loaded.list.kind)];
     if (loaded.fresh) {
         rows.rows.clear();
+        if (cloud.status_text && cloud.status_text->starts_with("Filtering ")) {
+            cloud.status_text.reset();  // the load it answers is done
+        }
     }
     std::visit(
         [&](const auto& page) {

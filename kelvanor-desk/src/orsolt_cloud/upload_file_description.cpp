@@ -59,9 +59,10 @@ struct FileCloser {
 
 }  // namespace
 
-void ByteProgressReporter::report(std::uint64_t done, std::uint64_t total) {
+void ByteProgressReporter::report(std::uint64_t done, std::uint64_t total, bool last) {
     const auto now = std::chrono::steady_clock::now();
-    if (done != total && last_report_ && now - *last_report_ < std::chrono::milliseconds(50)) {
+    if (!last && done != total && last_report_ &&
+        now - *last_report_ < std::chrono::milliseconds(50)) {
         return;
     }
     last_report_ = now;

@@ -3,6 +3,11 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_multipart_transfer.hpp"
 #include "orsolt_cloud/upload_server.hpp"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace kelvanor::desk {
 namespace {
 
@@ -122,6 +127,92 @@ TEST_F(MultipartTransfer, ARefusedTicketOrAStorageRefusalEndsTheTransfer) {
     ASSERT_FALSE(forbidden.has_value());
     EXPECT_NE(forbidden.error().find("403"), std::string::npos) << forbidden.error();
     EXPECT_EQ(of(storage, "PUT").size(), 3U);
+}
+
+TEST_F(MultipartTransfer, ALargePartIsStreamedWholeAndItsProgressEndsAtThePartsEnd) {
+    // Two parts of several chunks each: the bytes must arrive in order and complete.
+    std::string bytes;
+    for (int i = 0; i < 300'000; ++i) {
+        bytes.push_back(static_cast<char>('a' + i % 26));
+    }
+    constexpr std::uint64_t part_size = 200'000;
+    testing::CloudTestServer storage(
+        {{"PUT /p1", {etag_reply("\"e1\"")}}, {"PUT /p2", {etag_reply("\"e2\"")}}});
+    testing::CloudTestServer api(
+        {{"POST /v1/upload-sessions", {json_reply(201, session_json(part_size, 2))}},
+         {"POST /v1/upload-sessions/us-1/parts/1/ticket",
+          {json_reply(200, part_ticket_json(storage.url("p1")))}},
+         {"POST /v1/upload-sessions/us-1/parts/2/ticket",
+          {json_reply(200, part_ticket_json(storage.url("p2")))}},
+         {"POST /v1/upload-sessions/us-1/complete", {json_reply(200, completion_json("queued"))}}});
+    auto session = signed_in(api);
+    std::vector<ByteProgress> reports;
+    auto done = upload_file_in_parts(
+        *session, *transfer_client(), "imp-1", item_of(file_with(bytes)), nullptr, 0, 1000,
+        [&](ByteProgress p) { reports.push_back(p); }, quick);
+    ASSERT_TRUE(done.has_value()) << done.error();
+    const auto puts = of(storage, "PUT");
+    ASSERT_EQ(puts.size(), 2U);
+    EXPECT_EQ(puts[0].body, bytes.substr(0, part_size));
+    EXPECT_EQ(puts[1].body, bytes.substr(part_size));
+    EXPECT_EQ(puts[0].headers.at("content-length"), std::to_string(part_size));
+    EXPECT_FALSE(puts[0].headers.contains("expect"));
+    std::vector<std::uint64_t> done_bytes;
+    for (const auto& report : reports) {
+        done_bytes.push_back(report.done);
+        EXPECT_EQ(report.total, bytes.size());
+    }
+    ASSERT_GE(done_bytes.size(), 4U);
+    EXPECT_EQ(done_bytes.front(), 0U);
+    EXPECT_NE(std::find(done_bytes.begin(), done_bytes.end(), part_size), done_bytes.end())
+        << "the first part's end is always reported";
+    EXPECT_EQ(done_bytes.back(), bytes.size());
+    EXPECT_TRUE(std::is_sorted(done_bytes.begin(), done_bytes.end()));
+}
+
+TEST_F(MultipartTransfer, CancellingWhileAPartIsInFlightAbandonsItWithoutAnotherAttempt) {
+    // Storage holds its answer until the transfer has returned: only an abandoned request
+    // lets it return first. The hold ends by itself after a while so a fault cannot hang.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool received = false;
+    bool returned = false;
+    bool answered_first = false;
+    const TestReply held{.respond = [&](const auto&) {
+        std::unique_lock lock(mutex);
+        received = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(20), [&] { return returned; });
+        answered_first = !returned;
+        return etag_reply("\"e\"");
+    }};
+    auto storage = std::make_unique<testing::CloudTestServer>(
+        std::map<std::string, std::vector<TestReply>>{{"PUT /p1", {held}}});
+    testing::CloudTestServer api(
+        {{"POST /v1/upload-sessions", {json_reply(201, session_json(8, 1))}},
+         {"POST /v1/upload-sessions/us-1/parts/1/ticket",
+          {json_reply(200, part_ticket_json(storage->url("p1")))}}});
+    auto session = signed_in(api);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    std::thread canceller([&] {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return received; });
+        cancel->store(true);
+    });
+    auto done = upload_file_in_parts(*session, *transfer_client(), "imp-1",
+                                     item_of(file_with("abc")), cancel, 0, 1000, {}, quick);
+    {
+        std::lock_guard lock(mutex);
+        returned = true;
+        changed.notify_all();
+    }
+    canceller.join();
+    ASSERT_FALSE(done.has_value());
+    EXPECT_EQ(done.error(), upload_cancelled_message);
+    EXPECT_EQ(of(api, "POST").size(), 2U) << "the session and one ticket";
+    EXPECT_EQ(of(*storage, "PUT").size(), 1U);
+    storage.reset();  // its answer thread has ended
+    EXPECT_FALSE(answered_first) << "the transfer waited for storage's answer";
 }
 
 TEST_F(MultipartTransfer, ACancelledUploadSendsNothing) {

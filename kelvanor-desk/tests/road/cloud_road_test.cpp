@@ -160,7 +160,7 @@ struct RoadCloud {
 
     std::map<std::string, std::vector<TestReply>> routes() {
         using namespace orsolt::api::testing;
-        const std::string listing = "?limit=50&organizationId=org-1&sort=";
+        const std::string listing = "?limit=100&organizationId=org-1&sort=";
         TestReply pending = oauth_error_reply("authorization_pending");
         pending.delay = std::chrono::milliseconds(1500);  // the code stays on screen meanwhile
         return {
@@ -176,11 +176,11 @@ struct RoadCloud {
             {"GET /v1/outings" + listing + "startTimestamp&order=desc",
              {json_reply(200, outing_page_json(3, "c2"))}},
             {"GET "
-             "/v1/outings?cursor=c2&limit=50&organizationId=org-1&sort=startTimestamp&order=desc",
+             "/v1/outings?cursor=c2&limit=100&organizationId=org-1&sort=startTimestamp&order=desc",
              {json_reply(200, later_outings_json())}},
             {"GET /v1/outings" + listing + "name&order=asc",
              {json_reply(200, outing_page_json(1, std::nullopt))}},
-            {"GET /v1/outings?limit=50&q=x&organizationId=org-1&sort=name&order=asc",
+            {"GET /v1/outings?limit=100&q=x&organizationId=org-1&sort=name&order=asc",
              {json_reply(200, outing_page_json(0, std::nullopt))}},
             {"GET /v1/laps" + listing + "recordedAt&order=desc",
              {json_reply(200, lap_page_json())}},
@@ -333,7 +333,8 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         program.screenshot("cloud_2_searched");
         program.key(Qt::Key_Backspace);
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Run 0"); }));
-        const std::string by_name = "/v1/outings?limit=50&organizationId=org-1&sort=name&order=asc";
+        const std::string by_name =
+            "/v1/outings?limit=100&organizationId=org-1&sort=name&order=asc";
         const std::size_t asked = cloud.requests_to(cloud.api, "GET", by_name);
         ASSERT_TRUE(click_button(program, "Reload"));
         ASSERT_TRUE(program.settle_until(

@@ -8,6 +8,7 @@
 // never reach its trace: the trace shows their names only.
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -45,11 +46,22 @@ struct HttpHeader {
     bool sensitive = false;  // never traced, never part of an error text
 };
 
+// A body streamed in place of a whole one: exactly `size` bytes, asked for in
+// pieces of at most 64 KiB; `read` fills the buffer and answers how many bytes
+// it wrote, or nothing to abort the request.
+struct HttpBodySource {
+    std::uint64_t size = 0;
+    std::function<std::optional<std::size_t>(char* buffer, std::size_t capacity)> read{};
+};
+
 struct HttpRequest {
     HttpMethod method = HttpMethod::get;
     std::string url{};
     std::vector<HttpHeader> headers{};
     std::optional<std::string> body{};
+    std::optional<HttpBodySource> body_source{};
+    // Asked every 50 ms while the request is in flight; true abandons it.
+    std::function<bool()> abandon{};
 };
 
 struct HttpResponse {

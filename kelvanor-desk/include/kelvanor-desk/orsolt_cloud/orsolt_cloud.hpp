@@ -32,6 +32,10 @@
 #include <string>
 #include <vector>
 
+namespace orsolt::api {
+struct ResourceQuery;
+}  // namespace orsolt::api
+
 namespace kelvanor::desk {
 
 class OrsoltCloud;
@@ -54,7 +58,16 @@ struct CollectionQuery {
     std::optional<std::string> search;
     std::string sort;
     bool descending = true;
+    std::vector<std::string> tags{};
+    std::optional<std::string> track_id{};
+    std::optional<std::string> event_id{};  // outings only
+    std::optional<std::string> driver{};    // outings only
+    std::optional<std::string> from{};      // the start of the first UTC day
+    std::optional<std::string> to{};        // the end of the last UTC day
 };
+
+// The cloud's list query of a collection's first page, 100 at a time.
+orsolt::api::ResourceQuery resource_query_of(const CollectionQuery& asked);
 
 // The runtime asked which of the detected laps an upload is to add.
 struct PendingLapChoice {
@@ -255,6 +268,21 @@ class OrsoltCloud {
                          kui::Context<OrsoltCloud>& cx);
     // The search text of a collection changed: its first page is asked for again.
     void search_collection(CollectionKind kind, std::string text, kui::Context<OrsoltCloud>& cx);
+    // The query the collection's filters make now; none while no team is in view.
+    std::optional<CollectionQuery> collection_query(CollectionKind kind) const;
+    // A chosen track (an empty value is all tracks) reloads at once.
+    void choose_collection_track(CollectionKind kind, std::optional<std::string> value,
+                                 kui::Context<OrsoltCloud>& cx);
+    // Tags chosen anew reload, unless they are the same tags in the same order.
+    void choose_collection_tags(CollectionKind kind, std::vector<std::string> tags,
+                                kui::Context<OrsoltCloud>& cx);
+    // The outings' event reloads at once; the driver counts at the next load.
+    void choose_outing_event(std::optional<std::string> value, kui::Context<OrsoltCloud>& cx);
+    void choose_outing_driver(std::vector<std::string> chosen, kui::Context<OrsoltCloud>& cx);
+    // The filter row's Apply: a new first page online, a redraw while rows are local.
+    void apply_filters(CollectionKind kind, bool local, kui::Context<OrsoltCloud>& cx);
+    // The filter row's Clear: every filter of the collection back to all, then a reload.
+    void clear_collection_filters(CollectionKind kind, kui::Context<OrsoltCloud>& cx);
     // Asks for the team's events that have not ended before today (UTC).
     void load_current_events(kui::Context<OrsoltCloud>& cx);
     // The tab's Reload: its collection's first page again, or a new live device search.

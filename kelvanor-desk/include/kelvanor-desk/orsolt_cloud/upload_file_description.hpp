@@ -39,7 +39,8 @@ class ByteProgressReporter {
     ByteProgressReporter(std::string label, std::function<void(ByteProgress)> send,
                          std::uint16_t start, std::uint16_t end)
         : label_(std::move(label)), send_(std::move(send)), start_(start), end_(end) {}
-    void report(std::uint64_t done, std::uint64_t total);
+    // Held back within 50 ms of the previous report, unless it is the last one.
+    void report(std::uint64_t done, std::uint64_t total, bool last = false);
 
   private:
     std::string label_;

@@ -1,0 +1,189 @@
+#include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
+
+#include "cloud_fixture.hpp"
+
+#include "orsolt-api-client/resource_query.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelvanor::desk {
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+struct CollectionFilters : testing::CloudFixture {
+    // The query pairs the collection would send now; empty while none can be built.
+    Pairs wire(CollectionKind kind) {
+        const auto asked = state().collection_query(kind);
+        if (!asked) {
+            return {};
+        }
+        Pairs out;
+        for (auto& pair : orsolt::api::ResourceQuery::to_query_pairs(resource_query_of(*asked))) {
+            out.emplace_back(pair.first, pair.second);
+        }
+        return out;
+    }
+    // Whether the last operation posted a new first-page query for the collection.
+    template <class F>
+    bool reloads(CollectionKind kind, F&& operation) {
+        change([&](OrsoltCloud& c) { c.last_queries[static_cast<std::size_t>(kind)].reset(); });
+        run(operation);
+        return state().last_queries[static_cast<std::size_t>(kind)].has_value();
+    }
+};
+
+bool has(const Pairs& pairs, const std::string& key) {
+    return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == key; });
+}
+
+TEST_F(CollectionFilters, AFirstLoadOfLapsSendsOnlyTheTeamThePageSizeAndTheSort) {
+    EXPECT_EQ(wire(CollectionKind::laps), (Pairs{{"limit", "100"},
+                                                 {"organizationId", "team-1"},
+                                                 {"sort", "recordedAt"},
+                                                 {"order", "desc"}}));
+}
+
+TEST_F(CollectionFilters, EachCollectionSendsOnlyTheFiltersItHas) {
+    change([](OrsoltCloud& c) {
+        for (auto& browse : c.collections) {
+            browse.search.text = " \t Spa \n";
+            browse.track_filter_value = "track-9";
+            if (browse.extra_filter) {
+                browse.extra_filter->chosen = {"wet", "race"};
+            }
+            if (browse.date_range) {
+                browse.date_range->start = telemetry::CalendarDate{2025, 3, 5};
+            }
+        }
+        c.collections_event_filter = "event-1";
+        c.driver_chosen = std::vector<std::string>{"Ann", "Bo"};
+    });
+    EXPECT_EQ(wire(CollectionKind::outings), (Pairs{{"limit", "100"},
+                                                    {"q", "Spa"},
+                                                    {"tag", "wet"},
+                                                    {"tag", "race"},
+                                                    {"trackId", "track-9"},
+                                                    {"eventId", "event-1"},
+                                                    {"driver", "Ann"},
+                                                    {"organizationId", "team-1"},
+                                                    {"from", "2025-03-05T00:00:00.000Z"},
+                                                    {"sort", "startTimestamp"},
+                                                    {"order", "desc"}}));
+    const Pairs laps = wire(CollectionKind::laps);
+    EXPECT_TRUE(has(laps, "tag") && has(laps, "from") && !has(laps, "to"));
+    EXPECT_FALSE(has(laps, "eventId") || has(laps, "driver"));
+    const Pairs tracks = wire(CollectionKind::track_definitions);
+    for (const char* key : {"tag", "from", "to", "eventId", "driver"}) {
+        EXPECT_FALSE(has(tracks, key)) << key;
+    }
+    EXPECT_TRUE(has(tracks, "trackId"));
+
+    change([](OrsoltCloud& c) {
+        c.collections[1].search.text = "   ";
+        c.collections[1].date_range->start.reset();
+        c.collections[1].date_range->end = telemetry::CalendarDate{2025, 3, 5};
+    });
+    const Pairs only_end = wire(CollectionKind::laps);
+    EXPECT_FALSE(has(only_end, "q") || has(only_end, "from"));
+    EXPECT_EQ(std::count(only_end.begin(), only_end.end(),
+                         std::pair<std::string, std::string>{"to", "2025-03-05T23:59:59.999Z"}),
+              1);
+}
+
+TEST_F(CollectionFilters, TracksTagsAndEventsReloadButTheDriverWaitsForTheNextLoad) {
+    const auto outings = CollectionKind::outings;
+    EXPECT_TRUE(reloads(outings, [](OrsoltCloud& c, auto& cx) {
+        c.choose_collection_track(CollectionKind::outings, "track-1", cx);
+    }));
+    EXPECT_EQ(state().last_queries[2]->track_id, "track-1");
+    EXPECT_EQ(state().status_text, "Filtering outings\u2026");
+    EXPECT_TRUE(reloads(outings, [](OrsoltCloud& c, auto& cx) {
+        c.choose_collection_track(CollectionKind::outings, "", cx);
+    }));
+    EXPECT_FALSE(state().last_queries[2]->track_id) << "an empty value is all tracks";
+
+    EXPECT_TRUE(reloads(outings, [](OrsoltCloud& c, auto& cx) {
+        c.choose_collection_tags(CollectionKind::outings, {"a", "b"}, cx);
+    }));
+    EXPECT_FALSE(reloads(outings, [](OrsoltCloud& c, auto& cx) {
+        c.choose_collection_tags(CollectionKind::outings, {"a", "b"}, cx);
+    })) << "the same tags in the same order";
+    EXPECT_TRUE(reloads(outings, [](OrsoltCloud& c, auto& cx) {
+        c.choose_collection_tags(CollectionKind::outings, {"b", "a"}, cx);
+    }));
+
+    EXPECT_FALSE(
+        reloads(outings, [](OrsoltCloud& c, auto& cx) { c.choose_outing_driver({"Ann"}, cx); }));
+    EXPECT_TRUE(reloads(outings, [](OrsoltCloud& c, auto& cx) {
+        c.apply_filters(CollectionKind::outings, false, cx);
+    }));
+    EXPECT_EQ(state().last_queries[2]->driver, "Ann");
+    EXPECT_FALSE(reloads(outings, [](OrsoltCloud& c, auto& cx) {
+        c.apply_filters(CollectionKind::outings, true, cx);
+    })) << "local rows are filtered where they are drawn";
+
+    EXPECT_TRUE(
+        reloads(outings, [](OrsoltCloud& c, auto& cx) { c.choose_outing_event("event-2", cx); }));
+    EXPECT_EQ(state().last_queries[2]->event_id, "event-2");
+}
+
+TEST_F(CollectionFilters, ClearResetsEveryFilterOfTheCollectionAndReloadsOnce) {
+    run([](OrsoltCloud& c, auto& cx) {
+        c.collections[2].search.text = "Spa";
+        c.collections[2].date_range->end = telemetry::CalendarDate{2025, 1, 1};
+        c.choose_collection_track(CollectionKind::outings, "track-1", cx);
+        c.choose_collection_tags(CollectionKind::outings, {"wet"}, cx);
+        c.choose_outing_event("event-1", cx);
+        c.choose_outing_driver({"Ann"}, cx);
+    });
+    EXPECT_TRUE(reloads(CollectionKind::outings, [](OrsoltCloud& c, auto& cx) {
+        c.clear_collection_filters(CollectionKind::outings, cx);
+    }));
+    const CollectionQuery& cleared = *state().last_queries[2];
+    EXPECT_FALSE(cleared.search || cleared.track_id || cleared.event_id || cleared.driver ||
+                 cleared.to);
+    EXPECT_TRUE(cleared.tags.empty());
+    EXPECT_FALSE(state().collections_event_select.selected_option()->value.size());
+}
+
+TEST_F(CollectionFilters, SignedOutNothingIsBuiltAndTheStatusStays) {
+    change([](OrsoltCloud& c) {
+        c.account.reset();
+        c.status_text = "Signed out";
+    });
+    EXPECT_FALSE(reloads(CollectionKind::laps, [](OrsoltCloud& c, auto& cx) {
+        c.apply_filters(CollectionKind::laps, false, cx);
+    }));
+    EXPECT_EQ(state().status_text, "Signed out");
+}
+
+TEST_F(CollectionFilters, TheDrawnApplyOfTheOutingsTabLoadsWithTheFiltersAsTheyAre) {
+    change([](OrsoltCloud& c) {
+        c.tab = CloudTab::outings;
+        c.collections[2].search.text = "Spa";
+        c.driver_chosen = std::vector<std::string>{"Ann"};
+    });
+    orsolt::ui::Root::update(
+        w.window, w.app,
+        [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+            root.open_dialog(
+                [this](orsolt::ui::Dialog d, kui::Window& dw, kui::App& a) {
+                    d.children.push_back(
+                        kui::into_any(kui::div()
+                                          .w(kui::px(900))
+                                          .h(kui::px(600))
+                                          .child(render_cloud_panel(cloud, dw, a))));
+                    return d;
+                },
+                win, cx);
+        });
+    ASSERT_TRUE(w.click("Apply"));
+    ASSERT_TRUE(state().last_queries[2]);
+    EXPECT_EQ(state().last_queries[2]->search, "Spa");
+    EXPECT_EQ(state().last_queries[2]->driver, "Ann");
+    EXPECT_NE(w.button("Clear"), nullptr);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
