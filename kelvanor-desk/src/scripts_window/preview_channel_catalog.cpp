@@ -88,6 +88,32 @@ std::string recorded_channel_label(const RecordedChannel& channel) {
     return channel.unit_symbol.empty() ? base : fmt::format("{} ({})", base, channel.unit_symbol);
 }
 
+ChannelChoices aggregation_channel_choices(const std::vector<PredefinedChannel>& predefined,
+                                           const std::vector<RecordedChannel>& recorded) {
+    Json choices = Json::array();
+    for (const PredefinedChannel& channel : predefined) {
+        if (choices.size() == aggregation_choice_limit)
+            break;
+        Json choice = Json::object();
+        choice["binding"] = Json{{"predefined", channel.name}};
+        choice["label"] = channel.unit_symbol.empty()
+                              ? channel.name
+                              : fmt::format("{} ({})", channel.name, channel.unit_symbol);
+        choices.push_back(std::move(choice));
+    }
+    for (const RecordedChannel& channel : recorded) {
+        if (choices.size() == aggregation_choice_limit)
+            break;
+        Json choice = Json::object();
+        choice["binding"] = Json{
+            {"channel", Json{{"system", channel.channel.system}, {"name", channel.channel.name}}}};
+        choice["label"] = recorded_channel_label(channel);
+        choices.push_back(std::move(choice));
+    }
+    return {.choices = std::make_shared<const Json>(std::move(choices)),
+            .total = predefined.size() + recorded.size()};
+}
+
 application::Task<std::expected<AggregationChannels, application::ApplicationError>>
 inspect_aggregation_channels(application::AnalysisService service,
                              std::shared_ptr<application::TelemetrySources> sources,

@@ -296,7 +296,9 @@ void ScriptPreview::start_aggregation(const kui::Entity<orsolt::ui::InputState>&
                                   .library = library_snapshot(app),
                                   .channel = *aggregation_channel,
                                   .lap_ranges = *lap_catalogs[0].lap_ranges,
-                                  .outing = *outing};
+                                  .outing = *outing,
+                                  .predefined_channels = predefined_channels,
+                                  .recorded_channels = recorded_channels};
     // Numbers go to the script's arguments, channel bindings to its inputs.
     for (const auto& [name, value] : input_overrides) {
         const auto number = value.is_object() ? value.find("number") : value.end();

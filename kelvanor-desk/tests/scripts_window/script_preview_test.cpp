@@ -3,6 +3,7 @@
 
 #include "kelvanor-desk/scripts_window/script_preview.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/scripts_window/preview_aggregation_run.hpp"
@@ -304,6 +305,33 @@ TEST(ScriptPreview, ALoadedChannelListChoosesTheAggregatedChannel) {
     });
     EXPECT_EQ(f.state().channel_message, "The outing is no longer available.");
     EXPECT_FALSE(f.state().channels_loading);
+}
+
+TEST(ScriptPreview, ChannelChoicesPutPredefinedChannelsFirstAndStopAt256) {
+    const auto lists = [](std::size_t predefined, std::size_t recorded) {
+        std::pair<std::vector<PredefinedChannel>, std::vector<RecordedChannel>> out;
+        for (std::size_t i = 0; i < predefined; ++i)
+            out.first.push_back(
+                {.name = fmt::format("p{}", i), .unit_symbol = i == 0 ? "m/s" : ""});
+        for (std::size_t i = 0; i < recorded; ++i)
+            out.second.push_back({.channel = {"ecu", fmt::format("c{:03}", i)},
+                                  .unit_symbol = "",
+                                  .unit_kind = no_unit_kind});
+        return out;
+    };
+    const auto [predefined, recorded] = lists(10, 300);
+    const ChannelChoices choices = aggregation_channel_choices(predefined, recorded);
+    ASSERT_EQ(choices.choices->size(), 256u);
+    EXPECT_EQ(choices.total, 310u);
+    EXPECT_EQ((*choices.choices)[0],
+              (Json{{"binding", {{"predefined", "p0"}}}, {"label", "p0 (m/s)"}}));
+    EXPECT_EQ((*choices.choices)[10]["binding"],
+              (Json{{"channel", {{"system", "ecu"}, {"name", "c000"}}}}));
+    EXPECT_EQ((*choices.choices)[255]["label"], "ecu / c245");
+    const auto [few, fitting] = lists(10, 246);
+    const ChannelChoices all = aggregation_channel_choices(few, fitting);
+    EXPECT_EQ(all.choices->size(), 256u);
+    EXPECT_EQ(all.total, 256u) << "not truncated";
 }
 
 }  // namespace
