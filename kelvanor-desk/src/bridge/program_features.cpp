@@ -21,6 +21,7 @@
 #include "kelvanor-application/features/track_library_feature.hpp"
 #include "kelvanor-application/features/workspace_feature.hpp"
 #include "kelvanor-application/scripts/scripts_feature.hpp"
+#include "kelvanor-desk/bridge/scripts_window_area.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
 #include "kelvanor-desk/page/structural/page_events.hpp"
@@ -100,8 +101,7 @@ std::expected<void, std::string> register_program_features(
     handlers.push_back(std::make_shared<application::NavigationFeature>());
     handlers.push_back(
         std::make_shared<application::SettingsNavigationFeature>(links.settings_navigation_latest));
-    handlers.push_back(
-        std::make_shared<application::ScriptsWindowFeature>(links.scripts_window_latest));
+    handlers.push_back(std::make_shared<ScriptsNavigationFeature>(links.scripts_window_latest));
     for (auto& settings : application::make_settings_features()) {
         handlers.push_back(std::move(settings));
     }

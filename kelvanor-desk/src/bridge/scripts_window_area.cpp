@@ -9,7 +9,6 @@
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/state/publication_requests.hpp"
 #include "kelvanor-desk/state/ui_feature_adapters.hpp"
-#include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -18,8 +17,6 @@ using application::ApplicationError;
 using application::ErrorCode;
 using application::Json;
 namespace sn = application::records::script_navigation;
-
-constexpr std::size_t editor_source_limit = 131'072;  // 128 KiB
 
 struct ScriptsWindowPublication {
     ContentRevision revision;
@@ -109,34 +106,6 @@ std::uint64_t view_revision_now(kui::App& app) {
 
 constexpr std::size_t search_text_limit = 1024;  // characters
 
-// The library's script at the path, as long as it reads, fits the editor and its source is the
-// revision the call names (compared as written: an upper-case revision never matches).
-std::expected<std::shared_ptr<const LibraryScript>, ApplicationError> published_script(
-    const sn::OpenEditor& open, const kui::App& app) {
-    const auto& scripts = *app.global<MathChannelRegistryEntity>().entity.read(app).scripts;
-    for (const auto& script : scripts) {
-        if (script->file_name != open.path)
-            continue;
-        if (script->read_failed)
-            return std::unexpected(
-                ApplicationError::make(ErrorCode::unavailable,
-                                       "The script could not be read. Reload the library after "
-                                       "resolving the file error."));
-        if (script->source->size() > editor_source_limit)
-            return std::unexpected(
-                ApplicationError::make(ErrorCode::limit_exceeded,
-                                       "Open scripts larger than 128 KiB directly in Kelvanor."));
-        if (telemetry::to_hex(telemetry::sha256(*script->source)) != open.script_revision)
-            return std::unexpected(
-                ApplicationError::make(ErrorCode::conflict,
-                                       "The published script revision changed. Inspect the library "
-                                       "again before opening it."));
-        return script;
-    }
-    return std::unexpected(ApplicationError::make(ErrorCode::not_found,
-                                                  "This script is not in the published library."));
-}
-
 // More than 1024 characters of search text refuse a tab change; counting stops at 1025.
 bool search_too_long(const MathChannelManager& manager, const kui::App& app) {
     if (!manager.search)
@@ -164,12 +133,36 @@ std::expected<bool, ApplicationError> select_library_tab(const sn::SelectTab& se
     return true;
 }
 
+// Inside the scripts window: the prepared editor replaces the library view.
+std::expected<bool, ApplicationError> open_editor_in_window(const PreparedEditor& prepared,
+                                                            kui::Entity<MathChannelManager> manager,
+                                                            kui::App& app) {
+    const OpenPreparedEditor open{
+        .path = prepared.path, .hand_off = prepared.slot, .source = prepared.source};
+    std::expected<bool, ApplicationError> changed = true;
+    // The editor's input belongs to the scripts window, whichever window commits.
+    const auto opened = app.update_window(
+        *app.global<MathChannelManagerWindow>().window, [&](kui::Window& scripts, kui::App& a) {
+            a.update(manager, [&](MathChannelManager& m, kui::Context<MathChannelManager>& cx) {
+                if (auto shown = open_prepared_script_editor(m, open, scripts, cx); !shown)
+                    changed = std::unexpected(std::move(shown.error()));
+            });
+        });
+    if (!opened)
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::conflict, "The Scripts window closed."));
+    return changed;
+}
+
 UiCommitStep commit_navigation(const application::UiCommitRequest& request, kui::Window&,
                                kui::App& app) {
-    auto command = request.prepared
-                       ? request.prepared->attached.as<application::ScriptsNavigationCommand>()
-                       : nullptr;
-    if (!command || !app.has_global<ScriptsWindowPublication>())
+    const auto select = request.prepared
+                            ? request.prepared->attached.as<application::ScriptsNavigationCommand>()
+                            : nullptr;
+    const auto prepared =
+        request.prepared ? request.prepared->attached.as<PreparedEditor>() : nullptr;
+    const bool selects = select && std::holds_alternative<sn::SelectTab>(*select);
+    if ((!selects && !prepared) || !app.has_global<ScriptsWindowPublication>())
         return UiCommitStep::failed(ApplicationError::make(
             ErrorCode::invalid_arguments, "Missing Scripts navigation preparation."));
     sn::View now = scripts_view(app);
@@ -178,40 +171,22 @@ UiCommitStep commit_navigation(const application::UiCommitRequest& request, kui:
     if (auto admitted = application::check_navigation_preconditions(now, request.expected_revision);
         !admitted)
         return UiCommitStep::failed(std::move(admitted.error()));
+    // The text was read from the published library; a newer library may hold another.
+    if (prepared && app.global<MathChannelRegistryEntity>().entity.read(app).scripts.get() !=
+                        prepared->library.get())
+        return UiCommitStep::failed(ApplicationError::make(
+            ErrorCode::conflict, "The script library changed during editor preparation."));
     const auto manager = open_manager(app);
     if (!manager)
         return UiCommitStep::failed(
             ApplicationError::make(ErrorCode::conflict, "The Scripts window closed."));
     std::expected<bool, ApplicationError> changed = false;
-    if (const auto* select = std::get_if<sn::SelectTab>(command.get())) {
-        app.update(*manager, [&](MathChannelManager& m, kui::Context<MathChannelManager>& cx) {
-            changed = select_library_tab(*select, m, cx);
-        });
+    if (prepared) {
+        changed = open_editor_in_window(*prepared, *manager, app);
     } else {
-        const auto& open = std::get<sn::OpenEditor>(*command);
-        auto script = published_script(open, app);
-        if (!script)
-            return UiCommitStep::failed(std::move(script.error()));
-        // The editor opens on the text the revision names, with it as its saved text.
-        const OpenPreparedEditor prepared{.path = open.path,
-                                          .hand_off = std::make_shared<EditorHandOff>(
-                                              PreparedScriptEditor{.text = *(*script)->source}),
-                                          .source = (*script)->source};
-        // The editor's input belongs to the scripts window, whichever window commits.
-        const auto opened = app.update_window(
-            *app.global<MathChannelManagerWindow>().window, [&](kui::Window& scripts, kui::App& a) {
-                a.update(*manager,
-                         [&](MathChannelManager& m, kui::Context<MathChannelManager>& cx) {
-                             auto shown = open_prepared_script_editor(m, prepared, scripts, cx);
-                             if (shown)
-                                 changed = true;
-                             else
-                                 changed = std::unexpected(std::move(shown.error()));
-                         });
-            });
-        if (!opened)
-            changed = std::unexpected(
-                ApplicationError::make(ErrorCode::conflict, "The Scripts window closed."));
+        app.update(*manager, [&](MathChannelManager& m, kui::Context<MathChannelManager>& cx) {
+            changed = select_library_tab(std::get<sn::SelectTab>(*select), m, cx);
+        });
     }
     if (!changed)
         return UiCommitStep::failed(std::move(changed.error()));
@@ -221,6 +196,29 @@ UiCommitStep commit_navigation(const application::UiCommitRequest& request, kui:
 }
 
 }  // namespace
+
+application::ChangeOutcome ScriptsNavigationFeature::mutate(
+    const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
+    const bool opens = request.operation == "open_editor";
+    auto staged = ScriptsWindowFeature::mutate(snapshot, std::move(request));
+    if (!staged || !opens)
+        return staged;
+    const auto command = staged->attached.as<application::ScriptsNavigationCommand>();
+    const auto* open = command ? std::get_if<sn::OpenEditor>(command.get()) : nullptr;
+    if (open == nullptr)
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::internal, "Missing editor request."));
+    LibraryScripts library;
+    if (const auto found = snapshot.payloads.find(scripts_area); found != snapshot.payloads.end())
+        library = found->second.as<LibraryScripts::element_type>();
+    auto prepared =
+        prepare_open_editor(open->path, open->script_revision, open->expected_revision, library);
+    if (!prepared)
+        return std::unexpected(std::move(prepared.error()));
+    staged->attached =
+        application::Payload::of(std::make_shared<const PreparedEditor>(std::move(*prepared)));
+    return staged;
+}
 
 void add_scripts_window_publication(kui::App& app, PublicationScheduler& scheduler,
                                     application::SharedLatestRevision latest) {

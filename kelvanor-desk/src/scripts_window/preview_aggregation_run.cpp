@@ -63,11 +63,11 @@ std::vector<LapQuery> lap_queries(const std::vector<LapRange>& laps) {
     return out;
 }
 
-// The script as the worker takes it, and the number inputs it declares, which the inputs form
-// offers (its channel is the aggregated one, so only numbers are asked for).
+// The script as the worker takes it, and the controls of the inputs it declares, in
+// declaration order, which the inputs form offers.
 struct AggregationScript {
     Json object;
-    std::vector<InputControl> number_inputs;
+    std::vector<InputControl> input_controls;
 };
 
 Json optional_number(const std::optional<double>& value) {
@@ -91,6 +91,34 @@ InputControl number_input_control(const ts::ScriptInputDecl& input,
     return control;
 }
 
+// "automatic": the declared default as text, a recorded one as "system / name" (the name alone
+// without a system).
+Json automatic_of(const ts::ChannelInputDecl& channel) {
+    if (!channel.default_channel)
+        return nullptr;
+    if (const auto* predefined =
+            std::get_if<ts::ChannelDefault::Predefined>(&channel.default_channel->value))
+        return predefined->name;
+    const auto& recorded = std::get<ts::ChannelDefault::Recorded>(channel.default_channel->value);
+    return recorded.system ? fmt::format("{} / {}", *recorded.system, recorded.channel)
+                           : recorded.channel;
+}
+
+InputControl channel_input_control(const ts::ScriptInputDecl& input,
+                                   const ts::ChannelInputDecl& channel,
+                                   const ChannelChoices& choices) {
+    Json control = Json::object();
+    control["name"] = input.name;
+    control["description"] = input.description ? Json(*input.description) : Json(nullptr);
+    control["kind"] = "channel";
+    control["unit"] = channel.unit ? Json(*channel.unit) : Json(nullptr);
+    control["optional"] = channel.optional;
+    control["automatic"] = automatic_of(channel);
+    control["choices"] = *choices.choices;
+    control["choices_truncated"] = choices.total > aggregation_choice_limit;
+    return control;
+}
+
 std::expected<AggregationScript, ApplicationError> script_object(
     const AggregationRunRequest& request) {
     script_modules::ModuleSources sources;
@@ -108,11 +136,18 @@ std::expected<AggregationScript, ApplicationError> script_object(
         return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments, text));
     }
     bool channel_inputs = false;
-    std::vector<InputControl> number_inputs;
+    std::vector<InputControl> input_controls;
+    std::optional<ChannelChoices> choices;
     for (const auto& input : (*meta)->inputs) {
-        channel_inputs = channel_inputs || std::holds_alternative<ts::ChannelInputDecl>(input.kind);
-        if (const auto* number = std::get_if<ts::NumberInputDecl>(&input.kind))
-            number_inputs.push_back(number_input_control(input, *number));
+        if (const auto* number = std::get_if<ts::NumberInputDecl>(&input.kind)) {
+            input_controls.push_back(number_input_control(input, *number));
+        } else if (const auto* channel = std::get_if<ts::ChannelInputDecl>(&input.kind)) {
+            channel_inputs = true;
+            if (!choices)
+                choices = aggregation_channel_choices(*request.predefined_channels,
+                                                      *request.recorded_channels);
+            input_controls.push_back(channel_input_control(input, *channel, *choices));
+        }
     }
     application::records::scripting::ScriptModules modules;
     if (resolved.modules.main())
@@ -128,7 +163,7 @@ std::expected<AggregationScript, ApplicationError> script_object(
     out["inputs"] = request.inputs;
     out["channel_inputs"] = channel_inputs;
     out["settings"] = request.settings;
-    return AggregationScript{.object = std::move(out), .number_inputs = std::move(number_inputs)};
+    return AggregationScript{.object = std::move(out), .input_controls = std::move(input_controls)};
 }
 
 int precision_of(const std::vector<Json>& summaries) {
@@ -248,7 +283,7 @@ application::Task<PreviewOutcome> run_preview_aggregation(AggregationRunRequest 
     PreviewResult result =
         aggregation_result(request.lap_ranges, answers, request.channel, execution_ms);
     result.input_controls =
-        std::make_shared<const std::vector<InputControl>>(std::move(script->number_inputs));
+        std::make_shared<const std::vector<InputControl>>(std::move(script->input_controls));
     co_return std::make_shared<const PreviewResult>(std::move(result));
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -148,6 +149,9 @@ void ScriptPreview::cancel_run(kui::Context<ScriptPreview>& cx) {
 
 void ScriptPreview::stop(kui::Context<ScriptPreview>& cx) {
     run_when_outings_arrive = false;
+    channel_cancel_token.cancel();
+    ++channel_generation;
+    channels_loading = false;
     for (LapCatalog& catalog : lap_catalogs) {
         catalog.cancel_flag.cancel();
         ++catalog.generation;
@@ -267,7 +271,12 @@ void ScriptPreview::start_aggregation(const kui::Entity<orsolt::ui::InputState>&
                                       kui::Context<ScriptPreview>& cx) {
     kui::App& app = cx.app();
     if (!aggregation_channel) {
-        message = preview_choose_channel_message;
+        if (channels_loading) {
+            message = preview_channels_loading_message;
+        } else {
+            load_aggregation_channels(cx);
+            message = preview_choose_channel_message;
+        }
         cx.notify();
         return;
     }
@@ -287,7 +296,9 @@ void ScriptPreview::start_aggregation(const kui::Entity<orsolt::ui::InputState>&
                                   .library = library_snapshot(app),
                                   .channel = *aggregation_channel,
                                   .lap_ranges = *lap_catalogs[0].lap_ranges,
-                                  .outing = *outing};
+                                  .outing = *outing,
+                                  .predefined_channels = predefined_channels,
+                                  .recorded_channels = recorded_channels};
     // Numbers go to the script's arguments, channel bindings to its inputs.
     for (const auto& [name, value] : input_overrides) {
         const auto number = value.is_object() ? value.find("number") : value.end();
@@ -311,6 +322,99 @@ void ScriptPreview::start_aggregation(const kui::Entity<orsolt::ui::InputState>&
             deliver(app, weak, std::move(outcome), run_generation);
         },
         asio::detached);
+    cx.notify();
+}
+
+namespace {
+
+bool holds(const std::vector<RecordedChannel>& channels, const telemetry::ChannelName& name) {
+    return std::ranges::any_of(channels,
+                               [&](const RecordedChannel& entry) { return entry.channel == name; });
+}
+
+}  // namespace
+
+void ScriptPreview::load_aggregation_channels(kui::Context<ScriptPreview>& cx) {
+    channel_cancel_token.cancel();
+    const std::uint64_t load_generation = ++channel_generation;
+    channels_loading = false;
+    if (!outing || channels_outing != outing) {
+        if (!outing && !channels_outing)
+            return;
+        channels_outing = outing;
+        channel_message.clear();
+        drop_in_background(std::exchange(recorded_channels,
+                                         std::make_shared<const std::vector<RecordedChannel>>()),
+                           cx.app());
+        drop_in_background(std::exchange(predefined_channels,
+                                         std::make_shared<const std::vector<PredefinedChannel>>()),
+                           cx.app());
+        if (!outing) {
+            cx.notify();
+            return;
+        }
+    }
+    const auto link = script_preview_link(cx.app());
+    if (!link)
+        return;
+    channel_cancel_token = application::JobToken();
+    channels_loading = true;
+    channel_message.clear();
+    cx.notify();
+    kui::App& app = cx.app();
+    asio::co_spawn(
+        link->executor,
+        [link = *link, cancel = channel_cancel_token, target = *outing, load_generation,
+         weak = cx.weak_entity(), &app]() -> application::Task<void> {
+            auto outcome = std::make_shared<std::expected<AggregationChannels, ApplicationError>>(
+                co_await inspect_aggregation_channels(link.service, link.sources, cancel, target));
+            app.foreground().post([&app, weak, outcome, load_generation] {
+                const bool open =
+                    app.update(weak,
+                               [&](ScriptPreview& preview, kui::Context<ScriptPreview>& c) {
+                                   preview.apply_aggregation_channels(std::move(*outcome),
+                                                                      load_generation, c);
+                               })
+                        .has_value();
+                if (!open)
+                    drop_in_background(std::move(*outcome), app);
+            });
+        },
+        asio::detached);
+}
+
+void ScriptPreview::apply_aggregation_channels(
+    std::expected<AggregationChannels, ApplicationError> outcome, std::uint64_t load_generation,
+    kui::Context<ScriptPreview>& cx) {
+    if (load_generation != channel_generation) {
+        drop_in_background(std::move(outcome), cx.app());
+        return;
+    }
+    channels_loading = false;
+    if (!outcome) {
+        channel_message = outcome.error().message;
+        cx.notify();
+        return;
+    }
+    std::optional<telemetry::ChannelName> chosen;
+    if (aggregation_channel && holds(outcome->recorded, *aggregation_channel))
+        chosen = aggregation_channel;
+    else if (outcome->speed_mapping && holds(outcome->recorded, *outcome->speed_mapping))
+        chosen = outcome->speed_mapping;
+    else if (!outcome->recorded.empty())
+        chosen = outcome->recorded.front().channel;
+    aggregation_channel = std::move(chosen);
+    if (!aggregation_channel)
+        channel_message = preview_no_recorded_channels_message;
+    drop_in_background(
+        std::exchange(recorded_channels, std::make_shared<const std::vector<RecordedChannel>>(
+                                             std::move(outcome->recorded))),
+        cx.app());
+    drop_in_background(
+        std::exchange(predefined_channels, std::make_shared<const std::vector<PredefinedChannel>>(
+                                               std::move(outcome->predefined))),
+        cx.app());
+    speed_mapping = std::move(outcome->speed_mapping);
     cx.notify();
 }
 
@@ -492,6 +596,8 @@ void ScriptPreview::reload_lap_catalogs(kui::Context<ScriptPreview>& cx) {
     } else {
         load_lap_catalog(true, 0, cx);
     }
+    if (aggregation(cx.app()))
+        load_aggregation_channels(cx);
 }
 
 void ScriptPreview::apply_lap_catalog_page(std::size_t slot, std::uint64_t slot_generation,

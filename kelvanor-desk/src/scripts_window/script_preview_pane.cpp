@@ -6,8 +6,6 @@
 
 #include "kelvanor-desk/components/math_args/number_argument.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
-#include "kelvanor-desk/files_panel/files_panel.hpp"
-#include "kelvanor-desk/lap_data/loaded_outing.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
@@ -253,30 +251,28 @@ kit::PopupMenu input_choice_menu(kit::PopupMenu menu, PreviewWeak weak, const In
     return menu;
 }
 
-// The chosen outing as the files panel holds it; none while it is not loaded there.
-const LoadedOuting* chosen_outing(const ScriptPreview& preview, const kui::App& app) {
-    if (auto panel = files_panel(app); panel && preview.outing)
-        for (const auto& entity : panel->read(app).outings)
-            if (const LoadedOuting& outing = entity.read(app);
-                outing.source == *preview.outing && outing.telemetry)
-                return &outing;
+// The aggregated channel's entry in the loaded list; none while it is not listed.
+const RecordedChannel* aggregated_entry(const ScriptPreview& preview) {
+    if (preview.aggregation_channel)
+        for (const RecordedChannel& entry : *preview.recorded_channels)
+            if (entry.channel == *preview.aggregation_channel)
+                return &entry;
     return nullptr;
 }
 
 // An aggregation's number in the unit of the aggregated channel: that channel's kind, when it
 // is one the field can convert; each kind keeps its own display unit under the input's key.
-UnitSpec channel_following_unit(const ScriptPreview& preview, const std::string& name,
-                                const kui::App& app) {
-    const LoadedOuting* outing = chosen_outing(preview, app);
-    const auto kind = outing && preview.aggregation_channel
-                          ? outing->telemetry->channel_unit(*preview.aggregation_channel)
-                          : std::nullopt;
-    if (!kind || argument_units_of(*kind).empty())
+UnitSpec channel_following_unit(const ScriptPreview& preview, const std::string& name) {
+    const RecordedChannel* entry = aggregated_entry(preview);
+    if (entry == nullptr || entry->unit_kind == no_unit_kind)
+        return {.kind = UnitSpec::Kind::Unitless};
+    const auto kind = static_cast<telemetry::CanonicalUnit>(entry->unit_kind);
+    if (argument_units_of(kind).empty())
         return {.kind = UnitSpec::Kind::Unitless};
     return UnitSpec::convertible(
         argument_unit_key(preview.script_path,
-                          name + "@" + std::string(telemetry::canonical_unit_name(*kind))),
-        *kind);
+                          name + "@" + std::string(telemetry::canonical_unit_name(kind))),
+        kind);
 }
 
 std::optional<std::string> description_of(const InputControl& control) {
@@ -305,7 +301,7 @@ kui::AnyElement number_argument(PreviewWeak weak, const ScriptPreview& preview,
             telemetry::canonical_unit_from_name(text_member(control, "canonical_unit")))
         spec.unit = UnitSpec::convertible(argument_unit_key(preview.script_path, name), *kind);
     else if (text_member(control, "unit") == "channel")
-        spec.unit = channel_following_unit(preview, name, app);
+        spec.unit = channel_following_unit(preview, name);
     auto on_number = std::make_shared<const std::function<void(std::optional<double>, kui::App&)>>(
         [weak, name](std::optional<double> value, kui::App& a) {
             (void)a.update(weak, [&](ScriptPreview& p, kui::Context<ScriptPreview>& cx) {
@@ -365,44 +361,63 @@ kui::AnyElement inputs_section(const kui::Entity<ScriptPreview>& entity,
     return kui::into_any(std::move(section));
 }
 
-// The recorded channels of the chosen outing, as the files panel holds it.
-std::vector<telemetry::ChannelName> outing_channels(const ScriptPreview& preview,
-                                                    const kui::App& app) {
-    const LoadedOuting* outing = chosen_outing(preview, app);
-    return outing ? outing->telemetry->channels() : std::vector<telemetry::ChannelName>{};
+// The select's options: the loaded channels, the chosen one first when the list lacks it.
+std::vector<RecordedChannel> channel_options(const ScriptPreview& preview) {
+    std::vector<RecordedChannel> options;
+    if (preview.aggregation_channel && aggregated_entry(preview) == nullptr)
+        options.push_back(RecordedChannel{
+            .channel = *preview.aggregation_channel, .unit_symbol = {}, .unit_kind = no_unit_kind});
+    options.insert(options.end(), preview.recorded_channels->begin(),
+                   preview.recorded_channels->end());
+    return options;
+}
+
+kui::Div channel_select(PreviewWeak weak, const ScriptPreview& preview, kui::Window& window,
+                        kui::App& app) {
+    if (preview.channels_loading && preview.recorded_channels->empty())
+        return kit::Button("preview-aggregated-channel")
+            .label("Loading channels\u2026")
+            .accessible_label("Aggregated channel")
+            .disabled(true)
+            .render(window, app);
+    auto options = channel_options(preview);
+    std::string label = "Choose channel";
+    for (const RecordedChannel& option : options)
+        if (preview.aggregation_channel == option.channel)
+            label = cut_preview_text(recorded_channel_label(option));
+    auto button = kit::Button("preview-aggregated-channel")
+                      .label(std::move(label))
+                      .accessible_label("Aggregated channel")
+                      .disabled(options.empty());
+    return std::move(button)
+        .dropdown_menu(
+            kui::Corner::top_left,
+            [weak, options = std::move(options), chosen = preview.aggregation_channel](
+                kit::PopupMenu m, kui::Window&, kui::App&) {
+                for (const RecordedChannel& option : options)
+                    m = std::move(m).item(
+                        kui::SharedString(cut_preview_text(recorded_channel_label(option))),
+                        chosen == option.channel, false,
+                        on_preview(weak, [channel = option.channel](ScriptPreview& p, auto& cx) {
+                            p.choose_aggregation_channel(channel, cx);
+                        }));
+                return m;
+            })
+        .render(window, app);
 }
 
 kui::AnyElement aggregation_channel_row(PreviewWeak weak, const ScriptPreview& preview,
                                         kui::Window& window, kui::App& app) {
-    auto channels = outing_channels(preview, app);
-    const std::string label = preview.aggregation_channel
-                                  ? cut_preview_text(preview.aggregation_channel->name)
-                                  : std::string("Choose channel");
-    auto button = kit::Button("preview-aggregation-channel")
-                      .label(label)
-                      .accessible_label("Aggregated channel")
-                      .disabled(channels.empty());
-    auto menu = std::move(button).dropdown_menu(
-        kui::Corner::top_left, [weak, channels, chosen = preview.aggregation_channel](
-                                   kit::PopupMenu m, kui::Window&, kui::App&) {
-            for (const auto& channel : channels)
-                m = std::move(m).item(kui::SharedString(cut_preview_text(channel.name)),
-                                      chosen == channel, false,
-                                      on_preview(weak, [channel](ScriptPreview& p, auto& cx) {
-                                          p.choose_aggregation_channel(channel, cx);
-                                      }));
-            return m;
-        });
     auto field = kui::div();
     field.flex().flex_row().items_center();
     auto name = line("Channel", "support");
     name.w(kui::rems(4));
-    field.child(std::move(name)).child(std::move(menu).render(window, app));
-    if (!channels.empty() || chosen_outing(preview, app) == nullptr)
+    field.child(std::move(name)).child(channel_select(weak, preview, window, app));
+    if (preview.channel_message.empty())
         return kui::into_any(std::move(field));
     auto column = kui::div();
     column.flex().flex_col().gap(kui::rems(2.f / 14));
-    column.child(std::move(field)).child(line(preview_no_recorded_channels_message, "support"));
+    column.child(std::move(field)).child(line(preview.channel_message, "support"));
     return kui::into_any(std::move(column));
 }
 

@@ -25,7 +25,7 @@ using testing::DeskBridgeWindow;
 TEST(ScriptsWindowCommit, SwitchesTheTabOfTheOpenLibraryOnly) {
     DeskBridgeWindow w;
     install_math_channel_registry(w.app, w.folder.path() / "library");
-    const application::ScriptsWindowFeature feature;
+    const ScriptsNavigationFeature feature;
     EXPECT_TRUE(w.document("scripts_window")["window"].is_null());
     const auto closed = w.run(feature, "select_tab", {{"tab", "events"}});
     ASSERT_FALSE(closed.ok());
@@ -115,8 +115,15 @@ TEST(ScriptsWindowCommit, OpensALibraryScriptAtItsPublishedRevision) {
     }));
     ASSERT_TRUE(show_scripts_window(w.app));
     w.settle();
-    const application::ScriptsWindowFeature feature;
+    const ScriptsNavigationFeature feature;
     const std::string revision = telemetry::to_hex(telemetry::sha256(source));
+    const auto pending =
+        w.run(feature, "open_editor", {{"path", "math/b.luau"}, {"script_revision", revision}});
+    ASSERT_FALSE(pending.ok());
+    EXPECT_EQ(pending.result.error().code, application::ErrorCode::busy);
+    EXPECT_EQ(pending.result.error().message, "Script library publication is pending.");
+    // The service prepares from the library as published, the very snapshot the registry holds.
+    w.library = w.app.global<MathChannelRegistryEntity>().entity.read(w.app).scripts;
     std::string upper = revision;
     std::ranges::transform(upper, upper.begin(),
                            [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -144,6 +151,32 @@ TEST(ScriptsWindowCommit, OpensALibraryScriptAtItsPublishedRevision) {
         const auto view = w.document("scripts_window");
         return view["visible_results"] == 1 && view["filtering"] == false;
     })) << w.document("scripts_window").dump();
+
+    // A library replaced between the preparation and the commit refuses the stale text.
+    const Json arguments = {{"path", "math/b.luau"},
+                            {"script_revision", revision},
+                            {"expected_revision", w.document("scripts_window")["revision"]}};
+    auto staged = feature.prepare_commit(
+        w.published(),
+        {.feature = "scripts_window", .operation = "open_editor", .arguments = arguments});
+    ASSERT_TRUE(staged) << staged.error().message;
+    w.app.update(w.app.global<MathChannelRegistryEntity>().entity,
+                 [](MathChannelRegistry& registry, kui::Context<MathChannelRegistry>&) {
+                     registry.scripts =
+                         std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
+                             *registry.scripts);
+                 });
+    const auto stale =
+        w.commit({.feature = "scripts_window",
+                  .operation = "open_editor",
+                  .arguments = arguments,
+                  .expected_revision = arguments["expected_revision"].get<std::uint64_t>(),
+                  .prepared = std::move(*staged)});
+    ASSERT_FALSE(stale.has_value());
+    EXPECT_EQ(stale.error().code, application::ErrorCode::conflict);
+    EXPECT_EQ(stale.error().message, "The script library changed during editor preparation.");
+    EXPECT_TRUE(w.document("scripts_window")["library_visible"] == true);
+    w.library = w.app.global<MathChannelRegistryEntity>().entity.read(w.app).scripts;
 
     const auto opened =
         w.run(feature, "open_editor", {{"path", "math/b.luau"}, {"script_revision", revision}});

@@ -3,10 +3,12 @@
 
 #include "kelvanor-desk/scripts_window/script_preview.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/scripts_window/preview_aggregation_run.hpp"
 #include "kelvanor-desk/scripts_window/script_preview_run.hpp"
+#include "telemetry-lib/units/unit_json.hpp"
 #include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
@@ -205,6 +207,131 @@ TEST(ScriptPreview, AnAggregationSumsUpItsLaps) {
     EXPECT_EQ(r.messages[0].text, "Line 12: The script failed. (2 laps)");
     EXPECT_EQ(r.messages[1].text,
               "1 laps have no rows or more than 100000 and were not evaluated.");
+}
+
+Json recorded(const char* system, const char* name, Json unit) {
+    return Json{{"name", Json{{"system", system}, {"name", name}}}, {"unit", std::move(unit)}};
+}
+
+TEST(ScriptPreview, TheInspectAnswerGivesSortedChannelsAndSkipsUnreadableOnes) {
+    Json result = Json::object();
+    result["channels"] = Json::array({
+        recorded("gps", "Speed", Json{{"Speed", "MetersPerSecond"}}),
+        recorded("ecu", "RPM2",
+                 telemetry::unit_to_json(
+                     telemetry::ConcreteUnit::canonical_of(telemetry::CanonicalUnit::Rpm))),
+        Json{{"name", "no system"}, {"unit", "Rpm"}},
+        recorded("ecu", "RPM", "None"),
+        recorded("ecu", "Gear", 7),
+    });
+    result["predefined"] =
+        Json::array({Json{{"name", "speed"}, {"unit", Json{{"Speed", "MetersPerSecond"}}}},
+                     Json{{"name", 3}}, Json{{"name", "lap_time"}}});
+    result["predefined_mappings"] = Json{{"speed", Json{{"system", "gps"}, {"name", "Speed"}}}};
+    const AggregationChannels channels = decode_aggregation_channels(Json{{"result", result}});
+    std::vector<std::string> labels;
+    for (const RecordedChannel& channel : channels.recorded)
+        labels.push_back(recorded_channel_label(channel));
+    // A label that prefixes another sorts first; a unit without a symbol adds no parentheses.
+    EXPECT_EQ(labels, (std::vector<std::string>{"ecu / Gear", "ecu / RPM", "ecu / RPM2 (rpm)",
+                                                "gps / Speed (m/s)"}));
+    EXPECT_EQ(channels.recorded[0].unit_kind, no_unit_kind) << "unreadable unit";
+    EXPECT_EQ(channels.recorded[1].unit_kind, no_unit_kind) << "None is no kind";
+    EXPECT_EQ(channels.recorded[3].unit_kind,
+              static_cast<std::uint8_t>(telemetry::CanonicalUnit::Speed));
+    ASSERT_EQ(channels.predefined.size(), 2u);
+    EXPECT_EQ(channels.predefined[0].unit_symbol, "m/s");
+    EXPECT_EQ(channels.predefined[1].unit_symbol, "");
+    EXPECT_EQ(channels.speed_mapping, telemetry::ChannelName("gps", "Speed"));
+
+    const AggregationChannels empty = decode_aggregation_channels(Json{{"result", Json::object()}});
+    EXPECT_TRUE(empty.recorded.empty() && empty.predefined.empty() && !empty.speed_mapping);
+}
+
+TEST(ScriptPreview, ALoadedChannelListChoosesTheAggregatedChannel) {
+    const telemetry::ChannelName gear("ecu", "Gear");
+    const telemetry::ChannelName speed("gps", "Speed");
+    const telemetry::ChannelName gone("ecu", "Gone");
+    const auto list = [](std::vector<telemetry::ChannelName> names,
+                         std::optional<telemetry::ChannelName> mapping) {
+        AggregationChannels out;
+        for (auto& name : names)
+            out.recorded.push_back(
+                RecordedChannel{.channel = name, .unit_symbol = {}, .unit_kind = no_unit_kind});
+        out.speed_mapping = std::move(mapping);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::optional<telemetry::ChannelName> before;
+        AggregationChannels loaded;
+        std::optional<telemetry::ChannelName> chosen;
+        std::string note;
+    };
+    const std::vector<Case> cases = {
+        {"the chosen channel stays over the mapping", gear, list({gear, speed}, speed), gear, ""},
+        {"the speed mapping", gone, list({gear, speed}, speed), speed, ""},
+        {"a mapping missing from the list is ignored", std::nullopt, list({gear}, speed), gear, ""},
+        {"no channels", gear, list({}, speed), std::nullopt,
+         "This outing has no recorded channels."},
+    };
+    for (const Case& c : cases) {
+        PreviewFixture f;
+        f.update([&](ScriptPreview& p, auto&) {
+            p.aggregation_channel = c.before;
+            p.channels_loading = true;
+        });
+        const std::uint64_t load = f.state().channel_generation;
+        f.update(
+            [&](ScriptPreview& p, auto& cx) { p.apply_aggregation_channels(c.loaded, load, cx); });
+        EXPECT_EQ(f.state().aggregation_channel, c.chosen) << c.what;
+        EXPECT_EQ(f.state().channel_message, c.note) << c.what;
+        EXPECT_FALSE(f.state().channels_loading) << c.what;
+        EXPECT_EQ(f.state().recorded_channels->size(), c.loaded.recorded.size()) << c.what;
+    }
+
+    PreviewFixture f;
+    f.update([&](ScriptPreview& p, auto& cx) {
+        p.channels_loading = true;
+        p.apply_aggregation_channels(list({gear}, std::nullopt), p.channel_generation + 1, cx);
+    });
+    EXPECT_TRUE(f.state().recorded_channels->empty()) << "a superseded load changes nothing";
+    EXPECT_TRUE(f.state().channels_loading);
+    f.update([&](ScriptPreview& p, auto& cx) {
+        p.apply_aggregation_channels(
+            std::unexpected(ApplicationError::make(ErrorCode::unavailable,
+                                                   "The outing is no longer available.")),
+            p.channel_generation, cx);
+    });
+    EXPECT_EQ(f.state().channel_message, "The outing is no longer available.");
+    EXPECT_FALSE(f.state().channels_loading);
+}
+
+TEST(ScriptPreview, ChannelChoicesPutPredefinedChannelsFirstAndStopAt256) {
+    const auto lists = [](std::size_t predefined, std::size_t recorded) {
+        std::pair<std::vector<PredefinedChannel>, std::vector<RecordedChannel>> out;
+        for (std::size_t i = 0; i < predefined; ++i)
+            out.first.push_back(
+                {.name = fmt::format("p{}", i), .unit_symbol = i == 0 ? "m/s" : ""});
+        for (std::size_t i = 0; i < recorded; ++i)
+            out.second.push_back({.channel = {"ecu", fmt::format("c{:03}", i)},
+                                  .unit_symbol = "",
+                                  .unit_kind = no_unit_kind});
+        return out;
+    };
+    const auto [predefined, recorded] = lists(10, 300);
+    const ChannelChoices choices = aggregation_channel_choices(predefined, recorded);
+    ASSERT_EQ(choices.choices->size(), 256u);
+    EXPECT_EQ(choices.total, 310u);
+    EXPECT_EQ((*choices.choices)[0],
+              (Json{{"binding", {{"predefined", "p0"}}}, {"label", "p0 (m/s)"}}));
+    EXPECT_EQ((*choices.choices)[10]["binding"],
+              (Json{{"channel", {{"system", "ecu"}, {"name", "c000"}}}}));
+    EXPECT_EQ((*choices.choices)[255]["label"], "ecu / c245");
+    const auto [few, fitting] = lists(10, 246);
+    const ChannelChoices all = aggregation_channel_choices(few, fitting);
+    EXPECT_EQ(all.choices->size(), 256u);
+    EXPECT_EQ(all.total, 256u) << "not truncated";
 }
 
 }  // namespace

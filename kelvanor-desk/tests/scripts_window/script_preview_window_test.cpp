@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <thread>
@@ -210,6 +212,27 @@ struct PreviewWindow {
         }
         return false;
     }
+    // Draws frames until the lap catalog and the aggregation channels have loaded.
+    bool wait_for_channels(std::chrono::seconds limit = 60s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            draw();
+            const ScriptPreview& p = preview();
+            if (!p.channels_loading && !p.lap_catalogs[0].loading && !p.outings_loading)
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    // The texts of a frame drawn without running what is queued: a state before any answer.
+    bool shown_before_answers(std::string_view wanted) {
+        test_app.draw(handle);
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (text->line.text().find(wanted) != std::string::npos)
+                return true;
+        return false;
+    }
     bool click_at(kui::Point at) {
         test_app.simulate_mouse_down(handle, at);
         test_app.simulate_mouse_up(handle, at);
@@ -402,19 +425,15 @@ TEST(ScriptPreviewWindow, AnAggregationIsEvaluatedForEveryLap) {
     w.open("above.luau", std::string(aggregation_template));
     w.press("f5");
     ASSERT_TRUE(w.wait_for_run());
-    EXPECT_EQ(w.preview().message, "Choose a channel to aggregate.");
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (w.preview().lap_catalogs[0].loading && std::chrono::steady_clock::now() < deadline)
-        w.draw();
+    // The outing list's arrival starts the channel load, so the run waits for it.
+    EXPECT_EQ(w.preview().message, "The outing's channels are still loading.");
+    ASSERT_TRUE(w.wait_for_channels());
     ASSERT_FALSE(w.preview().lap_catalogs[0].lap_ranges->empty());
-    ASSERT_TRUE(w.click("Aggregated channel"));
-    std::string speed;
-    for (const kui::TextPrimitive* text :
-         w.test_app.window(w.handle).scene().all<kui::TextPrimitive>())
-        if (text->line.text().find("peed") != std::string::npos && speed.empty())
-            speed = std::string(text->line.text());
-    ASSERT_FALSE(speed.empty()) << "the outing's channels are offered";
-    ASSERT_TRUE(w.click_text(speed));
+    ASSERT_TRUE(w.preview().aggregation_channel) << w.preview().channel_message;
+    // The outing maps its speed channel, which the load chooses for the aggregation.
+    ASSERT_TRUE(w.preview().speed_mapping);
+    EXPECT_EQ(w.preview().aggregation_channel, w.preview().speed_mapping);
+    EXPECT_TRUE(w.shown(w.preview().speed_mapping->label()));
     ASSERT_TRUE(w.preview().aggregation_channel);
     w.press("f5");
     ASSERT_TRUE(w.wait_for_run());
@@ -445,6 +464,57 @@ TEST(ScriptPreviewWindow, AnAggregationIsEvaluatedForEveryLap) {
     EXPECT_TRUE(w.preview().result) << w.preview().message;
     (void)testing::save_screenshot(w.test_app.window(w.handle), w.app,
                                    "script_preview_aggregation");
+}
+
+TEST(ScriptPreviewWindow, TheAggregatedChannelsComeFromTheWorkerForTheChosenOuting) {
+    PreviewWindow w("vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    w.load("ibt/amg.ibt");
+    w.open("above.luau", std::string(aggregation_template));
+    w.press("f5");
+    ASSERT_TRUE(w.wait_for_channels());
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (w.preview().outings->size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        w.app.update(w.app.read(w.editor()).preview,
+                     [](ScriptPreview& p, kui::Context<ScriptPreview>& cx) { p.load_outings(cx); });
+        ASSERT_TRUE(w.wait_for_channels());
+    }
+    ASSERT_EQ(w.preview().outings->size(), 2u);
+    const std::vector<PreviewOuting> outings = *w.preview().outings;
+    for (const PreviewOuting& outing : outings) {
+        if (w.preview().outing == outing.id)
+            continue;
+        // Another outing empties the lists at once and says so until the worker answers.
+        w.app.update(w.app.read(w.editor()).preview,
+                     [&](ScriptPreview& p, kui::Context<ScriptPreview>& cx) {
+                         p.choose_outing(outing.id, cx);
+                         if (p.aggregation_channel)
+                             p.choose_aggregation_channel({"gone", "channel"}, cx);
+                     });
+        EXPECT_TRUE(w.preview().channels_loading);
+        EXPECT_TRUE(w.preview().recorded_channels->empty());
+        EXPECT_TRUE(w.shown_before_answers("Loading channels\u2026")) << outing.name;
+        ASSERT_TRUE(w.wait_for_channels());
+        const ScriptPreview& p = w.preview();
+        ASSERT_TRUE(p.channel_message.empty()) << p.channel_message;
+        ASSERT_FALSE(p.recorded_channels->empty()) << outing.name;
+        // A channel the new list lacks is replaced: by the speed mapping when listed, else the
+        // first channel.
+        ASSERT_TRUE(p.aggregation_channel);
+        const bool mapped =
+            p.speed_mapping &&
+            std::ranges::any_of(*p.recorded_channels, [&](const RecordedChannel& c) {
+                return c.channel == *p.speed_mapping;
+            });
+        EXPECT_EQ(*p.aggregation_channel,
+                  mapped ? *p.speed_mapping : p.recorded_channels->front().channel)
+            << outing.name;
+        EXPECT_TRUE(std::ranges::is_sorted(
+            *p.recorded_channels, {}, [](const RecordedChannel& c) { return c.channel.label(); }));
+        EXPECT_FALSE(w.shown("Loading channels"));
+        EXPECT_TRUE(w.shown(p.aggregation_channel->label())) << "the select shows the choice";
+    }
+    (void)testing::save_screenshot(w.test_app.window(w.handle), w.app,
+                                   "script_preview_aggregated_channels");
 }
 
 TEST(ScriptPreviewWindow, AnEventScriptListsItsEvents) {

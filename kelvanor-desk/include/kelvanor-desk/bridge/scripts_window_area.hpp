@@ -4,6 +4,7 @@
 // the tab lists and the editor's unsaved and saving states) under a revision that rises only when
 // that changes, and the commits that switch the tab or open a library script in the editor.
 
+#include "kelvanor-application/features/scripts_window_feature.hpp"
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/publication/latest_revision.hpp"
 #include "kelvanor-desk/state/publication_scheduler.hpp"
@@ -17,6 +18,15 @@ void add_scripts_window_publication(kui::App& app, PublicationScheduler& schedul
                                     application::SharedLatestRevision latest = nullptr);
 // The area's record as it would be published now; null before the publication was added.
 application::Json scripts_window_document_now(kui::App& app);
+// The "scripts_window" feature whose open_editor is prepared on the service side: the script is
+// looked up in the published library, checked and parsed there, so the commit only shows it.
+class ScriptsNavigationFeature : public application::ScriptsWindowFeature {
+  public:
+    using ScriptsWindowFeature::ScriptsWindowFeature;
+    application::ChangeOutcome mutate(const application::PublishedSnapshot& snapshot,
+                                      application::MutationRequest request) const override;
+};
+
 // Registers the feature's commit.
 void add_scripts_window_commit_adapter(kui::App& app);
 

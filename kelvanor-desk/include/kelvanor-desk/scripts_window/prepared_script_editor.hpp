@@ -4,6 +4,8 @@
 // editor first opens it, and the slot stays empty for good, so a repeated or late request can
 // never open a second editor from the same preparation.
 
+#include <chrono>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "kelvanor-application/application_error.hpp"
+#include "kelvanor-desk/math_channels/library_script.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 
 namespace kelvanor::desk {
@@ -30,6 +33,29 @@ class EditorHandOff {
     std::mutex mutex_;
     std::optional<PreparedScriptEditor> editor_;
 };
+
+// An editor the assistant asked for, prepared away from the UI thread against the published
+// library: the script's text checked (size, revision) and parsed once within the assistant's
+// budget, waiting in its hand-off for the commit. `library` is the snapshot it was read from; the
+// commit refuses when the window's library is no longer that very snapshot.
+struct PreparedEditor {
+    std::string path;
+    std::string script_revision;
+    std::uint64_t expected_revision = 0;
+    std::shared_ptr<const std::string> source;
+    std::shared_ptr<EditorHandOff> slot;
+    LibraryScripts library;
+};
+
+inline constexpr std::size_t editor_source_limit = 131'072;  // 128 KiB
+inline constexpr std::chrono::milliseconds editor_parse_limit{20};
+
+// The first failing check ends it: no library yet (busy), the path not listed, an unreadable or
+// oversized script, a revision other than the source's lower-case SHA-256, a first parse that
+// fails or takes longer than 20 ms. Safe on any thread: it reads only the immutable snapshot.
+std::expected<PreparedEditor, application::ApplicationError> prepare_open_editor(
+    std::string path, std::string script_revision, std::uint64_t expected_revision,
+    const LibraryScripts& library);
 
 struct OpenPreparedEditor {
     std::string path;  // library-relative

@@ -25,6 +25,11 @@ struct AggregationRunRequest {
     application::Json inputs = application::Json::object();
     application::Json settings = application::Json::object();
     application::Uuid outing;
+    // What the script's channel inputs may be bound to.
+    SharedList<PredefinedChannel> predefined_channels =
+        std::make_shared<const std::vector<PredefinedChannel>>();
+    SharedList<RecordedChannel> recorded_channels =
+        std::make_shared<const std::vector<RecordedChannel>>();
 };
 
 // The laps' rows, status, summary and messages from the worker's answer of each lap (none for a

@@ -22,6 +22,7 @@
 #include "kelvanor-application/jobs/job_token.hpp"
 #include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
 #include "kelvanor-desk/math_channels/preview_result.hpp"
+#include "kelvanor-desk/scripts_window/preview_channel_catalog.hpp"
 #include "kelvanor-desk/scripts_window/preview_lap_catalog.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "ui-framework/app.hpp"
@@ -80,6 +81,17 @@ struct ScriptPreview {
     bool outings_loading = false;
     // The channel an aggregation script is evaluated over.
     std::optional<telemetry::ChannelName> aggregation_channel;
+    // The aggregation's channel lists: those of `channels_outing`, replaced whole by each load.
+    std::string channel_message;
+    std::optional<telemetry::ChannelName> speed_mapping;
+    SharedList<RecordedChannel> recorded_channels =
+        std::make_shared<const std::vector<RecordedChannel>>();
+    SharedList<PredefinedChannel> predefined_channels =
+        std::make_shared<const std::vector<PredefinedChannel>>();
+    application::JobToken channel_cancel_token;
+    std::uint64_t channel_generation = 0;
+    std::optional<application::Uuid> channels_outing;
+    bool channels_loading = false;
 
     static ScriptPreview make(std::string script_path,
                               kui::WeakEntity<orsolt::ui::InputState> editor_text);
@@ -110,6 +122,14 @@ struct ScriptPreview {
     void choose_outing(const application::Uuid& id, kui::Context<ScriptPreview>& cx);
     void start_aggregation(const kui::Entity<orsolt::ui::InputState>& text,
                            kui::Context<ScriptPreview>& cx);
+    // (Re)loads the outing's channels from the worker; the lists of the same outing stay shown
+    // until the answer arrives, those of another outing go at once.
+    void load_aggregation_channels(kui::Context<ScriptPreview>& cx);
+    // A load's end: a superseded load is dropped; a loaded list keeps the chosen channel when it
+    // still holds it, else takes the speed mapping, else the first channel.
+    void apply_aggregation_channels(
+        std::expected<AggregationChannels, application::ApplicationError> outcome,
+        std::uint64_t load_generation, kui::Context<ScriptPreview>& cx);
     void choose_aggregation_channel(telemetry::ChannelName channel,
                                     kui::Context<ScriptPreview>& cx);
     // A number field's report (canonical unit): none or the default removes the override,
