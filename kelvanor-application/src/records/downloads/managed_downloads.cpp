@@ -56,10 +56,8 @@ const RecordSpec<ManagedDownload>& ManagedDownload::spec() {
          field<&R::imported_at, kinds::Text>("importedAt"),
          field<&R::size_bytes, kinds::U64>("sizeBytes"),
          field<&R::relative_path, kinds::PathText>("relativePath"),
-         field<&R::cache_instance, kinds::Optional<kinds::Text>>("cacheInstance",
-                                                                 {.defaulted = true}),
-         field<&R::resource, kinds::Optional<AdjacentEnum<ManagedResourceSnapshot>>>(
-             "resource", {.defaulted = true})});
+         field<&R::cache_instance, kinds::Optional<kinds::Text>>("cacheInstance"),
+         field<&R::resource, kinds::Optional<AdjacentEnum<ManagedResourceSnapshot>>>("resource")});
     return spec;
 }
 

@@ -39,7 +39,7 @@ const std::vector<RecordCase>& download_cases() {
             R"({"key":)" + key +
                 R"(,"userName":"","teamName":"","name":"Lap 3","trackName":null,"importedAt":"2025-05-03","sizeBytes":9,"relativePath":"laps/r.kln","cacheInstance":null,"resource":null})"),
         reads(
-            R"([)" + key + R"(,"Ann","Team","Lap 3",null,"2025-05-03",9,"laps/r.kln"])",
+            R"([)" + key + R"(,"Ann","Team","Lap 3",null,"2025-05-03",9,"laps/r.kln",null,null])",
             R"({"key":)" + key +
                 R"(,"userName":"Ann","teamName":"Team","name":"Lap 3","trackName":null,"importedAt":"2025-05-03","sizeBytes":9,"relativePath":"laps/r.kln","cacheInstance":null,"resource":null})",
             positional_form),
@@ -56,6 +56,9 @@ const std::vector<RecordCase>& download_cases() {
             "invalid type: null, expected a string"),
         fails(R"([)" + key + R"(,"Ann","Team","Lap 3",null,"2025-05-03",9])",
               "invalid length 7, expected struct ManagedDownload with 10 elements"),
+        // The cache instance and the snapshot may be null but still need their place.
+        fails(R"([)" + key + R"(,"Ann","Team","Lap 3",null,"2025-05-03",9,"laps/r.kln"])",
+              "invalid length 8, expected struct ManagedDownload with 10 elements"),
         fails(
             R"({"key":)" + key + R"(,"name":"L","importedAt":"x","sizeBytes":1,"relativePath":4})",
             "invalid type: integer `4`, expected path string"),
