@@ -37,19 +37,24 @@ const std::vector<RecordCase>& download_cases() {
             R"({"key":)" + key +
                 R"(,"name":"Lap 3","importedAt":"2025-05-03","sizeBytes":9,"relativePath":"laps/r.kln"})",
             R"({"key":)" + key +
-                R"(,"userName":"","teamName":"","name":"Lap 3","trackName":null,"importedAt":"2025-05-03","sizeBytes":9,"relativePath":"laps/r.kln","cacheInstance":null,"resource":null})"),
+                R"(,"userName":"","teamName":"","name":"Lap 3","trackName":null,"importedAt":"2025-05-03","sizeBytes":9,"relativePath":"laps/r.kln","resource":null})"),
         reads(
             R"([)" + key + R"(,"Ann","Team","Lap 3",null,"2025-05-03",9,"laps/r.kln",null,null])",
             R"({"key":)" + key +
-                R"(,"userName":"Ann","teamName":"Team","name":"Lap 3","trackName":null,"importedAt":"2025-05-03","sizeBytes":9,"relativePath":"laps/r.kln","cacheInstance":null,"resource":null})",
+                R"(,"userName":"Ann","teamName":"Team","name":"Lap 3","trackName":null,"importedAt":"2025-05-03","sizeBytes":9,"relativePath":"laps/r.kln","resource":null})",
             positional_form),
         reads(
             R"({"key":)" + key +
                 R"(,"name":"D","importedAt":"x","sizeBytes":1,"relativePath":"d.ktrck","resource":{"value":)" +
                 definition + R"(,"kind":"trackDefinition"}})",
             R"({"key":)" + key +
-                R"(,"userName":"","teamName":"","name":"D","trackName":null,"importedAt":"x","sizeBytes":1,"relativePath":"d.ktrck","cacheInstance":null,"resource":{"kind":"trackDefinition","value":)" +
+                R"(,"userName":"","teamName":"","name":"D","trackName":null,"importedAt":"x","sizeBytes":1,"relativePath":"d.ktrck","resource":{"kind":"trackDefinition","value":)" +
                 definition + "}}"),
+        reads(
+            R"({"key":)" + key +
+                R"(,"name":"L","importedAt":"x","sizeBytes":1,"relativePath":"a","cacheInstance":"copy-2"})",
+            R"({"key":)" + key +
+                R"(,"userName":"","teamName":"","name":"L","trackName":null,"importedAt":"x","sizeBytes":1,"relativePath":"a","cacheInstance":"copy-2","resource":null})"),
         fails(
             R"({"key":)" + key +
                 R"(,"userName":null,"name":"L","importedAt":"x","sizeBytes":1,"relativePath":"a"})",
