@@ -26,6 +26,13 @@ const std::vector<RecordCase>& histogram_cases() {
               "unknown field `note`, expected one of `name`, `mode`, `weight`, `value_min`, "
               "`value_max`, `value_min_auto`, `value_max_auto`, `buckets`, `show_x_axis_values`, "
               "`logarithmic_count_axis`, `laps`, `color_by`"),
+        // A count is a whole number of its own width.
+        fails(
+            R"({"name":"H","mode":"multiple","weight":"sample_count","value_min":0,"value_max":1,"value_min_auto":true,"value_max_auto":true,"buckets":-2})",
+            "invalid value: integer `-2`, expected usize"),
+        fails(
+            R"({"name":"H","mode":"multiple","weight":"sample_count","value_min":0,"value_max":1,"value_min_auto":true,"value_max_auto":true,"buckets":2.5})",
+            "invalid type: floating point `2.5`, expected usize"),
         fails(R"({"name":"H","mode":"stacked"})",
               "unknown variant `stacked`, expected `multiple` or `interleaved`"),
     };
@@ -106,7 +113,10 @@ const std::vector<RecordCase>& table_cases() {
               "`arguments`, `name`"),
         fails(
             R"({"name":"L","sort":{"column":{"metric":{"metric_index":-1,"aggregation":"max"}},"direction":"ascending"}})",
-            "invalid value: integer `-1`, expected u64"),
+            "invalid value: integer `-1`, expected usize"),
+        fails(
+            R"({"name":"L","sort":{"column":{"metric":{"metric_index":1.0,"aggregation":"max"}},"direction":"ascending"}})",
+            "invalid type: floating point `1.0`, expected usize", whole_float),
     };
     return cases;
 }
