@@ -71,6 +71,13 @@ const std::vector<RecordCase>& download_cases() {
             R"({"key":)" + key +
                 R"(,"name":"L","importedAt":"x","sizeBytes":1,"relativePath":"a","resource":{"kind":"lap"}})",
             "missing field `value`"),
+        // A key without the account and team reads them as empty.
+        reads(
+            R"({"key":{"environment":"prod","kind":"lap","resourceId":"r"},"name":"L","importedAt":"x","sizeBytes":1,"relativePath":"a"})",
+            R"({"key":{"environment":"prod","userId":"","teamId":"","kind":"lap","resourceId":"r"},"userName":"","teamName":"","name":"L","trackName":null,"importedAt":"x","sizeBytes":1,"relativePath":"a","resource":null})"),
+        fails(
+            R"({"key":{"environment":"prod","kind":"lap"},"name":"L","importedAt":"x","sizeBytes":1,"relativePath":"a"})",
+            "missing field `resourceId`"),
         fails(
             R"({"key":{"environment":"prod","userId":"u","teamId":"o","kind":"track_definition","resourceId":"r"},"name":"L","importedAt":"x","sizeBytes":1,"relativePath":"a"})",
             "unknown variant `track_definition`, expected one of `trackDefinition`, `lap`, "
