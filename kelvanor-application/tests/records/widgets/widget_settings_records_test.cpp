@@ -192,3 +192,41 @@ TEST(WidgetSettingsRecords, SchemasAgreeWithTheReaders) {
 
 }  // namespace
 }  // namespace kelvanor::application::records::widgets
+
+namespace kelvanor::application::records::widgets {
+namespace {
+
+// A choice given as an object names its variant by its one key; a variant
+// without data takes only null, one with a record body only an object.
+TEST(WidgetSettingsRecords, ChoicesReadFromOneKeyObjects) {
+    const std::string rest = R"("scope":"All","filters":[])";
+    expect_record_cases<Record<EventsSettings>>({
+        reads(R"({"source":{"recorded":null},)" + rest + "}",
+              R"({"scope":"All","source":"recorded","filters":[]})", unit_object_form),
+        fails(R"({"source":{"recorded":true},)" + rest + "}",
+              "invalid type: boolean `true`, expected unit"),
+        fails(R"({"source":{},)" + rest + "}",
+              "invalid value: map, expected map with a single key"),
+        fails(R"({"source":{"all":null,"recorded":null},)" + rest + "}",
+              "invalid value: map, expected map with a single key"),
+    });
+    expect_record_cases<Record<HistogramSettings>>({
+        reads("{" + histogram + R"(,"laps":{"SELECTED":null}})",
+              histogram_written + R"("laps":"selected","color_by":"lap"})", lenient_enum),
+        reads("{" + histogram + R"(,"laps":{"all":null}})",
+              histogram_written + R"("laps":"all","color_by":"lap"})", unit_object_form),
+    });
+    expect_record_cases<Record<TableConfiguration>>({
+        reads(
+            R"({"name":"L","sort":{"column":{"lap":null},"direction":"ascending"}})",
+            R"({"name":"L","scope":"selected","sort":{"column":"lap","direction":"ascending"},"columns":[]})",
+            unit_object_form),
+        fails(R"({"name":"L","sort":{"column":{"metric":null},"direction":"ascending"}})",
+              "invalid type: null, expected struct variant"),
+        fails(R"({"name":"L","sort":{"column":{"metric":[0,"max"]},"direction":"ascending"}})",
+              "invalid type: sequence, expected struct variant"),
+    });
+}
+
+}  // namespace
+}  // namespace kelvanor::application::records::widgets
