@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-application/records/channels/import_mapping_records.hpp"
 #include "kelvanor-application/records/downloads/managed_downloads.hpp"
 #include "kelvanor-application/records/pages/persisted_page_records.hpp"
 #include "kelvanor-application/records/plot/axis_records.hpp"
@@ -91,6 +92,7 @@ TEST(GeneratedValuesTest, ReadersAndPublishedSchemasAgreeOnDrawnValues) {
         family<Record<widgets::EventsSettings>>("EventsSettings", 27),
         family<Record<rc::Markers>>("page_events::Markers", 28),
         family<Record<records::downloads::ManagedDownload>>("ManagedDownload", 29),
+        family<Record<records::channels::LabeledChannelHistory>>("LabeledChannelHistory", 30),
     };
     std::vector<testing::SchemaCase> cases;
     for (const auto& f : families) {
