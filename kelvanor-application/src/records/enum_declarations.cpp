@@ -60,17 +60,22 @@ std::expected<std::size_t, std::string> unit_variant_named(std::string_view name
 
 ReadResult read_unit_enum(const Json& value, const UnitEnumSpec& spec, const ReadContext& context,
                           std::size_t& index) {
-    std::expected<std::size_t, std::string> found;
-    if (value.is_string()) {
-        found = unit_variant_named(value.get_ref<const std::string&>(), spec);
+    // An enum with a fallback reads every other name as it, in either form.
+    const auto named = [&spec](std::string_view name) {
+        auto found = unit_variant_named(name, spec);
         if (!found && spec.fallback) {
             found = *spec.fallback;
         }
+        return found;
+    };
+    std::expected<std::size_t, std::string> found;
+    if (value.is_string()) {
+        found = named(value.get_ref<const std::string&>());
     } else if (value.is_object()) {
         if (value.size() != 1) {
             return std::unexpected("invalid value: map, expected map with a single key");
         }
-        found = unit_variant_named(value.begin().key(), spec);
+        found = named(value.begin().key());
         if (found && !is_unit_content(value.begin().value(), context)) {
             return std::unexpected(invalid_type_text(value.begin().value(), "unit"));
         }

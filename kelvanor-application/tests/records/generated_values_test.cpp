@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-application/records/channels/import_mapping_records.hpp"
+#include "kelvanor-application/records/downloads/managed_downloads.hpp"
 #include "kelvanor-application/records/pages/persisted_page_records.hpp"
 #include "kelvanor-application/records/plot/axis_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
@@ -84,6 +86,13 @@ TEST(GeneratedValuesTest, ReadersAndPublishedSchemasAgreeOnDrawnValues) {
         family<Record<records::script_settings::SavedDetector>>("Saved detector", 21),
         family<Record<records::script_settings::DetectorConfiguration>>("Detector", 22),
         family<Record<rc::AddDetector>>("page_events::Add", 23),
+        family<Record<widgets::ScatterSettings>>("ScatterSettings", 24),
+        family<Record<widgets::HistogramSettings>>("HistogramSettings", 25),
+        family<Record<widgets::TableConfiguration>>("TableConfiguration", 26),
+        family<Record<widgets::EventsSettings>>("EventsSettings", 27),
+        family<Record<rc::Markers>>("page_events::Markers", 28),
+        family<Record<records::downloads::ManagedDownload>>("ManagedDownload", 29),
+        family<Record<records::channels::LabeledChannelHistory>>("LabeledChannelHistory", 30),
     };
     std::vector<testing::SchemaCase> cases;
     for (const auto& f : families) {

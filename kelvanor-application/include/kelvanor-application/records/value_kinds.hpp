@@ -9,6 +9,7 @@
 //   static SchemaType schema_type();
 // Records and enums are kinds too (record_declaration.hpp, enum_declarations.hpp).
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -223,12 +224,17 @@ struct List {
         if (!value.is_array()) {
             return std::unexpected(invalid_type_text(value, "a sequence"));
         }
+        // A claimed count reserves at most 1 MiB before any element has read.
+        constexpr std::size_t reserve_bytes = std::size_t{1} << 20U;
         out.clear();
-        out.resize(value.size());
+        out.reserve(std::min(value.size(), reserve_bytes / sizeof(typename K::Value)));
         for (std::size_t i = 0; i < value.size(); ++i) {
-            if (auto read = K::read(value[i], out[i], context); !read) {
+            typename K::Value element{};
+            if (auto read = K::read(value[i], element, context); !read) {
+                out.clear();
                 return read;
             }
+            out.push_back(std::move(element));
         }
         return {};
     }

@@ -98,8 +98,7 @@ const RecordSpec<LabeledChannelHistory>& LabeledChannelHistory::spec() {
              "choices", {.defaulted = true}),
          field<&LabeledChannelHistory::pi_xls_time_unit, kinds::Optional<units::TimeUnit>>(
              "pi_xls_time_unit",
-             {.defaulted = true,
-              .description = "the time unit last chosen for PI workbook imports"})});
+             {.description = "the time unit last chosen for PI workbook imports"})});
     return spec;
 }
 

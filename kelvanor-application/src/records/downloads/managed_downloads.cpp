@@ -6,14 +6,16 @@ using application::field;
 
 const RecordSpec<ManagedResourceKey>& ManagedResourceKey::spec() {
     using R = ManagedResourceKey;
-    static const auto spec = declare_record<R>(
-        {.name = "ManagedResourceKey",
-         .identity = "kelvanor_desk::downloads::ManagedResourceKey",
-         .unknown_keys = UnknownKeys::skip},
-        {field<&R::environment, kinds::Text>("environment"),
-         field<&R::user_id, kinds::Text>("userId"), field<&R::team_id, kinds::Text>("teamId"),
-         field<&R::kind, UnitEnum<ManagedResourceKind>>("kind"),
-         field<&R::resource_id, kinds::Text>("resourceId")});
+    static const auto spec =
+        declare_record<R>({.name = "ManagedResourceKey",
+                           .identity = "kelvanor_desk::downloads::ManagedResourceKey",
+                           .unknown_keys = UnknownKeys::skip},
+                          {field<&R::environment, kinds::Text>("environment"),
+                           // Downloads kept before accounts and teams were told apart have neither.
+                           field<&R::user_id, kinds::Text>("userId", {.defaulted = true}),
+                           field<&R::team_id, kinds::Text>("teamId", {.defaulted = true}),
+                           field<&R::kind, UnitEnum<ManagedResourceKind>>("kind"),
+                           field<&R::resource_id, kinds::Text>("resourceId")});
     return spec;
 }
 
@@ -56,10 +58,10 @@ const RecordSpec<ManagedDownload>& ManagedDownload::spec() {
          field<&R::imported_at, kinds::Text>("importedAt"),
          field<&R::size_bytes, kinds::U64>("sizeBytes"),
          field<&R::relative_path, kinds::PathText>("relativePath"),
+         // The installed copy's own downloads are written without a cache instance.
          field<&R::cache_instance, kinds::Optional<kinds::Text>>("cacheInstance",
-                                                                 {.defaulted = true}),
-         field<&R::resource, kinds::Optional<AdjacentEnum<ManagedResourceSnapshot>>>(
-             "resource", {.defaulted = true})});
+                                                                 {.omit = Omit::when_none}),
+         field<&R::resource, kinds::Optional<AdjacentEnum<ManagedResourceSnapshot>>>("resource")});
     return spec;
 }
 

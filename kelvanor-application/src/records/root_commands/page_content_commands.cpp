@@ -50,8 +50,9 @@ const RecordSpec<Markers>& Markers::spec() {
          field<&Markers::page, kinds::UuidText>("page", {.description = "the page"}),
          field<&Markers::show_markers, kinds::Optional<kinds::Bool>>(
              "show_markers", {.description = "none keeps the setting"}),
-         field<&Markers::filters, kinds::Optional<Record<EventFilter>>>(
-             "filters", {.description = "the type, text, value and unit filter of the markers"})});
+         field<&Markers::filters, kinds::Optional<widgets::EventFilters>>(
+             "filters",
+             {.description = "Alternative event filters; an empty list shows all events."})});
     return spec;
 }
 

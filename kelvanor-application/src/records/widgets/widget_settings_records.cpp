@@ -115,7 +115,7 @@ const RecordSpec<HistogramSettings>& HistogramSettings::spec() {
          field<&S::value_max, kinds::F64>("value_max"),
          field<&S::value_min_auto, kinds::Bool>("value_min_auto"),
          field<&S::value_max_auto, kinds::Bool>("value_max_auto"),
-         field<&S::buckets, kinds::U64>("buckets", {.description = "the bucket count"}),
+         field<&S::buckets, kinds::Usize>("buckets", {.description = "the bucket count"}),
          field<&S::show_x_axis_values, kinds::Bool>("show_x_axis_values"),
          field<&S::logarithmic_count_axis, kinds::Bool>("logarithmic_count_axis"),
          field<&S::laps, UnitEnum<DrawnLaps>>("laps", {.defaulted = true}),
@@ -251,7 +251,7 @@ const RecordSpec<MetricSortColumn>& MetricSortColumn::spec() {
         {.name = "metric",
          .identity = "kelvanor_desk::lap_table::TableSortColumnSetting::metric",
          .variant_of = "TableSortColumnSetting"},
-        {field<&MetricSortColumn::metric_index, kinds::U64>(
+        {field<&MetricSortColumn::metric_index, kinds::Usize>(
              "metric_index", {.description = "the column's index in `columns`"}),
          field<&MetricSortColumn::aggregation, AggregationSettingKind>(
              "aggregation", {.description = "One of the column's aggregations."})});

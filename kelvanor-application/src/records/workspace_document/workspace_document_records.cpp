@@ -106,7 +106,7 @@ const RecordSpec<WorkspaceOuting>& WorkspaceOuting::spec() {
              "extended_by", {.defaulted = true,
                              .omit = Omit::when_empty,
                              .description = "further sources appended to this outing, in order"}),
-         field<&WorkspaceOuting::color_index, kinds::Optional<kinds::U64>>(
+         field<&WorkspaceOuting::color_index, kinds::Optional<kinds::Usize>>(
              "color_index", {.omit = Omit::when_none})});
     return spec;
 }

@@ -37,25 +37,33 @@ const std::vector<RecordCase>& download_cases() {
             R"({"key":)" + key +
                 R"(,"name":"Lap 3","importedAt":"2025-05-03","sizeBytes":9,"relativePath":"laps/r.kln"})",
             R"({"key":)" + key +
-                R"(,"userName":"","teamName":"","name":"Lap 3","trackName":null,"importedAt":"2025-05-03","sizeBytes":9,"relativePath":"laps/r.kln","cacheInstance":null,"resource":null})"),
+                R"(,"userName":"","teamName":"","name":"Lap 3","trackName":null,"importedAt":"2025-05-03","sizeBytes":9,"relativePath":"laps/r.kln","resource":null})"),
         reads(
-            R"([)" + key + R"(,"Ann","Team","Lap 3",null,"2025-05-03",9,"laps/r.kln"])",
+            R"([)" + key + R"(,"Ann","Team","Lap 3",null,"2025-05-03",9,"laps/r.kln",null,null])",
             R"({"key":)" + key +
-                R"(,"userName":"Ann","teamName":"Team","name":"Lap 3","trackName":null,"importedAt":"2025-05-03","sizeBytes":9,"relativePath":"laps/r.kln","cacheInstance":null,"resource":null})",
+                R"(,"userName":"Ann","teamName":"Team","name":"Lap 3","trackName":null,"importedAt":"2025-05-03","sizeBytes":9,"relativePath":"laps/r.kln","resource":null})",
             positional_form),
         reads(
             R"({"key":)" + key +
                 R"(,"name":"D","importedAt":"x","sizeBytes":1,"relativePath":"d.ktrck","resource":{"value":)" +
                 definition + R"(,"kind":"trackDefinition"}})",
             R"({"key":)" + key +
-                R"(,"userName":"","teamName":"","name":"D","trackName":null,"importedAt":"x","sizeBytes":1,"relativePath":"d.ktrck","cacheInstance":null,"resource":{"kind":"trackDefinition","value":)" +
+                R"(,"userName":"","teamName":"","name":"D","trackName":null,"importedAt":"x","sizeBytes":1,"relativePath":"d.ktrck","resource":{"kind":"trackDefinition","value":)" +
                 definition + "}}"),
+        reads(
+            R"({"key":)" + key +
+                R"(,"name":"L","importedAt":"x","sizeBytes":1,"relativePath":"a","cacheInstance":"copy-2"})",
+            R"({"key":)" + key +
+                R"(,"userName":"","teamName":"","name":"L","trackName":null,"importedAt":"x","sizeBytes":1,"relativePath":"a","cacheInstance":"copy-2","resource":null})"),
         fails(
             R"({"key":)" + key +
                 R"(,"userName":null,"name":"L","importedAt":"x","sizeBytes":1,"relativePath":"a"})",
             "invalid type: null, expected a string"),
         fails(R"([)" + key + R"(,"Ann","Team","Lap 3",null,"2025-05-03",9])",
               "invalid length 7, expected struct ManagedDownload with 10 elements"),
+        // The cache instance and the snapshot may be null but still need their place.
+        fails(R"([)" + key + R"(,"Ann","Team","Lap 3",null,"2025-05-03",9,"laps/r.kln"])",
+              "invalid length 8, expected struct ManagedDownload with 10 elements"),
         fails(
             R"({"key":)" + key + R"(,"name":"L","importedAt":"x","sizeBytes":1,"relativePath":4})",
             "invalid type: integer `4`, expected path string"),
@@ -63,6 +71,13 @@ const std::vector<RecordCase>& download_cases() {
             R"({"key":)" + key +
                 R"(,"name":"L","importedAt":"x","sizeBytes":1,"relativePath":"a","resource":{"kind":"lap"}})",
             "missing field `value`"),
+        // A key without the account and team reads them as empty.
+        reads(
+            R"({"key":{"environment":"prod","kind":"lap","resourceId":"r"},"name":"L","importedAt":"x","sizeBytes":1,"relativePath":"a"})",
+            R"({"key":{"environment":"prod","userId":"","teamId":"","kind":"lap","resourceId":"r"},"userName":"","teamName":"","name":"L","trackName":null,"importedAt":"x","sizeBytes":1,"relativePath":"a","resource":null})"),
+        fails(
+            R"({"key":{"environment":"prod","kind":"lap"},"name":"L","importedAt":"x","sizeBytes":1,"relativePath":"a"})",
+            "missing field `resourceId`"),
         fails(
             R"({"key":{"environment":"prod","userId":"u","teamId":"o","kind":"track_definition","resourceId":"r"},"name":"L","importedAt":"x","sizeBytes":1,"relativePath":"a"})",
             "unknown variant `track_definition`, expected one of `trackDefinition`, `lap`, "

@@ -141,11 +141,20 @@ const std::vector<RecordCase>& configure_detector_cases() {
 
 const std::vector<RecordCase>& markers_cases() {
     static const std::vector<RecordCase> cases = {
-        reads(
-            R"({"expected_revision":1,"page":$1,"filters":)" + no_filter + "}",
-            R"({"expected_revision":1,"page":$1,"show_markers":null,"filters":)" + no_filter + "}"),
+        // One filter counts as a list of one; null leaves the filters as they are.
+        reads(R"({"expected_revision":1,"page":$1,"filters":)" + no_filter + "}",
+              R"({"expected_revision":1,"page":$1,"show_markers":null,"filters":[)" + no_filter +
+                  "]}"),
+        reads(R"({"expected_revision":1,"page":$1,"show_markers":true,"filters":[]})",
+              R"({"expected_revision":1,"page":$1,"show_markers":true,"filters":[]})"),
+        reads(R"({"expected_revision":1,"page":$1,"filters":null})",
+              R"({"expected_revision":1,"page":$1,"show_markers":null,"filters":null})"),
+        reads(R"([1,$1,null,[]])",
+              R"({"expected_revision":1,"page":$1,"show_markers":null,"filters":[]})",
+              positional_form),
+        fails(R"([1,$1])", "invalid length 2, expected struct Markers with 4 elements"),
         fails(R"({"expected_revision":1,"page":$1,"filters":{"types":["brake"]}})",
-              "missing field `text`"),
+              "data did not match any variant of untagged enum Saved"),
         fails(R"({"expected_revision":1,"page":$1,"hidden":true})",
               "unknown field `hidden`, expected one of `expected_revision`, `page`, "
               "`show_markers`, `filters`"),

@@ -26,6 +26,13 @@ const std::vector<RecordCase>& histogram_cases() {
               "unknown field `note`, expected one of `name`, `mode`, `weight`, `value_min`, "
               "`value_max`, `value_min_auto`, `value_max_auto`, `buckets`, `show_x_axis_values`, "
               "`logarithmic_count_axis`, `laps`, `color_by`"),
+        // A count is a whole number of its own width.
+        fails(
+            R"({"name":"H","mode":"multiple","weight":"sample_count","value_min":0,"value_max":1,"value_min_auto":true,"value_max_auto":true,"buckets":-2})",
+            "invalid value: integer `-2`, expected usize"),
+        fails(
+            R"({"name":"H","mode":"multiple","weight":"sample_count","value_min":0,"value_max":1,"value_min_auto":true,"value_max_auto":true,"buckets":2.5})",
+            "invalid type: floating point `2.5`, expected usize"),
         fails(R"({"name":"H","mode":"stacked"})",
               "unknown variant `stacked`, expected `multiple` or `interleaved`"),
     };
@@ -106,7 +113,10 @@ const std::vector<RecordCase>& table_cases() {
               "`arguments`, `name`"),
         fails(
             R"({"name":"L","sort":{"column":{"metric":{"metric_index":-1,"aggregation":"max"}},"direction":"ascending"}})",
-            "invalid value: integer `-1`, expected u64"),
+            "invalid value: integer `-1`, expected usize"),
+        fails(
+            R"({"name":"L","sort":{"column":{"metric":{"metric_index":1.0,"aggregation":"max"}},"direction":"ascending"}})",
+            "invalid type: floating point `1.0`, expected usize", whole_float),
     };
     return cases;
 }
@@ -234,6 +244,44 @@ TEST(WidgetSettingsRecords, ATableWithoutSortOrLabelsWritesNullsAndAMetricSortBy
     EXPECT_EQ(write_value<Record<TableSortSetting>>(*sort).dump(),
               R"({"column":{"metric":{"metric_index":2,"aggregation":"mean"}},)"
               R"("direction":"descending"})");
+}
+
+}  // namespace
+}  // namespace kelvanor::application::records::widgets
+
+namespace kelvanor::application::records::widgets {
+namespace {
+
+// A choice given as an object names its variant by its one key; a variant
+// without data takes only null, one with a record body only an object.
+TEST(WidgetSettingsRecords, ChoicesReadFromOneKeyObjects) {
+    const std::string rest = R"("scope":"All","filters":[])";
+    expect_record_cases<Record<EventsSettings>>({
+        reads(R"({"source":{"recorded":null},)" + rest + "}",
+              R"({"scope":"All","source":"recorded","filters":[]})", unit_object_form),
+        fails(R"({"source":{"recorded":true},)" + rest + "}",
+              "invalid type: boolean `true`, expected unit"),
+        fails(R"({"source":{},)" + rest + "}",
+              "invalid value: map, expected map with a single key"),
+        fails(R"({"source":{"all":null,"recorded":null},)" + rest + "}",
+              "invalid value: map, expected map with a single key"),
+    });
+    expect_record_cases<Record<HistogramSettings>>({
+        reads("{" + histogram + R"(,"laps":{"SELECTED":null}})",
+              histogram_written + R"("laps":"selected","color_by":"lap"})", lenient_enum),
+        reads("{" + histogram + R"(,"laps":{"all":null}})",
+              histogram_written + R"("laps":"all","color_by":"lap"})", unit_object_form),
+    });
+    expect_record_cases<Record<TableConfiguration>>({
+        reads(
+            R"({"name":"L","sort":{"column":{"lap":null},"direction":"ascending"}})",
+            R"({"name":"L","scope":"selected","sort":{"column":"lap","direction":"ascending"},"columns":[]})",
+            unit_object_form),
+        fails(R"({"name":"L","sort":{"column":{"metric":null},"direction":"ascending"}})",
+              "invalid type: null, expected struct variant"),
+        fails(R"({"name":"L","sort":{"column":{"metric":[0,"max"]},"direction":"ascending"}})",
+              "invalid type: sequence, expected struct variant"),
+    });
 }
 
 }  // namespace

@@ -28,6 +28,14 @@ TEST(PageLayoutRecords, OlderPixelWidthsReadAsRemAndAreWrittenInRemOnly) {
             R"({"column_widths_rems":[21.928572,42.857143,21.428572],"files_collapsed":false,"video_collapsed":false})"),
         fails(R"({"column_widths":[1,2]})", "invalid length 2, expected an array of length 3"),
         fails(R"({"files_collapsed":null})", "invalid type: null, expected a boolean"),
+        // Either width list may be null but keeps its place in the positional form;
+        // the two switches take their defaults.
+        reads(
+            R"([[1,2,3],null])",
+            R"({"column_widths_rems":[1.0,2.0,3.0],"files_collapsed":false,"video_collapsed":false})"),
+        fails(R"([[1,2,3]])",
+              "invalid length 1, expected struct TelemetryPageLayoutFields with 4 elements"),
+        fails("[]", "invalid length 0, expected struct TelemetryPageLayoutFields with 4 elements"),
     });
 }
 

@@ -18,6 +18,14 @@ const std::vector<RecordCase>& outing_cases() {
         reads(
             R"({"source":{"local":{"path":"/a"}},"enabled":false,"channels":{"assignments":{"Gear":{"Explicit":{"system":"s","name":"g"}},"Speed":"None"},"source_units":{"Speed":{"Speed":"Knots"}},"time_unit":null,"requires_source_units":true},"extended_by":[{"local":{"path":"/b"}}],"color_index":4})",
             R"({"source":{"local":{"path":"/a"}},"enabled":false,"expanded":true,"channels":{"assignments":{"Speed":"None","Gear":{"Explicit":{"system":"s","name":"g"}}},"source_units":{"Speed":{"Speed":"Knots"}},"time_unit":null,"requires_source_units":true},"extended_by":[{"local":{"path":"/b"}}],"color_index":4})"),
+        // A colour slot is an index of the machine's width.
+        fails(R"({"source":{"local":{"path":"/a"}},"color_index":-1})",
+              "invalid value: integer `-1`, expected usize"),
+        fails(R"({"source":{"local":{"path":"/a"}},"color_index":2.0})",
+              "invalid type: floating point `2.0`, expected usize", whole_float),
+        fails(R"({"source":{"local":{"path":"/a"}},"enabled":null})",
+              "invalid type: null, expected a boolean"),
+        fails(R"("outing")", R"(invalid type: string "outing", expected struct WorkspaceOuting)"),
         fails(R"({"source":"local"})", "invalid type: unit variant, expected struct variant"),
         fails(R"({"source":3})", "invalid type: integer `3`, expected string or map"),
         fails(

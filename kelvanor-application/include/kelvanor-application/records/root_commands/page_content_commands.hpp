@@ -45,7 +45,7 @@ struct Markers {
     std::uint64_t expected_revision = 0;
     Uuid page{};
     std::optional<bool> show_markers{};
-    std::optional<EventFilter> filters{};
+    std::optional<std::vector<EventFilter>> filters{};  // a given list replaces the markers' whole
     static const RecordSpec<Markers>& spec();
 };
 
