@@ -1,5 +1,7 @@
 #include "kelvanor-application/uuid.hpp"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <optional>
 
@@ -49,13 +51,17 @@ std::expected<Uuid, std::string> from_hex_digits(std::string_view digits,
 
 // Bytes of the secure source, drawn a few hundred at a time: reading a saved
 // workspace draws an identity for each of its hundreds of records, and one
-// system call apiece cost more than the rest of the read.
+// system call apiece cost more than the rest of the read. A forked child
+// starts from a buffer of its own: it would otherwise hand out the very ids its
+// parent goes on to draw (the names of staging and journal files among them).
 class RandomBytes {
   public:
     void take(std::uint8_t* out, std::size_t size) {
-        if (used_ + size > buffer_.size()) {
+        const pid_t process = ::getpid();
+        if (used_ + size > buffer_.size() || process != owner_) {
             platform::fill_secure_random(buffer_.data(), buffer_.size());
             used_ = 0;
+            owner_ = process;
         }
         std::memcpy(out, buffer_.data() + used_, size);
         // Bytes handed out are not kept.
@@ -66,6 +72,7 @@ class RandomBytes {
   private:
     std::array<std::uint8_t, 4096> buffer_{};
     std::size_t used_ = buffer_.size();
+    pid_t owner_ = 0;
 };
 
 }  // namespace

@@ -171,7 +171,7 @@ const application::RecordSpec<AppSettings>& AppSettings::spec() {
          field<&S::satellite_view, application::Record<SatelliteViewSettings>>("satellite_view",
                                                                                {.defaulted = true}),
          field<&S::update_channel, kinds::Optional<UnitEnum<UpdateChannel>>>(
-             "update_channel", {.description = update_channel_description}),
+             "update_channel", {.defaulted = true, .description = update_channel_description}),
          field<&S::plot_wheel, UnitEnum<PlotWheel>>(
              "plot_wheel", {.defaulted = true, .description = plot_wheel_description}),
          field<&S::color_vision, UnitEnum<ColorVisionSetting>>(

@@ -12,6 +12,7 @@
 #include "kelvanor-desk/components/settings_form/channel_fields.hpp"
 #include "kelvanor-desk/components/settings_form/field_rows.hpp"
 #include "kelvanor-desk/components/settings_form/section.hpp"
+#include "kelvanor-desk/widgets/channel_settings_row.hpp"
 #include "kelvanor-desk/widgets/track_map_palette_title.hpp"
 #include "kelvanor-desk/widgets/track_map_settings_panel.hpp"
 #include "orsolt-ui/input/input_element.hpp"
@@ -22,7 +23,6 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/window.hpp"
-#include "widgets/channel_field_set.hpp"
 #include "widgets/track_map_settings_titles.hpp"
 
 namespace kelvanor::desk {
@@ -311,9 +311,9 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
             sections.push_back(
                 settings_form::channel_fields(
                     Section("Channel"),
-                    channel_field_set(
-                        *form.channel, quantity, "track-map-" + std::to_string(id) + "-",
-                        [weak](const ChannelRecordEdit& change, kui::App& a) {
+                    channel_settings_row(
+                        "track-map-" + std::to_string(id), *form.channel, quantity,
+                        record_setters([weak](const ChannelRecordEdit& change, kui::App& a) {
                             edit_view(
                                 weak,
                                 [&](Form& f) {
@@ -321,7 +321,7 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
                                         change(*f.channel);
                                 },
                                 a);
-                        },
+                        }),
                         window, app),
                     "Channel")
                     .render());

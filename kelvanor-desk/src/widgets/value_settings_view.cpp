@@ -8,6 +8,7 @@
 #include "kelvanor-desk/components/settings_form/field_rows.hpp"
 #include "kelvanor-desk/components/settings_form/section.hpp"
 #include "kelvanor-desk/widgets/aggregation_argument_block.hpp"
+#include "kelvanor-desk/widgets/channel_settings_row.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
@@ -16,7 +17,6 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/window.hpp"
-#include "widgets/channel_field_set.hpp"
 
 namespace kelvanor::desk {
 
@@ -132,18 +132,18 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
         std::move(display).row(kui::into_any(std::move(*arguments)));
     sections.push_back(std::move(display).render());
     const auto quantity = access_.quantity ? access_.quantity(app) : std::nullopt;
-    sections.push_back(
-        settings_form::channel_fields(
-            Section("Channel"),
-            channel_field_set(
-                form.channel, quantity, "value-" + std::to_string(access_.identity) + "-",
-                [weak](const ChannelRecordEdit& change, kui::App& a) {
-                    edit_view(
-                        weak, [&](PersistedValueWidget& f) { change(f.channel); }, a);
-                },
-                window, app),
-            "Channel")
-            .render());
+    sections.push_back(settings_form::channel_fields(
+                           Section("Channel"),
+                           channel_settings_row(
+                               "value-" + std::to_string(access_.identity), form.channel, quantity,
+                               record_setters([weak](const ChannelRecordEdit& change, kui::App& a) {
+                                   edit_view(
+                                       weak, [&](PersistedValueWidget& f) { change(f.channel); },
+                                       a);
+                               }),
+                               window, app),
+                           "Channel")
+                           .render());
     return kui::into_any(settings_form::settings_page(std::move(sections)));
 }
 

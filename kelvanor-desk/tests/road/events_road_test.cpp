@@ -158,17 +158,17 @@ TEST(AnEventsRoad, ADetectorsEventsAreListedFilteredAndClickedToTheCursor) {
     EXPECT_FALSE(program.shows_text("marker.odd"));
     program.screenshot("events_2_filtered");
 
-    // The first even event, ten seconds into the lap: the cursor goes there.
+    // The second even event, thirty seconds into the lap: the cursor goes there.
     const auto rows = events_widget(program)->read(program.app()).rows();
-    const double target = (*rows)[0].event->timestamp;
+    const double target = (*rows)[1].event->timestamp;
     // The widget's list is cut by the window's bottom: the wheel brings the row up.
     const kui::TextPrimitive* lap_group = program.find_text("Lap 1");
     ASSERT_TRUE(lap_group);
     program.wheel(
         QPoint(static_cast<int>(lap_group->origin.x), static_cast<int>(lap_group->origin.y)),
-        QPoint(0, -480));
+        QPoint(0, -600));
     program.settle();
-    ASSERT_TRUE(program.click_text("tick 2"));
+    ASSERT_TRUE(program.click_text("tick 4"));
     program.settle();
     ASSERT_TRUE(testing::cursor(program).anchor) << "the cursor moved to the event's lap";
     EXPECT_EQ(testing::cursor(program).anchor->lap, laps[0].id());

@@ -176,6 +176,7 @@ TEST(DesktopWindow, APlotsSettingsAndTheUnitsAreUndoneAsStepsOfTheWorkspace) {
     const auto before = color();
     plot().read(w.app).row_actions().open_settings(w.window(), w.app);
     w.settle();
+    ASSERT_TRUE(press("Choose color"));  // the axis colour, the first picker
     ASSERT_TRUE(press(before == 4U ? "Color 6" : "Color 5"));
     ASSERT_TRUE(press("Done"));
     const auto edited = color();

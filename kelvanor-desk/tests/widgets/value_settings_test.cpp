@@ -106,7 +106,7 @@ TEST(ValueSettings, TheSettingsFeatureReadsTheNamedFormAndWritesTheResolvedOne) 
 
     Json renamed = *settings;
     renamed["name"] = "Renamed";
-    const auto written = with_adapted_settings("widget_value", saved, renamed);
+    const auto written = with_adapted_settings("widget_value", saved, renamed, nullptr);
     ASSERT_TRUE(written) << written.error().message;
     EXPECT_EQ((*written)["name"], "Renamed");
     EXPECT_EQ((*written)["aggregation"], saved["aggregation"]) << "the script keeps its source";
@@ -115,7 +115,7 @@ TEST(ValueSettings, TheSettingsFeatureReadsTheNamedFormAndWritesTheResolvedOne) 
 
     Json other = *settings;
     other["aggregation"]["script"] = "aggregations/other.luau";
-    const auto refused = with_adapted_settings("widget_value", saved, other);
+    const auto refused = with_adapted_settings("widget_value", saved, other, nullptr);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message,
               "Aggregation script 'aggregations/other.luau' is not resolved against the script "
