@@ -19,7 +19,7 @@ struct BoundChannelInput {
     telemetry::ChannelName channel;
 };
 
-// Each channel input in declaration order: its binding in the spec's inputs
+// Each channel input in declaration order: its binding in the aggregation request's inputs
 // ({"channel": {system, name}} or {"predefined": name}), else its declared
 // default, turned into a channel the source records. Per-lap quantities
 // (time, delta T and the other computed channels) cannot be read over rows.
