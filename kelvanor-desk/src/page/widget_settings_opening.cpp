@@ -47,23 +47,49 @@ void update_root(kui::Window& window, kui::App& app, F&& step) {
                    [&](root::Root& r, kui::Context<root::Root>& cx) { step(r, window, cx); });
 }
 
+// The widget's saved form of one kind, read and written whole by its settings panel.
+template <class Form>
+auto saved_form_reader(const kui::WeakEntity<TelemetryWidget>& weak) {
+    return [weak](const kui::App& app) -> std::optional<Form> {
+        const auto held = weak.upgrade();
+        if (!held)
+            return std::nullopt;
+        const auto* form = std::get_if<Form>(&held->read(app).saved.value);
+        return form ? std::optional(*form) : std::nullopt;
+    };
+}
+
+template <class Form>
+auto saved_form_writer(const kui::WeakEntity<TelemetryWidget>& weak) {
+    return [weak](Form form, kui::App& app) {
+        (void)app.update(weak, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
+            w.saved.value = std::move(form);
+            cx.notify();
+        });
+    };
+}
+
+// The quantity of the channel the widget's view draws, read from the view's trace.
+template <class View>
+auto drawn_quantity(const kui::WeakEntity<TelemetryWidget>& weak,
+                    const std::optional<traces::ChannelTrace>& (View::*trace_of)() const) {
+    return [weak, trace_of](const kui::App& app) -> std::optional<telemetry::CanonicalUnit> {
+        const auto held = weak.upgrade();
+        const auto view = held && held->read(app).content
+                              ? held->read(app).content->template downcast<View>()
+                              : std::nullopt;
+        if (!view)
+            return std::nullopt;
+        const auto& trace = (view->read(app).*trace_of)();
+        return trace ? trace->source_quantity() : std::nullopt;
+    };
+}
+
 widgets::ScatterSettingsAccess scatter_access(const kui::Entity<TelemetryWidget>& widget) {
     const kui::WeakEntity<TelemetryWidget> weak = widget.downgrade();
     return {
-        .read = [weak](const kui::App& app) -> std::optional<SavedScatterWidget> {
-            const auto held = weak.upgrade();
-            if (!held)
-                return std::nullopt;
-            const auto* scatter = std::get_if<SavedScatterWidget>(&held->read(app).saved.value);
-            return scatter ? std::optional(*scatter) : std::nullopt;
-        },
-        .write =
-            [weak](SavedScatterWidget form, kui::App& app) {
-                (void)app.update(weak, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
-                    w.saved.value = std::move(form);
-                    cx.notify();
-                });
-            },
+        .read = saved_form_reader<SavedScatterWidget>(weak),
+        .write = saved_form_writer<SavedScatterWidget>(weak),
         .identity = widget.id(),
         .slot_quantity = [weak](std::size_t slot,
                                 const kui::App& app) -> std::optional<telemetry::CanonicalUnit> {
@@ -80,31 +106,10 @@ HistogramSettingsAccess histogram_access(const kui::Entity<TelemetryWidget>& wid
     using application::records::widgets::PersistedHistogramWidget;
     const kui::WeakEntity<TelemetryWidget> weak = widget.downgrade();
     return {
-        .read = [weak](const kui::App& app) -> std::optional<PersistedHistogramWidget> {
-            const auto held = weak.upgrade();
-            if (!held)
-                return std::nullopt;
-            const auto* histogram =
-                std::get_if<PersistedHistogramWidget>(&held->read(app).saved.value);
-            return histogram ? std::optional(*histogram) : std::nullopt;
-        },
-        .write =
-            [weak](PersistedHistogramWidget form, kui::App& app) {
-                (void)app.update(weak, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
-                    w.saved.value = std::move(form);
-                    cx.notify();
-                });
-            },
+        .read = saved_form_reader<PersistedHistogramWidget>(weak),
+        .write = saved_form_writer<PersistedHistogramWidget>(weak),
         .identity = widget.id(),
-        .quantity = [weak](const kui::App& app) -> std::optional<telemetry::CanonicalUnit> {
-            const auto held = weak.upgrade();
-            const auto view = held && held->read(app).content
-                                  ? held->read(app).content->downcast<widgets::HistogramView>()
-                                  : std::nullopt;
-            if (!view || !view->read(app).trace())
-                return std::nullopt;
-            return view->read(app).trace()->source_quantity();
-        },
+        .quantity = drawn_quantity(weak, &widgets::HistogramView::trace),
     };
 }
 
@@ -112,30 +117,10 @@ ValueSettingsAccess value_access(const kui::Entity<TelemetryWidget>& widget) {
     using application::records::widgets::PersistedValueWidget;
     const kui::WeakEntity<TelemetryWidget> weak = widget.downgrade();
     return {
-        .read = [weak](const kui::App& app) -> std::optional<PersistedValueWidget> {
-            const auto held = weak.upgrade();
-            if (!held)
-                return std::nullopt;
-            const auto* value = std::get_if<PersistedValueWidget>(&held->read(app).saved.value);
-            return value ? std::optional(*value) : std::nullopt;
-        },
-        .write =
-            [weak](PersistedValueWidget form, kui::App& app) {
-                (void)app.update(weak, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
-                    w.saved.value = std::move(form);
-                    cx.notify();
-                });
-            },
+        .read = saved_form_reader<PersistedValueWidget>(weak),
+        .write = saved_form_writer<PersistedValueWidget>(weak),
         .identity = widget.id(),
-        .quantity = [weak](const kui::App& app) -> std::optional<telemetry::CanonicalUnit> {
-            const auto held = weak.upgrade();
-            const auto view = held && held->read(app).content
-                                  ? held->read(app).content->downcast<widgets::ValueWidgetView>()
-                                  : std::nullopt;
-            if (!view || !view->read(app).trace())
-                return std::nullopt;
-            return view->read(app).trace()->source_quantity();
-        },
+        .quantity = drawn_quantity(weak, &widgets::ValueWidgetView::trace),
     };
 }
 
@@ -143,30 +128,10 @@ TrackMapSettingsAccess track_map_access(const kui::Entity<TelemetryWidget>& widg
     using application::records::widgets::PersistedTrackMapWidget;
     const kui::WeakEntity<TelemetryWidget> weak = widget.downgrade();
     return {
-        .read = [weak](const kui::App& app) -> std::optional<PersistedTrackMapWidget> {
-            const auto held = weak.upgrade();
-            if (!held)
-                return std::nullopt;
-            const auto* map = std::get_if<PersistedTrackMapWidget>(&held->read(app).saved.value);
-            return map ? std::optional(*map) : std::nullopt;
-        },
-        .write =
-            [weak](PersistedTrackMapWidget form, kui::App& app) {
-                (void)app.update(weak, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
-                    w.saved.value = std::move(form);
-                    cx.notify();
-                });
-            },
+        .read = saved_form_reader<PersistedTrackMapWidget>(weak),
+        .write = saved_form_writer<PersistedTrackMapWidget>(weak),
         .identity = widget.id(),
-        .quantity = [weak](const kui::App& app) -> std::optional<telemetry::CanonicalUnit> {
-            const auto held = weak.upgrade();
-            const auto view = held && held->read(app).content
-                                  ? held->read(app).content->downcast<widgets::TrackMapView>()
-                                  : std::nullopt;
-            if (!view || !view->read(app).channel_trace())
-                return std::nullopt;
-            return view->read(app).channel_trace()->source_quantity();
-        },
+        .quantity = drawn_quantity(weak, &widgets::TrackMapView::channel_trace),
     };
 }
 
