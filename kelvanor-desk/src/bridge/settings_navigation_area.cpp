@@ -4,6 +4,7 @@
 #include "kelvanor-application/features/settings_navigation_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
+#include "kelvanor-desk/settings/event_settings_preparation.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/state/publication_requests.hpp"
 #include "kelvanor-desk/state/ui_feature_adapters.hpp"
@@ -141,6 +142,67 @@ UiCommitStep commit_navigation(const application::UiCommitRequest& request, kui:
         changed, [after = navigation_revision_now(app)](const kui::App&) { return after; });
 }
 
+// Opening the Page tab prepares the page's event settings first, a piece per step, and hands
+// them to the dialog with the commit; any other navigation commits at once.
+class NavigationPreparation final : public UiPreparation {
+  public:
+    explicit NavigationPreparation(std::optional<sn::Tab> tab) : tab_(tab) {}
+
+    bool waiting() const override { return events_ && events_->job_running(); }
+
+    Advance advance(kui::Window& window, kui::App& app) override {
+        if (!started_) {
+            started_ = true;
+            if (tab_ != sn::Tab::page)
+                return {.ready = true};
+            const auto page = settings_target_page(window, app);
+            if (!page)
+                return {.ready = true};  // the dialog says the page is gone
+            auto started = EventSettingsPreparation::start(*page, app);
+            if (!started)
+                return {.final = UiCommitStep::failed(std::move(started.error()))};
+            events_.emplace(std::move(*started));
+            return {};
+        }
+        if (!events_)
+            return {.ready = true};
+        auto stepped = events_->step(app);
+        if (!stepped)
+            return {.final = UiCommitStep::failed(std::move(stepped.error()))};
+        return {.ready = *stepped};
+    }
+
+    UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
+                        kui::App& app) override {
+        if (events_) {
+            if (auto page = events_->validate(app); !page)
+                return UiCommitStep::failed(std::move(page.error()));
+        }
+        UiCommitStep step = commit_navigation(request, window, app);
+        if (events_ && step.kind == UiCommitStep::Kind::committed) {
+            if (const SettingsViewRef view = settings_view_of(window, app))
+                view->prepared_events = events_->finish();
+        }
+        return step;
+    }
+
+  private:
+    std::optional<sn::Tab> tab_;
+    bool started_ = false;
+    std::optional<EventSettingsPreparation> events_;
+};
+
+std::expected<std::unique_ptr<UiPreparation>, ApplicationError> prepare_navigation_commit(
+    const application::UiCommitRequest& request) {
+    auto target = request.prepared
+                      ? request.prepared->attached.as<application::SettingsNavigationTarget>()
+                      : nullptr;
+    if (!target)
+        return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
+                                                      "Missing Settings navigation preparation."));
+    return std::make_unique<NavigationPreparation>(target->tab);
+}
+
 }  // namespace
 
 void add_settings_navigation_publication(kui::App& app, PublicationScheduler& scheduler,
@@ -172,7 +234,7 @@ Json settings_navigation_document_now(kui::App& app) {
 }
 
 void add_settings_navigation_commit_adapter(kui::App& app) {
-    add_ui_feature_adapter(app, "settings_navigation", {.native = commit_navigation});
+    add_ui_feature_adapter(app, "settings_navigation", {.staged = prepare_navigation_commit});
 }
 
 }  // namespace kelvanor::desk

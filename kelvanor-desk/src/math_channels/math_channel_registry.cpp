@@ -170,4 +170,9 @@ void watch_math_channel_library(kui::App& app) {
     global.watcher = std::move(*started);
 }
 
+LibraryScripts current_library_scripts(const kui::App& app) {
+    const auto* registry = app.try_global<MathChannelRegistryEntity>();
+    return registry ? registry->entity.read(app).scripts : LibraryScripts{};
+}
+
 }  // namespace kelvanor::desk

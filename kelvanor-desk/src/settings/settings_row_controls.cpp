@@ -481,16 +481,35 @@ RowControl event_filters_control(kui::Entity<TelemetryPage> page, kui::Window& w
     return {kui::into_any(std::move(column)), std::nullopt};
 }
 
-// The page's detectors, each switched on or off where it stands.
-RowControl detectors_control(kui::Entity<TelemetryPage> page, kui::Window& window, kui::App& app) {
+// The label of the script a prepared card has chosen for the page's detector at `index`; none
+// when the page's detectors are not the ones prepared.
+std::optional<std::string> prepared_script_label(const SettingsView& view,
+                                                 const kui::Entity<TelemetryPage>& page,
+                                                 std::size_t index, std::size_t count) {
+    const auto& prepared = view.prepared_events;
+    if (!prepared || prepared->page != page.id() || prepared->detectors.size() != count)
+        return std::nullopt;
+    const DetectorScriptChoices& card = prepared->detectors[index];
+    if (!card.chosen)
+        return std::nullopt;
+    return card.scripts[*card.chosen].label;
+}
+
+// The page's detectors, each switched on or off where it stands, named by the declared name of
+// its script once the page's event settings were prepared.
+RowControl detectors_control(kui::Entity<TelemetryPage> page, const SettingsView& view,
+                             kui::Window& window, kui::App& app) {
     auto list = kui::div();
     list.flex().flex_col().gap(kui::px(4));
     const auto& detectors = page.read(app).events.detectors;
     if (detectors.empty())
         list.child(muted_text("No event detectors on this page."));
-    for (const auto& detector : detectors) {
-        const std::string name = detector.script_name.value_or(
-            detector.script ? detector.script->name : std::string("Detector"));
+    for (std::size_t index = 0; index < detectors.size(); ++index) {
+        const auto& detector = detectors[index];
+        const std::string name =
+            prepared_script_label(view, page, index, detectors.size())
+                .value_or(detector.script_name.value_or(detector.script ? detector.script->name
+                                                                        : std::string("Detector")));
         auto toggle = [weak = page.downgrade(), id = detector.id](kui::SharedString text,
                                                                   kui::App& a) {
             const auto enabled = switches.value(text.str());
@@ -519,17 +538,22 @@ RowControl detectors_control(kui::Entity<TelemetryPage> page, kui::Window& windo
 
 }  // namespace
 
-std::optional<kui::Entity<TelemetryPage>> shown_telemetry_page(const SettingsView& view,
-                                                               kui::Window& window, kui::App& app) {
-    if (!view.workspace_page)
+std::optional<kui::Entity<TelemetryPage>> workspace_telemetry_page(
+    std::optional<kui::EntityId> page, kui::Window& window, kui::App& app) {
+    if (!page)
         return std::nullopt;
     const auto root = root::root_of_window(window, app);
     if (!root)
         return std::nullopt;
     for (const root::PageEntry& entry : root->read(app).pages())
-        if (entry.view.entity_id() == *view.workspace_page)
+        if (entry.view.entity_id() == *page)
             return entry.view.downcast<TelemetryPage>();
     return std::nullopt;
+}
+
+std::optional<kui::Entity<TelemetryPage>> shown_telemetry_page(const SettingsView& view,
+                                                               kui::Window& window, kui::App& app) {
+    return workspace_telemetry_page(view.workspace_page, window, app);
 }
 
 bool settings_row_shown(SettingRow row, const SettingsView& view, kui::Window& window,
@@ -582,7 +606,7 @@ std::optional<RowControl> settings_row_control(SettingRow row, const SettingsVie
         case SettingRow::PageEventFilters:
             return event_filters_control(*shown_telemetry_page(*view, window, app), window, app);
         case SettingRow::PageEventDetectors:
-            return detectors_control(*shown_telemetry_page(*view, window, app), window, app);
+            return detectors_control(*shown_telemetry_page(*view, window, app), *view, window, app);
         default:
             return select_control(row, window, app);
     }

@@ -23,6 +23,9 @@ bool settings_row_shown(SettingRow row, const SettingsView& view, kui::Window& w
                         kui::App& app);
 std::optional<RowControl> settings_row_control(SettingRow row, const SettingsViewRef& view,
                                                kui::Window& window, kui::App& app);
+// The telemetry page of the window's root with this view id, while the root still lists it.
+std::optional<kui::Entity<TelemetryPage>> workspace_telemetry_page(
+    std::optional<kui::EntityId> page, kui::Window& window, kui::App& app);
 // The telemetry page whose own settings the view shows, while the window's root still lists it.
 std::optional<kui::Entity<TelemetryPage>> shown_telemetry_page(const SettingsView& view,
                                                                kui::Window& window, kui::App& app);

@@ -278,6 +278,12 @@ void open_settings_window(SettingsTab tab, kui::Window& window, kui::App& app,
     app.set_global(SettingsDialogSlot{.view = view});
 }
 
+std::optional<kui::Entity<TelemetryPage>> settings_target_page(kui::Window& window, kui::App& app) {
+    const SettingsViewRef open = settings_view_of(window, app);
+    return workspace_telemetry_page(
+        open ? open->workspace_page : active_workspace_page(window, app), window, app);
+}
+
 void install_settings_window(kui::App& app) {
     app.set_global(SettingsOpener{
         .open = [](kui::Window& window,

@@ -56,6 +56,28 @@ TEST(SettingsNavigationCommit, OpensMovesAndClosesTheSettingsDialog) {
     }
 }
 
+// The Page tab opens with the page's event settings prepared: its detectors' cards are handed
+// to the dialog, which names each detector by its script's declared name.
+TEST(SettingsNavigationCommit, ThePageTabOpensWithItsEventSettingsPrepared) {
+    DeskBridgeWindow w;
+    install_settings_window(w.app);
+    application::records::script_settings::SavedDetector detector;
+    detector.script_name = "lift.luau";
+    w.app.update(w.page(0), [&](TelemetryPage& page, auto& cx) {
+        page.events.detectors.push_back(detector);
+        cx.notify();
+    });
+    application::SettingsNavigationFeature feature;
+    const auto done = w.run(feature, "open", {{"tab", "page"}});
+    ASSERT_TRUE(done.ok()) << done.message();
+    EXPECT_EQ(open_tab(w), SettingsTab::page);
+    const SettingsViewRef view = settings_view_of(w.test_app.window(w.handle), w.app);
+    ASSERT_TRUE(view && view->prepared_events);
+    EXPECT_EQ(view->prepared_events->page, w.page(0).id());
+    ASSERT_EQ(view->prepared_events->detectors.size(), 1U);
+    EXPECT_EQ(view->prepared_events->detectors[0].chosen, 0U);
+}
+
 // A commit that reaches the UI without the request its preparation made is refused, and the
 // dialog stays as it was.
 TEST(SettingsNavigationCommit, ACommitWithoutItsPreparationIsRefused) {

@@ -75,6 +75,10 @@ std::filesystem::path default_math_channel_root();
 void install_math_channel_registry(kui::App& app,
                                    std::optional<std::filesystem::path> root = std::nullopt);
 
+// The library as last scanned; none before the registry is installed. A new scan
+// replaces the shared list, so its identity tells whether the library was republished.
+LibraryScripts current_library_scripts(const kui::App& app);
+
 // Starts the watcher of the registry's folder (once).
 void watch_math_channel_library(kui::App& app);
 

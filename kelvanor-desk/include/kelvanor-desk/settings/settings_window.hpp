@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kelvanor-desk/settings/event_settings_preparation.hpp"
 #include "kelvanor-desk/settings/settings_pages.hpp"
 #include "kelvanor-desk/settings/settings_results.hpp"
 #include "kelvanor-desk/settings/shortcut_editor.hpp"
@@ -65,6 +66,8 @@ struct SettingsView {
     std::map<SettingRow, kui::Entity<orsolt::ui::InputState>> number_fields;
     std::vector<kui::Subscription> number_field_changes;
     std::optional<std::pair<SettingRow, std::string>> geometry_error;
+    // The workspace page's event settings as prepared for the assistant's navigation.
+    std::optional<PreparedEventSettings> prepared_events;
 };
 using SettingsViewRef = std::shared_ptr<SettingsView>;
 
@@ -85,6 +88,9 @@ bool close_settings_window(kui::Window& window, kui::App& app);
 // window's active page when none is given); an open dialog only switches its page.
 void open_settings_window(SettingsTab tab, kui::Window& window, kui::App& app,
                           std::optional<kui::EntityId> workspace_page = std::nullopt);
+// The telemetry page a Page tab navigated to now shows: the open dialog's page, else the
+// window's active page; none when that is not a telemetry page.
+std::optional<kui::Entity<TelemetryPage>> settings_target_page(kui::Window& window, kui::App& app);
 // Makes "open the settings" (the menu, the shortcut, a page's menu) open this dialog on General.
 void install_settings_window(kui::App& app);
 

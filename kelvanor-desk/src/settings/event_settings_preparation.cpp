@@ -1,0 +1,289 @@
+#include "kelvanor-desk/settings/event_settings_preparation.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "kelvanor-application/jobs/job_token.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/events/event_filter_checks.hpp"
+#include "kelvanor-desk/events/filter_editor.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/state/workspace_document.hpp"
+#include "telemetry-lib/telemetry_files/internal_failure.hpp"
+
+namespace kelvanor::desk {
+
+using application::ApplicationError;
+using application::ErrorCode;
+using application::records::script_settings::SavedDetector;
+using application::records::widgets::EventFilter;
+using application::records::workspace_document::PageEventConfig;
+
+namespace {
+
+constexpr std::uint64_t retry_ms = 250;
+
+ApplicationError busy(const char* message) {
+    return ApplicationError::retry_later(ErrorCode::busy, message, retry_ms);
+}
+
+ApplicationError too_many_outings() {
+    return busy("Open Page settings in Kelvanor when more than 16 outings are loaded.");
+}
+ApplicationError too_many_scripts() {
+    return busy(
+        "Open Page settings in Kelvanor for more than 16 detectors or 256 library scripts.");
+}
+ApplicationError names_too_long() {
+    return busy("Open Page settings in Kelvanor for unusually long script names.");
+}
+
+std::size_t loaded_outing_count(const kui::App& app) {
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    return hooks && hooks->loaded_outings ? hooks->loaded_outings(app).size() : 0;
+}
+
+bool names_within_limits(const PageEventConfig& configuration, const LibraryScripts& library) {
+    if (library) {
+        for (const auto& script : *library) {
+            if (script->file_name.size() > event_settings_path_limit)
+                return false;
+            if (script->meta && script->meta->name.size() > event_settings_name_limit)
+                return false;
+        }
+    }
+    return std::none_of(configuration.detectors.begin(), configuration.detectors.end(),
+                        [](const SavedDetector& detector) {
+                            return detector.script_name &&
+                                   detector.script_name->size() > event_settings_path_limit;
+                        });
+}
+
+std::expected<void, ApplicationError> check_job_inputs(const PageEventConfig& configuration,
+                                                       const LibraryScripts& library) {
+    // The marker filter is checked as the page's events settings over every source would be.
+    if (auto valid = validate_event_filter_alternatives(configuration.marker_filter); !valid)
+        return std::unexpected(std::move(valid.error()));
+    const std::size_t scripts = library ? library->size() : 0;
+    if (configuration.detectors.size() > event_settings_detector_limit ||
+        scripts > event_settings_script_limit)
+        return std::unexpected(too_many_scripts());
+    if (!names_within_limits(configuration, library))
+        return std::unexpected(names_too_long());
+    return {};
+}
+
+// The page's event settings as they are saved: what a change of them changes.
+application::Json written_configuration(const PageEventConfig& configuration) {
+    application::Json out = application::Json::object();
+    application::write_declared_fields(PageEventConfig::spec(), configuration, out);
+    return out;
+}
+
+std::string bound_text(std::optional<double> bound) {
+    return bound ? bound_input_text(bound) : std::string();
+}
+
+}  // namespace
+
+DetectorScriptChoices prepare_detector_card(const SavedDetector& detector,
+                                            const LibraryScripts& library) {
+    std::vector<ScriptChoice> offered;
+    if (library) {
+        for (const auto& script : *library) {
+            if (script->meta && script->meta->kind == telemetry::scripting::ScriptKind::Events)
+                offered.push_back({.script_name = script->file_name, .label = script->meta->name});
+        }
+    }
+    std::optional<DetectorScript> current;
+    if (detector.script_name) {
+        current = DetectorScript{.script_name = *detector.script_name, .stored_label = {}};
+        if (detector.script)
+            current->stored_label = detector.script->name;
+    }
+    DetectorScriptChoices card = detector_script_choices(std::move(offered), current);
+    const std::optional<std::string> chosen =
+        card.chosen ? std::optional(card.scripts[*card.chosen].script_name) : std::nullopt;
+    std::stable_sort(
+        card.scripts.begin(), card.scripts.end(),
+        [](const ScriptChoice& a, const ScriptChoice& b) { return a.label < b.label; });
+    if (chosen) {
+        const auto at =
+            std::find_if(card.scripts.begin(), card.scripts.end(),
+                         [&](const ScriptChoice& s) { return s.script_name == *chosen; });
+        card.chosen = static_cast<std::size_t>(at - card.scripts.begin());
+    }
+    return card;
+}
+
+// The job's shared state: its inputs, the cards made so far, its answer and whether it was
+// cancelled. It runs one detector per turn on the pool and submits the next turn, so other
+// background work interleaves with a long page.
+struct EventSettingsPreparation::Job {
+    PageEventConfig configuration;
+    LibraryScripts library;
+    std::vector<DetectorScriptChoices> cards;
+    std::atomic<bool> cancelled{false};
+    std::mutex mutex;
+    std::optional<std::expected<EventSettingsJobOutput, ApplicationError>> answer;
+
+    void deliver(std::expected<EventSettingsJobOutput, ApplicationError> result) {
+        std::scoped_lock lock(mutex);
+        answer = std::move(result);
+    }
+    std::optional<std::expected<EventSettingsJobOutput, ApplicationError>> take() {
+        std::scoped_lock lock(mutex);
+        return std::exchange(answer, std::nullopt);
+    }
+    bool delivered() {
+        std::scoped_lock lock(mutex);
+        return answer.has_value();
+    }
+
+    static void turn(const std::shared_ptr<Job>& job, kui::BackgroundExecutor& pool) {
+        if (job->cancelled) {
+            job->deliver(std::unexpected(application::job_cancelled_error()));
+            return;
+        }
+        const std::size_t next = job->cards.size();
+        if (next < job->configuration.detectors.size()) {
+            job->cards.push_back(
+                prepare_detector_card(job->configuration.detectors[next], job->library));
+            pool.run([job, &pool] { turn(job, pool); });
+            return;
+        }
+        job->deliver(EventSettingsJobOutput{.alternatives = job->configuration.marker_filter,
+                                            .cards = std::move(job->cards)});
+    }
+
+    static void run(const std::shared_ptr<Job>& job, kui::BackgroundExecutor& pool) {
+        if (auto checked = check_job_inputs(job->configuration, job->library); !checked) {
+            job->deliver(std::unexpected(std::move(checked.error())));
+            return;
+        }
+        turn(job, pool);
+    }
+};
+
+std::expected<EventSettingsPreparation, ApplicationError> EventSettingsPreparation::start(
+    const kui::Entity<TelemetryPage>& page, kui::App& app) {
+    if (loaded_outing_count(app) > event_settings_outing_limit)
+        return std::unexpected(too_many_outings());
+    EventSettingsPreparation state;
+    const TelemetryPage& held = page.read(app);
+    state.page_ = page.downgrade();
+    state.page_id_ = page.id();
+    state.configuration_ = written_configuration(held.events);
+    if (held.events_state)
+        state.configuration_handle_ = held.events_state->read(app).configuration;
+    state.library_ = current_library_scripts(app);
+    state.job_ = std::make_shared<Job>();
+    state.job_->configuration = held.events;
+    state.job_->library = state.library_;
+    kui::BackgroundExecutor& pool = app.background();
+    pool.run([job = state.job_, &pool] { Job::run(job, pool); });
+    return state;
+}
+
+EventSettingsPreparation::~EventSettingsPreparation() {
+    if (job_)
+        job_->cancelled = true;
+}
+
+bool EventSettingsPreparation::job_running() const {
+    return !output_ && job_ && !job_->delivered();
+}
+
+std::expected<kui::Entity<TelemetryPage>, ApplicationError> EventSettingsPreparation::validate(
+    kui::App& app) const {
+    const auto page = page_.upgrade();
+    if (!page)
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::conflict, "The Settings page was removed."));
+    const TelemetryPage& held = page->read(app);
+    const bool same_handle =
+        !held.events_state || held.events_state->read(app).configuration == configuration_handle_;
+    if (!same_handle || written_configuration(held.events) != configuration_ ||
+        current_library_scripts(app) != library_)
+        return std::unexpected(ApplicationError::make(
+            ErrorCode::conflict,
+            "Page settings or the script library changed during preparation."));
+    return *page;
+}
+
+std::expected<bool, ApplicationError> EventSettingsPreparation::step(kui::App& app) {
+    if (auto page = validate(app); !page)
+        return std::unexpected(std::move(page.error()));
+    if (view_)
+        return true;
+    if (!output_) {
+        auto answer = job_->take();
+        if (!answer)
+            return std::unexpected(busy("Page controls are still being prepared."));
+        job_.reset();
+        if (!*answer)
+            return std::unexpected(std::move(answer->error()));
+        output_ = std::move(**answer);
+        return false;
+    }
+    if (!container_) {
+        container_ = PreparedEventSettings{.page = page_id_, .filters = {}, .detectors = {}};
+        return false;
+    }
+    if (building_) {
+        build_alternative_piece();
+        return false;
+    }
+    if (next_alternative_ < output_->alternatives.size()) {
+        building_ = PreparedFilterEditor{};
+        built_pieces_ = 0;
+        return false;
+    }
+    if (!detector_list_) {
+        detector_list_ = true;
+        return false;
+    }
+    if (next_card_ < output_->cards.size()) {
+        container_->detectors.push_back(std::move(output_->cards[next_card_++]));
+        return false;
+    }
+    view_ = true;
+    return true;
+}
+
+// One piece of the alternative being built: its type choices, its four inputs, then the editor
+// that joins the container.
+void EventSettingsPreparation::build_alternative_piece() {
+    const EventFilter& alternative = output_->alternatives[next_alternative_];
+    switch (built_pieces_++) {
+        case 0:
+            building_->types = alternative.types;
+            return;
+        case 1:
+            building_->min_value = bound_text(alternative.min_value);
+            return;
+        case 2:
+            building_->max_value = bound_text(alternative.max_value);
+            return;
+        case 3:
+            building_->text = alternative.text;
+            return;
+        case 4:
+            building_->unit = alternative.unit.value_or("");
+            return;
+        default:
+            container_->filters.push_back(std::move(*building_));
+            building_.reset();
+            ++next_alternative_;
+    }
+}
+
+PreparedEventSettings EventSettingsPreparation::finish() {
+    if (!view_)
+        telemetry::fail_invariant("the event settings were finished before they were prepared");
+    detector_list_ = false;
+    return std::exchange(container_, std::nullopt).value();
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,264 @@
+#include "kelvanor-desk/settings/event_settings_preparation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/state/workspace_document.hpp"
+#include "page/page_window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace ss = application::records::script_settings;
+using application::records::widgets::EventFilter;
+using Scripts = std::vector<std::shared_ptr<const LibraryScript>>;
+
+std::shared_ptr<const LibraryScript> event_script(std::string file, std::string declared) {
+    auto script = std::make_shared<LibraryScript>();
+    script->file_name = std::move(file);
+    auto meta = std::make_shared<telemetry::scripting::ScriptMeta>();
+    meta->kind = telemetry::scripting::ScriptKind::Events;
+    meta->name = std::move(declared);
+    script->meta = std::move(meta);
+    script->kind = ScriptKind::Events;
+    return script;
+}
+
+ss::SavedDetector detector_of(std::string script) {
+    ss::SavedDetector detector;
+    detector.script_name = std::move(script);
+    detector.enabled = true;
+    return detector;
+}
+
+struct PreparationWindow {
+    explicit PreparationWindow(PersistedTelemetryPage record)
+        : window(std::move(record)), registry(window.app.new_entity_with(MathChannelRegistry{})) {
+        window.app.set_global(MathChannelRegistryEntity{.entity = registry});
+    }
+    void publish(Scripts scripts) {
+        window.app.update(registry, [&](MathChannelRegistry& held, auto& cx) {
+            held.scripts = std::make_shared<const Scripts>(std::move(scripts));
+            cx.notify();
+        });
+    }
+    EventSettingsPreparation start() {
+        auto started = EventSettingsPreparation::start(window.page, window.app);
+        EXPECT_TRUE(started) << started.error().message;
+        return std::move(*started);
+    }
+    // Waits for the job, so that every step after it does work.
+    static void wait_for_job(const EventSettingsPreparation& preparation) {
+        for (int i = 0; i < 2000 && preparation.job_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(preparation.job_running());
+    }
+    // The first refusal of a preparation run to its end.
+    std::string refusal() {
+        auto started = EventSettingsPreparation::start(window.page, window.app);
+        if (!started)
+            return started.error().message;
+        wait_for_job(*started);
+        for (int i = 0; i < 1000; ++i) {
+            auto step = started->step(window.app);
+            if (!step)
+                return step.error().message;
+            if (*step)
+                return "";
+        }
+        return "never finished";
+    }
+
+    testing::PageWindow window;
+    kui::Entity<MathChannelRegistry> registry;
+};
+
+PersistedTelemetryPage page_with(std::vector<ss::SavedDetector> detectors,
+                                 std::vector<EventFilter> filters = {}) {
+    PersistedTelemetryPage record = testing::page_record(1);
+    record.events.detectors = std::move(detectors);
+    record.events.marker_filter = std::move(filters);
+    return record;
+}
+
+// Two alternatives and three detectors: one step takes the job's output, one makes the container,
+// seven build each alternative's editor, one makes the detector list, one adds each card and the
+// last builds the view; the view holds the editors' texts and each card's offered scripts.
+TEST(EventSettingsPreparation, BuildsTheViewOnePiecePerStep) {
+    PreparationWindow w(page_with(
+        {detector_of("lift.luau"), detector_of("gone.luau"), detector_of("brake.luau")},
+        {EventFilter{.types = {"lift"}, .text = "", .min_value = 1.5, .max_value = {}},
+         EventFilter{.types = {}, .text = "late", .min_value = {}, .max_value = 20, .unit = "m"}}));
+    w.publish({event_script("lift.luau", "Lift and coast"), event_script("brake.luau", "Braking")});
+    EventSettingsPreparation preparation = w.start();
+    PreparationWindow::wait_for_job(preparation);
+    for (int step = 1; step <= 20; ++step) {
+        auto answer = preparation.step(w.window.app);
+        ASSERT_TRUE(answer) << answer.error().message;
+        EXPECT_FALSE(*answer) << "step " << step;
+    }
+    EXPECT_EQ(preparation.step(w.window.app), true);
+    EXPECT_EQ(preparation.step(w.window.app), true);
+
+    const PreparedEventSettings view = preparation.finish();
+    EXPECT_EQ(view.page, w.window.page.id());
+    ASSERT_EQ(view.filters.size(), 2U);
+    EXPECT_EQ(view.filters[0].types, std::vector<std::string>{"lift"});
+    EXPECT_EQ(view.filters[0].min_value, "1.5");
+    EXPECT_EQ(view.filters[0].max_value, "");
+    EXPECT_EQ(view.filters[1].max_value, "20");
+    EXPECT_EQ(view.filters[1].text, "late");
+    EXPECT_EQ(view.filters[1].unit, "m");
+    ASSERT_EQ(view.detectors.size(), 3U);
+    const auto chosen = [&](std::size_t card) {
+        const DetectorScriptChoices& choices = view.detectors[card];
+        return choices.chosen ? choices.scripts[*choices.chosen].label : std::string("none");
+    };
+    EXPECT_EQ(chosen(0), "Lift and coast");
+    EXPECT_EQ(chosen(1), "gone.luau");  // kept, though the library lost it
+    EXPECT_EQ(chosen(2), "Braking");
+    // Offered in label order.
+    EXPECT_EQ(view.detectors[0].scripts[0].label, "Braking");
+}
+
+TEST(EventSettingsPreparation, ABusyJobAnswersBusyAndALaterStepGoesOn) {
+    PreparationWindow w(page_with({detector_of("lift.luau")}));
+    EventSettingsPreparation preparation = w.start();
+    // Asked before the job can have delivered, or just after: busy or the first step's answer.
+    auto first = preparation.step(w.window.app);
+    if (!first) {
+        EXPECT_EQ(first.error().code, application::ErrorCode::busy);
+        EXPECT_EQ(first.error().message, "Page controls are still being prepared.");
+        EXPECT_EQ(first.error().retry_after_ms, 250U);
+    }
+    PreparationWindow::wait_for_job(preparation);
+    bool done = false;
+    for (int i = 0; i < 10 && !done; ++i) {
+        auto step = preparation.step(w.window.app);
+        ASSERT_TRUE(step) << step.error().message;
+        done = *step;
+    }
+    EXPECT_TRUE(done);
+}
+
+// What the assistant's work may not exceed, each refused with the text that sends the user to
+// the program, and a marker filter that cannot be kept.
+TEST(EventSettingsPreparation, RefusesWhatIsTooLargeForTheAssistant) {
+    const std::string long_names =
+        "Open Page settings in Kelvanor for unusually long script names.";
+    const std::string too_many =
+        "Open Page settings in Kelvanor for more than 16 detectors or 256 library scripts.";
+    const auto detectors = [](std::size_t count) {
+        return std::vector<ss::SavedDetector>(count, detector_of("lift.luau"));
+    };
+    const auto library = [](std::size_t count) {
+        Scripts scripts;
+        for (std::size_t i = 0; i < count; ++i)
+            scripts.push_back(event_script("s" + std::to_string(i) + ".luau", "S"));
+        return scripts;
+    };
+    struct Case {
+        const char* what;
+        PersistedTelemetryPage page;
+        Scripts scripts;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"16 detectors and 256 scripts", page_with(detectors(16)), library(256), ""},
+        {"17 detectors", page_with(detectors(17)), library(1), too_many},
+        {"257 scripts", page_with(detectors(1)), library(257), too_many},
+        {"a declared name of 1024 bytes",
+         page_with(detectors(1)),
+         {event_script("a.luau", std::string(1024, 'n'))},
+         ""},
+        {"a declared name of 1025 bytes",
+         page_with(detectors(1)),
+         {event_script("a.luau", std::string(1025, 'n'))},
+         long_names},
+        {"a library path of 4097 bytes",
+         page_with(detectors(1)),
+         {event_script(std::string(4097, 'p'), "P")},
+         long_names},
+        {"a detector's path of 4097 bytes",
+         page_with({detector_of(std::string(4097, 'p'))}),
+         {},
+         long_names},
+        {"a minimum above the maximum",
+         page_with({}, {EventFilter{.types = {}, .text = "", .min_value = 3, .max_value = 2}}),
+         {},
+         "The minimum event value cannot exceed the maximum."},
+    };
+    for (const Case& c : cases) {
+        PreparationWindow w(c.page);
+        w.publish(c.scripts);
+        EXPECT_EQ(w.refusal(), c.refusal) << c.what;
+    }
+}
+
+TEST(EventSettingsPreparation, MoreThanSixteenLoadedOutingsStartNothing) {
+    PreparationWindow w(page_with({detector_of("lift.luau")}));
+    auto outings = std::make_shared<std::vector<kui::Entity<LoadedOuting>>>();
+    for (int i = 0; i < 17; ++i)
+        outings->push_back(w.window.app.new_entity_with(LoadedOuting{}));
+    w.window.app.set_global(
+        WorkspaceHooks{.loaded_outings = [outings](const kui::App&) { return *outings; }});
+    auto started = EventSettingsPreparation::start(w.window.page, w.window.app);
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().code, application::ErrorCode::busy);
+    EXPECT_EQ(started.error().message,
+              "Open Page settings in Kelvanor when more than 16 outings are loaded.");
+    outings->pop_back();
+    EXPECT_TRUE(EventSettingsPreparation::start(w.window.page, w.window.app));
+}
+
+// A change of the library (even to the same scripts) or of the page's event settings between two
+// steps fails the next one.
+TEST(EventSettingsPreparation, AChangeBetweenStepsFailsTheNextOne) {
+    const std::string changed = "Page settings or the script library changed during preparation.";
+    const Scripts scripts = {event_script("lift.luau", "Lift")};
+    struct Case {
+        const char* what;
+        std::function<void(PreparationWindow&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"the library republished as it was", [&](PreparationWindow& w) { w.publish(scripts); }},
+        {"a detector switched off",
+         [](PreparationWindow& w) {
+             w.window.update(
+                 [](TelemetryPage& page, auto&) { page.events.detectors.at(0).enabled = false; });
+         }},
+    };
+    for (const Case& c : cases) {
+        PreparationWindow w(page_with({detector_of("lift.luau")}));
+        w.publish(scripts);
+        EventSettingsPreparation preparation = w.start();
+        PreparationWindow::wait_for_job(preparation);
+        ASSERT_EQ(preparation.step(w.window.app), false) << c.what;
+        c.change(w);
+        auto next = preparation.step(w.window.app);
+        ASSERT_FALSE(next) << c.what;
+        EXPECT_EQ(next.error().code, application::ErrorCode::conflict) << c.what;
+        EXPECT_EQ(next.error().message, changed) << c.what;
+    }
+}
+
+TEST(EventSettingsPreparation, APageRemovedBetweenStepsFailsTheNextOne) {
+    PreparationWindow w(page_with({}));
+    std::optional<kui::Entity<TelemetryPage>> other =
+        w.window.app.new_entity_with(TelemetryPage::with_rows("Other", {}));
+    auto started = EventSettingsPreparation::start(*other, w.window.app);
+    ASSERT_TRUE(started);
+    PreparationWindow::wait_for_job(*started);
+    ASSERT_EQ(started->step(w.window.app), false);
+    other.reset();
+    auto next = started->step(w.window.app);
+    ASSERT_FALSE(next);
+    EXPECT_EQ(next.error().code, application::ErrorCode::conflict);
+    EXPECT_EQ(next.error().message, "The Settings page was removed.");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
