@@ -78,6 +78,12 @@ sn::View navigation_view(kui::App& app) {
         }
         view.dialog = publication.dialog_id;
         view.tab = tab_of(open->tab);
+        if (const auto page = settings_target_page(*window, app)) {
+            view.page = page->read(app).id;
+            const SettingsViewRef shown = settings_view_of(*window, app);
+            view.page_controls_prepared =
+                shown && shown->prepared_events && shown->prepared_events->page == page->id();
+        }
     }
     // Any dialog but the Settings dialog itself keeps the assistant from navigating.
     view.blocked_by_other_modal = std::any_of(
@@ -179,11 +185,14 @@ class NavigationPreparation final : public UiPreparation {
                 return UiCommitStep::failed(std::move(page.error()));
         }
         UiCommitStep step = commit_navigation(request, window, app);
-        if (events_ && step.kind == UiCommitStep::Kind::committed) {
-            if (const SettingsViewRef view = settings_view_of(window, app))
-                view->prepared_events = events_->finish();
-        }
-        return step;
+        if (!events_ || step.kind != UiCommitStep::Kind::committed)
+            return step;
+        if (const SettingsViewRef view = settings_view_of(window, app))
+            view->prepared_events = events_->finish();
+        // The prepared controls are part of what the area shows.
+        return UiCommitStep::committed(
+            step.receipt.changed,
+            [after = navigation_revision_now(app)](const kui::App&) { return after; });
     }
 
   private:

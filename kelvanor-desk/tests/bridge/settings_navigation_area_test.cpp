@@ -76,6 +76,11 @@ TEST(SettingsNavigationCommit, ThePageTabOpensWithItsEventSettingsPrepared) {
     EXPECT_EQ(view->prepared_events->page, w.page(0).id());
     ASSERT_EQ(view->prepared_events->detectors.size(), 1U);
     EXPECT_EQ(view->prepared_events->detectors[0].chosen, 0U);
+    w.settle();
+    const Json published = w.document("settings_navigation");
+    EXPECT_EQ(published["page_controls_prepared"], true);
+    EXPECT_EQ(published["page"], w.page(0).read(w.app).id.to_string());
+    EXPECT_EQ(done.result->revision, published["revision"]);
 }
 
 // A commit that reaches the UI without the request its preparation made is refused, and the

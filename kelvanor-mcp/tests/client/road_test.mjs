@@ -336,6 +336,56 @@ test('the assistant adds a page, reads it back, then undoes the change and the p
   assert.equal(after.active_page, before.active_page);
 });
 
+test('the assistant switches pages and opens and closes a page\'s settings', async () => {
+  const before = await call('workspace__inspect');
+  await retried('pages__create', async () => ({
+    expected_revision: (await call('workspace__inspect')).revision, name: 'Second page' }));
+  const added = await eventually('the second page published', async () => {
+    const now = await call('workspace__inspect');
+    return { done: now.pages.length === before.pages.length + 1, value: now };
+  });
+  const second = added.pages.find((p) => p.name === 'Second page');
+  assert.equal(added.active_page, second.id);
+  const first = before.pages[0];
+  await retried('workspace__select_page', async () => ({
+    expected_revision: (await call('workspace__inspect')).revision, target: first.id }));
+  await eventually('the first page active', async () => {
+    const now = await call('workspace__inspect');
+    return { done: now.active_page === first.id, value: now.active_page };
+  });
+
+  // The Page tab is prepared in steps before it shows; the dialog then closes again.
+  const navigation = async () => eventually('the Settings navigation published', async () => {
+    const reply = await client.callTool({ name: 'settings_navigation__inspect', arguments: {} });
+    if (reply.isError && reply.structuredContent.code === 'busy') return { done: false, value: reply };
+    assert.equal(reply.isError, false, JSON.stringify(reply.structuredContent));
+    return { done: true, value: reply.structuredContent };
+  });
+  await retried('settings_navigation__open', async () => ({
+    expected_revision: (await navigation()).state.revision, tab: 'page' }));
+  const shown = await eventually('the Page tab shown', async () => {
+    const now = (await navigation()).state;
+    return { done: now.tab === 'page' && now.page_controls_prepared, value: now };
+  });
+  assert.equal(shown.page, first.id, 'the dialog targets the active page');
+  await retried('settings_navigation__close', async () => ({
+    expected_revision: (await navigation()).state.revision }));
+  await eventually('the dialog closed', async () => {
+    const now = (await navigation()).state;
+    return { done: now.dialog === null || now.dialog === undefined, value: now };
+  });
+
+  // The second page goes as it came, by undo; the first stays active.
+  for (let i = 0; i < 4; i += 1) {
+    const now = await call('workspace__inspect');
+    if (now.pages.length === before.pages.length) break;
+    await call('history__undo');
+  }
+  const after = await call('workspace__inspect');
+  assert.deepEqual(after.pages.map((p) => p.id), before.pages.map((p) => p.id));
+  assert.equal(after.active_page, first.id);
+});
+
 test('a batch of sixteen queries and a script evaluation run in the real worker', async () => {
   const speed = { system: 'ibt', name: 'speed' };
   const catalog = await call('telemetry__channel_catalog', { source: outings[0].id });
