@@ -123,12 +123,6 @@ bool settings_open(const SettingsObject& object, const kui::App& app) {
     return owner && owner->bytes == *open->view;
 }
 
-// The library as the program has it; none before the library is installed.
-LibraryScripts library_scripts(const kui::App& app) {
-    const auto* registry = app.try_global<MathChannelRegistryEntity>();
-    return registry ? registry->entity.read(app).scripts : nullptr;
-}
-
 ApplicationError refusal(ErrorCode code, std::string_view message) {
     return ApplicationError::make(code, message);
 }
@@ -197,7 +191,7 @@ UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::W
                 return UiCommitStep::failed(refusal(ErrorCode::conflict,
                                                     "Settings are open for editing. Close them "
                                                     "before applying assistant changes."));
-            auto after = changed_page(record, object, *change, library_scripts(app));
+            auto after = changed_page(record, object, *change, current_library_scripts(app));
             if (!after)
                 return UiCommitStep::failed(std::move(after.error()));
             app.update(*page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {

@@ -40,11 +40,6 @@ const LibraryScript* library_file(const LibraryScripts& library, const std::stri
     return nullptr;
 }
 
-LibraryScripts current_library(const kui::App& app) {
-    const auto* registry = app.try_global<MathChannelRegistryEntity>();
-    return registry ? registry->entity.read(app).scripts : LibraryScripts{};
-}
-
 std::shared_ptr<application::Responsiveness> tracker(const kui::App& app) {
     const auto* bridge = app.try_global<ApplicationBridge>();
     return bridge ? bridge->responsiveness : nullptr;
@@ -63,7 +58,8 @@ void record_step(const kui::App& app, Clock::time_point started) {
 
 bool inputs_current(const PageEvents& state, const EventsPreparation& job, const kui::App& app) {
     return !state.pending && state.configuration == job.inputs.configuration &&
-           state.settings == job.inputs.settings && current_library(app) == job.inputs.library;
+           state.settings == job.inputs.settings &&
+           current_library_scripts(app) == job.inputs.library;
 }
 
 kui::Task<void> deliver_detector_run(kui::WeakEntity<PageEvents> state, DetectorRunRequest request,
@@ -360,7 +356,7 @@ void run_page_events_preparation(const kui::Entity<PageEvents>& state, kui::App&
     app.update(state, [&](PageEvents& events, kui::Context<PageEvents>&) {
         events.started = true;
         job.inputs = {.configuration = events.configuration,
-                      .library = current_library(app),
+                      .library = current_library_scripts(app),
                       .settings = events.settings};
         job.prepared = events.prepared;
         unchanged = events.last_inputs && *events.last_inputs == job.inputs;

@@ -36,11 +36,6 @@ std::shared_ptr<const LibraryScript> library_entry(const std::string& path, cons
     return nullptr;
 }
 
-LibraryScripts library_snapshot(const kui::App& app) {
-    const auto* registry = app.try_global<MathChannelRegistryEntity>();
-    return registry ? registry->entity.read(app).scripts : LibraryScripts{};
-}
-
 bool lists(const std::vector<PreviewOuting>& outings, const application::Uuid& id) {
     for (const PreviewOuting& outing : outings)
         if (outing.id == id)
@@ -245,7 +240,7 @@ void ScriptPreview::start_preview(kui::Context<ScriptPreview>& cx) {
     }
     PreviewRunInputs inputs{.script = app.read(*text).text(),
                             .script_path = script_path,
-                            .library = library_snapshot(app),
+                            .library = current_library_scripts(app),
                             .settings = script_settings_snapshot(app),
                             .outing = *outing,
                             .reference_outing = reference_outing.value_or(*outing),
@@ -293,7 +288,7 @@ void ScriptPreview::start_aggregation(const kui::Entity<orsolt::ui::InputState>&
     }
     AggregationRunRequest request{.script = app.read(text).text(),
                                   .script_path = script_path,
-                                  .library = library_snapshot(app),
+                                  .library = current_library_scripts(app),
                                   .channel = *aggregation_channel,
                                   .lap_ranges = *lap_catalogs[0].lap_ranges,
                                   .outing = *outing,
