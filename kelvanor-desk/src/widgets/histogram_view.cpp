@@ -116,6 +116,25 @@ void HistogramView::clear_caches() {
     group_cache_.clear();
 }
 
+traces::ChannelTrace HistogramView::install_channel_trace(const PersistedHistogramWidget& saved,
+                                                          traces::ChannelTrace prepared,
+                                                          kui::Context<HistogramView>& cx) {
+    cx.notify();
+    const bool built = trace_built_ && trace_;
+    set_saved(saved);
+    clear_caches();
+    if (!built || !saved_.channel.channel || &prepared.environment() != environment_.get()) {
+        // The trace is built again from the saved form at the next frame.
+        trace_built_ = false;
+        return prepared;
+    }
+    trace_built_ = true;
+    traces::ChannelTrace replaced = widgets::install_prepared_trace(
+        trace_, std::move(prepared), saved_.channel, cx.app(), *environment_);
+    trace_->set_collect_statistics(true);
+    return replaced;
+}
+
 void HistogramView::rebuild_trace(kui::App& app) {
     trace_.reset();
     if (saved_.channel.channel) {

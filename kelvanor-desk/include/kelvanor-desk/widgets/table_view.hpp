@@ -104,6 +104,17 @@ class TableView {
     // channel has another identity.
     std::expected<void, application::ApplicationError> check_slot_channel(
         std::uint64_t slot, const application::Uuid& expected) const;
+    // The assistant's change of one metric's channel: the metric's trace becomes `prepared` (a
+    // trace built with this view's environment) and the view takes `saved`, the table's saved
+    // form with that metric's new channel; gives back the trace it replaced, or `prepared`
+    // itself when the traces are built again from `saved`. A slot past the last metric is
+    // refused with invalid arguments "Widget channel no longer exists." and changes nothing.
+    std::expected<traces::ChannelTrace, application::ApplicationError> replace_channel_trace(
+        const PersistedTableWidget& saved, std::uint64_t slot, traces::ChannelTrace prepared,
+        kui::Context<TableView>& cx);
+    const std::shared_ptr<traces::AppTraceEnvironment>& trace_environment() const {
+        return environment_;
+    }
 
     // What the table shows, for the assistant: prepared as a frame would prepare it.
     TableDataRead prepare_data(kui::Window& window, kui::App& app, std::size_t max_rows,
