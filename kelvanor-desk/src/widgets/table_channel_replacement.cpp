@@ -6,8 +6,6 @@
 
 namespace kelvanor::desk::widgets {
 
-namespace wr = application::records::widgets;
-
 std::expected<traces::ChannelTrace, application::ApplicationError> TableView::replace_channel_trace(
     const PersistedTableWidget& saved, std::uint64_t slot, traces::ChannelTrace prepared,
     kui::Context<TableView>& cx) {
@@ -30,12 +28,6 @@ std::expected<traces::ChannelTrace, application::ApplicationError> TableView::re
     traces::ChannelTrace replaced = install_prepared_trace(
         held, std::move(prepared), saved_.metrics[slot].channel, cx.app(), *environment_);
     held->set_collect_statistics(true);
-    if (traces_scope_ == wr::TableLapScope::all) {
-        // The trace was prepared for the laps loaded when the change was read; from now on it
-        // follows every loaded outing as the table's other traces do.
-        held->replace_fixed_laps(std::nullopt);
-        held->set_laps(traces::DrawnLaps::All);
-    }
     return replaced;
 }
 
