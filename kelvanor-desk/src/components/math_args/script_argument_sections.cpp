@@ -48,68 +48,6 @@ std::string channel_label(const ts::ScriptInputDecl& input) {
     return input.description ? fmt::format("{} ({})", input.name, *input.description) : input.name;
 }
 
-// What an argument's availability was computed from: the selected sources (by their files), the
-// argument's binding and whether a reference lap is chosen.
-struct AvailabilityInputs {
-    std::vector<const void*> sources;
-    std::optional<ts::Channel> binding;
-    bool reference = false;
-    friend bool operator==(const AvailabilityInputs&, const AvailabilityInputs&) = default;
-};
-
-// Kept under "{field id}-availability" while the field is drawn.
-struct AvailabilityField {
-    kui::Entity<Availability> state;
-    std::optional<AvailabilityInputs> requested{};
-    std::uint64_t generation = 0;
-};
-
-// The files of the selected laps' outings, each once, in selection order.
-std::vector<telemetry::FileHandle> selected_sources(const kui::App& app) {
-    std::vector<telemetry::FileHandle> files;
-    const auto* selection = app.try_global<SelectedLapsEntity>();
-    if (selection == nullptr)
-        return files;
-    for (const SelectedLapEntry& entry : selection->entity.read(app).entries) {
-        const auto outing = entry.lap.outing ? entry.lap.outing->upgrade() : std::nullopt;
-        const telemetry::FileHandle file = outing ? outing->read(app).telemetry : nullptr;
-        if (file && std::find(files.begin(), files.end(), file) == files.end())
-            files.push_back(file);
-    }
-    return files;
-}
-
-// The line under an aggregation's channel argument that says for how many selected sources it
-// finds no channel; asks for the answers again whenever the sources or the binding change.
-std::optional<std::string> unavailable_line(const std::string& row_id,
-                                            const ts::ScriptInputDecl& input,
-                                            const std::optional<ts::Channel>& binding,
-                                            kui::Window& window, kui::App& app) {
-    auto& field = window.element_state<AvailabilityField>(
-        kui::ElementId(kui::SharedString(row_id + "-availability")),
-        [&] { return AvailabilityField{.state = app.new_entity_with(Availability{})}; });
-    const std::vector<telemetry::FileHandle> files = selected_sources(app);
-    const auto* selection = app.try_global<SelectedLapsEntity>();
-    AvailabilityInputs inputs{
-        .sources = {},
-        .binding = binding,
-        .reference = selection != nullptr && selection->entity.read(app).reference.has_value()};
-    std::vector<telemetry::TelemetryFile> sources;
-    for (const telemetry::FileHandle& file : files) {
-        inputs.sources.push_back(file.get());
-        sources.push_back(*file);
-    }
-    if (field.requested != inputs) {
-        request_availability(
-            field.state, ++field.generation,
-            channel_argument_availability(input, binding, std::move(sources), inputs.reference),
-            app);
-        field.requested = std::move(inputs);
-    }
-    const Availability& state = field.state.read(app);
-    return state.entries ? unavailable_sources_text(*state.entries) : std::nullopt;
-}
-
 kui::AnyElement channel_row(const SectionInputs& section, const ts::ScriptInputDecl& input,
                             kui::Window& window, kui::App& app) {
     const std::string row_id = section.id + "-" + input.name;
@@ -138,14 +76,9 @@ kui::AnyElement channel_row(const SectionInputs& section, const ts::ScriptInputD
         row.child(std::move(hint));
     }
     if (section.aggregation) {
-        if (auto line =
-                unavailable_line(row_id, input, section.channel_of(input.name), window, app)) {
-            auto warning = kui::div();
-            warning.id(kui::ElementId(kui::SharedString(row_id + "-unavailable")))
-                .text_color(orsolt::ui::design::design_color("warning"))
-                .child(kui::text(kui::SharedString(std::move(*line))));
-            row.child(std::move(warning));
-        }
+        if (auto line = unavailable_sources_line(row_id, input, section.channel_of(input.name),
+                                                 window, app))
+            row.child(std::move(*line));
     }
     return kui::into_any(std::move(row));
 }

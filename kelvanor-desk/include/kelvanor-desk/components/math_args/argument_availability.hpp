@@ -15,6 +15,7 @@
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "ui-framework/app.hpp"
+#include "ui-framework/element.hpp"
 
 namespace kelvanor::desk {
 
@@ -56,5 +57,14 @@ AvailabilityComputation channel_argument_availability(
 // "Unavailable for {}/{} selected sources: {}" with the first source's error ("Unavailable" when
 // none carries one); none when every source has a value or there are no answers.
 std::optional<std::string> unavailable_sources_text(const AvailabilityEntries& entries);
+
+// The line under a script aggregation's channel argument field `field_id` that says for how many
+// selected sources the argument finds no channel; none while every source has one or the
+// answers are pending. The field's state, under "{field_id}-availability", asks for the answers
+// again whenever the selected sources, the binding or the reference lap change.
+std::optional<kui::AnyElement> unavailable_sources_line(
+    const std::string& field_id, const telemetry::scripting::ScriptInputDecl& input,
+    const std::optional<telemetry::scripting::Channel>& binding, kui::Window& window,
+    kui::App& app);
 
 }  // namespace kelvanor::desk
