@@ -104,7 +104,11 @@ void HistogramView::set_saved(const PersistedHistogramWidget& saved) {
         next.value_min_auto != saved_.value_min_auto ||
         next.value_max_auto != saved_.value_max_auto)
         clear_caches();
-    if (next.channel.channel != saved_.channel.channel) {
+    // The trace draws the channel in its display unit and smoothing: a change of any of them
+    // is a new trace.
+    if (next.channel.channel != saved_.channel.channel ||
+        next.channel.display_unit_override != saved_.channel.display_unit_override ||
+        next.channel.smoothness != saved_.channel.smoothness) {
         trace_built_ = false;
         clear_caches();
     }

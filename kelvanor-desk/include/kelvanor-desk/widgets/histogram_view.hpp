@@ -66,7 +66,8 @@ class HistogramView {
 
     static kui::Entity<HistogramView> create(kui::App& app, const PersistedHistogramWidget& saved);
     // Takes new settings; the kept bucket values are dropped when the weighting, the bucket
-    // count, a bound or an automatic flag changed, the trace when the channel changed.
+    // count, a bound or an automatic flag changed, the trace when the channel, its display unit
+    // or its smoothing changed.
     void set_saved(const PersistedHistogramWidget& saved);
     const PersistedHistogramWidget& saved() const { return saved_; }
     const HistogramData& data() const { return *data_; }
