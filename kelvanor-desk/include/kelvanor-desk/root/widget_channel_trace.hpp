@@ -2,8 +2,8 @@
 // The trace of one channel slot of a widget, built for a structural command from the inputs the
 // command captured: the slot's saved channel, the one-time synchronisation with the presentation
 // context that the widget's kind asks of its slot traces, and, for a widget that draws every
-// loaded outing, the captured laps as the loaded laps it starts from. The trace is built without loading;
-// the command prepares its laps afterwards. UI thread only; never fails.
+// loaded outing, the captured laps as the loaded laps it starts from. The trace is built without
+// loading; the command prepares its laps afterwards. UI thread only; never fails.
 
 #include <cstdint>
 #include <optional>
