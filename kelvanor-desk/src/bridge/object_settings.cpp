@@ -3,6 +3,7 @@
 #include "kelvanor-application/features/settings_document.hpp"
 #include "kelvanor-application/features/settings_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/bridge/table_settings_preparation.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
@@ -132,12 +133,13 @@ ApplicationError setting_changed() {
                                   "An affected setting changed after this action.");
 }
 
-// The page's saved form with the change written into the object (which lies in `page`), while each
-// changed setting still holds the value the change started from.
-std::expected<PersistedTelemetryPage, ApplicationError> changed_page(
-    const Json& page, const SettingsObject& object, const application::SettingsChange& change,
-    const LibraryScripts& library) {
-    auto current = object_settings(*object.target, *object.object);
+// The object's saved form with the change written in, while each changed setting still holds
+// the value the change started from.
+std::expected<Json, ApplicationError> object_with_change(const ObjectTarget& target,
+                                                         const Json& object,
+                                                         const application::SettingsChange& change,
+                                                         const LibraryScripts& library) {
+    auto current = object_settings(target, object);
     if (!current)
         return std::unexpected(refusal(ErrorCode::not_found, "Object no longer exists."));
     Json merged = *current;
@@ -147,16 +149,23 @@ std::expected<PersistedTelemetryPage, ApplicationError> changed_page(
             return std::unexpected(setting_changed());
         merged[field] = change.after[field];
     }
-    if (has_settings_adapter(object.target->id)) {
-        // The kind writes its whole record through its own checks.
-        auto written = with_adapted_settings(object.target->id, *object.object, merged, library);
-        if (!written)
-            return std::unexpected(std::move(written.error()));
-        *object.object = std::move(*written);
-    } else {
-        for (const std::string& field : change.fields)
-            (*object.object)[field] = change.after[field];
-    }
+    // A kind with an adapter writes its whole record through its own checks.
+    if (has_settings_adapter(target.id))
+        return with_adapted_settings(target.id, object, merged, library);
+    Json changed = object;
+    for (const std::string& field : change.fields)
+        changed[field] = change.after[field];
+    return changed;
+}
+
+// The page's saved form with the change written into the object (which lies in `page`).
+std::expected<PersistedTelemetryPage, ApplicationError> changed_page(
+    const Json& page, const SettingsObject& object, const application::SettingsChange& change,
+    const LibraryScripts& library) {
+    auto written = object_with_change(*object.target, *object.object, change, library);
+    if (!written)
+        return std::unexpected(std::move(written.error()));
+    *object.object = std::move(*written);
     auto record = application::read_value<application::Record<PersistedTelemetryPage>>(page);
     if (!record)
         return std::unexpected(
@@ -218,9 +227,28 @@ Json page_configurations(const Json& page_record) {
     return configurations;
 }
 
+UiCommitStep commit_object_settings(const application::UiCommitRequest& request,
+                                    kui::Window& window, kui::App& app) {
+    return commit_settings(request, window, app);
+}
+
+std::expected<Json, ApplicationError> object_with_settings_change(
+    std::string_view feature, const Json& object, const application::SettingsChange& change,
+    const kui::App& app) {
+    const ObjectTarget* target = find_target(feature);
+    if (target == nullptr)
+        return std::unexpected(refusal(ErrorCode::invalid_arguments, "No settings adapter."));
+    return object_with_change(*target, object, change, library_scripts(app));
+}
+
 void add_object_settings_commit_adapters(kui::App& app) {
-    for (const ObjectTarget& target : application::settings_targets())
-        add_ui_feature_adapter(app, target.id, {.native = commit_settings});
+    for (const ObjectTarget& target : application::settings_targets()) {
+        // A table's change of lap scope prepares the new scope's traces before it commits.
+        if (target.id == table_settings_feature)
+            add_ui_feature_adapter(app, target.id, {.staged = prepare_table_settings_change});
+        else
+            add_ui_feature_adapter(app, target.id, {.native = commit_settings});
+    }
 }
 
 }  // namespace kelvanor::desk

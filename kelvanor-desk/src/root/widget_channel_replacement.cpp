@@ -69,6 +69,8 @@ BuiltTrace widget_slot_trace(const saved_plot::PersistedTelemetryPlotChannel& ne
     auto environment = widgets::slot_trace_environment(widget, app);
     traces::ChannelTrace trace =
         build_widget_channel_trace(inputs, next, slots.settings_sync, scope, *environment, app);
+    // Set before its first lap is computed: a lap computed without is computed again.
+    trace.set_collect_statistics(widgets::slot_trace_collects_statistics(widget));
     return {.environment = std::move(environment), .trace = std::move(trace)};
 }
 

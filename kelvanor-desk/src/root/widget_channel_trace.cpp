@@ -24,10 +24,13 @@ traces::ChannelTrace build_widget_channel_trace(
     traces::ChannelTrace trace(widgets::trace_record(slot), false, app, environment);
     // Built suspended, so the synchronisation only takes the context; it loads nothing.
     trace.sync_settings(traces::settings_sync_of(settings_sync));
-    // A widget drawing every loaded outing draws exactly the laps the command captured, so each
-    // step prepares the laps the commit will show.
-    if (scope != ConstructionLapScope::selected && inputs)
-        trace.replace_fixed_laps(drawn_laps_of(*inputs));
+    // A widget drawing every loaded outing starts from the laps the command captured, so each
+    // step prepares the laps the commit will show; once committed it follows the outings loaded
+    // later, as the widget's own traces do.
+    if (scope != ConstructionLapScope::selected && inputs) {
+        trace.set_laps(traces::DrawnLaps::All);
+        trace.set_extra_laps(drawn_laps_of(*inputs));
+    }
     return trace;
 }
 

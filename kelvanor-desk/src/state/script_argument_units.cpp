@@ -45,8 +45,12 @@ telemetry::ConcreteUnit argument_display_unit(const ArgumentUnits& units, std::s
 
 void set_script_argument_unit(kui::App& app, std::string_view key, telemetry::ConcreteUnit unit) {
     ArgumentUnits units = script_argument_units(app);
-    units.units.insert_or_assign(std::string(key), unit);
-    replace_script_argument_units(app, std::move(units));
+    // The unit already remembered is no change: the workspace is not marked changed for it.
+    if (const auto found = units.units.find(std::string(key));
+        found == units.units.end() || found->second != unit) {
+        units.units.insert_or_assign(std::string(key), unit);
+        replace_script_argument_units(app, std::move(units));
+    }
     app.refresh_windows();
 }
 

@@ -5,6 +5,7 @@
 #include "kelvanor-desk/axis/unit_suffix.hpp"
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
+#include "kelvanor-desk/components/math_args/argument_availability.hpp"
 #include "kelvanor-desk/page/add_table_aggregation_args.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -135,8 +136,12 @@ std::optional<kui::Div> aggregation_argument_block(const ss::SavedAggregation& a
         block.child(kui::div().child(kui::text(kui::SharedString(input.name))));
         if (input.number())
             block.child(number_field(*script, input, channel, field_id, change, window, app));
-        else
+        else {
             block.child(channel_field(*script, input, field_id, change, window, app));
+            if (auto line = unavailable_sources_line(
+                    field_id, input, script->channel_argument(input.name), window, app))
+                block.child(std::move(*line));
+        }
     }
     return block;
 }

@@ -104,7 +104,11 @@ void HistogramView::set_saved(const PersistedHistogramWidget& saved) {
         next.value_min_auto != saved_.value_min_auto ||
         next.value_max_auto != saved_.value_max_auto)
         clear_caches();
-    if (next.channel.channel != saved_.channel.channel) {
+    // The trace draws the channel in its display unit and smoothing: a change of any of them
+    // is a new trace.
+    if (next.channel.channel != saved_.channel.channel ||
+        next.channel.display_unit_override != saved_.channel.display_unit_override ||
+        next.channel.smoothness != saved_.channel.smoothness) {
         trace_built_ = false;
         clear_caches();
     }
@@ -114,6 +118,25 @@ void HistogramView::set_saved(const PersistedHistogramWidget& saved) {
 void HistogramView::clear_caches() {
     lap_cache_.clear();
     group_cache_.clear();
+}
+
+traces::ChannelTrace HistogramView::install_channel_trace(const PersistedHistogramWidget& saved,
+                                                          traces::ChannelTrace prepared,
+                                                          kui::Context<HistogramView>& cx) {
+    cx.notify();
+    const bool built = trace_built_ && trace_;
+    set_saved(saved);
+    clear_caches();
+    if (!built || !saved_.channel.channel || &prepared.environment() != environment_.get()) {
+        // The trace is built again from the saved form at the next frame.
+        trace_built_ = false;
+        return prepared;
+    }
+    trace_built_ = true;
+    traces::ChannelTrace replaced = widgets::install_prepared_trace(
+        trace_, std::move(prepared), saved_.channel, cx.app(), *environment_);
+    trace_->set_collect_statistics(true);
+    return replaced;
 }
 
 void HistogramView::rebuild_trace(kui::App& app) {

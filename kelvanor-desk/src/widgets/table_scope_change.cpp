@@ -61,6 +61,40 @@ void TableView::finish_scope_change(kui::App& app) {
     prepared_.reset();
 }
 
+std::vector<std::optional<traces::ChannelTrace>> TableView::install_scope_traces(
+    const PersistedTableWidget& saved, std::vector<std::optional<traces::ChannelTrace>> prepared,
+    kui::Context<TableView>& cx) {
+    cx.notify();
+    bool fits = traces_built_ && prepared.size() == saved.metrics.size() &&
+                saved.metrics.size() == saved_.metrics.size() && traces_.size() == prepared.size();
+    for (std::size_t i = 0; fits && i < prepared.size(); ++i)
+        fits = prepared[i].has_value() == saved.metrics[i].channel.channel.has_value() &&
+               saved.metrics[i].channel.channel == saved_.metrics[i].channel.channel &&
+               (!prepared[i] || &prepared[i]->environment() == environment_.get());
+    if (!fits) {
+        set_saved(saved);
+        return prepared;
+    }
+    set_saved(saved);
+    std::vector<std::optional<traces::ChannelTrace>> displaced(prepared.size());
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        if (!prepared[i]) {
+            if (traces_[i])
+                displaced[i] = std::move(*traces_[i]);
+            traces_[i].reset();
+            continue;
+        }
+        displaced[i] = install_prepared_trace(traces_[i], std::move(*prepared[i]),
+                                              saved_.metrics[i].channel, cx.app(), *environment_);
+        traces_[i]->set_collect_statistics(true);
+    }
+    // The view's own change of scope, begun when it took the saved form, is not needed.
+    scope_change_.reset();
+    traces_scope_ = saved_.scope;
+    prepared_.reset();
+    return displaced;
+}
+
 void TableView::prepare_scope_change(kui::App& app) {
     for (std::size_t step = 0; scope_change_ && step < scope_steps_per_frame; ++step)
         if (advance_scope_change(app))

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/widgets/widget_slot_traces.hpp"
 
 #include "kelvanor-desk/page/app_trace_environment.hpp"
+#include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
@@ -19,8 +20,18 @@ std::shared_ptr<traces::TraceEnvironment> slot_trace_environment(const Telemetry
             return map->read(app).trace_environment();
         if (auto stint = widget.content->downcast<StintView>())
             return stint->read(app).trace_environment();
+        if (auto histogram = widget.content->downcast<HistogramView>())
+            return histogram->read(app).trace_environment();
+        if (auto table = widget.content->downcast<TableView>())
+            return table->read(app).trace_environment();
     }
     return std::make_shared<traces::AppTraceEnvironment>(app);
+}
+
+bool slot_trace_collects_statistics(const TelemetryWidget& widget) {
+    return std::holds_alternative<saved_docs::PersistedHistogramWidget>(widget.saved.value) ||
+           std::holds_alternative<saved_docs::PersistedTableWidget>(widget.saved.value) ||
+           std::holds_alternative<saved_docs::PersistedStintWidget>(widget.saved.value);
 }
 
 namespace {
@@ -45,6 +56,20 @@ std::optional<traces::ChannelTrace> install_in_view(
         if (auto view = content.downcast<TrackMapView>(); view && slot == 0)
             app.update(*view, [&](TrackMapView& v, kui::Context<TrackMapView>& cx) {
                 displaced = v.install_channel_trace(*map, std::move(prepared), cx);
+            });
+    } else if (const auto* histogram =
+                   std::get_if<saved_docs::PersistedHistogramWidget>(&saved.value)) {
+        if (auto view = content.downcast<HistogramView>(); view && slot == 0)
+            app.update(*view, [&](HistogramView& v, kui::Context<HistogramView>& cx) {
+                displaced = v.install_channel_trace(*histogram, std::move(prepared), cx);
+            });
+    } else if (const auto* table = std::get_if<saved_docs::PersistedTableWidget>(&saved.value)) {
+        // A slot past the last metric is the table's refusal, which the change met when it
+        // was resolved; the offered trace then stays the caller's to close.
+        auto view = content.downcast<TableView>();
+        if (view && slot < table->metrics.size() && slot < view->read(app).saved().metrics.size())
+            app.update(*view, [&](TableView& v, kui::Context<TableView>& cx) {
+                displaced = *v.replace_channel_trace(*table, slot, std::move(prepared), cx);
             });
     }
     return displaced;

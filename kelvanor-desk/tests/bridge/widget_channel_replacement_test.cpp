@@ -14,6 +14,8 @@
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk/widgets/histogram_view.hpp"
+#include "kelvanor-desk/widgets/table_view.hpp"
 #include "support/lap_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -69,6 +71,15 @@ struct SlotWindow : DeskBridgeWindow {
                                   {"row", widget_row().id.to_string()}});
         EXPECT_TRUE(created.ok()) << created.message();
         return id_of(WidgetKind::Table);
+    }
+    std::string add_histogram() {
+        const auto created = run(widgets, "create",
+                                 {{"page", page(0).read(app).id.to_string()},
+                                  {"kind", "histogram"},
+                                  {"channels", {speed}},
+                                  {"row", widget_row().id.to_string()}});
+        EXPECT_TRUE(created.ok()) << created.message();
+        return id_of(WidgetKind::Histogram);
     }
     void select(std::size_t laps) {
         app.update(app.global<SelectedLapsEntity>().entity,
@@ -306,6 +317,56 @@ TEST(WidgetChannelReplacement, PreparesTheLapsTheWidgetDraws) {
         EXPECT_EQ(replacement.laps_prepared(), 3U);
         ASSERT_EQ(w.commit(replacement, request).kind, UiCommitStep::Kind::committed);
         EXPECT_EQ(w.record()["rows"].size(), before["rows"].size());
+    }
+}
+
+// The histogram's channel and a table's metric take the prepared trace in their own views: what
+// waits for release is the trace the view drew with, and a table of every loaded outing goes on
+// following the outings loaded after the change.
+TEST(WidgetChannelReplacement, HistogramsAndTablesTakeThePreparedTrace) {
+    struct Case {
+        const char* name;
+        WidgetKind kind;
+        std::uint64_t slot;
+    };
+    for (const Case& c : {Case{"histogram", WidgetKind::Histogram, 0},
+                          Case{"table of every outing", WidgetKind::Table, 1}}) {
+        SlotWindow w;
+        w.select(2);
+        const std::string id =
+            c.kind == WidgetKind::Table ? w.add_all_laps_table() : w.add_histogram();
+        w.settle();
+        const kui::Entity<TelemetryWidget> widget = w.widget_of(c.kind);
+        const auto view = widget.read(w.app).content;
+        ASSERT_TRUE(view) << c.name;
+        const auto request = w.request(id, c.slot, {{"smoothness", 0.5}});
+        auto preparation = root::begin_widget_channel_replacement(request);
+        ASSERT_TRUE(preparation) << c.name;
+        auto& replacement = dynamic_cast<root::WidgetChannelReplacement&>(**preparation);
+        int steps = 0;
+        const auto ready = w.prepare(replacement, steps);
+        ASSERT_TRUE(ready.ready) << c.name;
+        const UiCommitStep committed = w.commit(replacement, request);
+        ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed) << c.name;
+        ASSERT_TRUE(replacement.holds_retired()) << c.name;
+        EXPECT_FALSE(replacement.retired()->staged()) << c.name;
+        EXPECT_TRUE(replacement.retired()->suspended()) << c.name;
+        EXPECT_EQ(widget.read(w.app).content->entity_id(), view->entity_id()) << c.name;
+        if (c.kind == WidgetKind::Histogram) {
+            const auto histogram = view->downcast<widgets::HistogramView>();
+            ASSERT_TRUE(histogram->read(w.app).trace()) << c.name;
+            EXPECT_EQ(histogram->read(w.app).trace()->style_snapshot().smoothness, 0.5) << c.name;
+            EXPECT_TRUE(histogram->read(w.app).trace()->collect_statistics()) << c.name;
+            continue;
+        }
+        const testing::FixtureOuting later = testing::make_outing(w.app, "Later", {11, 12});
+        w.app.update(*files_panel(w.app), [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+            add_outing(state, cx, later.outing);
+        });
+        w.settle();
+        const auto table = view->downcast<widgets::TableView>();
+        ASSERT_TRUE(table->read(w.app).prepared()) << c.name;
+        EXPECT_EQ(table->read(w.app).prepared()->groups.size(), 2U) << c.name;
     }
 }
 

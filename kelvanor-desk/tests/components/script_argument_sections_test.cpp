@@ -8,8 +8,11 @@
 
 #include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
 #include "kelvanor-desk/components/math_args/script_metadata.hpp"
+#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "orsolt-ui/init.hpp"
+#include "support/lap_fixture.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
@@ -219,6 +222,39 @@ TEST(ScriptArgumentSections, AnAggregationAsksForItsChannelAndItsChannelNumberFo
     EXPECT_EQ(ScriptAggregationArgs::argument_unit_kind(CanonicalUnit::None), std::nullopt);
     EXPECT_EQ(ScriptAggregationArgs::argument_unit_kind(CanonicalUnit::Percentage),
               CanonicalUnit::Percentage);
+}
+
+// An aggregation's channel argument that no selected source can bind says so, once the answers
+// computed in the background have come.
+TEST(ScriptArgumentSections, AnAggregationChannelSaysForHowManySourcesItIsUnavailable) {
+    const std::string source = aggregation_script(next_serial());
+    auto declaration = ts::parse_script_meta_cached(source, {});
+    ASSERT_TRUE(declaration) << declaration.error().fmt();
+    auto script = std::make_shared<const ts::ScriptedAggregation>(
+        ts::ScriptedAggregation::from_declaration(**declaration, source, "above.luau"));
+    SectionWindow w([&](kui::Window& window, kui::App& app) {
+        return ScriptAggregationArgs::create(
+                   "value-aggregation-args", script, std::nullopt,
+                   [](const std::string&, std::optional<ts::ScriptArgBinding>, kui::App&) {})
+            .render(window, app);
+    });
+    const telemetry::LapPtr recorded = testing::straight_lap(11);
+    auto outing = w.app.new_entity_with(LoadedOuting{.name = "o", .telemetry = recorded->file});
+    auto lap = create_outing_lap(w.app, recorded, outing.id());
+    w.app.update(outing, [&](LoadedOuting& o, kui::Context<LoadedOuting>&) { o.laps = {lap}; });
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& s, SelectionContext& cx) {
+                     select_lap(s, cx, LapHandle::of_lap(lap, outing), 0);
+                 });
+    w.test_app.draw(w.handle);
+    EXPECT_FALSE(w.in_last_frame("Unavailable for")) << "not before the answers";
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) {
+        w.test_app.advance_clock(std::chrono::milliseconds(50));
+        w.test_app.run_until_parked();
+        shown = w.shown("Unavailable for 1/1 selected sources: ");
+    }
+    EXPECT_TRUE(shown);
 }
 
 TEST(ScriptArgumentSections, WithoutASelectedOutingAChannelHasNoUnitKind) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "kelvanor-desk/state/app_globals.hpp"
+#include "kelvanor-desk/state/script_argument_units.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
 #include "kelvanor-desk/state/workspace_store.hpp"
@@ -96,6 +97,22 @@ TEST(WorkspaceSettings, ArgumentUnitsAndLapDetailsComeBackAfterARestart) {
     SettingsRun again(persistence.path);
     EXPECT_EQ(script_argument_units(again.app), units);
     EXPECT_EQ(written(lap_details_preferences(again.app)), written(preferences));
+}
+
+// Choosing the unit an argument already shows in is no change of the map; another unit is one,
+// and takes the old one's place.
+TEST(WorkspaceSettings, OnlyAnotherArgumentUnitChangesTheMap) {
+    Persistence persistence;
+    SettingsRun run(persistence.path);
+    replace_script_argument_units(run.app, units_of({{"fuel.rate", "l"}}));
+    int changes = 0;
+    auto watch = run.app.observe(run.app.global<ArgumentUnitsEntity>().entity,
+                                 [&](const auto&, kui::App&) { ++changes; });
+    set_script_argument_unit(run.app, "fuel.rate", telemetry::ConcreteUnit::parse("l"));
+    EXPECT_EQ(changes, 0);
+    set_script_argument_unit(run.app, "fuel.rate", telemetry::ConcreteUnit::parse("gal"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(script_argument_units(run.app), units_of({{"fuel.rate", "gal"}}));
 }
 
 TEST(WorkspaceSettings, AFirstRunStartsFromTheValuesPersistedBeforeWorkspacesKeptThem) {

@@ -1,9 +1,9 @@
 #pragma once
 // The trace of one channel slot of a widget, built for a structural command from the inputs the
 // command captured: the slot's saved channel, the one-time synchronisation with the presentation
-// context that the widget's kind asks of its slot traces, and, for a widget that does not draw
-// the selected laps, the captured laps as the laps it draws. The trace is built without loading;
-// the command prepares its laps afterwards. UI thread only; never fails.
+// context that the widget's kind asks of its slot traces, and, for a widget that draws every
+// loaded outing, the captured laps as the loaded laps it starts from. The trace is built without
+// loading; the command prepares its laps afterwards. UI thread only; never fails.
 
 #include <cstdint>
 #include <optional>

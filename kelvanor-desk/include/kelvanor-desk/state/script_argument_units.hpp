@@ -34,7 +34,7 @@ telemetry::ConcreteUnit argument_display_unit(const ArgumentUnits& units, std::s
                                               telemetry::CanonicalUnit kind,
                                               settings_units::UnitSet unit_set);
 // Remembers the unit chosen under the key and redraws every window, so that every field with
-// the same key switches unit.
+// the same key switches unit; the unit already remembered under the key changes nothing.
 void set_script_argument_unit(kui::App& app, std::string_view key, telemetry::ConcreteUnit unit);
 
 }  // namespace kelvanor::desk

@@ -66,12 +66,22 @@ class HistogramView {
 
     static kui::Entity<HistogramView> create(kui::App& app, const PersistedHistogramWidget& saved);
     // Takes new settings; the kept bucket values are dropped when the weighting, the bucket
-    // count, a bound or an automatic flag changed, the trace when the channel changed.
+    // count, a bound or an automatic flag changed, the trace when the channel, its display unit
+    // or its smoothing changed.
     void set_saved(const PersistedHistogramWidget& saved);
     const PersistedHistogramWidget& saved() const { return saved_; }
     const HistogramData& data() const { return *data_; }
     const std::optional<traces::ChannelTrace>& trace() const { return trace_; }
     void clear_caches();
+    // The assistant's change of the histogram's channel: its trace becomes `prepared` (a trace
+    // built with this view's environment), the view takes `saved` and counts afresh; gives back
+    // the trace it replaced, or `prepared` itself when the trace is built again from `saved`.
+    traces::ChannelTrace install_channel_trace(const PersistedHistogramWidget& saved,
+                                               traces::ChannelTrace prepared,
+                                               kui::Context<HistogramView>& cx);
+    const std::shared_ptr<traces::AppTraceEnvironment>& trace_environment() const {
+        return environment_;
+    }
     // What the histogram shows, for the assistant: prepared as a frame would prepare it; pending
     // while a shown lap's series still computes.
     WidgetDataSnapshot data_snapshot(kui::App& app);

@@ -104,6 +104,25 @@ class TableView {
     // channel has another identity.
     std::expected<void, application::ApplicationError> check_slot_channel(
         std::uint64_t slot, const application::Uuid& expected) const;
+    // The assistant's change of one metric's channel: the metric's trace becomes `prepared` (a
+    // trace built with this view's environment) and the view takes `saved`, the table's saved
+    // form with that metric's new channel; gives back the trace it replaced, or `prepared`
+    // itself when the traces are built again from `saved`. A slot past the last metric is
+    // refused with invalid arguments "Widget channel no longer exists." and changes nothing.
+    std::expected<traces::ChannelTrace, application::ApplicationError> replace_channel_trace(
+        const PersistedTableWidget& saved, std::uint64_t slot, traces::ChannelTrace prepared,
+        kui::Context<TableView>& cx);
+    const std::shared_ptr<traces::AppTraceEnvironment>& trace_environment() const {
+        return environment_;
+    }
+    // The view takes `saved`, the table's saved form of a new lap scope, and the traces an
+    // assistant's change prepared for it, one per metric (none for a metric without a channel),
+    // take the places of the table's; gives back, per metric, the trace each displaced. When the
+    // view cannot take them (its traces are not built yet, or draw other channels) it builds its
+    // own for the new scope and the prepared traces come back unused.
+    std::vector<std::optional<traces::ChannelTrace>> install_scope_traces(
+        const PersistedTableWidget& saved,
+        std::vector<std::optional<traces::ChannelTrace>> prepared, kui::Context<TableView>& cx);
 
     // What the table shows, for the assistant: prepared as a frame would prepare it.
     TableDataRead prepare_data(kui::Window& window, kui::App& app, std::size_t max_rows,

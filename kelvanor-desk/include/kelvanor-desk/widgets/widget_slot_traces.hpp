@@ -1,9 +1,9 @@
 #pragma once
 // Where the trace of one channel slot of a widget lives, for a staged change of that slot: the
 // kinds that draw a slot with a trace of their own (the scatter's X and Y channels, the track
-// map's channel, the stint's channels) take a trace prepared for it in place of theirs; the
-// other kinds only take their new saved form. The widget keeps its identity and every other
-// setting either way.
+// map's channel, the stint's channels, the histogram's channel, a table's metric) take a trace
+// prepared for it in place of theirs; the other kinds only take their new saved form. The widget
+// keeps its identity and every other setting either way.
 
 #include <cstdint>
 #include <expected>
@@ -21,6 +21,10 @@ namespace kelvanor::desk::widgets {
 // when it has one, so the trace can be installed there; else a new one of the app's.
 std::shared_ptr<traces::TraceEnvironment> slot_trace_environment(const TelemetryWidget& widget,
                                                                  kui::App& app);
+
+// Whether a trace prepared for the widget's slot keeps every sample's statistics while it
+// computes its laps: the histogram, the table and the stint count and aggregate them.
+bool slot_trace_collects_statistics(const TelemetryWidget& widget);
 
 // Whether the widget's view still draws, at the slot, the channel of identity `expected` that
 // the change read: conflict "The widget channel changed." when it does not. Kinds whose view

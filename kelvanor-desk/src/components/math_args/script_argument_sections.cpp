@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
+#include "kelvanor-desk/components/math_args/argument_availability.hpp"
 #include "kelvanor-desk/components/math_args/number_argument.hpp"
 #include "kelvanor-desk/components/math_args/script_metadata.hpp"
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
@@ -73,6 +74,11 @@ kui::AnyElement channel_row(const SectionInputs& section, const ts::ScriptInputD
             .text_color(orsolt::ui::design::design_color("muted"))
             .child(kui::text(kui::SharedString(*section.channel_hint)));
         row.child(std::move(hint));
+    }
+    if (section.aggregation) {
+        if (auto line = unavailable_sources_line(row_id, input, section.channel_of(input.name),
+                                                 window, app))
+            row.child(std::move(*line));
     }
     return kui::into_any(std::move(row));
 }
