@@ -214,14 +214,20 @@ std::uint64_t modified_unix_ns_clamped(const TrackLibraryEntry& entry) {
     return entry.modified_seconds * ns_per_second + entry.modified_nanoseconds;
 }
 
-std::string track_catalog_text(const std::vector<TrackLibraryEntry>& entries) {
+std::expected<std::string, ApplicationError> track_catalog_text(
+    const std::vector<TrackLibraryEntry>& entries) {
     std::string text = "[";
     for (const TrackLibraryEntry& entry : entries) {
         if (text.size() > 1) {
             text += ',';
         }
+        const std::string path = entry.path.string();
+        if (!telemetry::utf8::is_valid(path) || !telemetry::utf8::is_valid(entry.relative_path)) {
+            return std::unexpected(ApplicationError::make(
+                ErrorCode::internal, "path contains invalid UTF-8 characters"));
+        }
         text += "{\"path\":";
-        telemetry::json::append_json_string(text, entry.path.string());
+        telemetry::json::append_json_string(text, path);
         text += ",\"relative_path\":";
         telemetry::json::append_json_string(text, entry.relative_path);
         text += ",\"bytes\":" + std::to_string(entry.bytes);

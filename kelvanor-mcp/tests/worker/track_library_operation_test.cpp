@@ -127,6 +127,20 @@ TEST(TrackLibraryList, PageArgumentsAndLinkedLibrariesAreRefused) {
     }
 }
 
+// A library reached through a link into a folder whose name is not UTF-8 has
+// no path to write: the listing fails instead of writing replaced bytes.
+TEST(TrackLibraryList, APathThatIsNotUtf8FailsTheWholeListing) {
+    const TempFolder folder;
+    const fs::path odd = folder.path / "odd\xff";
+    save(odd / "tracks" / "a.ktrck", "a");
+    fs::create_directory_symlink(odd, folder.path / "plain");
+    WorkerProcess worker;
+    const Json reply = worker.request("track_library", list(folder.path / "plain" / "tracks"));
+    EXPECT_TRUE(reply["value"].is_null());
+    EXPECT_EQ(reply["error"]["code"], "internal");
+    EXPECT_EQ(reply["error"]["message"], "path contains invalid UTF-8 characters");
+}
+
 TEST(TrackLibraryInspection, ATrackFileIsSummarisedUnderItsCanonicalPathAndRevision) {
     const TempFolder folder;
     const fs::path file = folder.path / "Monza.ktrck";

@@ -47,7 +47,11 @@ std::expected<std::vector<TrackLibraryEntry>, application::ApplicationError> dis
     TrackDeadline (*now)());
 
 // The catalog's compact JSON text: [{path, relative_path, bytes,
-// modified_unix_ns}...], the time as a plain integer of any size.
-std::string track_catalog_text(const std::vector<TrackLibraryEntry>& entries);
+// modified_unix_ns}...], the time as a plain integer of any size. A path that
+// is not UTF-8 fails the whole text (`internal`, "path contains invalid UTF-8
+// characters") rather than be written with replaced bytes, which would give
+// two different files one path and the catalog a revision they share.
+std::expected<std::string, application::ApplicationError> track_catalog_text(
+    const std::vector<TrackLibraryEntry>& entries);
 
 }  // namespace kelvanor::analysis

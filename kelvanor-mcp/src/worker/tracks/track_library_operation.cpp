@@ -92,7 +92,11 @@ Outcome list_tracks(const std::string& root, const Json& arguments, ExecutionTim
     if (!catalog) {
         return std::unexpected(std::move(catalog.error()));
     }
-    const std::string text = analysis::track_catalog_text(*catalog);
+    auto catalog_text = analysis::track_catalog_text(*catalog);
+    if (!catalog_text) {
+        return std::unexpected(std::move(catalog_text.error()));
+    }
+    const std::string& text = *catalog_text;
     if (text.size() > catalog_text_limit_bytes) {
         return std::unexpected(
             refused(ErrorCode::limit_exceeded, application::response_limit_message));
