@@ -118,11 +118,15 @@ Outcome list_tracks(const std::string& root, const Json& arguments, ExecutionTim
     Json tracks = Json::array();
     for (std::uint64_t i = call->offset; i < end; ++i) {
         const analysis::TrackLibraryEntry& entry = (*catalog)[i];
+        const auto modified = analysis::modified_unix_ns(entry);
+        if (!modified) {
+            return std::unexpected(modified.error());
+        }
         Json row = Json::object();
         row["path"] = entry.path.string();
         row["relative_path"] = entry.relative_path;
         row["bytes"] = entry.bytes;
-        row["modified_unix_ns"] = analysis::modified_unix_ns_clamped(entry);
+        row["modified_unix_ns"] = *modified;
         tracks.push_back(std::move(row));
     }
     Json reply = Json::object();
