@@ -28,15 +28,21 @@ std::expected<std::string, Refusal> read_text(const Json& value, std::size_t val
     return value.get<std::string>();
 }
 
-// The members in text order: a key that is not the record's, a repeated key,
-// and a text field that is not a string each stop at that member; a missing
-// key is reported at the closing brace, the first in the record's order.
-std::expected<AnalysisRequest, Refusal> from_object(Json& object, const TopLevelLayout& layout) {
+// The JSON value written at [first, last] of a text the reader has accepted.
+Json value_at(std::string_view body, std::size_t first, std::size_t last) {
+    return json::read_json(body.substr(first, last - first + 1)).value_or(Json(nullptr));
+}
+
+// The members in the order written: a key that is not the record's, a
+// repeated key, and a text field that is not a string each stop at that
+// member; a missing key is reported at the closing brace, the first in the
+// record's order. The keys are checked on the text, since the parsed object
+// holds each key once (the context's own repeated keys keep their last value).
+std::expected<AnalysisRequest, Refusal> from_object(Json& object, std::string_view body,
+                                                    const TopLevelLayout& layout) {
     std::array<bool, request_keys.size()> seen{};
-    AnalysisRequest request;
-    std::size_t member = 0;
-    for (auto& [key, value] : object.items()) {
-        const TopLevelMember& at = layout.members[member++];
+    for (const TopLevelMember& at : layout.members) {
+        const std::string key = value_at(body, at.key_start, at.key_end).get<std::string>();
         const auto found = std::find(request_keys.begin(), request_keys.end(), key);
         if (found == request_keys.end()) {
             return std::unexpected(
@@ -47,15 +53,10 @@ std::expected<AnalysisRequest, Refusal> from_object(Json& object, const TopLevel
             return std::unexpected(Refusal{json::duplicate_field(key).message, at.key_end});
         }
         seen[index] = true;
-        if (index == 2) {
-            request.context = std::move(value);
-            continue;
+        if (index != 2 && body[at.value_start] != '"') {
+            return std::unexpected(
+                read_text(value_at(body, at.value_start, at.value_end), at.value_end).error());
         }
-        auto text = read_text(value, at.value_end);
-        if (!text) {
-            return std::unexpected(std::move(text.error()));
-        }
-        (index == 0 ? request.operation : request.source) = std::move(*text);
     }
     for (std::size_t index = 0; index < request_keys.size(); ++index) {
         if (!seen[index]) {
@@ -63,7 +64,9 @@ std::expected<AnalysisRequest, Refusal> from_object(Json& object, const TopLevel
                 Refusal{json::missing_field(request_keys[index]).message, layout.close});
         }
     }
-    return request;
+    return AnalysisRequest{.operation = object["operation"].get<std::string>(),
+                           .source = object["source"].get<std::string>(),
+                           .context = std::move(object["context"])};
 }
 
 // The three values in order; a fourth is refused at the comma before it, a
@@ -96,10 +99,10 @@ std::expected<AnalysisRequest, Refusal> from_array(Json& array, const TopLevelLa
 }  // namespace
 
 std::expected<AnalysisRequest, std::string> decode_analysis_request(std::string_view body) {
-    // Repeated keys are kept so that the record names them itself; the
+    // A key repeated inside the context keeps its last value, as in any
+    // parsed value; the request's own keys are checked on the text. The
     // request object counts as the first of at most 127 levels.
-    auto value = json::read_json(
-        body, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true, .max_depth = 127});
+    auto value = json::read_json(body, {.refuse_duplicate_keys = false, .max_depth = 127});
     if (!value) {
         json::JsonError error = std::move(value.error());
         if (error.message == "nesting deeper than the limit") {
@@ -112,7 +115,8 @@ std::expected<AnalysisRequest, std::string> decode_analysis_request(std::string_
                                position_text(body, body.find_last_not_of(" \t\n\r")));
     }
     const TopLevelLayout layout = top_level_layout(body);
-    auto request = value->is_object() ? from_object(*value, layout) : from_array(*value, layout);
+    auto request =
+        value->is_object() ? from_object(*value, body, layout) : from_array(*value, layout);
     if (!request) {
         return std::unexpected(request.error().message +
                                position_text(body, request.error().offset));

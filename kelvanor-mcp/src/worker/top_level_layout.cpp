@@ -79,11 +79,13 @@ TopLevelLayout top_level_layout(std::string_view text) {
     while (scanner.peek() != '}' && scanner.peek() != ']' && scanner.peek() != '\0') {
         TopLevelMember member;
         if (object) {
+            member.key_start = scanner.position();
             member.key_end = scanner.skip_string();
             scanner.skip_white_space();
             scanner.step();  // the colon
             scanner.skip_white_space();
         }
+        member.value_start = scanner.position();
         member.value_end = scanner.skip_value();
         scanner.skip_white_space();
         member.after = scanner.position();

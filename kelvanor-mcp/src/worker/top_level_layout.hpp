@@ -11,9 +11,11 @@
 namespace kelvanor::mcp::worker {
 
 struct TopLevelMember {
-    std::size_t key_end = 0;    // an object member's closing key quote
-    std::size_t value_end = 0;  // the value's last byte
-    std::size_t after = 0;      // the `,` or closing bracket that follows the value
+    std::size_t key_start = 0;    // an object member's opening key quote
+    std::size_t key_end = 0;      // and its closing one
+    std::size_t value_start = 0;  // the value's first byte
+    std::size_t value_end = 0;    // and its last
+    std::size_t after = 0;        // the `,` or closing bracket that follows the value
 };
 
 struct TopLevelLayout {

@@ -38,6 +38,15 @@ TEST(AnalysisRequest, BodiesThatFitTheRecordAreRead) {
     EXPECT_EQ(empty_source->context, 5);
 }
 
+// The context is handed on as any parsed value: a key it repeats keeps its
+// last value, at the place where it first stood.
+TEST(AnalysisRequest, AKeyRepeatedInsideTheContextKeepsItsLastValue) {
+    const auto request = decode_analysis_request(
+        R"({"operation":"x","source":"","context":{"b":1,"a":{"c":1,"c":2},"b":3}})");
+    ASSERT_TRUE(request) << request.error();
+    EXPECT_EQ(request->context.dump(), R"({"b":3,"a":{"c":2}})");
+}
+
 TEST(AnalysisRequest, EachBrokenRuleHasItsTextAndWhereItWasFound) {
     struct Case {
         std::string body;
@@ -61,6 +70,10 @@ TEST(AnalysisRequest, EachBrokenRuleHasItsTextAndWhereItWasFound) {
          "unknown field `id`, expected one of `operation`, `source`, `context` at line 1 column 5"},
         {R"({"operation":1,"source":"","context":null})",
          "invalid type: integer `1`, expected a string at line 1 column 14"},
+        {R"({"operation":[1],"operation":"x","source":"","context":null})",
+         "invalid type: sequence, expected a string at line 1 column 16"},
+        {R"({"oper\u0061tion":"x","source":"","oper\u0061tion":"y","context":null})",
+         "duplicate field `operation` at line 1 column 50"},
         {R"({"operation":"x","source":"","context":null} x)",
          "trailing characters at line 1 column 46"},
         // A fourth value is found at the comma before it; a short array at its bracket.
