@@ -54,7 +54,8 @@ const application::AdjacentEnumSpec<CatalogCall>& CatalogRequest::spec() {
                           "list_outings"),
                       application::adjacent_newtype<A, 1, application::Record<catalog::Inspect>>(
                           "inspect_outing")},
-         .unknown_keys = application::UnknownKeys::refuse});
+         .unknown_keys = application::UnknownKeys::refuse,
+         .tag_as_object = true});
     return spec;
 }
 

@@ -33,6 +33,29 @@ constexpr std::size_t catalog_text_limit_bytes = 2'097'152;
 constexpr const char* revision_basis =
     "relative paths, sizes and modification times; not file content hashes";
 
+// The "track_library" request: the library's folder, the operation's name and
+// its arguments, held as given until the operation decodes them.
+struct LibraryRequest {
+    std::string root;
+    std::string operation;
+    Json arguments;
+    static const application::RecordSpec<LibraryRequest>& spec();
+};
+
+const application::RecordSpec<LibraryRequest>& LibraryRequest::spec() {
+    namespace kinds = application::kinds;
+    using application::field;
+    static const auto spec = application::declare_record<LibraryRequest>(
+        {.name = "Request", .identity = "kelvanor_analysis::tracks::library::Request"},
+        {field<&LibraryRequest::root, kinds::PathText>(
+             "root", {.description = "the track library's folder"}),
+         field<&LibraryRequest::operation, kinds::Text>(
+             "operation", {.description = "\"inspect_file\" or \"list\""}),
+         field<&LibraryRequest::arguments, kinds::AnyValue>(
+             "arguments", {.description = "the operation's arguments"})});
+    return spec;
+}
+
 ApplicationError refused(ErrorCode code, std::string message) {
     return ApplicationError::make(code, std::move(message));
 }
@@ -221,24 +244,16 @@ std::expected<InspectedTrack, ApplicationError> inspect_track_file(const Json& a
 
 Outcome handle_track_library_operation(const Json& arguments) {
     const ExecutionTime deadline = execution_deadline_after(execution_now(), track_slice);
-    const auto member = [&](const char* key) {
-        return arguments.is_object() ? arguments.find(key) : arguments.end();
-    };
-    const auto root = member("root");
-    const auto operation = member("operation");
-    const auto inner = member("arguments");
-    if (!arguments.is_object() || root == arguments.end() || !root->is_string() ||
-        operation == arguments.end() || !operation->is_string() || inner == arguments.end()) {
-        return std::unexpected(
-            refused(ErrorCode::invalid_arguments,
-                    "A track library request needs its root, operation and arguments."));
+    auto request =
+        application::decode_operation_arguments<application::Record<LibraryRequest>>(arguments);
+    if (!request) {
+        return std::unexpected(std::move(request.error()));
     }
-    const std::string& name = operation->get_ref<const std::string&>();
-    if (name == "list") {
-        return list_tracks(root->get<std::string>(), *inner, deadline);
+    if (request->operation == "list") {
+        return list_tracks(request->root, request->arguments, deadline);
     }
-    if (name == "inspect_file") {
-        return inspect_track(*inner, deadline);
+    if (request->operation == "inspect_file") {
+        return inspect_track(request->arguments, deadline);
     }
     return std::unexpected(refused(ErrorCode::not_found, "Unknown track library operation."));
 }

@@ -1,5 +1,5 @@
-// The track a track change is to time the outings against, read from its
-// tagged object or array form.
+// The arguments of a track change: the track to time the outings against,
+// read from its tagged object or array form, and the request around it.
 #include <gtest/gtest.h>
 
 #include "../../src/worker/tracks/track_change_request.hpp"
@@ -55,6 +55,52 @@ TEST(TrackSelection, EachFormReadsItsVariantOrNamesItsFault) {
             EXPECT_EQ(selection.error(), c.error) << c.text;
         }
     }
+}
+
+TEST(TrackChangeRequest, SixFieldsByKeyOrByPositionWithTheirDefaults) {
+    const Json none = {{"kind", "none"}};
+    struct Case {
+        const char* name;
+        Json arguments;
+        std::string error;  // empty: reads
+    };
+    const std::vector<Case> cases = {
+        {"the required three",
+         {{"selection", none}, {"sources", Json::array()}, {"output", "/o"}},
+         ""},
+        {"a null configuration",
+         {{"selection", none}, {"sources", 1}, {"output", "/o"}, {"configuration", nullptr}},
+         ""},
+        {"six elements", Json::array({none, Json::array(), "/o", false, true, nullptr}), ""},
+        {"five elements", Json::array({none, Json::array(), "/o", false, true}),
+         "invalid length 5, expected struct Request with 6 elements"},
+        {"an output that is no text",
+         {{"selection", none}, {"sources", 1}, {"output", 1}},
+         "invalid type: integer `1`, expected path string"},
+        {"a confirmation that is no boolean",
+         {{"selection", none}, {"sources", 1}, {"output", "/o"}, {"allow_distant_track", 1}},
+         "invalid type: integer `1`, expected a boolean"},
+        {"no sources nor output", {{"selection", none}}, "missing field `sources`"},
+        {"a seventh key",
+         {{"selection", none}, {"sources", 1}, {"output", "/o"}, {"x", 1}},
+         "unknown field `x`, expected one of `selection`, `sources`, `output`, "
+         "`allow_distant_track`, `allow_without_track`, `configuration`"},
+    };
+    for (const Case& c : cases) {
+        const auto request = read_request(c.arguments);
+        if (c.error.empty()) {
+            ASSERT_TRUE(request) << c.name << ": " << request.error().message;
+        } else {
+            ASSERT_FALSE(request) << c.name;
+            EXPECT_EQ(request.error().message, c.error) << c.name;
+        }
+    }
+    const auto defaults =
+        read_request({{"selection", none}, {"sources", Json::array()}, {"output", "/o"}});
+    ASSERT_TRUE(defaults);
+    EXPECT_FALSE(defaults->allow_distant_track);
+    EXPECT_FALSE(defaults->allow_without_track);
+    EXPECT_FALSE(defaults->configuration);
 }
 
 }  // namespace
