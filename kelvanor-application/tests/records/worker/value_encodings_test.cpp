@@ -3,10 +3,12 @@
 // an empty module set.
 #include <gtest/gtest.h>
 
+#include "kelvanor-application/records/channels/channel_records.hpp"
 #include "kelvanor-application/records/channels/import_mapping_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/script_queries/bindings.hpp"
 #include "kelvanor-application/records/scripting/script_modules.hpp"
+#include "kelvanor-application/records/units/unit_records.hpp"
 #include "telemetry-lib/telemetry_files/mandatory_channel_names.hpp"
 
 namespace kelvanor::application::records {
@@ -74,6 +76,45 @@ TEST(ModuleSetForm, AnEmptySetIsAnEmptyObjectAndSourcesAloneStandAlone) {
     ASSERT_TRUE(only_sources) << only_sources.error();
     EXPECT_EQ(write_value<Record<scripting::ScriptModules>>(*only_sources).dump(),
               R"({"sources":{"lib/a.luau":"return 1"}})");
+}
+
+// The reader's refusal of a text, or nothing when it reads.
+template <typename K>
+std::string refusal_of(const char* text) {
+    const auto read = read_value<K>(Json::parse(text));
+    return read ? std::string() : read.error();
+}
+
+TEST(ScriptRecordForms, ModulesSettingValuesAndInputContextsReadAsTheirRulesSay) {
+    struct Case {
+        const char* name;
+        std::string refusal;
+        bool reads;
+    };
+    const auto modules = refusal_of<Record<scripting::ScriptModules>>;
+    const auto setting = refusal_of<units::SettingValue>;
+    const auto context = refusal_of<channels::InputContext>;
+    const std::vector<Case> cases = {
+        {"modules with an extra member", modules(R"({"main":"m","track":1})"), true},
+        {"modules with a null main", modules(R"({"main":null})"), true},
+        {"modules as an empty array", modules("[]"), true},
+        {"modules with null sources", modules(R"({"sources":null})"), false},
+        {"modules with a numbered source", modules(R"({"sources":{"a":1}})"), false},
+        {"a whole setting value", setting(R"({"value":3})"), true},
+        {"a setting value with a null unit and more",
+         setting(R"({"value":1.5,"unit":null,"note":"x"})"), true},
+        {"a setting value as text", setting(R"({"value":"3"})"), false},
+        {"an input context without its reference flag", context(R"({"optional":true})"), false},
+        {"an input context with a numbered flag",
+         context(R"({"optional":1,"default_needs_reference":false})"), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.refusal.empty(), c.reads) << c.name << ": " << c.refusal;
+    }
+    const auto three = read_value<units::SettingValue>(Json::parse(R"({"value":3})"));
+    ASSERT_TRUE(three);
+    EXPECT_EQ(three->value, 3.0);
+    EXPECT_FALSE(three->unit);
 }
 
 }  // namespace
