@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "kelvanor-analysis-core/scripts/declared_inputs.hpp"
+
 namespace kelvanor::analysis {
 namespace {
 
@@ -47,19 +49,21 @@ std::vector<ChannelName> required_callback_channels(
     const ts::ScriptMeta& declaration, const InputOverrides& overrides,
     const std::vector<ChannelName>& source_channels) {
     ChannelSet needed;
-    for (const ts::ScriptInputDecl& input : declaration.inputs) {
-        const ts::ChannelInputDecl* channel = input.channel();
-        if (channel == nullptr) {
-            continue;
+    for (const auto& [name, binding] : overrides) {
+        const ts::ScriptInputDecl* input = declaration.input(name);
+        const auto* recorded = std::get_if<queries::ChannelBinding>(&binding.value);
+        if (input != nullptr && input->is_channel() && recorded != nullptr) {
+            add_exact(ChannelName{recorded->channel.system, recorded->channel.name},
+                      source_channels, needed);
         }
-        if (const auto found = overrides.find(input.name); found != overrides.end()) {
-            if (const auto* recorded = std::get_if<queries::ChannelBinding>(&found->second.value)) {
-                add_exact(ChannelName{recorded->channel.system, recorded->channel.name},
-                          source_channels, needed);
-            }
-            continue;
+    }
+    // An overridden input never reads its default.
+    std::vector<ts::ScriptInputDecl> unbound = declaration.inputs;
+    retain_unbound(unbound, overrides);
+    for (const ts::ScriptInputDecl& input : unbound) {
+        if (const ts::ChannelInputDecl* channel = input.channel()) {
+            add_recorded_default(*channel, source_channels, needed);
         }
-        add_recorded_default(*channel, source_channels, needed);
     }
     return {needed.begin(), needed.end()};
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "kelvanor-analysis-core/scripts/declared_inputs.hpp"
 #include "kelvanor-analysis-core/scripts/script_error_refusal.hpp"
 #include "kelvanor-application/records/channels/channel_records.hpp"
-#include "telemetry-lib/scripting/channels/script_input_resolution.hpp"
 
 namespace kelvanor::analysis {
 
@@ -125,18 +125,10 @@ ts::ExecutionLaps snapshot_laps_with_current(const SourceView& view,
 Json channel_input_bindings(const ts::ScriptMeta& declaration, const ts::ScriptArgs& arguments,
                             const ts::OutingView& outing, bool reference_available) {
     Json bindings = Json::array();
-    for (const ts::ScriptInputDecl& input : declaration.inputs) {
-        const ts::ChannelInputDecl* channel = input.channel();
-        if (channel == nullptr) {
-            continue;
-        }
-        const auto argument = arguments.find(input.name);
-        const ts::Channel* bound =
-            argument == arguments.end() ? nullptr : argument->second.channel();
-        const ts::ResolvedChannelInput resolved =
-            ts::resolve_channel_input(input, bound, outing, reference_available);
+    for (const ts::ResolvedChannelInput& resolved :
+         resolve_declared_inputs(declaration, arguments, outing, reference_available)) {
         Json record = Json::object();
-        record["name"] = input.name;
+        record["name"] = resolved.name;
         if (resolved.result) {
             record["mode"] = resolved.explicit_binding ? "overridden" : "automatic";
             record["channel"] = application::records::channels::Channel::write(*resolved.result);
@@ -144,7 +136,7 @@ Json channel_input_bindings(const ts::ScriptMeta& declaration, const ts::ScriptA
             record["mode"] = "unavailable";
             record["channel"] = nullptr;
         }
-        record["optional"] = channel->optional;
+        record["optional"] = resolved.optional;
         record["diagnostic"] = resolved.result ? Json(nullptr) : Json(resolved.result.error());
         bindings.push_back(std::move(record));
     }

@@ -8,6 +8,7 @@
 #include "kelvanor-analysis-core/scripts/script_error_refusal.hpp"
 #include "kelvanor-analysis-core/series/script_channel_binding.hpp"
 #include "kelvanor-analysis-core/series/window_indices.hpp"
+#include "kelvanor-analysis-core/series/window_samples.hpp"
 #include "series_messages.hpp"
 #include "telemetry-lib/aggregation/aggregate_samples.hpp"
 #include "telemetry-lib/scripting/calculus/calculus_unit.hpp"
@@ -55,17 +56,13 @@ ColumnSeries gap_series(const SeriesWindow& window, const WindowColumn& column,
     const auto& present = column.values.present();
     series.sampling = telemetry::estimate_channel_sampling(
         present.slice(window.offset, window.offset + window.rows), times, breaks);
+    const std::vector<WindowSample> samples =
+        window_channel_samples(times, column.values, window.offset);
     std::optional<std::uint64_t> previous;
     std::size_t next_break = 0;
-    for (std::uint64_t row = 0; row < window.rows; ++row) {
-        const std::uint64_t at = window.offset + row;
-        if (!column.values.is_present(at)) {
-            continue;
-        }
-        const double value = column.values.is_int()
-                                 ? static_cast<double>(column.values.dense_ints()[at])
-                                 : column.values.dense_floats()[at];
-        if (!std::isfinite(value)) {
+    for (std::uint64_t row = 0; row < samples.size(); ++row) {
+        const double value = samples[row].value;
+        if (!samples[row].present || !std::isfinite(value)) {
             continue;
         }
         bool gap = false;
@@ -74,13 +71,13 @@ ColumnSeries gap_series(const SeriesWindow& window, const WindowColumn& column,
             ++next_break;
         }
         if (previous && series.sampling.gap_threshold &&
-            times[row] - times[*previous] > *series.sampling.gap_threshold) {
+            samples[row].time - samples[*previous].time > *series.sampling.gap_threshold) {
             gap = true;
         }
         if (gap) {
-            series.gap_series.push_back({times[row], std::nullopt});
+            series.gap_series.push_back({samples[row].time, std::nullopt});
         }
-        series.gap_series.push_back({times[row], value});
+        series.gap_series.push_back({samples[row].time, value});
         previous = row;
         ++series.valid_count;
     }

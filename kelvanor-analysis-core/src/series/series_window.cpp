@@ -5,6 +5,7 @@
 
 #include "kelvanor-analysis-core/series/display_sampling.hpp"
 #include "kelvanor-analysis-core/series/window_indices.hpp"
+#include "kelvanor-analysis-core/series/window_samples.hpp"
 #include "series_messages.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
@@ -60,6 +61,8 @@ std::expected<Json, ApplicationError> plot_column(const SeriesWindow& window,
     if (!kept) {
         return std::unexpected(invalid_series(kept.error()));
     }
+    const std::vector<double> kept_times =
+        gather_by_index(std::span<const std::uint64_t>(*kept), rows.times);
     Json indices = Json::array();
     Json timestamps = Json::array();
     Json values = Json::array();
@@ -67,7 +70,7 @@ std::expected<Json, ApplicationError> plot_column(const SeriesWindow& window,
     for (std::size_t position = 0; position < kept->size(); ++position) {
         const std::uint64_t row = (*kept)[position];
         indices.push_back(window.offset + row);
-        timestamps.push_back(rows.times[row]);
+        timestamps.push_back(kept_times[position]);
         values.push_back(kept_value(column.values, window.offset + row));
         if (std::binary_search(break_rows.begin(), break_rows.end(), row)) {
             discontinuities.push_back(position);

@@ -205,23 +205,30 @@ std::string modified_unix_ns_text(const TrackLibraryEntry& entry) {
     return std::to_string(entry.modified_seconds) + nanoseconds;
 }
 
-std::uint64_t modified_unix_ns_clamped(const TrackLibraryEntry& entry) {
+std::expected<std::uint64_t, ApplicationError> modified_unix_ns(const TrackLibraryEntry& entry) {
     constexpr std::uint64_t ns_per_second = 1'000'000'000;
     const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
-    if (entry.modified_seconds > (most - entry.modified_nanoseconds) / ns_per_second) {
-        return most;
+    if (entry.modified_nanoseconds >= ns_per_second ||
+        entry.modified_seconds > (most - entry.modified_nanoseconds) / ns_per_second) {
+        return std::unexpected(ApplicationError::make(ErrorCode::internal, "number out of range"));
     }
     return entry.modified_seconds * ns_per_second + entry.modified_nanoseconds;
 }
 
-std::string track_catalog_text(const std::vector<TrackLibraryEntry>& entries) {
+std::expected<std::string, ApplicationError> track_catalog_text(
+    const std::vector<TrackLibraryEntry>& entries) {
     std::string text = "[";
     for (const TrackLibraryEntry& entry : entries) {
         if (text.size() > 1) {
             text += ',';
         }
+        const std::string path = entry.path.string();
+        if (!telemetry::utf8::is_valid(path) || !telemetry::utf8::is_valid(entry.relative_path)) {
+            return std::unexpected(ApplicationError::make(
+                ErrorCode::internal, "path contains invalid UTF-8 characters"));
+        }
         text += "{\"path\":";
-        telemetry::json::append_json_string(text, entry.path.string());
+        telemetry::json::append_json_string(text, path);
         text += ",\"relative_path\":";
         telemetry::json::append_json_string(text, entry.relative_path);
         text += ",\"bytes\":" + std::to_string(entry.bytes);

@@ -30,7 +30,9 @@ const AdjacentEnumSpec<CloudCatalogRequest>& RequestForm::spec() {
                       adjacent_newtype<A, 2, Record<ListResources>>("list"),
                       adjacent_newtype<A, 3, Record<ResourceDetail>>("detail"),
                       adjacent_newtype<A, 4, Record<ResourceFilterOptions>>("filter_options"),
-                      adjacent_newtype<A, 5, Record<DownloadArtifact>>("download")}});
+                      adjacent_newtype<A, 5, Record<DownloadArtifact>>("download")},
+         .unknown_keys = UnknownKeys::refuse,
+         .tag_as_object = true});
     return spec;
 }
 

@@ -27,6 +27,25 @@ std::expected<AdjacentVariant, std::string> read_positional(const Json& value,
     return AdjacentVariant{*index, &value[1]};
 }
 
+// "invalid value: string \"version\", expected \"operation\" or \"arguments\""
+std::string foreign_key_text(std::string_view key, const AdjacentShape& shape) {
+    return "invalid value: string " + Json(std::string(key)).dump() + ", expected \"" +
+           std::string(shape.tag) + "\" or \"" + std::string(shape.content) + "\"";
+}
+
+// The variant a tag names: its name, or (where the enum allows it) an object
+// whose one key is the name and whose value is null.
+std::expected<std::size_t, std::string> tagged_variant(const Json& tag,
+                                                       const AdjacentShape& shape) {
+    if (shape.tag_as_object && tag.is_object() && tag.size() == 1 && tag.begin()->is_null()) {
+        return find_variant(tag.begin().key(), shape.names);
+    }
+    if (!tag.is_string()) {
+        return std::unexpected(invalid_type_text(tag, "variant identifier"));
+    }
+    return find_variant(tag.get_ref<const std::string&>(), shape.names);
+}
+
 }  // namespace
 
 std::expected<AdjacentVariant, std::string> read_adjacent_variant(const Json& value,
@@ -41,25 +60,30 @@ std::expected<AdjacentVariant, std::string> read_adjacent_variant(const Json& va
     const Json* tag = nullptr;
     const Json* content = nullptr;
     // Objects read from text keep repeated keys, so a second tag or content is seen here.
+    // Keys are taken in the order written: a foreign key, a repeated key and a
+    // tag naming no variant each end the reading where they stand.
+    std::expected<std::size_t, std::string> index = std::unexpected(std::string());
     for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
         const Json** slot = key == shape.tag ? &tag : key == shape.content ? &content : nullptr;
         if (slot == nullptr) {
+            if (shape.unknown_keys == UnknownKeys::refuse) {
+                return std::unexpected(foreign_key_text(key, shape));
+            }
             continue;
         }
         if (*slot != nullptr) {
             return std::unexpected(telemetry::json::duplicate_field(key).message);
         }
         *slot = &member;
+        if (slot == &tag) {
+            index = tagged_variant(member, shape);
+            if (!index) {
+                return std::unexpected(std::move(index.error()));
+            }
+        }
     }
     if (tag == nullptr) {
         return std::unexpected(telemetry::json::missing_field(shape.tag).message);
-    }
-    if (!tag->is_string()) {
-        return std::unexpected(invalid_type_text(*tag, "variant identifier"));
-    }
-    auto index = find_variant(tag->get_ref<const std::string&>(), shape.names);
-    if (!index) {
-        return std::unexpected(std::move(index.error()));
     }
     if (content == nullptr) {
         static const Json no_content = nullptr;

@@ -5,6 +5,7 @@
 
 #include "telemetry-lib/util/json_form.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
+#include "top_level_layout.hpp"
 
 namespace kelvanor::mcp::worker {
 namespace {
@@ -13,65 +14,95 @@ namespace json = telemetry::json;
 
 constexpr std::array<std::string_view, 3> request_keys = {"operation", "source", "context"};
 
-std::expected<std::string, std::string> read_text(const Json& value) {
+// A refusal of a member the JSON reader accepted, at the byte the record
+// refuses it at.
+struct Refusal {
+    std::string message;
+    std::size_t offset = 0;
+};
+
+std::expected<std::string, Refusal> read_text(const Json& value, std::size_t value_end) {
     if (!value.is_string()) {
-        return std::unexpected(json::invalid_type(value, "a string").message);
+        return std::unexpected(Refusal{json::invalid_type(value, "a string").message, value_end});
     }
     return value.get<std::string>();
 }
 
-std::expected<AnalysisRequest, std::string> from_values(const Json& operation, const Json& source,
-                                                        Json context) {
-    auto operation_text = read_text(operation);
-    if (!operation_text) {
-        return std::unexpected(operation_text.error());
-    }
-    auto source_text = read_text(source);
-    if (!source_text) {
-        return std::unexpected(source_text.error());
-    }
-    return AnalysisRequest{std::move(*operation_text), std::move(*source_text), std::move(context)};
+// The JSON value written at [first, last] of a text the reader has accepted.
+Json value_at(std::string_view body, std::size_t first, std::size_t last) {
+    return json::read_json(body.substr(first, last - first + 1)).value_or(Json(nullptr));
 }
 
-std::expected<AnalysisRequest, std::string> from_object(Json& object) {
+// The members in the order written: a key that is not the record's, a
+// repeated key, and a text field that is not a string each stop at that
+// member; a missing key is reported at the closing brace, the first in the
+// record's order. The keys are checked on the text, since the parsed object
+// holds each key once (the context's own repeated keys keep their last value).
+std::expected<AnalysisRequest, Refusal> from_object(Json& object, std::string_view body,
+                                                    const TopLevelLayout& layout) {
     std::array<bool, request_keys.size()> seen{};
-    for (const auto& [key, value] : object.items()) {
+    for (const TopLevelMember& at : layout.members) {
+        const std::string key = value_at(body, at.key_start, at.key_end).get<std::string>();
         const auto found = std::find(request_keys.begin(), request_keys.end(), key);
         if (found == request_keys.end()) {
-            return std::unexpected(json::unknown_field(key, request_keys).message);
+            return std::unexpected(
+                Refusal{json::unknown_field(key, request_keys).message, at.key_end});
         }
         const auto index = static_cast<std::size_t>(found - request_keys.begin());
         if (seen[index]) {
-            return std::unexpected(json::duplicate_field(key).message);
+            return std::unexpected(Refusal{json::duplicate_field(key).message, at.key_end});
         }
         seen[index] = true;
+        if (index != 2 && body[at.value_start] != '"') {
+            return std::unexpected(
+                read_text(value_at(body, at.value_start, at.value_end), at.value_end).error());
+        }
     }
     for (std::size_t index = 0; index < request_keys.size(); ++index) {
         if (!seen[index]) {
-            return std::unexpected(json::missing_field(request_keys[index]).message);
+            return std::unexpected(
+                Refusal{json::missing_field(request_keys[index]).message, layout.close});
         }
     }
-    return from_values(object["operation"], object["source"], std::move(object["context"]));
+    return AnalysisRequest{.operation = object["operation"].get<std::string>(),
+                           .source = object["source"].get<std::string>(),
+                           .context = std::move(object["context"])};
 }
 
-std::expected<AnalysisRequest, std::string> from_array(Json& array) {
-    if (array.size() > request_keys.size()) {
-        return std::unexpected("trailing characters");
+// The three values in order; a fourth is refused at the comma before it, a
+// short array at its closing bracket.
+std::expected<AnalysisRequest, Refusal> from_array(Json& array, const TopLevelLayout& layout) {
+    AnalysisRequest request;
+    for (std::size_t index = 0; index < array.size(); ++index) {
+        const TopLevelMember& at = layout.members[index];
+        if (index == request_keys.size()) {
+            return std::unexpected(Refusal{"trailing characters", layout.members[index - 1].after});
+        }
+        if (index == 2) {
+            request.context = std::move(array[index]);
+            continue;
+        }
+        auto text = read_text(array[index], at.value_end);
+        if (!text) {
+            return std::unexpected(std::move(text.error()));
+        }
+        (index == 0 ? request.operation : request.source) = std::move(*text);
     }
     if (array.size() < request_keys.size()) {
-        return std::unexpected("invalid length " + std::to_string(array.size()) +
-                               ", expected struct AnalysisRequest with 3 elements");
+        return std::unexpected(Refusal{"invalid length " + std::to_string(array.size()) +
+                                           ", expected struct AnalysisRequest with 3 elements",
+                                       layout.close});
     }
-    return from_values(array[0], array[1], std::move(array[2]));
+    return request;
 }
 
 }  // namespace
 
 std::expected<AnalysisRequest, std::string> decode_analysis_request(std::string_view body) {
-    // Repeated keys are kept so that the record names them itself; the
+    // A key repeated inside the context keeps its last value, as in any
+    // parsed value; the request's own keys are checked on the text. The
     // request object counts as the first of at most 127 levels.
-    auto value = json::read_json(
-        body, {.refuse_duplicate_keys = false, .keep_duplicate_keys = true, .max_depth = 127});
+    auto value = json::read_json(body, {.refuse_duplicate_keys = false, .max_depth = 127});
     if (!value) {
         json::JsonError error = std::move(value.error());
         if (error.message == "nesting deeper than the limit") {
@@ -79,13 +110,18 @@ std::expected<AnalysisRequest, std::string> decode_analysis_request(std::string_
         }
         return std::unexpected(error.text());
     }
-    if (value->is_object()) {
-        return from_object(*value);
+    if (!value->is_object() && !value->is_array()) {
+        return std::unexpected(json::invalid_type(*value, "struct AnalysisRequest").message +
+                               position_text(body, body.find_last_not_of(" \t\n\r")));
     }
-    if (value->is_array()) {
-        return from_array(*value);
+    const TopLevelLayout layout = top_level_layout(body);
+    auto request =
+        value->is_object() ? from_object(*value, body, layout) : from_array(*value, layout);
+    if (!request) {
+        return std::unexpected(request.error().message +
+                               position_text(body, request.error().offset));
     }
-    return std::unexpected(json::invalid_type(*value, "struct AnalysisRequest").message);
+    return std::move(*request);
 }
 
 }  // namespace kelvanor::mcp::worker

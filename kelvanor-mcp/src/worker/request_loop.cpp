@@ -76,11 +76,14 @@ Task<bool> write_reply(IpcStream& output, const AnalysisResult& result) {
 }
 
 // What a frame asks: record fragments (binary, or the JSON fast path), a
-// request, or, for a column block, nothing more than its head. Nothing for a
-// body that is none of them.
+// request, or, for a column block, nothing more than its head; a JSON body
+// that is not a request carries the reader's refusal, answered as such, since
+// the frame around it was read whole. Nothing for a broken column block or
+// binary fragment frame, whose framing can no longer be trusted.
 struct DecodedFrame {
     std::optional<std::vector<FragmentInput>> fragments;
     std::optional<AnalysisRequest> request;
+    std::optional<std::string> refusal;
 };
 
 std::optional<DecodedFrame> decode_frame(const RequestFrame& frame) {
@@ -100,7 +103,8 @@ std::optional<DecodedFrame> decode_frame(const RequestFrame& frame) {
     }
     auto request = decode_analysis_request(frame.body);
     if (!request) {
-        return std::nullopt;
+        decoded.refusal = std::move(request.error());
+        return decoded;
     }
     decoded.request = std::move(*request);
     return decoded;
@@ -172,6 +176,10 @@ Task<void> serve_worker_requests(IpcStream& stream, IpcStream& output, WorkerLoo
             if (!result) {
                 break;
             }
+        } else if (!result && decoded->refusal) {
+            result = analysis_result(
+                std::unexpected(ApplicationError::invalid_arguments(*decoded->refusal)), 0,
+                worker_instance);
         } else if (!result) {
             result = decoded->fragments
                          ? handle_fragment_requests(*decoded->fragments, worker_instance, session)

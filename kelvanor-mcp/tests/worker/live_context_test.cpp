@@ -206,6 +206,10 @@ TEST(LiveContext, RefusalsNameTheirRuleAndLeaveAnExistingFileAlone) {
     Json inspect = {{"boundary", outing.query({{"query", "inspect"}})},
                     {"output", output},
                     {"laps", Json::array({ids[0]})}};
+    Json numbered_output = inspect;
+    numbered_output["boundary"] = outing.query({{"query", "prepare"}});
+    numbered_output["output"] = 7;
+    Json positional = Json::array({inspect["boundary"], output, Json::array({ids[0]})});
     Uuid unknown;
     unknown.bytes[3] = 9;
     struct Case {
@@ -222,6 +226,12 @@ TEST(LiveContext, RefusalsNameTheirRuleAndLeaveAnExistingFileAlone) {
         {"a lap twice", outing.prepare(output, {ids[0], ids[0]}), "invalid_arguments", shape},
         {"inspect boundary", outing.worker.request("__prepare_live_context", inspect),
          "invalid_arguments", shape},
+        {"an output that is no text",
+         outing.worker.request("__prepare_live_context", numbered_output), "invalid_arguments",
+         "invalid type: integer `7`, expected path string"},
+        {"three values without the prefix",
+         outing.worker.request("__prepare_live_context", positional), "invalid_arguments",
+         "invalid length 3, expected struct Request with 4 elements"},
         {"prefix of a finished outing", outing.prepare(output, Json::array({ids[0]}), 10),
          "conflict", "Live confirmation changed from the captured native boundary."},
         {"a lap the source lacks", outing.prepare(output, Json::array({unknown.to_string()})),

@@ -124,9 +124,27 @@ TEST(PreviewPlanning, RefusalsNameTheirLimits) {
         {"a detector with another member",
          plan.request({{{"detector", Json::object()}, {"script", "x"}}}),
          "data did not match any variant of untagged enum Preview"},
+        {"a callback with a label",
+         plan.request(
+             {Json{{"script", reading(name)}, {"overrides", Json::object()}, {"label", "x"}}}),
+         "data did not match any variant of untagged enum Preview"},
+        {"an override that is no binding", plan.request({callback(reading(name), {{"gain", 2}})}),
+         "data did not match any variant of untagged enum Preview"},
+        {"a detector missing its channel's members",
+         plan.request({{{"detector", {{"name", "d"}}}}}),
+         "data did not match any variant of untagged enum Preview"},
+        {"a preview given as text", plan.request({"return {}"}),
+         "data did not match any variant of untagged enum Preview"},
+        {"a preview given as an array",
+         plan.request(Json::array({Json::array({reading(name), Json::object()})})),
+         "data did not match any variant of untagged enum Preview"},
+        {"a request with a third key",
+         {{"header", plan.header}, {"previews", Json::array()}, {"limit", 1}},
+         "unknown field `limit`, expected `header` or `previews`"},
     };
     for (const Case& c : cases) {
         const Json reply = plan.worker.request("__plan_recorded_previews", c.request);
+        ASSERT_TRUE(reply["error"].is_object()) << c.name << ": " << reply.dump();
         EXPECT_EQ(reply["error"]["code"], "invalid_arguments") << c.name;
         EXPECT_EQ(reply["error"]["message"], c.message) << c.name;
     }

@@ -79,6 +79,32 @@ TEST(RequestLoop, TheDeviceAndCloudOperationsRefuseUnreadableRequestsInTheirOwnW
          {{"operation", "list"}},
          "invalid_arguments",
          "Invalid private cloud request."},
+        // A request beside its operation and arguments says nothing more.
+        {"cloud_catalog",
+         {{"endpoint", "https://unknown.example"},
+          {"access_token", "t"},
+          {"authorization_generation", 1},
+          {"request", {{"operation", "organizations"}, {"version", 1}}}},
+         "invalid_arguments",
+         "Invalid private cloud request."},
+        {"device_catalog",
+         {{"operation", "list_outings"},
+          {"arguments", {{"device", {{"rpc_origin", "http://127.0.0.1:9"}}}}},
+          {"version", 1}},
+         "unavailable",
+         "The device returned incompatible outing metadata. Update Orsolt and retry."},
+        // The operation may be named by a one-member object holding null; read,
+        // this request goes on to its address check.
+        {"device_catalog",
+         {{"operation", {{"list_outings", nullptr}}},
+          {"arguments", {{"device", {{"rpc_origin", "http://127.0.0.1:9"}}}}}},
+         "invalid_arguments",
+         "Use the device's direct HTTP or HTTPS download address."},
+        {"device_catalog",
+         {{"operation", {{"list_outings", Json::object()}}},
+          {"arguments", {{"device", {{"rpc_origin", "http://127.0.0.1:9"}}}}}},
+         "unavailable",
+         "The device returned incompatible outing metadata. Update Orsolt and retry."},
         {"device_catalog",
          {{"operation", "list"}},
          "unavailable",
@@ -138,14 +164,6 @@ TEST(RequestLoop, DamagedFramesEndTheWorkerCleanlyWithoutAReply) {
         {"length over 8 MiB", length_only(8'388'609)},
         {"length cut short", frame(valid).substr(0, 2)},
         {"body cut short", frame(valid).substr(0, 10)},
-        {"bad JSON", frame("{\"operation\":")},
-        {"two JSON values", frame(valid + " " + valid)},
-        {"trailing bytes", frame(valid + "x")},
-        {"missing key", frame(R"({"operation":"x","source":""})")},
-        {"additional key", frame(R"({"operation":"x","source":"","context":null,"id":1})")},
-        {"repeated key", frame(R"({"operation":"x","operation":"y","source":"","context":null})")},
-        {"operation not a string", frame(R"({"operation":1,"source":"","context":null})")},
-        {"array of two", frame(R"(["x",""])")},
     };
     for (const Case& c : cases) {
         WorkerProcess worker;
@@ -154,6 +172,47 @@ TEST(RequestLoop, DamagedFramesEndTheWorkerCleanlyWithoutAReply) {
         EXPECT_FALSE(worker.receive(std::chrono::seconds(5)).has_value()) << c.name;
         EXPECT_EQ(worker.exit_status(), 0) << c.name;
     }
+}
+
+// A whole frame whose body is not a request is answered with the reader's
+// text, and the next request is served as usual.
+TEST(RequestLoop, BodiesThatAreNotRequestsAreAnsweredAndTheWorkerServesOn) {
+    struct Case {
+        std::string name;
+        std::string body;
+        std::string message;
+    };
+    const std::string valid = request_body("no_such_operation", nullptr);
+    const std::vector<Case> cases = {
+        {"bad JSON", "{\"operation\":", "unexpected end of input at line 1 column 14"},
+        {"two JSON values", valid + " " + valid, "trailing characters at line 1 column"},
+        {"trailing bytes", valid + "x", "trailing characters at line 1 column"},
+        {"missing key", R"({"operation":"x","source":""})",
+         "missing field `context` at line 1 column 29"},
+        {"additional key", R"({"operation":"x","source":"","context":null,"id":1})",
+         "unknown field `id`, expected one of `operation`, `source`, `context` at line 1 column "
+         "48"},
+        {"repeated key", R"({"operation":"x","operation":"y","source":"","context":null})",
+         "duplicate field `operation` at line 1 column 28"},
+        {"operation not a string", R"({"operation":1,"source":"","context":null})",
+         "invalid type: integer `1`, expected a string at line 1 column 14"},
+        {"array of two", R"(["x",""])",
+         "invalid length 2, expected struct AnalysisRequest with 3 elements at line 1 column 8"},
+    };
+    WorkerProcess worker;
+    for (const Case& c : cases) {
+        worker.send_bytes(frame(c.body));
+        const auto reply = worker.receive(std::chrono::seconds(5));
+        ASSERT_TRUE(reply.has_value()) << c.name;
+        EXPECT_TRUE((*reply)["value"].is_null()) << c.name;
+        EXPECT_EQ((*reply)["error"]["code"], "invalid_arguments") << c.name;
+        EXPECT_TRUE((*reply)["error"]["message"].get<std::string>().starts_with(c.message))
+            << c.name << ": " << (*reply)["error"]["message"];
+    }
+    const Json served = worker.request("no_such_operation", nullptr);
+    EXPECT_EQ(served["error"]["code"], "not_found");
+    worker.close_input();
+    EXPECT_EQ(worker.exit_status(), 0);
 }
 
 TEST(RequestLoop, TheArrayFormAndTrailingWhiteSpaceAreServed) {

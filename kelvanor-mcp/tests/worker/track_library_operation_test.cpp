@@ -127,6 +127,67 @@ TEST(TrackLibraryList, PageArgumentsAndLinkedLibrariesAreRefused) {
     }
 }
 
+// The request is one record: its folder, operation and undecoded arguments,
+// by key or by position; the operation's own arguments are read after it.
+TEST(TrackLibraryRequest, TheRequestReadsAsItsRecordBeforeItsOperationRuns) {
+    const TempFolder folder;
+    const fs::path root = folder.path / "tracks";
+    save(root / "a.ktrck", "a");
+    struct Case {
+        const char* name;
+        Json request;
+        std::string message;  // empty: a page of one track
+    };
+    const std::vector<Case> cases = {
+        {"the array form", Json::array({root.string(), "list", Json::object()}), ""},
+        {"no arguments",
+         {{"root", root.string()}, {"operation", "list"}},
+         "missing field `arguments`"},
+        {"a root that is no text",
+         {{"root", 5}, {"operation", "list"}, {"arguments", Json::object()}},
+         "invalid type: integer `5`, expected path string"},
+        {"an operation that is no text",
+         {{"root", root.string()}, {"operation", 1}, {"arguments", nullptr}},
+         "invalid type: integer `1`, expected a string"},
+        {"a fourth key",
+         {{"root", root.string()}, {"operation", "list"}, {"arguments", nullptr}, {"page", 1}},
+         "unknown field `page`, expected one of `root`, `operation`, `arguments`"},
+        {"a short array", Json::array({root.string(), "list"}),
+         "invalid length 2, expected struct Request with 3 elements"},
+        {"null arguments reach the operation",
+         {{"root", root.string()}, {"operation", "other"}, {"arguments", nullptr}},
+         "Unknown track library operation."},
+        {"a one-element inspection",
+         {{"root", root.string()},
+          {"operation", "inspect_file"},
+          {"arguments", Json::array({(root / "a.ktrck").string()})}},
+         "invalid length 1, expected struct InspectFile with 2 elements"},
+    };
+    WorkerProcess worker;
+    for (const Case& c : cases) {
+        const Json reply = worker.request("track_library", c.request);
+        if (c.message.empty()) {
+            EXPECT_EQ(reply["value"]["total"], 1) << c.name << ": " << reply.dump();
+        } else {
+            EXPECT_EQ(reply["error"]["message"], c.message) << c.name;
+        }
+    }
+}
+
+// A library reached through a link into a folder whose name is not UTF-8 has
+// no path to write: the listing fails instead of writing replaced bytes.
+TEST(TrackLibraryList, APathThatIsNotUtf8FailsTheWholeListing) {
+    const TempFolder folder;
+    const fs::path odd = folder.path / "odd\xff";
+    save(odd / "tracks" / "a.ktrck", "a");
+    fs::create_directory_symlink(odd, folder.path / "plain");
+    WorkerProcess worker;
+    const Json reply = worker.request("track_library", list(folder.path / "plain" / "tracks"));
+    EXPECT_TRUE(reply["value"].is_null());
+    EXPECT_EQ(reply["error"]["code"], "internal");
+    EXPECT_EQ(reply["error"]["message"], "path contains invalid UTF-8 characters");
+}
+
 TEST(TrackLibraryInspection, ATrackFileIsSummarisedUnderItsCanonicalPathAndRevision) {
     const TempFolder folder;
     const fs::path file = folder.path / "Monza.ktrck";

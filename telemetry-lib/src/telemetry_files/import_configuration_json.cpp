@@ -103,17 +103,54 @@ Json mandatory_channel_names_to_json(const MandatoryChannelNames& names) {
     return object;
 }
 
+namespace {
+
+// The positional form's elements up to the first ten slots must be written
+// (the optional ones among them may be null); the last five may be left off.
+constexpr std::size_t positional_required_slots = 10;
+
+// The member that names a slot: by key in the object form, by position in
+// the array form; none when the slot is left out.
+const Json* slot_member(const Json& value, LabeledChannel role) {
+    if (value.is_array()) {
+        const auto at = static_cast<std::size_t>(role);
+        return at < value.size() ? &value[at] : nullptr;
+    }
+    const auto member = value.find(MandatoryChannelNames::field_name(role));
+    return member == value.end() ? nullptr : &*member;
+}
+
+std::expected<void, JsonFormError> check_positional_length(const Json& value) {
+    if (value.size() < positional_required_slots) {
+        return std::unexpected(JsonFormError{"invalid length " + std::to_string(value.size()) +
+                                             ", expected struct MandatoryChannelNames with " +
+                                             std::to_string(labeled_channel_count) + " elements"});
+    }
+    if (value.size() > labeled_channel_count) {
+        return std::unexpected(JsonFormError{"invalid length " + std::to_string(value.size()) +
+                                             ", expected fewer elements in array"});
+    }
+    return {};
+}
+
+}  // namespace
+
 std::expected<MandatoryChannelNames, JsonFormError> mandatory_channel_names_from_json(
     const Json& value) {
-    if (!value.is_object()) {
+    if (!value.is_object() && !value.is_array()) {
         return std::unexpected(json::invalid_type(value, "struct MandatoryChannelNames"));
+    }
+    if (value.is_array()) {
+        if (auto length = check_positional_length(value); !length) {
+            return std::unexpected(std::move(length.error()));
+        }
     }
     std::array<std::optional<ChannelName>, labeled_channel_count> slots;
     for (LabeledChannel role : all_labeled_channels) {
         const std::string_view field = MandatoryChannelNames::field_name(role);
-        const auto member = value.find(field);
+        const Json* member = slot_member(value, role);
         // An optional slot may be null or left out; a mandatory one must be there.
-        if (member == value.end() || member->is_null()) {
+        if (member == nullptr || member->is_null()) {
             if (is_mandatory(role))
                 return std::unexpected(json::missing_field(field));
             continue;

@@ -28,8 +28,11 @@ struct TrackLibraryEntry {
 
 // The modification time in nanoseconds, as decimal text of any length.
 std::string modified_unix_ns_text(const TrackLibraryEntry& entry);
-// The same within 64 bits: times past the year 2554 are held at its end.
-std::uint64_t modified_unix_ns_clamped(const TrackLibraryEntry& entry);
+// The same as an unsigned 64-bit number for a reply's JSON value; a time
+// past that range (the year 2554) cannot be written there and fails with
+// `internal` "number out of range" rather than be shown as another time.
+std::expected<std::uint64_t, application::ApplicationError> modified_unix_ns(
+    const TrackLibraryEntry& entry);
 
 using TrackDeadline = std::chrono::steady_clock::time_point;
 
@@ -47,7 +50,11 @@ std::expected<std::vector<TrackLibraryEntry>, application::ApplicationError> dis
     TrackDeadline (*now)());
 
 // The catalog's compact JSON text: [{path, relative_path, bytes,
-// modified_unix_ns}...], the time as a plain integer of any size.
-std::string track_catalog_text(const std::vector<TrackLibraryEntry>& entries);
+// modified_unix_ns}...], the time as a plain integer of any size. A path that
+// is not UTF-8 fails the whole text (`internal`, "path contains invalid UTF-8
+// characters") rather than be written with replaced bytes, which would give
+// two different files one path and the catalog a revision they share.
+std::expected<std::string, application::ApplicationError> track_catalog_text(
+    const std::vector<TrackLibraryEntry>& entries);
 
 }  // namespace kelvanor::analysis

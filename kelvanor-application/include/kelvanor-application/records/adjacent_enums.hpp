@@ -39,6 +39,11 @@ struct AdjacentEnumSpec {
     std::string_view content = {};
     std::vector<AdjacentVariantSpec<A>> variants = {};
     std::string_view description = {};
+    // A request that must say nothing beside its tag and content refuses any
+    // other key of its object form; a stored document skips them.
+    UnknownKeys unknown_keys = UnknownKeys::skip;
+    // The object form's tag may also be written as {"name": null}.
+    bool tag_as_object = false;
     std::vector<std::string_view> names = {};     // filled by declare_adjacent_enum
     std::vector<std::uint8_t> without_data = {};  // likewise, 1 for a variant without data
 };
@@ -88,6 +93,8 @@ struct AdjacentShape {
     std::string_view content;
     std::span<const std::string_view> names;
     std::span<const std::uint8_t> without_data;
+    UnknownKeys unknown_keys = UnknownKeys::skip;
+    bool tag_as_object = false;
 };
 struct AdjacentVariant {
     std::size_t index = 0;
@@ -106,8 +113,13 @@ struct AdjacentEnum {
 
     static ReadResult read(const Json& value, Value& out, const ReadContext&) {
         const auto& spec = V::spec();
-        auto variant = read_adjacent_variant(
-            value, {spec.name, spec.tag, spec.content, spec.names, spec.without_data});
+        auto variant = read_adjacent_variant(value, {.enum_name = spec.name,
+                                                     .tag = spec.tag,
+                                                     .content = spec.content,
+                                                     .names = spec.names,
+                                                     .without_data = spec.without_data,
+                                                     .unknown_keys = spec.unknown_keys,
+                                                     .tag_as_object = spec.tag_as_object});
         if (!variant) {
             return std::unexpected(std::move(variant.error()));
         }

@@ -261,7 +261,9 @@ const TaggedEnumSpec<QueryKind::Alternatives>& QueryKind::spec() {
 
 const RecordSpec<SourceContext>& SourceContext::spec() {
     static const auto spec = declare_record<SourceContext>(
-        {.name = "SourceContext", .identity = "kelvanor_analysis::SourceContext"},
+        {.name = "SourceContext",
+         .identity = "kelvanor_analysis::SourceContext",
+         .unknown_keys = UnknownKeys::skip},
         {application::field<&SourceContext::revision, kinds::U64>(
              "revision", {.description = "the context revision"}),
          application::field<&SourceContext::native_revision, kinds::U64>(

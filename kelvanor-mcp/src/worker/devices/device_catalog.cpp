@@ -53,7 +53,9 @@ const application::AdjacentEnumSpec<CatalogCall>& CatalogRequest::spec() {
          .variants = {application::adjacent_newtype<A, 0, application::Record<catalog::List>>(
                           "list_outings"),
                       application::adjacent_newtype<A, 1, application::Record<catalog::Inspect>>(
-                          "inspect_outing")}});
+                          "inspect_outing")},
+         .unknown_keys = application::UnknownKeys::refuse,
+         .tag_as_object = true});
     return spec;
 }
 

@@ -40,8 +40,10 @@ const application::RecordSpec<PrepareFile>& PrepareFile::spec() {
              "source", {.description = "the source identity the import is given"}),
          field<&PrepareFile::output, kinds::Text>(
              "output", {.description = "the absolute path of the archive to create"}),
+         // Left out by key it is none; by position it must be written (null for
+         // none), since the flags after it are the record's only defaults.
          field<&PrepareFile::track, kinds::Optional<kinds::AnyValue>>(
-             "track", {.defaulted = true, .description = "the track to detect laps against"}),
+             "track", {.description = "the track to detect laps against"}),
          field<&PrepareFile::allow_distant_track, kinds::Bool>(
              "allow_distant_track",
              {.defaulted = true, .description = "keep a track far from the file"}),

@@ -46,7 +46,7 @@ const application::RecordSpec<LiveContextRequest>& LiveContextRequest::spec() {
         {.name = "Request", .identity = "kelvanor_analysis::live_context::Request"},
         {field<&LiveContextRequest::boundary, kinds::AnyValue>(
              "boundary", {.description = "the prepared boundary of the live source"}),
-         field<&LiveContextRequest::output, kinds::Text>(
+         field<&LiveContextRequest::output, kinds::PathText>(
              "output", {.description = "the absolute path of the archive to create"}),
          field<&LiveContextRequest::laps, kinds::List<kinds::UuidText>>(
              "laps", {.description = "the identities of the laps to freeze, in order"}),

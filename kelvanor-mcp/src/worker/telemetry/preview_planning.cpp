@@ -83,16 +83,24 @@ struct ReadPlan {
     std::vector<Preview> previews;
 };
 
-// The first shape that reads wins.
+ApplicationError no_preview_shape() {
+    return ApplicationError::invalid_arguments(
+        "data did not match any variant of untagged enum Preview");
+}
+
+// The first shape that reads wins. Both are objects only: an array, which
+// the records would read by position, is neither.
 std::expected<Preview, ApplicationError> read_preview(const Json& value) {
+    if (!value.is_object()) {
+        return std::unexpected(no_preview_shape());
+    }
     if (auto callback = application::read_value<application::Record<CallbackPreview>>(value)) {
         return std::move(*callback);
     }
     if (auto detector = application::read_value<application::Record<DetectorPreview>>(value)) {
         return std::move(*detector);
     }
-    return std::unexpected(ApplicationError::invalid_arguments(
-        "data did not match any variant of untagged enum Preview"));
+    return std::unexpected(no_preview_shape());
 }
 
 std::expected<ReadPlan, ApplicationError> read_plan(const Json& arguments) {

@@ -65,7 +65,7 @@ const application::RecordSpec<SourceEdit>& SourceEdit::spec() {
              "restore", {.defaulted = true, .description = "a configuration to restore"}),
          field<&SourceEdit::patch, kinds::Optional<kinds::AnyValue>>(
              "patch", {.defaulted = true, .description = "changed channel choices"}),
-         field<&SourceEdit::output, kinds::Text>(
+         field<&SourceEdit::output, kinds::PathText>(
              "output", {.description = "the absolute path of the configured-source archive"})});
     return spec;
 }

@@ -65,7 +65,7 @@ const application::RecordSpec<Request>& Request::spec() {
              "selection", {.description = "the new track"}),
          field<&Request::sources, kinds::AnyValue>(
              "sources", {.description = "the recorded sources, in order"}),
-         field<&Request::output, kinds::Text>(
+         field<&Request::output, kinds::PathText>(
              "output", {.description = "the absolute path of the derived track archive"}),
          field<&Request::allow_distant_track, kinds::Bool>(
              "allow_distant_track",
@@ -74,9 +74,10 @@ const application::RecordSpec<Request>& Request::spec() {
              "allow_without_track",
              {.defaulted = true,
               .description = "clear the track of an outing without a recorded finish line"}),
+         // Left out by key it is none; by position it must be written, as the
+         // last field with no default of its own.
          field<&Request::configuration, kinds::Optional<kinds::AnyValue>>(
-             "configuration",
-             {.defaulted = true, .description = "a channel configuration change of one source"})});
+             "configuration", {.description = "a channel configuration change of one source"})});
     return spec;
 }
 

@@ -33,6 +33,29 @@ constexpr std::size_t catalog_text_limit_bytes = 2'097'152;
 constexpr const char* revision_basis =
     "relative paths, sizes and modification times; not file content hashes";
 
+// The "track_library" request: the library's folder, the operation's name and
+// its arguments, held as given until the operation decodes them.
+struct LibraryRequest {
+    std::string root;
+    std::string operation;
+    Json arguments;
+    static const application::RecordSpec<LibraryRequest>& spec();
+};
+
+const application::RecordSpec<LibraryRequest>& LibraryRequest::spec() {
+    namespace kinds = application::kinds;
+    using application::field;
+    static const auto spec = application::declare_record<LibraryRequest>(
+        {.name = "Request", .identity = "kelvanor_analysis::tracks::library::Request"},
+        {field<&LibraryRequest::root, kinds::PathText>(
+             "root", {.description = "the track library's folder"}),
+         field<&LibraryRequest::operation, kinds::Text>(
+             "operation", {.description = "\"inspect_file\" or \"list\""}),
+         field<&LibraryRequest::arguments, kinds::AnyValue>(
+             "arguments", {.description = "the operation's arguments"})});
+    return spec;
+}
+
 ApplicationError refused(ErrorCode code, std::string message) {
     return ApplicationError::make(code, std::move(message));
 }
@@ -92,7 +115,11 @@ Outcome list_tracks(const std::string& root, const Json& arguments, ExecutionTim
     if (!catalog) {
         return std::unexpected(std::move(catalog.error()));
     }
-    const std::string text = analysis::track_catalog_text(*catalog);
+    auto catalog_text = analysis::track_catalog_text(*catalog);
+    if (!catalog_text) {
+        return std::unexpected(std::move(catalog_text.error()));
+    }
+    const std::string& text = *catalog_text;
     if (text.size() > catalog_text_limit_bytes) {
         return std::unexpected(
             refused(ErrorCode::limit_exceeded, application::response_limit_message));
@@ -114,11 +141,15 @@ Outcome list_tracks(const std::string& root, const Json& arguments, ExecutionTim
     Json tracks = Json::array();
     for (std::uint64_t i = call->offset; i < end; ++i) {
         const analysis::TrackLibraryEntry& entry = (*catalog)[i];
+        const auto modified = analysis::modified_unix_ns(entry);
+        if (!modified) {
+            return std::unexpected(modified.error());
+        }
         Json row = Json::object();
         row["path"] = entry.path.string();
         row["relative_path"] = entry.relative_path;
         row["bytes"] = entry.bytes;
-        row["modified_unix_ns"] = analysis::modified_unix_ns_clamped(entry);
+        row["modified_unix_ns"] = *modified;
         tracks.push_back(std::move(row));
     }
     Json reply = Json::object();
@@ -213,24 +244,16 @@ std::expected<InspectedTrack, ApplicationError> inspect_track_file(const Json& a
 
 Outcome handle_track_library_operation(const Json& arguments) {
     const ExecutionTime deadline = execution_deadline_after(execution_now(), track_slice);
-    const auto member = [&](const char* key) {
-        return arguments.is_object() ? arguments.find(key) : arguments.end();
-    };
-    const auto root = member("root");
-    const auto operation = member("operation");
-    const auto inner = member("arguments");
-    if (!arguments.is_object() || root == arguments.end() || !root->is_string() ||
-        operation == arguments.end() || !operation->is_string() || inner == arguments.end()) {
-        return std::unexpected(
-            refused(ErrorCode::invalid_arguments,
-                    "A track library request needs its root, operation and arguments."));
+    auto request =
+        application::decode_operation_arguments<application::Record<LibraryRequest>>(arguments);
+    if (!request) {
+        return std::unexpected(std::move(request.error()));
     }
-    const std::string& name = operation->get_ref<const std::string&>();
-    if (name == "list") {
-        return list_tracks(root->get<std::string>(), *inner, deadline);
+    if (request->operation == "list") {
+        return list_tracks(request->root, request->arguments, deadline);
     }
-    if (name == "inspect_file") {
-        return inspect_track(*inner, deadline);
+    if (request->operation == "inspect_file") {
+        return inspect_track(request->arguments, deadline);
     }
     return std::unexpected(refused(ErrorCode::not_found, "Unknown track library operation."));
 }

@@ -1,0 +1,96 @@
+// The lap comparison and script preview kinds of a worker telemetry query:
+// which of the query object's keys each takes, and how it refuses the rest.
+#include <gtest/gtest.h>
+
+#include "kelvanor-application/records/worker/telemetry_query.hpp"
+
+namespace kelvanor::application::records::worker {
+namespace {
+
+constexpr const char* lap_a = "00000000-0000-4000-8000-00000000000a";
+constexpr const char* lap_b = "00000000-0000-4000-8000-00000000000b";
+
+// A query object: the query's own keys, then the kind's text.
+Json query(const std::string& kind_members) {
+    return Json::parse(R"({"source":"00000000-0000-4000-8000-000000000001","through":3,)" +
+                       kind_members + "}");
+}
+
+struct Case {
+    std::string members;
+    std::string error;  // empty: the query reads
+};
+
+void expect_cases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        const auto read = read_telemetry_query(query(c.members));
+        if (c.error.empty()) {
+            EXPECT_TRUE(read) << c.members << ": " << read.error();
+        } else {
+            ASSERT_FALSE(read) << c.members;
+            EXPECT_EQ(read.error(), c.error) << c.members;
+        }
+    }
+}
+
+TEST(CompareLapsKind, TakesOnlyItsSelectionBesideTheQuerysOwnKeys) {
+    const std::string laps = std::string(R"(")") + lap_a + R"(")";
+    const std::string reference = std::string(R"(")") + lap_b + R"(")";
+    expect_cases({
+        {R"("query":"compare_laps","selection":{"laps":[)" + laps + R"(],"reference":)" +
+             reference + "}",
+         ""},
+        {R"("query":4,"selection":[[)" + laps + "]," + reference + "]", ""},
+        {R"("query":"compare_laps","selection":{"laps":[],"reference":)" + reference + "}", ""},
+        {R"("query":"compare_laps")", "missing field `selection`"},
+        {R"("query":"compare_laps","offset":0,"selection":[[],)" + reference + "]",
+         "unknown field `offset`, expected `selection`"},
+        {R"("query":"compare_laps","reference":)" + reference + R"(,"laps":[])",
+         "unknown field `reference`, expected `selection`"},
+        {R"("query":"compare_laps","selection":[[]])",
+         "invalid length 1, expected struct Comparison with 2 elements"},
+        {R"("query":"compare_laps","selection":null)",
+         "invalid type: null, expected struct Comparison"},
+        {R"("query":"compare_laps","selection":"x")",
+         "invalid type: string \"x\", expected struct Comparison"},
+        {R"("query":"compare_laps","selection":true)",
+         "invalid type: boolean `true`, expected struct Comparison"},
+    });
+    const auto twice = read_telemetry_query(query(R"("query":"compare_laps","selection":5,)"
+                                                  R"("selection":[[],)" +
+                                                  reference + "]"));
+    ASSERT_TRUE(twice) << twice.error();
+}
+
+TEST(PreviewKind, ReadsItsScriptBudgetAndBindingsAndRefusesTheRest) {
+    const std::string base = R"("query":"preview","script":"return {}","overrides":{})";
+    expect_cases({
+        {base + R"(,"max_points":0)", ""},
+        {base + R"(,"max_points":0,"lap":null)", ""},
+        {base + R"(,"max_points":0,"settings":{"a":1,"a":2})", ""},
+        {base + R"(,"max_points":0,"settings":null)", "invalid type: null, expected a map"},
+        {base + R"(,"max_points":0,"path":"x.luau")",
+         "unknown field `path`, expected one of `script`, `modules`, `settings`, `lap`, "
+         "`reference`, `overrides`, `max_points`"},
+        {base + R"(,"max_points":1.0)", "invalid type: floating point `1.0`, expected usize"},
+        {base + R"(,"max_points":-1)", "invalid value: integer `-1`, expected usize"},
+        {R"("query":"preview","script":"")", "missing field `overrides`"},
+        {R"("query":"preview","bogus":1)",
+         "unknown field `bogus`, expected one of `script`, `modules`, `settings`, `lap`, "
+         "`reference`, `overrides`, `max_points`"},
+        {base + R"(,"max_points":0,"modules":{"main":null,"sources":{},"other":1})", ""},
+        {base + R"(,"max_points":0,"lap":"x")", "UUID parsing failed: invalid length: found 1"},
+    });
+    const auto read =
+        read_telemetry_query(query(base + R"(,"max_points":0,"settings":{"b":1,"a":2,"a":3})"));
+    ASSERT_TRUE(read) << read.error();
+    const auto& preview = std::get<PreviewKind>(read->kind.value);
+    ASSERT_EQ(preview.settings.size(), 2u);
+    EXPECT_EQ(preview.settings.begin()->first, "a");
+    EXPECT_EQ(preview.settings.begin()->second, 3);
+    EXPECT_FALSE(preview.lap);
+    EXPECT_EQ(preview.max_points, 0u);
+}
+
+}  // namespace
+}  // namespace kelvanor::application::records::worker
