@@ -43,6 +43,7 @@ void ChannelTrace::sync_reference_lap() {
 
 void ChannelTrace::adopt_reference_lap() {
     reference_lap_ = environment_->reference_lap();
+    lap_focus_ = environment_->lap_focus();
     ++generation_;
     for (auto& [lap, cache] : lap_caches_)
         cache->stale = true;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kelvanor-desk/traces/lap_cache.hpp"
+#include "kelvanor-desk/traces/lap_focus_snapshot.hpp"
 #include "kelvanor-desk/traces/readiness_gate.hpp"
 #include "kelvanor-desk/traces/settings_sync.hpp"
 #include "kelvanor-desk/traces/trace_environment.hpp"
@@ -204,6 +205,10 @@ class ChannelTrace {
     void set_x_axis(telemetry::LapAxis axis) { x_axis_ = axis; }
     void set_reference_lap(std::optional<TraceLap> lap) { reference_lap_ = lap; }
     const std::optional<TraceLap>& reference_lap() const { return reference_lap_; }
+    // The lap focus that applies to this trace: its own copy while its channel is available and
+    // reads the reference lap (what its series were computed against), else the selection's
+    // focus as it is now. The mode is always the trace's (its x-axis).
+    LapFocusSnapshot page_gate_snapshot() const;
     const std::optional<std::vector<TraceLap>>& fixed_laps() const { return fixed_laps_; }
     bool suspended() const { return suspended_; }
     // Takes a new page-gate mark. When the old mark held refreshes back and the new one does
@@ -302,6 +307,8 @@ class ChannelTrace {
     DrawnLaps laps_ = DrawnLaps::Selected;
     ColorBy color_by_ = ColorBy::Lap;
     std::optional<TraceLap> reference_lap_;
+    // The selection's focus when the reference lap above was taken.
+    LapFocusSnapshot lap_focus_;
     std::optional<std::vector<TraceLap>> fixed_laps_;
     std::vector<TraceLap> extra_laps_;
     telemetry::LapAxis x_axis_ = telemetry::LapAxis::Time;
