@@ -224,6 +224,10 @@ class ChannelTrace {
     // A lap was skipped (its computation was in flight) and waits for its retry.
     bool retry_pending() const { return retry_pending_; }
     const std::optional<telemetry::scripting::Channel>& channel() const { return channel_; }
+    const std::array<std::uint8_t, 16>& id() const { return id_; }
+    // A new look; the caller has validated it (validate_trace_style). Nothing is recomputed:
+    // the look is read when the trace is drawn.
+    void set_style(double fill_opacity, float point_radius, LineStyle line_style, bool show_value);
     LineStyle line_style() const { return line_style_; }
     float point_radius() const { return point_radius_; }
     double fill_opacity() const { return fill_opacity_; }
