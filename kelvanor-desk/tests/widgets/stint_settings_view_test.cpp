@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "support/plot_page_window.hpp"
+#include "support/screenshot.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
@@ -150,6 +151,8 @@ TEST(StintSettingsView, TwoPanelsOpenAtOnceKeepTheirOwnSelects) {
     w.click(per_lap[0]);
     EXPECT_EQ(w.stints[0].read(w.app).saved().show, wr::StintShow::per_lap);
     EXPECT_EQ(w.stints[1].read(w.app).saved().show, wr::StintShow::trace);
+    EXPECT_TRUE(::kelvanor::desk::testing::save_screenshot(w.window(), w.app,
+                                                           "stint_settings_two_panels.png"));
 }
 
 }  // namespace
