@@ -1,8 +1,13 @@
 // Twenty library aggregation columns over 200 laps of about 90 s at 60 Hz: the first fill (every
 // cell asked in one drawing, the workers' answers applied, every cell ready again) and a redraw
 // that changes no lap's data, which must answer from the cache and send nothing to the workers.
+// Beside them the floor the first fill stands on: the same cells evaluated on bare threads, one
+// per worker and routed as the cache routes them (by evaluator key), with no cache between.
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <thread>
 
 #include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
 #include "ui-framework/test_app.hpp"
@@ -90,6 +95,35 @@ void BM_RedrawWithoutChange(benchmark::State& state) {
         static_cast<double>(script_aggregate_requests_sent(test.app()) - sent);
 }
 BENCHMARK(BM_RedrawWithoutChange)->Unit(benchmark::kMicrosecond);
+
+void BM_BareWorkersSameCells(benchmark::State& state) {
+    const auto cells = lookups();
+    const std::size_t workers = aggregation_worker_count(std::thread::hardware_concurrency());
+    std::vector<std::vector<AggregationRequest>> routed(workers);
+    for (const auto& cell : cells) {
+        const std::uint64_t evaluator = cell.script->fingerprint();
+        routed[evaluator % workers].push_back(
+            {.key = {.lap_first = cell.lap_first, .evaluator = evaluator},
+             .snapshot = cell.series.snapshot,
+             .aggregation = cell.script,
+             .samples = cell.series.samples});
+    }
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (const auto& requests : routed)
+            threads.emplace_back([&requests] {
+                AggregationCaches caches;
+                for (const AggregationRequest& request : requests)
+                    benchmark::DoNotOptimize(caches.evaluate(request));
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    state.counters["workers"] = static_cast<double>(workers);
+    state.counters["busiest_cells"] = static_cast<double>(
+        std::ranges::max(routed, {}, [](const auto& r) { return r.size(); }).size());
+}
+BENCHMARK(BM_BareWorkersSameCells)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

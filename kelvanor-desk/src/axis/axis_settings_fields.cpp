@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kelvanor-desk/axis/axis_field_text.hpp"
+#include "kelvanor-desk/traces/trace_style.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::desk::axis {
@@ -12,10 +13,6 @@ namespace {
 constexpr std::size_t max_reference_label_characters = 32;
 constexpr double logarithmic_minimum_repair = 0.1;
 constexpr double logarithmic_span_repair = 10.0;
-constexpr double min_fill_opacity = 0.0;
-constexpr double max_fill_opacity = 1.0;
-constexpr float min_point_radius = 0.5F;
-constexpr float max_point_radius = 8.0F;
 
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -154,9 +151,7 @@ std::optional<std::uint64_t> reference_color_index(std::size_t position) {
 }
 
 bool is_valid_trace_style(const TraceSettings& style) {
-    return std::isfinite(style.fill_opacity) && style.fill_opacity >= min_fill_opacity &&
-           style.fill_opacity <= max_fill_opacity && std::isfinite(style.point_radius) &&
-           style.point_radius >= min_point_radius && style.point_radius <= max_point_radius;
+    return traces::validate_trace_style(style.fill_opacity, style.point_radius).has_value();
 }
 
 }  // namespace kelvanor::desk::axis

@@ -38,9 +38,9 @@ RemoveEventType remover(kui::WeakEntity<kit::ComboboxState> weak) {
 
 }  // namespace
 
-EventTypeChoices event_type_choices(const std::vector<std::string>& page_types,
-                                    const std::vector<std::string>& saved_filter) {
-    EventTypeChoices out{.names = page_types, .chosen = {}};
+EventTypeComboboxChoices event_type_choices(const std::vector<std::string>& page_types,
+                                            const std::vector<std::string>& saved_filter) {
+    EventTypeComboboxChoices out{.names = page_types, .chosen = {}};
     std::vector<std::string> missing;
     for (const std::string& name : saved_filter)
         if (std::find(page_types.begin(), page_types.end(), name) == page_types.end())
@@ -57,7 +57,7 @@ EventTypeChoices event_type_choices(const std::vector<std::string>& page_types,
     return out;
 }
 
-kui::Entity<kit::ComboboxState> make_event_type_combobox(const EventTypeChoices& choices,
+kui::Entity<kit::ComboboxState> make_event_type_combobox(const EventTypeComboboxChoices& choices,
                                                          kui::Window& window, kui::App& app) {
     std::vector<kui::SharedString> items(choices.names.begin(), choices.names.end());
     return app.new_entity<kit::ComboboxState>([&](kit::ComboboxState::Cx& cx) {

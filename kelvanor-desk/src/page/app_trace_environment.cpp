@@ -5,6 +5,7 @@
 #include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/traces/lap_focus_snapshot.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {
@@ -51,6 +52,13 @@ std::optional<LapHandle> find_lap(const kui::App& app, std::uint64_t identity) {
     return std::nullopt;
 }
 
+FocusedLap focused_entry(const kui::App& app, const SelectedLaps& laps, const LapHandle& lap) {
+    LapAlignment span{};
+    if (const SelectedLapEntry* entry = laps.find(lap.id()))
+        span = {.time = entry->time_offset_seconds, .distance = entry->distance_offset_meters};
+    return focused_lap(trace_lap(app, lap), span);
+}
+
 }  // namespace
 
 std::vector<TraceLap> AppTraceEnvironment::selected_laps() const {
@@ -72,6 +80,20 @@ std::optional<TraceLap> AppTraceEnvironment::reference_lap() const {
     if (!laps.reference)
         return std::nullopt;
     return trace_lap(*app_, *laps.reference);
+}
+
+LapFocusSnapshot AppTraceEnvironment::lap_focus() const {
+    const SelectedLaps& laps = selection(*app_);
+    const std::optional<LapHandle> focus = focus_lap(laps, *app_);
+    if (!focus)
+        return {};
+    LapFocusSnapshot snapshot{.kind = focus->kind == SelectedLapKind::optimal_lap
+                                          ? LapFocusKind::optimal
+                                          : LapFocusKind::recorded_or_live,
+                              .focused = focused_entry(*app_, laps, *focus)};
+    if (laps.reference)
+        snapshot.reference = focused_entry(*app_, laps, *laps.reference);
+    return snapshot;
 }
 
 telemetry::LapAxis AppTraceEnvironment::x_axis() const {

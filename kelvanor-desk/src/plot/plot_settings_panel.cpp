@@ -6,6 +6,7 @@
 #include "kelvanor-desk/axis/axis_settings_fields.hpp"
 #include "kelvanor-desk/axis/axis_settings_section.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/plot/trace_style_change.hpp"
 #include "kelvanor-desk/state/select_item_titles.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -118,6 +119,19 @@ plot_records::PersistedTelemetryPlotAxis with_fields_of(
     plot_records::PersistedTelemetryPlotAxis fields = edited.to_persisted();
     fields.channels = std::move(saved.channels);
     return fields;
+}
+
+// The channel, its unit and smoothness are the same: only the fill, line style, point radius
+// or shown value differ.
+bool same_except_look(const PersistedTelemetryPlotChannel& before,
+                      const PersistedTelemetryPlotChannel& after) {
+    return before.id == after.id && before.channel == after.channel &&
+           before.display_unit_override == after.display_unit_override &&
+           before.smoothness == after.smoothness;
+}
+
+traces::LineStyle trace_line_style(plot_records::LineStyle style) {
+    return static_cast<traces::LineStyle>(static_cast<std::uint8_t>(style));
 }
 
 }  // namespace
@@ -249,8 +263,29 @@ void TelemetryPlotSettings::edit_channel(
                                     .show_value = changed.show_value};
     if (!axis::is_valid_trace_style(style))
         return;
+    const bool look_only = same_except_look(channels[index], changed);
     channels[index] = std::move(changed);
+    if (look_only && restyle_preview(channels[index], cx))
+        return;
     rebuild(cx);
+}
+
+// A new look is drawn by the preview's trace as it is; anything else needs a new preview.
+bool TelemetryPlotSettings::restyle_preview(const PersistedTelemetryPlotChannel& channel,
+                                            kui::Context<TelemetryPlotSettings>& cx) {
+    if (!plot_)
+        return false;
+    const TraceStyleChange change{.fill_opacity = channel.fill_opacity,
+                                  .point_radius = channel.point_radius,
+                                  .line_style = trace_line_style(channel.line_style),
+                                  .show_value = channel.show_value};
+    bool applied = false;
+    cx.app().update(*plot_, [&](TelemetryPlot& plot, kui::Context<TelemetryPlot>& pcx) {
+        applied = apply_trace_style(plot, channel.id.bytes, change, pcx).has_value();
+    });
+    if (applied)
+        cx.notify();
+    return applied;
 }
 
 kui::AnyElement TelemetryPlotSettings::render(kui::Window& window,

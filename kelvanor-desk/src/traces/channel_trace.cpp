@@ -57,6 +57,7 @@ ChannelTrace::ChannelTrace(const PersistedTelemetryPlotChannel& record, bool loa
       show_value_(record.show_value),
       display_unit_override_(record.display_unit_override),
       reference_lap_(environment.reference_lap()),
+      lap_focus_(environment.lap_focus()),
       x_axis_(environment.x_axis()),
       unit_system_(environment.unit_system()),
       suspended_(!load_now),
@@ -294,6 +295,7 @@ void ChannelTrace::resync_selection() {
     x_axis_ = environment_->x_axis();
     unit_system_ = environment_->unit_system();
     reference_lap_ = environment_->reference_lap();
+    lap_focus_ = environment_->lap_focus();
     ++generation_;
     if (!lap_caches_.empty())
         shared_->version.fetch_add(1);

@@ -36,6 +36,14 @@ void ChannelTrace::replace_fixed_laps(std::optional<std::vector<TraceLap>> laps)
     ++generation_;
 }
 
+void ChannelTrace::set_style(double fill_opacity, float point_radius, LineStyle line_style,
+                             bool show_value) {
+    fill_opacity_ = fill_opacity;
+    point_radius_ = point_radius;
+    line_style_ = line_style;
+    show_value_ = show_value;
+}
+
 void ChannelTrace::sync_reference_lap() {
     if (!same_lap(reference_lap_, environment_->reference_lap()))
         adopt_reference_lap();
@@ -43,6 +51,7 @@ void ChannelTrace::sync_reference_lap() {
 
 void ChannelTrace::adopt_reference_lap() {
     reference_lap_ = environment_->reference_lap();
+    lap_focus_ = environment_->lap_focus();
     ++generation_;
     for (auto& [lap, cache] : lap_caches_)
         cache->stale = true;

@@ -103,6 +103,7 @@ void ChannelTrace::refresh_unless_gated() {
         (reference && reference_lap_ && !(*reference == *reference_lap_));
     if (channel_ && channel_->uses_reference() && reference_changed) {
         reference_lap_ = reference;
+        lap_focus_ = environment_->lap_focus();
         ++generation_;  // every lap is computed again against the new reference
     }
     refresh_series(drawn_laps(), true);

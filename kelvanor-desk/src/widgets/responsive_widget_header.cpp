@@ -1,5 +1,7 @@
 #include "kelvanor-desk/widgets/responsive_widget_header.hpp"
 
+#include "kelvanor-desk/components/settings_form/floating_panel.hpp"
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -28,7 +30,6 @@ constexpr float padding_px = 8.0F;
 constexpr float header_px = 32.0F;
 constexpr float gap_px = 4.0F;
 constexpr float menu_button_px = 20.0F;
-constexpr float floating_opacity = 0.7F;
 constexpr const char* widget_group = "telemetry-widget";
 
 // What survives between frames. The first frame is laid out full width.
@@ -155,11 +156,9 @@ kui::AnyElement ResponsiveWidgetHeader::render(kui::Window& window, kui::App& ap
     });
     if (floating) {
         auto background = kui::div();
-        background.absolute()
-            .inset(kui::px(0))
-            .rounded(kui::px(padding_px))
-            .bg(design::design_color("floating").opacity(floating_opacity));
-        row.child(reveal(std::move(background), visible, hover_group));
+        background.absolute().inset(kui::px(0));
+        row.child(reveal(settings_form::floating_panel_background(std::move(background)), visible,
+                         hover_group));
     }
     auto left = kui::div();
     left.flex().flex_row().items_center().flex_grow(1.0F).min_w(kui::px(0)).gap(kui::px(gap_px));

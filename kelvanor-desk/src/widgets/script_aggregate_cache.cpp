@@ -239,6 +239,14 @@ AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::E
     return AggregatePending{display_value(entry)};
 }
 
+std::optional<AggregateGateContext> aggregate_gate_of(const traces::LapFocusSnapshot& focus) {
+    if (focus.kind == traces::LapFocusKind::none)
+        return std::nullopt;
+    return AggregateGateContext{.first = focus.focused.identity_first,
+                                .second = focus.focused.identity_second,
+                                .mode = focus.mode};
+}
+
 std::uint64_t aggregate_context_hash(const telemetry::scripting::ScriptedAggregation& script,
                                      const std::optional<AggregateGateContext>& gate) {
     const auto meta = telemetry::scripting::cached_script_meta(*script.source, script.modules);

@@ -59,13 +59,15 @@ template <class E>
 kui::AnyElement enum_select(const char* id, std::initializer_list<E> values, E current,
                             const WeakStint& stint, StintEdit (*edit_for)(E), kui::Window& window,
                             kui::App& app) {
+    // Keyed by the widget too: two stint settings open at once keep their own selects.
+    const auto widget = static_cast<std::uint64_t>(stint.id());
     std::vector<kui::SharedString> choices;
     for (E value : values)
         choices.emplace_back(std::string(select_title(value)));
     std::vector<E> listed(values);
     return ChoiceField{
         .choices = std::move(choices),
-        .id = kui::ElementId(id),
+        .id = kui::ElementId(kui::SharedString(id), widget),
         .value = kui::SharedString(std::string(select_title(current))),
         .on_change =
             [stint, listed, edit_for](kui::SharedString text, kui::App& a) {
@@ -240,10 +242,10 @@ kui::Div channels_section(const StintSaved& saved, std::size_t a, kui::EntityId 
     return section;
 }
 
-kui::Div axis_tabs(const StintSaved& saved, std::size_t selected, kui::EntityId view,
+kui::Div axis_tabs(const StintSaved& saved, std::size_t selected, kui::EntityId widget,
                    const WeakSettings& weak, kui::Window& window, kui::App& app) {
     auto tabs = kui::div();
-    tabs.id(kui::SharedString("stint-axes-" + std::to_string(view)))
+    tabs.id(kui::SharedString("stint-axes-" + std::to_string(widget)))
         .flex()
         .flex_row()
         .items_center()
@@ -259,14 +261,6 @@ kui::Div axis_tabs(const StintSaved& saved, std::size_t selected, kui::EntityId 
             tab = std::move(tab).variant(design::ButtonVariant{design::ButtonKind::primary, {}});
         tabs.child(std::move(tab).render(window, app));
     }
-    tabs.child(kit::Button("stint-add-axis")
-                   .icon("icons/figma-plus.svg")
-                   .label("Add axis")
-                   .disabled(saved.axes.size() >= max_stint_axes)
-                   .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                       (void)a.update(weak, [](StintSettingsView& v, auto& cx) { v.add_axis(cx); });
-                   })
-                   .render(window, app));
     if (saved.axes.size() >= 2)
         tabs.child(kit::Button("stint-remove-axis")
                        .label("Remove axis")
@@ -275,6 +269,14 @@ kui::Div axis_tabs(const StintSaved& saved, std::size_t selected, kui::EntityId 
                                weak, [](StintSettingsView& v, auto& cx) { v.remove_axis(cx); });
                        })
                        .render(window, app));
+    tabs.child(kit::Button("stint-add-axis")
+                   .icon("icons/figma-plus.svg")
+                   .label("Add axis")
+                   .disabled(saved.axes.size() >= max_stint_axes)
+                   .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                       (void)a.update(weak, [](StintSettingsView& v, auto& cx) { v.add_axis(cx); });
+                   })
+                   .render(window, app));
     return tabs;
 }
 
@@ -295,10 +297,14 @@ kui::Entity<StintSettingsView> StintSettingsView::create(const kui::Entity<Stint
             edit_stint(weak, a, true,
                        [&](const StintSaved& s) { return with_stint_name(s, text); });
         });
-    app.update(view, [&](StintSettingsView& v, kui::Context<StintSettingsView>&) {
+    app.update(view, [&](StintSettingsView& v, kui::Context<StintSettingsView>& cx) {
         v.stint_ = stint.downgrade();
         v.name_ = std::move(name);
         v.name_changes_ = std::move(changes);
+        // A change of the widget from anywhere (an axis added by the assistant) redraws the view.
+        v.widget_changes_ =
+            cx.observe(stint, [](StintSettingsView&, const kui::Entity<StintView>&,
+                                 kui::Context<StintSettingsView>& c) { c.notify(); });
     });
     return view;
 }
@@ -342,7 +348,11 @@ void StintSettingsView::add_axis(kui::Context<StintSettingsView>& cx) {
 }
 
 void StintSettingsView::remove_axis(kui::Context<StintSettingsView>& cx) {
-    const std::size_t removed = selected_axis_;
+    // The tab shown: the widget may have lost axes since one further right was chosen.
+    std::size_t removed = selected_axis_;
+    if (const auto stint = stint_.upgrade(); stint && !stint->read(cx.app()).saved().axes.empty())
+        removed = std::min(removed, stint->read(cx.app()).saved().axes.size() - 1);
+    selected_axis_ = removed;
     edit_stint(stint_, cx.app(), false,
                [removed](const StintSaved& s) { return with_stint_axis_removed(s, removed); });
     if (selected_axis_ > 0)
@@ -355,7 +365,7 @@ kui::AnyElement StintSettingsView::render(kui::Window& window,
     kui::App& app = cx.app();
     const auto stint = stint_.upgrade();
     auto body = kui::div();
-    body.id("stint-settings").flex().flex_col().w_full().gap(kui::px(24));
+    body.id("stint-settings").flex().flex_col().w_full().gap(kui::rems(24.0F / 14.0F));
     if (!stint || !name_)
         return kui::into_any(std::move(body));
     const StintSaved saved = stint->read(app).saved();
@@ -377,7 +387,7 @@ kui::AnyElement StintSettingsView::render(kui::Window& window,
         return kui::into_any(std::move(body));
 
     const std::size_t selected = std::min(selected_axis_, saved.axes.size() - 1);
-    body.child(axis_tabs(saved, selected, view, cx.weak_entity(), window, app));
+    body.child(axis_tabs(saved, selected, stint->id(), cx.weak_entity(), window, app));
     // The axis fields come under their own "Axis" title.
     body.child(axis::render_axis_settings(axis_editor(selected, saved, app),
                                           stint->read(app).axis_unit(selected), window, app));

@@ -394,12 +394,14 @@ std::optional<double> StintView::script_lap_value(std::size_t axis, std::size_t 
             samples = {.change_count = series->change_count(), .samples = script_samples(*series)};
         lap_series.samples = samples.samples;
     }
-    const ScriptAggregateLookup lookup{.script = kept.runnable,
-                                       .lap_first = static_cast<std::uint32_t>(lap.lap_key),
-                                       .lap_second = static_cast<std::uint32_t>(lap.lap_key >> 32),
-                                       .channel_slot = slot,
-                                       .window = std::nullopt,
-                                       .series = std::move(lap_series)};
+    const ScriptAggregateLookup lookup{
+        .script = kept.runnable,
+        .lap_first = static_cast<std::uint32_t>(lap.lap_key),
+        .lap_second = static_cast<std::uint32_t>(lap.lap_key >> 32),
+        .channel_slot = slot,
+        .window = std::nullopt,
+        .series = std::move(lap_series),
+        .gate = aggregate_gate_of(traces_[axis][channel]->page_gate_snapshot())};
     const AggregateCell cell = script_aggregate_value(lookup, self_, app);
     if (const auto* ready = std::get_if<AggregateReady>(&cell))
         return ready->value;

@@ -347,6 +347,12 @@ std::shared_ptr<const std::vector<telemetry::TimedSample>> TableView::samples_of
     return kept.samples;
 }
 
+std::optional<AggregateGateContext> TableView::gate_of_column(std::size_t column) const {
+    if (column >= traces_.size() || !traces_[column])
+        return std::nullopt;
+    return aggregate_gate_of(traces_[column]->page_gate_snapshot());
+}
+
 bool TableView::update_script_cells(kui::App& app) {
     if (script_cells_.empty() || !prepared_)
         return false;
@@ -373,7 +379,8 @@ bool TableView::update_script_cells(kui::App& app) {
                                          .lap_second = static_cast<std::uint32_t>(key >> 32),
                                          .channel_slot = cell.column,
                                          .window = std::nullopt,
-                                         .series = std::move(lap)};
+                                         .series = std::move(lap),
+                                         .gate = gate_of_column(cell.column)};
             changed |= show_script_cell(entry.lap, cell, lookup, column.channel, app);
             // A sector's cell runs the script on the samples inside the sector's span.
             for (TableRow& sector : entry.sectors) {

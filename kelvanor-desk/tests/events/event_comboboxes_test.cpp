@@ -20,7 +20,7 @@ namespace {
 
 namespace kit = orsolt::ui;
 
-TEST(EventTypeChoices, PageTypesComeFirstAndUnknownSavedNamesFollowSortedOnce) {
+TEST(EventTypeComboboxChoices, PageTypesComeFirstAndUnknownSavedNamesFollowSortedOnce) {
     struct Case {
         const char* name;
         std::vector<std::string> page;
@@ -40,7 +40,7 @@ TEST(EventTypeChoices, PageTypesComeFirstAndUnknownSavedNamesFollowSortedOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const EventTypeChoices choices = event_type_choices(c.page, c.saved);
+        const EventTypeComboboxChoices choices = event_type_choices(c.page, c.saved);
         EXPECT_EQ(choices.names, c.names);
         std::vector<std::uint64_t> rows;
         for (const kit::IndexPath& p : choices.chosen)

@@ -114,6 +114,17 @@ TEST(PlotSettingsPanel, ThePointStyleShowsThePointSizeInPlaceOfTheFillOpacity) {
     EXPECT_EQ(w.texts("Point size").size(), 1U);
 }
 
+TEST(PlotSettingsPanel, ALookEditRestylesThePreviewsOwnTraceWithoutANewPlot) {
+    PanelWindow w;
+    const kui::EntityId preview = w.panel->read(w.app).preview().id();
+    w.click(w.texts("Solid").at(1));
+    w.click(w.texts("Points").back());
+    const kui::Entity<TelemetryPlot>& now = w.panel->read(w.app).preview();
+    EXPECT_EQ(now.id(), preview) << "a new look needs no new preview";
+    EXPECT_EQ(now.read(w.app).axes().at(0).traces.at(1).line_style(), traces::LineStyle::Points);
+    EXPECT_EQ(now.read(w.app).axes().at(0).traces.at(0).line_style(), traces::LineStyle::Solid);
+}
+
 TEST(PlotSettingsPanel, ShowValueFlipsOnlyItsOwnTrace) {
     PanelWindow w;
     std::vector<kui::Bounds> switches;

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "kelvanor-desk/traces/lap_focus_snapshot.hpp"
 #include "kelvanor-desk/traces/trace_environment.hpp"
 #include "traces/real_laps_fixture.hpp"
 
@@ -30,6 +31,7 @@ class FakeEnvironment final : public TraceEnvironment {
     std::vector<TraceLap> selected_laps() const override { return selected; }
     std::vector<TraceLap> all_laps() const override { return enabled; }
     std::optional<TraceLap> reference_lap() const override { return reference; }
+    LapFocusSnapshot lap_focus() const override { return focus; }
     LapAxis x_axis() const override { return axis; }
     UnitSet unit_system() const override { return units; }
     std::optional<LapData> read_lap(const TraceLap& lap) const override {
@@ -57,6 +59,7 @@ class FakeEnvironment final : public TraceEnvironment {
     std::vector<TraceLap> selected;
     std::vector<TraceLap> enabled;  // the laps of the enabled outings
     std::optional<TraceLap> reference;
+    LapFocusSnapshot focus;
     LapAxis axis = LapAxis::Distance;
     UnitSet units = UnitSet::Metric;
     std::uint64_t now = 10'000;

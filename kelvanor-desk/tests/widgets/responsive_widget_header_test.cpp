@@ -6,8 +6,10 @@
 #include <set>
 
 #include "orsolt-ui/assets/embedded_assets.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
@@ -102,6 +104,44 @@ TEST(ResponsiveWidgetHeader, ActionsFoldIntoAMenuAndVanishAsTheHeaderNarrows) {
         EXPECT_EQ(shown.contains("Settings") && shown.contains("Remove"), c.buttons) << c.width;
         EXPECT_EQ(shown.contains("Widget actions"), c.menu) << c.width;
     }
+}
+
+// A floating header over a widget's content lies on the translucent floating panel: the
+// `floating` colour at the `satellite_header` opacity, with the kit's corner radius.
+TEST(ResponsiveWidgetHeader, AFloatingHeaderLiesOnTheFloatingPanelBackground) {
+    struct FloatingHost {
+        kui::AnyElement render(kui::Window& window, kui::Context<FloatingHost>& cx) {
+            auto box = kui::div();
+            box.relative_position()
+                .w(kui::px(300))
+                .h(kui::px(120))
+                .child(ResponsiveWidgetHeader{.id = kui::ElementId("header"),
+                                              .title = kui::SharedString("Track map"),
+                                              .floating = true,
+                                              .always_show_actions = true}
+                           .render(window, cx.app()));
+            return kui::into_any(std::move(box));
+        }
+    };
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+    orsolt::ui::init_widget_kit(app);
+    const auto handle = test_app.open_window<FloatingHost>(
+        {400, 200}, [](kui::Window&, kui::Context<FloatingHost>&) { return FloatingHost{}; });
+    for (int frame = 0; frame < 3; ++frame) {
+        test_app.draw(handle);
+        test_app.run_until_parked();
+    }
+    kui::Window& window = test_app.window(handle);
+    const kui::Hsla expected =
+        orsolt::ui::design::design_color("floating").with_alpha(0.7F);  // the shipped token
+    const float radius = orsolt::ui::design::design_geometry("radius") * window.rem_size();
+    bool found = false;
+    for (const kui::QuadPrimitive* quad : window.scene().all<kui::QuadPrimitive>())
+        if (quad->background && *quad->background == expected)
+            found = found || std::abs(quad->radii.top_left - radius) < 0.01F;
+    EXPECT_TRUE(found);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace kelvanor::desk {
 
-struct EventTypeChoices {
+struct EventTypeComboboxChoices {
     std::vector<std::string> names;
     // Rows of the saved filter's names, in the filter's order.
     std::vector<orsolt::ui::IndexPath> chosen;
@@ -19,11 +19,11 @@ struct EventTypeChoices {
 
 // `page_types` in name order; the saved names missing from them follow, sorted and without
 // duplicates.
-EventTypeChoices event_type_choices(const std::vector<std::string>& page_types,
-                                    const std::vector<std::string>& saved_filter);
+EventTypeComboboxChoices event_type_choices(const std::vector<std::string>& page_types,
+                                            const std::vector<std::string>& saved_filter);
 
-kui::Entity<orsolt::ui::ComboboxState> make_event_type_combobox(const EventTypeChoices& choices,
-                                                                kui::Window& window, kui::App& app);
+kui::Entity<orsolt::ui::ComboboxState> make_event_type_combobox(
+    const EventTypeComboboxChoices& choices, kui::Window& window, kui::App& app);
 
 // The field as drawn in every frame: small, the full width, "All types" / "Search event types",
 // a 340/14 rem menu, and the chosen types as removable tags.

@@ -18,6 +18,7 @@ class AppTraceEnvironment final : public TraceEnvironment {
     std::vector<TraceLap> selected_laps() const override;
     std::vector<TraceLap> all_laps() const override;
     std::optional<TraceLap> reference_lap() const override;
+    LapFocusSnapshot lap_focus() const override;
     telemetry::LapAxis x_axis() const override;
     settings_units::UnitSet unit_system() const override;
     std::optional<LapData> read_lap(const TraceLap& lap) const override;

@@ -62,6 +62,9 @@ class TelemetryPlotSettings {
     kui::AnyElement render(kui::Window& window, kui::Context<TelemetryPlotSettings>& cx);
 
   private:
+    // Draws a new look of a trace in the preview as it is; false when it needs a new preview.
+    bool restyle_preview(const PersistedTelemetryPlotChannel& channel,
+                         kui::Context<TelemetryPlotSettings>& cx);
     TelemetryPlotSettings(PersistedTelemetryPlot saved,
                           std::shared_ptr<traces::TraceEnvironment> environment)
         : record_(std::move(saved)), environment_(std::move(environment)) {}

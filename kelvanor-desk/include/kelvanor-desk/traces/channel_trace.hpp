@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kelvanor-desk/traces/lap_cache.hpp"
+#include "kelvanor-desk/traces/lap_focus_snapshot.hpp"
 #include "kelvanor-desk/traces/readiness_gate.hpp"
 #include "kelvanor-desk/traces/settings_sync.hpp"
 #include "kelvanor-desk/traces/trace_environment.hpp"
@@ -204,6 +205,10 @@ class ChannelTrace {
     void set_x_axis(telemetry::LapAxis axis) { x_axis_ = axis; }
     void set_reference_lap(std::optional<TraceLap> lap) { reference_lap_ = lap; }
     const std::optional<TraceLap>& reference_lap() const { return reference_lap_; }
+    // The lap focus that applies to this trace: its own copy while its channel is available and
+    // reads the reference lap (what its series were computed against), else the selection's
+    // focus as it is now. The mode is always the trace's (its x-axis).
+    LapFocusSnapshot page_gate_snapshot() const;
     const std::optional<std::vector<TraceLap>>& fixed_laps() const { return fixed_laps_; }
     bool suspended() const { return suspended_; }
     // Takes a new page-gate mark. When the old mark held refreshes back and the new one does
@@ -219,6 +224,10 @@ class ChannelTrace {
     // A lap was skipped (its computation was in flight) and waits for its retry.
     bool retry_pending() const { return retry_pending_; }
     const std::optional<telemetry::scripting::Channel>& channel() const { return channel_; }
+    const std::array<std::uint8_t, 16>& id() const { return id_; }
+    // A new look; the caller has validated it (validate_trace_style). Nothing is recomputed:
+    // the look is read when the trace is drawn.
+    void set_style(double fill_opacity, float point_radius, LineStyle line_style, bool show_value);
     LineStyle line_style() const { return line_style_; }
     float point_radius() const { return point_radius_; }
     double fill_opacity() const { return fill_opacity_; }
@@ -302,6 +311,8 @@ class ChannelTrace {
     DrawnLaps laps_ = DrawnLaps::Selected;
     ColorBy color_by_ = ColorBy::Lap;
     std::optional<TraceLap> reference_lap_;
+    // The selection's focus when the reference lap above was taken.
+    LapFocusSnapshot lap_focus_;
     std::optional<std::vector<TraceLap>> fixed_laps_;
     std::vector<TraceLap> extra_laps_;
     telemetry::LapAxis x_axis_ = telemetry::LapAxis::Time;

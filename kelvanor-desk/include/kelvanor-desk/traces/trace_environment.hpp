@@ -48,6 +48,7 @@ struct LapAlignment {
         }
         return 0.0;
     }
+    friend bool operator==(const LapAlignment&, const LapAlignment&) = default;
 };
 
 // A lap's data as read now; never kept by the trace.
@@ -83,6 +84,8 @@ struct LapChange {
 // What the merged change report says when there is nothing to merge.
 inline constexpr std::uint8_t kNoChangeStatus = 2;
 
+struct LapFocusSnapshot;
+
 class TraceEnvironment {
   public:
     virtual ~TraceEnvironment() = default;
@@ -91,6 +94,8 @@ class TraceEnvironment {
     // laps adds to the selected ones. read_lap reads these laps too.
     virtual std::vector<TraceLap> all_laps() const { return {}; }
     virtual std::optional<TraceLap> reference_lap() const = 0;
+    // The selection's lap focus (its mode left 0); no focus unless overridden.
+    virtual LapFocusSnapshot lap_focus() const;
     virtual telemetry::LapAxis x_axis() const = 0;
     virtual settings_units::UnitSet unit_system() const = 0;
     // Nothing once the lap's data has been released.

@@ -2,7 +2,9 @@
 // How a trace is drawn and which laps it draws, and the assistant-facing settings of its look.
 
 #include <cstdint>
+#include <expected>
 
+#include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/enum_declarations.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
 
@@ -27,6 +29,14 @@ struct TraceSettings {
     static const application::RecordSpec<TraceSettings>& spec();
     friend bool operator==(const TraceSettings&, const TraceSettings&) = default;
 };
+
+inline constexpr const char* fill_opacity_range_message = "Fill opacity must be between 0 and 1.";
+inline constexpr const char* point_radius_range_message = "Point radius must be between 0.5 and 8.";
+
+// A trace's look is refused, before anything changes, unless its fill opacity is finite and
+// within 0..1 (checked first) and its point radius finite and within 0.5..8, bounds included.
+std::expected<void, application::ApplicationError> validate_trace_style(double fill_opacity,
+                                                                        float point_radius);
 
 // "all" gives all; any other text gives selected. Nothing for a value that is not a string
 // (or a one-key object naming it with a null value).

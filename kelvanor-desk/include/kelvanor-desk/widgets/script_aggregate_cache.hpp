@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "kelvanor-desk/math_channels/script_aggregation_worker.hpp"
+#include "kelvanor-desk/traces/lap_focus_snapshot.hpp"
 #include "ui-framework/clock.hpp"
 #include "ui-framework/entity.hpp"
 
@@ -70,6 +71,10 @@ struct AggregateGateContext {
     std::uint32_t second = 0;
     std::uint8_t mode = 0;
 };
+
+// The gate of a trace's lap focus (`ChannelTrace::page_gate_snapshot`): the focused lap and the
+// trace's mode; none without a focus.
+std::optional<AggregateGateContext> aggregate_gate_of(const traces::LapFocusSnapshot& focus);
 
 struct ScriptAggregateLookup {
     std::shared_ptr<const telemetry::scripting::ScriptedAggregation> script;

@@ -49,6 +49,7 @@ class StintSettingsView {
     kui::WeakEntity<StintView> stint_;
     std::optional<kui::Entity<orsolt::ui::InputState>> name_;
     kui::Subscription name_changes_;
+    kui::Subscription widget_changes_;
     std::optional<AxisEditor> axis_editor_;
     std::size_t selected_axis_ = 0;
 };

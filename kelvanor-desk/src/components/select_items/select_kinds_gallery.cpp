@@ -66,7 +66,7 @@ std::vector<CloudSelectOption> cloud_options(std::initializer_list<const char*> 
 // The program's comboboxes, each with its own choices and look.
 void add_program_comboboxes(std::vector<SelectKindsGallery::ComboSample>& samples,
                             kui::Window& window, kui::App& app) {
-    const EventTypeChoices types =
+    const EventTypeComboboxChoices types =
         event_type_choices({"Braking zone", "Lock-up", "Overtake"}, {"Lock-up"});
     samples.push_back(
         {"event types", make_event_type_combobox(types, window, app), &event_type_combobox});

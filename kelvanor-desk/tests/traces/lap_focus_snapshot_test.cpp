@@ -1,0 +1,94 @@
+#include "kelvanor-desk/traces/lap_focus_snapshot.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "traces/trace_environment_fixture.hpp"
+#include "ui-framework/test_app.hpp"
+
+namespace kelvanor::desk::traces {
+namespace {
+
+using telemetry::LapAxis;
+using telemetry::scripting::BaseChannel;
+using telemetry::scripting::Channel;
+using telemetry::scripting::ComputedChannel;
+
+LapFocusSnapshot focus_on(TraceLap lap, std::optional<TraceLap> reference = std::nullopt) {
+    LapFocusSnapshot focus{.kind = LapFocusKind::recorded_or_live,
+                           .focused = focused_lap(lap, {.time = 0.5, .distance = 3.0}),
+                           .mode = 9};  // the selection's mode never reaches a trace's result
+    if (reference)
+        focus.reference = focused_lap(*reference, {});
+    return focus;
+}
+
+struct LapFocusFixture : ::testing::Test {
+    kui::TestApp app;
+    test::FakeEnvironment environment;
+
+    ChannelTrace trace_of(std::optional<Channel> channel) {
+        PersistedTelemetryPlotChannel record;
+        record.channel = std::move(channel);
+        return ChannelTrace(record, false, app.app(), environment);
+    }
+};
+
+TEST_F(LapFocusFixture, OnlyAnAvailableChannelReadingTheReferenceKeepsTheFocusItWasBuiltWith) {
+    struct Case {
+        const char* name;
+        std::optional<Channel> channel;
+        bool keeps_own_copy;
+    };
+    const Case cases[] = {
+        {"reads the reference lap", Channel(ComputedChannel::DeltaT), true},
+        {"does not read the selection", Channel(BaseChannel::Speed), false},
+        {"channel unavailable", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        environment.axis = LapAxis::Distance;
+        environment.reference = environment.all[0];
+        environment.focus = focus_on(environment.all[0], environment.all[0]);
+        const ChannelTrace trace = trace_of(c.channel);
+        environment.focus = focus_on(environment.all[1]);  // the selection moves on
+        environment.axis = LapAxis::Time;
+
+        const LapFocusSnapshot shown = trace.page_gate_snapshot();
+        const LapFocusSnapshot& expected =
+            c.keeps_own_copy ? focus_on(environment.all[0], environment.all[0]) : environment.focus;
+        EXPECT_EQ(shown.focused, expected.focused);
+        EXPECT_EQ(shown.reference, expected.reference);
+        EXPECT_EQ(shown.mode, static_cast<std::uint8_t>(LapAxis::Distance))
+            << "the trace's own mode, never the selection's";
+    }
+}
+
+TEST_F(LapFocusFixture, WithoutAFocusOnlyTheKindAndTheTracesModeAreCopied) {
+    environment.axis = LapAxis::TrackDistance;
+    LapFocusSnapshot none = focus_on(environment.all[1], environment.all[0]);
+    none.kind = LapFocusKind::none;  // leftovers in the other fields must not travel
+    environment.focus = none;
+    for (const auto& channel :
+         {std::optional<Channel>(ComputedChannel::DeltaT), std::optional<Channel>()}) {
+        const LapFocusSnapshot shown = trace_of(channel).page_gate_snapshot();
+        EXPECT_EQ(shown,
+                  (LapFocusSnapshot{.kind = LapFocusKind::none,
+                                    .mode = static_cast<std::uint8_t>(LapAxis::TrackDistance)}));
+    }
+}
+
+TEST_F(LapFocusFixture, AdoptingANewReferenceLapTakesTheSelectionsFocusAlong) {
+    environment.reference = environment.all[0];
+    environment.focus = focus_on(environment.all[0], environment.all[0]);
+    ChannelTrace trace = trace_of(Channel(ComputedChannel::DeltaT));
+    environment.reference = environment.all[1];
+    environment.focus = focus_on(environment.all[1], environment.all[1]);
+    EXPECT_EQ(trace.page_gate_snapshot().focused, focus_on(environment.all[0]).focused);
+    trace.adopt_reference_lap();
+    EXPECT_EQ(trace.page_gate_snapshot().focused, environment.focus.focused);
+    EXPECT_EQ(trace.page_gate_snapshot().reference, environment.focus.reference);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::traces

@@ -1,0 +1,159 @@
+// The stint widget's settings panel on a real (offscreen) window: its axis actions follow the
+// widget's axis count, "Remove axis" takes the tab shown after axes went elsewhere, and two
+// panels open at once keep their own selects.
+
+#include "kelvanor-desk/widgets/stint_settings_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/plot_page_window.hpp"
+#include "support/screenshot.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/view.hpp"
+
+namespace kelvanor::desk::widgets {
+namespace {
+
+namespace wr = application::records::widgets;
+
+wr::PersistedStintWidget stint_with_axes(std::size_t axes) {
+    wr::PersistedStintWidget stint;
+    stint.name = "Stint";
+    for (std::size_t i = 0; i < axes; ++i) {
+        wr::PersistedStintAxis axis;
+        axis.axis.name = std::string(1, static_cast<char>('A' + i));
+        axis.channels.emplace_back();
+        stint.axes.push_back(axis);
+    }
+    return stint;
+}
+
+struct Host {
+    std::vector<kui::Entity<StintSettingsView>> panels;
+    kui::AnyElement render(kui::Window&, kui::Context<Host>&) {
+        auto column = kui::div();
+        column.flex().flex_col().size_full();
+        for (const auto& panel : panels)
+            column.child(kui::div().w(kui::px(600)).child(kui::to_any_view(panel)));
+        return kui::into_any(std::move(column));
+    }
+};
+
+struct PanelsWindow {
+    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    kui::App& app = test_app.app();
+    std::vector<kui::Entity<StintView>> stints;
+    std::optional<kui::Entity<Host>> host;
+    kui::WindowHandle handle;
+
+    explicit PanelsWindow(std::vector<std::size_t> axis_counts) {
+        ::kelvanor::desk::testing::install_plot_state(app);
+        for (std::size_t axes : axis_counts)
+            stints.push_back(StintView::create(app, stint_with_axes(axes)));
+        kui::WindowOptions options;
+        options.size = {700, 2400};
+        handle = *app.open_window(options, [&](kui::Window& window, kui::App& a) {
+            Host shown;
+            for (const auto& stint : stints)
+                shown.panels.push_back(StintSettingsView::create(stint, window, a));
+            host = a.new_entity_with(std::move(shown));
+            return kui::to_any_view(*host);
+        });
+        settle();
+    }
+    kui::Window& window() { return test_app.window(handle); }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+    std::vector<kui::Window::AccessNode> buttons(std::string_view label) {
+        std::vector<kui::Window::AccessNode> found;
+        for (const auto& node : window().access_nodes())
+            if (node.info.role == kui::AccessRole::button && node.info.label.view() == label)
+                found.push_back(node);
+        return found;
+    }
+    void click(kui::Point at) {
+        test_app.simulate_mouse_down(handle, at);
+        test_app.simulate_mouse_up(handle, at);
+        settle();
+    }
+    std::vector<kui::Point> texts(std::string_view text) {
+        std::vector<kui::Point> found;
+        for (const kui::TextPrimitive* line : window().scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text)
+                found.push_back({line->origin.x + 4, line->origin.y + line->line_height / 2});
+        std::ranges::sort(found, {}, [](const kui::Point& p) { return p.y; });
+        return found;
+    }
+    const StintSettingsView& panel(std::size_t i) { return host->read(app).panels.at(i).read(app); }
+    void edit_widget(std::size_t i, EditedStint (*edit)(const StintSaved&)) {
+        app.update(stints.at(i), [&](StintView& view, kui::Context<StintView>& cx) {
+            const EditedStint edited = edit(view.saved());
+            ASSERT_TRUE(edited.has_value());
+            ASSERT_TRUE(view.apply_edit(*edited, false, cx.app()));
+            cx.notify();
+        });
+        settle();
+    }
+};
+
+TEST(StintSettingsView, TheAxisActionsFollowTheWidgetsAxisCount) {
+    struct Case {
+        std::size_t axes;
+        bool remove_shown;
+        bool add_disabled;  // at the most axes a stint has
+    };
+    for (const Case c : {Case{1, false, false}, Case{2, true, false}, Case{4, true, true}}) {
+        SCOPED_TRACE(c.axes);
+        PanelsWindow w({c.axes});
+        EXPECT_EQ(w.buttons("Remove axis").size(), c.remove_shown ? 1U : 0U);
+        EXPECT_EQ(w.panel(0).selected_axis(), 0U) << "a new panel starts on the first axis";
+        const auto add = w.buttons("Add axis");
+        ASSERT_EQ(add.size(), 1U) << "Add axis is always shown";
+        w.click(add[0].bounds.center());
+        EXPECT_EQ(w.stints[0].read(w.app).saved().axes.size(),
+                  c.add_disabled ? c.axes : c.axes + 1);
+    }
+}
+
+TEST(StintSettingsView, AfterAxesRemovedElsewhereRemoveTakesTheTabShown) {
+    PanelsWindow w({4});
+    w.app.update(w.host->read(w.app).panels[0],
+                 [](StintSettingsView& v, auto& cx) { v.select_axis(3, cx); });
+    w.settle();
+    // Two axes go through the widget itself, not through the panel.
+    w.edit_widget(0, [](const StintSaved& s) { return with_stint_axis_removed(s, 3); });
+    w.edit_widget(0, [](const StintSaved& s) { return with_stint_axis_removed(s, 2); });
+    // The panel shows the last remaining tab, and "Remove axis" removes that one.
+    const auto remove = w.buttons("Remove axis");
+    ASSERT_EQ(remove.size(), 1U);
+    w.click(remove[0].bounds.center());
+    const StintSaved& saved = w.stints[0].read(w.app).saved();
+    ASSERT_EQ(saved.axes.size(), 1U);
+    EXPECT_EQ(saved.axes[0].axis.name, "A") << "the second axis went, the first stayed";
+}
+
+TEST(StintSettingsView, TwoPanelsOpenAtOnceKeepTheirOwnSelects) {
+    PanelsWindow w({1, 1});
+    // Open the first panel's "Show" select and choose "Per lap": only its widget changes.
+    const auto shown = w.texts("Trace");
+    ASSERT_EQ(shown.size(), 2U);
+    w.click(shown[0]);
+    const auto per_lap = w.texts("Per lap");
+    ASSERT_EQ(per_lap.size(), 1U) << "only the first panel's select is open";
+    w.click(per_lap[0]);
+    EXPECT_EQ(w.stints[0].read(w.app).saved().show, wr::StintShow::per_lap);
+    EXPECT_EQ(w.stints[1].read(w.app).saved().show, wr::StintShow::trace);
+    EXPECT_TRUE(::kelvanor::desk::testing::save_screenshot(w.window(), w.app,
+                                                           "stint_settings_two_panels.png"));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk::widgets
