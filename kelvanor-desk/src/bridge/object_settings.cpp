@@ -238,7 +238,7 @@ std::expected<Json, ApplicationError> object_with_settings_change(
     const ObjectTarget* target = find_target(feature);
     if (target == nullptr)
         return std::unexpected(refusal(ErrorCode::invalid_arguments, "No settings adapter."));
-    return object_with_change(*target, object, change, library_scripts(app));
+    return object_with_change(*target, object, change, current_library_scripts(app));
 }
 
 void add_object_settings_commit_adapters(kui::App& app) {
