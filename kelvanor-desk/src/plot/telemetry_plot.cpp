@@ -173,23 +173,20 @@ void commit_pointer_change(const PlotPointerState& before, PlotPointerState& aft
     });
 }
 
-// A change of the cursor, the lap selection or any lap's data renders the plot again.
-std::vector<kui::Subscription> observe_shared_state(kui::Context<TelemetryPlot>& cx) {
+// A change of the cursor, the lap selection or any lap's data renders the plot again. Every
+// change of the cursor and the selection comes with its event, so the plot listens to the events
+// alone: one handler run per change (the plot draws its hover line and values itself, so a hover
+// change renders it too).
+std::vector<kui::Subscription> subscribe_app_state(kui::Context<TelemetryPlot>& cx) {
     const kui::App& app = cx.app();
-    const auto redraw = [](TelemetryPlot&, const auto&, auto& c) { c.notify(); };
-    const auto redraw_on_event = [](TelemetryPlot&, const auto&, const auto&, auto& c) {
-        c.notify();
-    };
-    const auto& cursor = app.global<CursorEntity>().entity;
-    const auto& selection = app.global<SelectedLapsEntity>().entity;
+    const auto redraw = [](TelemetryPlot&, const auto&, const auto&, auto& c) { c.notify(); };
     std::vector<kui::Subscription> subscriptions;
-    subscriptions.push_back(cx.observe(cursor, redraw));
-    subscriptions.push_back(cx.template subscribe<CursorEvent>(cursor, redraw_on_event));
-    subscriptions.push_back(cx.observe(selection, redraw));
-    subscriptions.push_back(cx.template subscribe<SelectedLapsEvent>(selection, redraw_on_event));
+    subscriptions.push_back(
+        cx.template subscribe<CursorEvent>(app.global<CursorEntity>().entity, redraw));
+    subscriptions.push_back(
+        cx.template subscribe<SelectedLapsEvent>(app.global<SelectedLapsEntity>().entity, redraw));
     if (const auto* updates = app.try_global<LapDataUpdatesEntity>())
-        subscriptions.push_back(
-            cx.template subscribe<LapDataUpdate>(updates->entity, redraw_on_event));
+        subscriptions.push_back(cx.template subscribe<LapDataUpdate>(updates->entity, redraw));
     return subscriptions;
 }
 
@@ -230,7 +227,7 @@ kui::Entity<TelemetryPlot> TelemetryPlot::create_with_axes(
         plot.pointer_ = std::make_shared<PlotPointerState>();
         plot.pointer_->plot_id = cx.entity_id();
         plot.pointer_->on_change = commit_pointer_change;
-        plot.subscriptions_ = observe_shared_state(cx);
+        plot.subscriptions_ = subscribe_app_state(cx);
         return plot;
     });
     traces::register_channel_owner(app, make_plot_channel_owner(entity.downgrade()));

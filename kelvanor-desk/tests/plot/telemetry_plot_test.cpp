@@ -24,6 +24,7 @@
 #include "traces/real_laps_fixture.hpp"
 
 #include "ui-framework/div.hpp"
+#include "ui-framework/handler_calls.hpp"
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/view.hpp"
 
@@ -228,6 +229,52 @@ TEST_F(PlotOnRealLaps, HoverValuesAreEachLapsChannelValueAtThePointersTrackDista
     QTest::mouseMove(qwindow, QPoint(790, 290));  // off the drawing area
     settle();
     EXPECT_FALSE(cursor().hover) << "leaving gives up the plot's own hover";
+}
+
+// A plot hears each change of the cursor and the lap selection once: one more plot on the same
+// state adds one handler run per change.
+TEST_F(PlotOnRealLaps, EachChangeOfTheStateItDrawsRunsThePlotsHandlerOnce) {
+    const auto& cursor = app.global<CursorEntity>().entity;
+    const auto& selection = app.global<SelectedLapsEntity>().entity;
+    int round = 0;
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"the cursor moves",
+         [&] {
+             app.update(cursor, [&](CursorState& c, CursorContext& cx) {
+                 set_value(c, cx, 100.0 + ++round, 0);
+             });
+         }},
+        {"the pointer hovers",
+         [&] {
+             app.update(cursor, [&](CursorState& c, CursorContext& cx) {
+                 set_hover(c, cx, laps[0].id(), 50.0 + ++round);
+             });
+         }},
+        {"another lap is highlighted",
+         [&] {
+             app.update(selection, [&](SelectedLaps& s, SelectionContext& cx) {
+                 highlight_lap(s, cx, laps[++round % 2].id());
+             });
+         }},
+    };
+    const auto runs_of = [&](const Case& c) {
+        settle();
+        const std::uint64_t before = kui::handler_calls();
+        c.make();
+        test_app.run_until_parked();
+        return kui::handler_calls() - before;
+    };
+    std::vector<std::uint64_t> alone;
+    for (const Case& c : cases)
+        alone.push_back(runs_of(c));
+    auto second = TelemetryPlot::create(app, saved_plot_record(),
+                                        std::make_shared<traces::AppTraceEnvironment>(app));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(runs_of(cases[i]), alone[i] + 1) << cases[i].change;
 }
 
 TEST_F(PlotOnRealLaps, AClickSetsTheCursorWhereThePointerIs) {
