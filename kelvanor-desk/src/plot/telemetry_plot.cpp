@@ -141,8 +141,40 @@ PlotCursorSnapshot cursor_snapshot(const kui::App& app) {
     return snapshot;
 }
 
-// Writes what a pointer handler changed back to the shared cursor.
+// The highlighted lap as a lap move would grab it on this x axis; none on track distance.
+std::optional<MovableLap> movable_lap(const kui::App& app, telemetry::LapAxis axis) {
+    if (axis == telemetry::LapAxis::TrackDistance)
+        return std::nullopt;
+    const SelectedLaps& laps = selection(app);
+    const auto lap = highlighted_lap(laps);
+    const SelectedLapEntry* entry = lap ? laps.find(lap->id()) : nullptr;
+    if (!entry)
+        return std::nullopt;
+    const bool on_time = axis == telemetry::LapAxis::Time;
+    return MovableLap{
+        .lap = lap->id(),
+        .on_time = on_time,
+        .offset = on_time ? entry->time_offset_seconds : entry->distance_offset_meters};
+}
+
+// Gives the lap a move grabbed the offset the drag reached.
+void commit_lap_move(const PlotPointerState& before, const PlotPointerState& after, kui::App& app) {
+    if (!after.lap_move || !after.lap_offset || after.lap_offset == before.lap_offset)
+        return;
+    LapPresentationPatch patch;
+    if (after.lap_move->lap.on_time)
+        patch.time_offset_seconds = *after.lap_offset;
+    else
+        patch.distance_offset_meters = *after.lap_offset;
+    app.update(app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& s, SelectionContext& cx) {
+        // A lap that left the selection during the drag has no offset to move.
+        (void)apply_presentation(s, cx, after.lap_move->lap.lap, patch);
+    });
+}
+
+// Writes what a pointer handler changed back to the shared cursor and the moved lap.
 void commit_pointer_change(const PlotPointerState& before, PlotPointerState& after, kui::App& app) {
+    commit_lap_move(before, after, app);
     const auto& cursor = app.global<CursorEntity>().entity;
     app.update(cursor, [&](CursorState& state, CursorContext& cx) {
         if (after.show_whole_extent) {
@@ -454,6 +486,7 @@ void TelemetryPlot::sync_pointer_state(kui::App& app, kui::EntityId self) {
     state.hover = cursor.hover ? CursorHover{.owner = cursor.hover->lap, .x = cursor.hover->value}
                                : CursorHover{};
     state.wheel_scrolls = read_app_settings(app).plot_wheel == PlotWheel::Scroll;
+    state.movable_lap = movable_lap(app, environment_->x_axis());
 }
 
 namespace {

@@ -359,6 +359,54 @@ TEST_F(PlotOnRealLaps, TheWheelZoomsAroundThePointerAndARightButtonDragPans) {
     EXPECT_FALSE(cursor().comparison);
 }
 
+// A right drag with Control moves the highlighted lap along the plot's axis by as far as the
+// pointer moved, and leaves the view; on track distance no lap moves and the drag pans.
+TEST_F(PlotOnRealLaps, ARightDragWithControlMovesTheHighlightedLapAlongTheAxis) {
+    const auto& selection = app.global<SelectedLapsEntity>().entity;
+    app.update(selection,
+               [&](SelectedLaps& s, SelectionContext& cx) { highlight_lap(s, cx, laps[1].id()); });
+    struct Case {
+        const char* name;
+        CursorAxis axis;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"over distance", CursorAxis::distance, true},
+        {"over time", CursorAxis::time, true},
+        {"over track distance", CursorAxis::track_distance, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.update(app.global<CursorEntity>().entity,
+                   [&](CursorState& s, CursorContext& cx) { set_axis(s, cx, c.axis); });
+        wait_for_traces();
+        // Zoomed in around the middle, so that a pan would show.
+        const QPoint middle(static_cast<int>(area().left() + area().size.width * 0.5F), 150);
+        wheel(middle, {}, {0, 1200}, Qt::ControlModifier);
+        const SelectedLapEntry before = *selection.read(app).find(laps[1].id());
+        const auto [start, end] = shown_range();
+        const QPoint at(static_cast<int>(area().left() + area().size.width * 0.25F), 150);
+        const double moved = (end - start) * 100.0 / area().size.width;
+        QTest::mousePress(qwindow, Qt::RightButton, Qt::ControlModifier, at);
+        QTest::mouseMove(qwindow, at + QPoint(100, 0));
+        QTest::mouseRelease(qwindow, Qt::RightButton, Qt::ControlModifier, at + QPoint(100, 0));
+        settle();
+        const SelectedLapEntry after = *selection.read(app).find(laps[1].id());
+        const double time_moved = after.time_offset_seconds - before.time_offset_seconds;
+        const double distance_moved = after.distance_offset_meters - before.distance_offset_meters;
+        EXPECT_NEAR(time_moved, c.moves && c.axis == CursorAxis::time ? moved : 0.0, 1e-3 * moved);
+        EXPECT_NEAR(distance_moved, c.moves && c.axis == CursorAxis::distance ? moved : 0.0,
+                    1e-3 * moved);
+        EXPECT_EQ(selection.read(app).find(laps[0].id())->time_offset_seconds, 0.0)
+            << "the other lap stays";
+        const auto [after_start, after_end] = shown_range();
+        if (c.moves)
+            EXPECT_DOUBLE_EQ(after_start, start) << "the view stays";
+        else
+            EXPECT_LT(after_start, start) << "the view pans";
+    }
+}
+
 TEST_F(PlotOnRealLaps, ALeftDragMarksTheComparisonRangeAndAMiddleDragZoomsToItsRange) {
     const float left = area().left();
     const float width = area().size.width;
