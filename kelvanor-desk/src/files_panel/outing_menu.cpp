@@ -191,12 +191,13 @@ void extend_outing(const kui::Entity<LoadedOuting>& outing,
     auto second = app.read(candidate).telemetry;
     if (!first || !second)
         return;
-    app.background().run([weak = outing.downgrade(), first, second, window, &app] {
+    app.background().run([weak = outing.downgrade(), first, second,
+                          appended_path = app.read(candidate).path, window, &app] {
         auto appended = telemetry::extended_by(*first, *second);
         auto extended = std::make_shared<std::expected<telemetry::TelemetryFile, std::string>>(
             appended ? std::expected<telemetry::TelemetryFile, std::string>(std::move(*appended))
                      : std::unexpected(appended.error().text()));
-        app.foreground().post([weak, first, extended, window, &app]() mutable {
+        app.foreground().post([weak, first, extended, appended_path, window, &app]() mutable {
             if (!*extended)
                 return root::show_error_notification(window, app,
                                                      "Couldn't extend file: " + extended->error());
@@ -209,6 +210,7 @@ void extend_outing(const kui::Entity<LoadedOuting>& outing,
             auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(**extended));
             app.update(*strong, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
                 state.telemetry = std::move(file);
+                state.extended_by.push_back(appended_path);
                 cx.notify();
             });
             refresh_outing_laps(app, *strong);

@@ -231,7 +231,7 @@ void TelemetryPage::on_column_stack_resized(const std::vector<float>& shares,
     } else {
         if (videos_present)
             video_height = shares.empty() ? 1.0F : shares.front();
-        mark_page_gate(cx.app());
+        changed(cx);
         cx.notify();
         return;
     }
@@ -240,7 +240,7 @@ void TelemetryPage::on_column_stack_resized(const std::vector<float>& shares,
     video_height = video_share;
     for (std::size_t i = 0; i < fractions.size(); ++i)
         column_rows[i].height = fractions[i];
-    mark_page_gate(cx.app());
+    changed(cx);  // the new heights are saved with the workspace, a step of its history
     cx.notify();
 }
 

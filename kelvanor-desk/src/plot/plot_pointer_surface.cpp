@@ -32,7 +32,7 @@ void apply_click(PlotPointerState& state, float x) {
 }
 
 bool dragging(const PlotPointerState& state) {
-    return state.pan || state.zoom_drag || state.comparison_drag;
+    return state.pan || state.lap_move || state.zoom_drag || state.comparison_drag;
 }
 
 void apply_hover(PlotPointerState& state, const kui::MouseMoveEvent& event) {
@@ -55,6 +55,10 @@ void apply_drag_move(PlotPointerState& state, const kui::MouseMoveEvent& event, 
         if (auto moved = plot_drag_pan(*state.pan, x, state.range, state.surface))
             state.range = moved;
     }
+    if (state.lap_move && event.pressed_button == kui::MouseButton::right) {
+        if (auto offset = moved_lap_offset(*state.lap_move, state.range, state.surface, x))
+            state.lap_offset = offset;
+    }
     if (state.comparison_drag && event.pressed_button == kui::MouseButton::left) {
         if (auto comparison = comparison_drag_move(*state.comparison_drag, state.range,
                                                    state.surface, x, dead_zone)) {
@@ -74,6 +78,8 @@ void apply_release(PlotPointerState& state, const kui::MouseUpEvent& event, floa
             return;
         case kui::MouseButton::right:
             state.pan.reset();
+            state.lap_move.reset();
+            state.lap_offset.reset();
             return;
         case kui::MouseButton::middle:
             break;
@@ -107,7 +113,12 @@ void start_drag(PlotPointerState& state, const kui::MouseDownEvent& event) {
             state.zoom_drag = start_range_drag(state.range, state.surface, x);
             return;
         case kui::MouseButton::right:
-            if (state.range)
+            // With Control the press grabs the highlighted lap instead of the view.
+            state.lap_move = event.modifiers.control
+                                 ? start_lap_move(state.range, state.surface, x, state.movable_lap)
+                                 : std::nullopt;
+            state.lap_offset.reset();
+            if (state.range && !state.lap_move)
                 state.pan = PlotPanDrag{.press_x = x, .press_range = *state.range};
             return;
         default:

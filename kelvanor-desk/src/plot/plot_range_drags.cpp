@@ -47,4 +47,24 @@ ZoomRelease zoom_drag_release(const PlotRangeDrag& drag, bool has_visible_range,
     return ZoomRelease::show_whole_extent;
 }
 
+std::optional<LapMoveAnchor> start_lap_move(std::optional<VisibleXRange> range, PlotSurface surface,
+                                            float x, const std::optional<MovableLap>& lap) {
+    if (!range || !lap || !(surface.width > 0.0F))
+        return std::nullopt;
+    return LapMoveAnchor{.lap = *lap,
+                         .view_start = range->min,
+                         .pointer_value = pointer_x_value(*range, surface, x)};
+}
+
+std::optional<double> moved_lap_offset(const LapMoveAnchor& anchor,
+                                       std::optional<VisibleXRange> range, PlotSurface surface,
+                                       float x) {
+    if (!range || !(surface.width > 0.0F))
+        return std::nullopt;
+    const double moved = pointer_x_value(*range, surface, x) - anchor.pointer_value;
+    if (!std::isfinite(moved))
+        return std::nullopt;
+    return anchor.lap.offset + moved;
+}
+
 }  // namespace kelvanor::desk

@@ -141,8 +141,40 @@ PlotCursorSnapshot cursor_snapshot(const kui::App& app) {
     return snapshot;
 }
 
-// Writes what a pointer handler changed back to the shared cursor.
+// The highlighted lap as a lap move would grab it on this x axis; none on track distance.
+std::optional<MovableLap> movable_lap(const kui::App& app, telemetry::LapAxis axis) {
+    if (axis == telemetry::LapAxis::TrackDistance)
+        return std::nullopt;
+    const SelectedLaps& laps = selection(app);
+    const auto lap = highlighted_lap(laps);
+    const SelectedLapEntry* entry = lap ? laps.find(lap->id()) : nullptr;
+    if (!entry)
+        return std::nullopt;
+    const bool on_time = axis == telemetry::LapAxis::Time;
+    return MovableLap{
+        .lap = lap->id(),
+        .on_time = on_time,
+        .offset = on_time ? entry->time_offset_seconds : entry->distance_offset_meters};
+}
+
+// Gives the lap a move grabbed the offset the drag reached.
+void commit_lap_move(const PlotPointerState& before, const PlotPointerState& after, kui::App& app) {
+    if (!after.lap_move || !after.lap_offset || after.lap_offset == before.lap_offset)
+        return;
+    LapPresentationPatch patch;
+    if (after.lap_move->lap.on_time)
+        patch.time_offset_seconds = *after.lap_offset;
+    else
+        patch.distance_offset_meters = *after.lap_offset;
+    app.update(app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& s, SelectionContext& cx) {
+        // A lap that left the selection during the drag has no offset to move.
+        (void)apply_presentation(s, cx, after.lap_move->lap.lap, patch);
+    });
+}
+
+// Writes what a pointer handler changed back to the shared cursor and the moved lap.
 void commit_pointer_change(const PlotPointerState& before, PlotPointerState& after, kui::App& app) {
+    commit_lap_move(before, after, app);
     const auto& cursor = app.global<CursorEntity>().entity;
     app.update(cursor, [&](CursorState& state, CursorContext& cx) {
         if (after.show_whole_extent) {
@@ -173,23 +205,20 @@ void commit_pointer_change(const PlotPointerState& before, PlotPointerState& aft
     });
 }
 
-// A change of the cursor, the lap selection or any lap's data renders the plot again.
-std::vector<kui::Subscription> observe_shared_state(kui::Context<TelemetryPlot>& cx) {
+// A change of the cursor, the lap selection or any lap's data renders the plot again. Every
+// change of the cursor and the selection comes with its event, so the plot listens to the events
+// alone: one handler run per change (the plot draws its hover line and values itself, so a hover
+// change renders it too).
+std::vector<kui::Subscription> subscribe_app_state(kui::Context<TelemetryPlot>& cx) {
     const kui::App& app = cx.app();
-    const auto redraw = [](TelemetryPlot&, const auto&, auto& c) { c.notify(); };
-    const auto redraw_on_event = [](TelemetryPlot&, const auto&, const auto&, auto& c) {
-        c.notify();
-    };
-    const auto& cursor = app.global<CursorEntity>().entity;
-    const auto& selection = app.global<SelectedLapsEntity>().entity;
+    const auto redraw = [](TelemetryPlot&, const auto&, const auto&, auto& c) { c.notify(); };
     std::vector<kui::Subscription> subscriptions;
-    subscriptions.push_back(cx.observe(cursor, redraw));
-    subscriptions.push_back(cx.template subscribe<CursorEvent>(cursor, redraw_on_event));
-    subscriptions.push_back(cx.observe(selection, redraw));
-    subscriptions.push_back(cx.template subscribe<SelectedLapsEvent>(selection, redraw_on_event));
+    subscriptions.push_back(
+        cx.template subscribe<CursorEvent>(app.global<CursorEntity>().entity, redraw));
+    subscriptions.push_back(
+        cx.template subscribe<SelectedLapsEvent>(app.global<SelectedLapsEntity>().entity, redraw));
     if (const auto* updates = app.try_global<LapDataUpdatesEntity>())
-        subscriptions.push_back(
-            cx.template subscribe<LapDataUpdate>(updates->entity, redraw_on_event));
+        subscriptions.push_back(cx.template subscribe<LapDataUpdate>(updates->entity, redraw));
     return subscriptions;
 }
 
@@ -230,7 +259,7 @@ kui::Entity<TelemetryPlot> TelemetryPlot::create_with_axes(
         plot.pointer_ = std::make_shared<PlotPointerState>();
         plot.pointer_->plot_id = cx.entity_id();
         plot.pointer_->on_change = commit_pointer_change;
-        plot.subscriptions_ = observe_shared_state(cx);
+        plot.subscriptions_ = subscribe_app_state(cx);
         return plot;
     });
     traces::register_channel_owner(app, make_plot_channel_owner(entity.downgrade()));
@@ -457,6 +486,7 @@ void TelemetryPlot::sync_pointer_state(kui::App& app, kui::EntityId self) {
     state.hover = cursor.hover ? CursorHover{.owner = cursor.hover->lap, .x = cursor.hover->value}
                                : CursorHover{};
     state.wheel_scrolls = read_app_settings(app).plot_wheel == PlotWheel::Scroll;
+    state.movable_lap = movable_lap(app, environment_->x_axis());
 }
 
 namespace {

@@ -123,6 +123,8 @@ doc::WorkspaceOuting outing_of(const kui::App& app, const kui::Entity<LoadedOuti
     doc::WorkspaceOuting saved;
     const LoadedOuting& loaded = outing.read(app);
     saved.source.value = doc::LocalSource{absolute_path(loaded.path).string()};
+    for (const std::filesystem::path& appended : loaded.extended_by)
+        saved.extended_by.push_back({.value = doc::LocalSource{absolute_path(appended).string()}});
     saved.enabled = loaded.enabled;
     saved.expanded = loaded.expanded;
     for (const auto& [id, color] : selection.outing_colors)

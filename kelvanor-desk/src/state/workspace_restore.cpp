@@ -124,12 +124,52 @@ void give_up_after_deadline(kui::App& app, const std::shared_ptr<WorkspaceRestor
     });
 }
 
-void deliver(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::size_t position,
-             std::expected<kui::Entity<LoadedOuting>, std::string> result) {
+std::shared_ptr<WorkspaceRestore> current_restore(const kui::App& app,
+                                                  const std::weak_ptr<WorkspaceRestore>& weak) {
     auto restore = weak.lock();
     const auto* state = app.try_global<WorkspaceRestoreState>();
     if (!restore || state == nullptr || state->current != restore)
-        return;  // a later restore replaced this one
+        return nullptr;  // a later restore replaced this one
+    return restore;
+}
+
+void arrive(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::size_t position,
+            std::expected<kui::Entity<LoadedOuting>, std::string> result);
+
+// The saved extensions of the outing, appended again before its laps are bound: the saved laps
+// are counted on the extended outing. One that cannot be appended is reported, and the outing
+// arrives as it is.
+void deliver(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::size_t position,
+             std::expected<kui::Entity<LoadedOuting>, std::string> result) {
+    auto restore = current_restore(app, weak);
+    if (!restore)
+        return;
+    std::vector<std::filesystem::path> extensions;
+    for (const doc::OutingSource& source : restore->outings[position].saved.extended_by)
+        if (const auto* local = std::get_if<doc::LocalSource>(&source.value))
+            extensions.emplace_back(local->path);
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    if (!result || extensions.empty() || !hooks || !hooks->extend_outing)
+        return arrive(app, weak, position, std::move(result));
+    const kui::Entity<LoadedOuting> outing = *result;
+    hooks->extend_outing(
+        app, outing, std::move(extensions),
+        [weak, position, outing](kui::App& a, std::expected<void, std::string> extended) {
+            if (!extended) {
+                log().warn("Could not extend {} again: {}", a.read(outing).path.string(),
+                           extended.error());
+                if (const auto* h = a.try_global<WorkspaceHooks>(); h && h->report_missing)
+                    h->report_missing(a, {extended.error()});
+            }
+            arrive(a, weak, position, outing);
+        });
+}
+
+void arrive(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::size_t position,
+            std::expected<kui::Entity<LoadedOuting>, std::string> result) {
+    auto restore = current_restore(app, weak);
+    if (!restore)
+        return;
     PendingOuting& outing = restore->outings[position];
     if (!result) {
         log().warn("Could not open {}: {}",

@@ -117,6 +117,7 @@ std::optional<Channel> ChannelTrace::effective_channel() const {
 }
 
 void ChannelTrace::clear_caches() {
+    set_aside_.clear();
     if (lap_caches_.empty())
         return;
     lap_caches_.clear();
@@ -212,6 +213,7 @@ void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune,
             retry_pending_ = true;
             continue;
         }
+        restore_set_aside(lap, version);
         if (keeps_cache(lap, version)) {
             if (is_scripted(*channel) && lap_caches_.at(lap)->running)
                 retry_pending_ = true;
@@ -227,11 +229,42 @@ void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune,
     }
     bool removed = false;
     for (const TraceLap& lap : stale) {
+        set_aside(lap);
         removed = lap_caches_.erase(lap) > 0 || removed;
         cache_versions_.erase(lap);
     }
     if (removed)
         shared_->version.fetch_add(1);
+}
+
+// A lap leaving the drawn laps often comes straight back (toggled in the files panel, or
+// swapped with another): its finished cache is kept a while, for as long as its inputs hold.
+void ChannelTrace::set_aside(const TraceLap& lap) {
+    const auto cache = lap_caches_.find(lap);
+    const auto version = cache_versions_.find(lap);
+    if (cache == lap_caches_.end() || version == cache_versions_.end())
+        return;
+    const LapCacheState& state = *cache->second;
+    if (state.running || state.stale || !state.result)
+        return;
+    std::erase_if(set_aside_, [&](const SetAsideCache& kept) { return kept.lap == lap; });
+    if (set_aside_.size() == kMostSetAsideLaps)
+        set_aside_.erase(set_aside_.begin());
+    set_aside_.push_back({.lap = lap, .cache = cache->second, .version = version->second});
+}
+
+void ChannelTrace::restore_set_aside(const TraceLap& lap, const ChannelCacheVersion& version) {
+    const auto kept = std::find_if(set_aside_.begin(), set_aside_.end(),
+                                   [&](const SetAsideCache& entry) { return entry.lap == lap; });
+    if (kept == set_aside_.end())
+        return;
+    // Only a cache computed from exactly these inputs comes back; any other is computed anew.
+    if (!lap_caches_.contains(lap) && kept->version == version) {
+        lap_caches_.insert_or_assign(lap, kept->cache);
+        cache_versions_[lap] = version;
+        shared_->version.fetch_add(1);
+    }
+    set_aside_.erase(kept);
 }
 
 void ChannelTrace::start_computation(const TraceLap& lap, const ChannelCacheVersion& version,
@@ -299,6 +332,7 @@ void ChannelTrace::resync_selection() {
     ++generation_;
     if (!lap_caches_.empty())
         shared_->version.fetch_add(1);
+    set_aside_.clear();
     lap_caches_.clear();
     cache_versions_.clear();
     if (!suspended_)
@@ -363,6 +397,7 @@ std::optional<std::vector<SeriesPoint>> ChannelTrace::points_between(const Trace
 bool ChannelTrace::retire_step() {
     shared_->cancelled.store(true);
     suspended_ = true;
+    set_aside_.clear();
     if (!lap_caches_.empty()) {
         const TraceLap lap = lap_caches_.begin()->first;
         lap_caches_.erase(lap_caches_.begin());

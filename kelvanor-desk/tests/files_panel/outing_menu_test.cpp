@@ -78,6 +78,9 @@ TEST(OutingMenu, ListsItsEntriesInOrderAndExtendsOnlyWithACandidate) {
     w.settle();
     EXPECT_EQ(w.app.read(first).telemetry->sample_count(),
               before + w.app.read(second).telemetry->sample_count());
+    EXPECT_EQ(w.app.read(first).extended_by,
+              std::vector<std::filesystem::path>{w.app.read(second).path})
+        << "the workspace saves what the outing was extended by";
 }
 
 // The save dialog answers with a file in the test's own folder, which is also the user's

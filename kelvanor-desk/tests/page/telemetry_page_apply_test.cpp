@@ -121,20 +121,52 @@ TEST(TelemetryPageApply, FractionHelpersAndLayoutOnlyComparisons) {
     EXPECT_FALSE(page_records_equal_except_layout(a, b));
 }
 
-TEST(TelemetryPageApply, DraggingTheColumnWithoutVideosScalesTheRowShares) {
-    auto record = testing::page_record(0);
-    record.column.rows = {brake_throttle_row_record(), brake_throttle_row_record()};
-    record.column.video_height = 0.3F;
-    std::get<saved::PersistedTelemetryPlot>(record.column.rows[0].value).height = 0.35F;
-    std::get<saved::PersistedTelemetryPlot>(record.column.rows[1].value).height = 0.35F;
-    PageWindow w(record);
-    w.update([&](TelemetryPage& p, auto& cx) { p.on_column_stack_resized({0.5F, 0.5F}, cx); });
-    EXPECT_FLOAT_EQ(w.read().column_rows[0].height, 0.35F);
-    EXPECT_FLOAT_EQ(w.read().column_rows[1].height, 0.35F);
-    w.update([&](TelemetryPage& p, auto& cx) { p.on_column_stack_resized({0.2F, 0.8F}, cx); });
-    EXPECT_FLOAT_EQ(w.read().column_rows[0].height, 0.2F * 0.7F);
-    w.update([&](TelemetryPage& p, auto& cx) { p.on_column_stack_resized({1.0F}, cx); });
-    EXPECT_FLOAT_EQ(w.read().column_rows[1].height, 0.8F * 0.7F) << "a share count that differs";
+// A drag of the column's dividers: with videos shown the first share is the video area's, without
+// them the rows keep their part of the column beside the stored video share. A drag that applies
+// is a change of the page (saved with the workspace); one whose shares do not fit changes nothing.
+TEST(TelemetryPageApply, DraggingTheColumnSetsTheVideoAndRowSharesAndReportsTheChange) {
+    struct Case {
+        const char* name;
+        bool videos;
+        std::vector<float> shares;
+        float video;              // the video share after the drag
+        std::vector<float> rows;  // the rows' shares after the drag
+        bool reported;
+    };
+    const Case cases[] = {
+        {"videos shown", true, {0.2F, 0.5F, 0.3F}, 0.2F, {0.5F, 0.3F}, true},
+        {"videos hidden", false, {0.5F, 0.5F}, 0.3F, {0.35F, 0.35F}, true},
+        {"uneven, videos hidden", false, {0.2F, 0.8F}, 0.3F, {0.14F, 0.56F}, true},
+        {"one share too few", false, {1.0F}, 0.3F, {0.35F, 0.35F}, false},
+        {"one share too many, videos shown",
+         true,
+         {0.2F, 0.2F, 0.3F, 0.3F},
+         0.3F,
+         {0.35F, 0.35F},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = testing::page_record(0);
+        record.column.rows = {brake_throttle_row_record(), brake_throttle_row_record()};
+        record.column.video_height = 0.3F;
+        for (auto& row : record.column.rows)
+            std::get<saved::PersistedTelemetryPlot>(row.value).height = 0.35F;
+        PageWindow w(record);
+        int reports = 0;
+        auto hearing = w.app.subscribe<PageChanged>(
+            w.page, [&](const auto&, const PageChanged&, kui::App&) { ++reports; });
+        w.update([&](TelemetryPage& p, auto& cx) {
+            p.videos_present = c.videos;
+            p.on_column_stack_resized(c.shares, cx);
+        });
+        w.test_app.run_until_parked();
+        EXPECT_FLOAT_EQ(w.read().video_height, c.video);
+        ASSERT_EQ(w.read().column_rows.size(), c.rows.size());
+        for (std::size_t i = 0; i < c.rows.size(); ++i)
+            EXPECT_FLOAT_EQ(w.read().column_rows[i].height, c.rows[i]) << "row " << i;
+        EXPECT_EQ(reports, c.reported ? 1 : 0);
+    }
 }
 
 }  // namespace

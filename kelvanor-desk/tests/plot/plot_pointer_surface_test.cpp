@@ -142,6 +142,59 @@ TEST_F(PlotWindow, ARightButtonDragPansTheViewAndLeavesTheDragRanges) {
     EXPECT_FALSE(state->comparison);
 }
 
+// A right drag pans the view; with Control it moves the highlighted lap instead, by as far as
+// the pointer moved along the x axis (30 px over this surface are 30 units), when there is one.
+TEST_F(PlotWindow, ARightDragWithControlMovesTheHighlightedLapInsteadOfTheView) {
+    struct Case {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<MovableLap> lap;
+        std::optional<double> lap_offset;  // what the drag gives the lap
+        double range_min;                  // where the view ends up
+    };
+    const MovableLap lap{.lap = 3, .on_time = false, .offset = 5.0};
+    const Case cases[] = {
+        {"without Control", Qt::NoModifier, lap, std::nullopt, -30},
+        {"with Control", Qt::ControlModifier, lap, 35.0, 0},
+        {"with Control and no lap to move", Qt::ControlModifier, std::nullopt, std::nullopt, -30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->range = VisibleXRange{0, 300};
+        state->movable_lap = c.lap;
+        std::optional<double> reached;
+        state->on_change = [&](const PlotPointerState&, PlotPointerState& after, kui::App&) {
+            if (after.lap_offset)
+                reached = after.lap_offset;
+        };
+        QTest::mousePress(qwindow, Qt::RightButton, c.modifiers, QPoint(100, 50));
+        QTest::mouseMove(qwindow, QPoint(130, 50));
+        settle();
+        EXPECT_EQ(reached, c.lap_offset);
+        expect_range(c.range_min, c.range_min + 300);
+        QTest::mouseRelease(qwindow, Qt::RightButton, c.modifiers, QPoint(130, 50));
+        settle();
+        EXPECT_FALSE(state->lap_move);
+        EXPECT_FALSE(state->pan);
+        state->on_change = nullptr;
+    }
+}
+
+TEST(LapMoveAnchor, APressAtTheSurfacesEdgesGrabsTheViewsEnds) {
+    const VisibleXRange range{100, 400};
+    const PlotSurface surface{.left = 10, .width = 300};
+    const MovableLap lap{.lap = 1, .on_time = true, .offset = -2.0};
+    const auto left = start_lap_move(range, surface, 10, lap);
+    const auto right = start_lap_move(range, surface, 310, lap);
+    ASSERT_TRUE(left && right);
+    EXPECT_DOUBLE_EQ(left->pointer_value, 100);
+    EXPECT_DOUBLE_EQ(left->view_start, 100);
+    EXPECT_DOUBLE_EQ(right->pointer_value, 400);
+    EXPECT_EQ(moved_lap_offset(*left, range, surface, 160), 148.0);
+    EXPECT_FALSE(start_lap_move(std::nullopt, surface, 10, lap)) << "no view range";
+    EXPECT_FALSE(start_lap_move(range, surface, 10, std::nullopt)) << "no lap";
+}
+
 // At the test window's rem of 16 px the dead zone is 16 * 2/7 = 4.57 px.
 TEST_F(PlotWindow, AMiddleDragZoomsToTheDraggedRangeAndAMiddleClickShowsTheWholeExtent) {
     const float rem = test_app.window(handle).rem_size();

@@ -24,6 +24,7 @@
 #include "traces/real_laps_fixture.hpp"
 
 #include "ui-framework/div.hpp"
+#include "ui-framework/handler_calls.hpp"
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/view.hpp"
 
@@ -230,6 +231,52 @@ TEST_F(PlotOnRealLaps, HoverValuesAreEachLapsChannelValueAtThePointersTrackDista
     EXPECT_FALSE(cursor().hover) << "leaving gives up the plot's own hover";
 }
 
+// A plot hears each change of the cursor and the lap selection once: one more plot on the same
+// state adds one handler run per change.
+TEST_F(PlotOnRealLaps, EachChangeOfTheStateItDrawsRunsThePlotsHandlerOnce) {
+    const auto& cursor = app.global<CursorEntity>().entity;
+    const auto& selection = app.global<SelectedLapsEntity>().entity;
+    int round = 0;
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"the cursor moves",
+         [&] {
+             app.update(cursor, [&](CursorState& c, CursorContext& cx) {
+                 set_value(c, cx, 100.0 + ++round, 0);
+             });
+         }},
+        {"the pointer hovers",
+         [&] {
+             app.update(cursor, [&](CursorState& c, CursorContext& cx) {
+                 set_hover(c, cx, laps[0].id(), 50.0 + ++round);
+             });
+         }},
+        {"another lap is highlighted",
+         [&] {
+             app.update(selection, [&](SelectedLaps& s, SelectionContext& cx) {
+                 highlight_lap(s, cx, laps[++round % 2].id());
+             });
+         }},
+    };
+    const auto runs_of = [&](const Case& c) {
+        settle();
+        const std::uint64_t before = kui::handler_calls();
+        c.make();
+        test_app.run_until_parked();
+        return kui::handler_calls() - before;
+    };
+    std::vector<std::uint64_t> alone;
+    for (const Case& c : cases)
+        alone.push_back(runs_of(c));
+    auto second = TelemetryPlot::create(app, saved_plot_record(),
+                                        std::make_shared<traces::AppTraceEnvironment>(app));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(runs_of(cases[i]), alone[i] + 1) << cases[i].change;
+}
+
 TEST_F(PlotOnRealLaps, AClickSetsTheCursorWhereThePointerIs) {
     const QPoint at(static_cast<int>(area().left() + area().size.width * 0.25F), 150);
     const double expected = value_under(static_cast<float>(at.x()));
@@ -310,6 +357,54 @@ TEST_F(PlotOnRealLaps, TheWheelZoomsAroundThePointerAndARightButtonDragPans) {
         << "dragging right shows what lies left";
     EXPECT_NEAR(cursor().value, 0.0, 1e-9) << "the drag's release does not move the cursor";
     EXPECT_FALSE(cursor().comparison);
+}
+
+// A right drag with Control moves the highlighted lap along the plot's axis by as far as the
+// pointer moved, and leaves the view; on track distance no lap moves and the drag pans.
+TEST_F(PlotOnRealLaps, ARightDragWithControlMovesTheHighlightedLapAlongTheAxis) {
+    const auto& selection = app.global<SelectedLapsEntity>().entity;
+    app.update(selection,
+               [&](SelectedLaps& s, SelectionContext& cx) { highlight_lap(s, cx, laps[1].id()); });
+    struct Case {
+        const char* name;
+        CursorAxis axis;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"over distance", CursorAxis::distance, true},
+        {"over time", CursorAxis::time, true},
+        {"over track distance", CursorAxis::track_distance, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.update(app.global<CursorEntity>().entity,
+                   [&](CursorState& s, CursorContext& cx) { set_axis(s, cx, c.axis); });
+        wait_for_traces();
+        // Zoomed in around the middle, so that a pan would show.
+        const QPoint middle(static_cast<int>(area().left() + area().size.width * 0.5F), 150);
+        wheel(middle, {}, {0, 1200}, Qt::ControlModifier);
+        const SelectedLapEntry before = *selection.read(app).find(laps[1].id());
+        const auto [start, end] = shown_range();
+        const QPoint at(static_cast<int>(area().left() + area().size.width * 0.25F), 150);
+        const double moved = (end - start) * 100.0 / area().size.width;
+        QTest::mousePress(qwindow, Qt::RightButton, Qt::ControlModifier, at);
+        QTest::mouseMove(qwindow, at + QPoint(100, 0));
+        QTest::mouseRelease(qwindow, Qt::RightButton, Qt::ControlModifier, at + QPoint(100, 0));
+        settle();
+        const SelectedLapEntry after = *selection.read(app).find(laps[1].id());
+        const double time_moved = after.time_offset_seconds - before.time_offset_seconds;
+        const double distance_moved = after.distance_offset_meters - before.distance_offset_meters;
+        EXPECT_NEAR(time_moved, c.moves && c.axis == CursorAxis::time ? moved : 0.0, 1e-3 * moved);
+        EXPECT_NEAR(distance_moved, c.moves && c.axis == CursorAxis::distance ? moved : 0.0,
+                    1e-3 * moved);
+        EXPECT_EQ(selection.read(app).find(laps[0].id())->time_offset_seconds, 0.0)
+            << "the other lap stays";
+        const auto [after_start, after_end] = shown_range();
+        if (c.moves)
+            EXPECT_DOUBLE_EQ(after_start, start) << "the view stays";
+        else
+            EXPECT_LT(after_start, start) << "the view pans";
+    }
 }
 
 TEST_F(PlotOnRealLaps, ALeftDragMarksTheComparisonRangeAndAMiddleDragZoomsToItsRange) {

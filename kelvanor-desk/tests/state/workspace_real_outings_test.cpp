@@ -2,14 +2,17 @@
 // one persistence folder, and the outings are read from the files by the real readers.
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/files_panel/outing_extension.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/app_globals.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
 #include "kelvanor-desk/state/workspace_store.hpp"
+#include "laps/circuit_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "telemetry-lib/telemetry_files/kln/native_file.hpp"
 #include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
@@ -37,6 +40,7 @@ struct ReadingPanel {
                             arrived(a, *outing);
                     });
                 },
+            .extend_outing = extend_outing_by_files,
             .close_outings = [this](kui::App&) { outings.clear(); },
             .report_missing =
                 [this](kui::App&, const std::vector<std::string>& files) {
@@ -126,6 +130,85 @@ TEST(WorkspaceStore, TwoRealRecordingsComeBackWithTheirLapsReferenceAndCursor) {
     EXPECT_EQ(again.cursor().axis, CursorAxis::time);
     EXPECT_EQ(again.cursor().value, 12.5);
     EXPECT_FALSE(workspace_restore_pending(again.app));
+}
+
+// A recording of laps on a small circuit, written as a native file.
+fs::path write_circuit(const fs::path& path, int laps) {
+    telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 10.0);
+    builder.drive(5, 60);
+    for (int i = 0; i < laps; ++i)
+        builder.drive(60 + i, 60 + i);
+    builder.drive(5, 60);
+    EXPECT_TRUE(telemetry::write_native_file(*builder.build(), path).has_value()) << path;
+    return path;
+}
+
+// An outing extended by a later recording is saved with it: after a restart it is extended
+// again before its laps are selected, so a lap reaching into the appended part comes back too.
+// When the appended file is gone, the outing comes back as it was loaded and the file is reported.
+TEST(WorkspaceStore, AnExtendedOutingComesBackExtendedWithItsAppendedLapsSelected) {
+    for (const bool appended_kept : {true, false}) {
+        SCOPED_TRACE(appended_kept ? "the appended file is there" : "the appended file is gone");
+        testing::TemporaryFolder folder;
+        const fs::path persistence = folder.path() / "persistence";
+        fs::create_directories(persistence);
+        const fs::path first = write_circuit(folder.path() / "first.kln", 2);
+        const fs::path later = write_circuit(folder.path() / "later.kln", 2);
+        std::size_t extended_samples = 0;
+        std::size_t extended_laps = 0;
+        double extended_end = 0.0;
+        {
+            StateRun run(persistence);
+            auto outing = run.panel.add(run.app, first);
+            ASSERT_TRUE(outing);
+            const auto last_lap_end = [&] {
+                const auto& lap = outing->read(run.app).laps.back().read(run.app).lap;
+                return lap && *lap ? (*lap)->end : 0.0;
+            };
+            const double loaded_end = last_lap_end();
+            std::optional<std::expected<void, std::string>> extended;
+            extend_outing_by_files(run.app, *outing, {later},
+                                   [&](kui::App&, auto result) { extended = std::move(result); });
+            run.test_app.run_until_parked();
+            ASSERT_TRUE(extended && extended->has_value());
+            const LoadedOuting& state = outing->read(run.app);
+            EXPECT_EQ(state.extended_by, std::vector<fs::path>{later});
+            extended_samples = state.telemetry->sample_count();
+            extended_laps = state.laps.size();
+            extended_end = last_lap_end();
+            ASSERT_GT(extended_end, loaded_end) << "the last lap reaches into the appended part";
+            run.app.update(run.app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps,
+                                                                            SelectionContext& cx) {
+                select_lap(laps, cx, LapHandle::of_lap(state.laps.back(), *outing), 0);
+            });
+            run.test_app.run_until_parked();
+            save_workspace_on_quit(run.app);
+            EXPECT_TRUE(run.writer.flush_with_deadline(10s));
+        }
+        if (!appended_kept)
+            fs::remove(later);
+
+        StateRun again(persistence);
+        ASSERT_EQ(again.panel.outings.size(), 1u);
+        const LoadedOuting& outing = again.panel.outings[0].read(again.app);
+        if (appended_kept) {
+            EXPECT_TRUE(again.panel.reported.empty());
+            EXPECT_EQ(outing.telemetry->sample_count(), extended_samples);
+            EXPECT_EQ(outing.extended_by, std::vector<fs::path>{later});
+            ASSERT_EQ(outing.laps.size(), extended_laps);
+            ASSERT_EQ(again.laps().entries.size(), 1u);
+            EXPECT_TRUE(again.laps().contains(outing.laps.back().id()));
+            const auto& lap = outing.laps.back().read(again.app).lap;
+            ASSERT_TRUE(lap && *lap);
+            EXPECT_EQ((*lap)->end, extended_end);
+        } else {
+            ASSERT_EQ(again.panel.reported.size(), 1u);
+            EXPECT_NE(again.panel.reported[0].find(later.string()), std::string::npos);
+            EXPECT_LT(outing.telemetry->sample_count(), extended_samples);
+            EXPECT_TRUE(outing.extended_by.empty());
+        }
+        EXPECT_FALSE(workspace_restore_pending(again.app));
+    }
 }
 
 }  // namespace

@@ -148,6 +148,47 @@ TEST_F(TraceFixture, PruningDropsLapsNoLongerDrawn) {
     EXPECT_EQ(trace.version(), version + 1);
 }
 
+// A lap that leaves the drawn laps and comes back is drawn from its kept cache while nothing it
+// was computed from changed; only the latest two laps to leave are kept.
+TEST_F(TraceFixture, ALapComingBackIsComputedAgainOnlyWhenItsInputsChanged) {
+    struct Case {
+        const char* name;
+        bool move_revision;       // the lap's data changed while it was away
+        std::size_t others_left;  // laps that left after it
+        std::uint64_t computations;
+    };
+    const Case cases[] = {
+        {"unchanged", false, 0, 0},
+        {"its data changed", true, 0, 1},
+        {"one more lap left", false, 1, 0},
+        {"two more laps left", false, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeEnvironment env;
+        env.selected = {env.all[0], env.all[1], env.all[2], env.all[3]};
+        ChannelTrace trace(record_of(BaseChannel::Speed), true, app.app(), env);
+        app.run_until_parked();
+        const TraceLap lap = env.all[0];
+        std::vector<TraceLap> drawn = env.selected;
+        const auto leave = [&](const TraceLap& gone) {
+            std::erase(drawn, gone);
+            trace.refresh_series(drawn, true);
+        };
+        leave(lap);
+        for (std::size_t i = 0; i < c.others_left; ++i)
+            leave(env.all[1 + i]);
+        if (c.move_revision)
+            ++env.laps[lap.identity].revision;
+        const std::uint64_t started = trace.computations_started();
+        drawn.push_back(lap);
+        trace.refresh_series(drawn, true);
+        app.run_until_parked();
+        EXPECT_EQ(trace.computations_started() - started, c.computations);
+        EXPECT_NE(trace.lap_series(lap), nullptr);
+    }
+}
+
 TEST_F(TraceFixture, ReferenceChannelsWithoutAReferenceLapDrawNothing) {
     ChannelTrace delta = trace_of(ComputedChannel::DeltaT);
     EXPECT_EQ(delta.computations_started(), 0u);

@@ -32,6 +32,9 @@ struct LoadedOuting {
 
     // The outing's data; laps are detected from it.
     telemetry::FileHandle telemetry{};
+    // The recordings appended to it with "Extend by", in order: the workspace saves them, so the
+    // outing comes back extended.
+    std::vector<std::filesystem::path> extended_by{};
     // The completed download the file was imported from, as its receipt reads
     // ({download_id, destination, sha256, bytes, origin}); none for local data. The assistant
     // side publishes it with the outing, so the outing keeps its origin.

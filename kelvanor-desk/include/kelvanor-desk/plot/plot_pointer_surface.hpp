@@ -1,8 +1,8 @@
 #pragma once
 // The pointer layer over a plot's drawing area: it turns clicks, moves, wheel, pinch, right-button
-// pan drags, middle-button zoom drags and left-button comparison drags into changes of the
-// plot's view of the shared cursor. The drags follow the pointer over the whole window, so a
-// release outside the plot still ends them.
+// pan drags (with Control: lap moves), middle-button zoom drags and left-button comparison drags
+// into changes of the plot's view of the shared cursor and of the highlighted lap's offset. The
+// drags follow the pointer over the whole window, so a release outside the plot still ends them.
 //
 // `PlotPointerState` is the small interface to the shared cursor: the visible x range, the cursor
 // position, whether a range is selected, and the hover. The plot copies it from the cursor state
@@ -29,6 +29,9 @@ struct PlotPointerState {
     bool suppress_next_click = false;
     CursorHover hover;
     std::optional<PlotPanDrag> pan;                // right button
+    std::optional<MovableLap> movable_lap;         // what a right press with Control grabs
+    std::optional<LapMoveAnchor> lap_move;         // right button with Control
+    std::optional<double> lap_offset;              // the offset the lap move gives its lap
     std::optional<PlotRangeDrag> zoom_drag;        // middle button
     std::optional<PlotRangeDrag> comparison_drag;  // left button
     std::optional<VisibleXRange> zoom;             // the zoom range being dragged

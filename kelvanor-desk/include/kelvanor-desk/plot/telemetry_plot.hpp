@@ -4,9 +4,9 @@
 // area, each shown lap's values at the hover (or at the cursor while nothing is hovered).
 //
 // A plot is built from its saved record and a trace environment (the lap selection, cursor axis
-// and units its traces follow). It observes the cursor, the lap selection and the lap data and
-// renders again when any of them changes. Pointer input on the drawing area moves the shared
-// cursor: a click sets it, moving sets the hover, the wheel and pinch zoom, a drag pans.
+// and units its traces follow). It listens to the events of the cursor, the lap selection and
+// the lap data and renders again on each of them. Pointer input on the drawing area moves the
+// shared cursor: a click sets it, moving sets the hover, the wheel and pinch zoom, a drag pans.
 
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
 #include "kelvanor-desk/axis/telemetry_plot_axis.hpp"

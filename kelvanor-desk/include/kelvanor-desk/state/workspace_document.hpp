@@ -6,9 +6,11 @@
 //
 // A restore applies the settings, script settings, axis and layout at once, then loads the
 // outings in the background through the files panel's load command. An outing whose file is
-// gone is reported once and skipped; the saved laps are selected as their outings arrive, and
-// the cursor returns to its saved position once the laps it lies on are there. A capture taken
-// while the restore still waits for outings keeps the outings and laps that have not arrived.
+// gone is reported once and skipped; an outing that was extended by later recordings is extended
+// by them again before its laps count as there; the saved laps are selected as their outings
+// arrive, and the cursor returns to its saved position once the laps it lies on are there. A
+// capture taken while the restore still waits for outings keeps the outings and laps that have not
+// arrived.
 //
 // The layout and the outings belong to other views; they reach the document through the
 // WorkspaceHooks global (without it the document has no layout and no outings).
@@ -31,12 +33,19 @@ inline constexpr std::string_view default_workspace_name = "Default";
 // The outcome of loading one outing file: the outing, or the reader's error text.
 using OutingArrival =
     std::function<void(kui::App&, std::expected<kui::Entity<LoadedOuting>, std::string>)>;
+// The outcome of appending an outing's saved extensions: nothing, or the error text.
+using OutingExtended = std::function<void(kui::App&, std::expected<void, std::string>)>;
 
 struct WorkspaceHooks {
     // The loaded outings in the files panel's order.
     std::function<std::vector<kui::Entity<LoadedOuting>>(const kui::App&)> loaded_outings{};
     // Loads a telemetry file in the background and calls `arrived` on the UI thread.
     std::function<void(kui::App&, const std::filesystem::path&, OutingArrival)> load_outing{};
+    // Appends the recordings, in order, to an outing that has arrived, and detects its laps
+    // again; `done` hears on the UI thread whether that worked (the error names the file).
+    std::function<void(kui::App&, const kui::Entity<LoadedOuting>&,
+                       std::vector<std::filesystem::path>, OutingExtended)>
+        extend_outing{};
     // Closes every loaded outing (its laps leave the selection).
     std::function<void(kui::App&)> close_outings{};
     std::function<application::Json(const kui::App&)> capture_layout{};

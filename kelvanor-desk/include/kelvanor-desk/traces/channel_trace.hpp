@@ -297,6 +297,8 @@ class ChannelTrace {
                            const telemetry::scripting::Channel& channel,
                            const std::optional<LapData>& reference, UiStepTimer& timer);
     void install_lap_cache(const TraceLap& lap, LapCacheHandle cache);
+    void set_aside(const TraceLap& lap);
+    void restore_set_aside(const TraceLap& lap, const ChannelCacheVersion& version);
 
     kui::App* app_;
     TraceEnvironment* environment_;
@@ -319,6 +321,14 @@ class ChannelTrace {
     UnitSet unit_system_ = UnitSet::Metric;
     std::unordered_map<TraceLap, LapCacheHandle, TraceLapHash> lap_caches_;
     std::unordered_map<TraceLap, ChannelCacheVersion, TraceLapHash> cache_versions_;
+    // Finished caches of laps that left the drawn laps, oldest first.
+    struct SetAsideCache {
+        TraceLap lap;
+        LapCacheHandle cache;
+        ChannelCacheVersion version;
+    };
+    static constexpr std::size_t kMostSetAsideLaps = 2;
+    std::vector<SetAsideCache> set_aside_;
     std::shared_ptr<TraceSharedCells> shared_ = std::make_shared<TraceSharedCells>();
     std::uint64_t generation_ = 0;
     bool retry_pending_ = false;

@@ -24,21 +24,20 @@ traces::ChannelTrace install_prepared_trace(
     const application::records::plot::PersistedTelemetryPlotChannel& saved, kui::App& app,
     traces::TraceEnvironment& environment);
 
+// A widget renders again on each event of the cursor, the lap selection and the lap data. Every
+// change of the cursor and the selection comes with its event, so the events alone are heard:
+// one handler run per change.
 template <class View>
 std::vector<kui::Subscription> observe_lap_state(kui::Context<View>& cx) {
     const kui::App& app = cx.app();
-    const auto redraw = [](View&, const auto&, auto& c) { c.notify(); };
-    const auto redraw_on_event = [](View&, const auto&, const auto&, auto& c) { c.notify(); };
-    const auto& cursor = app.global<CursorEntity>().entity;
-    const auto& selection = app.global<SelectedLapsEntity>().entity;
+    const auto redraw = [](View&, const auto&, const auto&, auto& c) { c.notify(); };
     std::vector<kui::Subscription> subscriptions;
-    subscriptions.push_back(cx.observe(cursor, redraw));
-    subscriptions.push_back(cx.template subscribe<CursorEvent>(cursor, redraw_on_event));
-    subscriptions.push_back(cx.observe(selection, redraw));
-    subscriptions.push_back(cx.template subscribe<SelectedLapsEvent>(selection, redraw_on_event));
+    subscriptions.push_back(
+        cx.template subscribe<CursorEvent>(app.global<CursorEntity>().entity, redraw));
+    subscriptions.push_back(
+        cx.template subscribe<SelectedLapsEvent>(app.global<SelectedLapsEntity>().entity, redraw));
     if (const auto* updates = app.try_global<LapDataUpdatesEntity>())
-        subscriptions.push_back(
-            cx.template subscribe<LapDataUpdate>(updates->entity, redraw_on_event));
+        subscriptions.push_back(cx.template subscribe<LapDataUpdate>(updates->entity, redraw));
     return subscriptions;
 }
 
