@@ -216,8 +216,8 @@ kui::AnyElement render_header_row(const OrsoltCloudEntity& cloud, const OrsoltCl
         std::move(row).child(kui::div().w(kui::px(action_column_px)).child(std::move(trailing))));
 }
 
-// The search field of a collection, kept with the window: each change asks for the first page
-// that matches.
+// The search field of a collection, kept with the window. Typing only keeps the text; Enter asks
+// for the first page that matches, so a team's list is not asked for again at every key.
 struct CollectionSearch {
     kui::Entity<orsolt::ui::InputState> input;
     kui::Subscription edits;
@@ -239,12 +239,17 @@ kui::AnyElement render_search(const OrsoltCloudEntity& cloud, const OrsoltCloud&
             input,
             [weak = cloud.downgrade(), kind](const kui::Entity<orsolt::ui::InputState>& from,
                                              const orsolt::ui::InputEvent& event, kui::App& a) {
-                if (event.kind != orsolt::ui::InputEvent::Kind::change) {
+                using Kind = orsolt::ui::InputEvent::Kind;
+                if (event.kind != Kind::change && event.kind != Kind::press_enter) {
                     return;
                 }
                 std::string text = from.read(a).text();
                 (void)a.update(weak, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
-                    s.search_collection(kind, std::move(text), cx);
+                    if (event.kind == Kind::change) {
+                        s.edit_collection_search(kind, std::move(text));
+                    } else {
+                        s.search_collection(kind, std::move(text), cx);
+                    }
                 });  // a cloud state that is gone searches nothing
             });
         return std::make_shared<CollectionSearch>(

@@ -158,31 +158,68 @@ TEST_F(CollectionFilters, SignedOutNothingIsBuiltAndTheStatusStays) {
     EXPECT_EQ(state().status_text, "Signed out");
 }
 
+// The cloud panel drawn in a dialog of the window, as the browser sheet holds it.
+void open_panel(testing::CloudFixture& f) {
+    orsolt::ui::Root::update(
+        f.w.window, f.w.app,
+        [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+            root.open_dialog(
+                [&f](orsolt::ui::Dialog d, kui::Window& dw, kui::App& a) {
+                    d.children.push_back(
+                        kui::into_any(kui::div()
+                                          .w(kui::px(900))
+                                          .h(kui::px(600))
+                                          .child(render_cloud_panel(f.cloud, dw, a))));
+                    return d;
+                },
+                win, cx);
+        });
+}
+
 TEST_F(CollectionFilters, TheDrawnApplyOfTheOutingsTabLoadsWithTheFiltersAsTheyAre) {
     change([](OrsoltCloud& c) {
         c.tab = CloudTab::outings;
         c.collections[2].search.text = "Spa";
         c.driver_chosen = std::vector<std::string>{"Ann"};
     });
-    orsolt::ui::Root::update(
-        w.window, w.app,
-        [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
-            root.open_dialog(
-                [this](orsolt::ui::Dialog d, kui::Window& dw, kui::App& a) {
-                    d.children.push_back(
-                        kui::into_any(kui::div()
-                                          .w(kui::px(900))
-                                          .h(kui::px(600))
-                                          .child(render_cloud_panel(cloud, dw, a))));
-                    return d;
-                },
-                win, cx);
-        });
+    open_panel(*this);
     ASSERT_TRUE(w.click("Apply"));
     ASSERT_TRUE(state().last_queries[2]);
     EXPECT_EQ(state().last_queries[2]->search, "Spa");
     EXPECT_EQ(state().last_queries[2]->driver, "Ann");
     EXPECT_NE(w.button("Clear"), nullptr);
+}
+
+TEST_F(CollectionFilters, TypingInTheSearchAsksForNothingAndEnterAsksForTheTypedText) {
+    change([](OrsoltCloud& c) { c.tab = CloudTab::outings; });
+    open_panel(*this);
+    w.settle();
+    std::optional<kui::Point> search;
+    for (const auto& node : w.window.access_nodes()) {
+        if (node.info.role == kui::AccessRole::text_input) {
+            search = node.bounds.center();
+            break;
+        }
+    }
+    ASSERT_TRUE(search);
+    w.click_at(*search);
+    change([](OrsoltCloud& c) { c.last_queries[2].reset(); });
+    for (const char* key : {"s", "p", "a", "space"}) {
+        w.key(key);
+    }
+    w.settle();
+    EXPECT_FALSE(state().last_queries[2]) << "typing alone loads nothing";
+    EXPECT_EQ(state().collections[2].search.text, "spa ");
+
+    w.key("enter");
+    w.settle();
+    ASSERT_TRUE(state().last_queries[2]);
+    EXPECT_EQ(state().last_queries[2]->search, "spa");
+
+    // Enter again with the same text asks again: the person asked for a fresh page.
+    EXPECT_TRUE(reloads(CollectionKind::outings, [](OrsoltCloud& c, auto& cx) {
+        c.search_collection(CollectionKind::outings, "spa ", cx);
+    }));
 }
 
 }  // namespace

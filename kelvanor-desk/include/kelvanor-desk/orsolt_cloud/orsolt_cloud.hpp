@@ -266,7 +266,9 @@ class OrsoltCloud {
     // first direction; the first page is asked for again.
     void sort_collection(CollectionKind kind, const CollectionColumn& column,
                          kui::Context<OrsoltCloud>& cx);
-    // The search text of a collection changed: its first page is asked for again.
+    // A key typed into a collection's search: the text is kept for the next load, nothing else.
+    void edit_collection_search(CollectionKind kind, std::string text);
+    // Enter in a collection's search: its first page is asked for with the text, even unchanged.
     void search_collection(CollectionKind kind, std::string text, kui::Context<OrsoltCloud>& cx);
     // The query the collection's filters make now; none while no team is in view.
     std::optional<CollectionQuery> collection_query(CollectionKind kind) const;
