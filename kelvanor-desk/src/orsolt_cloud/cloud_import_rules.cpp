@@ -155,16 +155,12 @@ std::string upload_file_name(std::string_view display_name, const std::filesyste
     return *sanitised;
 }
 
-std::pair<std::uint16_t, std::uint16_t> file_progress_range(std::uint16_t start, std::uint16_t end,
-                                                            std::size_t index, std::size_t count) {
-    constexpr std::uint64_t full = 1000;
-    const std::uint64_t n = std::max<std::size_t>(count, 1);
-    const std::uint64_t i = std::min<std::uint64_t>(index, n - 1);
-    const std::uint64_t lo = std::min<std::uint64_t>(start, full);
-    const std::uint64_t hi = std::max(lo, std::min<std::uint64_t>(end, full));
-    const std::uint64_t span = hi - lo;
-    return {static_cast<std::uint16_t>(lo + i * span / n),
-            static_cast<std::uint16_t>(lo + (i + 1) * span / n)};
+transfers::FileDescriptor file_descriptor_record(const FileDescriptor& file) {
+    return {.client_file_id = file.client_file_id,
+            .file_name = file.file_name,
+            .content_type = file.content_type,
+            .size_bytes = file.size_bytes,
+            .sha256 = file.sha256};
 }
 
 }  // namespace kelvanor::desk

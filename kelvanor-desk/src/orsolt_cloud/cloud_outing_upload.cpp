@@ -1,5 +1,6 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_outing_upload.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/cloud_import_rules.hpp"
 #include "kelvanor-desk/orsolt_cloud/random_uuid.hpp"
 
 #include <algorithm>
@@ -27,14 +28,6 @@ std::string trimmed(const std::string& text) {
     return first < last ? std::string(first, last) : std::string();
 }
 
-transfers::FileDescriptor record_of(const FileDescriptor& file) {
-    return {.client_file_id = file.client_file_id,
-            .file_name = file.file_name,
-            .content_type = file.content_type,
-            .size_bytes = file.size_bytes,
-            .sha256 = file.sha256};
-}
-
 }  // namespace
 
 std::string outing_uploaded_message(const std::optional<std::string>& display_name) {
@@ -45,7 +38,7 @@ std::string outing_uploaded_message(const std::optional<std::string>& display_na
 
 std::expected<UploadedOuting, std::string> run_outing_upload(
     CloudSession& session, const orsolt::api::HttpClient& upload_client, const OutingUpload& upload,
-    const CancelFlag& cancel, const OutingUploadSinks& sinks, const ImportUploadPace& pace) {
+    const CancelFlag& cancel, const CloudImportSinks& sinks, const ImportUploadPace& pace) {
     UploadItem item{.path = upload.data_file,
                     .descriptor = {},
                     .completion_key = random_uuid_v4(),
@@ -67,12 +60,13 @@ std::expected<UploadedOuting, std::string> run_outing_upload(
     if (!upload.event_id && (upload.session_id || upload.car_id)) {
         return Failure(std::string(outing_needs_event_message));
     }
-    transfers::CreateOutingImportRequest request{.target = {.organization_id = upload.team_id,
-                                                            .event_id = upload.event_id,
-                                                            .session_id = upload.session_id,
-                                                            .device_id = upload.car_id},
-                                                 .telemetry = record_of(item.descriptor),
-                                                 .videos = {}};
+    transfers::CreateOutingImportRequest request{
+        .target = {.organization_id = upload.team_id,
+                   .event_id = upload.event_id,
+                   .session_id = upload.session_id,
+                   .device_id = upload.car_id},
+        .telemetry = file_descriptor_record(item.descriptor),
+        .videos = {}};
     const std::string creation_key = random_uuid_v4();
     auto created = authorised_cloud_call(session, [&](const orsolt::api::ApiClient& api) {
         return api.create_outing_import(request, creation_key);

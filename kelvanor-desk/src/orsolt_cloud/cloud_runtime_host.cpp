@@ -168,7 +168,7 @@ void CloudRuntimeHost::run(const StartFilesUpload& job) {
         post_(CloudJobEvent(
             JobProgress{.operation = id, .text = std::move(text), .per_mille = per_mille}));
     };
-    OutingUploadSinks sinks{
+    CloudImportSinks sinks{
         .transfer = {.bytes = [&](ByteProgress p) { report(std::move(p.label), p.per_mille); },
                      .jobs = [&](CloudJobProgress p) { report(std::move(p.text), p.per_mille); }},
         .status = [&](std::string text) { report(std::move(text), 100); }};

@@ -67,16 +67,6 @@ TEST(ImportRules, UploadNamesKeepTheSourcesExtensionAsWritten) {
     }
 }
 
-TEST(ImportRules, FilesShareAProgressRangeInOrder) {
-    using Range = std::pair<std::uint16_t, std::uint16_t>;
-    EXPECT_EQ(file_progress_range(0, 100, 0, 3), Range(0, 33));
-    EXPECT_EQ(file_progress_range(0, 100, 2, 3), Range(66, 100));
-    EXPECT_EQ(file_progress_range(0, 100, 9, 3), Range(66, 100)) << "past the end is the last";
-    EXPECT_EQ(file_progress_range(0, 100, 0, 0), Range(0, 100)) << "no files is one file";
-    EXPECT_EQ(file_progress_range(500, 200, 0, 2), Range(500, 500)) << "an end below the start";
-    EXPECT_EQ(file_progress_range(900, 5000, 1, 2), Range(950, 1000)) << "capped at 1000";
-}
-
 TEST(ImportRules, ATrackIsNamedByItsFileThenItsStemThenAFixedName) {
     testing::TemporaryFolder folder;
     const auto stored = folder.path() / "circuit.ktrck";

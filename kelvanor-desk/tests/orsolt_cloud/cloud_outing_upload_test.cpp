@@ -50,7 +50,7 @@ struct Seen {
     std::vector<std::string> statuses;
     std::vector<CloudJobProgress> jobs;
     std::vector<ByteProgress> bytes;
-    OutingUploadSinks sinks() {
+    CloudImportSinks sinks() {
         return {.transfer = {.bytes = [this](ByteProgress p) { bytes.push_back(p); },
                              .jobs = [this](CloudJobProgress p) { jobs.push_back(p); }},
                 .status = [this](std::string s) { statuses.push_back(s); }};
@@ -118,7 +118,7 @@ TEST_F(CloudOutingUpload, AFailedStepEndsTheUploadWithItsOwnText) {
         auto session = signed_in(api);
         const auto path = file_with("telemetry bytes", "Run 5.kln");
         Seen seen;
-        OutingUploadSinks sinks = seen.sinks();
+        CloudImportSinks sinks = seen.sinks();
         if (c.grow_file) {
             sinks.status = [&](std::string) { std::ofstream(path, std::ios::app) << "more"; };
         }

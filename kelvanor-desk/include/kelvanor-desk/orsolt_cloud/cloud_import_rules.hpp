@@ -1,7 +1,9 @@
 #pragma once
 // The rules a cloud import applies to the files it is given, each a pure function of its inputs
 // (one reads a track file): which extensions an import kind accepts, the names and labels the
-// files get, the name of a new track, and how a progress range is shared among files.
+// files get and the name of a new track. Files share a progress range by `import_file_slice`.
+
+#include "kelvanor-desk/orsolt_cloud/upload_file_description.hpp"
 
 #include "kelvanor-application/records/cloud_transfers/cloud_transfer_records.hpp"
 
@@ -11,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace kelvanor::desk {
 
@@ -40,9 +41,8 @@ application::records::cloud_transfers::TrackChoice track_choice_for_file(
 std::string upload_file_name(std::string_view display_name, const std::filesystem::path& source,
                              const std::string& described_name);
 
-// File `index` of `count` owns its share of [start, end] (per mille, capped at 1000); an index
-// past the end is the last file and a count of 0 is one file.
-std::pair<std::uint16_t, std::uint16_t> file_progress_range(std::uint16_t start, std::uint16_t end,
-                                                            std::size_t index, std::size_t count);
+// A described file as an import request names it.
+application::records::cloud_transfers::FileDescriptor file_descriptor_record(
+    const FileDescriptor& file);
 
 }  // namespace kelvanor::desk

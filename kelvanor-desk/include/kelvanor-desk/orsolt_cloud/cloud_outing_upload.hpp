@@ -34,13 +34,8 @@ struct UploadedOuting {
 // "Uploaded outing {} to Orsolt Cloud." with the trimmed name, or without one when it is blank.
 std::string outing_uploaded_message(const std::optional<std::string>& display_name);
 
-struct OutingUploadSinks {
-    ImportUploadSinks transfer;
-    std::function<void(std::string)> status;
-};
-
 std::expected<UploadedOuting, std::string> run_outing_upload(
     CloudSession& session, const orsolt::api::HttpClient& upload_client, const OutingUpload& upload,
-    const CancelFlag& cancel, const OutingUploadSinks& sinks, const ImportUploadPace& pace = {});
+    const CancelFlag& cancel, const CloudImportSinks& sinks, const ImportUploadPace& pace = {});
 
 }  // namespace kelvanor::desk
