@@ -386,38 +386,47 @@ kui::AnyElement render_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& st
         kui::div().w(kui::px(action_column_px)).child(render_import_cell(cloud, state, row))));
 }
 
-// Picks a telemetry file and asks for the upload's team and target.
-void pick_outing_file(kui::WeakEntity<OrsoltCloud> cloud, kui::WindowHandle window, kui::App& app) {
+// Picks the file of an upload of `kind` and asks for the upload's team and target.
+void pick_upload_file(std::uint8_t kind, kui::WeakEntity<OrsoltCloud> cloud,
+                      kui::WindowHandle window, kui::App& app) {
     choose_files(
-        data_file_dialog(),
-        [cloud, window, &app](std::vector<std::filesystem::path> chosen) {
+        kind == upload_kind_track_definition ? track_file_dialog() : data_file_dialog(),
+        [kind, cloud, window, &app](std::vector<std::filesystem::path> chosen) {
             if (chosen.empty()) {
                 return;  // the dialog was cancelled
             }
             (void)app.update_window(window, [&](kui::Window& w, kui::App& a) {
                 (void)a.update(cloud, [&](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) {
-                    state.confirm_file_upload(upload_kind_outing, chosen.front(), {}, std::nullopt,
-                                              w, cx);
+                    state.confirm_file_upload(kind, chosen.front(), {}, std::nullopt, w, cx);
                 });
             });  // a closed window or a gone cloud state takes no upload
         },
         app);
 }
 
-kui::AnyElement upload_outing_button(const OrsoltCloudEntity& cloud, const OrsoltCloud& state) {
-    return button(
-        "cloud-upload-outing", "Upload", ButtonKind::secondary, !state.upload_ready(),
-        [weak = cloud.downgrade()](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
-            pick_outing_file(weak, window.handle(), app);
-        });
+// The header's upload button of the collections that take a file: outings and track
+// definitions.
+kui::AnyElement upload_button(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                              CollectionKind kind) {
+    if (kind == CollectionKind::laps) {
+        return kui::into_any(kui::div());
+    }
+    const std::uint8_t upload_kind =
+        kind == CollectionKind::outings ? upload_kind_outing : upload_kind_track_definition;
+    const char* id =
+        kind == CollectionKind::outings ? "cloud-upload-outing" : "cloud-upload-track-definition";
+    return button(id, "Upload", ButtonKind::secondary, !state.upload_ready(),
+                  [weak = cloud.downgrade(), upload_kind](const kui::ClickEvent&,
+                                                          kui::Window& window, kui::App& app) {
+                      pick_upload_file(upload_kind, weak, window.handle(), app);
+                  });
 }
 
 kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                                   CollectionKind kind, kui::Window& window, kui::App& app) {
     const CollectionRows& loaded = state.loaded[static_cast<std::size_t>(kind)];
     const auto resource_kind = static_cast<ManagedResourceKind>(static_cast<std::uint8_t>(kind));
-    kui::AnyElement trailing = kind == CollectionKind::outings ? upload_outing_button(cloud, state)
-                                                               : kui::into_any(kui::div());
+    kui::AnyElement trailing = upload_button(cloud, state, kind);
     const std::string body_id = std::string("cloud-table-body-") + kind_text(resource_kind);
     kui::AnyElement body;
     if (loaded.rows.empty()) {

@@ -162,24 +162,33 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
     }
 }
 
+// Records the local copy in the managed downloads, replacing an earlier one of its resource;
+// its local path when the store is there.
+std::optional<std::filesystem::path> record_download(OrsoltCloud& cloud,
+                                                     const ManagedDownload& download,
+                                                     kui::Context<OrsoltCloud>& cx) {
+    std::optional<std::filesystem::path> path;
+    if (cloud.managed_downloads) {
+        cx.app().update(*cloud.managed_downloads,
+                        [&](ManagedDownloads& store, kui::Context<ManagedDownloads>& mcx) {
+                            clear_in_progress(store, download.key);
+                            store.remove(download.key);
+                            store.downloads.push_back(download);
+                            path = store.local_path(download);
+                            mcx.notify();
+                        });
+    }
+    cloud.available_downloads.insert(download.key);
+    return path;
+}
+
 void apply_download(OrsoltCloud& cloud, const DownloadFinished& done,
                     kui::Context<OrsoltCloud>& cx) {
     const auto request = cloud.running_downloads.find(done.operation);
     const std::string name =
         request != cloud.running_downloads.end() ? request->second.name : done.download.name;
     end_operation(cloud, done.operation);
-    std::optional<std::filesystem::path> path;
-    if (cloud.managed_downloads) {
-        cx.app().update(*cloud.managed_downloads,
-                        [&](ManagedDownloads& store, kui::Context<ManagedDownloads>& mcx) {
-                            clear_in_progress(store, done.download.key);
-                            store.remove(done.download.key);
-                            store.downloads.push_back(done.download);
-                            path = store.local_path(done.download);
-                            mcx.notify();
-                        });
-    }
-    cloud.available_downloads.insert(done.download.key);
+    const auto path = record_download(cloud, done.download, cx);
     cloud.show_operation_status(
         done.operation,
         {CloudOutcome{
@@ -190,6 +199,21 @@ void apply_download(OrsoltCloud& cloud, const DownloadFinished& done,
     if (path) {
         cx.emit(DownloadedFileReady{.path = *path, .kind = done.download.key.kind});
     }
+}
+
+// The uploaded track file is the new definition's local copy from now on.
+void apply_track_definition_upload(OrsoltCloud& cloud, const TrackDefinitionUploaded& done,
+                                   kui::Context<OrsoltCloud>& cx) {
+    end_operation(cloud, done.operation);
+    (void)record_download(cloud, done.download, cx);  // the file is already open where it was
+    cloud.status_text.reset();
+    cloud.show_operation_status(
+        done.operation,
+        {CloudOutcome{.kind = orsolt::ui::NotificationKind::Success,
+                      .label = "Track Definition " + done.download.name,
+                      .message = "Uploaded Track Definition " + done.download.name}},
+        cx);
+    cloud.load_collection(CollectionKind::track_definitions, cx);
 }
 
 void apply_job_failure(OrsoltCloud& cloud, const JobFailed& failed, kui::Context<OrsoltCloud>& cx) {
@@ -227,6 +251,8 @@ void apply_job_report(OrsoltCloud& cloud, const CloudJobEvent& event,
                     cx);
             } else if constexpr (std::is_same_v<E, DownloadFinished>) {
                 apply_download(cloud, e, cx);
+            } else if constexpr (std::is_same_v<E, TrackDefinitionUploaded>) {
+                apply_track_definition_upload(cloud, e, cx);
             } else if constexpr (std::is_same_v<E, OutingUploaded>) {
                 const std::string label = cloud.operation_label(e.operation, "Outing");
                 end_operation(cloud, e.operation);

@@ -10,6 +10,8 @@ namespace {
 
 constexpr const char* only_outing_files_message =
     "Only outing files can be uploaded from the cloud browser in this version.";
+constexpr const char* only_track_files_message =
+    "Only track definition files can be uploaded as a single file in this version.";
 
 std::shared_ptr<const orsolt::api::HttpClient> make_transfer_client(
     const CloudSessionSettings& settings) {
@@ -75,6 +77,8 @@ bool CloudRuntimeHost::post(TaggedCloudCommand command) {
         job = std::move(*download);
     } else if (auto* upload = std::get_if<StartFilesUpload>(&command.command)) {
         job = std::move(*upload);
+    } else if (auto* file = std::get_if<StartFileUpload>(&command.command)) {
+        job = std::move(*file);
     }
     std::lock_guard lock(mutex_);
     if (closing_) {
@@ -141,13 +145,51 @@ void CloudRuntimeHost::run(const StartManagedDownload& job) {
     post_(CloudJobEvent(DownloadFinished{.operation = id, .download = std::move(*done)}));
 }
 
+void CloudRuntimeHost::report_upload_failure(std::uint64_t operation, std::string text) {
+    const bool cancelled = text == upload_cancelled_message;
+    report_failure(
+        {.operation = operation, .text = std::move(text), .cancelled = cancelled, .upload = true});
+}
+
+CloudImportSinks CloudRuntimeHost::import_sinks(std::uint64_t operation) {
+    const auto report = [this, operation](std::string text, std::uint16_t per_mille) {
+        post_(CloudJobEvent(
+            JobProgress{.operation = operation, .text = std::move(text), .per_mille = per_mille}));
+    };
+    return {.transfer = {
+                .bytes = [report](ByteProgress p) { report(std::move(p.label), p.per_mille); },
+                .jobs = [report](CloudJobProgress p) { report(std::move(p.text), p.per_mille); }},
+            .status = [report](std::string text) { report(std::move(text), 100); }};
+}
+
+void CloudRuntimeHost::run(const StartFileUpload& job) {
+    const std::uint64_t id = job.upload_id;
+    if (job.kind != upload_kind_track_definition) {
+        report_upload_failure(id, only_track_files_message);
+        return;
+    }
+    auto session = loop_->current_session();
+    if (!session || !transfer_client_) {
+        report_upload_failure(id, session_expired_message);
+        return;
+    }
+    const ManagedStore store{.environment = credential_account_for(settings_.session.api_base_url),
+                             .folder = settings_.downloads_folder};
+    auto uploaded = run_track_definition_upload(
+        *session, *transfer_client_,
+        {.track_file = job.request.file, .team_id = job.team.id, .display_name = std::nullopt},
+        store, job.cancel, import_sinks(id), upload_pace(settings_.pace));
+    if (!uploaded) {
+        report_upload_failure(id, uploaded.error());
+        return;
+    }
+    post_(
+        CloudJobEvent(TrackDefinitionUploaded{.operation = id, .download = std::move(*uploaded)}));
+}
+
 void CloudRuntimeHost::run(const StartFilesUpload& job) {
     const std::uint64_t id = job.upload_id;
-    const auto fail = [&](std::string text) {
-        const bool cancelled = text == upload_cancelled_message;
-        report_failure(
-            {.operation = id, .text = std::move(text), .cancelled = cancelled, .upload = true});
-    };
+    const auto fail = [&](std::string text) { report_upload_failure(id, std::move(text)); };
     const auto* file = std::get_if<FileUploadRequest>(&job.upload.request);
     if (job.upload.kind != upload_kind_outing || !file) {
         fail(only_outing_files_message);
@@ -164,16 +206,8 @@ void CloudRuntimeHost::run(const StartFilesUpload& job) {
                               .session_id = choice(job.upload.choices, 1),
                               .car_id = choice(job.upload.choices, 2),
                               .display_name = std::nullopt};
-    const auto report = [&](std::string text, std::uint16_t per_mille) {
-        post_(CloudJobEvent(
-            JobProgress{.operation = id, .text = std::move(text), .per_mille = per_mille}));
-    };
-    CloudImportSinks sinks{
-        .transfer = {.bytes = [&](ByteProgress p) { report(std::move(p.label), p.per_mille); },
-                     .jobs = [&](CloudJobProgress p) { report(std::move(p.text), p.per_mille); }},
-        .status = [&](std::string text) { report(std::move(text), 100); }};
-    auto uploaded = run_outing_upload(*session, *transfer_client_, upload, job.cancel, sinks,
-                                      upload_pace(settings_.pace));
+    auto uploaded = run_outing_upload(*session, *transfer_client_, upload, job.cancel,
+                                      import_sinks(id), upload_pace(settings_.pace));
     if (!uploaded) {
         fail(uploaded.error());
         return;

@@ -184,5 +184,55 @@ TEST_F(CloudRuntimeHostTest, AJobThatFindsTheSessionExpiredEndsTheSession) {
     }));
 }
 
+std::string track_import_json(const std::string& state, const std::string& created = "") {
+    return R"({"id":"imp-1","kind":"trackDefinition","state":")" + state +
+           R"(","files":[],"createdResourceIds":[)" + created +
+           R"(],"createdAt":"","updatedAt":"","expiresAt":""})";
+}
+
+TEST_F(CloudRuntimeHostTest, APostedTrackFileUploadEndsAsTheDefinitionsManagedCopy) {
+    using namespace testing;
+    CloudTestServer storage({{"PUT /p1", {etag_reply("\"e1\"")}}});
+    auto routes = this->routes(storage, {});
+    routes["POST /v1/track-definition-imports"] = {json_reply(201, track_import_json("created"))};
+    routes["POST /v1/upload-sessions"] = {json_reply(201, session_json(1 << 20, 1))};
+    routes["POST /v1/upload-sessions/us-1/parts/1/ticket"] = {
+        json_reply(200, part_ticket_json(storage.url("p1")))};
+    routes["POST /v1/upload-sessions/us-1/complete"] = {
+        json_reply(200, completion_json("succeeded"))};
+    routes["POST /v1/imports/imp-1/complete"] = {
+        json_reply(200, R"({"import":)" + track_import_json("processing") + R"(,"job":)" +
+                            job_json("j-i", "succeeded") + "}")};
+    routes["GET /v1/imports/imp-1"] = {
+        json_reply(200, track_import_json("completed", R"("td-1")"))};
+    routes["GET /v1/track-definitions/td-1"] = {json_reply(
+        200, R"({"id":"td-1","organization":{"id":"org-1","name":"Team"},)"
+             R"("track":{"id":"t","scope":"team","name":"Ring"},"name":"Ring GP",)"
+             R"("originalFileName":"ring.ktrck","sizeBytes":5,"sectorCount":1,"createdAt":"",)"
+             R"("updatedAt":"","access":{"tier":"team","capabilities":[],"sources":[]}})")};
+    CloudTestServer api(routes);
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    const auto file = file_with("track", "ring.ktrck");
+    ASSERT_TRUE(host->post(
+        {.session = 0,
+         .command = StartFileUpload{.upload_id = 3,
+                                    .kind = upload_kind_track_definition,
+                                    .request = {.file = file, .extras = {}},
+                                    .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                                    .cancel = std::make_shared<std::atomic<bool>>(false)}}));
+    ASSERT_TRUE(reports.wait_for([](const CloudRuntimeReport& r) {
+        return is_job<TrackDefinitionUploaded>(r) || is_job<JobFailed>(r);
+    }));
+    const auto failures = reports.jobs<JobFailed>();
+    ASSERT_TRUE(failures.empty()) << failures.front().text;
+    const auto done = reports.jobs<TrackDefinitionUploaded>().at(0);
+    EXPECT_EQ(done.operation, 3U);
+    EXPECT_EQ(done.download.name, "Ring GP");
+    EXPECT_EQ(done.download.key.resource_id, "td-1");
+    EXPECT_EQ(files_under(folder_.path() / "downloads"), 1U);
+    EXPECT_FALSE(reports.jobs<JobProgress>().empty());
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

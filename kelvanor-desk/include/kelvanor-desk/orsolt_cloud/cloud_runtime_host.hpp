@@ -9,6 +9,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_settings.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session_loop.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_track_definition_upload.hpp"
 
 #include <condition_variable>
 #include <deque>
@@ -35,13 +36,19 @@ struct OutingUploaded {
     std::uint64_t operation = 0;
     UploadedOuting outing;
 };
+// A track file became a cloud track definition, kept as its managed download.
+struct TrackDefinitionUploaded {
+    std::uint64_t operation = 0;
+    ManagedDownload download;
+};
 struct JobFailed {
     std::uint64_t operation = 0;
     std::string text;
     bool cancelled = false;
     bool upload = false;
 };
-using CloudJobEvent = std::variant<JobProgress, DownloadFinished, OutingUploaded, JobFailed>;
+using CloudJobEvent =
+    std::variant<JobProgress, DownloadFinished, OutingUploaded, TrackDefinitionUploaded, JobFailed>;
 
 struct SessionReport {
     std::uint64_t sign_in = 0;
@@ -58,15 +65,20 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     CloudRuntimeHost& operator=(const CloudRuntimeHost&) = delete;
 
     CloudSessionLoop& session_loop() { return *loop_; }
-    // Downloads and uploads go to the job thread; the rest is not a job of this runtime.
+    // Downloads and uploads (files, and single track files) go to the job thread; the rest is not a
+    // job of this runtime.
     bool post(TaggedCloudCommand command) override;
 
   private:
-    using Job = std::variant<StartManagedDownload, StartFilesUpload>;
+    using Job = std::variant<StartManagedDownload, StartFilesUpload, StartFileUpload>;
     void run_jobs();
     void run(const StartManagedDownload& job);
     void run(const StartFilesUpload& job);
+    void run(const StartFileUpload& job);
     void report_failure(JobFailed failed);
+    void report_upload_failure(std::uint64_t operation, std::string text);
+    // The sinks of an import job: every report goes out as the operation's progress.
+    CloudImportSinks import_sinks(std::uint64_t operation);
 
     CloudRuntimeSettings settings_;
     std::function<void(CloudRuntimeReport)> post_;
