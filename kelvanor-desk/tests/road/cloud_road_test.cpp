@@ -328,10 +328,14 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         EXPECT_TRUE(program.shows_text("Name \u2191"));
         ASSERT_TRUE(program.click_text("Search outing names or tracks"));
         program.type("x");
+        program.settle();
+        EXPECT_TRUE(program.shows_text("Run 0")) << "typing alone asks the cloud for nothing";
+        program.key(Qt::Key_Return);
         ASSERT_TRUE(program.settle_until(
             [&] { return program.shows_text("Nothing to show for this team."); }));
         program.screenshot("cloud_2_searched");
         program.key(Qt::Key_Backspace);
+        program.key(Qt::Key_Return);
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Run 0"); }));
         const std::string by_name =
             "/v1/outings?limit=100&organizationId=org-1&sort=name&order=asc";
