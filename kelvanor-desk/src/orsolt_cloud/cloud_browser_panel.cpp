@@ -404,22 +404,58 @@ void pick_upload_file(std::uint8_t kind, kui::WeakEntity<OrsoltCloud> cloud,
         app);
 }
 
-// The header's upload button of the collections that take a file: outings and track
-// definitions.
+// The header's upload button of a collection: a file picked becomes a track definition, laps or
+// an outing of the team.
 kui::AnyElement upload_button(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                               CollectionKind kind) {
-    if (kind == CollectionKind::laps) {
-        return kui::into_any(kui::div());
-    }
-    const std::uint8_t upload_kind =
-        kind == CollectionKind::outings ? upload_kind_outing : upload_kind_track_definition;
-    const char* id =
-        kind == CollectionKind::outings ? "cloud-upload-outing" : "cloud-upload-track-definition";
+    static constexpr std::uint8_t upload_kinds[] = {upload_kind_track_definition, upload_kind_laps,
+                                                    upload_kind_outing};
+    static constexpr const char* ids[] = {"cloud-upload-track-definition", "cloud-upload-laps",
+                                          "cloud-upload-outing"};
+    const std::uint8_t upload_kind = upload_kinds[static_cast<std::size_t>(kind)];
+    const char* id = ids[static_cast<std::size_t>(kind)];
     return button(id, "Upload", ButtonKind::secondary, !state.upload_ready(),
                   [weak = cloud.downgrade(), upload_kind](const kui::ClickEvent&,
                                                           kui::Window& window, kui::App& app) {
                       pick_upload_file(upload_kind, weak, window.handle(), app);
                   });
+}
+
+// The detected laps of a lap upload, each toggled by a click, and the button that imports the
+// chosen ones.
+kui::AnyElement render_lap_candidates(const OrsoltCloudEntity& cloud, const OrsoltCloud& state) {
+    const PendingLapChoice& choice = *state.pending_lap_choice;
+    auto strip =
+        kui::div().id("lap-candidate-scroll").flex().flex_row().gap(kui::px(4)).overflow_x_scroll();
+    for (std::size_t i = 0; i < choice.candidate_laps.size(); ++i) {
+        const bool chosen = state.lap_choice_selection.contains(i);
+        strip.child(
+            kui::div()
+                .id(kui::ElementId(kui::SharedString("lap-candidate"), i))
+                .child(button("lap-candidate-" + std::to_string(i), choice.candidate_laps[i],
+                              chosen ? ButtonKind::primary : ButtonKind::secondary, false,
+                              on_cloud(cloud, [i](OrsoltCloud& s, kui::Window&, auto& cx) {
+                                  s.toggle_lap_candidate(i, cx);
+                              }))));
+    }
+    // The block keeps its height: the table below it is the part that gives way.
+    return kui::into_any(
+        kui::div()
+            .flex()
+            .flex_col()
+            .flex_none()
+            .gap(kui::px(8))
+            .pb(kui::px(8))
+            .child(label_text(
+                "Choose from " + std::to_string(choice.candidate_laps.size()) + " detected laps",
+                design::TypeRole::T1))
+            .child(std::move(strip))
+            .child(kui::div().flex().flex_row().child(
+                button("materialize-selected-laps", "Import selected laps", ButtonKind::primary,
+                       state.lap_choice_selection.empty(),
+                       on_cloud(cloud, [](OrsoltCloud& s, kui::Window&, auto& cx) {
+                           s.import_selected_lap_candidates(cx);
+                       })))));
 }
 
 kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
@@ -448,13 +484,13 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
         list.w_full().flex_grow().min_h(kui::px(0));
         body = kui::into_any(std::move(list));
     }
-    auto table = kui::div()
-                     .flex()
-                     .flex_col()
-                     .size_full()
-                     .child(render_filter_row(cloud, state, kind, window, app))
-                     .child(render_header_row(cloud, state, kind, std::move(trailing)))
-                     .child(std::move(body));
+    auto table = kui::div().flex().flex_col().size_full();
+    if (kind == CollectionKind::laps && state.pending_lap_choice) {
+        table.child(render_lap_candidates(cloud, state));
+    }
+    table.child(render_filter_row(cloud, state, kind, window, app))
+        .child(render_header_row(cloud, state, kind, std::move(trailing)))
+        .child(std::move(body));
     if (loaded.next_cursor) {
         table.child(
             kui::div()

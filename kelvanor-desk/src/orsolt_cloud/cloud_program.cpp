@@ -216,6 +216,42 @@ void apply_track_definition_upload(OrsoltCloud& cloud, const TrackDefinitionUplo
     cloud.load_collection(CollectionKind::track_definitions, cx);
 }
 
+// The detected laps are shown on the Laps tab for the person to pick from.
+void apply_laps_offered(OrsoltCloud& cloud, const LapsOffered& offered,
+                        kui::Context<OrsoltCloud>& cx) {
+    PendingLapChoice choice{.token = offered.token, .candidate_laps = {}, .lap_indices = {}};
+    for (const auto& lap : offered.candidates) {
+        choice.candidate_laps.push_back(
+            lap_candidate_label(lap.lap_number, lap.lap_index, lap.lap_time_ms));
+        choice.lap_indices.push_back(lap.lap_index);
+    }
+    cloud.pending_lap_choice = std::move(choice);
+    cloud.lap_choice_selection.clear();
+    cloud.tab = CloudTab::laps;
+    cloud.status_text = "Choose the laps to add to Orsolt Cloud.";
+    cloud.show_operation_status(
+        offered.operation,
+        {CloudProgress{.label = cloud.operation_label(offered.operation, "Laps"),
+                       .message = "Choose which detected laps to import.",
+                       .progress = 97}},
+        cx);
+}
+
+void apply_laps_uploaded(OrsoltCloud& cloud, const LapsUploaded& done,
+                         kui::Context<OrsoltCloud>& cx) {
+    const std::string label = cloud.operation_label(done.operation, "Laps");
+    end_operation(cloud, done.operation);
+    cloud.pending_lap_choice.reset();
+    cloud.lap_choice_selection.clear();
+    cloud.status_text.reset();
+    cloud.show_operation_status(done.operation,
+                                {CloudOutcome{.kind = orsolt::ui::NotificationKind::Success,
+                                              .label = label,
+                                              .message = done.laps.message}},
+                                cx);
+    cloud.load_collection(CollectionKind::laps, cx);
+}
+
 void apply_job_failure(OrsoltCloud& cloud, const JobFailed& failed, kui::Context<OrsoltCloud>& cx) {
     const auto request = cloud.running_downloads.find(failed.operation);
     if (request != cloud.running_downloads.end() && cloud.managed_downloads) {
@@ -224,6 +260,11 @@ void apply_job_failure(OrsoltCloud& cloud, const JobFailed& failed, kui::Context
                             clear_in_progress(store, request->second.key);
                             mcx.notify();
                         });
+    }
+    if (failed.upload) {
+        // A failed lap upload takes its offered laps with it.
+        cloud.pending_lap_choice.reset();
+        cloud.lap_choice_selection.clear();
     }
     const std::string label = cloud.operation_label(failed.operation, "Orsolt Cloud");
     end_operation(cloud, failed.operation);
@@ -251,6 +292,10 @@ void apply_job_report(OrsoltCloud& cloud, const CloudJobEvent& event,
                     cx);
             } else if constexpr (std::is_same_v<E, DownloadFinished>) {
                 apply_download(cloud, e, cx);
+            } else if constexpr (std::is_same_v<E, LapsOffered>) {
+                apply_laps_offered(cloud, e, cx);
+            } else if constexpr (std::is_same_v<E, LapsUploaded>) {
+                apply_laps_uploaded(cloud, e, cx);
             } else if constexpr (std::is_same_v<E, TrackDefinitionUploaded>) {
                 apply_track_definition_upload(cloud, e, cx);
             } else if constexpr (std::is_same_v<E, OutingUploaded>) {

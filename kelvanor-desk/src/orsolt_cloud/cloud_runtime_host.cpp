@@ -9,7 +9,7 @@ namespace kelvanor::desk {
 namespace {
 
 constexpr const char* only_outing_files_message =
-    "Only outing files can be uploaded from the cloud browser in this version.";
+    "Only outing and lap files can be uploaded from the cloud browser in this version.";
 constexpr const char* only_track_files_message =
     "Only track definition files can be uploaded as a single file in this version.";
 
@@ -32,6 +32,9 @@ std::optional<std::string> choice(const std::vector<std::optional<std::string>>&
     }
     return choices[index];
 }
+
+// Where the progress of making the picked laps starts: the upload's share ends at 970.
+constexpr std::uint16_t lap_selection_start = 970;
 
 ImportUploadPace upload_pace(const CloudJobPace& pace) {
     return {.parts = {.retry_pause = pace.part_retry_pause},
@@ -79,6 +82,10 @@ bool CloudRuntimeHost::post(TaggedCloudCommand command) {
         job = std::move(*upload);
     } else if (auto* file = std::get_if<StartFileUpload>(&command.command)) {
         job = std::move(*file);
+    } else if (auto* pick = std::get_if<ImportLapChoice>(&command.command)) {
+        job = std::move(*pick);
+    } else if (auto* withdrawn = std::get_if<WithdrawLapChoice>(&command.command)) {
+        job = std::move(*withdrawn);
     }
     std::lock_guard lock(mutex_);
     if (closing_) {
@@ -114,7 +121,15 @@ void CloudRuntimeHost::run_jobs() {
             }
             job = std::move(jobs_.front());
             jobs_.pop_front();
-            running_cancel_ = std::visit([](const auto& j) { return j.cancel; }, job);
+            running_cancel_ = std::visit(
+                [](const auto& j) {
+                    if constexpr (requires { j.cancel; }) {
+                        return j.cancel;
+                    } else {
+                        return CancelFlag();
+                    }
+                },
+                job);
         }
         std::visit([&](const auto& j) { run(j); }, job);
         std::lock_guard lock(mutex_);
@@ -191,13 +206,17 @@ void CloudRuntimeHost::run(const StartFilesUpload& job) {
     const std::uint64_t id = job.upload_id;
     const auto fail = [&](std::string text) { report_upload_failure(id, std::move(text)); };
     const auto* file = std::get_if<FileUploadRequest>(&job.upload.request);
-    if (job.upload.kind != upload_kind_outing || !file) {
+    if ((job.upload.kind != upload_kind_outing && job.upload.kind != upload_kind_laps) || !file) {
         fail(only_outing_files_message);
         return;
     }
     auto session = loop_->current_session();
     if (!session || !transfer_client_) {
         fail(session_expired_message);
+        return;
+    }
+    if (job.upload.kind == upload_kind_laps) {
+        run_lap_upload(job, *file, *session);
         return;
     }
     const OutingUpload upload{.data_file = file->data_file,
@@ -213,6 +232,55 @@ void CloudRuntimeHost::run(const StartFilesUpload& job) {
         return;
     }
     post_(CloudJobEvent(OutingUploaded{.operation = id, .outing = std::move(*uploaded)}));
+}
+
+void CloudRuntimeHost::run_lap_upload(const StartFilesUpload& job, const FileUploadRequest& file,
+                                      CloudSession& session) {
+    const std::uint64_t id = job.upload_id;
+    const LapImportUpload upload{.data_file = file.data_file,
+                                 .team_id = job.upload.team.id,
+                                 .track_definition_id = choice(job.upload.choices, 0),
+                                 .display_name = std::nullopt};
+    const LapReadinessPace readiness{.interval = settings_.pace.import_poll_interval,
+                                     .limit = settings_.pace.wait_limit};
+    auto offered = run_lap_import(session, *transfer_client_, upload, pending_laps_, job.cancel,
+                                  import_sinks(id), upload_pace(settings_.pace), readiness);
+    if (!offered) {
+        report_upload_failure(id, offered.error());
+        return;
+    }
+    lap_operations_[offered->import_id] = id;
+    post_(CloudJobEvent(LapsOffered{.operation = id,
+                                    .token = std::move(offered->import_id),
+                                    .candidates = std::move(offered->candidates)}));
+}
+
+void CloudRuntimeHost::run(const ImportLapChoice& job) {
+    lap_operations_.erase(job.token);
+    auto session = loop_->current_session();
+    if (!session) {
+        discard_lap_import(pending_laps_, job.token);
+        report_upload_failure(job.upload_id, session_expired_message);
+        return;
+    }
+    auto uploaded = import_selected_laps(
+        *session, pending_laps_, job.token, job.lap_indices, job.cancel, lap_selection_start,
+        import_sinks(job.upload_id), upload_pace(settings_.pace).waits);
+    if (!uploaded) {
+        report_upload_failure(job.upload_id, uploaded.error());
+        return;
+    }
+    post_(CloudJobEvent(LapsUploaded{.operation = job.upload_id, .laps = std::move(*uploaded)}));
+}
+
+void CloudRuntimeHost::run(const WithdrawLapChoice& job) {
+    discard_lap_import(pending_laps_, job.token);
+    const auto operation = lap_operations_.find(job.token);
+    if (operation == lap_operations_.end()) {
+        return;  // already picked or withdrawn: nothing waits for it
+    }
+    report_upload_failure(operation->second, upload_cancelled_message);
+    lap_operations_.erase(operation);
 }
 
 }  // namespace kelvanor::desk

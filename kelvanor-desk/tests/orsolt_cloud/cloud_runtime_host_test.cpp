@@ -234,5 +234,80 @@ TEST_F(CloudRuntimeHostTest, APostedTrackFileUploadEndsAsTheDefinitionsManagedCo
     EXPECT_FALSE(reports.jobs<JobProgress>().empty());
 }
 
+std::string lap_import_json(const std::string& state) {
+    return R"({"id":"li-1","kind":"lap","state":")" + state +
+           R"(","files":[],"createdResourceIds":[],"createdAt":"","updatedAt":"","expiresAt":""})";
+}
+
+TEST_F(CloudRuntimeHostTest, ALapUploadOffersItsLapsAndThePickOrAWithdrawalEndsIt) {
+    using namespace testing;
+    CloudTestServer storage({{"PUT /p1", {etag_reply("\"e1\"")}}});
+    auto routes = this->routes(storage, {});
+    routes["POST /v1/lap-imports"] = {json_reply(201, lap_import_json("created"))};
+    routes["POST /v1/upload-sessions"] = {json_reply(201, session_json(1 << 20, 1))};
+    routes["POST /v1/upload-sessions/us-1/parts/1/ticket"] = {
+        json_reply(200, part_ticket_json(storage.url("p1")))};
+    routes["POST /v1/upload-sessions/us-1/complete"] = {
+        json_reply(200, completion_json("succeeded"))};
+    routes["POST /v1/imports/li-1/complete"] = {
+        json_reply(200, R"({"import":)" + lap_import_json("processing") + R"(,"job":)" +
+                            job_json("j-i", "succeeded") + "}")};
+    routes["GET /v1/imports/li-1"] = {json_reply(200, lap_import_json("awaitingSelection"))};
+    routes["GET /v1/lap-imports/li-1/candidates"] = {json_reply(
+        200, R"({"items":[{"lapIndex":2,"lapTimeMs":98765,"recordedAt":"","sectors":[]}]})")};
+    routes["POST /v1/lap-imports/li-1/materialize"] = {
+        json_reply(200, R"({"job":{"id":"j-m","kind":"materialize","state":"succeeded",)"
+                        R"("progressPermille":1000,"result":{"lapIds":["lap-5"]},"createdAt":"",)"
+                        R"("updatedAt":""}})")};
+    CloudTestServer api(routes);
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    const auto upload = [&](std::uint64_t id) {
+        return TaggedCloudCommand{
+            .session = 0,
+            .command = StartFilesUpload{
+                .upload_id = id,
+                .upload = {.kind = upload_kind_laps,
+                           .request = FileUploadRequest{.data_file = file_with("laps", "run.ibt"),
+                                                        .further_files = {},
+                                                        .video_choice = {}},
+                           .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                           .choices = {std::string("td-1")}},
+                .cancel = std::make_shared<std::atomic<bool>>(false)}};
+    };
+    const auto offered_to = [&](std::uint64_t id) {
+        return reports.wait_for([id](const CloudRuntimeReport& r) {
+            const auto* job = std::get_if<CloudJobEvent>(&r);
+            const auto* offered = job ? std::get_if<LapsOffered>(job) : nullptr;
+            return offered && offered->operation == id;
+        });
+    };
+
+    // The first upload's single lap is picked and becomes a cloud lap.
+    ASSERT_TRUE(host->post(upload(1)));
+    ASSERT_TRUE(offered_to(1));
+    const auto offered = reports.jobs<LapsOffered>().at(0);
+    EXPECT_EQ(offered.token, "li-1");
+    ASSERT_EQ(offered.candidates.size(), 1U);
+    ASSERT_TRUE(
+        host->post({.session = 0,
+                    .command = ImportLapChoice{
+                        .upload_id = 1, .token = "li-1", .lap_indices = {2}, .cancel = nullptr}}));
+    ASSERT_TRUE(reports.wait_for(is_job<LapsUploaded>));
+    const auto uploaded = reports.jobs<LapsUploaded>().at(0);
+    EXPECT_EQ(uploaded.operation, 1U);
+    EXPECT_EQ(uploaded.laps.message, "Uploaded 1 lap to Orsolt Cloud.");
+    EXPECT_EQ(uploaded.laps.first_lap, "lap-5");
+
+    // The second upload is withdrawn while its laps wait: it ends as cancelled.
+    ASSERT_TRUE(host->post(upload(2)));
+    ASSERT_TRUE(offered_to(2));
+    ASSERT_TRUE(host->post({.session = 0, .command = WithdrawLapChoice{.token = "li-1"}}));
+    ASSERT_TRUE(reports.wait_for(is_job<JobFailed>));
+    const auto failed = reports.jobs<JobFailed>().at(0);
+    EXPECT_EQ(failed.operation, 2U);
+    EXPECT_TRUE(failed.cancelled);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -4,6 +4,7 @@
 // session the loop holds at the time. It is the cloud state's command channel; every result
 // comes back through `post`, called on the runtime's threads, for the UI thread to apply.
 
+#include "kelvanor-desk/orsolt_cloud/cloud_lap_import.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_managed_download.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_outing_upload.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
@@ -15,6 +16,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -41,14 +43,24 @@ struct TrackDefinitionUploaded {
     std::uint64_t operation = 0;
     ManagedDownload download;
 };
+// A lap upload's detected laps, waiting for the person's pick (the import id is its token).
+struct LapsOffered {
+    std::uint64_t operation = 0;
+    std::string token;
+    std::vector<orsolt::api::records::LapCandidate> candidates;
+};
+struct LapsUploaded {
+    std::uint64_t operation = 0;
+    UploadedLaps laps;
+};
 struct JobFailed {
     std::uint64_t operation = 0;
     std::string text;
     bool cancelled = false;
     bool upload = false;
 };
-using CloudJobEvent =
-    std::variant<JobProgress, DownloadFinished, OutingUploaded, TrackDefinitionUploaded, JobFailed>;
+using CloudJobEvent = std::variant<JobProgress, DownloadFinished, OutingUploaded,
+                                   TrackDefinitionUploaded, LapsOffered, LapsUploaded, JobFailed>;
 
 struct SessionReport {
     std::uint64_t sign_in = 0;
@@ -70,11 +82,16 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     bool post(TaggedCloudCommand command) override;
 
   private:
-    using Job = std::variant<StartManagedDownload, StartFilesUpload, StartFileUpload>;
+    using Job = std::variant<StartManagedDownload, StartFilesUpload, StartFileUpload,
+                             ImportLapChoice, WithdrawLapChoice>;
     void run_jobs();
     void run(const StartManagedDownload& job);
     void run(const StartFilesUpload& job);
     void run(const StartFileUpload& job);
+    void run(const ImportLapChoice& job);
+    void run(const WithdrawLapChoice& job);
+    void run_lap_upload(const StartFilesUpload& job, const FileUploadRequest& file,
+                        CloudSession& session);
     void report_failure(JobFailed failed);
     void report_upload_failure(std::uint64_t operation, std::string text);
     // The sinks of an import job: every report goes out as the operation's progress.
@@ -88,6 +105,10 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     std::condition_variable wake_;
     std::deque<Job> jobs_;
     CancelFlag running_cancel_;  // of the job running now, set when the runtime stops
+    // Lap uploads waiting for the person's pick, by import id, and the operation of each: only
+    // the job thread touches them.
+    PendingLapImports pending_laps_;
+    std::map<std::string, std::uint64_t> lap_operations_;
     bool closing_ = false;
     std::thread job_thread_;
 };

@@ -69,10 +69,12 @@ struct CollectionQuery {
 // The cloud's list query of a collection's first page, 100 at a time.
 orsolt::api::ResourceQuery resource_query_of(const CollectionQuery& asked);
 
-// The runtime asked which of the detected laps an upload is to add.
+// The runtime asked which of the detected laps an upload is to add: the laps' labels and the
+// indices the cloud knows them by, in the cloud's order.
 struct PendingLapChoice {
     std::string token;
     std::vector<std::string> candidate_laps;
+    std::vector<std::uint32_t> lap_indices{};
 };
 
 // Progress of running transfers by resource, read by the collection rows.
@@ -216,6 +218,10 @@ class OrsoltCloud {
     void confirm_outing_upload(kui::WeakEntity<LoadedOutingView> outing, UploadExtras extras,
                                kui::Window& window, kui::Context<OrsoltCloud>& cx);
     void cancel_upload(std::uint64_t upload_id, kui::Context<OrsoltCloud>& cx);
+    // A click on a detected lap: chosen when it was not, else no longer chosen.
+    void toggle_lap_candidate(std::size_t position, kui::Context<OrsoltCloud>& cx);
+    // "Import selected laps": the chosen laps go to the runtime for the upload waiting for them.
+    void import_selected_lap_candidates(kui::Context<OrsoltCloud>& cx);
     void complete_upload(CloudResourceIdentity resource, kui::Context<OrsoltCloud>& cx);
 
     // ---- browser actions ----
