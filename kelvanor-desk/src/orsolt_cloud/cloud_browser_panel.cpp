@@ -2,12 +2,11 @@
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
+#include "kelvanor-desk/orsolt_cloud/collection_filter_fields.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
-#include "orsolt-ui/input/input_element.hpp"
-#include "orsolt-ui/input/input_state.hpp"
 
 #include "ui-framework/accessibility.hpp"
 #include "ui-framework/div.hpp"
@@ -216,83 +215,28 @@ kui::AnyElement render_header_row(const OrsoltCloudEntity& cloud, const OrsoltCl
         std::move(row).child(kui::div().w(kui::px(action_column_px)).child(std::move(trailing))));
 }
 
-// The search field of a collection, kept with the window. Typing only keeps the text; Enter asks
-// for the first page that matches, so a team's list is not asked for again at every key.
-struct CollectionSearch {
-    kui::Entity<orsolt::ui::InputState> input;
-    kui::Subscription edits;
-};
-
-kui::AnyElement render_search(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                              CollectionKind kind, kui::Window& window, kui::App& app) {
-    const CollectionBrowseState& browse = state.collections[static_cast<std::size_t>(kind)];
-    const auto id =
-        kui::ElementId(kui::SharedString("cloud-search"), static_cast<std::size_t>(kind));
-    auto& search = window.element_state<std::shared_ptr<CollectionSearch>>(id, [&] {
-        auto input =
-            app.new_entity<orsolt::ui::InputState>([&](kui::Context<orsolt::ui::InputState>& cx) {
-                return orsolt::ui::InputState::make(window, cx)
-                    .placeholder(browse.search.placeholder)
-                    .default_value(browse.search.text);
-            });
-        auto edits = app.subscribe<orsolt::ui::InputEvent>(
-            input,
-            [weak = cloud.downgrade(), kind](const kui::Entity<orsolt::ui::InputState>& from,
-                                             const orsolt::ui::InputEvent& event, kui::App& a) {
-                using Kind = orsolt::ui::InputEvent::Kind;
-                if (event.kind != Kind::change && event.kind != Kind::press_enter) {
-                    return;
-                }
-                std::string text = from.read(a).text();
-                (void)a.update(weak, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
-                    if (event.kind == Kind::change) {
-                        s.edit_collection_search(kind, std::move(text));
-                    } else {
-                        s.search_collection(kind, std::move(text), cx);
-                    }
-                });  // a cloud state that is gone searches nothing
-            });
-        return std::make_shared<CollectionSearch>(
-            CollectionSearch{.input = std::move(input), .edits = std::move(edits)});
-    });
-    return kui::into_any(kui::div()
-                             .id(kui::SharedString(std::string("cloud-search-") +
-                                                   std::to_string(static_cast<int>(kind))))
-                             .w(kui::px(320))
-                             .child(orsolt::ui::Input(search->input)
-                                        .style(kui::StyleRefinement{}.w_full())
-                                        .render(window, app)));
-}
-
 const char* filter_key(CollectionKind kind) {
     static constexpr const char* keys[] = {"track-definition", "lap", "outing"};
     return keys[static_cast<std::size_t>(kind)];
 }
 
-// Empties the collection's search field as it is shown, after its filters were cleared.
-void empty_search_field(CollectionKind kind, kui::Window& window, kui::App& app) {
-    const auto id =
-        kui::ElementId(kui::SharedString("cloud-search"), static_cast<std::size_t>(kind));
-    const auto& search = window.element_state<std::shared_ptr<CollectionSearch>>(
-        id, [] { return std::shared_ptr<CollectionSearch>(); });
-    if (search) {
-        app.update(search->input,
-                   [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
-                       input.set_value("", window, cx);
-                   });
-    }
-}
-
-// The search, then Apply (the first page with the filters as they are) and Clear.
+// The search, the filter selects, then Apply (the first page with the filters as they are) and
+// Clear.
 kui::AnyElement render_filter_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                                   CollectionKind kind, kui::Window& window, kui::App& app) {
     const std::string key = filter_key(kind);
+    auto row = kui::div()
+                   .flex()
+                   .flex_wrap()
+                   .items_center()
+                   .gap(kui::px(8))
+                   .child(render_collection_search(cloud, state, kind, window, app));
+    for (kui::AnyElement& field :
+         render_collection_filter_fields(cloud, state, kind, window, app)) {
+        row.child(std::move(field));
+    }
     return kui::into_any(
-        kui::div()
-            .flex()
-            .items_center()
-            .gap(kui::px(8))
-            .child(render_search(cloud, state, kind, window, app))
+        std::move(row)
             .child(button("apply-" + key + "-filters", "Apply", ButtonKind::secondary, false,
                           on_cloud(cloud, [kind](OrsoltCloud& s, kui::Window&,
                                                  auto& cx) { s.apply_filters(kind, false, cx); })))
@@ -303,7 +247,7 @@ kui::AnyElement render_filter_row(const OrsoltCloudEntity& cloud, const OrsoltCl
                                              [&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
                                                  s.clear_collection_filters(kind, cx);
                                              });
-                              empty_search_field(kind, window, a);
+                              empty_collection_search(kind, window, a);
                           })));
 }
 

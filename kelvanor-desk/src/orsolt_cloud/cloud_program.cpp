@@ -67,6 +67,20 @@ void clear_in_progress(ManagedDownloads& store, const ManagedResourceKey& key) {
     }
 }
 
+CollectionFilterChoices filter_choices_of(const FilterOptionsLoaded& offered) {
+    CollectionFilterChoices choices{.team_id = offered.organization_id,
+                                    .tracks = {},
+                                    .tags = offered.options.tags,
+                                    .drivers = {}};
+    for (const auto& track : offered.options.tracks) {
+        choices.tracks.push_back({.value = track.id, .label = track.name});
+    }
+    for (const auto& driver : offered.options.drivers) {
+        choices.drivers.push_back({.value = driver.id, .label = driver.name});
+    }
+    return choices;
+}
+
 void apply_page(OrsoltCloud& cloud, const CollectionLoaded& loaded) {
     if (cloud.team_in_view() != loaded.organization_id) {
         return;  // a page of a team no longer in view
@@ -149,6 +163,8 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
     } else if (const auto* catalog = std::get_if<CatalogEvent>(&event)) {
         if (const auto* page = std::get_if<CollectionLoaded>(catalog)) {
             apply_page(cloud, *page);
+        } else if (const auto* offered = std::get_if<FilterOptionsLoaded>(catalog)) {
+            cloud.take_filter_choices(offered->kind, filter_choices_of(*offered));
         } else if (const auto* events = std::get_if<EventsLoaded>(catalog)) {
             apply_current_events(cloud, *events);
         }

@@ -224,3 +224,75 @@ TEST_F(CollectionFilters, TypingInTheSearchAsksForNothingAndEnterAsksForTheTyped
 
 }  // namespace
 }  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+CollectionFilterChoices offered_choices(std::string team) {
+    return {.team_id = std::move(team),
+            .tracks = {{.value = "t2", .label = "Zolder"}, {.value = "t1", .label = "Spa"}},
+            .tags = {"wet", "", "dry"},
+            .drivers = {{.value = "d1", .label = "Ann"}}};
+}
+
+TEST_F(CollectionFilters, TheCloudsChoicesBecomeTheFilterOptionsOfTheTeamInView) {
+    change([](OrsoltCloud& c) {
+        c.collections[2].track_filter_value = "t9";
+        c.collections[2].extra_filter->chosen = {"wet"};
+        c.take_filter_choices(CollectionKind::outings, offered_choices("team-2"));
+    });
+    EXPECT_EQ(state().collections[2].track_select.options.size(), 1U) << "another team's choices";
+
+    change([](OrsoltCloud& c) {
+        c.take_filter_choices(CollectionKind::outings, offered_choices("team-1"));
+    });
+    const auto labels = [](const std::vector<CloudSelectOption>& options) {
+        std::vector<std::string> out;
+        for (const auto& o : options)
+            out.push_back(o.label);
+        return out;
+    };
+    const CollectionBrowseState& outings = state().collections[2];
+    EXPECT_EQ(labels(outings.track_select.options),
+              (std::vector<std::string>{"All tracks", "Spa", "Zolder"}));
+    EXPECT_FALSE(outings.track_select.selected) << "a chosen track no longer offered";
+    EXPECT_EQ(labels(outings.extra_filter->state.options),
+              (std::vector<std::string>{"dry", "wet"}));
+    EXPECT_EQ(outings.extra_filter->state.chosen, std::vector<std::string>{"wet"});
+    EXPECT_EQ(labels(state().driver_choice.options), std::vector<std::string>{"Ann"});
+}
+
+TEST_F(CollectionFilters, ATrackPickedInTheDrawnRowReloadsWithIt) {
+    change([](OrsoltCloud& c) {
+        c.tab = CloudTab::outings;
+        c.take_filter_choices(CollectionKind::outings, offered_choices("team-1"));
+    });
+    open_panel(*this);
+    w.settle();
+    std::optional<kui::Bounds> search;
+    for (const auto& node : w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::text_input)
+            search = node.bounds;
+    ASSERT_TRUE(search);
+    // The track select sits right of the search field.
+    w.click_at({search->right() + 30, search->origin.y + search->size.height / 2});
+    w.settle();
+    // The menu lists the tracks by label: Spa first.
+    std::vector<kui::Point> rows;
+    for (const auto& node : w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::list_item)
+            rows.push_back(node.bounds.center());
+    ASSERT_EQ(rows.size(), 2U);
+    change([](OrsoltCloud& c) { c.last_queries[2].reset(); });
+    w.click_at(rows[0]);
+    w.settle();
+    ASSERT_TRUE(state().last_queries[2]);
+    EXPECT_EQ(state().last_queries[2]->track_id, "t1");
+
+    // Clear takes the track out of the next query.
+    ASSERT_TRUE(w.click("Clear"));
+    EXPECT_FALSE(state().last_queries[2]->track_id);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -77,6 +77,15 @@ struct PendingLapChoice {
     std::vector<std::uint32_t> lap_indices{};
 };
 
+// What the cloud offers to filter a collection of a team by: its tracks, tags and drivers
+// (drivers for outings only).
+struct CollectionFilterChoices {
+    std::string team_id;
+    std::vector<CloudSelectOption> tracks;
+    std::vector<std::string> tags;
+    std::vector<CloudSelectOption> drivers;
+};
+
 // Progress of running transfers by resource, read by the collection rows.
 struct TransfersRegistry {
     std::map<CloudResourceIdentity, float> percent_by_resource;
@@ -287,6 +296,10 @@ class OrsoltCloud {
     // The outings' event reloads at once; the driver counts at the next load.
     void choose_outing_event(std::optional<std::string> value, kui::Context<OrsoltCloud>& cx);
     void choose_outing_driver(std::vector<std::string> chosen, kui::Context<OrsoltCloud>& cx);
+    // The cloud's filter choices of a collection of the team in view become the options of its
+    // track, tag and driver filters, sorted by label; the chosen values stay chosen where they
+    // are still offered. Choices for another team are dropped.
+    void take_filter_choices(CollectionKind kind, CollectionFilterChoices choices);
     // The filter row's Apply: a new first page online, a redraw while rows are local.
     void apply_filters(CollectionKind kind, bool local, kui::Context<OrsoltCloud>& cx);
     // The filter row's Clear: every filter of the collection back to all, then a reload.
