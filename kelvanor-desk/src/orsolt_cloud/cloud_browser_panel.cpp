@@ -341,7 +341,10 @@ void pick_upload_file(std::uint8_t kind, kui::WeakEntity<OrsoltCloud> cloud,
             }
             (void)app.update_window(window, [&](kui::Window& w, kui::App& a) {
                 (void)a.update(cloud, [&](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) {
-                    state.confirm_file_upload(kind, chosen.front(), {}, std::nullopt, w, cx);
+                    // Further files go with the first: an outing's track file, for one.
+                    std::vector<std::filesystem::path> further(chosen.begin() + 1, chosen.end());
+                    state.confirm_file_upload(kind, chosen.front(), std::move(further),
+                                              std::nullopt, w, cx);
                 });
             });  // a closed window or a gone cloud state takes no upload
         },

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/cloud_import_rules.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_start_up_cleanup.hpp"
 
 #include "kelvanor-platform/thread_name.hpp"
@@ -35,6 +36,21 @@ std::optional<std::string> choice(const std::vector<std::optional<std::string>>&
 
 // Where the progress of making the picked laps starts: the upload's share ends at 970.
 constexpr std::uint16_t lap_selection_start = 970;
+
+// A track file picked with an outing's telemetry becomes the outing's track definition, named
+// as the file names its track.
+std::optional<OutingTrackFile> track_file_among(const std::vector<std::filesystem::path>& files) {
+    for (const auto& file : files) {
+        if (check_import_extension(upload_kind_track_definition, file)) {
+            const auto choice = track_choice_for_file(file);
+            return OutingTrackFile{
+                .path = file,
+                .name =
+                    std::get<application::records::cloud_transfers::NewTrack>(choice.value).name};
+        }
+    }
+    return std::nullopt;
+}
 
 ImportUploadPace upload_pace(const CloudJobPace& pace) {
     return {.parts = {.retry_pause = pace.part_retry_pause},
@@ -224,7 +240,8 @@ void CloudRuntimeHost::run(const StartFilesUpload& job) {
                               .event_id = choice(job.upload.choices, 0),
                               .session_id = choice(job.upload.choices, 1),
                               .car_id = choice(job.upload.choices, 2),
-                              .display_name = std::nullopt};
+                              .display_name = std::nullopt,
+                              .track_file = track_file_among(file->further_files)};
     auto uploaded = run_outing_upload(*session, *transfer_client_, upload, job.cancel,
                                       import_sinks(id), upload_pace(settings_.pace));
     if (!uploaded) {
