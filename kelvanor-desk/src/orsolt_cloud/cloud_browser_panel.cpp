@@ -515,14 +515,39 @@ kui::AnyElement render_current_events(const OrsoltCloud& state) {
     return kui::into_any(std::move(list));
 }
 
+// The search and selects, Apply (a redraw: the rows are filtered as they are drawn), Clear, and
+// Delete All of the rows shown.
+kui::AnyElement render_download_filter_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                           const std::vector<ManagedDownload>& rows,
+                                           kui::Window& window, kui::App& app) {
+    auto row = kui::div().id("cloud-filter-row").flex().flex_wrap().items_center().gap(kui::px(8));
+    for (kui::AnyElement& field : render_download_filter_fields(cloud, state, window, app)) {
+        row.child(std::move(field));
+    }
+    return kui::into_any(
+        std::move(row)
+            .child(
+                button("apply-download-filters", "Apply", ButtonKind::secondary, false,
+                       on_cloud(cloud, [](OrsoltCloud&, kui::Window&, auto& cx) { cx.notify(); })))
+            .child(button("clear-download-filters", "Clear", ButtonKind::secondary, false,
+                          on_cloud(cloud, [](OrsoltCloud& s, kui::Window&,
+                                             auto& cx) { s.clear_download_filters(cx); })))
+            .child(button("delete-all-downloaded-content", "Delete All", ButtonKind::secondary,
+                          rows.empty(),
+                          on_cloud(cloud, [rows](OrsoltCloud& s, kui::Window& window, auto& cx) {
+                              s.confirm_delete_all_downloads(rows, window, cx);
+                          }))));
+}
+
 kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                                  const kui::App& app) {
+                                  kui::Window& window, kui::App& app) {
     if (!state.managed_downloads || state.managed_downloads->read(app).downloads.empty()) {
         return render_cloud_message("No content has been downloaded yet.");
     }
+    const std::vector<ManagedDownload> rows = state.downloaded_rows(app);
     auto list = kui::div().flex().flex_col();
     std::size_t index = 0;
-    for (const ManagedDownload& download : state.managed_downloads->read(app).downloads) {
+    for (const ManagedDownload& download : rows) {
         list.child(
             kui::div()
                 .id(kui::ElementId(kui::SharedString("downloaded-content-row"), index++))
@@ -530,10 +555,11 @@ kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCl
                 .flex_row()
                 .items_center()
                 .h(kui::px(row_height_px))
-                .child(cell(kind_text(download.key.kind), 120))
+                .child(cell(downloaded_kind_label(download.key.kind), 120))
                 .child(cell(download.name, 180))
-                .child(cell(download.user_name, 125))
-                .child(cell(download.team_name, 125))
+                .child(cell(download.track_name.value_or("\u2014"), 150))
+                .child(cell(download.user_name.empty() ? "Unknown user" : download.user_name, 125))
+                .child(cell(download.team_name.empty() ? "Unknown team" : download.team_name, 125))
                 .child(cell(format_cloud_timestamp(download.imported_at), 175))
                 .child(cell(format_byte_size(download.size_bytes), 100))
                 .child(button("delete-download", "Delete Locally", ButtonKind::secondary, false,
@@ -542,7 +568,18 @@ kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCl
                                   s.confirm_delete_download(key, window, cx);
                               }))));
     }
-    return kui::into_any(std::move(list));
+    auto tab = kui::div()
+                   .flex()
+                   .flex_col()
+                   .gap(kui::px(8))
+                   .size_full()
+                   .child(render_download_filter_row(cloud, state, rows, window, app));
+    if (rows.empty()) {
+        tab.child(render_cloud_message("No downloaded content matches these filters."));
+    } else {
+        tab.child(std::move(list));
+    }
+    return kui::into_any(std::move(tab));
 }
 
 kui::AnyElement render_content(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
@@ -560,7 +597,7 @@ kui::AnyElement render_content(const OrsoltCloudEntity& cloud, const OrsoltCloud
         case CloudTab::live_devices:
             return render_live_devices(state, app);
         case CloudTab::downloaded_content:
-            return render_downloaded(cloud, state, app);
+            return render_downloaded(cloud, state, window, app);
         case CloudTab::current_event:
             break;
     }

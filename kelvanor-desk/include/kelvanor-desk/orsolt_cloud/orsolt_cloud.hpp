@@ -11,6 +11,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session_commands.hpp"
 #include "kelvanor-desk/orsolt_cloud/collection_browse_state.hpp"
+#include "kelvanor-desk/orsolt_cloud/downloaded_content_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/downloaded_file_ready.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_requests.hpp"
@@ -111,7 +112,9 @@ struct DownloadFilters {
     std::optional<std::string> event;
     std::optional<std::string> user;
     std::optional<std::string> team;
+    std::optional<std::string> track;
     SearchInput search{.placeholder = "Search downloaded content", .text = ""};
+    DownloadedContentSort sort;
     DateRangeFilterState imported_at;
     CloudSelect events = filter_select_with_all_choice("All events");
     CloudSelect types = filter_select_with_all_choice("All types");
@@ -253,6 +256,8 @@ class OrsoltCloud {
     std::vector<ManagedDownload> downloads_of_kind(std::uint8_t kind, const kui::App& app) const;
     void rebuild_offline_filters(const kui::App& app);
     void clear_download_filters(kui::Context<OrsoltCloud>& cx);
+    // The Downloaded Content tab's rows: the managed copies its filters pass, in its order.
+    std::vector<ManagedDownload> downloaded_rows(const kui::App& app) const;
     void confirm_delete_download(const ManagedResourceKey& key, kui::Window& window,
                                  kui::Context<OrsoltCloud>& cx);
     void confirm_delete_all_downloads(std::vector<ManagedDownload> items, kui::Window& window,
