@@ -266,18 +266,29 @@ void CloudRuntimeHost::run_lap_upload(const StartFilesUpload& job, const FileUpl
         report_upload_failure(id, offered.error());
         return;
     }
-    lap_operations_[offered->import_id] = id;
+    lap_operations_[offered->import_id] = {.operation = id, .session = loop_->current_session()};
     post_(CloudJobEvent(LapsOffered{.operation = id,
                                     .token = std::move(offered->import_id),
                                     .candidates = std::move(offered->candidates)}));
 }
 
 void CloudRuntimeHost::run(const ImportLapChoice& job) {
-    lap_operations_.erase(job.token);
+    const auto waiting = lap_operations_.find(job.token);
+    std::shared_ptr<CloudSession> offered_in;
+    if (waiting != lap_operations_.end()) {
+        offered_in = waiting->second.session.lock();
+        lap_operations_.erase(waiting);
+    }
     auto session = loop_->current_session();
     if (!session) {
         discard_lap_import(pending_laps_, job.token);
         report_upload_failure(job.upload_id, session_expired_message);
+        return;
+    }
+    if (session != offered_in) {
+        // The laps were offered to a session that has ended since: its import is gone with it.
+        discard_lap_import(pending_laps_, job.token);
+        report_upload_failure(job.upload_id, lap_upload_gone_message);
         return;
     }
     auto uploaded = import_selected_laps(
@@ -296,7 +307,7 @@ void CloudRuntimeHost::run(const WithdrawLapChoice& job) {
     if (operation == lap_operations_.end()) {
         return;  // already picked or withdrawn: nothing waits for it
     }
-    report_upload_failure(operation->second, upload_cancelled_message);
+    report_upload_failure(operation->second.operation, upload_cancelled_message);
     lap_operations_.erase(operation);
 }
 

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace kelvanor::desk {
 namespace {
@@ -259,6 +260,11 @@ TEST_F(CloudRuntimeHostTest, ALapUploadOffersItsLapsAndThePickOrAWithdrawalEndsI
         json_reply(200, R"({"job":{"id":"j-m","kind":"materialize","state":"succeeded",)"
                         R"("progressPermille":1000,"result":{"lapIds":["lap-5"]},"createdAt":"",)"
                         R"("updatedAt":""}})")};
+    // A second sign-in gets tokens of its own.
+    routes[orsolt::api::testing::token_route] = {
+        orsolt::api::testing::token_reply("access-1", "refresh-1"),
+        orsolt::api::testing::token_reply("access-2", "refresh-2")};
+    routes["DELETE /v1/connection"] = {TestReply{.status = 204}};
     CloudTestServer api(routes);
     Reports reports;
     auto host = signed_in_host(api, reports);
@@ -307,6 +313,30 @@ TEST_F(CloudRuntimeHostTest, ALapUploadOffersItsLapsAndThePickOrAWithdrawalEndsI
     const auto failed = reports.jobs<JobFailed>().at(0);
     EXPECT_EQ(failed.operation, 2U);
     EXPECT_TRUE(failed.cancelled);
+
+    // Laps offered to a session that ended since cannot be picked in the next one.
+    ASSERT_TRUE(host->post(upload(3)));
+    ASSERT_TRUE(offered_to(3));
+    const auto offered_session = host->session_loop().current_session();
+    host->session_loop().post(SignOut{});
+    ASSERT_TRUE(reports.wait_for(is_session<SessionSignedOut>));
+    host->session_loop().post(SignIn{});
+    for (int i = 0; i < 1000; ++i) {
+        const auto now = host->session_loop().current_session();
+        if (now && now != offered_session)
+            break;
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(
+        host->post({.session = 0,
+                    .command = ImportLapChoice{
+                        .upload_id = 3, .token = "li-1", .lap_indices = {2}, .cancel = nullptr}}));
+    ASSERT_TRUE(reports.wait_for([](const CloudRuntimeReport& r) {
+        const auto* job = std::get_if<CloudJobEvent>(&r);
+        const auto* failed = job ? std::get_if<JobFailed>(job) : nullptr;
+        return failed && failed->operation == 3;
+    }));
+    EXPECT_EQ(reports.jobs<JobFailed>().back().text, lap_upload_gone_message);
 }
 
 }  // namespace

@@ -105,10 +105,15 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     std::condition_variable wake_;
     std::deque<Job> jobs_;
     CancelFlag running_cancel_;  // of the job running now, set when the runtime stops
-    // Lap uploads waiting for the person's pick, by import id, and the operation of each: only
-    // the job thread touches them.
+    // Lap uploads waiting for the person's pick, by import id, with the operation and the
+    // sign-in session of each: a pick made after that session ended finds nothing. Only the job
+    // thread touches them.
+    struct WaitingLaps {
+        std::uint64_t operation = 0;
+        std::weak_ptr<CloudSession> session;
+    };
     PendingLapImports pending_laps_;
-    std::map<std::string, std::uint64_t> lap_operations_;
+    std::map<std::string, WaitingLaps> lap_operations_;
     bool closing_ = false;
     std::thread job_thread_;
 };
