@@ -1,5 +1,6 @@
-// The cloud browser's figure: the Outings tab listing 2,000 outings, filtered as the person types
-// (the target is at most 5 ms per key): each key changes the search and draws the next frame.
+// The cloud browser's figure: the Outings tab listing 2,000 outings while the person types into
+// its search (the target is at most 5 ms per key): each key goes to the focused search field and
+// the next frame is drawn. The cloud is asked only on Enter, so a key costs the edit and a frame.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "ui-framework/accessibility.hpp"
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
 #include "ui-framework/window_options.hpp"
@@ -62,14 +64,29 @@ void OutingsTabFilteredAsThePersonTypes(benchmark::State& state) {
     });
     test_app.run_until_parked();
     test_app.draw(handle);
+    // The search field takes the keys, as a click on it gives it the focus.
+    std::optional<kui::Point> search;
+    (void)app.update_window(handle, [&](kui::Window& w, kui::App&) {
+        for (const auto& node : w.access_nodes())
+            if (!search && node.info.role == kui::AccessRole::text_input)
+                search = node.bounds.center();
+    });
+    if (!search) {
+        state.SkipWithError("the Outings tab shows no search field");
+        return;
+    }
+    test_app.simulate_mouse_down(handle, *search);
+    test_app.simulate_mouse_up(handle, *search);
+    test_app.draw(handle);
     std::size_t key = 0;
     for (auto _ : state) {
-        const std::string typed = key++ % 2 == 0 ? "R" : "Ru";
-        app.update(cloud, [&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
-            c.search_collection(CollectionKind::outings, typed, cx);
-            cx.notify();
-        });
+        test_app.simulate_keystroke(handle, key++ % 2 == 0 ? "r" : "backspace");
         test_app.draw(handle);
+    }
+    if (cloud.read(app)
+            .collections[static_cast<std::size_t>(CollectionKind::outings)]
+            .search.text.size() > 1) {
+        state.SkipWithError("the keys did not reach the search field");
     }
     state.counters["outings"] = outing_count;
 }

@@ -109,11 +109,26 @@ void OrsoltCloud::clear_download_filters(kui::Context<OrsoltCloud>& cx) {
     f.event.reset();
     f.user.reset();
     f.team.reset();
+    f.track.reset();
     f.search.text.clear();
     f.imported_at = {};
     for (CloudSelect* select : {&f.events, &f.types, &f.users, &f.teams})
         select->select_value("");
     cx.notify();
+}
+
+std::vector<ManagedDownload> OrsoltCloud::downloaded_rows(const kui::App& app) const {
+    if (!managed_downloads) {
+        return {};
+    }
+    const DownloadFilters& f = download_filters;
+    const DownloadedContentFilter filter{.type = f.type,
+                                         .user_id = f.user,
+                                         .team_id = f.team,
+                                         .track = f.track,
+                                         .search = f.search.text,
+                                         .imported = f.imported_at};
+    return downloaded_content_rows(managed_downloads->read(app).downloads, filter, f.sort);
 }
 
 std::optional<DialogButton> render_more_current_events_button(const OrsoltCloudEntity& cloud,

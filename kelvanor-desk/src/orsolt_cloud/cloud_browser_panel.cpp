@@ -2,12 +2,11 @@
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
+#include "kelvanor-desk/orsolt_cloud/collection_filter_fields.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
-#include "orsolt-ui/input/input_element.hpp"
-#include "orsolt-ui/input/input_state.hpp"
 
 #include "ui-framework/accessibility.hpp"
 #include "ui-framework/div.hpp"
@@ -216,78 +215,28 @@ kui::AnyElement render_header_row(const OrsoltCloudEntity& cloud, const OrsoltCl
         std::move(row).child(kui::div().w(kui::px(action_column_px)).child(std::move(trailing))));
 }
 
-// The search field of a collection, kept with the window: each change asks for the first page
-// that matches.
-struct CollectionSearch {
-    kui::Entity<orsolt::ui::InputState> input;
-    kui::Subscription edits;
-};
-
-kui::AnyElement render_search(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                              CollectionKind kind, kui::Window& window, kui::App& app) {
-    const CollectionBrowseState& browse = state.collections[static_cast<std::size_t>(kind)];
-    const auto id =
-        kui::ElementId(kui::SharedString("cloud-search"), static_cast<std::size_t>(kind));
-    auto& search = window.element_state<std::shared_ptr<CollectionSearch>>(id, [&] {
-        auto input =
-            app.new_entity<orsolt::ui::InputState>([&](kui::Context<orsolt::ui::InputState>& cx) {
-                return orsolt::ui::InputState::make(window, cx)
-                    .placeholder(browse.search.placeholder)
-                    .default_value(browse.search.text);
-            });
-        auto edits = app.subscribe<orsolt::ui::InputEvent>(
-            input,
-            [weak = cloud.downgrade(), kind](const kui::Entity<orsolt::ui::InputState>& from,
-                                             const orsolt::ui::InputEvent& event, kui::App& a) {
-                if (event.kind != orsolt::ui::InputEvent::Kind::change) {
-                    return;
-                }
-                std::string text = from.read(a).text();
-                (void)a.update(weak, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
-                    s.search_collection(kind, std::move(text), cx);
-                });  // a cloud state that is gone searches nothing
-            });
-        return std::make_shared<CollectionSearch>(
-            CollectionSearch{.input = std::move(input), .edits = std::move(edits)});
-    });
-    return kui::into_any(kui::div()
-                             .id(kui::SharedString(std::string("cloud-search-") +
-                                                   std::to_string(static_cast<int>(kind))))
-                             .w(kui::px(320))
-                             .child(orsolt::ui::Input(search->input)
-                                        .style(kui::StyleRefinement{}.w_full())
-                                        .render(window, app)));
-}
-
 const char* filter_key(CollectionKind kind) {
     static constexpr const char* keys[] = {"track-definition", "lap", "outing"};
     return keys[static_cast<std::size_t>(kind)];
 }
 
-// Empties the collection's search field as it is shown, after its filters were cleared.
-void empty_search_field(CollectionKind kind, kui::Window& window, kui::App& app) {
-    const auto id =
-        kui::ElementId(kui::SharedString("cloud-search"), static_cast<std::size_t>(kind));
-    const auto& search = window.element_state<std::shared_ptr<CollectionSearch>>(
-        id, [] { return std::shared_ptr<CollectionSearch>(); });
-    if (search) {
-        app.update(search->input,
-                   [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
-                       input.set_value("", window, cx);
-                   });
-    }
-}
-
-// The search, then Apply (the first page with the filters as they are) and Clear.
+// The search, the filter selects, then Apply (the first page with the filters as they are) and
+// Clear.
 kui::AnyElement render_filter_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                                   CollectionKind kind, kui::Window& window, kui::App& app) {
     const std::string key = filter_key(kind);
+    auto row = kui::div()
+                   .flex()
+                   .flex_wrap()
+                   .items_center()
+                   .gap(kui::px(8))
+                   .child(render_collection_search(cloud, state, kind, window, app));
+    for (kui::AnyElement& field :
+         render_collection_filter_fields(cloud, state, kind, window, app)) {
+        row.child(std::move(field));
+    }
     return kui::into_any(
-        kui::div()
-            .flex()
-            .items_center()
-            .gap(kui::px(8))
-            .child(render_search(cloud, state, kind, window, app))
+        std::move(row)
             .child(button("apply-" + key + "-filters", "Apply", ButtonKind::secondary, false,
                           on_cloud(cloud, [kind](OrsoltCloud& s, kui::Window&,
                                                  auto& cx) { s.apply_filters(kind, false, cx); })))
@@ -298,7 +247,7 @@ kui::AnyElement render_filter_row(const OrsoltCloudEntity& cloud, const OrsoltCl
                                              [&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
                                                  s.clear_collection_filters(kind, cx);
                                              });
-                              empty_search_field(kind, window, a);
+                              empty_collection_search(kind, window, a);
                           })));
 }
 
@@ -381,38 +330,86 @@ kui::AnyElement render_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& st
         kui::div().w(kui::px(action_column_px)).child(render_import_cell(cloud, state, row))));
 }
 
-// Picks a telemetry file and asks for the upload's team and target.
-void pick_outing_file(kui::WeakEntity<OrsoltCloud> cloud, kui::WindowHandle window, kui::App& app) {
+// Picks the file of an upload of `kind` and asks for the upload's team and target.
+void pick_upload_file(std::uint8_t kind, kui::WeakEntity<OrsoltCloud> cloud,
+                      kui::WindowHandle window, kui::App& app) {
     choose_files(
-        data_file_dialog(),
-        [cloud, window, &app](std::vector<std::filesystem::path> chosen) {
+        kind == upload_kind_track_definition ? track_file_dialog() : data_file_dialog(),
+        [kind, cloud, window, &app](std::vector<std::filesystem::path> chosen) {
             if (chosen.empty()) {
                 return;  // the dialog was cancelled
             }
             (void)app.update_window(window, [&](kui::Window& w, kui::App& a) {
                 (void)a.update(cloud, [&](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) {
-                    state.confirm_file_upload(upload_kind_outing, chosen.front(), {}, std::nullopt,
-                                              w, cx);
+                    // Further files go with the first: an outing's track file, for one.
+                    std::vector<std::filesystem::path> further(chosen.begin() + 1, chosen.end());
+                    state.confirm_file_upload(kind, chosen.front(), std::move(further),
+                                              std::nullopt, w, cx);
                 });
             });  // a closed window or a gone cloud state takes no upload
         },
         app);
 }
 
-kui::AnyElement upload_outing_button(const OrsoltCloudEntity& cloud, const OrsoltCloud& state) {
-    return button(
-        "cloud-upload-outing", "Upload", ButtonKind::secondary, !state.upload_ready(),
-        [weak = cloud.downgrade()](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
-            pick_outing_file(weak, window.handle(), app);
-        });
+// The header's upload button of a collection: a file picked becomes a track definition, laps or
+// an outing of the team.
+kui::AnyElement upload_button(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                              CollectionKind kind) {
+    static constexpr std::uint8_t upload_kinds[] = {upload_kind_track_definition, upload_kind_laps,
+                                                    upload_kind_outing};
+    static constexpr const char* ids[] = {"cloud-upload-track-definition", "cloud-upload-laps",
+                                          "cloud-upload-outing"};
+    const std::uint8_t upload_kind = upload_kinds[static_cast<std::size_t>(kind)];
+    const char* id = ids[static_cast<std::size_t>(kind)];
+    return button(id, "Upload", ButtonKind::secondary, !state.upload_ready(),
+                  [weak = cloud.downgrade(), upload_kind](const kui::ClickEvent&,
+                                                          kui::Window& window, kui::App& app) {
+                      pick_upload_file(upload_kind, weak, window.handle(), app);
+                  });
+}
+
+// The detected laps of a lap upload, each toggled by a click, and the button that imports the
+// chosen ones.
+kui::AnyElement render_lap_candidates(const OrsoltCloudEntity& cloud, const OrsoltCloud& state) {
+    const PendingLapChoice& choice = *state.pending_lap_choice;
+    auto strip =
+        kui::div().id("lap-candidate-scroll").flex().flex_row().gap(kui::px(4)).overflow_x_scroll();
+    for (std::size_t i = 0; i < choice.candidate_laps.size(); ++i) {
+        const bool chosen = state.lap_choice_selection.contains(i);
+        strip.child(
+            kui::div()
+                .id(kui::ElementId(kui::SharedString("lap-candidate"), i))
+                .child(button("lap-candidate-" + std::to_string(i), choice.candidate_laps[i],
+                              chosen ? ButtonKind::primary : ButtonKind::secondary, false,
+                              on_cloud(cloud, [i](OrsoltCloud& s, kui::Window&, auto& cx) {
+                                  s.toggle_lap_candidate(i, cx);
+                              }))));
+    }
+    // The block keeps its height: the table below it is the part that gives way.
+    return kui::into_any(
+        kui::div()
+            .flex()
+            .flex_col()
+            .flex_none()
+            .gap(kui::px(8))
+            .pb(kui::px(8))
+            .child(label_text(
+                "Choose from " + std::to_string(choice.candidate_laps.size()) + " detected laps",
+                design::TypeRole::T1))
+            .child(std::move(strip))
+            .child(kui::div().flex().flex_row().child(
+                button("materialize-selected-laps", "Import selected laps", ButtonKind::primary,
+                       state.lap_choice_selection.empty(),
+                       on_cloud(cloud, [](OrsoltCloud& s, kui::Window&, auto& cx) {
+                           s.import_selected_lap_candidates(cx);
+                       })))));
 }
 
 kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                                   CollectionKind kind, kui::Window& window, kui::App& app) {
     const CollectionRows& loaded = state.loaded[static_cast<std::size_t>(kind)];
     const auto resource_kind = static_cast<ManagedResourceKind>(static_cast<std::uint8_t>(kind));
-    kui::AnyElement trailing = kind == CollectionKind::outings ? upload_outing_button(cloud, state)
-                                                               : kui::into_any(kui::div());
+    kui::AnyElement trailing = upload_button(cloud, state, kind);
     const std::string body_id = std::string("cloud-table-body-") + kind_text(resource_kind);
     kui::AnyElement body;
     if (loaded.rows.empty()) {
@@ -434,13 +431,13 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
         list.w_full().flex_grow().min_h(kui::px(0));
         body = kui::into_any(std::move(list));
     }
-    auto table = kui::div()
-                     .flex()
-                     .flex_col()
-                     .size_full()
-                     .child(render_filter_row(cloud, state, kind, window, app))
-                     .child(render_header_row(cloud, state, kind, std::move(trailing)))
-                     .child(std::move(body));
+    auto table = kui::div().flex().flex_col().size_full();
+    if (kind == CollectionKind::laps && state.pending_lap_choice) {
+        table.child(render_lap_candidates(cloud, state));
+    }
+    table.child(render_filter_row(cloud, state, kind, window, app))
+        .child(render_header_row(cloud, state, kind, std::move(trailing)))
+        .child(std::move(body));
     if (loaded.next_cursor) {
         table.child(
             kui::div()
@@ -518,14 +515,39 @@ kui::AnyElement render_current_events(const OrsoltCloud& state) {
     return kui::into_any(std::move(list));
 }
 
+// The search and selects, Apply (a redraw: the rows are filtered as they are drawn), Clear, and
+// Delete All of the rows shown.
+kui::AnyElement render_download_filter_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                           const std::vector<ManagedDownload>& rows,
+                                           kui::Window& window, kui::App& app) {
+    auto row = kui::div().id("cloud-filter-row").flex().flex_wrap().items_center().gap(kui::px(8));
+    for (kui::AnyElement& field : render_download_filter_fields(cloud, state, window, app)) {
+        row.child(std::move(field));
+    }
+    return kui::into_any(
+        std::move(row)
+            .child(
+                button("apply-download-filters", "Apply", ButtonKind::secondary, false,
+                       on_cloud(cloud, [](OrsoltCloud&, kui::Window&, auto& cx) { cx.notify(); })))
+            .child(button("clear-download-filters", "Clear", ButtonKind::secondary, false,
+                          on_cloud(cloud, [](OrsoltCloud& s, kui::Window&,
+                                             auto& cx) { s.clear_download_filters(cx); })))
+            .child(button("delete-all-downloaded-content", "Delete All", ButtonKind::secondary,
+                          rows.empty(),
+                          on_cloud(cloud, [rows](OrsoltCloud& s, kui::Window& window, auto& cx) {
+                              s.confirm_delete_all_downloads(rows, window, cx);
+                          }))));
+}
+
 kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                                  const kui::App& app) {
+                                  kui::Window& window, kui::App& app) {
     if (!state.managed_downloads || state.managed_downloads->read(app).downloads.empty()) {
         return render_cloud_message("No content has been downloaded yet.");
     }
+    const std::vector<ManagedDownload> rows = state.downloaded_rows(app);
     auto list = kui::div().flex().flex_col();
     std::size_t index = 0;
-    for (const ManagedDownload& download : state.managed_downloads->read(app).downloads) {
+    for (const ManagedDownload& download : rows) {
         list.child(
             kui::div()
                 .id(kui::ElementId(kui::SharedString("downloaded-content-row"), index++))
@@ -533,10 +555,11 @@ kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCl
                 .flex_row()
                 .items_center()
                 .h(kui::px(row_height_px))
-                .child(cell(kind_text(download.key.kind), 120))
+                .child(cell(downloaded_kind_label(download.key.kind), 120))
                 .child(cell(download.name, 180))
-                .child(cell(download.user_name, 125))
-                .child(cell(download.team_name, 125))
+                .child(cell(download.track_name.value_or("\u2014"), 150))
+                .child(cell(download.user_name.empty() ? "Unknown user" : download.user_name, 125))
+                .child(cell(download.team_name.empty() ? "Unknown team" : download.team_name, 125))
                 .child(cell(format_cloud_timestamp(download.imported_at), 175))
                 .child(cell(format_byte_size(download.size_bytes), 100))
                 .child(button("delete-download", "Delete Locally", ButtonKind::secondary, false,
@@ -545,7 +568,18 @@ kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCl
                                   s.confirm_delete_download(key, window, cx);
                               }))));
     }
-    return kui::into_any(std::move(list));
+    auto tab = kui::div()
+                   .flex()
+                   .flex_col()
+                   .gap(kui::px(8))
+                   .size_full()
+                   .child(render_download_filter_row(cloud, state, rows, window, app));
+    if (rows.empty()) {
+        tab.child(render_cloud_message("No downloaded content matches these filters."));
+    } else {
+        tab.child(std::move(list));
+    }
+    return kui::into_any(std::move(tab));
 }
 
 kui::AnyElement render_content(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
@@ -563,7 +597,7 @@ kui::AnyElement render_content(const OrsoltCloudEntity& cloud, const OrsoltCloud
         case CloudTab::live_devices:
             return render_live_devices(state, app);
         case CloudTab::downloaded_content:
-            return render_downloaded(cloud, state, app);
+            return render_downloaded(cloud, state, window, app);
         case CloudTab::current_event:
             break;
     }

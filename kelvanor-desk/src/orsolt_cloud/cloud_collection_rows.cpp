@@ -64,6 +64,12 @@ std::string format_lap_time_ms(std::uint64_t ms) {
     return fmt::format("{}:{:02}.{:03}", ms / 60000, ms / 1000 % 60, ms % 1000);
 }
 
+std::string lap_candidate_label(std::optional<std::uint32_t> lap_number, std::uint32_t lap_index,
+                                std::uint64_t lap_time_ms) {
+    const std::uint64_t shown = lap_number ? *lap_number : std::uint64_t{lap_index} + 1;
+    return fmt::format("Lap {}  {}", shown, format_lap_time_ms(lap_time_ms));
+}
+
 std::string format_cloud_distance(double metres) {
     return metres < 1000 ? fmt::format("{:.0f} m", metres)
                          : fmt::format("{:.2f} km", metres / 1000);

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_managed_download.hpp"
 
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_video_export.hpp"
 #include "kelvanor-desk/orsolt_cloud/random_uuid.hpp"
 #include "orsolt-api-client/transfer_helpers.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -90,13 +91,23 @@ const ArtifactSummary* last_ready(const std::vector<ArtifactSummary>& artifacts,
     return nullptr;
 }
 
+// A lap or outing with a video whose telemetry with the video embedded is not made yet: the
+// cloud makes it from the video artifact (laps) or the recording (outings).
+struct ExportNeeded {
+    std::string video_artifact_id;
+    std::string recording_id;
+};
+using TelemetryChoice = std::variant<ArtifactSummary, ExportNeeded>;
+
 // The telemetry of a lap or outing. One with a video is offered only with the video embedded,
 // never as its bare source file.
-std::expected<ArtifactSummary, std::string> telemetry_artifact(
+std::expected<TelemetryChoice, std::string> telemetry_artifact(
     const std::vector<ArtifactSummary>& artifacts, std::optional<std::string> recording) {
+    std::string video_artifact_id;
     if (!recording) {
         if (const auto* video = last_ready(artifacts, "videoOriginal")) {
             recording = video->recording_id.value_or("");
+            video_artifact_id = video->id;
         }
     }
     if (recording) {
@@ -106,8 +117,8 @@ std::expected<ArtifactSummary, std::string> telemetry_artifact(
                 return *it;
             }
         }
-        return std::unexpected(
-            std::string("The telemetry with its video is not ready on Orsolt Cloud yet."));
+        return ExportNeeded{.video_artifact_id = std::move(video_artifact_id),
+                            .recording_id = *recording};
     }
     if (const auto* source = last_ready(artifacts, "telemetrySource")) {
         return *source;
@@ -115,8 +126,29 @@ std::expected<ArtifactSummary, std::string> telemetry_artifact(
     return std::unexpected(std::string("No ready telemetry download is available."));
 }
 
+// The artifact chosen, or the one the cloud exports for it now.
+std::expected<ArtifactSummary, std::string> exported_if_needed(
+    CloudSession& session, const ManagedResourceKey& key,
+    std::expected<TelemetryChoice, std::string> choice, const orsolt::api::CancelFlag& cancel,
+    const ExportProgressSink& progress) {
+    if (!choice) {
+        return std::unexpected(choice.error());
+    }
+    if (const auto* ready = std::get_if<ArtifactSummary>(&*choice)) {
+        return *ready;
+    }
+    const auto& needed = std::get<ExportNeeded>(*choice);
+    if (key.kind == ManagedResourceKind::Lap) {
+        return export_lap_with_video(session, key.resource_id, needed.video_artifact_id, cancel,
+                                     progress);
+    }
+    return export_outing_with_video(session, key.resource_id, needed.recording_id, cancel,
+                                    progress);
+}
+
 std::expected<ArtifactSummary, std::string> resolve_download_artifact(
-    CloudSession& session, const ManagedResourceKey& key) {
+    CloudSession& session, const ManagedResourceKey& key, const orsolt::api::CancelFlag& cancel,
+    const ExportProgressSink& progress) {
     switch (key.kind) {
         case ManagedResourceKind::TrackDefinition: {
             auto artifacts = authorised(session, [&](const ApiClient& client) {
@@ -138,7 +170,8 @@ std::expected<ArtifactSummary, std::string> resolve_download_artifact(
             if (!lap) {
                 return std::unexpected(lap.error());
             }
-            return telemetry_artifact(lap->artifacts, std::nullopt);
+            return exported_if_needed(
+                session, key, telemetry_artifact(lap->artifacts, std::nullopt), cancel, progress);
         }
         case ManagedResourceKind::Outing:
             break;
@@ -152,7 +185,8 @@ std::expected<ArtifactSummary, std::string> resolve_download_artifact(
     if (!recording && !outing->recordings.empty()) {
         recording = outing->recordings.front().id;
     }
-    return telemetry_artifact(outing->artifacts, recording);
+    return exported_if_needed(session, key, telemetry_artifact(outing->artifacts, recording),
+                              cancel, progress);
 }
 
 std::string now_rfc3339() {
@@ -194,7 +228,10 @@ std::expected<ManagedDownload, std::string> run_managed_download(
         return stop();
     }
     report({"Preparing download\u2026", 0, std::nullopt, std::nullopt});
-    auto artifact = resolve_download_artifact(session, request.key);
+    auto artifact = resolve_download_artifact(
+        session, request.key, cancel, [&](std::string text, std::uint16_t per_mille) {
+            report({std::move(text), per_mille, std::nullopt, std::nullopt});
+        });
     if (!artifact) {
         return std::unexpected(artifact.error());
     }

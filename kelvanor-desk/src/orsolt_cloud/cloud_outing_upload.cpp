@@ -1,5 +1,6 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_outing_upload.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/cloud_import_rules.hpp"
 #include "kelvanor-desk/orsolt_cloud/random_uuid.hpp"
 
 #include <algorithm>
@@ -17,6 +18,12 @@ constexpr std::uint16_t files_start = 150;
 constexpr std::uint16_t files_end = 700;
 constexpr std::uint16_t processed_end = 950;
 constexpr std::uint16_t resource_known = 995;
+// With a local track file the outing is known at 970, and the track definition attached to it
+// takes the rest: created by 972, its file sent by 987 and checked by 993.
+constexpr std::uint16_t outing_known_before_track = 970;
+constexpr std::uint16_t track_created = 972;
+constexpr std::uint16_t track_sent = 987;
+constexpr std::uint16_t track_checked = 993;
 
 std::string trimmed(const std::string& text) {
     const auto first = std::find_if_not(text.begin(), text.end(),
@@ -27,12 +34,62 @@ std::string trimmed(const std::string& text) {
     return first < last ? std::string(first, last) : std::string();
 }
 
-transfers::FileDescriptor record_of(const FileDescriptor& file) {
-    return {.client_file_id = file.client_file_id,
-            .file_name = file.file_name,
-            .content_type = file.content_type,
-            .size_bytes = file.size_bytes,
-            .sha256 = file.sha256};
+bool cancelled(const CancelFlag& cancel) {
+    return cancel && cancel->load();
+}
+
+void tell(const CloudImportSinks& sinks, std::string text, std::uint16_t per_mille) {
+    if (sinks.transfer.jobs) {
+        sinks.transfer.jobs({.text = std::move(text), .per_mille = per_mille});
+    }
+}
+
+// The local track file becomes a new track definition of the outing: an import of its own
+// whose target is the outing, with its one file. The outing stays when this fails.
+std::expected<void, std::string> attach_track_definition(
+    CloudSession& session, const orsolt::api::HttpClient& upload_client,
+    const std::string& outing_id, const OutingTrackFile& track, const FileDescriptor& descriptor,
+    const CancelFlag& cancel, const CloudImportSinks& sinks, const ImportUploadPace& pace) {
+    if (cancelled(cancel)) {
+        return Failure(std::string(upload_cancelled_message));
+    }
+    tell(sinks, attaching_track_text, outing_known_before_track);
+    const transfers::CreateTrackDefinitionImportRequest request{
+        .target = {transfers::OutingTarget{.outing_id = outing_id}},
+        .track = {transfers::NewTrack{.name = track.name}},
+        .definition_name = track.name,
+        .use_embedded_name = false,
+        .file = file_descriptor_record(descriptor)};
+    const std::string creation_key = random_uuid_v4();
+    auto created = authorised_cloud_call(session, [&](const orsolt::api::ApiClient& api) {
+        return api.create_track_definition_import(request, creation_key);
+    });
+    if (!created) {
+        return Failure(created.error());
+    }
+    tell(sinks, attaching_track_text, track_created);
+    const UploadItem item{.path = track.path,
+                          .descriptor = descriptor,
+                          .completion_key = random_uuid_v4(),
+                          .display_name = track.name};
+    const ImportUploadPlan plan{.upload_start = track_created,
+                                .upload_end = track_sent,
+                                .finish_end = track_checked,
+                                .label = "Processing " + track.name,
+                                .outing = false,
+                                .temporary_files = {}};
+    // Nothing temporary was handed in, so nothing can be left over.
+    auto uploaded = upload_import_files(session, upload_client, created->id, {item}, plan, cancel,
+                                        sinks.transfer, pace);
+    if (!uploaded) {
+        return Failure(uploaded.error());
+    }
+    auto definition = wait_for_import_resource(session, created->id, cancel, track_checked,
+                                               resource_known, sinks.transfer.jobs, pace.waits);
+    if (!definition) {
+        return Failure(definition.error());
+    }
+    return {};
 }
 
 }  // namespace
@@ -45,20 +102,36 @@ std::string outing_uploaded_message(const std::optional<std::string>& display_na
 
 std::expected<UploadedOuting, std::string> run_outing_upload(
     CloudSession& session, const orsolt::api::HttpClient& upload_client, const OutingUpload& upload,
-    const CancelFlag& cancel, const OutingUploadSinks& sinks, const ImportUploadPace& pace) {
+    const CancelFlag& cancel, const CloudImportSinks& sinks, const ImportUploadPace& pace) {
     UploadItem item{.path = upload.data_file,
                     .descriptor = {},
                     .completion_key = random_uuid_v4(),
                     .display_name = upload.display_name};
     const std::string file_label =
         upload.display_name ? *upload.display_name : upload.data_file.filename().string();
-    auto described = describe_upload_file("Checking " + file_label, upload.data_file, cancel, 0,
-                                          described_end, sinks.transfer.bytes);
+    const std::size_t file_count = upload.track_file ? 2 : 1;
+    const auto data_range = import_file_slice(0, described_end, 0, file_count);
+    auto described =
+        describe_upload_file("Checking " + file_label, upload.data_file, cancel, data_range.first,
+                             data_range.second, sinks.transfer.bytes);
     if (!described) {
         return Failure(described.error());
     }
     item.descriptor = std::move(*described);
-    if (cancel && cancel->load()) {
+    std::optional<FileDescriptor> track_descriptor;
+    if (upload.track_file) {
+        const auto track_range = import_file_slice(0, described_end, 1, file_count);
+        auto track = describe_upload_file("Checking " + upload.track_file->name,
+                                          upload.track_file->path, cancel, track_range.first,
+                                          track_range.second, sinks.transfer.bytes);
+        if (!track) {
+            return Failure(track.error());
+        }
+        track->file_name =
+            upload_file_name(upload.track_file->name, upload.track_file->path, track->file_name);
+        track_descriptor = std::move(*track);
+    }
+    if (cancelled(cancel)) {
         return Failure(std::string(upload_cancelled_message));
     }
     if (sinks.status) {
@@ -67,12 +140,13 @@ std::expected<UploadedOuting, std::string> run_outing_upload(
     if (!upload.event_id && (upload.session_id || upload.car_id)) {
         return Failure(std::string(outing_needs_event_message));
     }
-    transfers::CreateOutingImportRequest request{.target = {.organization_id = upload.team_id,
-                                                            .event_id = upload.event_id,
-                                                            .session_id = upload.session_id,
-                                                            .device_id = upload.car_id},
-                                                 .telemetry = record_of(item.descriptor),
-                                                 .videos = {}};
+    transfers::CreateOutingImportRequest request{
+        .target = {.organization_id = upload.team_id,
+                   .event_id = upload.event_id,
+                   .session_id = upload.session_id,
+                   .device_id = upload.car_id},
+        .telemetry = file_descriptor_record(item.descriptor),
+        .videos = {}};
     const std::string creation_key = random_uuid_v4();
     auto created = authorised_cloud_call(session, [&](const orsolt::api::ApiClient& api) {
         return api.create_outing_import(request, creation_key);
@@ -91,10 +165,20 @@ std::expected<UploadedOuting, std::string> run_outing_upload(
     if (!uploaded) {
         return Failure(uploaded.error());
     }
-    auto outing = wait_for_import_resource(session, created->id, cancel, processed_end,
-                                           resource_known, sinks.transfer.jobs, pace.waits);
+    auto outing =
+        wait_for_import_resource(session, created->id, cancel, processed_end,
+                                 upload.track_file ? outing_known_before_track : resource_known,
+                                 sinks.transfer.jobs, pace.waits);
     if (!outing) {
         return Failure(outing.error());
+    }
+    if (upload.track_file) {
+        if (auto attached =
+                attach_track_definition(session, upload_client, *outing, *upload.track_file,
+                                        *track_descriptor, cancel, sinks, pace);
+            !attached) {
+            return Failure(attached.error());
+        }
     }
     return UploadedOuting{.outing_id = std::move(*outing),
                           .message = outing_uploaded_message(upload.display_name)};

@@ -265,13 +265,13 @@ void OrsoltCloud::sort_collection(CollectionKind kind, const CollectionColumn& c
     load_collection(kind, cx);
 }
 
+void OrsoltCloud::edit_collection_search(CollectionKind kind, std::string text) {
+    collections[index_of(kind)].search.text = std::move(text);
+}
+
 void OrsoltCloud::search_collection(CollectionKind kind, std::string text,
                                     kui::Context<OrsoltCloud>& cx) {
-    CollectionBrowseState& browse = collections[index_of(kind)];
-    if (browse.search.text == text) {
-        return;
-    }
-    browse.search.text = std::move(text);
+    edit_collection_search(kind, std::move(text));
     load_collection(kind, cx);
 }
 

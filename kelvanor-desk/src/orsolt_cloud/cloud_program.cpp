@@ -67,6 +67,20 @@ void clear_in_progress(ManagedDownloads& store, const ManagedResourceKey& key) {
     }
 }
 
+CollectionFilterChoices filter_choices_of(const FilterOptionsLoaded& offered) {
+    CollectionFilterChoices choices{.team_id = offered.organization_id,
+                                    .tracks = {},
+                                    .tags = offered.options.tags,
+                                    .drivers = {}};
+    for (const auto& track : offered.options.tracks) {
+        choices.tracks.push_back({.value = track.id, .label = track.name});
+    }
+    for (const auto& driver : offered.options.drivers) {
+        choices.drivers.push_back({.value = driver.id, .label = driver.name});
+    }
+    return choices;
+}
+
 void apply_page(OrsoltCloud& cloud, const CollectionLoaded& loaded) {
     if (cloud.team_in_view() != loaded.organization_id) {
         return;  // a page of a team no longer in view
@@ -149,6 +163,8 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
     } else if (const auto* catalog = std::get_if<CatalogEvent>(&event)) {
         if (const auto* page = std::get_if<CollectionLoaded>(catalog)) {
             apply_page(cloud, *page);
+        } else if (const auto* offered = std::get_if<FilterOptionsLoaded>(catalog)) {
+            cloud.take_filter_choices(offered->kind, filter_choices_of(*offered));
         } else if (const auto* events = std::get_if<EventsLoaded>(catalog)) {
             apply_current_events(cloud, *events);
         }
@@ -162,24 +178,33 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
     }
 }
 
+// Records the local copy in the managed downloads, replacing an earlier one of its resource;
+// its local path when the store is there.
+std::optional<std::filesystem::path> record_download(OrsoltCloud& cloud,
+                                                     const ManagedDownload& download,
+                                                     kui::Context<OrsoltCloud>& cx) {
+    std::optional<std::filesystem::path> path;
+    if (cloud.managed_downloads) {
+        cx.app().update(*cloud.managed_downloads,
+                        [&](ManagedDownloads& store, kui::Context<ManagedDownloads>& mcx) {
+                            clear_in_progress(store, download.key);
+                            store.remove(download.key);
+                            store.downloads.push_back(download);
+                            path = store.local_path(download);
+                            mcx.notify();
+                        });
+    }
+    cloud.available_downloads.insert(download.key);
+    return path;
+}
+
 void apply_download(OrsoltCloud& cloud, const DownloadFinished& done,
                     kui::Context<OrsoltCloud>& cx) {
     const auto request = cloud.running_downloads.find(done.operation);
     const std::string name =
         request != cloud.running_downloads.end() ? request->second.name : done.download.name;
     end_operation(cloud, done.operation);
-    std::optional<std::filesystem::path> path;
-    if (cloud.managed_downloads) {
-        cx.app().update(*cloud.managed_downloads,
-                        [&](ManagedDownloads& store, kui::Context<ManagedDownloads>& mcx) {
-                            clear_in_progress(store, done.download.key);
-                            store.remove(done.download.key);
-                            store.downloads.push_back(done.download);
-                            path = store.local_path(done.download);
-                            mcx.notify();
-                        });
-    }
-    cloud.available_downloads.insert(done.download.key);
+    const auto path = record_download(cloud, done.download, cx);
     cloud.show_operation_status(
         done.operation,
         {CloudOutcome{
@@ -192,6 +217,57 @@ void apply_download(OrsoltCloud& cloud, const DownloadFinished& done,
     }
 }
 
+// The uploaded track file is the new definition's local copy from now on.
+void apply_track_definition_upload(OrsoltCloud& cloud, const TrackDefinitionUploaded& done,
+                                   kui::Context<OrsoltCloud>& cx) {
+    end_operation(cloud, done.operation);
+    (void)record_download(cloud, done.download, cx);  // the file is already open where it was
+    cloud.status_text.reset();
+    cloud.show_operation_status(
+        done.operation,
+        {CloudOutcome{.kind = orsolt::ui::NotificationKind::Success,
+                      .label = "Track Definition " + done.download.name,
+                      .message = "Uploaded Track Definition " + done.download.name}},
+        cx);
+    cloud.load_collection(CollectionKind::track_definitions, cx);
+}
+
+// The detected laps are shown on the Laps tab for the person to pick from.
+void apply_laps_offered(OrsoltCloud& cloud, const LapsOffered& offered,
+                        kui::Context<OrsoltCloud>& cx) {
+    PendingLapChoice choice{.token = offered.token, .candidate_laps = {}, .lap_indices = {}};
+    for (const auto& lap : offered.candidates) {
+        choice.candidate_laps.push_back(
+            lap_candidate_label(lap.lap_number, lap.lap_index, lap.lap_time_ms));
+        choice.lap_indices.push_back(lap.lap_index);
+    }
+    cloud.pending_lap_choice = std::move(choice);
+    cloud.lap_choice_selection.clear();
+    cloud.tab = CloudTab::laps;
+    cloud.status_text = "Choose the laps to add to Orsolt Cloud.";
+    cloud.show_operation_status(
+        offered.operation,
+        {CloudProgress{.label = cloud.operation_label(offered.operation, "Laps"),
+                       .message = "Choose which detected laps to import.",
+                       .progress = 97}},
+        cx);
+}
+
+void apply_laps_uploaded(OrsoltCloud& cloud, const LapsUploaded& done,
+                         kui::Context<OrsoltCloud>& cx) {
+    const std::string label = cloud.operation_label(done.operation, "Laps");
+    end_operation(cloud, done.operation);
+    cloud.pending_lap_choice.reset();
+    cloud.lap_choice_selection.clear();
+    cloud.status_text.reset();
+    cloud.show_operation_status(done.operation,
+                                {CloudOutcome{.kind = orsolt::ui::NotificationKind::Success,
+                                              .label = label,
+                                              .message = done.laps.message}},
+                                cx);
+    cloud.load_collection(CollectionKind::laps, cx);
+}
+
 void apply_job_failure(OrsoltCloud& cloud, const JobFailed& failed, kui::Context<OrsoltCloud>& cx) {
     const auto request = cloud.running_downloads.find(failed.operation);
     if (request != cloud.running_downloads.end() && cloud.managed_downloads) {
@@ -200,6 +276,11 @@ void apply_job_failure(OrsoltCloud& cloud, const JobFailed& failed, kui::Context
                             clear_in_progress(store, request->second.key);
                             mcx.notify();
                         });
+    }
+    if (failed.upload) {
+        // A failed lap upload takes its offered laps with it.
+        cloud.pending_lap_choice.reset();
+        cloud.lap_choice_selection.clear();
     }
     const std::string label = cloud.operation_label(failed.operation, "Orsolt Cloud");
     end_operation(cloud, failed.operation);
@@ -227,6 +308,12 @@ void apply_job_report(OrsoltCloud& cloud, const CloudJobEvent& event,
                     cx);
             } else if constexpr (std::is_same_v<E, DownloadFinished>) {
                 apply_download(cloud, e, cx);
+            } else if constexpr (std::is_same_v<E, LapsOffered>) {
+                apply_laps_offered(cloud, e, cx);
+            } else if constexpr (std::is_same_v<E, LapsUploaded>) {
+                apply_laps_uploaded(cloud, e, cx);
+            } else if constexpr (std::is_same_v<E, TrackDefinitionUploaded>) {
+                apply_track_definition_upload(cloud, e, cx);
             } else if constexpr (std::is_same_v<E, OutingUploaded>) {
                 const std::string label = cloud.operation_label(e.operation, "Outing");
                 end_operation(cloud, e.operation);

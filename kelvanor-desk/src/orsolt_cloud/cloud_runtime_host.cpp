@@ -1,5 +1,6 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/cloud_import_rules.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_start_up_cleanup.hpp"
 
 #include "kelvanor-platform/thread_name.hpp"
@@ -9,7 +10,9 @@ namespace kelvanor::desk {
 namespace {
 
 constexpr const char* only_outing_files_message =
-    "Only outing files can be uploaded from the cloud browser in this version.";
+    "Only outing and lap files can be uploaded from the cloud browser in this version.";
+constexpr const char* only_track_files_message =
+    "Only track definition files can be uploaded as a single file in this version.";
 
 std::shared_ptr<const orsolt::api::HttpClient> make_transfer_client(
     const CloudSessionSettings& settings) {
@@ -29,6 +32,24 @@ std::optional<std::string> choice(const std::vector<std::optional<std::string>>&
         return std::nullopt;
     }
     return choices[index];
+}
+
+// Where the progress of making the picked laps starts: the upload's share ends at 970.
+constexpr std::uint16_t lap_selection_start = 970;
+
+// A track file picked with an outing's telemetry becomes the outing's track definition, named
+// as the file names its track.
+std::optional<OutingTrackFile> track_file_among(const std::vector<std::filesystem::path>& files) {
+    for (const auto& file : files) {
+        if (check_import_extension(upload_kind_track_definition, file)) {
+            const auto choice = track_choice_for_file(file);
+            return OutingTrackFile{
+                .path = file,
+                .name =
+                    std::get<application::records::cloud_transfers::NewTrack>(choice.value).name};
+        }
+    }
+    return std::nullopt;
 }
 
 ImportUploadPace upload_pace(const CloudJobPace& pace) {
@@ -75,6 +96,12 @@ bool CloudRuntimeHost::post(TaggedCloudCommand command) {
         job = std::move(*download);
     } else if (auto* upload = std::get_if<StartFilesUpload>(&command.command)) {
         job = std::move(*upload);
+    } else if (auto* file = std::get_if<StartFileUpload>(&command.command)) {
+        job = std::move(*file);
+    } else if (auto* pick = std::get_if<ImportLapChoice>(&command.command)) {
+        job = std::move(*pick);
+    } else if (auto* withdrawn = std::get_if<WithdrawLapChoice>(&command.command)) {
+        job = std::move(*withdrawn);
     }
     std::lock_guard lock(mutex_);
     if (closing_) {
@@ -110,7 +137,15 @@ void CloudRuntimeHost::run_jobs() {
             }
             job = std::move(jobs_.front());
             jobs_.pop_front();
-            running_cancel_ = std::visit([](const auto& j) { return j.cancel; }, job);
+            running_cancel_ = std::visit(
+                [](const auto& j) {
+                    if constexpr (requires { j.cancel; }) {
+                        return j.cancel;
+                    } else {
+                        return CancelFlag();
+                    }
+                },
+                job);
         }
         std::visit([&](const auto& j) { run(j); }, job);
         std::lock_guard lock(mutex_);
@@ -141,15 +176,53 @@ void CloudRuntimeHost::run(const StartManagedDownload& job) {
     post_(CloudJobEvent(DownloadFinished{.operation = id, .download = std::move(*done)}));
 }
 
+void CloudRuntimeHost::report_upload_failure(std::uint64_t operation, std::string text) {
+    const bool cancelled = text == upload_cancelled_message;
+    report_failure(
+        {.operation = operation, .text = std::move(text), .cancelled = cancelled, .upload = true});
+}
+
+CloudImportSinks CloudRuntimeHost::import_sinks(std::uint64_t operation) {
+    const auto report = [this, operation](std::string text, std::uint16_t per_mille) {
+        post_(CloudJobEvent(
+            JobProgress{.operation = operation, .text = std::move(text), .per_mille = per_mille}));
+    };
+    return {.transfer = {
+                .bytes = [report](ByteProgress p) { report(std::move(p.label), p.per_mille); },
+                .jobs = [report](CloudJobProgress p) { report(std::move(p.text), p.per_mille); }},
+            .status = [report](std::string text) { report(std::move(text), 100); }};
+}
+
+void CloudRuntimeHost::run(const StartFileUpload& job) {
+    const std::uint64_t id = job.upload_id;
+    if (job.kind != upload_kind_track_definition) {
+        report_upload_failure(id, only_track_files_message);
+        return;
+    }
+    auto session = loop_->current_session();
+    if (!session || !transfer_client_) {
+        report_upload_failure(id, session_expired_message);
+        return;
+    }
+    const ManagedStore store{.environment = credential_account_for(settings_.session.api_base_url),
+                             .folder = settings_.downloads_folder};
+    auto uploaded = run_track_definition_upload(
+        *session, *transfer_client_,
+        {.track_file = job.request.file, .team_id = job.team.id, .display_name = std::nullopt},
+        store, job.cancel, import_sinks(id), upload_pace(settings_.pace));
+    if (!uploaded) {
+        report_upload_failure(id, uploaded.error());
+        return;
+    }
+    post_(
+        CloudJobEvent(TrackDefinitionUploaded{.operation = id, .download = std::move(*uploaded)}));
+}
+
 void CloudRuntimeHost::run(const StartFilesUpload& job) {
     const std::uint64_t id = job.upload_id;
-    const auto fail = [&](std::string text) {
-        const bool cancelled = text == upload_cancelled_message;
-        report_failure(
-            {.operation = id, .text = std::move(text), .cancelled = cancelled, .upload = true});
-    };
+    const auto fail = [&](std::string text) { report_upload_failure(id, std::move(text)); };
     const auto* file = std::get_if<FileUploadRequest>(&job.upload.request);
-    if (job.upload.kind != upload_kind_outing || !file) {
+    if ((job.upload.kind != upload_kind_outing && job.upload.kind != upload_kind_laps) || !file) {
         fail(only_outing_files_message);
         return;
     }
@@ -158,27 +231,84 @@ void CloudRuntimeHost::run(const StartFilesUpload& job) {
         fail(session_expired_message);
         return;
     }
+    if (job.upload.kind == upload_kind_laps) {
+        run_lap_upload(job, *file, *session);
+        return;
+    }
     const OutingUpload upload{.data_file = file->data_file,
                               .team_id = job.upload.team.id,
                               .event_id = choice(job.upload.choices, 0),
                               .session_id = choice(job.upload.choices, 1),
                               .car_id = choice(job.upload.choices, 2),
-                              .display_name = std::nullopt};
-    const auto report = [&](std::string text, std::uint16_t per_mille) {
-        post_(CloudJobEvent(
-            JobProgress{.operation = id, .text = std::move(text), .per_mille = per_mille}));
-    };
-    OutingUploadSinks sinks{
-        .transfer = {.bytes = [&](ByteProgress p) { report(std::move(p.label), p.per_mille); },
-                     .jobs = [&](CloudJobProgress p) { report(std::move(p.text), p.per_mille); }},
-        .status = [&](std::string text) { report(std::move(text), 100); }};
-    auto uploaded = run_outing_upload(*session, *transfer_client_, upload, job.cancel, sinks,
-                                      upload_pace(settings_.pace));
+                              .display_name = std::nullopt,
+                              .track_file = track_file_among(file->further_files)};
+    auto uploaded = run_outing_upload(*session, *transfer_client_, upload, job.cancel,
+                                      import_sinks(id), upload_pace(settings_.pace));
     if (!uploaded) {
         fail(uploaded.error());
         return;
     }
     post_(CloudJobEvent(OutingUploaded{.operation = id, .outing = std::move(*uploaded)}));
+}
+
+void CloudRuntimeHost::run_lap_upload(const StartFilesUpload& job, const FileUploadRequest& file,
+                                      CloudSession& session) {
+    const std::uint64_t id = job.upload_id;
+    const LapImportUpload upload{.data_file = file.data_file,
+                                 .team_id = job.upload.team.id,
+                                 .track_definition_id = choice(job.upload.choices, 0),
+                                 .display_name = std::nullopt};
+    const LapReadinessPace readiness{.interval = settings_.pace.import_poll_interval,
+                                     .limit = settings_.pace.wait_limit};
+    auto offered = run_lap_import(session, *transfer_client_, upload, pending_laps_, job.cancel,
+                                  import_sinks(id), upload_pace(settings_.pace), readiness);
+    if (!offered) {
+        report_upload_failure(id, offered.error());
+        return;
+    }
+    lap_operations_[offered->import_id] = {.operation = id, .session = loop_->current_session()};
+    post_(CloudJobEvent(LapsOffered{.operation = id,
+                                    .token = std::move(offered->import_id),
+                                    .candidates = std::move(offered->candidates)}));
+}
+
+void CloudRuntimeHost::run(const ImportLapChoice& job) {
+    const auto waiting = lap_operations_.find(job.token);
+    std::shared_ptr<CloudSession> offered_in;
+    if (waiting != lap_operations_.end()) {
+        offered_in = waiting->second.session.lock();
+        lap_operations_.erase(waiting);
+    }
+    auto session = loop_->current_session();
+    if (!session) {
+        discard_lap_import(pending_laps_, job.token);
+        report_upload_failure(job.upload_id, session_expired_message);
+        return;
+    }
+    if (session != offered_in) {
+        // The laps were offered to a session that has ended since: its import is gone with it.
+        discard_lap_import(pending_laps_, job.token);
+        report_upload_failure(job.upload_id, lap_upload_gone_message);
+        return;
+    }
+    auto uploaded = import_selected_laps(
+        *session, pending_laps_, job.token, job.lap_indices, job.cancel, lap_selection_start,
+        import_sinks(job.upload_id), upload_pace(settings_.pace).waits);
+    if (!uploaded) {
+        report_upload_failure(job.upload_id, uploaded.error());
+        return;
+    }
+    post_(CloudJobEvent(LapsUploaded{.operation = job.upload_id, .laps = std::move(*uploaded)}));
+}
+
+void CloudRuntimeHost::run(const WithdrawLapChoice& job) {
+    discard_lap_import(pending_laps_, job.token);
+    const auto operation = lap_operations_.find(job.token);
+    if (operation == lap_operations_.end()) {
+        return;  // already picked or withdrawn: nothing waits for it
+    }
+    report_upload_failure(operation->second.operation, upload_cancelled_message);
+    lap_operations_.erase(operation);
 }
 
 }  // namespace kelvanor::desk

@@ -50,7 +50,7 @@ struct Seen {
     std::vector<std::string> statuses;
     std::vector<CloudJobProgress> jobs;
     std::vector<ByteProgress> bytes;
-    OutingUploadSinks sinks() {
+    CloudImportSinks sinks() {
         return {.transfer = {.bytes = [this](ByteProgress p) { bytes.push_back(p); },
                              .jobs = [this](CloudJobProgress p) { jobs.push_back(p); }},
                 .status = [this](std::string s) { statuses.push_back(s); }};
@@ -118,7 +118,7 @@ TEST_F(CloudOutingUpload, AFailedStepEndsTheUploadWithItsOwnText) {
         auto session = signed_in(api);
         const auto path = file_with("telemetry bytes", "Run 5.kln");
         Seen seen;
-        OutingUploadSinks sinks = seen.sinks();
+        CloudImportSinks sinks = seen.sinks();
         if (c.grow_file) {
             sinks.status = [&](std::string) { std::ofstream(path, std::ios::app) << "more"; };
         }
@@ -150,6 +150,56 @@ TEST_F(CloudOutingUpload, ASessionOrCarWithoutAnEventIsRefusedBeforeTheImport) {
     ASSERT_FALSE(done.has_value());
     EXPECT_EQ(done.error(), outing_needs_event_message);
     EXPECT_TRUE(api.requests().empty());
+}
+
+TEST_F(CloudOutingUpload, ALocalTrackFileIsAttachedToTheNewOutingAsItsTrackDefinition) {
+    CloudTestServer storage({{"PUT /p1", {etag_reply("\"e1\"")}}});
+    auto routes = upload_routes(storage, "succeeded");
+    routes["POST /v1/track-definition-imports"] = {json_reply(
+        201, R"({"id":"imp-2","kind":"trackDefinition","state":"created","files":[],)"
+             R"("createdResourceIds":[],"createdAt":"","updatedAt":"","expiresAt":""})")};
+    routes["POST /v1/imports/imp-2/complete"] = {
+        json_reply(200, R"({"import":)" + import_json("processing") + R"(,"job":)" +
+                            job_json("j-t", "succeeded") + "}")};
+    routes["GET /v1/imports/imp-2"] = {
+        json_reply(200, R"({"id":"imp-2","kind":"trackDefinition","state":"completed",)"
+                        R"("files":[],"createdResourceIds":["td-3"],"createdAt":"",)"
+                        R"("updatedAt":"","expiresAt":""})")};
+    CloudTestServer api(routes);
+    auto session = signed_in(api);
+    Seen seen;
+    const OutingUpload upload{
+        .data_file = file_with("telemetry bytes", "Run 5.kln"),
+        .team_id = "org-1",
+        .event_id = std::nullopt,
+        .session_id = std::nullopt,
+        .car_id = std::nullopt,
+        .display_name = std::nullopt,
+        .track_file = OutingTrackFile{.path = file_with("track", "x.ktrck"), .name = "Spa"}};
+    auto done =
+        run_outing_upload(*session, *transfer_client(), upload, nullptr, seen.sinks(), quick);
+    ASSERT_TRUE(done.has_value()) << done.error();
+    EXPECT_EQ(done->outing_id, "outing-9");
+
+    const auto requests = api.requests();
+    const auto attach = std::find_if(requests.begin(), requests.end(), [](const auto& r) {
+        return r.target == "/v1/track-definition-imports";
+    });
+    ASSERT_NE(attach, requests.end());
+    for (const char* member :
+         {R"("outingId":"outing-9")", R"("useEmbeddedName":false)", R"("definitionName":"Spa")",
+          R"("name":"Spa")", R"("fileName":"Spa.ktrck")"})
+        EXPECT_NE(attach->body.find(member), std::string::npos) << member << " in " << attach->body;
+
+    // The outing is known at 970; the attachment runs from there to 995.
+    std::vector<std::uint16_t> attaching;
+    for (const auto& job : seen.jobs)
+        if (job.text == attaching_track_text)
+            attaching.push_back(job.per_mille);
+    EXPECT_EQ(attaching, (std::vector<std::uint16_t>{970, 972}));
+    for (std::size_t i = 1; i < seen.jobs.size(); ++i)
+        EXPECT_LE(seen.jobs[i - 1].per_mille, seen.jobs[i].per_mille) << seen.jobs[i].text;
+    EXPECT_EQ(seen.jobs.back().per_mille, 995U);
 }
 
 TEST(ImportFileSlice, FilesShareTheUploadRangeEvenly) {

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace kelvanor::desk {
 namespace {
@@ -182,6 +183,160 @@ TEST_F(CloudRuntimeHostTest, AJobThatFindsTheSessionExpiredEndsTheSession) {
         const auto* failed = job ? std::get_if<JobFailed>(job) : nullptr;
         return failed && failed->operation == 8;
     }));
+}
+
+std::string track_import_json(const std::string& state, const std::string& created = "") {
+    return R"({"id":"imp-1","kind":"trackDefinition","state":")" + state +
+           R"(","files":[],"createdResourceIds":[)" + created +
+           R"(],"createdAt":"","updatedAt":"","expiresAt":""})";
+}
+
+TEST_F(CloudRuntimeHostTest, APostedTrackFileUploadEndsAsTheDefinitionsManagedCopy) {
+    using namespace testing;
+    CloudTestServer storage({{"PUT /p1", {etag_reply("\"e1\"")}}});
+    auto routes = this->routes(storage, {});
+    routes["POST /v1/track-definition-imports"] = {json_reply(201, track_import_json("created"))};
+    routes["POST /v1/upload-sessions"] = {json_reply(201, session_json(1 << 20, 1))};
+    routes["POST /v1/upload-sessions/us-1/parts/1/ticket"] = {
+        json_reply(200, part_ticket_json(storage.url("p1")))};
+    routes["POST /v1/upload-sessions/us-1/complete"] = {
+        json_reply(200, completion_json("succeeded"))};
+    routes["POST /v1/imports/imp-1/complete"] = {
+        json_reply(200, R"({"import":)" + track_import_json("processing") + R"(,"job":)" +
+                            job_json("j-i", "succeeded") + "}")};
+    routes["GET /v1/imports/imp-1"] = {
+        json_reply(200, track_import_json("completed", R"("td-1")"))};
+    routes["GET /v1/track-definitions/td-1"] = {json_reply(
+        200, R"({"id":"td-1","organization":{"id":"org-1","name":"Team"},)"
+             R"("track":{"id":"t","scope":"team","name":"Ring"},"name":"Ring GP",)"
+             R"("originalFileName":"ring.ktrck","sizeBytes":5,"sectorCount":1,"createdAt":"",)"
+             R"("updatedAt":"","access":{"tier":"team","capabilities":[],"sources":[]}})")};
+    CloudTestServer api(routes);
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    const auto file = file_with("track", "ring.ktrck");
+    ASSERT_TRUE(host->post(
+        {.session = 0,
+         .command = StartFileUpload{.upload_id = 3,
+                                    .kind = upload_kind_track_definition,
+                                    .request = {.file = file, .extras = {}},
+                                    .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                                    .cancel = std::make_shared<std::atomic<bool>>(false)}}));
+    ASSERT_TRUE(reports.wait_for([](const CloudRuntimeReport& r) {
+        return is_job<TrackDefinitionUploaded>(r) || is_job<JobFailed>(r);
+    }));
+    const auto failures = reports.jobs<JobFailed>();
+    ASSERT_TRUE(failures.empty()) << failures.front().text;
+    const auto done = reports.jobs<TrackDefinitionUploaded>().at(0);
+    EXPECT_EQ(done.operation, 3U);
+    EXPECT_EQ(done.download.name, "Ring GP");
+    EXPECT_EQ(done.download.key.resource_id, "td-1");
+    EXPECT_EQ(files_under(folder_.path() / "downloads"), 1U);
+    EXPECT_FALSE(reports.jobs<JobProgress>().empty());
+}
+
+std::string lap_import_json(const std::string& state) {
+    return R"({"id":"li-1","kind":"lap","state":")" + state +
+           R"(","files":[],"createdResourceIds":[],"createdAt":"","updatedAt":"","expiresAt":""})";
+}
+
+TEST_F(CloudRuntimeHostTest, ALapUploadOffersItsLapsAndThePickOrAWithdrawalEndsIt) {
+    using namespace testing;
+    CloudTestServer storage({{"PUT /p1", {etag_reply("\"e1\"")}}});
+    auto routes = this->routes(storage, {});
+    routes["POST /v1/lap-imports"] = {json_reply(201, lap_import_json("created"))};
+    routes["POST /v1/upload-sessions"] = {json_reply(201, session_json(1 << 20, 1))};
+    routes["POST /v1/upload-sessions/us-1/parts/1/ticket"] = {
+        json_reply(200, part_ticket_json(storage.url("p1")))};
+    routes["POST /v1/upload-sessions/us-1/complete"] = {
+        json_reply(200, completion_json("succeeded"))};
+    routes["POST /v1/imports/li-1/complete"] = {
+        json_reply(200, R"({"import":)" + lap_import_json("processing") + R"(,"job":)" +
+                            job_json("j-i", "succeeded") + "}")};
+    routes["GET /v1/imports/li-1"] = {json_reply(200, lap_import_json("awaitingSelection"))};
+    routes["GET /v1/lap-imports/li-1/candidates"] = {json_reply(
+        200, R"({"items":[{"lapIndex":2,"lapTimeMs":98765,"recordedAt":"","sectors":[]}]})")};
+    routes["POST /v1/lap-imports/li-1/materialize"] = {
+        json_reply(200, R"({"job":{"id":"j-m","kind":"materialize","state":"succeeded",)"
+                        R"("progressPermille":1000,"result":{"lapIds":["lap-5"]},"createdAt":"",)"
+                        R"("updatedAt":""}})")};
+    // A second sign-in gets tokens of its own.
+    routes[orsolt::api::testing::token_route] = {
+        orsolt::api::testing::token_reply("access-1", "refresh-1"),
+        orsolt::api::testing::token_reply("access-2", "refresh-2")};
+    routes["DELETE /v1/connection"] = {TestReply{.status = 204}};
+    CloudTestServer api(routes);
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    const auto upload = [&](std::uint64_t id) {
+        return TaggedCloudCommand{
+            .session = 0,
+            .command = StartFilesUpload{
+                .upload_id = id,
+                .upload = {.kind = upload_kind_laps,
+                           .request = FileUploadRequest{.data_file = file_with("laps", "run.ibt"),
+                                                        .further_files = {},
+                                                        .video_choice = {}},
+                           .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                           .choices = {std::string("td-1")}},
+                .cancel = std::make_shared<std::atomic<bool>>(false)}};
+    };
+    const auto offered_to = [&](std::uint64_t id) {
+        return reports.wait_for([id](const CloudRuntimeReport& r) {
+            const auto* job = std::get_if<CloudJobEvent>(&r);
+            const auto* offered = job ? std::get_if<LapsOffered>(job) : nullptr;
+            return offered && offered->operation == id;
+        });
+    };
+
+    // The first upload's single lap is picked and becomes a cloud lap.
+    ASSERT_TRUE(host->post(upload(1)));
+    ASSERT_TRUE(offered_to(1));
+    const auto offered = reports.jobs<LapsOffered>().at(0);
+    EXPECT_EQ(offered.token, "li-1");
+    ASSERT_EQ(offered.candidates.size(), 1U);
+    ASSERT_TRUE(
+        host->post({.session = 0,
+                    .command = ImportLapChoice{
+                        .upload_id = 1, .token = "li-1", .lap_indices = {2}, .cancel = nullptr}}));
+    ASSERT_TRUE(reports.wait_for(is_job<LapsUploaded>));
+    const auto uploaded = reports.jobs<LapsUploaded>().at(0);
+    EXPECT_EQ(uploaded.operation, 1U);
+    EXPECT_EQ(uploaded.laps.message, "Uploaded 1 lap to Orsolt Cloud.");
+    EXPECT_EQ(uploaded.laps.first_lap, "lap-5");
+
+    // The second upload is withdrawn while its laps wait: it ends as cancelled.
+    ASSERT_TRUE(host->post(upload(2)));
+    ASSERT_TRUE(offered_to(2));
+    ASSERT_TRUE(host->post({.session = 0, .command = WithdrawLapChoice{.token = "li-1"}}));
+    ASSERT_TRUE(reports.wait_for(is_job<JobFailed>));
+    const auto failed = reports.jobs<JobFailed>().at(0);
+    EXPECT_EQ(failed.operation, 2U);
+    EXPECT_TRUE(failed.cancelled);
+
+    // Laps offered to a session that ended since cannot be picked in the next one.
+    ASSERT_TRUE(host->post(upload(3)));
+    ASSERT_TRUE(offered_to(3));
+    const auto offered_session = host->session_loop().current_session();
+    host->session_loop().post(SignOut{});
+    ASSERT_TRUE(reports.wait_for(is_session<SessionSignedOut>));
+    host->session_loop().post(SignIn{});
+    for (int i = 0; i < 1000; ++i) {
+        const auto now = host->session_loop().current_session();
+        if (now && now != offered_session)
+            break;
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(
+        host->post({.session = 0,
+                    .command = ImportLapChoice{
+                        .upload_id = 3, .token = "li-1", .lap_indices = {2}, .cancel = nullptr}}));
+    ASSERT_TRUE(reports.wait_for([](const CloudRuntimeReport& r) {
+        const auto* job = std::get_if<CloudJobEvent>(&r);
+        const auto* failed = job ? std::get_if<JobFailed>(job) : nullptr;
+        return failed && failed->operation == 3;
+    }));
+    EXPECT_EQ(reports.jobs<JobFailed>().back().text, lap_upload_gone_message);
 }
 
 }  // namespace

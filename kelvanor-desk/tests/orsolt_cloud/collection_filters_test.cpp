@@ -158,31 +158,140 @@ TEST_F(CollectionFilters, SignedOutNothingIsBuiltAndTheStatusStays) {
     EXPECT_EQ(state().status_text, "Signed out");
 }
 
+// The cloud panel drawn in a dialog of the window, as the browser sheet holds it.
+void open_panel(testing::CloudFixture& f) {
+    orsolt::ui::Root::update(
+        f.w.window, f.w.app,
+        [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+            root.open_dialog(
+                [&f](orsolt::ui::Dialog d, kui::Window& dw, kui::App& a) {
+                    d.children.push_back(
+                        kui::into_any(kui::div()
+                                          .w(kui::px(900))
+                                          .h(kui::px(600))
+                                          .child(render_cloud_panel(f.cloud, dw, a))));
+                    return d;
+                },
+                win, cx);
+        });
+}
+
 TEST_F(CollectionFilters, TheDrawnApplyOfTheOutingsTabLoadsWithTheFiltersAsTheyAre) {
     change([](OrsoltCloud& c) {
         c.tab = CloudTab::outings;
         c.collections[2].search.text = "Spa";
         c.driver_chosen = std::vector<std::string>{"Ann"};
     });
-    orsolt::ui::Root::update(
-        w.window, w.app,
-        [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
-            root.open_dialog(
-                [this](orsolt::ui::Dialog d, kui::Window& dw, kui::App& a) {
-                    d.children.push_back(
-                        kui::into_any(kui::div()
-                                          .w(kui::px(900))
-                                          .h(kui::px(600))
-                                          .child(render_cloud_panel(cloud, dw, a))));
-                    return d;
-                },
-                win, cx);
-        });
+    open_panel(*this);
     ASSERT_TRUE(w.click("Apply"));
     ASSERT_TRUE(state().last_queries[2]);
     EXPECT_EQ(state().last_queries[2]->search, "Spa");
     EXPECT_EQ(state().last_queries[2]->driver, "Ann");
     EXPECT_NE(w.button("Clear"), nullptr);
+}
+
+TEST_F(CollectionFilters, TypingInTheSearchAsksForNothingAndEnterAsksForTheTypedText) {
+    change([](OrsoltCloud& c) { c.tab = CloudTab::outings; });
+    open_panel(*this);
+    w.settle();
+    std::optional<kui::Point> search;
+    for (const auto& node : w.window.access_nodes()) {
+        if (node.info.role == kui::AccessRole::text_input) {
+            search = node.bounds.center();
+            break;
+        }
+    }
+    ASSERT_TRUE(search);
+    w.click_at(*search);
+    change([](OrsoltCloud& c) { c.last_queries[2].reset(); });
+    for (const char* key : {"s", "p", "a", "space"}) {
+        w.key(key);
+    }
+    w.settle();
+    EXPECT_FALSE(state().last_queries[2]) << "typing alone loads nothing";
+    EXPECT_EQ(state().collections[2].search.text, "spa ");
+
+    w.key("enter");
+    w.settle();
+    ASSERT_TRUE(state().last_queries[2]);
+    EXPECT_EQ(state().last_queries[2]->search, "spa");
+
+    // Enter again with the same text asks again: the person asked for a fresh page.
+    EXPECT_TRUE(reloads(CollectionKind::outings, [](OrsoltCloud& c, auto& cx) {
+        c.search_collection(CollectionKind::outings, "spa ", cx);
+    }));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+CollectionFilterChoices offered_choices(std::string team) {
+    return {.team_id = std::move(team),
+            .tracks = {{.value = "t2", .label = "Zolder"}, {.value = "t1", .label = "Spa"}},
+            .tags = {"wet", "", "dry"},
+            .drivers = {{.value = "d1", .label = "Ann"}}};
+}
+
+TEST_F(CollectionFilters, TheCloudsChoicesBecomeTheFilterOptionsOfTheTeamInView) {
+    change([](OrsoltCloud& c) {
+        c.collections[2].track_filter_value = "t9";
+        c.collections[2].extra_filter->chosen = {"wet"};
+        c.take_filter_choices(CollectionKind::outings, offered_choices("team-2"));
+    });
+    EXPECT_EQ(state().collections[2].track_select.options.size(), 1U) << "another team's choices";
+
+    change([](OrsoltCloud& c) {
+        c.take_filter_choices(CollectionKind::outings, offered_choices("team-1"));
+    });
+    const auto labels = [](const std::vector<CloudSelectOption>& options) {
+        std::vector<std::string> out;
+        for (const auto& o : options)
+            out.push_back(o.label);
+        return out;
+    };
+    const CollectionBrowseState& outings = state().collections[2];
+    EXPECT_EQ(labels(outings.track_select.options),
+              (std::vector<std::string>{"All tracks", "Spa", "Zolder"}));
+    EXPECT_FALSE(outings.track_select.selected) << "a chosen track no longer offered";
+    EXPECT_EQ(labels(outings.extra_filter->state.options),
+              (std::vector<std::string>{"dry", "wet"}));
+    EXPECT_EQ(outings.extra_filter->state.chosen, std::vector<std::string>{"wet"});
+    EXPECT_EQ(labels(state().driver_choice.options), std::vector<std::string>{"Ann"});
+}
+
+TEST_F(CollectionFilters, ATrackPickedInTheDrawnRowReloadsWithIt) {
+    change([](OrsoltCloud& c) {
+        c.tab = CloudTab::outings;
+        c.take_filter_choices(CollectionKind::outings, offered_choices("team-1"));
+    });
+    open_panel(*this);
+    w.settle();
+    std::optional<kui::Bounds> search;
+    for (const auto& node : w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::text_input)
+            search = node.bounds;
+    ASSERT_TRUE(search);
+    // The track select sits right of the search field.
+    w.click_at({search->right() + 30, search->origin.y + search->size.height / 2});
+    w.settle();
+    // The menu lists the tracks by label: Spa first.
+    std::vector<kui::Point> rows;
+    for (const auto& node : w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::list_item)
+            rows.push_back(node.bounds.center());
+    ASSERT_EQ(rows.size(), 2U);
+    change([](OrsoltCloud& c) { c.last_queries[2].reset(); });
+    w.click_at(rows[0]);
+    w.settle();
+    ASSERT_TRUE(state().last_queries[2]);
+    EXPECT_EQ(state().last_queries[2]->track_id, "t1");
+
+    // Clear takes the track out of the next query.
+    ASSERT_TRUE(w.click("Clear"));
+    EXPECT_FALSE(state().last_queries[2]->track_id);
 }
 
 }  // namespace

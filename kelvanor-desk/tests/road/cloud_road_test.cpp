@@ -15,6 +15,7 @@
 #include "support/private_keyring.hpp"
 #include "support/sign_in_fixtures.hpp"
 #include "support/test_certificates.hpp"
+#include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 #include <spdlog/sinks/ostream_sink.h>
@@ -149,13 +150,30 @@ std::string import_json(bool created) {
            R"(,"createdAt":"","updatedAt":"","expiresAt":""})";
 }
 
+std::string track_import_json(bool created) {
+    return R"({"id":"imp-2","kind":"trackDefinition","state":")" +
+           std::string(created ? "completed" : "created") +
+           R"(","files":[],"createdResourceIds":)" + (created ? R"(["td-1"])" : "[]") +
+           R"(,"createdAt":"","updatedAt":"","expiresAt":""})";
+}
+
+std::string track_definition_json() {
+    catalog::TrackDefinitionSummary definition;
+    definition.id = "td-1";
+    definition.organization = {.id = "org-1", .name = "Northern Racing", .logo_url = std::nullopt};
+    definition.track.name = "Ring West";
+    definition.name = "Ring West GP";
+    return json_of(definition);
+}
+
 // The cloud's storage and its API, answering a whole road of one person.
 struct RoadCloud {
     std::string lap_file = file_bytes(testing::testdata("ibt/valid_test_file.ibt"));
     CloudTestServer storage{
         {{"GET /files/lap-1", {TestReply{.status = 200, .body = lap_file}}},
          {"PUT /parts/1", {TestReply{.status = 200, .headers = {{"ETag", "\"etag-1\""}}}}},
-         {"PUT /parts/2", {TestReply{.status = 200, .headers = {{"ETag", "\"etag-2\""}}}}}}};
+         {"PUT /parts/2", {TestReply{.status = 200, .headers = {{"ETag", "\"etag-2\""}}}}},
+         {"PUT /parts/track", {TestReply{.status = 200, .headers = {{"ETag", "\"etag-t\""}}}}}}};
     CloudTestServer api{routes()};
 
     std::map<std::string, std::vector<TestReply>> routes() {
@@ -190,11 +208,27 @@ struct RoadCloud {
             {"POST /v1/laps/lap-1/artifacts/a-1/download-ticket",
              {json_reply(200, ticket_json(storage.url("files/lap-1"), "GET", lap_file.size()))}},
             {"POST /v1/outing-imports", {json_reply(201, import_json(false))}},
+            // The outing's file goes in two parts, then a track file in one.
             {"POST /v1/upload-sessions",
              {json_reply(201, R"({"id":"us-1","importId":"imp-1","clientFileId":"c",)"
                               R"("state":"open","partSizeBytes":)" +
                                   std::to_string(part_size) +
-                                  R"(,"totalParts":2,"completedParts":[],"expiresAt":""})")}},
+                                  R"(,"totalParts":2,"completedParts":[],"expiresAt":""})"),
+              json_reply(201, R"({"id":"us-2","importId":"imp-2","clientFileId":"c",)"
+                              R"("state":"open","partSizeBytes":)" +
+                                  std::to_string(part_size) +
+                                  R"(,"totalParts":1,"completedParts":[],"expiresAt":""})")}},
+            {"POST /v1/upload-sessions/us-2/parts/1/ticket",
+             {json_reply(200, ticket_json(storage.url("parts/track"), "PUT"))}},
+            {"POST /v1/upload-sessions/us-2/complete",
+             {json_reply(200, R"({"artifact":)" + artifact_json("a-t", "trackDefinition", 0) +
+                                  R"(,"verificationJob":)" + job_json("j-track") + "}")}},
+            {"POST /v1/track-definition-imports", {json_reply(201, track_import_json(false))}},
+            {"POST /v1/imports/imp-2/complete",
+             {json_reply(200, R"({"import":)" + track_import_json(false) + R"(,"job":)" +
+                                  job_json("j-track-import") + "}")}},
+            {"GET /v1/imports/imp-2", {json_reply(200, track_import_json(true))}},
+            {"GET /v1/track-definitions/td-1", {json_reply(200, track_definition_json())}},
             {"POST /v1/upload-sessions/us-1/parts/1/ticket",
              {json_reply(200, ticket_json(storage.url("parts/1"), "PUT"))}},
             {"POST /v1/upload-sessions/us-1/parts/2/ticket",
@@ -328,10 +362,14 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         EXPECT_TRUE(program.shows_text("Name \u2191"));
         ASSERT_TRUE(program.click_text("Search outing names or tracks"));
         program.type("x");
+        program.settle();
+        EXPECT_TRUE(program.shows_text("Run 0")) << "typing alone asks the cloud for nothing";
+        program.key(Qt::Key_Return);
         ASSERT_TRUE(program.settle_until(
             [&] { return program.shows_text("Nothing to show for this team."); }));
         program.screenshot("cloud_2_searched");
         program.key(Qt::Key_Backspace);
+        program.key(Qt::Key_Return);
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Run 0"); }));
         const std::string by_name =
             "/v1/outings?limit=100&organizationId=org-1&sort=name&order=asc";
@@ -426,6 +464,32 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         });
         ASSERT_NE(created, completion.end());
         EXPECT_NE(created->body.find(R"("eventId":"event-3")"), std::string::npos) << created->body;
+
+        // A track file picked from the Track Definitions tab becomes the team's definition, and
+        // the file its local copy.
+        const auto track_file = home.root.path() / "ring.ktrck";
+        ASSERT_TRUE(telemetry::save_track_file(
+            telemetry::Track(
+                47.2, 14.76, {{47.2, 14.76}, {47.201, 14.76}},
+                {telemetry::Sector{.name = std::nullopt, .start_point = {47.2, 14.76}}},
+                "Ring West"),
+            track_file));
+        program.app().set_global(
+            FileDialogs{.chooser = [&](const FileDialogRequest&, FileDialogAnswer reply,
+                                       kui::App&) { reply({track_file}); }});
+        ASSERT_TRUE(click_button(program, "Track Definitions"));
+        ASSERT_TRUE(click_button(program, "Upload"));
+        ASSERT_TRUE(program.settle_until(
+            [&] { return program.shows_text("Uploaded Track Definition Ring West GP"); }));
+        program.screenshot("cloud_5_track_uploaded");
+        EXPECT_EQ(cloud.requests_to(cloud.storage, "PUT", "/parts/track"), 1U);
+        const auto files = downloaded_files(home.root.path() / "downloads");
+        const auto kept = std::find_if(files.begin(), files.end(), [](const auto& file) {
+            return file.generic_string().ends_with(
+                "users/u-1/teams/org-1/track-definitions/td-1/content.ktrck");
+        });
+        ASSERT_NE(kept, files.end());
+        EXPECT_EQ(file_bytes(home.root.path() / "downloads" / *kept), file_bytes(track_file));
     }
 
     // The next start restores the session from the keyring; signing out ends it.

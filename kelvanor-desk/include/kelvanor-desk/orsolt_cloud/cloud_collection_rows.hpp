@@ -51,6 +51,9 @@ CloudResourceRow collection_row(const catalog::OutingSummary& outing);
 std::string format_cloud_timestamp(const std::string& rfc3339);
 // "{m}:{ss}.{mmm}".
 std::string format_lap_time_ms(std::uint64_t ms);
+// "Lap {number}  {time}" of a detected lap: its lap number, else its index plus 1.
+std::string lap_candidate_label(std::optional<std::uint32_t> lap_number, std::uint32_t lap_index,
+                                std::uint64_t lap_time_ms);
 // Below 1000 m as "{:.0} m", else "{:.2} km".
 std::string format_cloud_distance(double metres);
 // "{h}:{mm}:{ss}" from an hour, else "{m}:{ss}"; negative durations count as 0.

@@ -30,6 +30,12 @@ struct ImportUploadSinks {
     CloudJobProgressSink jobs;
 };
 
+// Where an import job's reports go: the transfers' progress and the job's status lines.
+struct CloudImportSinks {
+    ImportUploadSinks transfer;
+    std::function<void(std::string)> status;
+};
+
 struct ImportUploadPace {
     PartTransferPace parts;
     CloudWaitPace waits;

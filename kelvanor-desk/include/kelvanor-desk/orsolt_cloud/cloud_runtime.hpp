@@ -40,6 +40,14 @@ struct LoadMoreCurrentEvents {
 struct WithdrawLapChoice {
     std::string token;
 };
+// The person's pick of the detected laps of a lap upload waiting for it (by the laps' indices,
+// in the order given).
+struct ImportLapChoice {
+    std::uint64_t upload_id = 0;
+    std::string token;
+    std::vector<std::uint32_t> lap_indices;
+    CancelFlag cancel;
+};
 struct StartLapUpload {
     std::uint64_t upload_id = 0;
     LapUploadRequest request;
@@ -73,8 +81,8 @@ struct StartManagedDownload {
 };
 
 using CloudCommand =
-    std::variant<LoadTeamResources, LoadMoreCurrentEvents, WithdrawLapChoice, StartLapUpload,
-                 StartFileUpload, StartFilesUpload, StartManagedDownload>;
+    std::variant<LoadTeamResources, LoadMoreCurrentEvents, WithdrawLapChoice, ImportLapChoice,
+                 StartLapUpload, StartFileUpload, StartFilesUpload, StartManagedDownload>;
 
 struct TaggedCloudCommand {
     std::uint64_t session = 0;

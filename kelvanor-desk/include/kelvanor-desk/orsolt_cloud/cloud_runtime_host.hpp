@@ -4,16 +4,19 @@
 // session the loop holds at the time. It is the cloud state's command channel; every result
 // comes back through `post`, called on the runtime's threads, for the UI thread to apply.
 
+#include "kelvanor-desk/orsolt_cloud/cloud_lap_import.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_managed_download.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_outing_upload.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_settings.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session_loop.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_track_definition_upload.hpp"
 
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -35,13 +38,29 @@ struct OutingUploaded {
     std::uint64_t operation = 0;
     UploadedOuting outing;
 };
+// A track file became a cloud track definition, kept as its managed download.
+struct TrackDefinitionUploaded {
+    std::uint64_t operation = 0;
+    ManagedDownload download;
+};
+// A lap upload's detected laps, waiting for the person's pick (the import id is its token).
+struct LapsOffered {
+    std::uint64_t operation = 0;
+    std::string token;
+    std::vector<orsolt::api::records::LapCandidate> candidates;
+};
+struct LapsUploaded {
+    std::uint64_t operation = 0;
+    UploadedLaps laps;
+};
 struct JobFailed {
     std::uint64_t operation = 0;
     std::string text;
     bool cancelled = false;
     bool upload = false;
 };
-using CloudJobEvent = std::variant<JobProgress, DownloadFinished, OutingUploaded, JobFailed>;
+using CloudJobEvent = std::variant<JobProgress, DownloadFinished, OutingUploaded,
+                                   TrackDefinitionUploaded, LapsOffered, LapsUploaded, JobFailed>;
 
 struct SessionReport {
     std::uint64_t sign_in = 0;
@@ -58,15 +77,25 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     CloudRuntimeHost& operator=(const CloudRuntimeHost&) = delete;
 
     CloudSessionLoop& session_loop() { return *loop_; }
-    // Downloads and uploads go to the job thread; the rest is not a job of this runtime.
+    // Downloads and uploads (files, and single track files) go to the job thread; the rest is not a
+    // job of this runtime.
     bool post(TaggedCloudCommand command) override;
 
   private:
-    using Job = std::variant<StartManagedDownload, StartFilesUpload>;
+    using Job = std::variant<StartManagedDownload, StartFilesUpload, StartFileUpload,
+                             ImportLapChoice, WithdrawLapChoice>;
     void run_jobs();
     void run(const StartManagedDownload& job);
     void run(const StartFilesUpload& job);
+    void run(const StartFileUpload& job);
+    void run(const ImportLapChoice& job);
+    void run(const WithdrawLapChoice& job);
+    void run_lap_upload(const StartFilesUpload& job, const FileUploadRequest& file,
+                        CloudSession& session);
     void report_failure(JobFailed failed);
+    void report_upload_failure(std::uint64_t operation, std::string text);
+    // The sinks of an import job: every report goes out as the operation's progress.
+    CloudImportSinks import_sinks(std::uint64_t operation);
 
     CloudRuntimeSettings settings_;
     std::function<void(CloudRuntimeReport)> post_;
@@ -76,6 +105,15 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     std::condition_variable wake_;
     std::deque<Job> jobs_;
     CancelFlag running_cancel_;  // of the job running now, set when the runtime stops
+    // Lap uploads waiting for the person's pick, by import id, with the operation and the
+    // sign-in session of each: a pick made after that session ended finds nothing. Only the job
+    // thread touches them.
+    struct WaitingLaps {
+        std::uint64_t operation = 0;
+        std::weak_ptr<CloudSession> session;
+    };
+    PendingLapImports pending_laps_;
+    std::map<std::string, WaitingLaps> lap_operations_;
     bool closing_ = false;
     std::thread job_thread_;
 };

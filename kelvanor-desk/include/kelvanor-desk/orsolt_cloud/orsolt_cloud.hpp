@@ -11,6 +11,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session_commands.hpp"
 #include "kelvanor-desk/orsolt_cloud/collection_browse_state.hpp"
+#include "kelvanor-desk/orsolt_cloud/downloaded_content_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/downloaded_file_ready.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_requests.hpp"
@@ -69,10 +70,21 @@ struct CollectionQuery {
 // The cloud's list query of a collection's first page, 100 at a time.
 orsolt::api::ResourceQuery resource_query_of(const CollectionQuery& asked);
 
-// The runtime asked which of the detected laps an upload is to add.
+// The runtime asked which of the detected laps an upload is to add: the laps' labels and the
+// indices the cloud knows them by, in the cloud's order.
 struct PendingLapChoice {
     std::string token;
     std::vector<std::string> candidate_laps;
+    std::vector<std::uint32_t> lap_indices{};
+};
+
+// What the cloud offers to filter a collection of a team by: its tracks, tags and drivers
+// (drivers for outings only).
+struct CollectionFilterChoices {
+    std::string team_id;
+    std::vector<CloudSelectOption> tracks;
+    std::vector<std::string> tags;
+    std::vector<CloudSelectOption> drivers;
 };
 
 // Progress of running transfers by resource, read by the collection rows.
@@ -100,7 +112,9 @@ struct DownloadFilters {
     std::optional<std::string> event;
     std::optional<std::string> user;
     std::optional<std::string> team;
+    std::optional<std::string> track;
     SearchInput search{.placeholder = "Search downloaded content", .text = ""};
+    DownloadedContentSort sort;
     DateRangeFilterState imported_at;
     CloudSelect events = filter_select_with_all_choice("All events");
     CloudSelect types = filter_select_with_all_choice("All types");
@@ -216,6 +230,10 @@ class OrsoltCloud {
     void confirm_outing_upload(kui::WeakEntity<LoadedOutingView> outing, UploadExtras extras,
                                kui::Window& window, kui::Context<OrsoltCloud>& cx);
     void cancel_upload(std::uint64_t upload_id, kui::Context<OrsoltCloud>& cx);
+    // A click on a detected lap: chosen when it was not, else no longer chosen.
+    void toggle_lap_candidate(std::size_t position, kui::Context<OrsoltCloud>& cx);
+    // "Import selected laps": the chosen laps go to the runtime for the upload waiting for them.
+    void import_selected_lap_candidates(kui::Context<OrsoltCloud>& cx);
     void complete_upload(CloudResourceIdentity resource, kui::Context<OrsoltCloud>& cx);
 
     // ---- browser actions ----
@@ -238,6 +256,8 @@ class OrsoltCloud {
     std::vector<ManagedDownload> downloads_of_kind(std::uint8_t kind, const kui::App& app) const;
     void rebuild_offline_filters(const kui::App& app);
     void clear_download_filters(kui::Context<OrsoltCloud>& cx);
+    // The Downloaded Content tab's rows: the managed copies its filters pass, in its order.
+    std::vector<ManagedDownload> downloaded_rows(const kui::App& app) const;
     void confirm_delete_download(const ManagedResourceKey& key, kui::Window& window,
                                  kui::Context<OrsoltCloud>& cx);
     void confirm_delete_all_downloads(std::vector<ManagedDownload> items, kui::Window& window,
@@ -266,7 +286,9 @@ class OrsoltCloud {
     // first direction; the first page is asked for again.
     void sort_collection(CollectionKind kind, const CollectionColumn& column,
                          kui::Context<OrsoltCloud>& cx);
-    // The search text of a collection changed: its first page is asked for again.
+    // A key typed into a collection's search: the text is kept for the next load, nothing else.
+    void edit_collection_search(CollectionKind kind, std::string text);
+    // Enter in a collection's search: its first page is asked for with the text, even unchanged.
     void search_collection(CollectionKind kind, std::string text, kui::Context<OrsoltCloud>& cx);
     // The query the collection's filters make now; none while no team is in view.
     std::optional<CollectionQuery> collection_query(CollectionKind kind) const;
@@ -279,6 +301,10 @@ class OrsoltCloud {
     // The outings' event reloads at once; the driver counts at the next load.
     void choose_outing_event(std::optional<std::string> value, kui::Context<OrsoltCloud>& cx);
     void choose_outing_driver(std::vector<std::string> chosen, kui::Context<OrsoltCloud>& cx);
+    // The cloud's filter choices of a collection of the team in view become the options of its
+    // track, tag and driver filters, sorted by label; the chosen values stay chosen where they
+    // are still offered. Choices for another team are dropped.
+    void take_filter_choices(CollectionKind kind, CollectionFilterChoices choices);
     // The filter row's Apply: a new first page online, a redraw while rows are local.
     void apply_filters(CollectionKind kind, bool local, kui::Context<OrsoltCloud>& cx);
     // The filter row's Clear: every filter of the collection back to all, then a reload.

@@ -1,0 +1,48 @@
+// The person's pick among the detected laps of a lap upload, as the Laps tab shows them: each
+// lap toggled in or out, then the chosen ones sent to the runtime for the upload that waits.
+
+#include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+
+namespace kelvanor::desk {
+
+void OrsoltCloud::toggle_lap_candidate(std::size_t position, kui::Context<OrsoltCloud>& cx) {
+    if (!pending_lap_choice || position >= pending_lap_choice->lap_indices.size()) {
+        return;
+    }
+    if (!lap_choice_selection.erase(position)) {
+        lap_choice_selection.insert(position);
+    }
+    cx.notify();
+}
+
+void OrsoltCloud::import_selected_lap_candidates(kui::Context<OrsoltCloud>& cx) {
+    if (!pending_lap_choice || lap_choice_selection.empty() || upload_queue.empty() || !runtime) {
+        return;
+    }
+    const std::uint64_t upload_id = upload_queue.front();
+    const auto running = running_uploads.find(upload_id);
+    if (running == running_uploads.end()) {
+        return;
+    }
+    // The chosen laps go in the cloud's own order of them.
+    std::vector<std::uint32_t> chosen;
+    for (const std::size_t position : lap_choice_selection) {
+        chosen.push_back(pending_lap_choice->lap_indices[position]);
+    }
+    runtime->send_command(ImportLapChoice{.upload_id = upload_id,
+                                          .token = std::move(pending_lap_choice->token),
+                                          .lap_indices = std::move(chosen),
+                                          .cancel = running->second});
+    // The choice is made once: the block goes until the runtime asks again.
+    pending_lap_choice.reset();
+    lap_choice_selection.clear();
+    status_text = "Importing selected laps...";
+    show_operation_status(upload_id,
+                          {CloudProgress{.label = operation_label(upload_id, "Laps"),
+                                         .message = "Importing selected laps...",
+                                         .progress = 97}},
+                          cx);
+    cx.notify();
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,391 @@
+#include "kelvanor-desk/orsolt_cloud/collection_filter_fields.hpp"
+
+#include "kelvanor-desk/orsolt_cloud/cloud_filter_combobox.hpp"
+
+#include "orsolt-ui/input/input_element.hpp"
+#include "orsolt-ui/input/input_state.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/subscription.hpp"
+#include "ui-framework/window.hpp"
+
+#include <functional>
+#include <memory>
+
+namespace kelvanor::desk {
+namespace {
+
+namespace kit = orsolt::ui;
+
+constexpr CloudFilterLook tracks_filter_look{"All tracks", "Filter tracks", 20.f};
+constexpr CloudFilterLook events_filter_look{"All events", "Filter events", 20.f};
+
+// The search field of a collection, kept with the window. Typing only keeps the text; Enter asks
+// for the first page that matches, so a team's list is not asked for again at every key.
+struct CollectionSearch {
+    kui::Entity<orsolt::ui::InputState> input;
+    kui::Subscription edits;
+};
+
+// One select of the row, kept with the window. It is made anew when its options change, or when
+// the chosen values changed elsewhere (Clear, a team switch), so that it shows what counts.
+struct FilterField {
+    std::vector<CloudSelectOption> options;
+    std::vector<std::string> chosen;
+    kui::Entity<kit::ComboboxState> combo;
+    kui::Subscription changes;
+};
+
+// The options without the all-choice: a select with nothing chosen shows "All …" instead.
+std::vector<CloudSelectOption> without_all_choice(const std::vector<CloudSelectOption>& options) {
+    std::vector<CloudSelectOption> out;
+    for (const CloudSelectOption& option : options) {
+        if (!option.value.empty()) {
+            out.push_back(option);
+        }
+    }
+    return out;
+}
+
+std::string field_id(const char* name, CollectionKind kind) {
+    return std::string("cloud-filter-") + name + "-" + std::to_string(static_cast<int>(kind));
+}
+
+std::vector<std::string> chosen_of(const std::optional<std::string>& value) {
+    return value ? std::vector<std::string>{*value} : std::vector<std::string>{};
+}
+
+std::optional<std::string> first_of(const std::vector<std::string>& values) {
+    return values.empty() ? std::nullopt : std::optional<std::string>(values.front());
+}
+
+std::shared_ptr<FilterField> make_field(const OrsoltCloudEntity& cloud, CloudChoiceField spec,
+                                        kui::Window& window, kui::App& app) {
+    auto field = std::make_shared<FilterField>(FilterField{
+        .options = spec.options,
+        .chosen = spec.chosen,
+        .combo = make_cloud_filter_combobox(spec.options, spec.multiple, spec.chosen, window, app),
+        .changes = {}});
+    field->changes = app.subscribe<kit::ComboboxEvent>(
+        field->combo,
+        [weak_field = std::weak_ptr<FilterField>(field), weak = cloud.downgrade(),
+         change = std::move(spec.change)](const kui::Entity<kit::ComboboxState>& from,
+                                          const kit::ComboboxEvent& event, kui::App& a) {
+            const auto kept = weak_field.lock();
+            if (!kept || event.kind != kit::ComboboxEvent::Kind::change) {
+                return;
+            }
+            std::vector<std::string> values =
+                chosen_cloud_filter_values(from.read(a), kept->options);
+            kept->chosen = values;  // what the field shows already: no need to make it anew
+            (void)a.update(weak, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
+                change(s, std::move(values), cx);
+            });  // a cloud state that is gone filters nothing
+        });
+    return field;
+}
+
+}  // namespace
+
+kui::AnyElement render_collection_search(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                         CollectionKind kind, kui::Window& window, kui::App& app) {
+    const CollectionBrowseState& browse = state.collections[static_cast<std::size_t>(kind)];
+    const auto id =
+        kui::ElementId(kui::SharedString("cloud-search"), static_cast<std::size_t>(kind));
+    auto& search = window.element_state<std::shared_ptr<CollectionSearch>>(id, [&] {
+        auto input =
+            app.new_entity<orsolt::ui::InputState>([&](kui::Context<orsolt::ui::InputState>& cx) {
+                return orsolt::ui::InputState::make(window, cx)
+                    .placeholder(browse.search.placeholder)
+                    .default_value(browse.search.text);
+            });
+        auto edits = app.subscribe<orsolt::ui::InputEvent>(
+            input,
+            [weak = cloud.downgrade(), kind](const kui::Entity<orsolt::ui::InputState>& from,
+                                             const orsolt::ui::InputEvent& event, kui::App& a) {
+                using Kind = orsolt::ui::InputEvent::Kind;
+                if (event.kind != Kind::change && event.kind != Kind::press_enter) {
+                    return;
+                }
+                std::string text = from.read(a).text();
+                (void)a.update(weak, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
+                    if (event.kind == Kind::change) {
+                        s.edit_collection_search(kind, std::move(text));
+                    } else {
+                        s.search_collection(kind, std::move(text), cx);
+                    }
+                });  // a cloud state that is gone searches nothing
+            });
+        return std::make_shared<CollectionSearch>(
+            CollectionSearch{.input = std::move(input), .edits = std::move(edits)});
+    });
+    return kui::into_any(kui::div()
+                             .id(kui::SharedString(std::string("cloud-search-") +
+                                                   std::to_string(static_cast<int>(kind))))
+                             .w(kui::px(320))
+                             .child(orsolt::ui::Input(search->input)
+                                        .style(kui::StyleRefinement{}.w_full())
+                                        .render(window, app)));
+}
+
+// Empties the collection's search field as it is shown, after its filters were cleared.
+void empty_collection_search(CollectionKind kind, kui::Window& window, kui::App& app) {
+    const auto id =
+        kui::ElementId(kui::SharedString("cloud-search"), static_cast<std::size_t>(kind));
+    const auto& search = window.element_state<std::shared_ptr<CollectionSearch>>(
+        id, [] { return std::shared_ptr<CollectionSearch>(); });
+    if (search) {
+        app.update(search->input,
+                   [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                       input.set_value("", window, cx);
+                   });
+    }
+}
+
+kui::AnyElement render_cloud_choice_field(const OrsoltCloudEntity& cloud, CloudChoiceField spec,
+                                          kui::Window& window, kui::App& app) {
+    const auto id = kui::ElementId(kui::SharedString(spec.id));
+    auto& field = window.element_state<std::shared_ptr<FilterField>>(
+        id, [] { return std::shared_ptr<FilterField>(); });
+    const CloudFilterLook& look = spec.look;
+    const std::string box_id = spec.id;
+    const float width_px = spec.width_px;
+    if (!field || field->options != spec.options || field->chosen != spec.chosen) {
+        field = make_field(cloud, std::move(spec), window, app);
+    }
+    return kui::into_any(kui::div()
+                             .id(kui::SharedString(box_id))
+                             .w(kui::px(width_px))
+                             .flex_none()
+                             .child(cloud_filter_combobox(field->combo, look).render(window, app)));
+}
+
+std::vector<kui::AnyElement> render_collection_filter_fields(const OrsoltCloudEntity& cloud,
+                                                             const OrsoltCloud& state,
+                                                             CollectionKind kind,
+                                                             kui::Window& window, kui::App& app) {
+    const CollectionBrowseState& browse = state.collections[static_cast<std::size_t>(kind)];
+    std::vector<kui::AnyElement> fields;
+    fields.push_back(render_cloud_choice_field(
+        cloud,
+        {.id = field_id("track", kind),
+         .look = tracks_filter_look,
+         .multiple = false,
+         .options = without_all_choice(browse.track_select.options),
+         .chosen = chosen_of(browse.track_filter_value),
+         .change = [kind](OrsoltCloud& s, std::vector<std::string> values,
+                          auto& cx) { s.choose_collection_track(kind, first_of(values), cx); }},
+        window, app));
+    if (browse.extra_filter) {
+        fields.push_back(render_cloud_choice_field(
+            cloud,
+            {.id = field_id("tags", kind),
+             .look = tags_filter_look,
+             .multiple = true,
+             .options = browse.extra_filter->state.options,
+             .chosen = browse.extra_filter->chosen,
+             .change = [kind](OrsoltCloud& s, std::vector<std::string> values,
+                              auto& cx) { s.choose_collection_tags(kind, std::move(values), cx); }},
+            window, app));
+    }
+    if (kind != CollectionKind::outings) {
+        return fields;
+    }
+    if (auto events = without_all_choice(state.collections_event_select.options); !events.empty()) {
+        fields.push_back(render_cloud_choice_field(
+            cloud,
+            {.id = field_id("event", kind),
+             .look = events_filter_look,
+             .multiple = false,
+             .options = std::move(events),
+             .chosen = chosen_of(state.collections_event_filter),
+             .change = [](OrsoltCloud& s, std::vector<std::string> values,
+                          auto& cx) { s.choose_outing_event(first_of(values), cx); }},
+            window, app));
+    }
+    fields.push_back(render_cloud_choice_field(
+        cloud,
+        {.id = field_id("driver", kind),
+         .look = drivers_filter_look,
+         .multiple = false,
+         .options = state.driver_choice.options,
+         .chosen = state.driver_chosen.value_or(std::vector<std::string>{}),
+         .change = [](OrsoltCloud& s, std::vector<std::string> values,
+                      auto& cx) { s.choose_outing_driver(std::move(values), cx); }},
+        window, app));
+    return fields;
+}
+
+namespace {
+
+constexpr CloudFilterLook types_filter_look{"All types", "Filter types", 220.f / 14};
+constexpr CloudFilterLook download_tracks_look{"All tracks", "Filter tracks", 260.f / 14};
+constexpr CloudFilterLook users_filter_look{"All users", "Filter users", 260.f / 14};
+constexpr CloudFilterLook teams_filter_look{"All teams", "Filter teams", 260.f / 14};
+
+// One option per distinct value, labelled by the first label met; `unknown` stands for an empty
+// label. The signed-in scope's value, when given, comes first.
+std::vector<CloudSelectOption> distinct_options(std::vector<CloudSelectOption> options,
+                                                const char* unknown) {
+    std::vector<CloudSelectOption> out;
+    for (CloudSelectOption& option : options) {
+        if (option.value.empty() ||
+            std::any_of(out.begin(), out.end(),
+                        [&](const CloudSelectOption& o) { return o.value == option.value; })) {
+            continue;
+        }
+        if (option.label.empty()) {
+            option.label = unknown;
+        }
+        out.push_back(std::move(option));
+    }
+    sort_options_by_label(out);
+    return out;
+}
+
+struct DownloadChoices {
+    std::vector<CloudSelectOption> tracks;
+    std::vector<CloudSelectOption> users;
+    std::vector<CloudSelectOption> teams;
+};
+
+DownloadChoices download_choices(const std::vector<ManagedDownload>& downloads) {
+    std::vector<CloudSelectOption> tracks;
+    std::vector<CloudSelectOption> users;
+    std::vector<CloudSelectOption> teams;
+    for (const ManagedDownload& d : downloads) {
+        if (d.track_name && !d.track_name->empty()) {
+            tracks.push_back({.value = *d.track_name, .label = *d.track_name});
+        }
+        users.push_back({.value = d.key.user_id, .label = d.user_name});
+        teams.push_back({.value = d.key.team_id, .label = d.team_name});
+    }
+    return {.tracks = distinct_options(std::move(tracks), ""),
+            .users = distinct_options(std::move(users), "Unknown user"),
+            .teams = distinct_options(std::move(teams), "Unknown team")};
+}
+
+// The search of the downloaded content: typing keeps the text, which the tab reads whenever it
+// is drawn; Enter draws it at once.
+kui::AnyElement render_download_search(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                       kui::Window& window, kui::App& app) {
+    const auto id = kui::ElementId(kui::SharedString("download-search"));
+    auto& search = window.element_state<std::shared_ptr<CollectionSearch>>(id, [&] {
+        auto input =
+            app.new_entity<orsolt::ui::InputState>([&](kui::Context<orsolt::ui::InputState>& cx) {
+                return orsolt::ui::InputState::make(window, cx)
+                    .placeholder(state.download_filters.search.placeholder)
+                    .default_value(state.download_filters.search.text);
+            });
+        auto edits = app.subscribe<orsolt::ui::InputEvent>(
+            input, [weak = cloud.downgrade()](const kui::Entity<orsolt::ui::InputState>& from,
+                                              const orsolt::ui::InputEvent& event, kui::App& a) {
+                using Kind = orsolt::ui::InputEvent::Kind;
+                if (event.kind != Kind::change && event.kind != Kind::press_enter) {
+                    return;
+                }
+                std::string text = from.read(a).text();
+                (void)a.update(weak, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
+                    s.download_filters.search.text = std::move(text);
+                    if (event.kind == Kind::press_enter) {
+                        cx.notify();
+                    }
+                });  // a cloud state that is gone searches nothing
+            });
+        return std::make_shared<CollectionSearch>(
+            CollectionSearch{.input = std::move(input), .edits = std::move(edits)});
+    });
+    if (search->input.read(app).text() != state.download_filters.search.text) {
+        // Clear emptied the search: the field follows.
+        const std::string text = state.download_filters.search.text;
+        app.defer([input = search->input, text, handle = window.handle()](kui::App& a) {
+            (void)a.update_window(handle, [&](kui::Window& w, kui::App& wa) {
+                wa.update(input,
+                          [&](orsolt::ui::InputState& s, kui::Context<orsolt::ui::InputState>& cx) {
+                              s.set_value(text, w, cx);
+                          });
+            });
+        });
+    }
+    return kui::into_any(kui::div()
+                             .id("download-search-box")
+                             .w(kui::px(240))
+                             .flex_none()
+                             .child(orsolt::ui::Input(search->input)
+                                        .style(kui::StyleRefinement{}.w_full())
+                                        .render(window, app)));
+}
+
+std::vector<std::string> type_choice(std::uint8_t type) {
+    static constexpr const char* values[] = {"trackDefinition", "lap", "outing"};
+    return type < 3 ? std::vector<std::string>{values[type]} : std::vector<std::string>{};
+}
+
+std::uint8_t type_of(const std::optional<std::string>& value) {
+    static constexpr const char* values[] = {"trackDefinition", "lap", "outing"};
+    for (std::uint8_t i = 0; i < 3; ++i) {
+        if (value == values[i]) {
+            return i;
+        }
+    }
+    return downloaded_type_all;
+}
+
+}  // namespace
+
+std::vector<kui::AnyElement> render_download_filter_fields(const OrsoltCloudEntity& cloud,
+                                                           const OrsoltCloud& state,
+                                                           kui::Window& window, kui::App& app) {
+    const DownloadFilters& f = state.download_filters;
+    const DownloadChoices choices =
+        state.managed_downloads ? download_choices(state.managed_downloads->read(app).downloads)
+                                : DownloadChoices{};
+    std::vector<kui::AnyElement> fields;
+    fields.push_back(render_download_search(cloud, state, window, app));
+    fields.push_back(render_cloud_choice_field(
+        cloud,
+        {.id = "download-type-filter",
+         .look = types_filter_look,
+         .multiple = false,
+         .options = {{.value = "trackDefinition", .label = "Track Definitions"},
+                     {.value = "lap", .label = "Laps"},
+                     {.value = "outing", .label = "Outings"}},
+         .chosen = type_choice(f.type),
+         .change =
+             [](OrsoltCloud& s, std::vector<std::string> values, kui::Context<OrsoltCloud>& cx) {
+                 s.download_filters.type = type_of(first_of(values));
+                 cx.notify();
+             },
+         .width_px = 190},
+        window, app));
+    const auto single = [&](const char* id, const CloudFilterLook& look,
+                            std::vector<CloudSelectOption> options,
+                            const std::optional<std::string>& chosen,
+                            std::optional<std::string> DownloadFilters::*member, float width_px) {
+        fields.push_back(
+            render_cloud_choice_field(cloud,
+                                      {.id = id,
+                                       .look = look,
+                                       .multiple = false,
+                                       .options = std::move(options),
+                                       .chosen = chosen_of(chosen),
+                                       .change =
+                                           [member](OrsoltCloud& s, std::vector<std::string> values,
+                                                    kui::Context<OrsoltCloud>& cx) {
+                                               s.download_filters.*member = first_of(values);
+                                               cx.notify();
+                                           },
+                                       .width_px = width_px},
+                                      window, app));
+    };
+    single("download-track-filter", download_tracks_look, choices.tracks, f.track,
+           &DownloadFilters::track, 220);
+    single("download-user-filter", users_filter_look, choices.users, f.user, &DownloadFilters::user,
+           210);
+    single("download-team-filter", teams_filter_look, choices.teams, f.team, &DownloadFilters::team,
+           210);
+    return fields;
+}
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/orsolt_cloud/cloud_lap_import.hpp"
+#include "orsolt_cloud/upload_server.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using testing::CloudTestServer;
+using testing::completion_json;
+using testing::etag_reply;
+using testing::job_json;
+using testing::json_reply;
+using testing::part_ticket_json;
+using testing::session_json;
+using testing::TestReply;
+
+constexpr ImportUploadPace quick{.parts = {.retry_pause = std::chrono::milliseconds(1)},
+                                 .waits = {.job_interval = std::chrono::milliseconds(1),
+                                           .import_interval = std::chrono::milliseconds(1),
+                                           .limit = std::chrono::milliseconds(10'000)}};
+constexpr LapReadinessPace quick_readiness{.interval = std::chrono::milliseconds(1),
+                                           .limit = std::chrono::milliseconds(10'000)};
+
+std::string import_json(const std::string& state, const std::string& error_detail = "") {
+    std::string error;
+    if (!error_detail.empty()) {
+        error = R"(,"error":{"type":"about:blank","title":"Failed","status":422,"code":"x",)"
+                R"("detail":")" +
+                error_detail + R"(","requestId":"r"})";
+    }
+    return R"({"id":"li-1","kind":"lap","state":")" + state +
+           R"(","files":[],"createdResourceIds":[],"createdAt":"","updatedAt":"",)"
+           R"("expiresAt":"")" +
+           error + "}";
+}
+
+const std::string candidates_json =
+    R"({"items":[{"lapIndex":4,"lapTimeMs":98765,"recordedAt":"","sectors":[]},)"
+    R"({"lapIndex":1,"lapTimeMs":99001,"recordedAt":"","sectors":[]}]})";
+
+// The cloud of one lap upload whose import reads `states` in turn after its completion.
+std::map<std::string, std::vector<TestReply>> upload_routes(const CloudTestServer& storage,
+                                                            std::vector<TestReply> states) {
+    return {
+        {"POST /v1/lap-imports", {json_reply(201, import_json("created"))}},
+        {"POST /v1/upload-sessions", {json_reply(201, session_json(1 << 20, 1))}},
+        {"POST /v1/upload-sessions/us-1/parts/1/ticket",
+         {json_reply(200, part_ticket_json(storage.url("p1")))}},
+        {"POST /v1/upload-sessions/us-1/complete", {json_reply(200, completion_json("succeeded"))}},
+        {"POST /v1/imports/li-1/complete",
+         {json_reply(200, R"({"import":)" + import_json("processing") + R"(,"job":)" +
+                              job_json("j-i", "succeeded") + "}")}},
+        {"GET /v1/imports/li-1", std::move(states)},
+        {"GET /v1/lap-imports/li-1/candidates", {json_reply(200, candidates_json)}}};
+}
+
+std::string materialized_json(const std::string& result) {
+    return R"({"job":{"id":"j-m","kind":"materialize","state":"succeeded","progressPermille":1000,)"
+           R"("result":)" +
+           result + R"(,"createdAt":"","updatedAt":""}})";
+}
+
+class LapImportTest : public testing::UploadTest {
+  protected:
+    LapImportUpload upload(std::optional<std::string> track = std::string("td-1")) {
+        return {.data_file = file_with("telemetry", "run.ibt"),
+                .team_id = "org-1",
+                .track_definition_id = std::move(track),
+                .display_name = std::nullopt};
+    }
+    CloudImportSinks sinks() {
+        return {
+            .transfer = {.bytes = {}, .jobs = [this](CloudJobProgress p) { jobs.push_back(p); }},
+            .status = {}};
+    }
+    std::vector<CloudJobProgress> jobs;
+};
+
+TEST_F(LapImportTest, AnUploadedFileOffersItsDetectedLapsAndWaitsForThePick) {
+    CloudTestServer storage({{"PUT /p1", {etag_reply("\"e1\"")}}});
+    CloudTestServer api(
+        upload_routes(storage, {json_reply(200, import_json("processing")),
+                                json_reply(200, import_json("awaitingSelection"))}));
+    auto session = signed_in(api);
+    PendingLapImports pending;
+    auto detected = run_lap_import(*session, *transfer_client(), upload(), pending, nullptr,
+                                   sinks(), quick, quick_readiness);
+    ASSERT_TRUE(detected.has_value()) << detected.error();
+    EXPECT_EQ(detected->import_id, "li-1");
+    ASSERT_EQ(detected->candidates.size(), 2U);
+    EXPECT_EQ(detected->candidates[0].lap_index, 4U);
+    EXPECT_TRUE(pending.contains("li-1"));
+    const auto created = api.requests().front();
+    EXPECT_EQ(created.target, "/v1/lap-imports");
+    for (const char* member : {R"("kind":"existing")", R"("trackDefinitionId":"td-1")",
+                               R"("organizationId":"org-1")", R"("fileName":"run.ibt")"})
+        EXPECT_NE(created.body.find(member), std::string::npos) << member << " in " << created.body;
+    ASSERT_FALSE(jobs.empty());
+    EXPECT_EQ(jobs.back().text, preparing_detected_laps_text);
+    EXPECT_EQ(jobs.back().per_mille, 970U);
+}
+
+TEST_F(LapImportTest, AnImportThatWillNeverOfferLapsEndsWithWhy) {
+    struct Case {
+        const char* name;
+        TestReply state;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"failed with the cloud's detail", json_reply(200, import_json("failed", "No laps found.")),
+         "No laps found."},
+        {"failed without a detail", json_reply(200, import_json("failed")),
+         "The lap import is failed."},
+        {"cancelled", json_reply(200, import_json("cancelled")), "The lap import is cancelled."},
+        {"completed without a choice", json_reply(200, import_json("complete")),
+         "The lap import completed before its candidates could be selected."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloudTestServer storage({{"PUT /p1", {etag_reply("\"e1\"")}}});
+        CloudTestServer api(upload_routes(storage, {c.state}));
+        auto session = signed_in(api);
+        PendingLapImports pending;
+        auto detected = run_lap_import(*session, *transfer_client(), upload(), pending, nullptr,
+                                       sinks(), quick, quick_readiness);
+        ASSERT_FALSE(detected.has_value());
+        EXPECT_EQ(detected.error(), c.text);
+        EXPECT_TRUE(pending.empty()) << "nothing is pending after a failure";
+    }
+
+    // Without a track definition the file is described but no import is made.
+    CloudTestServer api({});
+    auto session = signed_in(api);
+    PendingLapImports pending;
+    auto refused = run_lap_import(*session, *transfer_client(), upload(std::nullopt), pending,
+                                  nullptr, sinks(), quick, quick_readiness);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), lap_needs_track_message);
+    EXPECT_TRUE(api.requests().empty());
+}
+
+TEST_F(LapImportTest, ThePickedLapsAreMadeOnceAndThePendingImportEnds) {
+    CloudTestServer api(
+        {{"POST /v1/lap-imports/li-1/materialize",
+          {json_reply(200, materialized_json(R"({"lapIds":["lap-8","lap-9","lap-10"]})"))}}});
+    auto session = signed_in(api);
+    const auto left_over = file_with("temporary", "upload.tmp");
+    PendingLapImports pending{{"li-1", {.temporary_files = {left_over}, .selection_key = {}}}};
+    auto uploaded = import_selected_laps(*session, pending, "li-1", {4, 2, 7}, nullptr, 970,
+                                         sinks(), quick.waits);
+    ASSERT_TRUE(uploaded.has_value()) << uploaded.error();
+    EXPECT_EQ(uploaded->message, "Uploaded 3 laps to Orsolt Cloud.");
+    EXPECT_EQ(uploaded->first_lap, "lap-8");
+    const auto sent = api.requests().at(0);
+    EXPECT_EQ(sent.body, R"({"selectedLapIndices":[4,2,7]})");
+    EXPECT_EQ(sent.headers.at("idempotency-key").size(), 36U);
+    EXPECT_TRUE(pending.empty());
+    EXPECT_FALSE(std::filesystem::exists(left_over));
+
+    auto again =
+        import_selected_laps(*session, pending, "li-1", {4}, nullptr, 970, sinks(), quick.waits);
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error(), lap_upload_gone_message);
+    EXPECT_EQ(api.requests().size(), 1U) << "a second choice sends nothing";
+}
+
+TEST_F(LapImportTest, AChoiceThatCannotBeMadeEndsThePendingImportToo) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> picked;
+        bool cancelled;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"nothing picked", {}, false, no_lap_selected_message},
+        {"cancelled", {1}, true, upload_cancelled_message},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloudTestServer api({});
+        auto session = signed_in(api);
+        PendingLapImports pending{{"li-1", {}}};
+        auto uploaded = import_selected_laps(*session, pending, "li-1", c.picked,
+                                             std::make_shared<std::atomic<bool>>(c.cancelled), 970,
+                                             sinks(), quick.waits);
+        ASSERT_FALSE(uploaded.has_value());
+        EXPECT_EQ(uploaded.error(), c.text);
+        EXPECT_TRUE(pending.empty());
+        EXPECT_TRUE(api.requests().empty());
+    }
+}
+
+TEST_F(LapImportTest, OneLapIsSaidInTheSingularAndAMissingLapIdIsNoFailure) {
+    struct Case {
+        std::string result;
+        std::optional<std::string> first;
+    };
+    const Case cases[] = {{R"({"lapIds":[]})", std::nullopt},
+                          {R"({"lapIds":[12]})", std::nullopt},
+                          {R"({})", std::nullopt},
+                          {R"("done")", std::nullopt},
+                          {R"({"lapIds":["lap-1"]})", "lap-1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        CloudTestServer api({{"POST /v1/lap-imports/li-1/materialize",
+                              {json_reply(200, materialized_json(c.result))}}});
+        auto session = signed_in(api);
+        PendingLapImports pending{{"li-1", {}}};
+        auto uploaded =
+            import_selected_laps(*session, pending, "li-1", {3}, nullptr, 970, {}, quick.waits);
+        ASSERT_TRUE(uploaded.has_value()) << uploaded.error();
+        EXPECT_EQ(uploaded->message, "Uploaded 1 lap to Orsolt Cloud.");
+        EXPECT_EQ(uploaded->first_lap, c.first);
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

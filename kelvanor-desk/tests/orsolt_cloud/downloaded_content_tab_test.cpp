@@ -1,0 +1,81 @@
+#include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
+
+#include "browser_fixture.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/view.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelvanor::desk {
+namespace {
+
+// The panel as a view of its own, drawn anew whenever the cloud state changes.
+struct PanelView {
+    OrsoltCloudEntity cloud;
+    kui::AnyElement render(kui::Window& window, kui::Context<PanelView>& cx) {
+        return render_cloud_panel(cloud, window, cx.app());
+    }
+};
+
+struct DownloadedTab : testing::BrowserFixture {
+    kui::Entity<PanelView> panel = w.app.new_entity_with(PanelView{cloud});
+    DownloadedTab() {
+        add(key(ManagedResourceKind::Lap, "lap-a"));
+        add(key(ManagedResourceKind::Outing, "outing-b"));
+        add(key(ManagedResourceKind::TrackDefinition, "track-c"));
+        change([](OrsoltCloud& c) { c.tab = CloudTab::downloaded_content; });
+        orsolt::ui::Root::update(
+            w.window, w.app,
+            [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+                root.open_dialog(
+                    [this](orsolt::ui::Dialog d, kui::Window&, kui::App&) {
+                        d.children.push_back(kui::into_any(kui::div()
+                                                               .w(kui::px(900))
+                                                               .h(kui::px(600))
+                                                               .child(kui::to_any_view(panel))));
+                        return d;
+                    },
+                    win, cx);
+            });
+    }
+    bool shows(std::string_view label) { return w.node(kui::AccessRole::label, label) != nullptr; }
+};
+
+TEST_F(DownloadedTab, ATypePickedShowsOnlyThatKindAndClearShowsAllAgain) {
+    ASSERT_TRUE(shows("lap-a") && shows("outing-b") && shows("track-c"));
+    w.settle();
+    // The type select follows the search field.
+    std::optional<kui::Bounds> search;
+    for (const auto& node : w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::text_input && !search)
+            search = node.bounds;
+    ASSERT_TRUE(search);
+    w.click_at({search->right() + 30, search->origin.y + search->size.height / 2});
+    w.settle();
+    std::vector<kui::Point> rows;
+    for (const auto& node : w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::list_item)
+            rows.push_back(node.bounds.center());
+    ASSERT_EQ(rows.size(), 3U) << "track definitions, laps, outings";
+    w.click_at(rows[1]);
+    w.settle();
+    EXPECT_TRUE(shows("lap-a"));
+    EXPECT_FALSE(shows("outing-b") || shows("track-c"));
+
+    // Clear (drawn past the dialog's edge here) puts every filter back.
+    run([](OrsoltCloud& c, auto& cx) { c.clear_download_filters(cx); });
+    EXPECT_TRUE(shows("lap-a") && shows("outing-b") && shows("track-c"));
+}
+
+TEST_F(DownloadedTab, ASearchThatHoldsNothingSaysSoAndLeavesNothingToDelete) {
+    change([](OrsoltCloud& c) { c.download_filters.search.text = "nothing like it"; });
+    EXPECT_TRUE(shows("No downloaded content matches these filters."));
+    const auto* delete_all = w.button("Delete All");
+    ASSERT_NE(delete_all, nullptr);
+    EXPECT_TRUE(delete_all->info.state.disabled);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
