@@ -2,6 +2,7 @@
 // Painting one panel of a track map and the pointer's way back from the map to the cursor.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,10 +28,14 @@ struct MapPaintStyle {
 
 MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem);
 
-// The canvas of panel `panel`: every lap of the frame, or only lap `lap`. Painting records the
-// panel's bounds and transform in the frame, for the pointer.
+// What a panel paints beneath its laps (the satellite imagery), given the panel's transform.
+using MapUnderlay = std::function<void(const MapTransform&, kui::Bounds, kui::Window&, kui::App&)>;
+
+// The canvas of panel `panel`: every lap of the frame, or only lap `lap`, over `underlay` when
+// one is given. Painting records the panel's bounds and transform in the frame, for the pointer.
 kui::Canvas map_panel_canvas(std::shared_ptr<TrackMapFrame> frame, std::size_t panel,
-                             std::optional<std::size_t> lap, MapPaintStyle style);
+                             std::optional<std::size_t> lap, MapPaintStyle style,
+                             MapUnderlay underlay = {});
 
 // The cursor-axis x of the drawn path point nearest to `at` (window pixels) in the panel under
 // it, when one lies within `reach_px`.
