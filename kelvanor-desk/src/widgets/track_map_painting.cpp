@@ -97,9 +97,9 @@ void paint_channel(kui::Window& window, const TrackMapLap& lap, const MapTransfo
         add_piece(buckets[piece.bucket], piece, transform, style.channel_px / 2.0F);
     for (std::size_t b = 0; b < buckets.size(); ++b)
         if (!buckets[b].empty())
-            window.paint_path(
-                std::move(buckets[b]),
-                palette_color(style.palette, style.palette_inverted, b, palette_buckets));
+            window.paint_path(std::move(buckets[b]),
+                              palette_color(style.palette, style.palette_inverted, b,
+                                            palette_buckets, style.vision));
 }
 
 // The cars at the hover first, faint, under every lap's car at the cursor, outlined.
@@ -149,6 +149,7 @@ std::uint64_t panel_layer_key(const TrackMapFrame& frame, std::size_t panel, kui
                           style.channel_px, style.band_px, style.band_opacity})
         mix_into(key, float_bits(v));
     mix_into(key, static_cast<std::uint64_t>(style.palette) * 2 + (style.palette_inverted ? 1 : 0));
+    mix_into(key, static_cast<std::uint64_t>(style.vision));
     mix_into(key, style.channel_mode ? 1 : 0);
     return key;
 }
@@ -170,6 +171,7 @@ MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem) {
     style.channel_mode = saved.color_mode == TrackMapColorMode::channel;
     style.palette = saved.palette;
     style.palette_inverted = saved.palette_inverted;
+    style.vision = active_colour_vision();
     const float band = saved.lap_line_width == TrackMapLineWidth::fixed ? w : 3.0F;
     style.band_px = band * unit;
     style.line_px = std::min(style.band_px, 1.5F * unit);

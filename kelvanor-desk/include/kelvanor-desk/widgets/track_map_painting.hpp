@@ -12,7 +12,8 @@
 
 namespace kelvanor::desk::widgets {
 
-// The widths (in pixels) and colours of one frame, from the saved widget and the rem size.
+// The widths (in pixels) and colours of one frame, from the saved widget, the rem size and the
+// active colour vision.
 struct MapPaintStyle {
     bool channel_mode = false;
     float band_px = 3.0F;
@@ -24,6 +25,8 @@ struct MapPaintStyle {
     float marker_radius_px = 4.0F;
     TrackMapPalette palette = TrackMapPalette::sequential;
     bool palette_inverted = false;
+    // The person's colour vision, which two palettes follow.
+    ColourVision vision = ColourVision::standard;
 };
 
 MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem);
