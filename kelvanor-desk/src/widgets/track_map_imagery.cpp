@@ -6,11 +6,6 @@
 
 namespace kelvanor::desk::widgets {
 
-Vec2 map_point_of(const MapTransform& transform, kui::Point at) {
-    return {transform.map_centre.x + (at.x - transform.screen_centre.x) / transform.scale,
-            transform.map_centre.y - (at.y - transform.screen_centre.y) / transform.scale};
-}
-
 void paint_map_imagery(SatelliteLayer& layer, const telemetry::LocalFrame& plane,
                        const MapTransform& transform, kui::Bounds bounds,
                        std::function<void()> arrived, kui::Window& window, kui::App& app) {
@@ -23,7 +18,7 @@ void paint_map_imagery(SatelliteLayer& layer, const telemetry::LocalFrame& plane
                                         },
                                     .to_local =
                                         [transform](kui::Point at) {
-                                            const Vec2 p = map_point_of(transform, at);
+                                            const Vec2 p = transform.to_map(at);
                                             return telemetry::LocalPoint{p.x, p.y};
                                         }};
     paint_satellite_tiles(window, layer.prepare(view, app, std::move(arrived)));

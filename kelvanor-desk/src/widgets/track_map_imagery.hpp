@@ -2,7 +2,7 @@
 // Satellite imagery beneath one panel of a track map: the tiles that cover what the panel shows,
 // placed through the map's own plane and transform, so that the laps lie on the ground they
 // were driven on. Tiles still missing are asked for in the background and `arrived` runs on the
-// UI thread when one comes in.
+// UI thread when one comes in. Tiles are drawn upright: a turned map draws none.
 
 #include <functional>
 
@@ -19,9 +19,6 @@ class SatelliteLayer;
 }
 
 namespace kelvanor::desk::widgets {
-
-// A screen point of a panel back to map metres: the inverse of `transform.to_screen`.
-Vec2 map_point_of(const MapTransform& transform, kui::Point at);
 
 void paint_map_imagery(SatelliteLayer& layer, const telemetry::LocalFrame& plane,
                        const MapTransform& transform, kui::Bounds bounds,

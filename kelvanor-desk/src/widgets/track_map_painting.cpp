@@ -194,9 +194,10 @@ kui::Canvas map_panel_canvas(std::shared_ptr<TrackMapFrame> frame, std::size_t p
     return kui::canvas(
         [frame = std::move(frame), panel, lap, style, underlay = std::move(underlay)](
             kui::Bounds bounds, kui::Window& window, kui::App& app) {
-            const MapTransform transform = frame->viewport.fit_to_track
-                                               ? fit_map(frame->extent, bounds, style.inset_px)
-                                               : frame->viewport.cell_transform(bounds);
+            const MapTransform transform =
+                frame->viewport.fit_to_track
+                    ? fit_map(frame->extent, bounds, style.inset_px, frame->viewport.rotation)
+                    : frame->viewport.cell_transform(bounds);
             if (panel < frame->panels.size())
                 frame->panels[panel] =
                     TrackMapPanel{.bounds = bounds, .transform = transform, .lap = lap};

@@ -8,6 +8,7 @@
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/track_editor/compass_badge.hpp"
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
 #include "kelvanor-desk/widgets/car_marker.hpp"
 #include "kelvanor-desk/widgets/track_map_legend.hpp"
@@ -83,6 +84,7 @@ std::uint64_t paths_key(const TrackMapFrame& frame, std::uint64_t trace_version)
     std::uint64_t key = trace_version;
     const TrackMapViewport& v = frame.viewport;
     mix_into(key, v.fit_to_track ? 1 : 0);
+    mix_into(key, bits_of(v.rotation));
     for (const float part : {v.a, v.b, v.c, v.d, v.tx, v.ty})
         mix_into(key, bits_of(part));
     for (const TrackMapLap& lap : frame.laps) {
@@ -93,6 +95,17 @@ std::uint64_t paths_key(const TrackMapFrame& frame, std::uint64_t trace_version)
         mix_into(key, reinterpret_cast<std::uintptr_t>(lap.pieces.get()));
     }
     return key;
+}
+
+// The map turns with the track's own display rotation unless it is kept north up.
+float map_rotation(const PersistedTrackMapWidget& saved, const kui::App& app) {
+    if (saved.orientation != application::records::widgets::TrackMapOrientation::track)
+        return 0.0F;
+    const auto* track = app.try_global<GlobalTrack>();
+    if (!track || !track->track || !track->track->track)
+        return 0.0F;
+    const double degrees = track->track->track->rotation();
+    return std::isfinite(degrees) ? static_cast<float>(degrees) : 0.0F;
 }
 
 bool usable_scale(ValueRange range, bool logarithmic) {
@@ -196,7 +209,7 @@ kui::Entity<TrackMapView> TrackMapView::create_built(
 }
 
 std::optional<kui::AnyElement> TrackMapView::imagery_attribution(kui::Window& window) const {
-    if (!saved_.satellite_visible || !satellite_layer_)
+    if (!saved_.satellite_visible || !satellite_layer_ || viewport_.rotation != 0.0F)
         return std::nullopt;
     // The imagery's own attribution while there is imagery, else why there is none.
     const auto& copyright = satellite_layer_->copyright();
@@ -463,6 +476,11 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     std::vector<TrackMapPanel> painted = std::move(frame_->panels);
     frame_ = build_frame(app);
     frame_->panels = std::move(painted);
+    // A new turn fits the map again.
+    if (const float rotation = map_rotation(saved_, app); rotation != viewport_.rotation) {
+        viewport_.rotation = rotation;
+        viewport_.fit_to_track = true;
+    }
     centre_on_car(app);
     frame_->viewport = viewport_;
     add_channel_pieces(*frame_);
@@ -476,7 +494,8 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     const MapPaintStyle style = map_paint_style(saved_, window.rem_size());
     const kui::WeakEntity<TrackMapView> weak = cx.weak_entity();
     MapUnderlay imagery;
-    if (shows_imagery(app) && plane_) {
+    // Tiles are drawn upright, so a turned map shows its laps alone.
+    if (shows_imagery(app) && plane_ && viewport_.rotation == 0.0F) {
         imagery = [layer = satellite_layer_, plane = *plane_, weak](const MapTransform& transform,
                                                                     kui::Bounds bounds,
                                                                     kui::Window& w, kui::App& a) {
@@ -559,6 +578,9 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
             });
     if (auto attribution = imagery_attribution(window))
         surface.child(std::move(*attribution));
+    // A turned map shows where north is.
+    if (auto compass = compass_badge(viewport_.rotation))
+        surface.child(std::move(*compass));
     auto body = kui::div()
                     .flex()
                     .flex_row()

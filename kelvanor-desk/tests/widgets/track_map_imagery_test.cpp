@@ -1,6 +1,7 @@
 // A track map over two real laps with the program's maps proxy set to a server on loopback: the
 // header offers the imagery toggle only with a proxy, refuses imagery while no track is loaded,
-// and with a track draws the proxy's tiles beneath the laps.
+// and with a track draws the proxy's tiles beneath the laps while the map is upright; the map
+// turns with its track unless it is kept north up.
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/main/global_maps_config.hpp"
@@ -11,6 +12,7 @@
 #include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "support/screenshot.hpp"
+#include "telemetry-lib/track/track.hpp"
 #include "ui-framework/window.hpp"
 #include "widgets/widget_row_fixture.hpp"
 // Qt's headers come last: their keywords would clash with the framework's names.
@@ -96,6 +98,44 @@ struct MapWithProxy : WidgetRowOnRealLaps {
                 messages.emplace_back(message->view());
         return messages;
     }
+    widgets::MapTransform panel_transform() {
+        const auto views = widget_views<widgets::TrackMapView>(page->read(app), app);
+        return views.front().read(app).frame().panels.front().transform;
+    }
+    // The saved form changed as the map's settings change it, then drawn.
+    void edit(const std::function<void(wr::PersistedTrackMapWidget&)>& change) {
+        app.update(map_widget(), [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
+            change(std::get<wr::PersistedTrackMapWidget>(w.saved.value));
+            cx.notify();
+        });
+        for (int i = 0; i < 3; ++i)
+            draw();
+    }
+    // Whether the middle of the first lap's path is drawn where the panel's transform puts it:
+    // its pixel is far from the map's background in the panel's corner.
+    bool path_drawn_where_mapped() {
+        const auto views = widget_views<widgets::TrackMapView>(page->read(app), app);
+        const widgets::TrackMapFrame& frame = views.front().read(app).frame();
+        const auto& points = frame.laps.front().path->points;
+        std::optional<widgets::Vec2> middle;
+        for (std::size_t i = points.size() / 2; i < points.size() && !middle; ++i)
+            middle = points[i];
+        if (!middle)
+            return false;
+        const kui::Point at = frame.panels.front().transform.to_screen(*middle);
+        const kui::Bounds panel = frame.panels.front().bounds;
+        kui::Window& window = test_app.window(handle);
+        const kui::FrameImage image = window.capture_frame(app);
+        const float scale = window.scale_factor();
+        const auto pixel_at = [&](kui::Point p) {
+            return image.pixel(static_cast<int>(p.x * scale), static_cast<int>(p.y * scale));
+        };
+        const auto path = pixel_at(at);
+        const auto background = pixel_at({panel.left() + 4.0F, panel.top() + 4.0F});
+        return std::abs(path.r - background.r) + std::abs(path.g - background.g) +
+                   std::abs(path.b - background.b) >
+               0.3F;
+    }
     // Whether the top left of the map's panel, where no lap runs, shows the tile colour.
     bool imagery_shown() {
         const auto views = widget_views<widgets::TrackMapView>(page->read(app), app);
@@ -111,7 +151,7 @@ struct MapWithProxy : WidgetRowOnRealLaps {
     }
 };
 
-TEST_F(MapWithProxy, ImageryIsRefusedWithoutATrackAndDrawnBeneathTheLapsWithOne) {
+TEST_F(MapWithProxy, ImageryIsRefusedWithoutATrackAndDrawnBeneathTheUprightLapsWithOne) {
     draw();
     EXPECT_EQ(header(), (std::vector<std::string>{"Show Satellite Map", "Follow Car"}));
 
@@ -139,6 +179,23 @@ TEST_F(MapWithProxy, ImageryIsRefusedWithoutATrackAndDrawnBeneathTheLapsWithOne)
     EXPECT_TRUE(imagery_shown());
     EXPECT_FALSE(proxy.requests().empty());
     EXPECT_TRUE(testing::save_screenshot(window, app, "track_map_imagery.png"));
+
+    // On a track drawn turned the map turns with it and, its tiles being upright, shows none;
+    // kept north up it shows them again.
+    auto turned = std::make_shared<telemetry::Track>(*track.track->track);
+    turned->set_rotation(90.0);
+    app.set_global(GlobalTrack{.track = CurrentTrack{.track = turned}});
+    draw();
+    draw();
+    EXPECT_EQ(panel_transform().rotation_deg, 90.0);
+    EXPECT_TRUE(path_drawn_where_mapped()) << "the painted paths turned with the map";
+    EXPECT_FALSE(imagery_shown());
+    EXPECT_TRUE(testing::save_screenshot(window, app, "track_map_turned.png"));
+    edit([](wr::PersistedTrackMapWidget& m) { m.orientation = wr::TrackMapOrientation::north_up; });
+    EXPECT_EQ(panel_transform().rotation_deg, 0.0);
+    EXPECT_TRUE(path_drawn_where_mapped());
+    EXPECT_TRUE(imagery_shown());
+    app.set_global(track);
 
     // Turning it off needs no track and asks nothing more of the proxy.
     toggle_track_map_satellite(map_widget().downgrade(), window, app);
