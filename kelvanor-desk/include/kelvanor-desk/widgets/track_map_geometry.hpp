@@ -1,7 +1,7 @@
 #pragma once
 // The plane of a track map: each lap's path as points in metres (x east, y north) of one local
 // frame shared by all laps of the map, one point per sample of the lap (none where the lap has
-// no position), and the transform that fits the paths into a panel with north up.
+// no position), and the transform that fits the paths into a panel, north up or turned.
 
 #include <cstddef>
 #include <optional>

@@ -1,8 +1,8 @@
 #pragma once
-// The track map widget drawn in a widget row: the selected laps' paths on one plane with north up,
-// coloured by lap or, in the channel colour mode, by the value of the widget's channel (one panel
-// per lap), with each lap's car at the shared cursor, over satellite imagery when it is shown.
-// A click on a path moves the cursor there.
+// The track map widget drawn in a widget row: the selected laps' paths on one plane, turned with
+// the track's display rotation or kept north up, coloured by lap or, in the channel colour mode,
+// by the value of the widget's channel (one panel per lap), with each lap's car at the shared
+// cursor, over satellite imagery when it is shown. A click on a path moves the cursor there.
 //
 // A view entity of the UI thread. It follows the lap selection, the cursor and the lap data, and
 // draws again when any of them changes.
