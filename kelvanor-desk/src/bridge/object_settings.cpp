@@ -133,6 +133,17 @@ ApplicationError setting_changed() {
                                   "An affected setting changed after this action.");
 }
 
+// A table whose panel is open may be tried again shortly, once its person closes the panel.
+ApplicationError open_settings_refusal(const ObjectTarget& target) {
+    constexpr std::uint64_t table_retry_after_ms = 250;
+    if (target.id == "widget_table")
+        return ApplicationError::retry_later(
+            ErrorCode::busy, "Close the table settings before applying assistant changes.",
+            table_retry_after_ms);
+    return refusal(ErrorCode::conflict,
+                   "Settings are open for editing. Close them before applying assistant changes.");
+}
+
 // The object's saved form with the change written in, while each changed setting still holds
 // the value the change started from.
 std::expected<Json, ApplicationError> object_with_change(const ObjectTarget& target,
@@ -197,9 +208,7 @@ UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::W
             if ((*object.object)["id"] != wanted || object.target->id != request.feature)
                 continue;
             if (settings_open(object, app))
-                return UiCommitStep::failed(refusal(ErrorCode::conflict,
-                                                    "Settings are open for editing. Close them "
-                                                    "before applying assistant changes."));
+                return UiCommitStep::failed(open_settings_refusal(*object.target));
             auto after = changed_page(record, object, *change, current_library_scripts(app));
             if (!after)
                 return UiCommitStep::failed(std::move(after.error()));

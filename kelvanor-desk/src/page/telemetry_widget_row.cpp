@@ -10,6 +10,7 @@
 #include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/row_drop_indicator.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/page/track_map_header_actions.hpp"
 #include "kelvanor-desk/page/widget_header_items.hpp"
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
 #include "kelvanor-desk/plot/row_drag_preview.hpp"
@@ -229,7 +230,8 @@ kui::AnyElement drag_handle(const TelemetryWidget& widget, kui::Window& window,
 // commands.
 std::vector<HeaderAction> header_actions(const TelemetryWidget& widget,
                                          kui::Context<TelemetryWidget>& cx) {
-    std::vector<HeaderAction> actions;
+    std::vector<HeaderAction> actions =
+        track_map_header_actions(widget, cx.weak_entity(), cx.app());
     if (has_widget_settings(widget))
         actions.push_back(
             {.label = "Settings",

@@ -442,18 +442,28 @@ kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focus
             edit(weak, a, [&](TrackEditor& e) { return e.hover_row(identity, hovered); });
         });
         line.child(kui::div()
+                       .flex_none()
+                       .text_color(design::design_color("muted"))
+                       .child(kui::text(kui::SharedString(fmt::format("S{}", row + 1)))));
+        // The name takes what the badge, the hint and the buttons leave; the hint keeps one line
+        // of its own width, so neither is ever drawn over the other.
+        line.child(kui::div()
                        .flex_1()
                        .min_w(kui::px(0))
                        .child(kit::Input(entry.name_input)
-                                  .min_w(kui::px(px_of(96.0F, window)))
+                                  .style(kui::StyleRefinement{}.w_full())
                                   .render(window, app)));
         if (auto hint = describe_sector_position(context, entry.start_sample))
             line.child(kui::div()
+                           .flex_none()
+                           .whitespace_nowrap()
                            .text_color(design::design_color("muted"))
                            .child(kui::text(kui::SharedString(*hint))));
         const bool positioning = editor.position_row() == row;
         line.child(kit::Button(kui::ElementId(kui::SharedString("set-position"), row))
-                       .label("Set position")
+                       .icon(kui::SharedString("icons/figma-spot.svg"))
+                       .tooltip("Set position")
+                       .accessible_label("Set position")
                        .selected(positioning)
                        .on_click([weak, row, positioning](const kui::ClickEvent&, kui::Window& w,
                                                           kui::App& a) {
@@ -467,7 +477,9 @@ kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focus
                        })
                        .render(window, app));
         line.child(kit::Button(fmt::format("track-editor-remove-sector-{}", row))
-                       .label("Remove sector")
+                       .icon(kui::SharedString("icons/figma-trash.svg"))
+                       .tooltip("Remove sector")
+                       .accessible_label("Remove sector")
                        .disabled(!sector_row_deletable(row))
                        .on_click([weak, row](const kui::ClickEvent&, kui::Window&, kui::App& a) {
                            edit(weak, a, [&](TrackEditor& e) {

@@ -57,6 +57,7 @@ kui::AnyElement action_button(const HeaderAction& action, std::size_t index, kui
                       .icon(action.icon)
                       .tooltip(action.label)
                       .accessible_label(action.label)
+                      .selected(action.toggled)
                       .variant({design::ButtonKind::transparent_icon, {}});
     if (action.on_click)
         button = std::move(button).on_click(action.on_click);
@@ -76,7 +77,8 @@ kui::Div action_group(const std::vector<HeaderAction>& actions, bool first, kui:
 
 ui::PopupMenu actions_menu(const std::vector<HeaderAction>& actions, ui::PopupMenu menu) {
     for (const HeaderAction& action : actions)
-        menu = std::move(menu).item(kui::SharedString(action.label), false, false, action.on_click);
+        menu = std::move(menu).item(kui::SharedString(action.label), action.toggled, false,
+                                    action.on_click);
     return menu;
 }
 

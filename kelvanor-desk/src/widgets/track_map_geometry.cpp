@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace kelvanor::desk::widgets {
 
@@ -50,20 +51,59 @@ void MapExtent::add(const MapExtent& other) {
     add(other.max);
 }
 
-kui::Point MapTransform::to_screen(Vec2 p) const {
-    return {static_cast<float>(screen_centre.x + (p.x - map_centre.x) * scale),
-            static_cast<float>(screen_centre.y - (p.y - map_centre.y) * scale)};
+namespace {
+
+struct Turn {
+    double cos = 1.0;
+    double sin = 0.0;
+};
+
+// An upright map turns by exactly nothing, so its points stay exactly where they were.
+Turn turn_of(double degrees) {
+    if (degrees == 0.0 || !std::isfinite(degrees))
+        return {};
+    const double radians = degrees * std::numbers::pi / 180.0;
+    return {std::cos(radians), std::sin(radians)};
 }
 
-MapTransform fit_map(const MapExtent& extent, kui::Bounds panel, float inset) {
+}  // namespace
+
+Vec2 turned_by(Vec2 p, double degrees) {
+    const Turn t = turn_of(degrees);
+    return {p.x * t.cos + p.y * t.sin, -p.x * t.sin + p.y * t.cos};
+}
+
+Vec2 unturned_by(Vec2 p, double degrees) {
+    const Turn t = turn_of(degrees);
+    return {p.x * t.cos - p.y * t.sin, p.x * t.sin + p.y * t.cos};
+}
+
+kui::Point MapTransform::to_screen(Vec2 p) const {
+    const Vec2 r = turned_by({p.x - map_centre.x, p.y - map_centre.y}, rotation_deg);
+    return {static_cast<float>(screen_centre.x + r.x * scale),
+            static_cast<float>(screen_centre.y - r.y * scale)};
+}
+
+Vec2 MapTransform::to_map(kui::Point at) const {
+    const Vec2 r{(at.x - screen_centre.x) / scale, -(at.y - screen_centre.y) / scale};
+    const Vec2 d = unturned_by(r, rotation_deg);
+    return {map_centre.x + d.x, map_centre.y + d.y};
+}
+
+MapTransform fit_map(const MapExtent& extent, kui::Bounds panel, float inset, double rotation_deg) {
     MapTransform transform;
     transform.screen_centre = panel.center();
+    transform.rotation_deg = rotation_deg;
     if (extent.empty)
         return transform;
     transform.map_centre = {(extent.min.x + extent.max.x) / 2.0,
                             (extent.min.y + extent.max.y) / 2.0};
-    const double width = extent.max.x - extent.min.x;
-    const double height = extent.max.y - extent.min.y;
+    // The turned extent's box: every turned corner lies within it.
+    const Turn t = turn_of(rotation_deg);
+    const double w = extent.max.x - extent.min.x;
+    const double h = extent.max.y - extent.min.y;
+    const double width = std::abs(t.cos) * w + std::abs(t.sin) * h;
+    const double height = std::abs(t.sin) * w + std::abs(t.cos) * h;
     const double room_x = std::max(0.0, static_cast<double>(panel.size.width) - 2.0 * inset);
     const double room_y = std::max(0.0, static_cast<double>(panel.size.height) - 2.0 * inset);
     double scale = std::numeric_limits<double>::infinity();

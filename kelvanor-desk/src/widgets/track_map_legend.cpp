@@ -55,12 +55,14 @@ kui::Div track_map_legend(const std::optional<std::string>& channel_name, ValueR
     upper.child(axis_text(format_track_map_legend_value(range.second)));
     auto gradient =
         kui::div().flex().flex_col().flex_1().min_h(kui::px(tokens.legend_min_height * rem));
+    // The map's own colours: the palette as the person's colour vision gives it.
+    const ColourVision vision = active_colour_vision();
     for (std::size_t i = 0; i < legend_cells; ++i)
         gradient.child(
             kui::div()
                 .flex_1()
                 .w(kui::px(tokens.legend_width * rem))
-                .bg(palette_color(palette, inverted, legend_cells - 1 - i, legend_cells)));
+                .bg(palette_color(palette, inverted, legend_cells - 1 - i, legend_cells, vision)));
     auto lower = value_box(unit).child(axis_text(format_track_map_legend_value(range.first)));
     auto column = kui::div()
                       .flex()

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/widgets/car_marker.hpp"
 #include "kelvanor-desk/widgets/map_strokes.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/path.hpp"
@@ -96,36 +97,25 @@ void paint_channel(kui::Window& window, const TrackMapLap& lap, const MapTransfo
         add_piece(buckets[piece.bucket], piece, transform, style.channel_px / 2.0F);
     for (std::size_t b = 0; b < buckets.size(); ++b)
         if (!buckets[b].empty())
-            window.paint_path(
-                std::move(buckets[b]),
-                palette_color(style.palette, style.palette_inverted, b, palette_buckets));
+            window.paint_path(std::move(buckets[b]),
+                              palette_color(style.palette, style.palette_inverted, b,
+                                            palette_buckets, style.vision));
 }
 
-void paint_marker(kui::Window& window, Vec2 at, kui::Hsla colour, kui::Hsla border,
-                  const MapTransform& transform, const MapPaintStyle& style) {
-    const kui::Point centre = transform.to_screen(at);
-    const float r = style.marker_radius_px;
-    window.paint_quad(kui::QuadPrimitive{.bounds = {{centre.x - r, centre.y - r}, {2 * r, 2 * r}},
-                                         .radii = kui::Corners<kui::Pixels>::all(r),
-                                         .background = colour,
-                                         .border_color = border,
-                                         .border_widths = kui::Edges<kui::Pixels>::all(1.0F)});
-}
-
-// The cars at the hover first, faint, under every lap's car at the cursor.
+// The cars at the hover first, faint, under every lap's car at the cursor, outlined.
 void paint_cars(kui::Window& window, const TrackMapFrame& frame, std::optional<std::size_t> only,
-                const MapTransform& transform, const MapPaintStyle& style) {
+                const MapTransform& transform, kui::Bounds clip) {
     constexpr float hover_opacity = 0.7F;
-    // Looked up once per frame: every car of every lap shares them.
+    // Looked up once per frame: every car of every lap shares it.
     const kui::Hsla hover = design::design_color("floating").opacity(hover_opacity);
-    const kui::Hsla border = design::design_color("foreground");
     for (std::size_t i = 0; i < frame.laps.size(); ++i)
-        if ((!only || *only == i) && frame.laps[i].hover_car)
-            paint_marker(window, *frame.laps[i].hover_car, hover, border, transform, style);
+        if (const TrackMapLap& lap = frame.laps[i]; (!only || *only == i) && lap.hover_car)
+            paint_car_marker(*lap.hover_car, lap.hover_angle, hover, transform, 0.0F, clip, window,
+                             false);
     for (std::size_t i = 0; i < frame.laps.size(); ++i)
-        if ((!only || *only == i) && frame.laps[i].car)
-            paint_marker(window, *frame.laps[i].car, frame.laps[i].colour, border, transform,
-                         style);
+        if (const TrackMapLap& lap = frame.laps[i]; (!only || *only == i) && lap.car)
+            paint_car_marker(*lap.car, lap.car_angle, lap.colour, transform, 0.0F, clip, window,
+                             true);
 }
 
 void paint_paths(kui::Window& window, const TrackMapFrame& frame, std::optional<std::size_t> only,
@@ -159,6 +149,7 @@ std::uint64_t panel_layer_key(const TrackMapFrame& frame, std::size_t panel, kui
                           style.channel_px, style.band_px, style.band_opacity})
         mix_into(key, float_bits(v));
     mix_into(key, static_cast<std::uint64_t>(style.palette) * 2 + (style.palette_inverted ? 1 : 0));
+    mix_into(key, static_cast<std::uint64_t>(style.vision));
     mix_into(key, style.channel_mode ? 1 : 0);
     return key;
 }
@@ -168,7 +159,7 @@ void paint_panel(kui::Window& window, const TrackMapFrame& frame, std::size_t pa
                  const MapPaintStyle& style) {
     window.paint_layer(panel_layer_key(frame, panel, bounds, style), bounds,
                        [&] { paint_paths(window, frame, only, transform, style); });
-    paint_cars(window, frame, only, transform, style);
+    paint_cars(window, frame, only, transform, bounds);
 }
 
 }  // namespace
@@ -180,6 +171,7 @@ MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem) {
     style.channel_mode = saved.color_mode == TrackMapColorMode::channel;
     style.palette = saved.palette;
     style.palette_inverted = saved.palette_inverted;
+    style.vision = active_colour_vision();
     const float band = saved.lap_line_width == TrackMapLineWidth::fixed ? w : 3.0F;
     style.band_px = band * unit;
     style.line_px = std::min(style.band_px, 1.5F * unit);
@@ -197,19 +189,24 @@ MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem) {
 }
 
 kui::Canvas map_panel_canvas(std::shared_ptr<TrackMapFrame> frame, std::size_t panel,
-                             std::optional<std::size_t> lap, MapPaintStyle style) {
-    return kui::canvas([frame = std::move(frame), panel, lap, style](
-                           kui::Bounds bounds, kui::Window& window, kui::App&) {
-        const MapTransform transform = frame->viewport.fit_to_track
-                                           ? fit_map(frame->extent, bounds, style.inset_px)
-                                           : frame->viewport.cell_transform(bounds);
-        if (panel < frame->panels.size())
-            frame->panels[panel] =
-                TrackMapPanel{.bounds = bounds, .transform = transform, .lap = lap};
-        window.push_content_mask(bounds);
-        paint_panel(window, *frame, panel, lap, bounds, transform, style);
-        window.pop_content_mask();
-    });
+                             std::optional<std::size_t> lap, MapPaintStyle style,
+                             MapUnderlay underlay) {
+    return kui::canvas(
+        [frame = std::move(frame), panel, lap, style, underlay = std::move(underlay)](
+            kui::Bounds bounds, kui::Window& window, kui::App& app) {
+            const MapTransform transform =
+                frame->viewport.fit_to_track
+                    ? fit_map(frame->extent, bounds, style.inset_px, frame->viewport.rotation)
+                    : frame->viewport.cell_transform(bounds);
+            if (panel < frame->panels.size())
+                frame->panels[panel] =
+                    TrackMapPanel{.bounds = bounds, .transform = transform, .lap = lap};
+            window.push_content_mask(bounds);
+            if (underlay)
+                underlay(transform, bounds, window, app);
+            paint_panel(window, *frame, panel, lap, bounds, transform, style);
+            window.pop_content_mask();
+        });
 }
 
 std::optional<double> map_point_x(const TrackMapFrame& frame, kui::Point at, float reach_px,

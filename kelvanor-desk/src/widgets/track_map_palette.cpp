@@ -1,5 +1,7 @@
 #include "kelvanor-desk/widgets/track_map_palette.hpp"
 
+#include "orsolt-ui/design/token_sets.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -36,6 +38,10 @@ kui::Hsla four_stops(const std::array<std::uint32_t, 4>& stops, float t) {
 }
 
 }  // namespace
+
+ColourVision active_colour_vision() {
+    return static_cast<ColourVision>(orsolt::ui::design::color_vision_index());
+}
 
 kui::Hsla palette_color(TrackMapPalette palette, bool inverted, std::size_t index,
                         std::size_t count, ColourVision vision) {

@@ -135,8 +135,8 @@ wr::TrackMapSettings track_map_settings_of(const Form& saved) {
             .logarithmic = saved.logarithmic,
             .value_min = saved.value_min,
             .value_max = saved.value_max,
-            .value_min_auto = saved.value_min_auto,
-            .value_max_auto = saved.value_max_auto,
+            .value_min_auto = wr::value_min_automatic(saved),
+            .value_max_auto = wr::value_max_automatic(saved),
             .following_car = saved.following_car,
             .satellite_visible = saved.satellite_visible,
             .show_legend = saved.show_legend,
@@ -215,10 +215,12 @@ void View::make_inputs(const Form& form, kui::Window& window, kui::Context<View>
     inputs_ = Inputs{
         .name = watched(
             form.name, [](Form& f, const std::string& t) { f.name = t; }, false),
-        .minimum = watched(settings_form::optional_number_text(form.value_min, form.value_min_auto),
-                           bound(true), true),
-        .maximum = watched(settings_form::optional_number_text(form.value_max, form.value_max_auto),
-                           bound(false), true),
+        .minimum = watched(
+            settings_form::optional_number_text(form.value_min, wr::value_min_automatic(form)),
+            bound(true), true),
+        .maximum = watched(
+            settings_form::optional_number_text(form.value_max, wr::value_max_automatic(form)),
+            bound(false), true),
         .line_width = slider,
     };
 }

@@ -29,10 +29,12 @@ bool diverges(TrackMapPalette palette) {
 ValueRange track_map_value_range(const application::records::widgets::PersistedTrackMapWidget& map,
                                  const std::vector<ValueRange>& lap_ranges) {
     ValueRange range{map.value_min, map.value_max};
-    if (map.value_min_auto || map.value_max_auto) {
+    const bool min_auto = application::records::widgets::value_min_automatic(map);
+    const bool max_auto = application::records::widgets::value_max_automatic(map);
+    if (min_auto || max_auto) {
         const ValueRange automatic = automatic_range(lap_ranges);
-        range = {map.value_min_auto ? automatic.first : map.value_min,
-                 map.value_max_auto ? automatic.second : map.value_max};
+        range = {min_auto ? automatic.first : map.value_min,
+                 max_auto ? automatic.second : map.value_max};
     }
     const bool log = map.logarithmic;
     auto& [low, high] = range;

@@ -3,19 +3,26 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/track_editor/compass_badge.hpp"
+#include "kelvanor-desk/track_editor/satellite_layer.hpp"
+#include "kelvanor-desk/widgets/car_marker.hpp"
 #include "kelvanor-desk/widgets/track_map_legend.hpp"
 #include "kelvanor-desk/widgets/track_map_painting.hpp"
 #include "kelvanor-desk/widgets/track_map_path_cache.hpp"
 #include "kelvanor-desk/widgets/track_map_value_range.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
+#include "orsolt-ui/composition/composition.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
+#include "widgets/track_map_imagery.hpp"
 
 namespace kelvanor::desk::widgets {
 
@@ -36,12 +43,17 @@ const SelectedLaps& selection(const kui::App& app) {
     return app.global<SelectedLapsEntity>().entity.read(app);
 }
 
-std::optional<Vec2> car_at(const TrackMapLap& lap, double x, const CursorState& cursor,
-                           const telemetry::LocalFrame& plane) {
+// Where the lap's car is at cursor-axis `x`, with its marker's angle.
+std::optional<std::pair<Vec2, double>> car_at(const TrackMapLap& lap, double x,
+                                              const CursorState& cursor,
+                                              const telemetry::LocalFrame& plane) {
     const auto position = lap.view->position_at(lap_axis_of(cursor.axis), x - lap.axis_offset);
     if (!position)
         return std::nullopt;
-    return lap_point_at(*lap.view, *position, plane);
+    const auto point = lap_point_at(*lap.view, *position, plane);
+    if (!point)
+        return std::nullopt;
+    return std::pair{*point, marker_angle(lap.view->heading_at(*position))};
 }
 
 std::uint8_t bucket_of(double value, ValueRange range, bool logarithmic) {
@@ -72,6 +84,7 @@ std::uint64_t paths_key(const TrackMapFrame& frame, std::uint64_t trace_version)
     std::uint64_t key = trace_version;
     const TrackMapViewport& v = frame.viewport;
     mix_into(key, v.fit_to_track ? 1 : 0);
+    mix_into(key, bits_of(v.rotation));
     for (const float part : {v.a, v.b, v.c, v.d, v.tx, v.ty})
         mix_into(key, bits_of(part));
     for (const TrackMapLap& lap : frame.laps) {
@@ -82,6 +95,17 @@ std::uint64_t paths_key(const TrackMapFrame& frame, std::uint64_t trace_version)
         mix_into(key, reinterpret_cast<std::uintptr_t>(lap.pieces.get()));
     }
     return key;
+}
+
+// The map turns with the track's own display rotation unless it is kept north up.
+float map_rotation(const PersistedTrackMapWidget& saved, const kui::App& app) {
+    if (saved.orientation != application::records::widgets::TrackMapOrientation::track)
+        return 0.0F;
+    const auto* track = app.try_global<GlobalTrack>();
+    if (!track || !track->track || !track->track->track)
+        return 0.0F;
+    const double degrees = track->track->track->rotation();
+    return std::isfinite(degrees) ? static_cast<float>(degrees) : 0.0F;
 }
 
 bool usable_scale(ValueRange range, bool logarithmic) {
@@ -156,6 +180,7 @@ kui::Entity<TrackMapView> TrackMapView::create(kui::App& app,
         TrackMapView view;
         view.saved_ = saved;
         view.environment_ = std::make_shared<traces::AppTraceEnvironment>(app);
+        view.satellite_layer_ = make_satellite_layer(app);
         view.rebuild_trace(app);
         view.subscriptions_ = observe_lap_state(cx);
         return view;
@@ -170,6 +195,7 @@ kui::Entity<TrackMapView> TrackMapView::create_built(
         TrackMapView view;
         view.saved_ = saved;
         view.environment_ = std::move(environment);
+        view.satellite_layer_ = make_satellite_layer(app);
         // The built trace becomes the live one; the empty trace it displaces holds nothing.
         if (channel && saved.color_mode == TrackMapColorMode::channel && saved.channel &&
             saved.channel->channel)
@@ -180,6 +206,44 @@ kui::Entity<TrackMapView> TrackMapView::create_built(
         view.subscriptions_ = observe_lap_state(cx);
         return view;
     });
+}
+
+std::optional<kui::AnyElement> TrackMapView::imagery_attribution(kui::Window& window) const {
+    if (!saved_.satellite_visible || !satellite_layer_ || viewport_.rotation != 0.0F)
+        return std::nullopt;
+    // The imagery's own attribution while there is imagery, else why there is none.
+    const auto& copyright = satellite_layer_->copyright();
+    const auto& error = satellite_layer_->last_error();
+    if (!copyright && !error)
+        return std::nullopt;
+    const std::string text = copyright ? *copyright : "No satellite imagery: " + *error;
+    const float unit = window.rem_size() / 14.0F;
+    kui::Hsla chip = design::design_color("floating");
+    chip.a = orsolt::ui::design_opacity_clamped("satellite_header");
+    return kui::into_any(kui::div()
+                             .absolute()
+                             .left(kui::px(0))
+                             .right(kui::px(0))
+                             .bottom(kui::px(0))
+                             .flex()
+                             .flex_row()
+                             .p(kui::px(6.0F * unit))
+                             .child(kui::div()
+                                        .min_w(kui::px(0))
+                                        .px(kui::px(4.0F * unit))
+                                        .py(kui::px(2.0F * unit))
+                                        .rounded(kui::px(4.0F * unit))
+                                        .bg(chip)
+                                        .text_color(design::design_color("support"))
+                                        .whitespace_nowrap()
+                                        .text_ellipsis()
+                                        .overflow_hidden()
+                                        .child(kui::text(kui::SharedString(text)))));
+}
+
+bool TrackMapView::shows_imagery(const kui::App& app) const {
+    const auto* track = app.try_global<GlobalTrack>();
+    return saved_.satellite_visible && satellite_layer_ && track && track->track;
 }
 
 void TrackMapView::set_saved(const PersistedTrackMapWidget& saved) {
@@ -270,15 +334,19 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
                           .axis_offset = environment_->alignment(lap).on(lap_axis_of(cursor.axis)),
                           .car = std::nullopt,
                           .hover_car = std::nullopt,
+                          .car_angle = 0.0,
+                          .hover_angle = 0.0,
                           .pieces = {},
                           .painted = true};
         // In channel mode only the laps the layout colours are drawn, and so only their cars.
         drawn.painted =
             !channel_mode || colours_lap(saved_.channel_layout, lap, highlighted, reference);
         if (drawn.painted) {
-            drawn.car = car_at(drawn, cursor.value, cursor, *plane_);
-            if (cursor.hover)
-                drawn.hover_car = car_at(drawn, cursor.hover->value, cursor, *plane_);
+            if (const auto car = car_at(drawn, cursor.value, cursor, *plane_))
+                std::tie(drawn.car, drawn.car_angle) = *car;
+            if (const auto car = cursor.hover ? car_at(drawn, cursor.hover->value, cursor, *plane_)
+                                              : std::nullopt)
+                std::tie(drawn.hover_car, drawn.hover_angle) = *car;
         }
         frame->extent.add(paths_[lap.identity].extent);
         frame->laps.push_back(std::move(drawn));
@@ -408,6 +476,11 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     std::vector<TrackMapPanel> painted = std::move(frame_->panels);
     frame_ = build_frame(app);
     frame_->panels = std::move(painted);
+    // A new turn fits the map again.
+    if (const float rotation = map_rotation(saved_, app); rotation != viewport_.rotation) {
+        viewport_.rotation = rotation;
+        viewport_.fit_to_track = true;
+    }
     centre_on_car(app);
     frame_->viewport = viewport_;
     add_channel_pieces(*frame_);
@@ -419,6 +492,18 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     frame_->panels.assign(count, TrackMapPanel{});
     const PanelGrid grid = panel_grid(count);
     const MapPaintStyle style = map_paint_style(saved_, window.rem_size());
+    const kui::WeakEntity<TrackMapView> weak = cx.weak_entity();
+    MapUnderlay imagery;
+    // Tiles are drawn upright, so a turned map shows its laps alone.
+    if (shows_imagery(app) && plane_ && viewport_.rotation == 0.0F) {
+        imagery = [layer = satellite_layer_, plane = *plane_, weak](const MapTransform& transform,
+                                                                    kui::Bounds bounds,
+                                                                    kui::Window& w, kui::App& a) {
+            // A tile that comes in draws the map again.
+            paint_map_imagery(
+                *layer, plane, transform, bounds, [weak, &a] { a.notify(weak.id()); }, w, a);
+        };
+    }
 
     auto grid_element = kui::div().flex().flex_col().size_full().gap(kui::px(2));
     for (std::size_t row = 0; row < grid.rows; ++row) {
@@ -431,14 +516,13 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
                 const std::optional<std::size_t> lap = per_lap ? std::optional(i) : std::nullopt;
                 if (lap)
                     cell.border_1().border_color((*frame_).laps[*lap].colour);
-                cell.child(map_panel_canvas(frame_, i, lap, style).size_full());
+                cell.child(map_panel_canvas(frame_, i, lap, style, imagery).size_full());
             }
             cells.child(std::move(cell));
         }
         grid_element.child(std::move(cells));
     }
 
-    const kui::WeakEntity<TrackMapView> weak = cx.weak_entity();
     auto surface =
         kui::div()
             .id(kui::ElementId(kui::SharedString("track-map-surface"), cx.entity_id()))
@@ -492,6 +576,11 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
                         view_cx.notify();
                 });  // a released map takes no scroll
             });
+    if (auto attribution = imagery_attribution(window))
+        surface.child(std::move(*attribution));
+    // A turned map shows where north is.
+    if (auto compass = compass_badge(viewport_.rotation))
+        surface.child(std::move(*compass));
     auto body = kui::div()
                     .flex()
                     .flex_row()

@@ -249,20 +249,23 @@ bool TrackMapViewport::on_right_drag(kui::Point at) {
     return pan(*this, moved);
 }
 
+// The unit square maps to the turned frame, so a zoom or a pan follows the map as drawn.
 void TrackMapViewport::take_fit(const MapTransform& fit, kui::Bounds cell) {
     const double side = std::min(cell.size.width, cell.size.height);
     const double span = fit.scale > 0.0 ? side / fit.scale : 1.0;
+    const Vec2 centre = turned_by(fit.map_centre, rotation);
     a = static_cast<float>(span);
     d = static_cast<float>(span);
     b = 0.0F;
     c = 0.0F;
-    tx = static_cast<float>(fit.map_centre.x - 0.5 * span);
-    ty = static_cast<float>(fit.map_centre.y - 0.5 * span);
+    tx = static_cast<float>(centre.x - 0.5 * span);
+    ty = static_cast<float>(centre.y - 0.5 * span);
 }
 
 void TrackMapViewport::centre_on(Vec2 point) {
-    tx = static_cast<float>(point.x - 0.5 * a - 0.5 * c);
-    ty = static_cast<float>(point.y - 0.5 * b - 0.5 * d);
+    const Vec2 centre = turned_by(point, rotation);
+    tx = static_cast<float>(centre.x - 0.5 * a - 0.5 * c);
+    ty = static_cast<float>(centre.y - 0.5 * b - 0.5 * d);
     fit_to_track = false;
 }
 
@@ -270,9 +273,11 @@ MapTransform TrackMapViewport::cell_transform(kui::Bounds cell) const {
     // Zoom and pan keep the matrix a multiple of the identity, so one scale serves both axes.
     const double side = std::min(cell.size.width, cell.size.height);
     const double span = std::abs(static_cast<double>(a)) > 0.0 ? a : 1.0;
+    const Vec2 centre{0.5 * a + 0.5 * c + tx, 0.5 * b + 0.5 * d + ty};
     return MapTransform{.scale = side / span,
-                        .map_centre = {0.5 * a + 0.5 * c + tx, 0.5 * b + 0.5 * d + ty},
-                        .screen_centre = cell.center()};
+                        .map_centre = unturned_by(centre, rotation),
+                        .screen_centre = cell.center(),
+                        .rotation_deg = rotation};
 }
 
 }  // namespace kelvanor::desk::widgets

@@ -6,6 +6,7 @@
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/settings_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/uuid.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
@@ -248,6 +249,36 @@ TEST(ObjectSettings, AnObjectWhoseSettingsAreOpenIsNotChanged) {
                             {{"target", object["id"]}, {"settings", {{"name", "Mine"}}}});
     ASSERT_TRUE(done.ok()) << done.message();
     EXPECT_EQ((*find_by_id(page_record(w), object["id"]))["name"], "Mine");
+}
+
+// A table whose settings panel is open refuses the assistant's change as busy for a moment, and
+// takes the same change once the panel has closed.
+TEST(ObjectSettings, ATableWithItsSettingsOpenIsBusyUntilTheyClose) {
+    DeskBridgeWindow w;
+    application::records::widgets::PersistedTableWidget table;
+    table.name = "Laps";
+    w.app.update(w.page(0), [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.add_widget_at(std::nullopt, {table}, cx);
+    });
+    const Json object = first_object(w, "widget_table");
+    ASSERT_TRUE(object.is_object());
+    const auto id = application::parse_uuid(object["id"].get<std::string>());
+    ASSERT_TRUE(id);
+    const Json before = page_record(w);
+    const Json change = {{"target", object["id"]}, {"settings", {{"name", "Best laps"}}}};
+
+    w.app.set_global(OpenSettings{.view = id->bytes});
+    const auto refused = w.run(*feature_of("widget_table"), "configure", change);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.result.error().code, application::ErrorCode::busy);
+    EXPECT_EQ(refused.message(), "Close the table settings before applying assistant changes.");
+    EXPECT_EQ(refused.result.error().retry_after_ms, 250U);
+    EXPECT_EQ(page_record(w), before);
+
+    w.app.set_global(OpenSettings{});
+    const auto done = w.run(*feature_of("widget_table"), "configure", change);
+    ASSERT_TRUE(done.ok()) << done.message();
+    EXPECT_EQ((*find_by_id(page_record(w), object["id"]))["name"], "Best laps");
 }
 
 }  // namespace

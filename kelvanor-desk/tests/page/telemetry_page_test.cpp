@@ -48,7 +48,11 @@ constexpr std::string_view full_page = R"({
                                                  "show_value": false}}},
         {"type": "events", "widget": {"id": "6b1c2d3e-4f5a-4b6c-8d7e-9f0a1b2c3d4e", "width": 0.25}},
         {"type": "track_map", "widget": {"id": "7b1c2d3e-4f5a-4b6c-8d7e-9f0a1b2c3d4e",
-                                         "width": 0.25, "name": "Map"}}]}}
+                                         "width": 0.25, "name": "Map",
+                                         "color_mode": "lap_colors", "channel_layout": "multiple",
+                                         "palette": "sequential", "value_min": 0, "value_max": 1,
+                                         "following_car": false, "satellite_visible": false,
+                                         "show_legend": true}}]}}
   ],
   "settings": {"Fuel": {"value": 2.5, "unit": "l"}, "Laps": {"value": 3}},
   "column": {"video_height": 0.5, "rows": [

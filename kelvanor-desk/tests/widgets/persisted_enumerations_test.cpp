@@ -39,7 +39,9 @@ TEST(PersistedWidgetRecords, StintSettingsRefuseUnknownKeysAndSavedWidgetsSkipTh
               "unknown field `laps`, expected one of `name`, `show`, `color_by`, `axes` at line 1 "
               "column 62");
     const auto map = application::read_text_value<application::Record<wr::PersistedTrackMapWidget>>(
-        R"({"width":1,"name":"M","extra":{"a":1}})");
+        R"({"width":1,"name":"M","color_mode":"lap_colors","channel_layout":"multiple",)"
+        R"("palette":"viridis","value_min":0,"value_max":1,"following_car":false,)"
+        R"("satellite_visible":false,"show_legend":true,"extra":{"a":1}})");
     EXPECT_TRUE(map) << map.error();
     EXPECT_NE(outcome<application::Record<wr::PersistedStintWidget>>("7").find(
                   "expected struct PersistedStintWidget"),

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/widgets/track_map_painting.hpp"
 #include "kelvanor-desk/widgets/track_map_palette.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
 
 namespace kelvanor::desk::widgets {
 namespace {
@@ -60,6 +62,21 @@ TEST(TrackMapPalette, ColourVisionModesChangeOnlyTheirPalettes) {
     expect_same(low(TrackMapPalette::sequential, ColourVision::blue_yellow), kui::rgb(0x3D5BD9));
     EXPECT_EQ(low(TrackMapPalette::viridis, ColourVision::red_green),
               low(TrackMapPalette::viridis, ColourVision::standard));
+}
+
+// The map paints, and its legend shows, the palette as the person's colour vision gives it, as
+// the palette choice in its settings does.
+TEST(TrackMapPalette, TheMapPaintsInThePersonsColourVision) {
+    namespace design = orsolt::ui::design;
+    const PersistedTrackMapWidget map;
+    for (const auto [mode, vision] :
+         {std::pair{design::ColorVision::red_green, ColourVision::red_green},
+          std::pair{design::ColorVision::blue_yellow, ColourVision::blue_yellow},
+          std::pair{design::ColorVision::standard, ColourVision::standard}}) {
+        design::set_active_color_vision(mode);
+        EXPECT_EQ(active_colour_vision(), vision);
+        EXPECT_EQ(map_paint_style(map, 14.0F).vision, vision);
+    }
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(TrackMapSettingsView, EditsReachTheWidgetOnlyWhenTheSettingsChecksPass) {
         EXPECT_FALSE(edit(change)) << name;
         EXPECT_EQ(held.name, "Map") << name;
         EXPECT_FLOAT_EQ(held.channel_line_width, 6.0F) << name;
-        EXPECT_TRUE(held.value_min_auto && held.value_max_auto) << name;
+        EXPECT_TRUE(wr::value_min_automatic(held) && wr::value_max_automatic(held)) << name;
     }
     EXPECT_TRUE(edit([](auto& f) { f.channel_line_width = 0.5F; }));
     EXPECT_FLOAT_EQ(held.channel_line_width, 0.5F);
@@ -111,7 +111,7 @@ TEST(TrackMapSettingsView, ANewMapFromTheDialogIsNamedForItsChannelAndPassesTheC
                  plain.offset_to_reference);
     EXPECT_FLOAT_EQ(plain.channel_line_width, 6.0F);
     EXPECT_EQ(plain.value_max, 1.0);
-    EXPECT_TRUE(plain.value_min_auto && plain.value_max_auto);
+    EXPECT_TRUE(wr::value_min_automatic(plain) && wr::value_max_automatic(plain));
     EXPECT_FALSE(plain.band_opacity);
     EXPECT_TRUE(application::validate_track_map_settings(track_map_settings_of(plain)));
 

@@ -239,5 +239,65 @@ TEST(TrackMapViewport, PinchAndPanCancelAPendingFitAndAMiddleClickAsksAgain) {
     EXPECT_TRUE(v.fit(wide));
 }
 
+// Worked by hand: a map turned clockwise by 90 degrees draws north to the right and east down;
+// 180 turns it upside down. The screen point of every case leads back to its map point.
+TEST(TrackMapViewport, ATurnedMapDrawsNorthWhereItsTurnSays) {
+    struct Case {
+        const char* name;
+        double degrees;
+        Vec2 map;
+        kui::Point screen;
+    };
+    const kui::Point centre{100, 100};
+    const std::vector<Case> cases = {
+        {"upright, north", 0.0, {0, 10}, {100, 80}},
+        {"turned 90, north", 90.0, {0, 10}, {120, 100}},
+        {"turned 90, east", 90.0, {10, 0}, {100, 120}},
+        {"turned 180, north", 180.0, {0, 10}, {100, 120}},
+        {"turned -90, east", -90.0, {10, 0}, {100, 80}},
+    };
+    for (const Case& c : cases) {
+        const MapTransform transform{
+            .scale = 2.0, .map_centre = {0, 0}, .screen_centre = centre, .rotation_deg = c.degrees};
+        const kui::Point p = transform.to_screen(c.map);
+        EXPECT_NEAR(p.x, c.screen.x, 1e-4) << c.name;
+        EXPECT_NEAR(p.y, c.screen.y, 1e-4) << c.name;
+        const Vec2 back = transform.to_map(p);
+        EXPECT_NEAR(back.x, c.map.x, 1e-4) << c.name;
+        EXPECT_NEAR(back.y, c.map.y, 1e-4) << c.name;
+    }
+}
+
+TEST(TrackMapViewport, ATurnedTrackIsFittedByItsTurnedExtentAndKeepsItsPlaceThroughTheViewport) {
+    MapExtent extent;
+    extent.add(Vec2{-100, -50});
+    extent.add(Vec2{100, 50});  // 200 m east-west, 100 m north-south
+    const kui::Bounds panel{{0, 0}, {400, 200}};
+    EXPECT_NEAR(fit_map(extent, panel, 0.0F).scale, 2.0, 1e-9);
+    // Turned a quarter, the track stands 200 m tall in a panel 200 px high.
+    const MapTransform turned = fit_map(extent, panel, 0.0F, 90.0);
+    EXPECT_NEAR(turned.scale, 1.0, 1e-9);
+    EXPECT_NEAR(turned.to_screen({100, 0}).y, 200.0, 1e-4) << "east is down";
+
+    TrackMapViewport viewport;
+    viewport.rotation = 90.0F;
+    const MapTransform fit{.scale = 1.0,
+                           .map_centre = {40, -10},
+                           .screen_centre = panel.center(),
+                           .rotation_deg = 90.0};
+    viewport.take_fit(fit, panel);
+    const MapTransform back = viewport.cell_transform(panel);
+    EXPECT_NEAR(back.rotation_deg, 90.0, 1e-9);
+    for (const Vec2 p : {Vec2{40, -10}, Vec2{90, 30}}) {
+        EXPECT_NEAR(back.to_screen(p).x, fit.to_screen(p).x, 1e-3);
+        EXPECT_NEAR(back.to_screen(p).y, fit.to_screen(p).y, 1e-3);
+    }
+    // Following the car puts it in the middle whatever the turn.
+    viewport.centre_on({90, 30});
+    const kui::Point middle = viewport.cell_transform(panel).to_screen({90, 30});
+    EXPECT_NEAR(middle.x, panel.center().x, 1e-3);
+    EXPECT_NEAR(middle.y, panel.center().y, 1e-3);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk::widgets

@@ -243,29 +243,37 @@ const RecordSpec<PersistedTrackMapWidget>& PersistedTrackMapWidget::spec() {
         {.name = "PersistedTrackMapWidget",
          .identity = "kelvanor_desk::track_map::PersistedTrackMapWidget",
          .unknown_keys = UnknownKeys::skip},
-        {field<&W::id, kinds::UuidText>("id", new_identity),
-         field<&W::width, kinds::F32>("width"),
+        {field<&W::id, kinds::UuidText>("id", new_identity), field<&W::width, kinds::F32>("width"),
          field<&W::name, kinds::Text>("name"),
-         field<&W::color_mode, UnitEnum<TrackMapColorMode>>("color_mode", defaulted),
-         field<&W::channel_layout, UnitEnum<TrackMapChannelLayout>>("channel_layout", defaulted),
+         field<&W::color_mode, UnitEnum<TrackMapColorMode>>("color_mode"),
+         field<&W::channel_layout, UnitEnum<TrackMapChannelLayout>>("channel_layout"),
+         // Kept readable when absent: maps saved before every map carried a channel lack it.
          field<&W::channel, OptionalChannel>("channel", defaulted),
-         field<&W::palette, UnitEnum<TrackMapPalette>>("palette", defaulted),
+         field<&W::palette, UnitEnum<TrackMapPalette>>("palette"),
          field<&W::palette_inverted, kinds::Bool>("palette_inverted", defaulted),
          field<&W::logarithmic, kinds::Bool>("logarithmic", defaulted),
-         field<&W::value_min, kinds::F64>("value_min", defaulted),
-         field<&W::value_max, kinds::F64>("value_max", defaulted),
-         field<&W::value_min_auto, kinds::Bool>("value_min_auto", defaulted),
-         field<&W::value_max_auto, kinds::Bool>("value_max_auto", defaulted),
-         field<&W::value_auto, kinds::Bool>("value_auto", defaulted),
-         field<&W::following_car, kinds::Bool>("following_car", defaulted),
-         field<&W::satellite_visible, kinds::Bool>("satellite_visible", defaulted),
-         field<&W::show_legend, kinds::Bool>("show_legend", defaulted),
+         field<&W::value_min, kinds::F64>("value_min"),
+         field<&W::value_max, kinds::F64>("value_max"),
+         field<&W::value_min_auto, OptionalBool>("value_min_auto", left_out_when_none),
+         field<&W::value_max_auto, OptionalBool>("value_max_auto", left_out_when_none),
+         field<&W::value_auto, OptionalBool>("value_auto", left_out_when_none),
+         field<&W::following_car, kinds::Bool>("following_car"),
+         field<&W::satellite_visible, kinds::Bool>("satellite_visible"),
+         field<&W::show_legend, kinds::Bool>("show_legend"),
          field<&W::channel_line_width, kinds::F32>("channel_line_width", defaulted),
          field<&W::orientation, UnitEnum<TrackMapOrientation>>("orientation", defaulted),
          field<&W::lap_line_width, UnitEnum<TrackMapLineWidth>>("lap_line_width", defaulted),
-         field<&W::band_opacity, kinds::Optional<kinds::F32>>("band_opacity", defaulted),
+         field<&W::band_opacity, kinds::Optional<kinds::F32>>("band_opacity", left_out_when_none),
          field<&W::offset_to_reference, kinds::Bool>("offset_to_reference", defaulted)});
     return spec;
+}
+
+bool value_min_automatic(const PersistedTrackMapWidget& map) {
+    return map.value_min_auto.value_or(map.value_auto.value_or(true));
+}
+
+bool value_max_automatic(const PersistedTrackMapWidget& map) {
+    return map.value_max_auto.value_or(map.value_auto.value_or(true));
 }
 
 const ExternalEnumSpec<DetailSortColumn::Alternatives>& DetailSortColumn::spec() {

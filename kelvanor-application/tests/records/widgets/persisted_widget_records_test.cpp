@@ -125,6 +125,69 @@ TEST(PersistedWidgetRecords, TablesNeedOnlyWidthAndName) {
     expect_record_cases<Record<PersistedTableWidget>>(table_cases());
 }
 
+// A map's required keys, with the switches and tail keys of each case after them.
+std::string track_map(const std::string& rest) {
+    return R"({"id":$1,"width":1,"name":"Map","color_mode":"channel","channel_layout":"nested","channel":)" +
+           trace +
+           R"(,"palette":"red_gray_green","value_min":2,"value_max":9,"following_car":false,"satellite_visible":true,"show_legend":true)" +
+           rest + "}";
+}
+
+// What the program writes back of `track_map("")` around the switches it keeps.
+std::string written_track_map(const std::string& switches,
+                              const std::string& orientation = "track") {
+    return R"({"id":$1,"width":1.0,"name":"Map","color_mode":"channel","channel_layout":"nested","channel":)" +
+           trace +
+           R"(,"palette":"green_gray_red","palette_inverted":false,"logarithmic":false,"value_min":2.0,"value_max":9.0)" +
+           switches +
+           R"(,"following_car":false,"satellite_visible":true,"show_legend":true,"channel_line_width":6.0,"orientation":")" +
+           orientation + R"(","lap_line_width":"car_width","offset_to_reference":false})";
+}
+
+TEST(PersistedWidgetRecords, TrackMapsKeepTheBoundSwitchesTheyWereGivenAndNeedTheirDisplayKeys) {
+    const std::vector<RecordCase> cases = {
+        reads(track_map(""), written_track_map("")),
+        reads(track_map(R"(,"value_auto":false)"), written_track_map(R"(,"value_auto":false)")),
+        reads(track_map(R"(,"value_auto":null,"value_min_auto":false,"orientation":"NorthUp")"),
+              written_track_map(R"(,"value_min_auto":false)", "north_up")),
+        reads(track_map(R"(,"unknown":[1,{"a":null}])"), written_track_map("")),
+        fails(
+            R"({"width":1,"name":"Map","color_mode":"channel","channel_layout":"nested","palette":"viridis","value_min":0,"value_max":1,"following_car":false,"satellite_visible":false})",
+            "missing field `show_legend`"),
+        fails(
+            R"({"width":1,"name":"Map","channel_layout":"nested","palette":"viridis","value_min":0,"value_max":1,"following_car":false,"satellite_visible":false,"show_legend":true})",
+            "missing field `color_mode`"),
+        fails(track_map(R"(,"value_min_auto":"yes")"),
+              R"(invalid type: string "yes", expected a boolean)"),
+    };
+    expect_record_cases<Record<PersistedTrackMapWidget>>(cases);
+}
+
+TEST(PersistedWidgetRecords, ATrackMapBoundFollowsItsOwnSwitchThenTheSingleOneThenTheData) {
+    struct Case {
+        const char* name;
+        std::string switches;
+        bool min_automatic;
+        bool max_automatic;
+    };
+    const std::vector<Case> cases = {
+        {"no switch at all", "", true, true},
+        {"only the single switch, off", R"(,"value_auto":false)", false, false},
+        {"a manual minimum over an automatic single switch",
+         R"(,"value_min_auto":false,"value_auto":true)", false, true},
+        {"an automatic maximum over a manual single switch",
+         R"(,"value_max_auto":true,"value_auto":false)", false, true},
+        {"a null single switch counts as none", R"(,"value_auto":null)", true, true},
+    };
+    for (const Case& c : cases) {
+        const auto map = read_value<Record<PersistedTrackMapWidget>>(
+            parse_input(with_ids(track_map(c.switches))));
+        ASSERT_TRUE(map.has_value()) << c.name << ": " << map.error();
+        EXPECT_EQ(value_min_automatic(*map), c.min_automatic) << c.name;
+        EXPECT_EQ(value_max_automatic(*map), c.max_automatic) << c.name;
+    }
+}
+
 TEST(PersistedWidgetRecords, EveryReadWithoutAnIdentityDrawsANewOne) {
     const Json table = parse_input(R"({"width":1,"name":"Laps"})");
     const auto first = read_value<Record<PersistedTableWidget>>(table);

@@ -31,6 +31,8 @@ struct HeaderAction {
     kui::SharedString icon;
     kui::ClickHandler on_click;
     bool first_group = false;
+    // A switch that is on: its button is drawn selected and its menu item checked.
+    bool toggled = false;
 };
 
 enum class HeaderWidthClass { full, compact, tiny };

@@ -1,7 +1,7 @@
 #pragma once
 // The plane of a track map: each lap's path as points in metres (x east, y north) of one local
 // frame shared by all laps of the map, one point per sample of the lap (none where the lap has
-// no position), and the transform that fits the paths into a panel with north up.
+// no position), and the transform that fits the paths into a panel, north up or turned.
 
 #include <cstddef>
 #include <optional>
@@ -37,18 +37,27 @@ struct MapExtent {
     void add(const MapExtent& other);
 };
 
-// Map metres to window pixels with one scale on both axes (y turned down).
+// Map metres to window pixels with one scale on both axes (y turned down), the map turned
+// clockwise on screen by `rotation_deg` about its centre (0: north up).
 struct MapTransform {
     double scale = 1.0;  // pixels per metre
     Vec2 map_centre{};
     kui::Point screen_centre{};
+    double rotation_deg = 0.0;
 
     kui::Point to_screen(Vec2 p) const;
+    // The map point drawn at `at`.
+    Vec2 to_map(kui::Point at) const;
 };
 
-// Fits the extent, centred, into the panel less `inset` pixels on every side; an empty or
-// single-point extent gets a scale of 1.
-MapTransform fit_map(const MapExtent& extent, kui::Bounds panel, float inset);
+// A map point in the frame turned clockwise on screen by `degrees`, and back.
+Vec2 turned_by(Vec2 p, double degrees);
+Vec2 unturned_by(Vec2 p, double degrees);
+
+// Fits the extent, turned by `rotation_deg`, centred into the panel less `inset` pixels on every
+// side; an empty or single-point extent gets a scale of 1.
+MapTransform fit_map(const MapExtent& extent, kui::Bounds panel, float inset,
+                     double rotation_deg = 0.0);
 
 // The index of the path point nearest to `at` on screen, when one lies within `max_px`.
 std::optional<std::size_t> nearest_point(const LapPath& path, const MapTransform& transform,

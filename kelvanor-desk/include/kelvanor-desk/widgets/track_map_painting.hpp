@@ -2,6 +2,7 @@
 // Painting one panel of a track map and the pointer's way back from the map to the cursor.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -11,7 +12,8 @@
 
 namespace kelvanor::desk::widgets {
 
-// The widths (in pixels) and colours of one frame, from the saved widget and the rem size.
+// The widths (in pixels) and colours of one frame, from the saved widget, the rem size and the
+// active colour vision.
 struct MapPaintStyle {
     bool channel_mode = false;
     float band_px = 3.0F;
@@ -23,14 +25,20 @@ struct MapPaintStyle {
     float marker_radius_px = 4.0F;
     TrackMapPalette palette = TrackMapPalette::sequential;
     bool palette_inverted = false;
+    // The person's colour vision, which two palettes follow.
+    ColourVision vision = ColourVision::standard;
 };
 
 MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem);
 
-// The canvas of panel `panel`: every lap of the frame, or only lap `lap`. Painting records the
-// panel's bounds and transform in the frame, for the pointer.
+// What a panel paints beneath its laps (the satellite imagery), given the panel's transform.
+using MapUnderlay = std::function<void(const MapTransform&, kui::Bounds, kui::Window&, kui::App&)>;
+
+// The canvas of panel `panel`: every lap of the frame, or only lap `lap`, over `underlay` when
+// one is given. Painting records the panel's bounds and transform in the frame, for the pointer.
 kui::Canvas map_panel_canvas(std::shared_ptr<TrackMapFrame> frame, std::size_t panel,
-                             std::optional<std::size_t> lap, MapPaintStyle style);
+                             std::optional<std::size_t> lap, MapPaintStyle style,
+                             MapUnderlay underlay = {});
 
 // The cursor-axis x of the drawn path point nearest to `at` (window pixels) in the panel under
 // it, when one lies within `reach_px`.

@@ -17,6 +17,9 @@ enum class ColourVision : std::uint8_t { standard, red_green, blue_yellow };
 
 inline constexpr std::size_t palette_buckets = 48;
 
+// The person's colour vision as the design tokens hold it now.
+ColourVision active_colour_vision();
+
 // Slot `index` of `count`; a count below 2 gives the middle colour.
 kui::Hsla palette_color(TrackMapPalette palette, bool inverted, std::size_t index,
                         std::size_t count, ColourVision vision = ColourVision::standard);

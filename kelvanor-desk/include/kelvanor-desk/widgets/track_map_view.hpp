@@ -1,7 +1,8 @@
 #pragma once
-// The track map widget drawn in a widget row: the selected laps' paths on one plane with north up,
-// coloured by lap or, in the channel colour mode, by the value of the widget's channel (one panel
-// per lap), with each lap's car at the shared cursor. A click on a path moves the cursor there.
+// The track map widget drawn in a widget row: the selected laps' paths on one plane, turned with
+// the track's display rotation or kept north up, coloured by lap or, in the channel colour mode,
+// by the value of the widget's channel (one panel per lap), with each lap's car at the shared
+// cursor, over satellite imagery when it is shown. A click on a path moves the cursor there.
 //
 // A view entity of the UI thread. It follows the lap selection, the cursor and the lap data, and
 // draws again when any of them changes.
@@ -20,6 +21,10 @@
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
+
+namespace kelvanor::desk {
+class SatelliteLayer;
+}
 
 namespace kelvanor::desk::widgets {
 
@@ -48,6 +53,9 @@ struct TrackMapLap {
     double axis_offset = 0.0;  // the lap's start on the cursor's axis
     std::optional<Vec2> car;
     std::optional<Vec2> hover_car;  // where the car is at the pointer's hover, if any
+    // The cars' headings, radians counter-clockwise from east (east without a heading).
+    double car_angle = 0.0;
+    double hover_angle = 0.0;
     // Channel colour mode only, and only for the laps its layout colours (shared with the
     // view's cache, never changed once made).
     std::shared_ptr<const ChannelPieces> pieces;
@@ -105,6 +113,11 @@ class TrackMapView {
     // The trace of the channel colour mode; none before it is built or without a channel.
     const std::optional<traces::ChannelTrace>& channel_trace() const { return channel_trace_; }
     const TrackMapViewport& viewport() const { return viewport_; }
+    // The imagery of the program's maps proxy; none when no proxy is set.
+    const std::shared_ptr<SatelliteLayer>& satellite_layer() const { return satellite_layer_; }
+    // Whether the panels draw imagery: it is asked for, there is a layer, and a track is loaded
+    // (which places the map on the earth).
+    bool shows_imagery(const kui::App& app) const;
     // Zooms or pans the map for a scroll over it; true when the view changed.
     bool scroll(const kui::ScrollWheelEvent& event, kui::Pixels line_height);
     // A right-button drag pans the map; true when the viewport changed.
@@ -120,6 +133,8 @@ class TrackMapView {
     std::optional<std::size_t> followed_lap(const kui::App& app) const;
 
   private:
+    // The line along the map's bottom edge naming the imagery's source, or why it is missing.
+    std::optional<kui::AnyElement> imagery_attribution(kui::Window& window) const;
     // Lays the viewport over the map as last drawn (the first change starts from the fit).
     void prepare_viewport();
     // With "follow car" on, centres the viewport on the followed lap's car, once the map has
@@ -156,6 +171,7 @@ class TrackMapView {
     std::optional<std::pair<std::uint64_t, std::vector<std::pair<double, double>>>> lap_ranges_;
     std::shared_ptr<TrackMapFrame> frame_ = std::make_shared<TrackMapFrame>();
     TrackMapViewport viewport_{};
+    std::shared_ptr<SatelliteLayer> satellite_layer_;
     std::vector<kui::Subscription> subscriptions_;
 };
 

@@ -203,19 +203,26 @@ struct PersistedTrackMapWidget {
     bool logarithmic = false;
     double value_min = 0.0;
     double value_max = 0.0;
-    bool value_min_auto = true;
-    bool value_max_auto = true;
-    bool value_auto = true;
+    // Each bound's own automatic switch, and the older single switch for both; a bound without
+    // either follows the data (see `value_min_automatic`).
+    std::optional<bool> value_min_auto{};
+    std::optional<bool> value_max_auto{};
+    std::optional<bool> value_auto{};
     bool following_car = false;
     bool satellite_visible = false;
     bool show_legend = false;
-    float channel_line_width = 0.0F;
+    float channel_line_width = 6.0F;
     TrackMapOrientation orientation = TrackMapOrientation::track;
     TrackMapLineWidth lap_line_width = TrackMapLineWidth::car_width;
     std::optional<float> band_opacity{};
     bool offset_to_reference = false;
     static const RecordSpec<PersistedTrackMapWidget>& spec();
 };
+
+// Whether a saved map's lower (upper) colour bound follows the data: the bound's own switch
+// when it holds one, else the single switch for both bounds, else true.
+bool value_min_automatic(const PersistedTrackMapWidget& map);
+bool value_max_automatic(const PersistedTrackMapWidget& map);
 
 // The sort of the lap details panel: "color", "lap", "reference", "time",
 // {"sector": n} or {"metric": n}.

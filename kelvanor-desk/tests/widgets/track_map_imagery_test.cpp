@@ -1,0 +1,223 @@
+// A track map over two real laps with the program's maps proxy set to a server on loopback: the
+// header offers the imagery toggle only with a proxy, refuses imagery while no track is loaded,
+// and with a track draws the proxy's tiles beneath the laps while the map is upright; the map
+// turns with its track unless it is kept north up.
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/main/global_maps_config.hpp"
+#include "kelvanor-desk/page/track_map_header_actions.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/track_editor/satellite_layer.hpp"
+#include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "orsolt-ui/notification/notification.hpp"
+#include "orsolt-ui/root/root.hpp"
+#include "support/screenshot.hpp"
+#include "telemetry-lib/track/track.hpp"
+#include "ui-framework/window.hpp"
+#include "widgets/widget_row_fixture.hpp"
+// Qt's headers come last: their keywords would clash with the framework's names.
+#include "track_editor/loopback_proxy.hpp"
+
+#include <QColor>
+
+namespace kelvanor::desk {
+namespace {
+
+using testing::LoopbackProxy;
+using testing::widget_views;
+using testing::WidgetRowOnRealLaps;
+namespace wr = application::records::widgets;
+namespace saved_docs = application::records::workspace_document;
+
+// A tile colour no lap or theme colour comes near.
+const QColor tile_colour(255, 0, 255);
+
+std::vector<std::string> labels(const std::vector<HeaderAction>& actions) {
+    std::vector<std::string> out;
+    for (const HeaderAction& action : actions)
+        out.push_back(action.label + (action.toggled ? " (on)" : ""));
+    return out;
+}
+
+struct MapWithProxy : WidgetRowOnRealLaps {
+    LoopbackProxy proxy{[](const std::string& request) {
+        if (request.find("/viewport?") != std::string::npos)
+            return LoopbackProxy::Reply{
+                .status = 200, .headers = {}, .body = R"({"copyright":"Imagery of the test"})"};
+        return LoopbackProxy::Reply{
+            .status = 200, .headers = {}, .body = testing::png_tile(tile_colour)};
+    }};
+    bool with_proxy = true;
+
+    PersistedTelemetryPage page_record() override {
+        // Set before the page builds its map, which makes its imagery layer then; no disk cache,
+        // so nothing is written outside the test.
+        if (with_proxy)
+            app.set_global(GlobalMapsConfig{.proxy_url = proxy.url(),
+                                            .cache_size_bytes = 0,
+                                            .tile_requests_per_minute = 1000,
+                                            .metadata_requests_per_minute = 100,
+                                            .satellite_disabled = false});
+        PersistedTelemetryPage record = basic_telemetry_page_record();
+        saved_docs::PersistedTelemetryWidgetRow row;
+        row.height = 0.3F;
+        wr::PersistedTrackMapWidget map;
+        map.name = "Map";
+        map.color_mode = wr::TrackMapColorMode::lap_colors;
+        row.widgets.push_back({map});
+        record.rows.insert(record.rows.begin(), {row});
+        return record;
+    }
+    kui::Entity<TelemetryWidget> map_widget() {
+        for (const PageRow& row : page->read(app).rows)
+            if (row.widgets)
+                for (const auto& widget : row.widgets->read(app).widgets)
+                    if (std::holds_alternative<wr::PersistedTrackMapWidget>(
+                            widget.read(app).saved.value))
+                        return widget;
+        ADD_FAILURE() << "the page has no map";
+        return page->read(app).rows.front().widgets->read(app).widgets.front();
+    }
+    const wr::PersistedTrackMapWidget& map() {
+        return std::get<wr::PersistedTrackMapWidget>(map_widget().read(app).saved.value);
+    }
+    std::vector<std::string> header() {
+        return labels(
+            track_map_header_actions(map_widget().read(app), map_widget().downgrade(), app));
+    }
+    void draw() {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    std::vector<std::string> notifications() {
+        std::vector<std::string> messages;
+        kui::Window& window = test_app.window(handle);
+        const auto& list = orsolt::ui::Root::read(window, app).notification_list();
+        for (const auto& note : list.read(app).notifications())
+            if (const auto& message = note.read(app).message)
+                messages.emplace_back(message->view());
+        return messages;
+    }
+    widgets::MapTransform panel_transform() {
+        const auto views = widget_views<widgets::TrackMapView>(page->read(app), app);
+        return views.front().read(app).frame().panels.front().transform;
+    }
+    // The saved form changed as the map's settings change it, then drawn.
+    void edit(const std::function<void(wr::PersistedTrackMapWidget&)>& change) {
+        app.update(map_widget(), [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
+            change(std::get<wr::PersistedTrackMapWidget>(w.saved.value));
+            cx.notify();
+        });
+        for (int i = 0; i < 3; ++i)
+            draw();
+    }
+    // Whether the middle of the first lap's path is drawn where the panel's transform puts it:
+    // its pixel is far from the map's background in the panel's corner.
+    bool path_drawn_where_mapped() {
+        const auto views = widget_views<widgets::TrackMapView>(page->read(app), app);
+        const widgets::TrackMapFrame& frame = views.front().read(app).frame();
+        const auto& points = frame.laps.front().path->points;
+        std::optional<widgets::Vec2> middle;
+        for (std::size_t i = points.size() / 2; i < points.size() && !middle; ++i)
+            middle = points[i];
+        if (!middle)
+            return false;
+        const kui::Point at = frame.panels.front().transform.to_screen(*middle);
+        const kui::Bounds panel = frame.panels.front().bounds;
+        kui::Window& window = test_app.window(handle);
+        const kui::FrameImage image = window.capture_frame(app);
+        const float scale = window.scale_factor();
+        const auto pixel_at = [&](kui::Point p) {
+            return image.pixel(static_cast<int>(p.x * scale), static_cast<int>(p.y * scale));
+        };
+        const auto path = pixel_at(at);
+        const auto background = pixel_at({panel.left() + 4.0F, panel.top() + 4.0F});
+        return std::abs(path.r - background.r) + std::abs(path.g - background.g) +
+                   std::abs(path.b - background.b) >
+               0.3F;
+    }
+    // Whether the top left of the map's panel, where no lap runs, shows the tile colour.
+    bool imagery_shown() {
+        const auto views = widget_views<widgets::TrackMapView>(page->read(app), app);
+        if (views.empty() || views.front().read(app).frame().panels.empty())
+            return false;
+        const kui::Bounds panel = views.front().read(app).frame().panels.front().bounds;
+        kui::Window& window = test_app.window(handle);
+        const kui::FrameImage frame = window.capture_frame(app);
+        const float scale = window.scale_factor();
+        const auto pixel = frame.pixel(static_cast<int>((panel.left() + 4.0F) * scale),
+                                       static_cast<int>((panel.top() + 4.0F) * scale));
+        return pixel.r > 0.8F && pixel.g < 0.25F && pixel.b > 0.8F;
+    }
+};
+
+TEST_F(MapWithProxy, ImageryIsRefusedWithoutATrackAndDrawnBeneathTheUprightLapsWithOne) {
+    draw();
+    EXPECT_EQ(header(), (std::vector<std::string>{"Show Satellite Map", "Follow Car"}));
+
+    // Without a track (set aside here, the laps stay as they were detected against it).
+    const GlobalTrack track = app.global<GlobalTrack>();
+    ASSERT_TRUE(track.track);
+    app.set_global(GlobalTrack{});
+    kui::Window& window = test_app.window(handle);
+    toggle_track_map_satellite(map_widget().downgrade(), window, app);
+    draw();
+    EXPECT_FALSE(map().satellite_visible) << "no track places the map on the earth";
+    EXPECT_EQ(notifications(), (std::vector<std::string>{load_track_for_imagery}));
+    EXPECT_FALSE(imagery_shown());
+
+    app.set_global(track);
+    toggle_track_map_satellite(map_widget().downgrade(), window, app);
+    draw();
+    EXPECT_TRUE(map().satellite_visible);
+    EXPECT_EQ(header(), (std::vector<std::string>{"Hide Satellite Map (on)", "Follow Car"}));
+    // The tiles are asked for once the view has been still, and arrive in the background.
+    for (int i = 0; i < 100 && !imagery_shown(); ++i) {
+        test_app.advance_clock(settle_delay);
+        draw();
+    }
+    EXPECT_TRUE(imagery_shown());
+    EXPECT_FALSE(proxy.requests().empty());
+    EXPECT_TRUE(testing::save_screenshot(window, app, "track_map_imagery.png"));
+
+    // On a track drawn turned the map turns with it and, its tiles being upright, shows none;
+    // kept north up it shows them again.
+    auto turned = std::make_shared<telemetry::Track>(*track.track->track);
+    turned->set_rotation(90.0);
+    app.set_global(GlobalTrack{.track = CurrentTrack{.track = turned}});
+    draw();
+    draw();
+    EXPECT_EQ(panel_transform().rotation_deg, 90.0);
+    EXPECT_TRUE(path_drawn_where_mapped()) << "the painted paths turned with the map";
+    EXPECT_FALSE(imagery_shown());
+    EXPECT_TRUE(testing::save_screenshot(window, app, "track_map_turned.png"));
+    edit([](wr::PersistedTrackMapWidget& m) { m.orientation = wr::TrackMapOrientation::north_up; });
+    EXPECT_EQ(panel_transform().rotation_deg, 0.0);
+    EXPECT_TRUE(path_drawn_where_mapped());
+    EXPECT_TRUE(imagery_shown());
+    app.set_global(track);
+
+    // Turning it off needs no track and asks nothing more of the proxy.
+    toggle_track_map_satellite(map_widget().downgrade(), window, app);
+    draw();
+    EXPECT_FALSE(map().satellite_visible);
+    EXPECT_FALSE(imagery_shown());
+}
+
+struct MapWithoutProxy : MapWithProxy {
+    MapWithoutProxy() { with_proxy = false; }
+};
+
+TEST_F(MapWithoutProxy, OffersOnlyTheFollowToggleWhichFlipsFollowing) {
+    draw();
+    EXPECT_EQ(header(), (std::vector<std::string>{"Follow Car"}));
+    toggle_track_map_following(map_widget().downgrade(), app);
+    draw();
+    EXPECT_TRUE(map().following_car);
+    EXPECT_EQ(header(), (std::vector<std::string>{"Stop Following Car (on)"}));
+    toggle_track_map_following(map_widget().downgrade(), app);
+    EXPECT_EQ(header(), (std::vector<std::string>{"Follow Car"}));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
