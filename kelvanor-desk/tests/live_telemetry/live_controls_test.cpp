@@ -4,7 +4,9 @@
 
 #include "kelvanor-desk/live_telemetry/application.hpp"
 #include "kelvanor-desk/live_telemetry/follow.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/playback_controls.hpp"
+#include "kelvanor-desk/video/video_membership.hpp"
 #include "live_telemetry/live_road_fixture.hpp"
 #include "ui-framework/div.hpp"
 
@@ -102,6 +104,41 @@ TEST(LiveControls, ResumingFollowingStagesTheNewestLapIntoTheSelection) {
                                                  .was_following = true}))));
     ASSERT_EQ(stale.kind, UiCommitStep::Kind::failed);
     EXPECT_EQ(stale.error->code, ErrorCode::conflict);
+}
+
+// The video panel takes part in the resume: the newest live lap joins its clips in the same
+// commit as the selection, and a panel popped out meanwhile fails the resume with nothing changed.
+TEST(LiveControls, ResumingFollowingGathersTheVideoPanelsClipsOfTheNewLap) {
+    for (const bool popped_out : {false, true}) {
+        SCOPED_TRACE(popped_out ? "popped out" : "docked");
+        ControlRoad road;
+        install_cursor(road.app);
+        install_video_panel(road.app);
+        road.attach(false);
+        ASSERT_TRUE(road.stream({amg_stream().frames.begin(), amg_stream().frames.begin() + 4}));
+        const auto newest = newest_live_lap(road.app, *road.outing);
+        ASSERT_TRUE(newest);
+        const auto& panel = road.app.global<VideoPanelEntity>().entity;
+        if (popped_out)
+            road.app.update(panel, [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
+                p.set_popout_window(road.window, cx);
+            });
+        const UiCommitStep resumed = road.run(road.request(
+            "set_following",
+            application::Payload::of(
+                std::make_shared<const application::FollowPlan>(road.follow_plan(true, false)))));
+        if (popped_out) {
+            ASSERT_EQ(resumed.kind, UiCommitStep::Kind::failed);
+            EXPECT_EQ(resumed.error->message, video_membership_conflict_message);
+            EXPECT_TRUE(road.selection().entries.empty());
+            EXPECT_FALSE(live_link(road.app, *road.outing)->following);
+            continue;
+        }
+        ASSERT_EQ(resumed.kind, UiCommitStep::Kind::committed) << resumed.error->message;
+        EXPECT_TRUE(road.selection().contains(newest->id()));
+        EXPECT_TRUE(panel.read(road.app).membership().contains(newest->id()))
+            << "the live lap, without videos, joined the panel's clips";
+    }
 }
 
 TEST(LiveControls, FollowingIsRefusedWhileVideoPlays) {
