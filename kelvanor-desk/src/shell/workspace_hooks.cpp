@@ -5,6 +5,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/load_remembered.hpp"
+#include "kelvanor-desk/files_panel/restored_extensions.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/root/document_files.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
@@ -99,6 +100,7 @@ WorkspaceHooks files_panel_workspace_hooks() {
                     arrived(a, std::move(result));
                 });
             },
+        .extend_outing = extend_restored_outing,
         .close_outings = close_panel_outings,
     };
 }

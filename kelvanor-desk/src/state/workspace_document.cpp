@@ -123,6 +123,9 @@ doc::WorkspaceOuting outing_of(const kui::App& app, const kui::Entity<LoadedOuti
     doc::WorkspaceOuting saved;
     const LoadedOuting& loaded = outing.read(app);
     saved.source.value = doc::LocalSource{absolute_path(loaded.path).string()};
+    for (const auto& path : loaded.extended_by)
+        saved.extended_by.push_back(
+            doc::OutingSource{doc::LocalSource{absolute_path(path).string()}});
     saved.enabled = loaded.enabled;
     saved.expanded = loaded.expanded;
     for (const auto& [id, color] : selection.outing_colors)

@@ -124,6 +124,21 @@ void give_up_after_deadline(kui::App& app, const std::shared_ptr<WorkspaceRestor
     });
 }
 
+// The saved extensions of an outing that arrived; only local files can be opened again.
+void extend_restored(kui::App& app, const kui::Entity<LoadedOuting>& outing,
+                     const doc::WorkspaceOuting& saved) {
+    const auto* hooks = app.try_global<WorkspaceHooks>();
+    std::vector<std::filesystem::path> paths;
+    for (const doc::OutingSource& source : saved.extended_by) {
+        if (const auto* local = std::get_if<doc::LocalSource>(&source.value))
+            paths.emplace_back(local->path);
+        else
+            log().warn("Could not extend a restored outing: an extension from the cloud");
+    }
+    if (!paths.empty() && hooks != nullptr && hooks->extend_outing)
+        hooks->extend_outing(app, outing, std::move(paths));
+}
+
 void deliver(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::size_t position,
              std::expected<kui::Entity<LoadedOuting>, std::string> result) {
     auto restore = weak.lock();
@@ -137,6 +152,7 @@ void deliver(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::si
         outing.failed = true;
     } else {
         outing.arrived = result->downgrade();
+        extend_restored(app, *result, outing.saved);
         if (outing.saved.color_index) {
             app.update(app.global<SelectedLapsEntity>().entity,
                        [&](SelectedLaps& laps, SelectionContext& cx) {

@@ -37,6 +37,10 @@ struct WorkspaceHooks {
     std::function<std::vector<kui::Entity<LoadedOuting>>(const kui::App&)> loaded_outings{};
     // Loads a telemetry file in the background and calls `arrived` on the UI thread.
     std::function<void(kui::App&, const std::filesystem::path&, OutingArrival)> load_outing{};
+    // Extends a restored outing by the files it was extended by, in the background.
+    std::function<void(kui::App&, const kui::Entity<LoadedOuting>&,
+                       std::vector<std::filesystem::path>)>
+        extend_outing{};
     // Closes every loaded outing (its laps leave the selection).
     std::function<void(kui::App&)> close_outings{};
     std::function<application::Json(const kui::App&)> capture_layout{};
