@@ -187,9 +187,10 @@ TEST(PageList, TheAddPageButtonOpensItsMenuWhoseEntriesAddAndSelectAPage) {
     // when the menu given already ends with one, nor put first into an empty menu.
     using Kind = orsolt::ui::PopupMenuItem::Kind;
     const auto kinds_of = [&](orsolt::ui::PopupMenu menu) {
+        const orsolt::ui::PopupMenu built =
+            root::build_add_page_menu(std::move(menu), f.root().downgrade());
         std::vector<Kind> kinds;
-        for (const auto& item :
-             root::build_add_page_menu(std::move(menu), f.root().downgrade()).items())
+        for (const auto& item : built.items())
             kinds.push_back(item.kind);
         return kinds;
     };
