@@ -6,40 +6,56 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "telemetry-lib/telemetry_files/derived_files.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
-using Done = std::function<void(kui::App&, std::expected<void, std::string>)>;
-
-// The outing's data with every file appended in order, and its laps; runs on any thread.
+// The outing's data with the files appended in order, the files that were, and its laps.
 struct Extended {
     telemetry::FileHandle file;
+    std::vector<std::filesystem::path> applied;
+    std::vector<std::string> skipped;
     DetectedLaps laps;
 };
 
-std::expected<Extended, std::string> extend_all(telemetry::FileHandle file,
-                                                const std::vector<std::filesystem::path>& paths,
-                                                const telemetry::TrackHandle& track) {
+std::string not_extended(const std::filesystem::path& path, const std::string& error) {
+    const std::string text = path.string() + ": " + error;
+    telemetry::module_logger("kelvanor_desk::workspaces::restore")
+        ->warn("Could not extend a restored outing: {}", text);
+    return text;
+}
+
+// A file that cannot be read or appended is skipped with a warning, and the later ones are
+// still tried on the data as it stands; runs on any thread.
+Extended extend_all(telemetry::FileHandle file, const std::vector<std::filesystem::path>& paths,
+                    const telemetry::TrackHandle& track) {
+    Extended extended;
     for (const std::filesystem::path& path : paths) {
         auto read = telemetry::open_telemetry_file(path);
-        if (!read)
-            return std::unexpected(path.string() + ": " + read.error().text());
+        if (!read) {
+            extended.skipped.push_back(not_extended(path, read.error().text()));
+            continue;
+        }
         auto appended = telemetry::extended_by(*file, *read);
-        if (!appended)
-            return std::unexpected(path.string() + ": " + appended.error().text());
+        if (!appended) {
+            extended.skipped.push_back(not_extended(path, appended.error().text()));
+            continue;
+        }
         file = std::make_shared<const telemetry::TelemetryFile>(std::move(*appended));
+        extended.applied.push_back(path);
     }
-    DetectedLaps laps = detect_outing_laps(file, track);
-    return Extended{.file = std::move(file), .laps = std::move(laps)};
+    extended.laps = detect_outing_laps(file, track);
+    extended.file = std::move(file);
+    return extended;
 }
 
 void take_extension(kui::App& app, const kui::Entity<LoadedOuting>& outing,
-                    std::uint64_t track_generation, std::vector<std::filesystem::path> paths,
-                    Extended extended) {
+                    std::uint64_t track_generation, Extended extended) {
     app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
         state.telemetry = std::move(extended.file);
-        state.extended_by.insert(state.extended_by.end(), paths.begin(), paths.end());
+        state.extended_by.insert(state.extended_by.end(), extended.applied.begin(),
+                                 extended.applied.end());
         cx.notify();
     });
     // Laps detected for another track than the current one are detected again.
@@ -57,7 +73,7 @@ void take_extension(kui::App& app, const kui::Entity<LoadedOuting>& outing,
 }  // namespace
 
 void extend_outing_by_files(kui::App& app, const kui::Entity<LoadedOuting>& outing,
-                            std::vector<std::filesystem::path> paths, Done done) {
+                            std::vector<std::filesystem::path> paths, OutingExtended done) {
     telemetry::FileHandle first = app.read(outing).telemetry;
     if (!first) {
         done(app, std::unexpected(std::string("the outing has no data to extend")));
@@ -70,26 +86,27 @@ void extend_outing_by_files(kui::App& app, const kui::Entity<LoadedOuting>& outi
         auto extended =
             std::make_shared<std::expected<Extended, std::string>>(extend_all(first, paths, track));
         track.reset();
-        app.foreground().post([weak, first, paths = std::move(paths), generation, extended,
-                               done = std::move(done), &app]() mutable {
-            auto outing = weak.upgrade();
-            if (!outing) {
-                done(app, std::unexpected(std::string("the outing was closed")));
-                return;
-            }
-            if (app.read(*outing).telemetry != first)
-                *extended =
-                    std::unexpected(std::string("the outing changed while it was extended"));
-            if (!*extended) {
-                const std::string error = extended->error();
-                done(app, std::unexpected(error));
-                return;
-            }
-            take_extension(app, *outing, generation, std::move(paths), std::move(**extended));
-            // The old data is freed off the UI thread.
-            app.background().run([held = std::move(first)]() mutable { held.reset(); });
-            done(app, {});
-        });
+        app.foreground().post(
+            [weak, first, generation, extended, done = std::move(done), &app]() mutable {
+                auto outing = weak.upgrade();
+                if (!outing) {
+                    done(app, std::unexpected(std::string("the outing was closed")));
+                    return;
+                }
+                if (app.read(*outing).telemetry != first)
+                    *extended =
+                        std::unexpected(std::string("the outing changed while it was extended"));
+                if (!*extended) {
+                    const std::string error = extended->error();
+                    done(app, std::unexpected(error));
+                    return;
+                }
+                std::vector<std::string> skipped = std::move((*extended)->skipped);
+                take_extension(app, *outing, generation, std::move(**extended));
+                // The old data is freed off the UI thread.
+                app.background().run([held = std::move(first)]() mutable { held.reset(); });
+                done(app, std::move(skipped));
+            });
     });
 }
 

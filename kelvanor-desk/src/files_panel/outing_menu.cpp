@@ -191,13 +191,18 @@ void extend_outing(const kui::Entity<LoadedOuting>& outing,
     auto second = app.read(candidate).telemetry;
     if (!first || !second)
         return;
-    app.background().run([weak = outing.downgrade(), first, second,
-                          appended_path = app.read(candidate).path, window, &app] {
+    // The files the outing is extended by, for the workspace: the candidate's own, then those
+    // it was extended by.
+    std::vector<std::filesystem::path> appended_files{app.read(candidate).path};
+    for (const auto& path : app.read(candidate).extended_by)
+        appended_files.push_back(path);
+    app.background().run([weak = outing.downgrade(), first, second, window, &app,
+                          appended_files = std::move(appended_files)] {
         auto appended = telemetry::extended_by(*first, *second);
         auto extended = std::make_shared<std::expected<telemetry::TelemetryFile, std::string>>(
             appended ? std::expected<telemetry::TelemetryFile, std::string>(std::move(*appended))
                      : std::unexpected(appended.error().text()));
-        app.foreground().post([weak, first, extended, appended_path, window, &app]() mutable {
+        app.foreground().post([weak, first, extended, window, &app, appended_files]() mutable {
             if (!*extended)
                 return root::show_error_notification(window, app,
                                                      "Couldn't extend file: " + extended->error());
@@ -210,7 +215,8 @@ void extend_outing(const kui::Entity<LoadedOuting>& outing,
             auto file = std::make_shared<const telemetry::TelemetryFile>(std::move(**extended));
             app.update(*strong, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
                 state.telemetry = std::move(file);
-                state.extended_by.push_back(appended_path);
+                state.extended_by.insert(state.extended_by.end(), appended_files.begin(),
+                                         appended_files.end());
                 cx.notify();
             });
             refresh_outing_laps(app, *strong);

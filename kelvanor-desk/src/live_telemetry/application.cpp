@@ -94,7 +94,8 @@ std::expected<kui::Entity<LoadedOuting>, ApplicationError> check_follow_control(
     if (coordinator == nullptr)
         return std::unexpected(ApplicationError::make(
             ErrorCode::not_found, "This live connection is no longer available."));
-    if (coordinator->connections.size() > control_limit || selected_lap_count(app) > control_limit)
+    const auto connections = live_connections(app);
+    if (connections.size() > control_limit || selected_lap_count(app) > control_limit)
         return std::unexpected(
             busy("Live controls currently support up to 16 connections and selected laps."));
     const auto target = connection_of(app, plan.connection);
@@ -107,18 +108,17 @@ std::expected<kui::Entity<LoadedOuting>, ApplicationError> check_follow_control(
             ErrorCode::conflict, "Live following changed during preparation."));
     if (plan.following == current)
         return *target;
-    for (const auto& weak : coordinator->connections) {
-        const auto outing = weak.upgrade();
-        if (!outing || !outing->read(app).live)
+    for (const auto& outing : connections) {
+        if (!outing.read(app).live)
             return std::unexpected(ApplicationError::make(
                 ErrorCode::conflict, "The live connection closed during preparation."));
-        const bool is_target = outing->id() == target->id();
+        const bool is_target = outing.id() == target->id();
         if (is_target && !current)
-            if (auto ok = eligible(outing->read(app)); !ok)
+            if (auto ok = eligible(outing.read(app)); !ok)
                 return std::unexpected(ok.error());
-        const bool follows = is_target ? plan.following : following_of(*coordinator, outing->id());
+        const bool follows = is_target ? plan.following : following_of(*coordinator, outing.id());
         // The target's own newest lap joins the selection in this commit.
-        if (follows && !is_target && !settled(app, *outing))
+        if (follows && !is_target && !settled(app, outing))
             return std::unexpected(
                 busy("A following outing needs a lap-selection update. Retry after it settles."));
     }
@@ -157,8 +157,8 @@ UiCommitStep commit_disconnect(kui::App& app, const application::DisconnectPlan&
         return UiCommitStep::failed(
             ApplicationError::revision_conflict(plan.expected_revision, revision));
     const auto* coordinator = live_coordinator(app);
-    if (coordinator && (coordinator->connections.size() > control_limit ||
-                        selected_lap_count(app) > control_limit))
+    if (coordinator &&
+        (live_connections(app).size() > control_limit || selected_lap_count(app) > control_limit))
         return UiCommitStep::failed(
             busy("Live controls currently support up to 16 connections and selected laps."));
     const auto target = connection_of(app, plan.connection);

@@ -140,9 +140,14 @@ std::vector<kui::Entity<LoadedOuting>> live_connections(const kui::App& app) {
     std::vector<kui::Entity<LoadedOuting>> alive;
     if (const auto* coordinator = live_coordinator(app))
         for (const auto& weak : coordinator->connections)
-            if (auto outing = weak.upgrade())
+            if (auto outing = weak.upgrade(); outing && !outing->read(app).closing)
                 alive.push_back(std::move(*outing));
     return alive;
+}
+
+bool connection_removed(const kui::App& app, const kui::WeakEntity<LoadedOuting>& connection) {
+    const auto outing = connection.upgrade();
+    return !outing || outing->read(app).closing;
 }
 
 std::optional<kui::Entity<LoadedOuting>> find_live_connection(const kui::App& app,
@@ -170,7 +175,8 @@ void process_live_turn(kui::App& app) {
     bool removed = false;
     update_coordinator(app, [&](LiveCoordinator& coordinator) {
         const auto before = coordinator.connections.size();
-        std::erase_if(coordinator.connections, [](const auto& weak) { return weak.is_released(); });
+        std::erase_if(coordinator.connections,
+                      [&](const auto& weak) { return connection_removed(app, weak); });
         removed = coordinator.connections.size() != before;
     });
     if (removed)

@@ -152,7 +152,34 @@ UiPreparation::Advance LiveFollowPreparation::advance(kui::Window&, kui::App& ap
             return {.final = UiCommitStep::failed(std::move(*refused)), .ready = false};
         return {.final = std::nullopt, .ready = false};
     }
-    return {.final = std::nullopt, .ready = true};
+    if (auto refused = gather_videos(app))
+        return {.final = UiCommitStep::failed(std::move(*refused)), .ready = false};
+    return {.final = std::nullopt, .ready = video_gathered_};
+}
+
+// One step of the video panel's part: prepared first, then one clip per step.
+std::optional<ApplicationError> LiveFollowPreparation::gather_videos(kui::App& app) {
+    if (video_gathered_)
+        return std::nullopt;
+    const auto* panel = app.try_global<VideoPanelEntity>();
+    if (!selection_change_ || panel == nullptr) {
+        video_gathered_ = true;
+        return std::nullopt;
+    }
+    if (!video_stage_) {
+        auto prepared = VideoMembership::prepare_change(
+            panel->entity, std::make_shared<const std::vector<SelectedLapEntry>>(*planned_entries_),
+            app);
+        if (!prepared)
+            return std::move(prepared.error());
+        video_stage_.emplace(std::move(*prepared));
+        return std::nullopt;
+    }
+    auto done = VideoMembership::commit_change(*video_stage_, app);
+    if (!done)
+        return std::move(done.error());
+    video_gathered_ = *done;
+    return std::nullopt;
 }
 
 UiCommitStep LiveFollowPreparation::commit(const application::UiCommitRequest&, kui::Window&,
@@ -160,6 +187,11 @@ UiCommitStep LiveFollowPreparation::commit(const application::UiCommitRequest&, 
     auto target = validate(app);
     if (!target)
         return UiCommitStep::failed(std::move(target.error()));
+    if (video_stage_) {
+        if (auto valid = VideoMembership::validate_change(*video_stage_, app); !valid)
+            return UiCommitStep::failed(std::move(valid.error()));
+        VideoMembership::finish_validated_change(*video_stage_, app);
+    }
     if (selection_change_) {
         const auto& global = app.global<SelectedLapsEntity>();
         app.update(global.entity, [&](SelectedLaps& laps, SelectionContext& cx) {

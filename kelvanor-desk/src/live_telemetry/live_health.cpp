@@ -132,16 +132,15 @@ Json capture_live_health(const kui::App& app) {
     Json outings = Json::array();
     std::size_t registered = 0;
     if (const auto* coordinator = live_coordinator(app)) {
-        registered = coordinator->connections.size();
+        const auto connections = live_connections(app);
+        registered = connections.size();
         const auto owner = cursor_owner(*coordinator);
         std::size_t walked = 0;
-        for (const auto& weak : coordinator->connections) {
+        for (const auto& outing : connections) {
             if (walked++ == live_health_outing_limit)
                 break;
-            const auto outing = weak.upgrade();
-            if (!outing || !outing->read(app).live)
-                continue;
-            outings.push_back(connection_health(app, *outing, *coordinator, owner, now));
+            if (outing.read(app).live)
+                outings.push_back(connection_health(app, outing, *coordinator, owner, now));
         }
     }
     Json document = Json::object();

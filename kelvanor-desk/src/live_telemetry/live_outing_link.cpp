@@ -1,10 +1,14 @@
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 
+#include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_data/lap_rules.hpp"
+#include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/root/track_match.hpp"
 #include "telemetry-lib/telemetry_files/building.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+#include "telemetry-lib/track/track_geometry.hpp"
 
 namespace kelvanor::desk::live_telemetry {
 namespace {
@@ -175,7 +179,52 @@ bool end_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
         return false;
     sync_lap_entities(app, outing, *laps);
     app.notify(outing.id());
+    offer_live_track_choice(app, outing);
     return true;
+}
+
+namespace {
+
+// A stream without a position by then is taken to have none: it is never far from a track.
+constexpr std::uint64_t track_check_sample_limit = 600;
+
+// The window of the workspace, else the only window there is (never the video's own one).
+std::optional<kui::WindowHandle> main_window(const kui::App& app) {
+    const auto windows = app.windows();
+    for (const kui::WindowHandle handle : windows)
+        if (root::root_of_window(handle, app))
+            return handle;
+    if (windows.size() == 1)
+        return windows.front();
+    return std::nullopt;
+}
+
+}  // namespace
+
+void offer_live_track_choice(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
+    const LoadedOuting& state = outing.read(app);
+    if (!state.live || state.live->track_checked || !state.telemetry)
+        return;
+    const telemetry::TrackHandle track = state.live->controller.track();
+    const auto position = root::first_position(*state.telemetry);
+    if (!position && state.telemetry->sample_count() < track_check_sample_limit)
+        return;
+    app.update(outing, [](LoadedOuting& checked, kui::Context<LoadedOuting>&) {
+        checked.live->track_checked = true;
+    });
+    if (!track || !position)
+        return;
+    const double distance_m = telemetry::haversine_distance(*position, track->finish_point());
+    if (distance_m <= root::track_match_max_distance_m)
+        return;
+    const auto window = main_window(app);
+    if (!window)
+        return;
+    app.defer([weak = outing.downgrade(), handle = *window, distance_m](kui::App& a) {
+        (void)a.update_window(handle, [&](kui::Window& w, kui::App& wa) {
+            open_track_choice_for_outing(weak, distance_m, w, wa);
+        });  // a window closed meanwhile offers nothing
+    });
 }
 
 void continue_live_without_new_track(kui::App& app, const kui::Entity<LoadedOuting>& outing) {

@@ -9,6 +9,7 @@
 #include "kelvanor-desk/components/window_chrome/window_brand.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/root/add_page_menu.hpp"
 #include "kelvanor-desk/root/cloud_browser_sheet.hpp"
 #include "kelvanor-desk/root/expanded_view.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
@@ -132,19 +133,6 @@ kui::ClickHandler root_operation(kui::WeakEntity<Root> root,
     };
 }
 
-// The menu of the title bar's "+": a new empty page, a page file, or a built-in page.
-orsolt::ui::PopupMenu add_page_menu(orsolt::ui::PopupMenu menu, kui::WeakEntity<Root> root) {
-    menu = with_item(std::move(menu), "Empty Page", "icons/figma-plus.svg", false,
-                     root_operation(root, &Root::add_empty_page));
-    menu = with_item(std::move(menu), "Import Page", "icons/figma-download.svg", false,
-                     root_operation(root, &Root::open_page_file_dialog));
-    return std::move(menu).submenu(
-        "Preconfigured pages", [root](orsolt::ui::PopupMenu sub, kui::Window&, kui::App&) {
-            return std::move(sub).item("Basic Telemetry", false, false,
-                                       root_operation(root, &Root::add_basic_telemetry_page));
-        });
-}
-
 kui::AnyElement add_page_button(kui::WeakEntity<Root> root) {
     auto button =
         orsolt::ui::Button(std::string(add_page_element_id))
@@ -157,7 +145,7 @@ kui::AnyElement add_page_button(kui::WeakEntity<Root> root) {
                        .h(kui::rems(design::design_geometry("icon_tile"))));
     return kui::into_any(std::move(button).dropdown_menu(
         kui::Corner::top_left, [root](orsolt::ui::PopupMenu menu, kui::Window&, kui::App&) {
-            return add_page_menu(std::move(menu), root);
+            return build_add_page_menu(std::move(menu), root);
         }));
 }
 
@@ -259,6 +247,18 @@ std::optional<kui::AnyElement> fullscreen_video(kui::Window& window, kui::App& a
 }
 
 }  // namespace
+
+orsolt::ui::PopupMenu build_add_page_menu(orsolt::ui::PopupMenu menu, kui::WeakEntity<Root> root) {
+    menu = with_item(std::move(menu), "Empty Page", "icons/figma-plus.svg", false,
+                     root_operation(root, &Root::add_empty_page));
+    menu = with_item(std::move(menu), "Import Page", "icons/figma-download.svg", false,
+                     root_operation(root, &Root::open_page_file_dialog));
+    return std::move(menu).separator().submenu(
+        "Preconfigured pages", [root](orsolt::ui::PopupMenu sub, kui::Window&, kui::App&) {
+            return std::move(sub).item("Basic Telemetry", false, false,
+                                       root_operation(root, &Root::add_basic_telemetry_page));
+        });
+}
 
 kui::AnyElement Root::tab_label(const PageEntry& entry, bool active, kui::Window& window,
                                 kui::Context<Root>& cx) const {

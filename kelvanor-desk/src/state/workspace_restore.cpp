@@ -137,8 +137,8 @@ void arrive(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::siz
             std::expected<kui::Entity<LoadedOuting>, std::string> result);
 
 // The saved extensions of the outing, appended again before its laps are bound: the saved laps
-// are counted on the extended outing. One that cannot be appended is reported, and the outing
-// arrives as it is.
+// are counted on the extended outing. A file that cannot be appended is skipped with a warning;
+// an outing that changed or closed meanwhile is reported and arrives as it is.
 void deliver(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::size_t position,
              std::expected<kui::Entity<LoadedOuting>, std::string> result) {
     auto restore = current_restore(app, weak);
@@ -152,17 +152,21 @@ void deliver(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::si
     if (!result || extensions.empty() || !hooks || !hooks->extend_outing)
         return arrive(app, weak, position, std::move(result));
     const kui::Entity<LoadedOuting> outing = *result;
-    hooks->extend_outing(
-        app, outing, std::move(extensions),
-        [weak, position, outing](kui::App& a, std::expected<void, std::string> extended) {
-            if (!extended) {
-                log().warn("Could not extend {} again: {}", a.read(outing).path.string(),
-                           extended.error());
-                if (const auto* h = a.try_global<WorkspaceHooks>(); h && h->report_missing)
-                    h->report_missing(a, {extended.error()});
-            }
-            arrive(a, weak, position, outing);
-        });
+    hooks->extend_outing(app, outing, std::move(extensions),
+                         [weak, position, outing](kui::App& a, ExtensionOutcome extended) {
+                             std::vector<std::string> missed;
+                             if (!extended) {
+                                 log().warn("Could not extend a restored outing: {}",
+                                            extended.error());
+                                 missed.push_back(extended.error());
+                             } else {
+                                 missed = std::move(*extended);
+                             }
+                             const auto* h = a.try_global<WorkspaceHooks>();
+                             if (!missed.empty() && h && h->report_missing)
+                                 h->report_missing(a, missed);
+                             arrive(a, weak, position, outing);
+                         });
 }
 
 void arrive(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::size_t position,

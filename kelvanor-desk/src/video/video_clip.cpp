@@ -26,12 +26,14 @@ struct VideoClip::Opening {
     }
 };
 
-VideoClip::VideoClip(LapHandle lap, std::string path, double speed, kui::App& app)
+VideoClip::VideoClip(LapHandle lap, std::string path, double speed, kui::App& app, bool gated)
     : lap_(std::move(lap)),
       path_(std::move(path)),
       speed_(speed),
       cancel_(make_video_cancel_flag()),
       opening_(std::make_shared<Opening>()) {
+    if (gated)
+        private_gate_ = std::make_shared<const ClipGate>();
     auto [replies, received] = TimelineReplies::make(1);
     replies_.emplace(std::move(received));
     app.background().run([opening = opening_, path = path_, cancel = cancel_,
@@ -42,6 +44,11 @@ VideoClip::VideoClip(LapHandle lap, std::string path, double speed, kui::App& ap
 }
 
 VideoClip::~VideoClip() {
+    shut_down();
+}
+
+void VideoClip::shut_down() {
+    stopped_ = true;
     cancel_->store(true, std::memory_order_release);
     if (opened_) {
         opened_->request->cancel_and_wake();
@@ -49,10 +56,20 @@ VideoClip::~VideoClip() {
     }
 }
 
+void VideoClip::open_gate(kui::App& app) {
+    if (!private_gate_)
+        return;
+    private_gate_.reset();
+    follow_cursor(app);
+}
+
 bool VideoClip::waiting() const {
-    if (failure_)
+    if (failure_ || stopped_)
         return false;
-    return !opened_ || sync_in_flight_ || sync_wanted_ || awaiting_frame_;
+    if (!opened_)
+        return true;
+    // A gated clip asks for nothing until its gate opens.
+    return !private_gate_ && (sync_in_flight_ || sync_wanted_ || awaiting_frame_);
 }
 
 void VideoClip::follow_cursor(kui::App& app) {
@@ -82,7 +99,7 @@ void VideoClip::show_position(std::int64_t position_us) {
 }
 
 void VideoClip::request_sync(kui::App& app) {
-    if (sync_in_flight_ || !opened_ || !opened_->timeline)
+    if (sync_in_flight_ || !opened_ || !opened_->timeline || private_gate_ || stopped_)
         return;
     const auto view = lap_data(app, lap_);
     if (!view) {
@@ -116,6 +133,8 @@ void VideoClip::apply_reply(const TimelineReply& reply, kui::App& app) {
 
 bool VideoClip::poll(kui::App& app) {
     bool changed = false;
+    if (stopped_)
+        return false;
     if (!opened_ && !failure_ && opening_->done.load(std::memory_order_acquire)) {
         auto result = std::move(*opening_->result);
         if (!result) {

@@ -29,30 +29,6 @@ constexpr ChangeOrigin playback_origin = 4;
 constexpr float volume_step = 0.05F;
 constexpr float speed_step = 0.05F;
 
-struct WantedClip {
-    LapHandle lap;
-    std::string path;
-};
-
-// The clips of the selected laps' outings in selection order, at most four, of at most 16 laps.
-std::vector<WantedClip> wanted_clips(const kui::App& app) {
-    const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
-    std::vector<WantedClip> wanted;
-    const std::size_t visited = std::min(laps.entries.size(), video_panel_most_laps);
-    for (std::size_t i = 0; i < visited && wanted.size() < video_panel_most_clips; ++i) {
-        const LapHandle& lap = laps.entries[i].lap;
-        const auto view = lap_data(app, lap);
-        if (!view)
-            continue;
-        for (std::string& name : view->attached_names()) {
-            if (wanted.size() == video_panel_most_clips)
-                break;
-            wanted.push_back({lap, std::move(name)});
-        }
-    }
-    return wanted;
-}
-
 bool playing(const kui::App& app) {
     return app.global<PlaybackControlsEntity>().entity.read(app).playing;
 }
@@ -142,6 +118,7 @@ kui::Entity<VideoPanel> VideoPanel::create(kui::App& app) {
         panel.make_sliders(cx);
         panel.subscriptions_.push_back(
             cx.observe(controls, [](VideoPanel& p, const auto&, auto& c) {
+                ++p.controls_revision_;
                 p.follow_controls_in_sliders(c.app());
                 p.follow_speed(c.app());
                 p.schedule_poll(c);
@@ -165,30 +142,60 @@ VideoPanel::~VideoPanel() {
         navigation_->stop->store(true);
 }
 
+// Every readable selected lap (of the first 16) with the clips of its outing's videos, in
+// selection order, at most four clips in all; a lap keeps the clips it had.
 void VideoPanel::rebuild_clips(kui::Context<VideoPanel>& cx) {
-    std::vector<WantedClip> wanted = wanted_clips(cx.app());
-    std::vector<std::unique_ptr<VideoClip>> kept;
-    for (WantedClip& want : wanted) {
-        auto same = std::find_if(clips_.begin(), clips_.end(), [&](const auto& clip) {
-            return clip && clip->lap().same_lap(want.lap) && clip->path() == want.path;
-        });
-        if (same != clips_.end()) {
-            kept.push_back(std::move(*same));
-        } else {
-            const double speed =
-                cx.app().global<PlaybackControlsEntity>().entity.read(cx.app()).speed;
-            kept.push_back(std::make_unique<VideoClip>(want.lap, want.path, speed, cx.app()));
-            kept.back()->follow_cursor(cx.app());
+    kui::App& app = cx.app();
+    const SelectedLaps& laps = app.global<SelectedLapsEntity>().entity.read(app);
+    const double speed = app.global<PlaybackControlsEntity>().entity.read(app).speed;
+    ClipMembership next;
+    std::vector<std::shared_ptr<VideoClip>> shown;
+    const std::size_t visited = std::min(laps.entries.size(), video_panel_most_laps);
+    for (std::size_t i = 0; i < visited; ++i) {
+        const LapHandle& lap = laps.entries[i].lap;
+        const auto view = lap_data(app, lap);
+        if (!view)
+            continue;
+        LapClips& lap_clips = next[lap.id()];
+        for (std::string& name : view->attached_names()) {
+            if (shown.size() == video_panel_most_clips)
+                break;
+            std::shared_ptr<VideoClip> clip = find_clip(membership_, lap.id(), name);
+            if (!clip) {
+                clip = std::make_shared<VideoClip>(lap, name, speed, app);
+                clip->follow_cursor(app);
+            }
+            shown.push_back(clip);
+            lap_clips.emplace_back(std::move(name), std::move(clip));
         }
     }
-    // What is left in the old list is no longer wanted: those clips close here.
-    bool changed = kept.size() != clips_.size();
-    for (const auto& dropped : clips_)
-        changed = changed || dropped != nullptr;
-    clips_ = std::move(kept);
-    set_playback_clip_count(cx.app(), clips_.size());
+    // Clips no longer wanted close here, as their last handle goes.
+    const bool changed = shown != clips_;
+    membership_ = std::move(next);
+    clips_ = std::move(shown);
+    set_playback_clip_count(app, clips_.size());
     if (changed)
         cx.notify();
+    schedule_poll(cx);
+}
+
+void VideoPanel::swap_membership(ClipMembership& other, kui::Context<VideoPanel>& cx) {
+    std::swap(membership_, other);
+    // Tile order: the laps in the order of the selection, then those it does not hold yet.
+    const SelectedLaps& laps = cx.app().global<SelectedLapsEntity>().entity.read(cx.app());
+    std::vector<kui::EntityId> order;
+    for (const SelectedLapEntry& entry : laps.entries)
+        if (membership_.contains(entry.lap.id()))
+            order.push_back(entry.lap.id());
+    for (const auto& [lap, clips] : membership_)
+        if (std::find(order.begin(), order.end(), lap) == order.end())
+            order.push_back(lap);
+    clips_.clear();
+    for (const kui::EntityId lap : order)
+        for (const auto& [name, clip] : membership_.at(lap))
+            clips_.push_back(clip);
+    set_playback_clip_count(cx.app(), clips_.size());
+    cx.notify();
     schedule_poll(cx);
 }
 
@@ -406,6 +413,8 @@ kui::AnyElement VideoPanel::render_overlay(float inset, kui::Window& window,
 
 void VideoPanel::set_popout_window(std::optional<kui::WindowHandle> window,
                                    kui::Context<VideoPanel>& cx) {
+    if (popout_window_ != window)
+        ++controls_revision_;
     popout_window_ = window;
     overlay_.visibility = OverlayVisibility::hidden;
     overlay_leave(overlay_);

@@ -4,7 +4,9 @@
 
 #include "kelvanor-desk/live_telemetry/application.hpp"
 #include "kelvanor-desk/live_telemetry/follow.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/playback_controls.hpp"
+#include "kelvanor-desk/video/video_membership.hpp"
 #include "live_telemetry/live_road_fixture.hpp"
 #include "ui-framework/div.hpp"
 
@@ -61,6 +63,8 @@ struct ControlRoad : LiveRoad {
             application::ApplicationError::make(ErrorCode::internal, "stuck"));
     }
     const SelectedLaps& selection() { return app.global<SelectedLapsEntity>().entity.read(app); }
+    // Outings kept alive by the test after the files panel closed them.
+    std::vector<kui::Entity<LoadedOuting>> others;
 };
 
 TEST(LiveControls, ResumingFollowingStagesTheNewestLapIntoTheSelection) {
@@ -100,6 +104,41 @@ TEST(LiveControls, ResumingFollowingStagesTheNewestLapIntoTheSelection) {
                                                  .was_following = true}))));
     ASSERT_EQ(stale.kind, UiCommitStep::Kind::failed);
     EXPECT_EQ(stale.error->code, ErrorCode::conflict);
+}
+
+// The video panel takes part in the resume: the newest live lap joins its clips in the same
+// commit as the selection, and a panel popped out meanwhile fails the resume with nothing changed.
+TEST(LiveControls, ResumingFollowingGathersTheVideoPanelsClipsOfTheNewLap) {
+    for (const bool popped_out : {false, true}) {
+        SCOPED_TRACE(popped_out ? "popped out" : "docked");
+        ControlRoad road;
+        install_cursor(road.app);
+        install_video_panel(road.app);
+        road.attach(false);
+        ASSERT_TRUE(road.stream({amg_stream().frames.begin(), amg_stream().frames.begin() + 4}));
+        const auto newest = newest_live_lap(road.app, *road.outing);
+        ASSERT_TRUE(newest);
+        const auto& panel = road.app.global<VideoPanelEntity>().entity;
+        if (popped_out)
+            road.app.update(panel, [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
+                p.set_popout_window(road.window, cx);
+            });
+        const UiCommitStep resumed = road.run(road.request(
+            "set_following",
+            application::Payload::of(
+                std::make_shared<const application::FollowPlan>(road.follow_plan(true, false)))));
+        if (popped_out) {
+            ASSERT_EQ(resumed.kind, UiCommitStep::Kind::failed);
+            EXPECT_EQ(resumed.error->message, video_membership_conflict_message);
+            EXPECT_TRUE(road.selection().entries.empty());
+            EXPECT_FALSE(live_link(road.app, *road.outing)->following);
+            continue;
+        }
+        ASSERT_EQ(resumed.kind, UiCommitStep::Kind::committed) << resumed.error->message;
+        EXPECT_TRUE(road.selection().contains(newest->id()));
+        EXPECT_TRUE(panel.read(road.app).membership().contains(newest->id()))
+            << "the live lap, without videos, joined the panel's clips";
+    }
 }
 
 TEST(LiveControls, FollowingIsRefusedWhileVideoPlays) {
@@ -144,6 +183,57 @@ TEST(LiveControls, DisconnectDetachesOnceAndKeepsTheData) {
     const UiCommitStep unknown = road.run(road.request("disconnect", application::Payload()));
     ASSERT_EQ(unknown.kind, UiCommitStep::Kind::failed);
     EXPECT_EQ(unknown.error->message, "Missing live control preparation.");
+}
+
+// Outings removed since the last turn (gone, or closed in the files panel) no longer count as
+// connections: the controls' limits, the walk over the other connections and the health
+// document see only the loaded ones, before and after the turn drops their handles.
+TEST(LiveControls, RemovedOutingsNoLongerCountAgainstTheControls) {
+    enum class Removal { released, closed };
+    for (const Removal removal : {Removal::released, Removal::closed}) {
+        SCOPED_TRACE(removal == Removal::released ? "released" : "closed");
+        ControlRoad road;
+        road.attach(false);
+        ASSERT_TRUE(road.stream({amg_stream().frames.begin(), amg_stream().frames.begin() + 4}));
+        {
+            std::vector<kui::Entity<LoadedOuting>> removed;
+            for (int i = 0; i < 17; ++i) {
+                removed.push_back(create_live_outing(road.app, "gone",
+                                                     std::make_shared<LiveEvents>(4),
+                                                     CancellationToken{}, nullptr));
+                add_live_connection(road.app, removed.back(), true);
+            }
+            for (auto& outing : removed)
+                road.app.update(outing, [](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+                    state.closing = true;
+                });
+            if (removal == Removal::closed)
+                road.others = std::move(removed);
+        }
+        EXPECT_EQ(live_connections(road.app).size(), 1u);
+        EXPECT_EQ(capture_live_health(road.app)["registered_count"], 1u);
+
+        const UiCommitStep resumed = road.run(road.request(
+            "set_following",
+            application::Payload::of(
+                std::make_shared<const application::FollowPlan>(road.follow_plan(true, false)))));
+        ASSERT_EQ(resumed.kind, UiCommitStep::Kind::committed) << resumed.error->message;
+        EXPECT_TRUE(live_link(road.app, *road.outing)->following);
+
+        const UiCommitStep disconnected = road.run(road.request(
+            "disconnect",
+            application::Payload::of(
+                std::make_shared<const application::DisconnectPlan>(application::DisconnectPlan{
+                    .connection = road.controller().connection_id(),
+                    .expected_revision = live_health_control_revision(road.app),
+                    .reception_stopped = false}))));
+        ASSERT_EQ(disconnected.kind, UiCommitStep::Kind::committed) << disconnected.error->message;
+
+        process_live_turn(road.app);
+        EXPECT_EQ(road.app.global<LiveCoordinatorEntity>().entity.read(road.app).connections.size(),
+                  1u)
+            << "the turn drops the handles of removed outings";
+    }
 }
 
 TEST(LiveFollowPlan, OnlyALapFollowingAddedIsReplacedOrRemoved) {

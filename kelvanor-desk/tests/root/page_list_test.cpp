@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/root/add_page_menu.hpp"
 #include "kelvanor-desk/root/page_identities.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/state/app_globals.hpp"
@@ -182,6 +183,23 @@ TEST(PageList, TheAddPageButtonOpensItsMenuWhoseEntriesAddAndSelectAPage) {
         const auto texts = f.drawn_texts();
         return std::find(texts.begin(), texts.end(), text) != texts.end();
     };
+    // The two page entries, a separator, then the built-in pages; the separator is not doubled
+    // when the menu given already ends with one, nor put first into an empty menu.
+    using Kind = orsolt::ui::PopupMenuItem::Kind;
+    const auto kinds_of = [&](orsolt::ui::PopupMenu menu) {
+        const orsolt::ui::PopupMenu built =
+            root::build_add_page_menu(std::move(menu), f.root().downgrade());
+        std::vector<Kind> kinds;
+        for (const auto& item : built.items())
+            kinds.push_back(item.kind);
+        return kinds;
+    };
+    EXPECT_EQ(kinds_of(orsolt::ui::PopupMenu()),
+              (std::vector<Kind>{Kind::item, Kind::item, Kind::separator, Kind::submenu}));
+    EXPECT_EQ(kinds_of(orsolt::ui::PopupMenu().label("Pages").separator()),
+              (std::vector<Kind>{Kind::label, Kind::separator, Kind::item, Kind::item,
+                                 Kind::separator, Kind::submenu}));
+
     ASSERT_TRUE(f.click("Add Page"));
     EXPECT_EQ(f.names(), std::vector<std::string>{"A"}) << "the button only opens its menu";
     EXPECT_TRUE(shown("Empty Page") && shown("Import Page") && shown("Preconfigured pages"));

@@ -168,6 +168,47 @@ TEST(TrackChoiceLive, ANewTrackFromALiveOutingStartsAtItsFinishPointAndItIsNotIm
     EXPECT_TRUE(f.added.empty()) << "a live outing is already in the files panel";
 }
 
+// A live outing whose first position lies far from the track its laps are found against offers
+// the track choice once; near its track, without a track or without a position, nothing opens.
+TEST(TrackChoiceLive, ALiveOutingStartingFarFromItsTrackOffersTheChoiceOnce) {
+    const telemetry::TelemetryFile& recorded = entry(std::nullopt, false).record.file;
+    const telemetry::Point first = *root::first_position(recorded);
+    const auto track_at = [](telemetry::Point at) -> telemetry::TrackHandle {
+        return std::make_shared<const telemetry::Track>(
+            at.lat, at.lon, std::vector<telemetry::Point>{at, {at.lat + 0.001, at.lon}},
+            std::vector<telemetry::Sector>{{.name = std::nullopt, .start_point = at}}, "Circuit");
+    };
+    struct Case {
+        const char* name;
+        telemetry::TrackHandle track;
+        bool positions;
+        std::size_t dialogs;
+    };
+    for (const Case& c :
+         {Case{"far", track_at({first.lat + 1.0, first.lon}), true, 1},
+          Case{"near", track_at(first), true, 0}, Case{"no track", nullptr, true, 0},
+          Case{"no position yet", track_at({first.lat + 1.0, first.lon}), false, 0}}) {
+        SCOPED_TRACE(c.name);
+        testing::RootWindow w;
+        auto live = live_telemetry::create_live_outing(
+            w.app, "Car 7", std::make_shared<live_telemetry::LiveEvents>(4),
+            live_telemetry::CancellationToken{}, nullptr);
+        w.app.update(live, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
+            if (c.positions)
+                state.telemetry = std::make_shared<const telemetry::TelemetryFile>(recorded);
+            state.live->controller.change_track(c.track);
+        });
+        for (int turn = 0; turn < 2; ++turn) {
+            live_telemetry::offer_live_track_choice(w.app, live);
+            w.settle();
+        }
+        EXPECT_EQ(w.dialog_count(), c.dialogs);
+        if (c.dialogs == 1)
+            EXPECT_EQ(w.dialog_title(), "Data doesn't match track");
+        EXPECT_EQ(live_telemetry::live_link(w.app, live)->track_checked, c.positions);
+    }
+}
+
 TrackChoiceFile file_at(const char* name) {
     TrackChoiceFile choice = entry(std::nullopt, false);
     choice.record.path = name;

@@ -166,11 +166,12 @@ TEST(WorkspaceStore, AnExtendedOutingComesBackExtendedWithItsAppendedLapsSelecte
                 return lap && *lap ? (*lap)->end : 0.0;
             };
             const double loaded_end = last_lap_end();
-            std::optional<std::expected<void, std::string>> extended;
+            std::optional<ExtensionOutcome> extended;
             extend_outing_by_files(run.app, *outing, {later},
                                    [&](kui::App&, auto result) { extended = std::move(result); });
             run.test_app.run_until_parked();
             ASSERT_TRUE(extended && extended->has_value());
+            EXPECT_TRUE((*extended)->empty()) << "nothing skipped";
             const LoadedOuting& state = outing->read(run.app);
             EXPECT_EQ(state.extended_by, std::vector<fs::path>{later});
             extended_samples = state.telemetry->sample_count();

@@ -30,6 +30,8 @@ struct StandInPanel {
     std::vector<kui::Entity<LoadedOuting>> outings;
     std::vector<std::string> reported;
     int loads = 0;
+    // The extensions asked for each restored outing, by its file's name.
+    std::vector<std::pair<std::string, std::vector<fs::path>>> extended;
 
     void install(kui::App& app) {
         app.set_global(WorkspaceHooks{
@@ -38,6 +40,13 @@ struct StandInPanel {
                 [this](kui::App& a, const fs::path& path, OutingArrival arrived) {
                     ++loads;
                     a.foreground().post([this, &a, path, arrived] { arrived(a, add(a, path)); });
+                },
+            .extend_outing =
+                [this](kui::App& a, const kui::Entity<LoadedOuting>& outing,
+                       std::vector<fs::path> paths, OutingExtended done) {
+                    extended.emplace_back(outing.read(a).path.filename().string(),
+                                          std::move(paths));
+                    done(a, std::vector<std::string>{});
                 },
             .close_outings = [this](kui::App&) { outings.clear(); },
             .report_missing =
@@ -165,6 +174,32 @@ TEST(WorkspaceStore, QuittingAndStartingAgainGivesTheSameWorkspaceLapsAndCursor)
     EXPECT_EQ(again.cursor().value, 150.0);
     EXPECT_EQ(read_app_settings(again.app).unit_set, UnitSet::Imperial);
     EXPECT_FALSE(workspace_restore_pending(again.app));
+}
+
+// An outing extended by other files is saved with them and, restored, extended by them again,
+// in their order; an outing never extended asks for nothing.
+TEST(WorkspaceStore, ARestoredOutingIsExtendedAgainByTheFilesItWasExtendedBy) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    const fs::path extended_file = touch(folder.path() / "first.ibt");
+    const fs::path plain_file = touch(folder.path() / "plain.ibt");
+    const std::vector<fs::path> extensions = {folder.path() / "second.ibt",
+                                              folder.path() / "third.ibt"};
+    {
+        StateRun run(persistence);
+        auto extended = run.panel.add(run.app, extended_file);
+        run.panel.add(run.app, plain_file);
+        run.app.update(extended,
+                       [&](LoadedOuting& outing, auto&) { outing.extended_by = extensions; });
+        run.test_app.run_until_parked();
+        run.quit();
+    }
+    StateRun again(persistence);
+    ASSERT_EQ(again.panel.outings.size(), 2u);
+    ASSERT_EQ(again.panel.extended.size(), 1u);
+    EXPECT_EQ(again.panel.extended[0].first, "first.ibt");
+    EXPECT_EQ(again.panel.extended[0].second, extensions);
 }
 
 TEST(WorkspaceStore, AMissingOutingFileIsReportedOnceAndSkippedTheOthersStillLoad) {

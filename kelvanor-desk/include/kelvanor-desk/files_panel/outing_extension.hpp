@@ -1,7 +1,8 @@
 #pragma once
 // An outing extended again by the recordings a saved workspace says were appended to it with
-// "Extend by": each file is read and appended in order off the UI thread, its laps are detected
-// on the result, and the outing takes both only while its data is still what was extended.
+// "Extend by": each file is read and appended in order off the UI thread (one that cannot be is
+// skipped with a warning), its laps are detected on the result, and the outing takes both only
+// while its data is still what was extended.
 
 #include <expected>
 #include <filesystem>
@@ -10,15 +11,15 @@
 #include <vector>
 
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk/state/workspace_document.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
 
-// `done` runs on the UI thread: nothing on success (the outing then lists `paths` among its
-// extensions), else an error naming the file that could not be read or appended, or saying the
-// outing changed meanwhile; on an error the outing is left as it was.
+// `done` runs on the UI thread with the files skipped, each named with why (the outing then lists
+// the files appended among its extensions), else with an error saying the outing has no data,
+// or was closed or changed meanwhile; on an error the outing is left as it was.
 void extend_outing_by_files(kui::App& app, const kui::Entity<LoadedOuting>& outing,
-                            std::vector<std::filesystem::path> paths,
-                            std::function<void(kui::App&, std::expected<void, std::string>)> done);
+                            std::vector<std::filesystem::path> paths, OutingExtended done);
 
 }  // namespace kelvanor::desk

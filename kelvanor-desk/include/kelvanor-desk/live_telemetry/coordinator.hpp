@@ -84,8 +84,12 @@ void publish_follow(kui::App& app);
 
 // The following connection that drives the cursor and was resumed last.
 std::optional<kui::EntityId> cursor_owner(const LiveCoordinator& coordinator);
-// The connections whose outings are still loaded, in list order.
+// The connections whose outings are still loaded, in list order. An outing the files panel
+// closed, or one that is gone, is no connection any more, even before the next turn drops its
+// handle: the limits and checks of the live controls count only these.
 std::vector<kui::Entity<LoadedOuting>> live_connections(const kui::App& app);
+// The outing of `connection` is gone or was closed in the files panel.
+bool connection_removed(const kui::App& app, const kui::WeakEntity<LoadedOuting>& connection);
 std::optional<kui::Entity<LoadedOuting>> find_live_connection(const kui::App& app,
                                                               kui::EntityId connection);
 

@@ -3,8 +3,9 @@
 // place of the lap following added before when that one is still selected, while manually
 // selected laps and the reference stay. The selection is planned privately from a snapshot,
 // every step checks that nothing it relied on moved (the selection, the connection's newest
-// lap and follow target), and the commit replaces the selection, records the new follow target
-// and sets following in one UI-thread update. Reception goes on meanwhile; a lap rollover
+// lap and follow target), the video panel gathers the clips of the planned selection one per
+// step, and the commit swaps in those clips, replaces the selection, records the new follow
+// target and sets following in one UI-thread update. Reception goes on meanwhile; a lap rollover
 // between the steps fails the resume, and the assistant retries against the current lap.
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk/video/video_membership.hpp"
 
 namespace kelvanor::desk::live_telemetry {
 
@@ -42,12 +44,16 @@ class LiveFollowPreparation : public UiPreparation {
     Advance advance(kui::Window& window, kui::App& app) override;
     UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
                         kui::App& app) override;
+    // The video panel's clips of the planned selection are taken apart after the reply.
+    bool has_steps() const override { return video_stage_ && !video_stage_->empty(); }
+    void run_step(kui::App&) override { VideoMembership::abandon_step(*video_stage_); }
 
   private:
     std::expected<kui::Entity<LoadedOuting>, application::ApplicationError> validate(
         kui::App& app) const;
     std::optional<application::ApplicationError> plan(kui::App& app,
                                                       const kui::Entity<LoadedOuting>& outing);
+    std::optional<application::ApplicationError> gather_videos(kui::App& app);
 
     application::FollowPlan plan_;
     bool planned_ = false;
@@ -58,6 +64,9 @@ class LiveFollowPreparation : public UiPreparation {
     std::optional<FollowTarget> previous_target_{};
     bool target_not_selected_ = false;
     bool selection_change_ = false;
+    // The video panel's part of the planned selection; none without a panel.
+    std::optional<PreparedVideoChange> video_stage_{};
+    bool video_gathered_ = false;
 };
 
 }  // namespace kelvanor::desk::live_telemetry

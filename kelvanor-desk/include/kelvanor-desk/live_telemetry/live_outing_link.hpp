@@ -32,6 +32,8 @@ struct LiveOutingLink {
     std::optional<FollowTarget> follow_target{};
     // The telemetry source identity of the stream, once announced.
     std::optional<application::Uuid> source{};
+    // Whether the outing's start was compared with its track (once, at its first position).
+    bool track_checked = false;
 };
 
 // The empty in-memory outing of a new connection: five empty channels of the system "kln".
@@ -54,6 +56,10 @@ bool end_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing);
 // (none: the stream's own finish point) at once, without waiting for a track choice; a track
 // chosen later is taken up by the next turn. Nothing for an outing that is not live.
 void continue_live_without_new_track(kui::App& app, const kui::Entity<LoadedOuting>& outing);
+
+// An outing whose first position lies far from the track its laps are found against offers the
+// track choice in the main window, once; with no track, or no position yet, nothing opens.
+void offer_live_track_choice(kui::App& app, const kui::Entity<LoadedOuting>& outing);
 
 // The newest live lap (the running lap, else the last completed one).
 std::optional<kui::Entity<RevisionedLap>> newest_live_lap(const kui::App& app,

@@ -34,7 +34,9 @@ inline constexpr std::string_view default_workspace_name = "Default";
 using OutingArrival =
     std::function<void(kui::App&, std::expected<kui::Entity<LoadedOuting>, std::string>)>;
 // The outcome of appending an outing's saved extensions: nothing, or the error text.
-using OutingExtended = std::function<void(kui::App&, std::expected<void, std::string>)>;
+// What became of an extension: the files skipped, each with why, or why none was appended.
+using ExtensionOutcome = std::expected<std::vector<std::string>, std::string>;
+using OutingExtended = std::function<void(kui::App&, ExtensionOutcome)>;
 
 struct WorkspaceHooks {
     // The loaded outings in the files panel's order.

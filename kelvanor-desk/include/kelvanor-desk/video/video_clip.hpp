@@ -17,10 +17,14 @@
 
 namespace kelvanor::desk {
 
+// Held by a clip made for a staged change of the lap selection: while the clip holds it, the
+// clip opens its file but asks for no frame, so nothing of an unfinished change shows.
+struct ClipGate {};
+
 class VideoClip {
   public:
-    // Starts at the panel's playback speed.
-    VideoClip(LapHandle lap, std::string path, double speed, kui::App& app);
+    // Starts at the panel's playback speed; a `gated` clip holds its private gate.
+    VideoClip(LapHandle lap, std::string path, double speed, kui::App& app, bool gated = false);
     VideoClip(const VideoClip&) = delete;
     VideoClip& operator=(const VideoClip&) = delete;
     // Closes the clip: its threads end through the cancel flag, its file is let go when the
@@ -35,6 +39,16 @@ class VideoClip {
     bool waiting() const;
     // Whether the last answer came from the cursor's own sample.
     bool exact_match() const { return exact_match_; }
+
+    // The clip's private gate while it holds one.
+    const std::shared_ptr<const ClipGate>& private_gate() const { return private_gate_; }
+    // Lets go of the private gate: the clip asks for the frame at the cursor from now on.
+    void open_gate(kui::App& app);
+    // A stopped clip no longer asks for frames nor takes new pictures; it stays until dropped.
+    void stop() { stopped_ = true; }
+    bool stopped() const { return stopped_; }
+    // Ends the clip's threads now, ahead of dropping it.
+    void shut_down();
 
     // The cursor, the selection or the lap's data changed: look the clip time up again.
     void follow_cursor(kui::App& app);
@@ -73,6 +87,8 @@ class VideoClip {
     bool awaiting_frame_ = false;
     std::uint64_t shown_image_id_ = 0;
     std::shared_ptr<const kui::ImageData> picture_;
+    std::shared_ptr<const ClipGate> private_gate_;
+    bool stopped_ = false;
 };
 
 // The lap's start on the cursor's axis: its offset in the selection (none on track distance,

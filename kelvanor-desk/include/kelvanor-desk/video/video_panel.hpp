@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/video/clip_membership.hpp"
 #include "kelvanor-desk/video/overlay_controls.hpp"
 #include "kelvanor-desk/video/playback_navigation.hpp"
 #include "kelvanor-desk/video/video_clip.hpp"
@@ -39,7 +40,14 @@ class VideoPanel {
 
     kui::AnyElement render(kui::Window& window, kui::Context<VideoPanel>& cx);
 
-    const std::vector<std::unique_ptr<VideoClip>>& clips() const { return clips_; }
+    // The clips shown, in tile order.
+    const std::vector<std::shared_ptr<VideoClip>>& clips() const { return clips_; }
+    // The clips by selected lap; a staged change of the lap selection swaps in a new one.
+    const ClipMembership& membership() const { return membership_; }
+    void swap_membership(ClipMembership& other, kui::Context<VideoPanel>& cx);
+    // Moves on every change of playing, speed, volume or mute and on every move into or out of
+    // a window of its own, so a staged change sees that the controls changed under it.
+    std::uint64_t controls_revision() const { return controls_revision_; }
     void play_pause(kui::App& app);
     void toggle_mute(kui::App& app);
     // Steps one video frame back or forward; a running playback stops first.
@@ -100,7 +108,9 @@ class VideoPanel {
     void run_auto_hide(kui::Context<VideoPanel>& cx);
     kui::AnyElement render_overlay(float inset, kui::Window& window, kui::Context<VideoPanel>& cx);
 
-    std::vector<std::unique_ptr<VideoClip>> clips_;
+    std::vector<std::shared_ptr<VideoClip>> clips_;
+    ClipMembership membership_;
+    std::uint64_t controls_revision_ = 0;
     std::optional<PlaybackNavigation> navigation_;
     std::shared_ptr<std::atomic<std::uint64_t>> navigation_generation_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);

@@ -1,0 +1,285 @@
+// The video panel's part in a staged change of the lap selection, against clips of generated
+// videos attached to real outings: clips are gathered privately one per step, swapped in at once,
+// and taken apart afterwards without touching the clips the panel goes on showing.
+#include "kelvanor-desk/video/video_membership.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk/files_panel/track_change.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/playback_controls.hpp"
+#include "kelvanor-media/audio_player.hpp"
+#include "laps/circuit_fixture.hpp"
+#include "support/test_videos.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using namespace std::chrono_literals;
+using application::ErrorCode;
+using telemetry::testing::CircuitSpec;
+using telemetry::testing::OutingBuilder;
+using testing::PanelWindow;
+
+using Selection = std::shared_ptr<const std::vector<SelectedLapEntry>>;
+
+struct MembershipRun {
+    struct WorkersEnded {
+        ~WorkersEnded() { media::wait_for_audio_workers(std::chrono::seconds(10)); }
+    } workers_ended;
+    PanelWindow w{kui::Size{900, 700}, PanelWindow::BesideView([](kui::App& app) {
+                      install_playback_controls(app);
+                      install_video_panel(app);
+                      return kui::to_any_view(app.global<VideoPanelEntity>().entity);
+                  })};
+    media::testing::TempFolder folder;
+    std::filesystem::path video = media::testing::make_counter_video(folder.path(), "onboard.mp4",
+                                                                     {.width = 64,
+                                                                      .height = 48,
+                                                                      .frame_rate = 10,
+                                                                      .seconds = 70.0,
+                                                                      .keyframe_interval = 10,
+                                                                      .with_sound = false,
+                                                                      .index_at_front = false});
+
+    MembershipRun() {
+        change_track(w.app,
+                     {.track = CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                                            .source_path = std::nullopt}});
+        w.settle();
+    }
+    // An outing of three laps, filmed or not.
+    kui::Entity<LoadedOuting> outing(bool filmed) {
+        OutingBuilder builder(CircuitSpec{}, 10.0);
+        builder.drive(5, 60).drive(60, 60).drive(59, 59).drive(5, 60);
+        if (filmed)
+            builder.filmed_by(video.string());
+        return w.add(builder.build(), filmed ? "filmed" : "plain");
+    }
+    static LapHandle lap(const kui::App& app, const kui::Entity<LoadedOuting>& outing,
+                         std::size_t index) {
+        return LapHandle::of_lap(app.read(outing).laps.at(index), outing);
+    }
+    void select(const std::vector<LapHandle>& laps) {
+        w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                     [&](SelectedLaps& s, SelectionContext& cx) {
+                         for (const LapHandle& lap : laps)
+                             select_lap(s, cx, lap, 0);
+                     });
+        w.settle();
+    }
+    static Selection planned(const std::vector<LapHandle>& laps) {
+        std::vector<SelectedLapEntry> entries;
+        for (const LapHandle& lap : laps)
+            entries.push_back({.lap = lap});
+        return std::make_shared<const std::vector<SelectedLapEntry>>(std::move(entries));
+    }
+    const kui::Entity<VideoPanel>& panel_entity() {
+        return w.app.global<VideoPanelEntity>().entity;
+    }
+    const VideoPanel& panel() { return w.app.read(panel_entity()); }
+    std::expected<PreparedVideoChange, application::ApplicationError> prepare(Selection laps) {
+        return VideoMembership::prepare_change(panel_entity(), std::move(laps), w.app);
+    }
+    // Steps until every lap was visited; the error of the step that failed.
+    std::expected<void, application::ApplicationError> gather(PreparedVideoChange& change) {
+        for (int step = 0; step < 100; ++step) {
+            auto done = VideoMembership::commit_change(change, w.app);
+            if (!done)
+                return std::unexpected(done.error());
+            if (*done)
+                return {};
+        }
+        ADD_FAILURE() << "gathering never ended";
+        return {};
+    }
+    static void dismantle(PreparedVideoChange& change) {
+        for (int step = 0; step < 100 && !change.empty(); ++step)
+            VideoMembership::abandon_step(change);
+        EXPECT_TRUE(change.empty());
+    }
+    void run_for(std::chrono::milliseconds span, const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end && !done()) {
+            std::this_thread::sleep_for(4ms);
+            w.test_app.advance_clock(16ms);
+            w.settle();
+        }
+    }
+};
+
+TEST(VideoMembership, GathersPrivatelySwapsAtOnceAndReusesTheClipsOfLapsThatStay) {
+    MembershipRun r;
+    const auto filmed = r.outing(true);
+    const auto plain = r.outing(false);
+    const LapHandle first = MembershipRun::lap(r.w.app, filmed, 0);
+    const LapHandle second = MembershipRun::lap(r.w.app, filmed, 1);
+    const LapHandle unfilmed = MembershipRun::lap(r.w.app, plain, 0);
+    r.select({first});
+    ASSERT_EQ(r.panel().clips().size(), 1u);
+    const std::shared_ptr<VideoClip> shown = r.panel().clips().front();
+
+    auto change = r.prepare(MembershipRun::planned({first, second, unfilmed}));
+    ASSERT_TRUE(change.has_value()) << change.error().message;
+    ASSERT_TRUE(r.gather(*change).has_value());
+    // Gathered, not applied: the new clip waits behind its gate and the panel is unchanged.
+    ASSERT_EQ(change->created_clips.size(), 1u);
+    const std::shared_ptr<VideoClip> made = change->created_clips.front();
+    EXPECT_TRUE(made->private_gate());
+    EXPECT_EQ(find_clip(change->membership, first.id(), r.video.string()), shown) << "reused";
+    ASSERT_TRUE(change->membership.contains(unfilmed.id()));
+    EXPECT_TRUE(change->membership.at(unfilmed.id()).empty()) << "a lap without videos joins";
+    EXPECT_EQ(r.panel().clips().size(), 1u);
+    // Not the panel's yet, so polled here as the panel would.
+    r.run_for(5s, [&] {
+        made->poll(r.w.app);
+        return made->is_open();
+    });
+    ASSERT_TRUE(made->is_open());
+    EXPECT_FALSE(made->waiting()) << "a gated clip asks for no frame";
+    EXPECT_EQ(made->picture(), nullptr);
+
+    ASSERT_TRUE(VideoMembership::validate_change(*change, r.w.app).has_value());
+    VideoMembership::finish_validated_change(*change, r.w.app);
+    EXPECT_EQ(r.panel().membership().size(), 3u);
+    EXPECT_EQ(r.panel().clips(), (std::vector<std::shared_ptr<VideoClip>>{shown, made}));
+    EXPECT_FALSE(made->private_gate()) << "finishing opens the gate";
+    MembershipRun::dismantle(*change);
+    EXPECT_FALSE(shown->stopped());
+    EXPECT_FALSE(made->stopped()) << "taking the finished change apart leaves the panel's clips";
+    r.run_for(5s, [&] { return made->picture() != nullptr; });
+    EXPECT_NE(made->picture(), nullptr) << "an opened gate lets the clip draw";
+
+    // The same laps again: nothing is made, stopped or shut down.
+    auto again = r.prepare(MembershipRun::planned({first, second, unfilmed}));
+    ASSERT_TRUE(again.has_value());
+    ASSERT_TRUE(r.gather(*again).has_value());
+    EXPECT_TRUE(again->created_clips.empty());
+    ASSERT_TRUE(VideoMembership::validate_change(*again, r.w.app).has_value());
+    VideoMembership::finish_validated_change(*again, r.w.app);
+    MembershipRun::dismantle(*again);
+    EXPECT_EQ(r.panel().clips(), (std::vector<std::shared_ptr<VideoClip>>{shown, made}));
+    EXPECT_FALSE(shown->stopped() || made->stopped());
+
+    // Down to the second lap: the first lap's clip is stopped by the swap, shut down after it.
+    auto fewer = r.prepare(MembershipRun::planned({second}));
+    ASSERT_TRUE(fewer.has_value());
+    ASSERT_TRUE(r.gather(*fewer).has_value());
+    ASSERT_TRUE(VideoMembership::validate_change(*fewer, r.w.app).has_value());
+    VideoMembership::finish_validated_change(*fewer, r.w.app);
+    EXPECT_TRUE(shown->stopped());
+    EXPECT_FALSE(made->stopped());
+    MembershipRun::dismantle(*fewer);
+    EXPECT_EQ(r.panel().clips(), std::vector<std::shared_ptr<VideoClip>>{made});
+}
+
+TEST(VideoMembership, TooManyLapsOrClipsFailTheWholeChangeBeforeAnythingIsApplied) {
+    MembershipRun r;
+    std::vector<LapHandle> filmed_laps;
+    for (int i = 0; i < 5; ++i)
+        filmed_laps.push_back(MembershipRun::lap(r.w.app, r.outing(true), 0));
+    const LapHandle plain = MembershipRun::lap(r.w.app, r.outing(false), 0);
+    const std::vector<LapHandle> four(filmed_laps.begin(), filmed_laps.begin() + 4);
+
+    // Four clips over any number of laps pass, whatever laps without videos come with them.
+    std::vector<LapHandle> passing = four;
+    passing.insert(passing.end(), 12, plain);
+    auto fits = r.prepare(MembershipRun::planned(passing));
+    ASSERT_TRUE(fits.has_value());
+    EXPECT_TRUE(r.gather(*fits).has_value());
+    EXPECT_EQ(fits->clip_total, 4u);
+    MembershipRun::dismantle(*fits);
+
+    auto fifth = r.prepare(MembershipRun::planned(filmed_laps));
+    ASSERT_TRUE(fifth.has_value()) << "the clips are counted while gathering";
+    const auto refused = r.gather(*fifth);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, ErrorCode::limit_exceeded);
+    EXPECT_EQ(refused.error().message, video_membership_limit_message);
+    const auto made = fifth->created_clips;
+    MembershipRun::dismantle(*fifth);
+    for (const auto& clip : made)
+        EXPECT_TRUE(clip->stopped()) << "an abandoned change shuts down the clips it made";
+    EXPECT_TRUE(r.panel().membership().empty()) << "nothing was swapped in";
+
+    std::vector<LapHandle> seventeen = four;
+    seventeen.insert(seventeen.end(), 13, plain);
+    const auto too_many = r.prepare(MembershipRun::planned(seventeen));
+    ASSERT_FALSE(too_many.has_value());
+    EXPECT_EQ(too_many.error().code, ErrorCode::limit_exceeded);
+}
+
+// Whatever moves the panel's controls, or pops it out, between the preparation and the commit
+// fails the change; abandoning it shuts down the clips it made and none of the panel's.
+TEST(VideoMembership, AControlChangeBetweenPreparationAndCommitFailsTheChange) {
+    MembershipRun r;
+    const auto filmed = r.outing(true);
+    const LapHandle first = MembershipRun::lap(r.w.app, filmed, 0);
+    const LapHandle second = MembershipRun::lap(r.w.app, filmed, 1);
+    r.select({first});
+    const std::shared_ptr<VideoClip> shown = r.panel().clips().front();
+    const std::vector<std::pair<const char*, std::function<void()>>> moves = {
+        {"playing",
+         [&] {
+             PlaybackControls c = r.w.app.read(r.w.app.global<PlaybackControlsEntity>().entity);
+             c.playing = true;
+             set_playback_controls(r.w.app, c);
+         }},
+        {"speed",
+         [&] {
+             PlaybackControls c = r.w.app.read(r.w.app.global<PlaybackControlsEntity>().entity);
+             c.speed = 2.0F;
+             set_playback_controls(r.w.app, c);
+         }},
+        {"volume",
+         [&] {
+             PlaybackControls c = r.w.app.read(r.w.app.global<PlaybackControlsEntity>().entity);
+             c.volume = 0.5F;
+             set_playback_controls(r.w.app, c);
+         }},
+        {"mute",
+         [&] {
+             PlaybackControls c = r.w.app.read(r.w.app.global<PlaybackControlsEntity>().entity);
+             c.muted = !c.muted;
+             set_playback_controls(r.w.app, c);
+         }},
+        {"pop-out",
+         [&] {
+             r.w.app.update(r.panel_entity(), [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
+                 p.set_popout_window(r.w.handle, cx);
+             });
+         }},
+    };
+    for (const auto& [name, move] : moves) {
+        SCOPED_TRACE(name);
+        auto change = r.prepare(MembershipRun::planned({first, second}));
+        ASSERT_TRUE(change.has_value()) << change.error().message;
+        ASSERT_TRUE(VideoMembership::commit_change(*change, r.w.app).has_value());
+        move();
+        auto stepped = r.gather(*change);
+        ASSERT_FALSE(stepped.has_value());
+        EXPECT_EQ(stepped.error().code, ErrorCode::conflict);
+        EXPECT_EQ(stepped.error().message, video_membership_conflict_message);
+        EXPECT_FALSE(VideoMembership::validate_change(*change, r.w.app).has_value());
+        const auto made = change->created_clips;
+        MembershipRun::dismantle(*change);
+        for (const auto& clip : made)
+            EXPECT_TRUE(clip->stopped());
+        EXPECT_FALSE(shown->stopped()) << "the panel's own clip goes on";
+        EXPECT_EQ(r.panel().clips(), std::vector<std::shared_ptr<VideoClip>>{shown});
+        // Back to how the panel was, for the next case.
+        PlaybackControls rest = r.w.app.read(r.w.app.global<PlaybackControlsEntity>().entity);
+        rest.playing = false;
+        set_playback_controls(r.w.app, rest);
+        r.w.app.update(r.panel_entity(), [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
+            p.set_popout_window(std::nullopt, cx);
+        });
+        r.w.settle();
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
