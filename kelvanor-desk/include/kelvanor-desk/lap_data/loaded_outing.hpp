@@ -26,9 +26,6 @@ struct LiveOutingLink;
 struct LoadedOuting {
     std::string name{};
     std::filesystem::path path{};
-    // The files appended to the outing's own, in the order they were; the workspace saves them
-    // so that a restored outing is extended by them again.
-    std::vector<std::filesystem::path> extended_by{};
     application::Uuid source{};
     std::vector<kui::Entity<RevisionedLap>> laps{};  // in lap order
     std::optional<kui::Entity<OptimalLapEntity>> optimal{};
