@@ -13,6 +13,7 @@
 #include "kelvanor-application/features/live_controls.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
+#include "kelvanor-desk/live_telemetry/live_preparation_checks.hpp"
 #include "kelvanor-desk/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk::live_telemetry {
@@ -56,6 +57,8 @@ class LiveFollowPreparation : public UiPreparation {
     std::size_t planned_highlight_ = 0;
     std::optional<kui::EntityId> target_{};
     std::optional<FollowTarget> previous_target_{};
+    std::optional<PreparedLiveSource> prepared_source_{};
+    PreparedNewestLap prepared_newest_{};
     bool target_not_selected_ = false;
     bool selection_change_ = false;
 };
