@@ -1,5 +1,7 @@
 #include "kelvanor-desk/state/app_settings_feature.hpp"
 
+#include "kelvanor-application/records/publication/feature_freshness.hpp"
+
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
 #include "kelvanor-desk/state/app_settings_edits.hpp"
@@ -204,10 +206,11 @@ application::Outcome AppSettingsFeature::read_published(std::string_view, const 
     result["published_at_unix_ms"] = snapshot->published_at_unix_ms;
     Json freshness = nullptr;
     if (auto it = snapshot->freshness.find(app_settings_area); it != snapshot->freshness.end())
-        freshness = Json{{"captured_at_unix_ms", it->second.captured_at_unix_ms},
-                         {"published_at_unix_ms", it->second.published_at_unix_ms},
-                         {"age_ms", age_ms},
-                         {"publication_delay_ms", it->second.publication_delay_ms}};
+        freshness = application::records::publication::write_feature_freshness(
+            {.captured_at_unix_ms = it->second.captured_at_unix_ms,
+             .published_at_unix_ms = it->second.published_at_unix_ms,
+             .age_ms = age_ms,
+             .publication_delay_ms = it->second.publication_delay_ms});
     result["freshness"] = std::move(freshness);
     result["settings"] = member_or_null(document, "settings");
     result["keyboard_shortcuts"] = member_or_null(document, "keyboard_shortcuts");
