@@ -9,8 +9,9 @@ namespace {
 
 TEST(FeatureFreshness, TheFourCountsAreWrittenInTheirOrderAsWholeNumbers) {
     const std::pair<FeatureFreshness, const char*> cases[] = {
-        {{}, R"({"captured_at_unix_ms":0,"published_at_unix_ms":0,"age_ms":0,)"
-             R"("publication_delay_ms":0})"},
+        {{},
+         R"({"captured_at_unix_ms":0,"published_at_unix_ms":0,"age_ms":0,)"
+         R"("publication_delay_ms":0})"},
         {{.captured_at_unix_ms = 1767000000000,
           .published_at_unix_ms = 1767000000012,
           .age_ms = 18446744073709551615ULL,
