@@ -77,7 +77,8 @@ application::ChangeOutcome staged(std::expected<FontSizeChange, ApplicationError
 
 const application::RecordSpec<FontArguments>& FontArguments::spec() {
     static const auto spec = application::declare_record<FontArguments>(
-        {.name = "Font", .identity = "kelvanor_desk::globals::settings::Font"},
+        {.name = "FontArguments",
+         .identity = "kelvanor_desk::globals::settings::application::FontArguments"},
         {field<&FontArguments::expected_revision, application::kinds::U64>("expected_revision"),
          field<&FontArguments::font_size, application::UnitEnum<FontSizeVariant>>("font_size")});
     return spec;
