@@ -1,5 +1,7 @@
 #include "kelvanor-application/capture/windows_feature.hpp"
 
+#include "kelvanor-application/records/publication/feature_freshness.hpp"
+
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
 
@@ -36,12 +38,11 @@ Json freshness_of(const PublishedSnapshot& snapshot) {
     const auto entry = snapshot.freshness.find(windows_area);
     if (entry == snapshot.freshness.end())
         return nullptr;
-    Json value = Json::object();
-    value["captured_at_unix_ms"] = entry->second.captured_at_unix_ms;
-    value["published_at_unix_ms"] = entry->second.published_at_unix_ms;
-    value["age_ms"] = whole_ms_since(entry->second.captured_at);
-    value["publication_delay_ms"] = entry->second.publication_delay_ms;
-    return value;
+    return records::publication::write_feature_freshness(
+        {.captured_at_unix_ms = entry->second.captured_at_unix_ms,
+         .published_at_unix_ms = entry->second.published_at_unix_ms,
+         .age_ms = whole_ms_since(entry->second.captured_at),
+         .publication_delay_ms = entry->second.publication_delay_ms});
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "kelvanor-application/features/context_links_feature.hpp"
 
+#include "kelvanor-application/records/publication/feature_freshness.hpp"
+
 #include "kelvanor-application/records/context_links/context_link_records.hpp"
 #include "kelvanor-application/records/context_links/linked_item.hpp"
 #include "kelvanor-application/records/context_links/view_link.hpp"
@@ -33,12 +35,11 @@ Json area_freshness(const PublishedSnapshot& snapshot, std::string_view area) {
         return nullptr;
     }
     const FreshnessEntry& entry = found->second;
-    Json value = Json::object();
-    value["captured_at_unix_ms"] = entry.captured_at_unix_ms;
-    value["published_at_unix_ms"] = entry.published_at_unix_ms;
-    value["age_ms"] = whole_ms_since(entry.captured_at);
-    value["publication_delay_ms"] = entry.publication_delay_ms;
-    return value;
+    return records::publication::write_feature_freshness(
+        {.captured_at_unix_ms = entry.captured_at_unix_ms,
+         .published_at_unix_ms = entry.published_at_unix_ms,
+         .age_ms = whole_ms_since(entry.captured_at),
+         .publication_delay_ms = entry.publication_delay_ms});
 }
 
 bool lists_outing(const Json& outings, const std::string& id) {

@@ -1,5 +1,7 @@
 #include "kelvanor-application/state/state_feature.hpp"
 
+#include "kelvanor-application/records/publication/feature_freshness.hpp"
+
 #include <array>
 #include <limits>
 
@@ -48,12 +50,11 @@ bool add_document_estimate(std::uint64_t& estimate, const PublishedSnapshot& sna
 }
 
 Json freshness_json(const FreshnessEntry& entry) {
-    Json value = Json::object();
-    value["captured_at_unix_ms"] = entry.captured_at_unix_ms;
-    value["published_at_unix_ms"] = entry.published_at_unix_ms;
-    value["age_ms"] = whole_ms_since(entry.captured_at);
-    value["publication_delay_ms"] = entry.publication_delay_ms;
-    return value;
+    return records::publication::write_feature_freshness(
+        {.captured_at_unix_ms = entry.captured_at_unix_ms,
+         .published_at_unix_ms = entry.published_at_unix_ms,
+         .age_ms = whole_ms_since(entry.captured_at),
+         .publication_delay_ms = entry.publication_delay_ms});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "kelvanor-desk/live_telemetry/application.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
+#include "kelvanor-desk/live_telemetry/live_preparation_checks.hpp"
 
 namespace kelvanor::desk::live_telemetry {
 namespace {
@@ -42,12 +43,6 @@ bool same_selection(const SelectedLaps& a, const SelectedLaps& b) {
 const SelectedLaps* selection_of(const kui::App& app) {
     const auto* global = app.try_global<SelectedLapsEntity>();
     return global ? &global->entity.read(app) : nullptr;
-}
-
-std::optional<kui::EntityId> newest_id(const kui::App& app,
-                                       const kui::Entity<LoadedOuting>& outing) {
-    const auto lap = newest_live_lap(app, outing);
-    return lap ? std::optional(lap->id()) : std::nullopt;
 }
 
 }  // namespace
@@ -110,9 +105,16 @@ std::expected<kui::Entity<LoadedOuting>, ApplicationError> LiveFollowPreparation
     const LiveOutingLink* link = live_link(app, *target);
     if (link == nullptr)
         return std::unexpected(conflict("The live outing closed."));
-    if (link->follow_target != previous_target_ || newest_id(app, *target) != target_)
+    if (link->follow_target != previous_target_)
         return std::unexpected(
             conflict("The newest live lap changed. Retry against the current lap."));
+    if (!prepared_source_)
+        return std::unexpected(conflict("The live outing closed."));
+    if (auto unchanged = check_live_source_unchanged(app, *target, *prepared_source_); !unchanged)
+        return std::unexpected(std::move(unchanged.error()));
+    if (auto unchanged = check_newest_live_lap_unchanged(app, *target, prepared_newest_);
+        !unchanged)
+        return std::unexpected(std::move(unchanged.error()));
     return target;
 }
 
@@ -123,6 +125,8 @@ std::optional<ApplicationError> LiveFollowPreparation::plan(
     if (selection == nullptr || link == nullptr)
         return conflict("The live outing closed.");
     previous_target_ = link->follow_target;
+    prepared_source_ = prepare_live_source(app, outing);
+    prepared_newest_ = prepare_newest_live_lap(app, outing);
     snapshot_ = *selection;
     planned_highlight_ = selection->highlight;
     std::vector<SelectedLapEntry> entries = selection->entries;

@@ -5,6 +5,7 @@
 
 #include "kelvanor-desk/persistence/persistence_folders.hpp"
 #include "kelvanor-desk/state/managed_download_folder.hpp"
+#include "kelvanor-desk/util/item_keys.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 #include <mutex>
@@ -94,9 +95,13 @@ void apply_page(OrsoltCloud& cloud, const CollectionLoaded& loaded) {
     }
     std::visit(
         [&](const auto& page) {
+            std::vector<CloudResourceRow> fetched;
+            fetched.reserve(page.items.size());
             for (const auto& item : page.items) {
-                rows.rows.push_back(collection_row(item));
+                fetched.push_back(collection_row(item));
             }
+            append_unlisted_items(rows.rows, std::move(fetched),
+                                  [](const CloudResourceRow& row) { return row.id; });
             rows.next_cursor = page.next_cursor;
         },
         loaded.list.page);

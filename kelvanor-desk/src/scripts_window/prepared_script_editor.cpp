@@ -60,13 +60,14 @@ std::expected<PreparedEditor, ApplicationError> prepare_open_editor(std::string 
             fmt::format("Cannot prepare this editor within the assistant execution limit: {}. "
                         "Open the script directly in Kelvanor.",
                         parsed.error())));
-    return PreparedEditor{.path = std::move(path),
-                          .script_revision = std::move(script_revision),
-                          .expected_revision = expected_revision,
-                          .source = script->source,
-                          .slot = std::make_shared<EditorHandOff>(
-                              PreparedScriptEditor{.text = std::move(parsed->text)}),
-                          .library = library};
+    return PreparedEditor{
+        .path = std::move(path),
+        .script_revision = std::move(script_revision),
+        .expected_revision = expected_revision,
+        .source = script->source,
+        .slot = std::make_shared<EditorHandOff>(PreparedScriptEditor{
+            .text = std::move(parsed->text), .highlighter = std::move(parsed->highlighter)}),
+        .library = library};
 }
 
 std::expected<void, application::ApplicationError> open_prepared_script_editor(
@@ -77,8 +78,8 @@ std::expected<void, application::ApplicationError> open_prepared_script_editor(
         return std::unexpected(application::ApplicationError::make(
             application::ErrorCode::conflict,
             "This prepared editor was already consumed. Inspect Scripts and retry."));
-    auto editor =
-        MathChannelEditor::for_text(request.path, std::move(prepared->text), window, cx.app());
+    auto editor = MathChannelEditor::for_text(request.path, std::move(prepared->text), window,
+                                              cx.app(), std::move(prepared->highlighter));
     if (request.source) {
         // Unsaved changes are measured against the library's text, not the prepared one.
         cx.app().update(editor, [&](MathChannelEditor& opened, kui::Context<MathChannelEditor>&) {

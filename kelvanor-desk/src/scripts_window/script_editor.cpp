@@ -130,10 +130,15 @@ kui::Div muted_text(std::string text) {
 
 }  // namespace
 
-kui::Entity<MathChannelEditor> MathChannelEditor::for_text(std::string path, std::string text,
-                                                           kui::Window& window, kui::App& app) {
+kui::Entity<MathChannelEditor> MathChannelEditor::for_text(
+    std::string path, std::string text, kui::Window& window, kui::App& app,
+    std::optional<orsolt::ui::SyntaxHighlighter> parsed) {
     auto input = app.new_entity<kit::InputState>([&](kui::Context<kit::InputState>& cx) {
-        return kit::InputState::make(window, cx).code_editor("lua").default_value(text);
+        auto editor = kit::InputState::make(window, cx).code_editor("lua");
+        if (parsed)
+            return std::move(editor).prepared_value(
+                {.text = text, .highlighter = std::move(*parsed)});
+        return std::move(editor).default_value(text);
     });
     return app.new_entity<MathChannelEditor>([&](kui::Context<MathChannelEditor>& cx) {
         MathChannelEditor editor{.path = path,

@@ -35,11 +35,22 @@ void restore_pages(const HistoryPages& pages, kui::Window& window, kui::App& app
     });
 }
 
-// A step waits while a dialog or a sheet is open over the window: what it shows could no longer
-// belong to the pages.
+// With the keyboard on the pages a step is taken, and an in-window menu open over them closes
+// first. Otherwise a step waits while a dialog, a sheet or a menu is open over the window: what
+// it shows could no longer belong to the pages.
 bool takes_step(kui::Window& window, kui::App& app) {
     const auto& kit_root = orsolt::ui::Root::read(window, app);
-    return kit_root.dialog_count() == 0 && !kit_root.sheet_open();
+    const kui::Entity<orsolt::ui::FallbackMenuOverlay>& menu = kit_root.fallback_menu_overlay();
+    const bool menu_open = menu.read(app).menu().has_value();
+    const auto view = root::root_of_window(window, app);
+    if (view && view->read(app).page_has_focus(window)) {
+        if (menu_open)
+            app.update(menu,
+                       [](orsolt::ui::FallbackMenuOverlay& overlay,
+                          kui::Context<orsolt::ui::FallbackMenuOverlay>& cx) { overlay.hide(cx); });
+        return true;
+    }
+    return kit_root.dialog_count() == 0 && !kit_root.sheet_open() && !menu_open;
 }
 
 template <class A>

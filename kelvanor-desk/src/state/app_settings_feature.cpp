@@ -1,5 +1,7 @@
 #include "kelvanor-desk/state/app_settings_feature.hpp"
 
+#include "kelvanor-application/records/publication/feature_freshness.hpp"
+
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
 #include "kelvanor-desk/state/app_settings_edits.hpp"
@@ -75,7 +77,8 @@ application::ChangeOutcome staged(std::expected<FontSizeChange, ApplicationError
 
 const application::RecordSpec<FontArguments>& FontArguments::spec() {
     static const auto spec = application::declare_record<FontArguments>(
-        {.name = "Font", .identity = "kelvanor_desk::globals::settings::Font"},
+        {.name = "FontArguments",
+         .identity = "kelvanor_desk::globals::settings::application::FontArguments"},
         {field<&FontArguments::expected_revision, application::kinds::U64>("expected_revision"),
          field<&FontArguments::font_size, application::UnitEnum<FontSizeVariant>>("font_size")});
     return spec;
@@ -204,10 +207,11 @@ application::Outcome AppSettingsFeature::read_published(std::string_view, const 
     result["published_at_unix_ms"] = snapshot->published_at_unix_ms;
     Json freshness = nullptr;
     if (auto it = snapshot->freshness.find(app_settings_area); it != snapshot->freshness.end())
-        freshness = Json{{"captured_at_unix_ms", it->second.captured_at_unix_ms},
-                         {"published_at_unix_ms", it->second.published_at_unix_ms},
-                         {"age_ms", age_ms},
-                         {"publication_delay_ms", it->second.publication_delay_ms}};
+        freshness = application::records::publication::write_feature_freshness(
+            {.captured_at_unix_ms = it->second.captured_at_unix_ms,
+             .published_at_unix_ms = it->second.published_at_unix_ms,
+             .age_ms = age_ms,
+             .publication_delay_ms = it->second.publication_delay_ms});
     result["freshness"] = std::move(freshness);
     result["settings"] = member_or_null(document, "settings");
     result["keyboard_shortcuts"] = member_or_null(document, "keyboard_shortcuts");

@@ -97,7 +97,7 @@ const application::RecordSpec<LayoutState>& LayoutState::spec() {
 
 const application::RecordSpec<AudioState>& AudioState::spec() {
     static const auto spec = application::declare_record<AudioState>(
-        skipping_head<AudioState>("AudioState", "kelvanor_desk::video::AudioState"),
+        skipping_head<AudioState>("AudioState", "kelvanor_desk::video_panel::AudioState"),
         {field<&AudioState::muted, kinds::Bool>("muted"),
          field<&AudioState::volume, kinds::F32>("volume")});
     return spec;

@@ -1,5 +1,7 @@
 #include "kelvanor-desk/state/selection_publication.hpp"
 
+#include "kelvanor-application/records/publication/feature_freshness.hpp"
+
 #include <cmath>
 #include <cstdio>
 
@@ -277,10 +279,11 @@ application::Outcome SelectionFeature::read_published(std::string_view,
     result["age_ms"] = age_ms;
     Json freshness = nullptr;
     if (auto it = snapshot->freshness.find(selection_area); it != snapshot->freshness.end())
-        freshness = Json{{"captured_at_unix_ms", it->second.captured_at_unix_ms},
-                         {"published_at_unix_ms", it->second.published_at_unix_ms},
-                         {"age_ms", age_ms},
-                         {"publication_delay_ms", it->second.publication_delay_ms}};
+        freshness = application::records::publication::write_feature_freshness(
+            {.captured_at_unix_ms = it->second.captured_at_unix_ms,
+             .published_at_unix_ms = it->second.published_at_unix_ms,
+             .age_ms = age_ms,
+             .publication_delay_ms = it->second.publication_delay_ms});
     result["freshness"] = std::move(freshness);
     result["state"] = document;
     return result;

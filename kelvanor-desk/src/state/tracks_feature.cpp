@@ -1,5 +1,7 @@
 #include "kelvanor-desk/state/tracks_feature.hpp"
 
+#include "kelvanor-application/records/publication/feature_freshness.hpp"
+
 #include <algorithm>
 #include <limits>
 
@@ -55,10 +57,11 @@ Json envelope(const Chosen& chosen, std::uint64_t latest, Json result) {
         fresh ? Json(whole_ms_since_unix(freshness->second.published_at_unix_ms)) : Json(nullptr);
     if (fresh) {
         const auto& entry = freshness->second;
-        out["freshness"] = Json{{"captured_at_unix_ms", entry.captured_at_unix_ms},
-                                {"published_at_unix_ms", entry.published_at_unix_ms},
-                                {"age_ms", whole_ms_since_unix(entry.published_at_unix_ms)},
-                                {"publication_delay_ms", entry.publication_delay_ms}};
+        out["freshness"] = application::records::publication::write_feature_freshness(
+            {.captured_at_unix_ms = entry.captured_at_unix_ms,
+             .published_at_unix_ms = entry.published_at_unix_ms,
+             .age_ms = whole_ms_since_unix(entry.published_at_unix_ms),
+             .publication_delay_ms = entry.publication_delay_ms});
     } else {
         out["freshness"] = nullptr;
     }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/root_commands/page_content_commands.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
 #include "kelvanor-desk/page/structural/page_events.hpp"
@@ -129,6 +132,27 @@ TEST(PageEvents, RefusesIncompleteOrUnknownChanges) {
         ASSERT_FALSE(done.ok()) << c.name;
         EXPECT_EQ(done.message(), c.refusal) << c.name;
         EXPECT_EQ(w.record(), before) << c.name;
+    }
+}
+
+// The page event changes are the application's records: the operations publish their schemas
+// and read their arguments through those declarations, not copies of their own.
+TEST(PageEvents, TheChangesPublishTheApplicationsRecordsAsTheirArguments) {
+    namespace rc = application::records::root_commands;
+    const application::FeatureDescriptor descriptor = structural::PageEventsFeature().descriptor();
+    const std::pair<const char*, Json> expected[] = {
+        {"configure_markers",
+         application::root_schema_document(application::Record<rc::Markers>::schema_type())},
+        {"configure_detector", application::root_schema_document(
+                                   application::Record<rc::ConfigureDetector>::schema_type())},
+        {"reorder_detectors", application::root_schema_document(
+                                  application::Record<rc::ReorderDetectors>::schema_type())},
+    };
+    for (const auto& [operation, schema] : expected) {
+        const auto found = std::ranges::find(descriptor.operations, std::string(operation),
+                                             &application::OperationDescriptor::name);
+        ASSERT_NE(found, descriptor.operations.end()) << operation;
+        EXPECT_EQ(found->input_schema, schema) << operation;
     }
 }
 

@@ -68,6 +68,9 @@ TEST(PreparedScriptEditor, ThePublishedLibraryRefusesWhatTheEditorCannotOpen) {
             auto taken = prepared->slot->take();
             ASSERT_TRUE(taken);
             EXPECT_EQ(taken->text, *prepared->source);
+            // Parsed where it was prepared, so the editor does not parse it again on opening.
+            ASSERT_TRUE(taken->highlighter) << c.path;
+            EXPECT_TRUE(taken->highlighter->parse_complete()) << c.path;
             EXPECT_FALSE(prepared->slot->take()) << "the prepared editor opens once";
             continue;
         }

@@ -118,6 +118,47 @@ struct DesktopWindow {
     }
 };
 
+struct BlankMenu {};
+
+// An undo asked while an in-window menu is open over the pages: with the keyboard on the pages
+// the menu closes and the step is taken; with the keyboard elsewhere the step waits.
+TEST(DesktopWindow, AStepWithTheKeyboardOnThePagesClosesAMenuOverThemElseTheMenuHoldsIt) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    w.app.update(w.app.global<AppSettingsEntity>().entity,
+                 [](AppSettings& s, kui::Context<AppSettings>& cx) {
+                     set_unit_set(s, cx, UnitSet::Imperial);
+                 });
+    w.test_app.advance_clock(2 * history_quiet_time);
+    ASSERT_EQ(History::undo_count(w.app), 1U);
+    const auto menu = orsolt::ui::Root::read(w.window(), w.app).fallback_menu_overlay();
+    const auto open_menu = [&] {
+        auto blank = w.app.new_entity_with(BlankMenu{});
+        w.app.update(menu, [&](orsolt::ui::FallbackMenuOverlay& overlay,
+                               kui::Context<orsolt::ui::FallbackMenuOverlay>& cx) {
+            overlay.show(kui::AnyView(blank, [](kui::Window&,
+                                                kui::App&) { return kui::into_any(kui::div()); }),
+                         cx);
+        });
+    };
+    const auto menu_open = [&] { return menu.read(w.app).menu().has_value(); };
+
+    open_menu();
+    const kui::FocusHandle elsewhere;
+    w.window().focus(elsewhere);
+    ASSERT_FALSE(w.root().page_has_focus(w.window()));
+    History::step(w.app, HistoryDirection::backward, w.handle);
+    EXPECT_EQ(read_app_settings(w.app).unit_set, UnitSet::Imperial) << "the menu holds the step";
+    EXPECT_TRUE(menu_open());
+
+    w.window().blur();
+    w.settle();  // the window gives the keyboard back to the pages
+    ASSERT_TRUE(w.root().page_has_focus(w.window()));
+    w.key("secondary-z");
+    EXPECT_EQ(read_app_settings(w.app).unit_set, UnitSet::Metric);
+    EXPECT_FALSE(menu_open()) << "the menu closed before the step";
+}
+
 // The active tab's pencil opens the page's name editor; the confirmed name renames the page
 // through the page list, so undo and redo bring either name back.
 TEST(DesktopWindow, APageRenamedInItsTabIsUndoneAndRedoneByTheKeys) {

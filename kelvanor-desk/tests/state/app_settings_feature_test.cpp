@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/state/selection_publication.hpp"
 #include "ui-framework/test_app.hpp"
 
@@ -109,6 +110,12 @@ TEST(AppSettingsFontSize, RefusesWhatItCannotStageAndLeavesTheSettingsAlone) {
          ErrorCode::invalid_arguments,
          "unknown variant `Huge`, expected one of `ExtraSmall`, `Small`, `Medium`, `Large`, "
          "`ExtraLarge`"},
+        {"another key",
+         f.prepare_commit(
+             p.snapshot(),
+             font_request({{"expected_revision", 3}, {"font_size", "Large"}, {"size", "Large"}})),
+         ErrorCode::invalid_arguments,
+         "unknown field `size`, expected `expected_revision` or `font_size`"},
         {"not published", f.prepare_commit(p.snapshot(false), font_request(large)), ErrorCode::busy,
          app_settings_pending_message},
         {"older revision",
@@ -126,6 +133,15 @@ TEST(AppSettingsFontSize, RefusesWhatItCannotStageAndLeavesTheSettingsAlone) {
     EXPECT_EQ(older.error().details, both);
     const auto pending = f.prepare_commit(p.snapshot(false), font_request(large));
     EXPECT_EQ(pending.error().retry_after_ms, 250u);
+}
+
+TEST(AppSettingsFontSize, TheArgumentsReadInTheirPositionalFormUnderTheirOwnName) {
+    using Arguments = application::Record<FontArguments>;
+    const auto read = application::read_value<Arguments>(Json::array({3, "Small"}));
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(read->expected_revision, 3U);
+    EXPECT_EQ(application::read_value<Arguments>(Json::array({3})).error(),
+              "invalid length 1, expected struct FontArguments with 2 elements");
 }
 
 TEST(AppSettingsFontSize, StagesTheChangeWithTheEditsThatUndoAndRedoIt) {

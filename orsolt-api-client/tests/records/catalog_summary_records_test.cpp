@@ -162,6 +162,12 @@ TEST(CatalogSummaryRecords, TrackDefinitionsLapsAndEventsReadByTheirTables) {
          R"("notes":null,"isOnTrackSession":false,"sessionId":null})"},
         {"schedule day with null items", reread<EventScheduleDay>,
          R"({"date":"2026-04-01","items":null})", "error: invalid type: null"},
+        {"schedule day of only its date", reread<EventScheduleDay>, R"({"date":"2026-04-01"})",
+         R"({"date":"2026-04-01","items":[]})"},
+        {"schedule day without its date", reread<EventScheduleDay>, R"({"items":[]})",
+         "error: missing field `date`"},
+        {"schedule day as its date alone", reread<EventScheduleDay>, R"(["2026-04-01"])",
+         R"({"date":"2026-04-01","items":[]})"},
     };
     for (const Case& c : cases) {
         check(c);

@@ -55,6 +55,16 @@ TEST(LiveAndAccountRecords, ReadTheirJsonForms) {
         {"subscription of protocol 4", reread<TelemetrySubscription>, subscription_with("4"),
          R"({"id":"sub","sdpAnswer":"v=0","aklnHeader":"QQ==","protocolVersion":4,)"
          R"("schemaFingerprint":"AB","logicalSessionId":"LS-UP","epochId":"EP","expiresAt":"x"})"},
+        {"subscription with its answer's key capitalised", reread<TelemetrySubscription>,
+         [] {
+             std::string text = subscription_with("4");
+             text.replace(text.find("sdpAnswer"), 1, "S");
+             return text;
+         }(),
+         "error: missing field `sdpAnswer`"},
+        {"subscription request", reread<CreateTelemetrySubscription>,
+         R"({"sdpOffer":"v=0","telemetryStreamId":"ts"})",
+         R"({"telemetryStreamId":"ts","sdpOffer":"v=0"})"},
         {"subscription of protocol 3.0", reread<TelemetrySubscription>, subscription_with("3.0"),
          "error: invalid type: floating point"},
         {"subscription of protocol as text", reread<TelemetrySubscription>,

@@ -126,6 +126,11 @@ void CodeHighlighting::reset(const Rope& text) {
     lane_->highlighter.update(std::nullopt, text.to_string(), std::nullopt);
 }
 
+void CodeHighlighting::adopt(SyntaxHighlighter parsed) {
+    lane_->highlighter = std::move(parsed);
+    lane_->failed_version.reset();
+}
+
 void CodeHighlighting::edited(const SyntaxEdit& edit, std::string_view text, kui::App& app,
                               std::function<void()> installed) {
     if (lane_->highlighter.update(edit, text, edit_parse_budget))

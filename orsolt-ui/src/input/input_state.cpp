@@ -44,17 +44,30 @@ InputState InputState::placeholder(std::string text) && {
     return std::move(*this);
 }
 
-InputState InputState::default_value(std::string value) && {
+void InputState::replace_whole_text(std::string value) {
     text_ = Rope(value);
     text_copy_ = std::move(value);
     text_copy_stale_ = false;
     text_replaced = true;
     reindex_lines();
+    selected_range = {text_.len(), text_.len()};
+}
+
+InputState InputState::default_value(std::string value) && {
+    replace_whole_text(std::move(value));
     if (highlighting) {
         highlighting->reset(text_);
         refresh_foldable();
     }
-    selected_range = {text_.len(), text_.len()};
+    return std::move(*this);
+}
+
+InputState InputState::prepared_value(PreparedCodeDocument document) && {
+    replace_whole_text(std::move(document.text));
+    if (highlighting) {
+        highlighting->adopt(std::move(document.highlighter));
+        refresh_foldable();
+    }
     return std::move(*this);
 }
 

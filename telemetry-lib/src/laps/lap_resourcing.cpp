@@ -1,6 +1,7 @@
 #include "telemetry-lib/laps/lap_resourcing.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "telemetry-lib/laps/offset_lap.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
@@ -9,8 +10,22 @@ namespace kelvanor::telemetry {
 
 namespace {
 
+constexpr double past_last_index = 18446744073709551616.0;  // 2^64
+
+// A negative or undefined position is sample 0; one past the index range saturates.
 std::uint64_t whole_index(double value) {
-    return value > 0.0 ? static_cast<std::uint64_t>(value) : 0;
+    if (!(value > 0.0))
+        return 0;
+    if (value >= past_last_index)
+        return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(value);
+}
+
+// Whether the clip holds samples first .. last; counted from the clip's first sample, so that
+// neither a clip at the end of the index range nor a saturated last sample wraps around.
+bool clip_holds(const LapClip& clip, std::uint64_t first, std::uint64_t last) {
+    return clip.first_sample <= first &&
+           (last < clip.first_sample || last - clip.first_sample < clip.clip->sample_count());
 }
 
 }  // namespace
@@ -71,8 +86,7 @@ LapHandle resource_onto_clips(const LapHandle& handle, const std::vector<LapClip
         for (const LapClip& clip : clips) {
             // The same loaded file, not an equal one; the clip must hold every
             // sample the lap touches.
-            if (*clip.source == *lap->file && clip.first_sample <= first &&
-                clip.first_sample + clip.clip->sample_count() >= last + 1) {
+            if (*clip.source == *lap->file && clip_holds(clip, first, last)) {
                 return std::make_shared<const Lap>(rebase_lap(*lap, clip.clip, clip.first_sample));
             }
         }

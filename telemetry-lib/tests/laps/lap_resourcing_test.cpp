@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "laps/circuit_fixture.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/laps/offset_lap.hpp"
@@ -62,6 +65,35 @@ TEST(LapResourcing, LapMovesOntoTheFirstClipThatHoldsIt) {
     const auto prefix = outing.builder.build_prefix(too_short);
     const LapHandle kept = resource_onto_clips(lap->share(), {LapClip{outing.file, first, prefix}});
     EXPECT_EQ(*static_cast<const Lap&>(*kept.view).file, *outing.file);
+}
+
+// Positions outside the index range: below zero or undefined count from sample 0, beyond it
+// saturate, so a lap reaching past every sample never fits a clip.
+TEST(LapResourcing, PositionsOutsideTheIndexRangeAreClampedBeforeTheClipIsChosen) {
+    const Outing outing(testing::make_circuit_track(CircuitSpec{}));
+    const FileHandle whole_copy = outing.builder.build();
+    const std::vector<LapClip> clips{{outing.file, 0, whole_copy}};
+    struct Case {
+        std::string name;
+        double start;
+        double end;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"negative start", -5.0, 100.0, true},
+        {"undefined start", std::nan(""), 100.0, true},
+        {"end past the file", 0.0, static_cast<double>(whole_copy->sample_count()), false},
+        {"end past the index range", 0.0, 1e30, false},
+        {"infinite end", 0.0, std::numeric_limits<double>::infinity(), false},
+    };
+    for (const Case& c : cases) {
+        Lap lap = *outing.laps[1];
+        lap.start = c.start;
+        lap.end = c.end;
+        const LapHandle moved =
+            resource_onto_clips(std::make_shared<const Lap>(std::move(lap))->share(), clips);
+        EXPECT_EQ(*static_cast<const Lap&>(*moved.view).file == *whole_copy, c.moved) << c.name;
+    }
 }
 
 TEST(LapResourcing, OptimalAndOffsetLapsKeepTheirShape) {

@@ -102,6 +102,8 @@ class LiveController {
     // Applies at most one parsed frame; true for progress.
     std::expected<bool, std::string> apply_frames();
     std::optional<LivePublication> take_publication();
+    // Applied frames whose laps the outing's lap entities do not show yet.
+    bool publication_pending() const { return pending_publication_.has_value(); }
     // Finds the outing's laps anew against `track` (none: the stream's own finish point) and
     // publishes them all; kept for the outing made by the next announcement when none exists.
     void change_track(telemetry::TrackHandle track);

@@ -14,6 +14,7 @@
 #include "kelvanor-application/features/live_controls.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
+#include "kelvanor-desk/live_telemetry/live_preparation_checks.hpp"
 #include "kelvanor-desk/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/video/video_membership.hpp"
 
@@ -62,6 +63,8 @@ class LiveFollowPreparation : public UiPreparation {
     std::size_t planned_highlight_ = 0;
     std::optional<kui::EntityId> target_{};
     std::optional<FollowTarget> previous_target_{};
+    std::optional<PreparedLiveSource> prepared_source_{};
+    PreparedNewestLap prepared_newest_{};
     bool target_not_selected_ = false;
     bool selection_change_ = false;
     // The video panel's part of the planned selection; none without a panel.

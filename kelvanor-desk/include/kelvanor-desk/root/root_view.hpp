@@ -65,6 +65,8 @@ class Root {
     const std::vector<PageEntry>& pages() const { return pages_; }
     std::size_t active_page() const { return active_page_; }
     bool has_active_page() const { return active_page_ < pages_.size(); }
+    // The keyboard rests on the pages: no text field, tab or dialog of the window holds it.
+    bool page_has_focus(const kui::Window& window) const { return focus_.is_focused(window); }
     std::uint64_t layout_revision() const { return layout_revision_; }
     // Builds the page from its record (under a fresh id when a listed page has its id) and
     // appends it; the active page and the revision stay as they are, for the caller to set.

@@ -21,6 +21,8 @@ namespace kelvanor::desk {
 // The editor's initial state: the text it opens with.
 struct PreparedScriptEditor {
     std::string text;
+    // The text's highlighter, parsed where the text was prepared; none parses it on opening.
+    std::optional<orsolt::ui::SyntaxHighlighter> highlighter{};
 };
 
 class EditorHandOff {

@@ -59,8 +59,11 @@ struct MathChannelEditor {
     kui::Subscription input_changes{};
     kui::Subscription preview_changes{};
 
-    static kui::Entity<MathChannelEditor> for_text(std::string path, std::string text,
-                                                   kui::Window& window, kui::App& app);
+    // `parsed`, when given, is the text's highlighter made where the text was prepared; the
+    // editor takes it instead of parsing the text again on the UI thread.
+    static kui::Entity<MathChannelEditor> for_text(
+        std::string path, std::string text, kui::Window& window, kui::App& app,
+        std::optional<orsolt::ui::SyntaxHighlighter> parsed = std::nullopt);
     // Compiles the text and runs it against synthetic telemetry (a module is loaded with the
     // modules it requires) in the background, unless a validation runs; a report that arrives
     // after the text changed is dropped.

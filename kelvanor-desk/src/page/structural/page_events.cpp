@@ -28,53 +28,17 @@ namespace rc = application::records::root_commands;
 
 constexpr std::size_t max_page_detectors = 16;
 
+// The change records the page event commands share with their published schemas.
+using rc::ConfigureDetector;
+using rc::Markers;
+using rc::ReorderDetectors;
+
 struct InspectEvents {
     Uuid page{};
     static const application::RecordSpec<InspectEvents>& spec() {
         static const auto spec = application::declare_record<InspectEvents>(
             {.name = "Inspect", .identity = "kelvanor_desk::page_events::Inspect"},
             {field<&InspectEvents::page, kinds::UuidText>("page")});
-        return spec;
-    }
-};
-
-struct Markers {
-    std::uint64_t expected_revision = 0;
-    Uuid page{};
-    std::optional<bool> show_markers{};
-    std::optional<std::vector<widgets::EventFilter>> filters{};
-    static const application::RecordSpec<Markers>& spec() {
-        static const auto spec = application::declare_record<Markers>(
-            {.name = "Markers", .identity = "kelvanor_desk::page_events::Markers"},
-            {field<&Markers::expected_revision, kinds::U64>("expected_revision"),
-             field<&Markers::page, kinds::UuidText>("page"),
-             field<&Markers::show_markers, kinds::Optional<kinds::Bool>>("show_markers",
-                                                                         {.defaulted = true}),
-             field<&Markers::filters, kinds::Optional<widgets::EventFilters>>(
-                 "filters",
-                 {.defaulted = true,
-                  .description = "Alternative event filters; an empty list shows all events."})});
-        return spec;
-    }
-};
-
-struct ConfigureDetector {
-    std::uint64_t expected_revision = 0;
-    Uuid page{};
-    Uuid target{};
-    std::optional<bool> enabled{};
-    std::optional<script_settings::EventScript> script{};
-    static const application::RecordSpec<ConfigureDetector>& spec() {
-        static const auto spec = application::declare_record<ConfigureDetector>(
-            {.name = "Configure", .identity = "kelvanor_desk::page_events::Configure"},
-            {field<&ConfigureDetector::expected_revision, kinds::U64>("expected_revision"),
-             field<&ConfigureDetector::page, kinds::UuidText>("page"),
-             field<&ConfigureDetector::target, kinds::UuidText>("target"),
-             field<&ConfigureDetector::enabled, kinds::Optional<kinds::Bool>>("enabled",
-                                                                              {.defaulted = true}),
-             field<&ConfigureDetector::script,
-                   kinds::Optional<application::Record<script_settings::EventScript>>>(
-                 "script", {.defaulted = true})});
         return spec;
     }
 };
@@ -89,20 +53,6 @@ struct RemoveDetector {
             {field<&RemoveDetector::expected_revision, kinds::U64>("expected_revision"),
              field<&RemoveDetector::page, kinds::UuidText>("page"),
              field<&RemoveDetector::target, kinds::UuidText>("target")});
-        return spec;
-    }
-};
-
-struct ReorderDetectors {
-    std::uint64_t expected_revision = 0;
-    Uuid page{};
-    std::vector<Uuid> order{};
-    static const application::RecordSpec<ReorderDetectors>& spec() {
-        static const auto spec = application::declare_record<ReorderDetectors>(
-            {.name = "Reorder", .identity = "kelvanor_desk::page_events::Reorder"},
-            {field<&ReorderDetectors::expected_revision, kinds::U64>("expected_revision"),
-             field<&ReorderDetectors::page, kinds::UuidText>("page"),
-             field<&ReorderDetectors::order, kinds::List<kinds::UuidText>>("order")});
         return spec;
     }
 };

@@ -37,6 +37,9 @@ class CodeHighlighting {
     // A new document: a short text is parsed now, a long one up to its first lines only.
     void reset(std::string_view text) { reset(Rope(text)); }
     void reset(const Rope& text);
+    // A new document whose highlighter was made (and its text parsed) elsewhere, for instance
+    // off the UI thread: taken as it is, nothing is parsed again.
+    void adopt(SyntaxHighlighter parsed);
     // After an edit; `installed` runs on the UI thread when a background parse was installed.
     void edited(const SyntaxEdit& edit, std::string_view text, kui::App& app,
                 std::function<void()> installed);

@@ -137,6 +137,9 @@ class InputState {
     // ---- builder steps ----
     InputState placeholder(std::string text) &&;
     InputState default_value(std::string text) &&;
+    // A code editor's text with the highlighter already made for it (see prepare_code_document):
+    // the text is not parsed again on this thread. Call after `code_editor`.
+    InputState prepared_value(PreparedCodeDocument document) &&;
     InputState multi_line(std::size_t rows, std::size_t min_rows, std::size_t max_rows) &&;
     InputState code_editor(std::string language) &&;
     InputState min_value(double v) &&;
@@ -318,6 +321,8 @@ class InputState {
     void refresh_foldable();
     // Keeps the line index in step with the text; the editing steps call it themselves.
     void reindex_lines();
+    // The whole text replaced as given, the caret at its end.
+    void replace_whole_text(std::string value);
     // After `replaced` (bytes before the edit) became `inserted_bytes` of new text: only the
     // lines of the edit are searched for line ends, the later ones shifted.
     void reindex_lines_after(ByteRange replaced, std::size_t inserted_bytes);

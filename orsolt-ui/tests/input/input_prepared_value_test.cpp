@@ -1,0 +1,50 @@
+// A code editor given a text prepared elsewhere (off the UI thread) with its parse.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "input/input_fixture.hpp"
+#include "orsolt-ui/highlighter/syntax_highlighter.hpp"
+
+namespace orsolt::ui {
+namespace {
+
+std::string long_script(int lines) {
+    std::string s;
+    for (int i = 0; i < lines; ++i)
+        s += "local v" + std::to_string(i) + " = " + std::to_string(i) + "\nfunction f" +
+             std::to_string(i) + "()\n  return 1\nend\n";
+    return s;
+}
+
+std::string fresh_tree(std::string_view text) {
+    auto h = SyntaxHighlighter::make("lua");
+    EXPECT_TRUE(h.update(std::nullopt, text, std::nullopt));
+    return h.tree().describe();
+}
+
+// A long text typed in by `default_value` opens with its first lines parsed only; the same text
+// prepared with its parse opens whole, its folds found, with nothing left to parse.
+TEST(InputPreparedValue, APreparedParseOpensALongTextWholeWithItsFolds) {
+    const std::string text = long_script(2000);
+    ASSERT_GT(text.size(), opening_parse_bytes);
+    auto prepared = prepare_code_document(BuiltinLanguage::lua, text, std::nullopt);
+    ASSERT_TRUE(prepared.has_value()) << prepared.error();
+
+    testing::InputWindow adopted;
+    adopted.open([&](InputState s) {
+        return std::move(s).code_editor("lua").prepared_value(std::move(*prepared));
+    });
+    EXPECT_EQ(adopted.s().text(), text);
+    ASSERT_TRUE(adopted.s().highlighting);
+    EXPECT_TRUE(adopted.s().highlighting->highlighter().parse_complete());
+    EXPECT_EQ(adopted.s().highlighting->highlighter().tree().describe(), fresh_tree(text));
+    EXPECT_EQ(adopted.s().folds.foldable().size(), 2000U);
+
+    testing::InputWindow typed;
+    typed.open([&](InputState s) { return std::move(s).code_editor("lua").default_value(text); });
+    EXPECT_FALSE(typed.s().highlighting->highlighter().parse_complete());
+}
+
+}  // namespace
+}  // namespace orsolt::ui
