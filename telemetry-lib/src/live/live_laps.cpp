@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "telemetry-lib/live/live_outing.hpp"
-#include "telemetry-lib/telemetry_files/internal_failure.hpp"
 
 namespace kelvanor::telemetry {
 
@@ -201,9 +200,11 @@ void LiveOuting::finish_laps(LiveFrameOutcome& outcome, bool from_end) {
 
 LiveFrameOutcome LiveOuting::set_finish_track(TrackHandle track) {
     std::optional<GapLapTracker> tracker =
-        GapLapTracker::create(storage_, std::move(track), std::nullopt, producer_laps_);
+        GapLapTracker::create(storage_, track, std::nullopt, producer_laps_);
     if (!tracker) {
-        fail_invariant("a selected track supplies a finish point");
+        // Going on without a track: the stream's own finish point times the laps, and without
+        // one the whole outing is the running lap.
+        return install_lap_state(prepare_lap_state(std::move(track)));
     }
     sealed_tracker_ = tracker;
     sealed_lap_count_ = 0;

@@ -215,6 +215,19 @@ TEST(LiveLaps, ChoosingATrackFindsEveryLapAnew) {
     EXPECT_EQ(outing.current_lap()->end, 2299.0);
 }
 
+// Going on without a track, on a stream without a finish point of its own, leaves the timed laps
+// and makes the whole outing the running lap.
+TEST(LiveLaps, ChoosingNoTrackWithoutAFinishPointKeepsOneRunningLap) {
+    LiveOuting outing = circling_outing();
+    (void)outing.set_finish_track(circle_track(2000.0));
+    ASSERT_EQ(outing.laps().size(), 2u);
+    const LiveFrameOutcome none = outing.set_finish_track(nullptr);
+    EXPECT_EQ(none.lap_change, (LapChange{LapChange::Kind::LapsReplaced, 0}));
+    EXPECT_TRUE(outing.laps().empty());
+    ASSERT_TRUE(outing.current_lap().has_value());
+    EXPECT_EQ(outing.current_lap()->end, 2299.0);
+}
+
 TEST(LiveFrameOutcome, FoldingKeepsTheStrongerLapChangeAndTheNewerState) {
     LiveFrameOutcome older;
     older.lap_change = {LapChange::Kind::LapValues, 4};

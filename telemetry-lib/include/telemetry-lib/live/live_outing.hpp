@@ -95,7 +95,9 @@ class LiveOuting {
     // Ends the session: the file's input boundary is cleared.
     LiveFrameOutcome finish();
 
-    // Laps against a track's finish line from now on; every lap is found anew.
+    // Laps against a track's finish line from now on; every lap is found anew. Without a track
+    // (or one without a finish line) the stream's own finish point times them, else the whole
+    // outing is the running lap.
     LiveFrameOutcome set_finish_track(TrackHandle track);
     LiveLapState prepare_lap_state(TrackHandle track) const;
     LiveFrameOutcome install_lap_state(LiveLapState state);
