@@ -203,8 +203,9 @@ TEST(TrackChoiceLive, ALiveOutingStartingFarFromItsTrackOffersTheChoiceOnce) {
             w.settle();
         }
         EXPECT_EQ(w.dialog_count(), c.dialogs);
-        if (c.dialogs == 1)
+        if (c.dialogs == 1) {
             EXPECT_EQ(w.dialog_title(), "Data doesn't match track");
+        }
         EXPECT_EQ(live_telemetry::live_link(w.app, live)->track_checked, c.positions);
     }
 }
