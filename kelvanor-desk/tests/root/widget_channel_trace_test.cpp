@@ -71,16 +71,17 @@ TEST(BuildWidgetChannelTrace, TakesTheSlotsSynchronisationAndTheCapturedLapsItsS
             << c.name;
         EXPECT_EQ(trace.settings_synced(SettingsSync::second), c.synced == SettingsSync::second)
             << c.name;
+        // A widget of every loaded outing starts from the captured laps and goes on following
+        // the outings, so its laps are not pinned.
+        EXPECT_FALSE(trace.fixed_laps()) << c.name;
         if (c.draws_captured) {
-            ASSERT_TRUE(trace.fixed_laps()) << c.name;
-            EXPECT_EQ(*trace.fixed_laps(), captured_laps) << c.name;
+            EXPECT_EQ(trace.laps(), traces::DrawnLaps::All) << c.name;
+            EXPECT_EQ(trace.extra_laps(), captured_laps) << c.name;
         } else {
-            EXPECT_FALSE(trace.fixed_laps()) << c.name;
+            EXPECT_TRUE(trace.extra_laps().empty()) << c.name;
         }
-        // One generation per synchronisation and one per new lap list.
-        EXPECT_EQ(trace.generation(),
-                  (c.synced == SettingsSync::none ? 0U : 1U) + (c.draws_captured ? 1U : 0U))
-            << c.name;
+        // One generation per synchronisation.
+        EXPECT_EQ(trace.generation(), c.synced == SettingsSync::none ? 0U : 1U) << c.name;
         EXPECT_EQ(trace.unit_system(), settings_units::UnitSet::Imperial) << c.name;
         EXPECT_EQ(trace.reference_lap(), environment.reference) << c.name;
         EXPECT_EQ(trace.style_snapshot().smoothness, 0.25) << c.name;
