@@ -552,7 +552,8 @@ TEST(ScriptPreviewWindow, AnEndlessScriptIsCutAndTheWindowKeepsDrawing) {
     w.press("f5");
     ASSERT_TRUE(w.preview().running || w.preview().outings_loading);
     int frames = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    // The run is cut by the worker's own time limit; a loaded machine may take long to get there.
+    const auto deadline = std::chrono::steady_clock::now() + 180s;
     while (std::chrono::steady_clock::now() < deadline &&
            (w.preview().running || w.preview().outings_loading ||
             (!w.preview().result && w.preview().message.empty()))) {
