@@ -487,7 +487,8 @@ kui::AnyElement render_live_devices(const OrsoltCloud& state, const kui::App& ap
     return kui::into_any(std::move(list));
 }
 
-kui::AnyElement render_current_events(const OrsoltCloud& state) {
+kui::AnyElement render_current_events(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                      const kui::App& app) {
     if (!state.account) {
         return render_cloud_message("No current event is cached for offline use.");
     }
@@ -511,6 +512,15 @@ kui::AnyElement render_current_events(const OrsoltCloud& state) {
                                   design::TypeRole::L2, "muted"));
         }
         list.child(std::move(card));
+    }
+    if (std::optional<DialogButton> more = render_more_current_events_button(cloud, app)) {
+        list.child(render_dialog_button(std::move(*more)));
+    }
+    const CachedCurrentEvent* shown = state.shown_current_event();
+    if (!shown->details_loaded) {
+        list.child(label_text("Loading event details\u2026", design::TypeRole::T1, "muted"));
+    } else {
+        list.child(render_event_schedule(cloud, state, *shown, std::chrono::system_clock::now()));
     }
     return kui::into_any(std::move(list));
 }
@@ -601,7 +611,7 @@ kui::AnyElement render_content(const OrsoltCloudEntity& cloud, const OrsoltCloud
         case CloudTab::current_event:
             break;
     }
-    return render_current_events(state);
+    return render_current_events(cloud, state, app);
 }
 
 }  // namespace
