@@ -92,6 +92,26 @@ std::string cloud_web_url(std::string_view address, std::string_view kind, std::
     return url;
 }
 
+std::string live_device_web_url(std::string_view device_id,
+                                const std::optional<std::string>& team_id) {
+    std::string url = cloud_web_url(cloud_web_app_address, "live", device_id);
+    return team_id ? with_query_pair(std::move(url), "organization", *team_id) : url;
+}
+
+std::optional<std::string> downloaded_content_web_url(const ManagedResourceKey& key) {
+    const char* address =
+        key.environment == "development" ? development_web_app_address : cloud_web_app_address;
+    switch (key.kind) {
+        case ManagedResourceKind::Lap:
+            return cloud_web_url(address, "laps", key.resource_id);
+        case ManagedResourceKind::Outing:
+            return cloud_web_url(address, "outings", key.resource_id);
+        case ManagedResourceKind::TrackDefinition:
+            break;
+    }
+    return std::nullopt;
+}
+
 std::string with_query_pair(std::string url, std::string_view name, std::string_view value) {
     url += url.find('?') == std::string::npos ? '?' : '&';
     url += form_encoded(name);

@@ -106,18 +106,6 @@ kui::AnyElement header_row() {
     return kui::into_any(std::move(header));
 }
 
-// Opens the entry's session in the web app, for entries on track.
-kui::AnyElement session_link(const ScheduleItem& item) {
-    const std::string url = cloud_web_url(cloud_web_app_address, "sessions", *item.session_id);
-    return render_dialog_button(
-        DialogButton{.id = "schedule-session-" + item.id,
-                     .label = "\u2197",
-                     .style = ButtonKind::secondary,
-                     .on_click = [url](const kui::ClickEvent&, kui::Window&,
-                                       kui::App& app) { (void)app.open_url(url); },
-                     .tooltip = "Open session in Orsolt Cloud"});
-}
-
 kui::AnyElement entry_row(const ScheduleItem& item, std::size_t position, bool current) {
     auto title_line = kui::div().flex().flex_row().items_center().gap(kui::px(8));
     if (current) {
@@ -130,7 +118,9 @@ kui::AnyElement entry_row(const ScheduleItem& item, std::size_t position, bool c
     title_line.child(
         text_of(item.title, design::TypeRole::TableText, "foreground", current ? 500 : 400));
     if (item.session_id && item.is_on_track_session) {
-        title_line.child(session_link(item));
+        title_line.child(render_web_link_button(
+            "schedule-session-" + item.id, "Open session in Orsolt Cloud",
+            cloud_web_url(cloud_web_app_address, "sessions", *item.session_id)));
     }
     auto activity = kui::div()
                         .flex()

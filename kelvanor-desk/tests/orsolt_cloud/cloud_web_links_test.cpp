@@ -37,6 +37,22 @@ TEST(CloudWebUrl, EachIdStaysOneSegmentAndLiveDevicesUseTheQueryForm) {
               base + "/live?device=d&organization=team+1");
 }
 
+TEST(CloudWebUrl, LiveDevicesNameTheSignedInTeamAndCopiesTheirEnvironment) {
+    const std::string base = cloud_web_app_address;
+    EXPECT_EQ(live_device_web_url("dev 1", "team&2"),
+              base + "/live?device=dev+1&organization=team%262");
+    EXPECT_EQ(live_device_web_url("dev-1", std::nullopt), base + "/live?device=dev-1");
+    const auto key = [](std::string environment, ManagedResourceKind kind) {
+        return ManagedResourceKey{std::move(environment), "u", "t", kind, "r/1"};
+    };
+    EXPECT_EQ(downloaded_content_web_url(key("production", ManagedResourceKind::Lap)),
+              base + "/laps/r%2F1");
+    EXPECT_EQ(downloaded_content_web_url(key("development", ManagedResourceKind::Outing)),
+              std::string(development_web_app_address) + "/outings/r%2F1");
+    EXPECT_EQ(downloaded_content_web_url(key("production", ManagedResourceKind::TrackDefinition)),
+              std::nullopt);
+}
+
 TEST(CloudWebUrl, AnAddressThatCannotCarryPathsStops) {
     EXPECT_DEATH((void)cloud_web_url("app.example", "events", "e"), "configured Cloud URL");
     EXPECT_DEATH((void)cloud_web_url("https://app.example/path", "events", "e"),

@@ -19,6 +19,9 @@ std::optional<DialogButton> render_more_current_events_button(const OrsoltCloudE
 
 kui::AnyElement render_cloud_message(std::string message);
 
+// A small button that opens `url` in the system's browser; nothing waits for the outcome.
+kui::AnyElement render_web_link_button(std::string id, std::string tooltip, std::string url);
+
 // The shown current event's timetable: a button per day and the chosen day's entries, the entry
 // of the session running at `now` marked.
 kui::AnyElement render_event_schedule(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,

@@ -2,6 +2,9 @@
 // Links into the cloud's web app, where the same event, session, lap, outing, track definition or
 // live device can be viewed in a browser.
 
+#include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,5 +24,13 @@ std::string cloud_web_url(std::string_view address, std::string_view kind, std::
 // `url` with the query pair `{name}={value}` added, the value in form encoding (a space becomes
 // "+").
 std::string with_query_pair(std::string url, std::string_view name, std::string_view value);
+
+// A live device's stream, for the team in view when someone is signed in.
+std::string live_device_web_url(std::string_view device_id,
+                                const std::optional<std::string>& team_id);
+
+// A downloaded lap or outing in the web app of the environment it came from; a track definition
+// has no page of its own.
+std::optional<std::string> downloaded_content_web_url(const ManagedResourceKey& key);
 
 }  // namespace kelvanor::desk
