@@ -58,33 +58,6 @@ std::string_view kind_timestamp_key(CloudItemKind kind) {
     return {};
 }
 
-// The number the key names for the item's kind; none when the kind has no such key.
-std::optional<double> number_of(const CloudCatalogItem& item, std::string_view key) {
-    switch (item.kind) {
-        case CloudItemKind::TrackDefinition:
-            if (key == "sectorCount")
-                return item.sector_count;
-            break;
-        case CloudItemKind::Lap:
-            if (key == "lapTime")
-                return item.lap_time;
-            break;
-        case CloudItemKind::Outing:
-            if (key == "duration")
-                return item.duration;
-            if (key == "lapCount")
-                return item.lap_count;
-            if (key == "fastestLap")
-                return item.fastest_lap;
-            if (key == "totalDistance")
-                return item.total_distance;
-            break;
-        case CloudItemKind::Other:
-            break;
-    }
-    return std::nullopt;
-}
-
 Order by_optional(const std::optional<double>& a, const std::optional<double>& b) {
     if (!a || !b)
         return !a && !b ? Order::equal : (!a ? Order::less : Order::greater);
@@ -112,6 +85,32 @@ bool by_length(const CloudCatalogItem& a, const CloudCatalogItem& b, CloudItemKi
 
 }  // namespace
 
+std::optional<double> cloud_resource_metric(const CloudCatalogItem& item, std::string_view key) {
+    switch (item.kind) {
+        case CloudItemKind::TrackDefinition:
+            if (key == "sectorCount")
+                return item.sector_count;
+            break;
+        case CloudItemKind::Lap:
+            if (key == "lapTime")
+                return item.lap_time;
+            break;
+        case CloudItemKind::Outing:
+            if (key == "duration")
+                return item.duration;
+            if (key == "lapCount")
+                return item.lap_count;
+            if (key == "fastestLap")
+                return item.fastest_lap;
+            if (key == "totalDistance")
+                return item.total_distance;
+            break;
+        case CloudItemKind::Other:
+            break;
+    }
+    return std::nullopt;
+}
+
 bool compare_collection_items(const CloudCatalogItem& a, const CloudCatalogItem& b,
                               CloudItemKind shown, const CloudSortKey& sort) {
     const std::string_view key = sort.key;
@@ -128,7 +127,7 @@ bool compare_collection_items(const CloudCatalogItem& a, const CloudCatalogItem&
         return goes_first(bytes(stamp(a), stamp(b)), sort.descending);
     }
     auto number = [shown, key](const CloudCatalogItem& item) -> std::optional<double> {
-        return item.kind == shown ? number_of(item, key) : std::nullopt;
+        return item.kind == shown ? cloud_resource_metric(item, key) : std::nullopt;
     };
     return goes_first(by_optional(number(a), number(b)), sort.descending);
 }

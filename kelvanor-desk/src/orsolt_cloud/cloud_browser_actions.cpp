@@ -41,6 +41,7 @@ void OrsoltCloud::switch_team(std::string team_id, kui::Context<OrsoltCloud>& cx
     discovery_started_at.reset();
     chosen_current_event.reset();
     current_event_detail_choice.reset();
+    selected_schedule_day.reset();
     for (CollectionBrowseState& collection : collections)
         collection.track_filter_value.reset();
     collections_event_filter.reset();

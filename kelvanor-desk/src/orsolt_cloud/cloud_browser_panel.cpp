@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/collection_filter_fields.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
@@ -468,6 +469,8 @@ kui::AnyElement render_live_devices(const OrsoltCloud& state, const kui::App& ap
     auto list = kui::div().flex().flex_col().gap(kui::px(4));
     for (const LiveDevice& device : state.live_devices) {
         const std::string team = state.team_in_view().value_or("");
+        const std::optional<std::string> signed_in_team =
+            state.account ? state.team_in_view() : std::nullopt;
         list.child(
             kui::div()
                 .flex()
@@ -475,6 +478,10 @@ kui::AnyElement render_live_devices(const OrsoltCloud& state, const kui::App& ap
                 .items_center()
                 .gap(kui::px(8))
                 .child(cell(device.device_name, 300))
+                .child(render_web_link_button(
+                    "live-device-" + device.telemetry_stream_id + "-external",
+                    "Open livestream in Orsolt Cloud",
+                    live_device_web_url(device.device_id, signed_in_team)))
                 .child(button("add-live-" + device.telemetry_stream_id, "Add",
                               ButtonKind::secondary, !hook || !hook->begin_live_attach,
                               [device, team](const kui::ClickEvent&, kui::Window&, kui::App& a) {
@@ -487,7 +494,8 @@ kui::AnyElement render_live_devices(const OrsoltCloud& state, const kui::App& ap
     return kui::into_any(std::move(list));
 }
 
-kui::AnyElement render_current_events(const OrsoltCloud& state) {
+kui::AnyElement render_current_events(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                      const kui::App& app) {
     if (!state.account) {
         return render_cloud_message("No current event is cached for offline use.");
     }
@@ -511,6 +519,15 @@ kui::AnyElement render_current_events(const OrsoltCloud& state) {
                                   design::TypeRole::L2, "muted"));
         }
         list.child(std::move(card));
+    }
+    if (std::optional<DialogButton> more = render_more_current_events_button(cloud, app)) {
+        list.child(render_dialog_button(std::move(*more)));
+    }
+    const CachedCurrentEvent* shown = state.shown_current_event();
+    if (!shown->details_loaded) {
+        list.child(label_text("Loading event details\u2026", design::TypeRole::T1, "muted"));
+    } else {
+        list.child(render_event_schedule(cloud, state, *shown, std::chrono::system_clock::now()));
     }
     return kui::into_any(std::move(list));
 }
@@ -539,6 +556,16 @@ kui::AnyElement render_download_filter_row(const OrsoltCloudEntity& cloud, const
                           }))));
 }
 
+// The copy's page in the web app, or an empty cell of the same width for a track definition.
+kui::AnyElement downloaded_link(const ManagedDownload& download) {
+    auto link = kui::div().w(kui::px(40)).flex_none();
+    if (std::optional<std::string> url = downloaded_content_web_url(download.key)) {
+        link.child(render_web_link_button("downloaded-content-external-" + download.key.resource_id,
+                                          "Open in Orsolt Cloud", std::move(*url)));
+    }
+    return kui::into_any(std::move(link));
+}
+
 kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                                   kui::Window& window, kui::App& app) {
     if (!state.managed_downloads || state.managed_downloads->read(app).downloads.empty()) {
@@ -562,6 +589,7 @@ kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCl
                 .child(cell(download.team_name.empty() ? "Unknown team" : download.team_name, 125))
                 .child(cell(format_cloud_timestamp(download.imported_at), 175))
                 .child(cell(format_byte_size(download.size_bytes), 100))
+                .child(downloaded_link(download))
                 .child(button("delete-download", "Delete Locally", ButtonKind::secondary, false,
                               on_cloud(cloud, [key = download.key](OrsoltCloud& s,
                                                                    kui::Window& window, auto& cx) {
@@ -601,10 +629,20 @@ kui::AnyElement render_content(const OrsoltCloudEntity& cloud, const OrsoltCloud
         case CloudTab::current_event:
             break;
     }
-    return render_current_events(state);
+    return render_current_events(cloud, state, app);
 }
 
 }  // namespace
+
+kui::AnyElement render_web_link_button(std::string id, std::string tooltip, std::string url) {
+    return render_dialog_button(
+        DialogButton{.id = std::move(id),
+                     .label = "\u2197",
+                     .style = ButtonKind::secondary,
+                     .on_click = [url = std::move(url)](const kui::ClickEvent&, kui::Window&,
+                                                        kui::App& app) { (void)app.open_url(url); },
+                     .tooltip = std::move(tooltip)});
+}
 
 kui::AnyElement render_cloud_panel(const OrsoltCloudEntity& cloud, kui::Window& window,
                                    kui::App& app) {

@@ -111,7 +111,8 @@ std::optional<std::string> CloudCatalogLoads::load_events(ResourceQuery query,
     if (!page) {
         return page.error();
     }
-    sink(EventsLoaded{*query.organization_id, std::move(*page), std::move(query.from)});
+    sink(EventsLoaded{*query.organization_id, std::move(*page), std::move(query.from),
+                      std::move(query.cursor)});
     return std::nullopt;
 }
 

@@ -74,6 +74,33 @@ void OrsoltCloud::set_tab(CloudTab chosen, kui::Context<OrsoltCloud>& cx) {
     if (tab == CloudTab::live_devices) {
         start_live_device_discovery(cx);
     }
+    request_current_event_detail(cx);
+    cx.notify();
+}
+
+const CachedCurrentEvent* OrsoltCloud::shown_current_event() const {
+    if (current_events.empty()) {
+        return nullptr;
+    }
+    for (const CachedCurrentEvent& event : current_events) {
+        if (chosen_current_event && event.detail.id == *chosen_current_event) {
+            return &event;
+        }
+    }
+    return &current_events.front();
+}
+
+void OrsoltCloud::request_current_event_detail(kui::Context<OrsoltCloud>& cx) {
+    const auto team = team_in_view();
+    const CachedCurrentEvent* shown = shown_current_event();
+    if (tab != CloudTab::current_event || !host || !account || !team || !shown ||
+        shown->details_loaded) {
+        return;
+    }
+    if (!event_loads_in_flight.insert(shown->detail.id).second) {
+        return;  // asked already
+    }
+    host->session_loop().post(LoadEvent{.organization_id = *team, .event_id = shown->detail.id});
     cx.notify();
 }
 
@@ -93,6 +120,7 @@ void OrsoltCloud::load_current_events(kui::Context<OrsoltCloud>& cx) {
     query.limit = event_list_page_size;
     query.from = collection_day_bound(today, false);
     current_events_query = {.team_id = *team};
+    event_loads_in_flight.clear();  // a load that failed is asked again with the new list
     host->session_loop().post(LoadEvents{.query = std::move(query)});
     cx.notify();
 }

@@ -125,18 +125,63 @@ void apply_live_devices(OrsoltCloud& cloud, const LiveDevicesFound& found) {
     cloud.live_devices_error.reset();
 }
 
+const CachedCurrentEvent* find_current_event(const std::vector<CachedCurrentEvent>& events,
+                                             const std::string& id) {
+    for (const CachedCurrentEvent& event : events) {
+        if (event.detail.id == id) {
+            return &event;
+        }
+    }
+    return nullptr;
+}
+
+// A first page replaces the list, keeping the details loaded for events still listed; a next
+// page adds the events not listed yet.
 void apply_current_events(OrsoltCloud& cloud, const EventsLoaded& loaded) {
     if (cloud.team_in_view() != loaded.team_id) {
         return;  // a list of a team no longer in view
     }
+    std::vector<CachedCurrentEvent> earlier = std::move(cloud.current_events);
     cloud.current_events.clear();
+    if (loaded.cursor) {
+        cloud.current_events = earlier;
+    }
     for (const auto& event : loaded.page.items) {
+        if (loaded.cursor && find_current_event(cloud.current_events, event.id)) {
+            continue;
+        }
         CachedCurrentEvent shown;
-        shown.detail = {.id = event.id, .name = event.name, .ends_at = event.ends_at};
+        if (const CachedCurrentEvent* before = find_current_event(earlier, event.id)) {
+            shown = *before;
+        }
+        shown.detail.id = event.id;
+        shown.detail.name = event.name;
+        shown.detail.starts_at = event.starts_at;
+        shown.detail.ends_at = event.ends_at;
         cloud.current_events.push_back(std::move(shown));
     }
     cloud.current_events_cursor = loaded.page.next_cursor;
     cloud.loading_more = false;
+}
+
+// The details of a current event, for the team in view; one no longer listed is dropped.
+void apply_event_detail(OrsoltCloud& cloud, const EventLoaded& loaded) {
+    const auto& event = loaded.bundle.event;
+    cloud.event_loads_in_flight.erase(event.event.id);
+    if (cloud.team_in_view() != loaded.organization_id) {
+        return;
+    }
+    for (CachedCurrentEvent& listed : cloud.current_events) {
+        if (listed.detail.id != event.event.id) {
+            continue;
+        }
+        listed.details_loaded = true;
+        listed.detail.name = event.event.name;
+        listed.detail.starts_at = event.event.starts_at;
+        listed.detail.ends_at = event.event.ends_at;
+        listed.detail.sessions = event.sessions;
+        listed.detail.schedule = event.schedule;
+    }
 }
 
 void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
@@ -160,6 +205,8 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
             cloud.loaded = {};
             cloud.current_events.clear();
             cloud.current_events_cursor.reset();
+            cloud.event_loads_in_flight.clear();
+            cloud.selected_schedule_day.reset();
             cloud.live_devices.clear();
             cloud.live_devices_error.reset();
             ++cloud.discovery_generation;
@@ -172,6 +219,9 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
             cloud.take_filter_choices(offered->kind, filter_choices_of(*offered));
         } else if (const auto* events = std::get_if<EventsLoaded>(catalog)) {
             apply_current_events(cloud, *events);
+            cloud.request_current_event_detail(cx);
+        } else if (const auto* detail = std::get_if<EventLoaded>(catalog)) {
+            apply_event_detail(cloud, *detail);
         }
     } else if (const auto* found = std::get_if<LiveDevicesFound>(&event)) {
         apply_live_devices(cloud, *found);

@@ -90,7 +90,24 @@ CloudRuntimeHost::~CloudRuntimeHost() {
     loop_.reset();
 }
 
+// The next page of the team's current events is a catalog load of the session loop.
+bool CloudRuntimeHost::post_next_events_page(const LoadMoreCurrentEvents& more) {
+    orsolt::api::ResourceQuery query;
+    query.organization_id = more.query.team_id;
+    query.cursor = more.cursor;
+    query.limit = event_list_page_size;
+    std::lock_guard lock(mutex_);
+    if (closing_ || !loop_) {
+        return false;
+    }
+    loop_->post(LoadEvents{.query = std::move(query)});
+    return true;
+}
+
 bool CloudRuntimeHost::post(TaggedCloudCommand command) {
+    if (auto* more = std::get_if<LoadMoreCurrentEvents>(&command.command)) {
+        return post_next_events_page(*more);
+    }
     std::optional<Job> job;
     if (auto* download = std::get_if<StartManagedDownload>(&command.command)) {
         job = std::move(*download);

@@ -12,6 +12,7 @@
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/root/root.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::desk {
@@ -189,6 +190,43 @@ TEST(ScriptsWindowCommit, OpensALibraryScriptAtItsPublishedRevision) {
     const auto& editor = w.app.read(*w.app.read(*manager).editor);
     EXPECT_EQ(w.app.read(editor.input).rope().to_string(), source);
     EXPECT_FALSE(editor.dirty);
+}
+
+// A dialog open in the Scripts window refuses every navigation until it closes, with a short
+// retry delay; the tab stays as it was.
+TEST(ScriptsWindowCommit, AnOpenDialogRefusesNavigationUntilItCloses) {
+    DeskBridgeWindow w;
+    install_math_channel_registry(w.app, w.folder.path() / "library");
+    const ScriptsNavigationFeature feature;
+    ASSERT_TRUE(show_scripts_window(w.app));
+    w.settle();
+    const kui::WindowHandle scripts = *w.app.global<MathChannelManagerWindow>().window;
+    (void)w.app.update_window(scripts, [](kui::Window& window, kui::App& a) {
+        orsolt::ui::Root::open_example_dialog(window, a);
+    });
+    w.settle();
+    for (const std::string tab : {"modules", "events"}) {
+        const auto refused = w.run(feature, "select_tab", {{"tab", tab}});
+        ASSERT_FALSE(refused.ok()) << tab;
+        EXPECT_EQ(refused.result.error().code, application::ErrorCode::busy);
+        EXPECT_EQ(refused.result.error().message, "Finish the open Scripts dialog first.");
+        EXPECT_EQ(refused.result.error().retry_after_ms, 250U);
+    }
+    w.settle();
+    EXPECT_EQ(w.document("scripts_window")["tab"], "math");
+
+    (void)w.app.update_window(scripts, [](kui::Window& window, kui::App& a) {
+        orsolt::ui::Root::update(
+            window, a,
+            [](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+                root.close_dialog(win, cx);
+            });
+    });
+    w.settle();
+    const auto moved = w.run(feature, "select_tab", {{"tab", "modules"}});
+    ASSERT_TRUE(moved.ok()) << moved.message();
+    w.settle();
+    EXPECT_EQ(w.document("scripts_window")["tab"], "modules");
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ struct BrowserFixture : CloudFixture {
                                .cached_at = std::move(cached_at)};
         for (std::string& id : events)
             scope.current_events.push_back({.details_loaded = true,
-                                            .detail = {id, "Event " + id, std::nullopt},
+                                            .detail = {id, "Event " + id, std::nullopt, {}, {}, {}},
                                             .track_definitions = {},
                                             .laps = {}});
         w.app.update(store, [&](ManagedDownloads& s, kui::Context<ManagedDownloads>&) {

@@ -119,5 +119,32 @@ TEST(CloudCatalogSort, APreferredFilterChoiceLeadsAndTheRestFollowTheirLabels) {
     EXPECT_EQ(sorted(std::nullopt), (std::vector<std::string>{"u1", "u2", "me"}));
 }
 
+// Each kind answers its own whole, case-sensitive keys; a value the summary lacks is no value.
+TEST(CloudResourceMetric, AnswersOnlyTheKeysOfTheRowsKind) {
+    auto outing = item(K::Outing, "o");
+    outing.duration = 900;
+    outing.lap_count = 7;
+    outing.total_distance = 12000;
+    auto lap = item(K::Lap, "l");
+    lap.lap_time = 91500;
+    auto timeless = item(K::Lap, "t");
+    auto def = item(K::TrackDefinition, "d");
+    def.sector_count = 3;
+    struct Case {
+        const CloudCatalogItem* row;
+        std::string key;
+        std::optional<double> value;
+    };
+    for (const Case& c :
+         {Case{&outing, "duration", 900}, Case{&outing, "lapCount", 7},
+          Case{&outing, "totalDistance", 12000}, Case{&outing, "fastestLap", std::nullopt},
+          Case{&outing, "lapTime", std::nullopt}, Case{&outing, "Duration", std::nullopt},
+          Case{&outing, "duration ", std::nullopt}, Case{&lap, "lapTime", 91500},
+          Case{&timeless, "lapTime", std::nullopt}, Case{&lap, "duration", std::nullopt},
+          Case{&def, "sectorCount", 3}, Case{&def, "lapCount", std::nullopt},
+          Case{&outing, "sectorCount", std::nullopt}})
+        EXPECT_EQ(cloud_resource_metric(*c.row, c.key), c.value) << c.row->name << " " << c.key;
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

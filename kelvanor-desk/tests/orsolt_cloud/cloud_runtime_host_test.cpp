@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
 #include "orsolt_cloud/upload_server.hpp"
+#include "support/catalog_fixtures.hpp"
 #include "support/sign_in_fixtures.hpp"
 
 #include <condition_variable>
@@ -337,6 +338,32 @@ TEST_F(CloudRuntimeHostTest, ALapUploadOffersItsLapsAndThePickOrAWithdrawalEndsI
         return failed && failed->operation == 3;
     }));
     EXPECT_EQ(reports.jobs<JobFailed>().back().text, lap_upload_gone_message);
+}
+
+// "More current events" reaches the cloud as the next page of the team's events, and its page
+// comes back marked as a next page.
+TEST_F(CloudRuntimeHostTest, TheNextPageOfCurrentEventsIsLoadedByItsCursor) {
+    CloudTestServer storage({});
+    auto api_routes = routes(storage, {});
+    orsolt::api::ResourcePage<orsolt::api::EventSummary> page;
+    page.items.push_back({.id = "event-9", .name = "Night Race"});
+    page.revision = "r";
+    api_routes["GET /v1/events?cursor=page-2&limit=100&organizationId=org-1"] = {
+        json_reply(200, orsolt::api::testing::json_of(page))};
+    CloudTestServer api(std::move(api_routes));
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    ASSERT_TRUE(host->post(
+        {.session = 0,
+         .command = LoadMoreCurrentEvents{.query = {.team_id = "org-1"}, .cursor = "page-2"}}));
+    const auto next_page = [](const CloudRuntimeReport& report) {
+        const auto* session = std::get_if<SessionReport>(&report);
+        const auto* catalog = session ? std::get_if<CatalogEvent>(&session->event) : nullptr;
+        const auto* events = catalog ? std::get_if<EventsLoaded>(catalog) : nullptr;
+        return events && events->cursor == "page-2" && events->page.items.size() == 1 &&
+               events->page.items[0].id == "event-9";
+    };
+    EXPECT_TRUE(reports.wait_for(next_page));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(DownloadScopeTest, TheScopeIsTheSignedInTeamElseTheNewestCachedOne) {
 TEST_F(DownloadScopeTest, RememberingTheTeamCachesItAndPresetsTheFilters) {
     change([](OrsoltCloud& c) {
         c.current_events.push_back({.details_loaded = true,
-                                    .detail = {"event-1", "Spa 24h", std::nullopt},
+                                    .detail = {"event-1", "Spa 24h", std::nullopt, {}, {}, {}},
                                     .track_definitions = {},
                                     .laps = {}});
         c.download_page = 4;

@@ -60,7 +60,7 @@ TEST(ManagedDownloads, LocalPathsStayInsideTheFolder) {
 
 CachedCurrentEvent event(std::string id, bool loaded, std::optional<std::string> ends = {}) {
     return {.details_loaded = loaded,
-            .detail = {std::move(id), "name", std::move(ends)},
+            .detail = {std::move(id), "name", std::move(ends), {}, {}, {}},
             .track_definitions = {},
             .laps = {}};
 }

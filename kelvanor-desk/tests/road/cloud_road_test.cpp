@@ -87,6 +87,22 @@ std::string events_json() {
     return json_of(page);
 }
 
+// The event's details: its timetable holds one entry on its last day.
+std::string event_detail_json() {
+    catalog::EventDetail detail;
+    detail.event.id = "event-3";
+    detail.event.name = "Spring Test Days";
+    detail.event.starts_at = "2026-04-11T00:00:00Z";
+    detail.event.ends_at = "2026-04-13T00:00:00Z";
+    catalog::EventScheduleItem item;
+    item.id = "item-1";
+    item.start_time = "10:00";
+    item.end_time = "11:30";
+    item.title = "Final session";
+    detail.schedule = {{.date = "2026-04-13", .items = {item}}};
+    return json_of(detail);
+}
+
 std::string live_devices_json() {
     orsolt::api::Page<catalog::LiveDevice> page;
     page.items = {{.device_id = "dev-1",
@@ -243,6 +259,11 @@ struct RoadCloud {
             {"DELETE /v1/connection", {TestReply{.status = 204}}},
             {"GET /v1/live-devices?organizationId=org-1", {json_reply(200, live_devices_json())}},
             {"GET /v1/events?limit=50&organizationId=org-1", {json_reply(200, events_json())}},
+            {"GET /v1/events/event-3", {json_reply(200, event_detail_json())}},
+            {"GET /v1/track-definitions?limit=100&eventId=event-3&organizationId=org-1",
+             {json_reply(200, R"({"items":[],"revision":"r"})")}},
+            {"GET /v1/laps?limit=100&eventId=event-3&organizationId=org-1",
+             {json_reply(200, R"({"items":[],"revision":"r"})")}},
             {"GET /v1/events?limit=100&organizationId=org-1&from=" + today_bound(),
              {json_reply(200, events_json())}},
         };
@@ -380,6 +401,10 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
 
         ASSERT_TRUE(click_button(program, "Current Event"));
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Spring Test Days"); }));
+        // The event's details follow, with its timetable on the day nearest today.
+        ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Final session"); }));
+        EXPECT_TRUE(program.shows_text("1h 30m"));
+        program.screenshot("cloud_2b_current_event");
 
         // A device publishing for the team is handed to the live view by its Add.
         std::vector<std::string> attached;

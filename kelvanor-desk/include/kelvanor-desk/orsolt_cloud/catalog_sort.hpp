@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kelvanor::desk {
 
@@ -42,6 +43,10 @@ struct CloudFilterChoice {
     std::string key;
     std::string label;
 };
+
+// The numeric column `key` names for the row's kind, matched as the whole text with its case;
+// none for a key of another kind, an unknown key, or a value the row does not have.
+std::optional<double> cloud_resource_metric(const CloudCatalogItem& item, std::string_view key);
 
 bool compare_collection_items(const CloudCatalogItem& a, const CloudCatalogItem& b,
                               CloudItemKind shown, const CloudSortKey& sort);

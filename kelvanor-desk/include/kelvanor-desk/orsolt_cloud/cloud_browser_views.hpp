@@ -1,10 +1,12 @@
 #pragma once
 // Pieces of the cloud browser drawn from the cloud state: the "More current events" button, the
-// centred one-line message of its tabs, and the dialogs that confirm deleting local copies.
+// centred one-line message of its tabs, the current event's timetable, and the dialogs that
+// confirm deleting local copies.
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,15 @@ std::optional<DialogButton> render_more_current_events_button(const OrsoltCloudE
                                                               const kui::App& app);
 
 kui::AnyElement render_cloud_message(std::string message);
+
+// A small button that opens `url` in the system's browser; nothing waits for the outcome.
+kui::AnyElement render_web_link_button(std::string id, std::string tooltip, std::string url);
+
+// The shown current event's timetable: a button per day and the chosen day's entries, the entry
+// of the session running at `now` marked.
+kui::AnyElement render_event_schedule(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                      const CachedCurrentEvent& event,
+                                      std::chrono::system_clock::time_point now);
 
 // The browser's "Reload" button: asks the runtime again for the team in view.
 DialogButton reload_button(const OrsoltCloudEntity& cloud);

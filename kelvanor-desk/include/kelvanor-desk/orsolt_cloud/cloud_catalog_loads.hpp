@@ -46,6 +46,7 @@ struct EventsLoaded {
     std::string team_id;
     orsolt::api::ResourcePage<orsolt::api::EventSummary> page;
     std::optional<std::string> from;
+    std::optional<std::string> cursor;  // set for a next page, which adds to the list
 };
 struct EventLoaded {
     EventBundle bundle;

@@ -82,6 +82,7 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     bool post(TaggedCloudCommand command) override;
 
   private:
+    bool post_next_events_page(const LoadMoreCurrentEvents& more);
     using Job = std::variant<StartManagedDownload, StartFilesUpload, StartFileUpload,
                              ImportLapChoice, WithdrawLapChoice>;
     void run_jobs();

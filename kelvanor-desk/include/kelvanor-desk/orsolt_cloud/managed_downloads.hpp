@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk/orsolt_cloud/cloud_records.hpp"
 
+#include "kelvanor-application/records/cloud_catalog/catalog_resources.hpp"
 #include "telemetry-lib/cloud/managed_download.hpp"
 
 #include <chrono>
@@ -50,6 +51,10 @@ struct CurrentEventDetail {
     std::string id;
     std::string name;
     std::optional<std::string> ends_at;  // RFC 3339
+    // Known once the event's details are loaded.
+    std::string starts_at;  // RFC 3339
+    std::vector<application::records::cloud_catalog::EventSessionSummary> sessions;
+    std::vector<application::records::cloud_catalog::EventScheduleDay> schedule;
 };
 
 struct CachedCurrentEvent {

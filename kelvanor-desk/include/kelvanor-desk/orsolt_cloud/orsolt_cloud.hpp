@@ -207,6 +207,8 @@ class OrsoltCloud {
     std::vector<CachedCurrentEvent> current_events;  // as loaded for the team in view
     CurrentEventsQuery current_events_query;
     std::optional<std::string> current_events_cursor;  // of the next page
+    std::set<std::string> event_loads_in_flight;       // ids of events whose details load
+    std::optional<std::string> selected_schedule_day;  // the timetable's day the person picked
     bool loading_more = false;
     CloudSelect collections_event_select = filter_select_with_all_choice("All events");
     std::optional<std::string> collections_event_filter;
@@ -311,6 +313,10 @@ class OrsoltCloud {
     void clear_collection_filters(CollectionKind kind, kui::Context<OrsoltCloud>& cx);
     // Asks for the team's events that have not ended before today (UTC).
     void load_current_events(kui::Context<OrsoltCloud>& cx);
+    // The current event the tab shows: the chosen one while listed, else the first.
+    const CachedCurrentEvent* shown_current_event() const;
+    // Asks once for the details of the shown event while its tab is on show.
+    void request_current_event_detail(kui::Context<OrsoltCloud>& cx);
     // The tab's Reload: its collection's first page again, or a new live device search.
     void reload_tab(kui::Context<OrsoltCloud>& cx);
     // Asks the cloud which devices publish live telemetry for the team in view now.

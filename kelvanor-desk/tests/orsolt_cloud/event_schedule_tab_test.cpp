@@ -1,0 +1,138 @@
+// The Current Event tab's timetable, drawn in a real window: the days of the event, the day
+// nearest today chosen, a day button showing its own entries, and the wait for the details.
+
+#include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
+#include "kelvanor-desk/orsolt_cloud/event_schedule.hpp"
+
+#include "browser_fixture.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/view.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+namespace kelvanor::desk {
+namespace {
+
+namespace chr = std::chrono;
+
+struct PanelView {
+    OrsoltCloudEntity cloud;
+    kui::AnyElement render(kui::Window& window, kui::Context<PanelView>& cx) {
+        return render_cloud_panel(cloud, window, cx.app());
+    }
+};
+
+std::string date_text(chr::sys_days day) {
+    const chr::year_month_day d(day);
+    return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(d.year()),
+                       static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+}
+
+ScheduleItem entry(std::string id, std::string start, std::string end) {
+    ScheduleItem made;
+    made.id = id;
+    made.title = "Activity " + id;
+    made.start_time = std::move(start);
+    made.end_time = std::move(end);
+    return made;
+}
+
+struct ScheduleTab : testing::BrowserFixture {
+    kui::Entity<PanelView> panel = w.app.new_entity_with(PanelView{cloud});
+    chr::sys_days today = chr::floor<chr::days>(chr::system_clock::now());
+
+    ScheduleTab() {
+        change([](OrsoltCloud& c) { c.tab = CloudTab::current_event; });
+        orsolt::ui::Root::update(
+            w.window, w.app,
+            [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+                root.open_dialog(
+                    [this](orsolt::ui::Dialog d, kui::Window&, kui::App&) {
+                        d.children.push_back(kui::into_any(kui::div()
+                                                               .w(kui::px(900))
+                                                               .h(kui::px(700))
+                                                               .child(kui::to_any_view(panel))));
+                        return d;
+                    },
+                    win, cx);
+            });
+    }
+    void show_event(bool loaded) {
+        CachedCurrentEvent event;
+        event.details_loaded = loaded;
+        event.detail.id = "event-1";
+        event.detail.name = "Spring Round";
+        event.detail.starts_at = date_text(today - chr::days(1)) + "T08:00:00Z";
+        event.detail.ends_at = date_text(today + chr::days(1)) + "T18:00:00Z";
+        event.detail.schedule = {
+            {.date = date_text(today),
+             .items = {entry("late", "14:00", "15:30"), entry("early", "09:00", "10:00"),
+                       entry("practice", "11:00", "12:00"), entry("briefing", "12:00", "12:30")}}};
+        event.detail.schedule[0].items[2].session_id = "session-7";
+        event.detail.schedule[0].items[2].is_on_track_session = true;
+        event.detail.schedule[0].items[3].session_id = "session-8";
+        change([&](OrsoltCloud& c) { c.current_events = {std::move(event)}; });
+        w.settle();
+    }
+    bool shows(std::string_view label) { return w.node(kui::AccessRole::label, label) != nullptr; }
+    std::string button_label(chr::sys_days day) {
+        const auto [weekday, date] = schedule_day_labels(date_text(day));
+        return weekday + " " + date;
+    }
+};
+
+TEST_F(ScheduleTab, TodaysEntriesShowInStartOrderAndAnotherDayShowsItsOwn) {
+    show_event(true);
+    for (const chr::sys_days day : {today - chr::days(1), today, today + chr::days(1)})
+        EXPECT_NE(w.button(button_label(day)), nullptr) << date_text(day);
+    ASSERT_TRUE(shows("Activity early") && shows("Activity late"));
+    EXPECT_TRUE(shows("1h 30m"));
+    const auto* early = w.node(kui::AccessRole::label, "Activity early");
+    const auto* late = w.node(kui::AccessRole::label, "Activity late");
+    EXPECT_LT(early->bounds.origin.y, late->bounds.origin.y);
+
+    const auto* yesterday = w.button(button_label(today - chr::days(1)));
+    ASSERT_NE(yesterday, nullptr);
+    w.click_at(yesterday->bounds.center());
+    w.settle();
+    EXPECT_EQ(state().selected_schedule_day, date_text(today - chr::days(1)));
+    EXPECT_TRUE(shows("Nothing is scheduled for this day."));
+    EXPECT_FALSE(shows("Activity early"));
+
+    // Another team forgets the picked day.
+    run([](OrsoltCloud& c, auto& cx) { c.switch_team("team-2", cx); });
+    EXPECT_FALSE(state().selected_schedule_day);
+}
+
+TEST_F(ScheduleTab, OnlyOnTrackEntriesWithASessionLinkToIt) {
+    show_event(true);
+    std::vector<std::string> links;
+    for (const auto& node : w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::button && node.info.label == "\u2197")
+            links.push_back(std::string(node.info.label));
+    EXPECT_EQ(links.size(), 1U) << "the briefing has a session but is not on track";
+}
+
+TEST_F(ScheduleTab, AnEventWithoutItsDetailsWaitsForThem) {
+    show_event(false);
+    EXPECT_TRUE(shows("Loading event details\u2026"));
+    EXPECT_FALSE(shows("Activity early"));
+    show_event(true);
+    EXPECT_FALSE(shows("Loading event details\u2026"));
+    EXPECT_TRUE(shows("Activity early"));
+}
+
+TEST_F(ScheduleTab, AnEventEndingBeforeItStartsHasNoTimetable) {
+    show_event(true);
+    change([&](OrsoltCloud& c) {
+        c.current_events[0].detail.ends_at = date_text(today - chr::days(3)) + "T08:00:00Z";
+    });
+    w.settle();
+    EXPECT_TRUE(shows("No timetable has been published."));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
