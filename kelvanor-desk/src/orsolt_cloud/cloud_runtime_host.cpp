@@ -120,14 +120,16 @@ bool CloudRuntimeHost::post(TaggedCloudCommand command) {
     } else if (auto* withdrawn = std::get_if<WithdrawLapChoice>(&command.command)) {
         job = std::move(*withdrawn);
     }
+    // A command this runtime does not carry out is refused rather than taken and dropped.
+    if (!job) {
+        return false;
+    }
     std::lock_guard lock(mutex_);
     if (closing_) {
         return false;
     }
-    if (job) {
-        jobs_.push_back(std::move(*job));
-        wake_.notify_all();
-    }
+    jobs_.push_back(std::move(*job));
+    wake_.notify_all();
     return true;
 }
 

@@ -364,6 +364,8 @@ TEST_F(CloudRuntimeHostTest, TheNextPageOfCurrentEventsIsLoadedByItsCursor) {
                events->page.items[0].id == "event-9";
     };
     EXPECT_TRUE(reports.wait_for(next_page));
+    // What this runtime does not carry out is refused, not taken and dropped.
+    EXPECT_FALSE(host->post({.session = 0, .command = LoadTeamResources{.team_id = "org-1"}}));
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     CloudRuntimeHost& operator=(const CloudRuntimeHost&) = delete;
 
     CloudSessionLoop& session_loop() { return *loop_; }
-    // Downloads and uploads (files, and single track files) go to the job thread; the rest is not a
-    // job of this runtime.
+    // Downloads and uploads (files, and single track files) go to the job thread and a next page of
+    // current events to the session loop; any other command is refused (false), as after closing.
     bool post(TaggedCloudCommand command) override;
 
   private:
