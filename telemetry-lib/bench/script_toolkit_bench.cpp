@@ -214,6 +214,37 @@ return { kind = "aggregation", name = "mean",
 }
 BENCHMARK(BM_ScriptedMean)->Unit(benchmark::kMillisecond);
 
+// The same laps with three declared channels, each recorded at 120 Hz over the hour: every
+// sample reads them at its own time, so the cost per sample of finding a channel's value shows.
+void BM_ScriptedWithChannels(benchmark::State& state) {
+    auto laps = hour_laps();
+    ChannelSamples channels;
+    for (const char* name : {"brake", "throttle", "steer"}) {
+        std::vector<TimedSample>& samples = channels[name];
+        for (std::size_t i = 0; i < 2 * kHourAt60Hz; ++i)
+            samples.push_back({static_cast<double>(i) / 120.0, static_cast<double>(i % 101)});
+    }
+    auto script = AggregationScript::load(R"luau(
+return { kind = "aggregation", name = "pedals",
+    inputs = { { name = "brake", kind = "channel" }, { name = "throttle", kind = "channel" },
+               { name = "steer", kind = "channel" } },
+    init = function() return { sum = 0 } end,
+    on_sample = function(state, s)
+        local c = s.channels
+        state.sum += (c.brake or 0) + (c.throttle or 0) + (c.steer or 0)
+    end,
+    result = function(state) return state.sum end }
+)luau",
+                                          {}, {}, kBenchLimits);
+    if (!script)
+        throw std::runtime_error(script.error().fmt());
+    for (auto _ : state) {
+        for (const auto& lap : laps)
+            benchmark::DoNotOptimize(script->evaluate_range(lap, channels));
+    }
+}
+BENCHMARK(BM_ScriptedWithChannels)->Unit(benchmark::kMillisecond);
+
 // A 200-line math script: helper functions and the callbacks.
 std::string two_hundred_lines() {
     std::string source = "local helpers = {}\n";

@@ -12,8 +12,8 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/track_map_header_actions.hpp"
 #include "kelvanor-desk/page/widget_header_items.hpp"
+#include "kelvanor-desk/page/widget_row_drag_view.hpp"
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
-#include "kelvanor-desk/plot/row_drag_preview.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/widget_targets.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
@@ -383,7 +383,7 @@ kui::AnyElement row_handle_column(kui::EntityId self, const kui::WeakEntity<Tele
                    .with_color(design::design_color("foreground")))
         .on_drag(DraggedRow{.kind = RowKind::Widgets, .view = self, .page = page},
                  [widget_count](const DraggedRow&, kui::Point, kui::Window&, kui::App& app) {
-                     return widget_drag_preview(widget_row_drag_title(widget_count), app);
+                     return widget_row_drag_view(widget_count, app);
                  });
     auto column = kui::div();
     column.flex()

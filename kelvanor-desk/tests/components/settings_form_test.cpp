@@ -12,8 +12,10 @@
 #include "kelvanor-desk/components/settings_form/channel_fields.hpp"
 #include "kelvanor-desk/components/settings_form/section.hpp"
 #include "kelvanor-desk/components/settings_form/settings_headers.hpp"
+#include "kelvanor-desk/components/settings_form/tinted_chip.hpp"
 #include "kelvanor-desk/components/window_chrome/compact_close_tile.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/scene.hpp"
@@ -243,6 +245,47 @@ TEST(OptionalNumberText, ShowsAtMostSixDecimalsWithoutTrailingZeros) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(optional_number_text(c.value, c.absent), c.shown) << c.value;
+}
+
+// The panel lies nearly opaque over the colour at half strength: black over white leaves 5 %
+// of the white, and the chip is drawn at 95 % whatever the colours' own opacity.
+TEST(TintedChip, BackgroundMixesThePanelOverHalfTheColour) {
+    struct Case {
+        kui::Hsla colour;
+        kui::Hsla panel;
+        kui::Rgba expected;
+    };
+    const Case cases[] = {
+        {kui::white(), kui::black(), {0.05F, 0.05F, 0.05F, 0.95F}},
+        {kui::black(), kui::white(), {0.95F, 0.95F, 0.95F, 0.95F}},
+        {kui::rgb(0xff0000).with_alpha(0.2F),
+         kui::white().with_alpha(0.3F),
+         {1.0F, 0.95F, 0.95F, 0.95F}},
+    };
+    for (const Case& c : cases) {
+        const kui::Rgba got = kui::to_rgba(tinted_chip_background(c.colour, c.panel));
+        EXPECT_NEAR(got.r, c.expected.r, 1e-4);
+        EXPECT_NEAR(got.g, c.expected.g, 1e-4);
+        EXPECT_NEAR(got.b, c.expected.b, 1e-4);
+        EXPECT_NEAR(got.a, c.expected.a, 1e-4);
+    }
+}
+
+TEST(TintedChip, DrawsItsBorderInTheColourAroundTheCallersChildren) {
+    const kui::Hsla colour = kui::rgb(0x3366cc);
+    FormWindow form([colour](kui::Window&, kui::App&) {
+        return kui::into_any(tinted_chip(colour).child(kui::text("chip")));
+    });
+    const auto quads =
+        form.quads_of(tinted_chip_background(colour, design::visualization_tokens().panel));
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_EQ(quads[0]->border_color, colour);
+    EXPECT_EQ(quads[0]->border_widths.top, 1.0F);
+    const float rem = form.window().rem_size();
+    EXPECT_NEAR(quads[0]->radii.top_left, 8.0F / 14.0F * rem, 1e-3);
+    ASSERT_TRUE(form.text_origin("chip"));
+    EXPECT_NEAR(form.text_origin("chip")->x - quads[0]->bounds.left(), 1 + 6.0F / 14.0F * rem,
+                1e-3);
 }
 
 TEST(DialogFrame, ClampsToTheWindowLessMarginsAndNeverBelowTheMinimum) {

@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/components/settings_form/tinted_chip.hpp"
 #include "kelvanor-desk/page/events_widget_settings.hpp"
 #include "kelvanor-desk/page/widget_header_items.hpp"
+#include "kelvanor-desk/page/widget_row_drag_view.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
+#include "orsolt-ui/init.hpp"
 #include "page/page_window.hpp"
 #include "ui-framework/scene.hpp"
+#include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -89,6 +95,33 @@ TEST(WidgetHeaderItems, RemoveTakesTheWidgetAndThenItsEmptyRowOffThePage) {
 TEST(WidgetHeaderItems, ADraggedRowIsCardedWithItsWidgetCount) {
     EXPECT_EQ(widget_row_drag_title(0), "Widget row (0)");
     EXPECT_EQ(widget_row_drag_title(3), "Widget row (3)");
+}
+
+// The card that follows a dragged row is a chip tinted in the border colour holding its title.
+TEST(WidgetHeaderItems, ADraggedRowsCardIsAChipTintedInTheBorderColour) {
+    kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    kui::App& app = test_app.app();
+    orsolt::ui::init(app);
+    kui::WindowOptions options;
+    options.size = {300, 100};
+    const kui::WindowHandle handle = *app.open_window(
+        options, [](kui::Window&, kui::App& a) { return widget_row_drag_view(3, a); });
+    test_app.run_until_parked();
+    test_app.draw(handle);
+    const kui::Scene& scene = test_app.window(handle).scene();
+    const kui::Hsla border = orsolt::ui::design::design_color("border");
+    const kui::Hsla background = settings_form::tinted_chip_background(
+        border, orsolt::ui::design::visualization_tokens().panel);
+    const kui::QuadPrimitive* chip = nullptr;
+    for (const auto* quad : scene.all<kui::QuadPrimitive>())
+        if (quad->background == background && quad->border_color == border)
+            chip = quad;
+    ASSERT_NE(chip, nullptr);
+    bool titled = false;
+    for (const auto* run : scene.all<kui::TextPrimitive>())
+        titled =
+            titled || (run->line.text() == "Widget row (3)" && chip->bounds.contains(run->origin));
+    EXPECT_TRUE(titled) << "the title sits in the chip";
 }
 
 TEST(WidgetHeaderItems, AWidgetOutsideAnyRowOffersRemoveAlone) {

@@ -193,6 +193,43 @@ return {
     EXPECT_EQ(channel_value_at_time(channels, "other", 2), std::nullopt);
 }
 
+// Channels read over several blocks of samples, one denser and one sparser
+// than the samples, both with gaps: each sample sees what a lookup of its own
+// time gives.
+TEST(AggregationScript, ChannelValuesAcrossBlocks) {
+    AggregationScript script = load(R"(
+return {
+  kind = "aggregation", name = "mix",
+  inputs = { { name = "dense", kind = "channel" }, { name = "sparse", kind = "channel" } },
+  init = function() return { sum = 0, missing = 0 } end,
+  on_sample = function(state, s)
+    if s.channels.sparse == nil then state.missing += 1 end
+    state.sum += (s.channels.dense or 0) + 1000 * (s.channels.sparse or 0)
+  end,
+  result = function(state) return state.sum + 1e9 * state.missing end,
+})");
+    Samples samples;
+    for (int i = 0; i < 3500; ++i)
+        samples.push_back({i * 0.1, 1.0});
+    Samples dense, sparse;
+    for (int i = 0; i < 9000; ++i)
+        dense.push_back({i * 0.037, i % 50 == 7 ? std::nullopt : std::optional<double>(i % 11)});
+    for (int i = 0; i < 40; ++i)
+        sparse.push_back({i * 7.3 + 1, i == 20 ? std::nullopt : std::optional<double>(i)});
+    const ChannelSamples channels{{"dense", dense}, {"sparse", sparse}};
+    double sum = 0;
+    double missing = 0;
+    for (const TimedSample& sample : samples) {
+        auto d = channel_value_at_time(channels, "dense", sample.time);
+        auto p = channel_value_at_time(channels, "sparse", sample.time);
+        missing += p ? 0 : 1;
+        sum += d.value_or(0) + 1000 * p.value_or(0);
+    }
+    auto done = script.evaluate_range(samples, channels);
+    ASSERT_TRUE(done) << done.error().fmt();
+    EXPECT_EQ(done->value, sum + 1e9 * missing);
+}
+
 TEST(AggregationScript, LoadRefusals) {
     const std::pair<std::string, std::string> cases[] = {
         {"return { kind = 'math', name = 'm', on_sample = function() end }",

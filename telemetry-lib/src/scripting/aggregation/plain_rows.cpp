@@ -4,6 +4,7 @@
 #include "scripting/aggregation/plain_rows.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "scripting/session/sample_block.hpp"
@@ -16,59 +17,128 @@ constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
 std::vector<std::span<const double>> PlainRows::columns() const {
-    std::vector<std::span<const double>> out = {time, value, dt, previous};
+    std::vector<std::span<const double>> out = {
+        std::span(time).first(count), std::span(value).first(count), std::span(dt).first(count),
+        std::span(previous).first(count)};
     for (const auto& column : channels)
-        out.emplace_back(column);
+        out.push_back(std::span(column).first(count));
     return out;
 }
 
-void PlainRows::clear() {
-    time.clear();
-    value.clear();
-    dt.clear();
-    previous.clear();
-    for (auto& column : channels)
-        column.clear();
+void PlainRows::reserve(std::size_t most, std::size_t channel_count) {
+    for (auto* column : {&time, &value, &dt, &previous}) {
+        if (column->size() < most)
+            column->resize(most);
+    }
+    channels.resize(channel_count);
+    for (auto& column : channels) {
+        if (column.size() < most)
+            column.resize(most);
+    }
 }
+
+namespace {
+
+// The range's bookkeeping while a block is taken, held apart from the range so that it stays
+// in registers: the column writes could otherwise reach the range, and every row would wait
+// on the last row's stores.
+struct RangeWalk {
+    bool has_previous;
+    double previous_time;
+    double previous_value;
+    bool has_last;
+    double last_time;
+    std::uint64_t sample_count;
+    double covered_time;
+    bool gap_pending;
+
+    explicit RangeWalk(const AggregationRange& range)
+        : has_previous(range.has_previous),
+          previous_time(range.previous_time),
+          previous_value(range.previous_value),
+          has_last(range.has_last),
+          last_time(range.last_time),
+          sample_count(range.sample_count),
+          covered_time(range.covered_time),
+          gap_pending(range.gap_pending) {}
+
+    void store(AggregationRange& range) const {
+        range.has_previous = has_previous;
+        range.previous_time = previous_time;
+        range.previous_value = previous_value;
+        range.has_last = has_last;
+        range.last_time = last_time;
+        range.sample_count = sample_count;
+        range.covered_time = covered_time;
+        range.gap_pending = gap_pending;
+    }
+
+    // As AggregationRange::take_sample.
+    void take_sample(double time, double value) {
+        covered_time += has_previous ? time - previous_time : 0.0;
+        has_previous = true;
+        previous_time = time;
+        previous_value = value;
+        has_last = true;
+        last_time = time;
+        ++sample_count;
+    }
+};
+
+}  // namespace
 
 std::size_t take_plain_rows(AggregationRange& range, std::span<const TimedSample> samples,
                             std::size_t from, const ChannelSamples& channels,
                             const std::vector<std::string>& channel_names, bool calls_on_gap,
                             std::size_t most, PlainRows& rows) {
-    rows.channels.resize(channel_names.size());
-    std::vector<double> values(channel_names.size());
+    const std::size_t channel_count = channel_names.size();
+    rows.reserve(most, channel_count);
+    rows.cursors.resize(channel_count);
+    for (std::size_t c = 0; c < channel_count; ++c) {
+        auto found = channels.find(channel_names[c]);
+        rows.cursors[c] = found == channels.end() ? ChannelCursor() : ChannelCursor(found->second);
+    }
+    RangeWalk walk(range);
+    double* const time = rows.time.data();
+    double* const value = rows.value.data();
+    double* const dt = rows.dt.data();
+    double* const previous = rows.previous.data();
+    std::size_t count = rows.count;
     std::size_t i = from;
-    for (; i < samples.size() && rows.size() < most; ++i) {
+    for (; i < samples.size() && count < most; ++i) {
         const TimedSample& sample = samples[i];
         if (!std::isfinite(sample.time))
             continue;
         if (!sample.value || !std::isfinite(*sample.value)) {
-            if (range.has_last)
-                range.gap_pending = true;
-            range.has_previous = false;
+            if (walk.has_last)
+                walk.gap_pending = true;
+            walk.has_previous = false;
             continue;
         }
-        if (range.has_last && !(sample.time > range.last_time))
+        if (walk.has_last && !(sample.time > walk.last_time))
             continue;
-        if (range.gap_pending && calls_on_gap)
+        if (walk.gap_pending && calls_on_gap)
             break;
+        // The channels go straight into the row's place; a row that stops here is not
+        // counted, so what it wrote is never read.
         bool nan_channel = false;
-        for (std::size_t c = 0; c < channel_names.size(); ++c) {
-            auto value = channel_value_at_time(channels, channel_names[c], sample.time);
-            nan_channel = nan_channel || (value && std::isnan(*value));
-            values[c] = value ? *value : kNone;
+        for (std::size_t c = 0; c < channel_count; ++c) {
+            auto read = rows.cursors[c].value_at(sample.time);
+            nan_channel = nan_channel || (read && std::isnan(*read));
+            rows.channels[c][count] = read ? *read : kNone;
         }
         if (nan_channel)
             break;
-        range.gap_pending = false;
-        rows.time.push_back(sample.time);
-        rows.value.push_back(*sample.value);
-        rows.dt.push_back(range.has_previous ? sample.time - range.previous_time : kNone);
-        rows.previous.push_back(range.has_previous ? range.previous_value : kNone);
-        for (std::size_t c = 0; c < channel_names.size(); ++c)
-            rows.channels[c].push_back(values[c]);
-        range.take_sample(sample.time, *sample.value);
+        walk.gap_pending = false;
+        time[count] = sample.time;
+        value[count] = *sample.value;
+        dt[count] = walk.has_previous ? sample.time - walk.previous_time : kNone;
+        previous[count] = walk.has_previous ? walk.previous_value : kNone;
+        ++count;
+        walk.take_sample(sample.time, *sample.value);
     }
+    walk.store(range);
+    rows.count = count;
     return i;
 }
 

@@ -5,24 +5,32 @@
 #include <string>
 #include <vector>
 
+#include "scripting/aggregation/channel_cursor.hpp"
 #include "telemetry-lib/scripting/aggregation/aggregation_script.hpp"
 
 namespace kelvanor::telemetry::scripting::aggregation_detail {
 
 // Samples of a range that only call on_sample, as columns for the engine's
 // row calls: time, value, dt and previous (NaN for none) and one column per
-// declared channel (NaN for none).
+// declared channel (NaN for none). The columns are sized for the largest
+// block once and reused: a block writes its rows in place and allocates
+// nothing.
 struct PlainRows {
     std::vector<double> time;
     std::vector<double> value;
     std::vector<double> dt;
     std::vector<double> previous;
     std::vector<std::vector<double>> channels;
+    // One reader per declared channel, for the block being taken.
+    std::vector<ChannelCursor> cursors;
+    std::size_t count = 0;
 
-    std::size_t size() const { return time.size(); }
+    std::size_t size() const { return count; }
     std::vector<std::span<const double>> columns() const;
-    // Empties every column and keeps its room: the next block fills the same buffers.
-    void clear();
+    // Forgets the rows and keeps the room: the next block fills the same buffers.
+    void clear() { count = 0; }
+    // Room for `most` rows of `channel_count` channels.
+    void reserve(std::size_t most, std::size_t channel_count);
 };
 
 // Walks samples[from..] as pushing them one by one would, moving the range
