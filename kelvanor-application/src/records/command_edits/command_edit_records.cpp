@@ -131,6 +131,32 @@ const RecordSpec<TraceEdit>& TraceEdit::spec() {
     return spec;
 }
 
+const RecordSpec<AxisEdit>& AxisEdit::spec() {
+    using E = AxisEdit;
+    using PlotAxis = kinds::Optional<Record<plot::PersistedTelemetryPlotAxis>>;
+    static const auto spec = declare_record<E>(
+        edit_head("kelvanor_desk::plot_axes::Edit"),
+        {field<&E::plot, kinds::UuidText>("plot"), field<&E::target, kinds::UuidText>("target"),
+         field<&E::index, kinds::Usize>("index"), field<&E::reorder, kinds::Bool>("reorder"),
+         field<&E::previous, PlotAxis>("previous"), field<&E::next, PlotAxis>("next"),
+         field<&E::order_before, kinds::List<kinds::UuidText>>("order_before"),
+         field<&E::order_after, kinds::List<kinds::UuidText>>("order_after"),
+         field<&E::before, Record<Version>>("before"), field<&E::after, Record<Version>>("after")});
+    return spec;
+}
+
+const RecordSpec<WidgetChannelEdit>& WidgetChannelEdit::spec() {
+    using E = WidgetChannelEdit;
+    using Trace = Record<plot::PersistedTelemetryPlotChannel>;
+    static const auto spec = declare_record<E>(
+        edit_head("kelvanor_desk::widget_channels::Edit"),
+        {field<&E::target, kinds::UuidText>("target"), field<&E::slot, kinds::Usize>("slot"),
+         field<&E::kind, kinds::Text>("kind"), field<&E::previous, Trace>("previous"),
+         field<&E::next, Trace>("next"), field<&E::before, Record<Version>>("before"),
+         field<&E::after, Record<Version>>("after")});
+    return spec;
+}
+
 const RecordSpec<RowTransferEdit>& RowTransferEdit::spec() {
     using E = RowTransferEdit;
     static const auto spec = declare_record<E>(

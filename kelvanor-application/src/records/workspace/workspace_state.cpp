@@ -18,6 +18,30 @@ const RecordSpec<PageState>& PageState::spec() {
     return spec;
 }
 
+const RecordSpec<PublishedPage>& PublishedPage::spec() {
+    using P = PublishedPage;
+    using Items = kinds::List<Record<layout::LayoutItem>>;
+    static const auto spec = declare_record<P>(
+        {.name = "PublishedPage",
+         .identity = "kelvanor_application::workspace::PublishedPage",
+         .unknown_keys = UnknownKeys::skip},
+        {application::field<&P::id, kinds::UuidText>("id", {.description = "the page's identity"}),
+         application::field<&P::name, kinds::Text>("name", {.description = "the page's name"}),
+         application::field<&P::rows, kinds::Usize>("rows",
+                                                    {.description = "number of rows on the page"}),
+         application::field<&P::settings, Record<PageSettings>>("settings"),
+         application::field<&P::items, kinds::Optional<Items>>(
+             "items", {.omit = Omit::when_none, .description = "the page's layout items"}),
+         application::field<&P::configurations, kinds::List<kinds::AnyValue>>(
+             "configurations", {.description = "the configurations of the page's items"}),
+         application::field<&P::empty_configuration, kinds::Bool>("empty_configuration"),
+         application::field<&P::expanded, kinds::Optional<kinds::UuidText>>(
+             "expanded", {.description = "the expanded item, if any"}),
+         application::field<&P::column, kinds::Optional<Record<layout::LayoutColumn>>>(
+             "column", {.omit = Omit::when_none, .description = "the side column of the page"})});
+    return spec;
+}
+
 const RecordSpec<WorkspaceState>& WorkspaceState::spec() {
     static const auto spec = declare_record<WorkspaceState>(
         {.name = "WorkspaceState",

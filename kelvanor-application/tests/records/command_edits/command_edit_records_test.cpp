@@ -104,6 +104,54 @@ TEST(CommandEditRecords, TraceAndTransferEditsKeepTheirVersions) {
         R"({"row":$1,"from":$2,"to":$3,"source_index":0,"destination_index":2,"before":[],"after":[]})")});
 }
 
+const std::string saved_trace =
+    R"({"id":$3,"channel":{"Base":"Speed"},"display_unit_override":null,"fill_opacity":0.0,"smoothness":0.5,"line_style":"Dashed","point_radius":1.0,"show_value":true})";
+const std::string saved_axis =
+    R"({"id":$2,"name":"S","color_index":0,"show_grid":null,"logarithmic":false,"min":0.0,"min_auto":true,"max":1.0,"max_auto":true,"channels":[]})";
+
+const std::vector<RecordCase>& axis_edit_cases() {
+    static const std::vector<RecordCase> cases = {
+        // An axis leaving the plot; the extra key is skipped and the absent entering axis is none.
+        reads(R"({"plot":$1,"target":$2,"index":1,"reorder":false,"previous":)" + saved_axis +
+                  R"(,"order_before":[$2],"order_after":[],"before":)" + version + R"(,"after":)" +
+                  version + R"(,"note":1})",
+              R"({"plot":$1,"target":$2,"index":1,"reorder":false,"previous":)" + saved_axis +
+                  R"(,"next":null,"order_before":[$2],"order_after":[],"before":)" + version +
+                  R"(,"after":)" + version + "}"),
+        fails(
+            R"({"plot":$1,"target":$2,"index":0,"reorder":false,"order_before":[],"order_after":[],"after":)" +
+                version + "}",
+            "missing field `before`"),
+        fails(R"({"plot":"x","target":$2})", "UUID parsing failed: invalid length: found 1"),
+        fails(R"({"plot":$1,"target":$2,"index":0,"reorder":false,"previous":{"name":"S"}})",
+              "missing field `color_index`"),
+    };
+    return cases;
+}
+
+const std::vector<RecordCase>& widget_channel_edit_cases() {
+    static const std::vector<RecordCase> cases = {
+        reads(R"({"target":$1,"slot":2,"kind":"scatter","previous":)" + saved_trace +
+                  R"(,"next":)" + saved_trace + R"(,"before":)" + version + R"(,"after":)" +
+                  version + R"(,"extra":true})",
+              R"({"target":$1,"slot":2,"kind":"scatter","previous":)" + saved_trace +
+                  R"(,"next":)" + saved_trace + R"(,"before":)" + version + R"(,"after":)" +
+                  version + "}"),
+        // Unlike the trace and axis edits, both sides of a channel slot must be there.
+        fails(R"({"target":$1,"slot":2,"kind":"scatter","previous":null})",
+              "invalid type: null, expected struct PersistedTelemetryPlotChannel"),
+        fails(R"({"target":$1,"slot":2,"kind":"scatter","previous":)" + saved_trace + "}",
+              "missing field `next`"),
+        fails(R"({"target":$1,"slot":-1})", "invalid value: integer `-1`, expected usize"),
+    };
+    return cases;
+}
+
+TEST(CommandEditRecords, AxisAndWidgetChannelEditsReadTheSavedFormOfEachSide) {
+    expect_record_cases<Record<AxisEdit>>(axis_edit_cases());
+    expect_record_cases<Record<WidgetChannelEdit>>(widget_channel_edit_cases());
+}
+
 TEST(CommandEditRecords, CursorSelectionAndSettingEditsReadTheirStates) {
     expect_record_cases<Record<Coordinates>>(coordinates_cases());
     expect_record_cases<Record<LapSelectionEdit>>(selection_edit_cases());
@@ -129,6 +177,8 @@ TEST(CommandEditRecords, SchemasAgreeWithTheReaders) {
         probe<Record<Coordinates>>(coordinates_cases()),
         probe<Record<LapSelectionEdit>>(selection_edit_cases()),
         probe<Record<WidgetTransferEdit>>(transfer_cases()),
+        probe<Record<AxisEdit>>(axis_edit_cases()),
+        probe<Record<WidgetChannelEdit>>(widget_channel_edit_cases()),
     });
 }
 

@@ -353,6 +353,35 @@ const std::vector<RecordCase>& navigation_target_cases() {
     return cases;
 }
 
+const std::vector<RecordCase>& published_page_cases() {
+    const std::string head = R"({"id": $1, "name": "A", "rows": 2, "settings": )" + settings;
+    const std::string head_written =
+        R"({"id":$1,"name":"A","rows":2,"settings":)" + settings_written;
+    static const std::vector<RecordCase> cases = {
+        // A key of the page's own is skipped; the items, expanded item and column stay none, and
+        // the items and column are then left out.
+        reads(
+            head + R"(, "configurations": [{"a": 1}, null], "empty_configuration": false, "x": 1})",
+            head_written +
+                R"(,"configurations":[{"a":1},null],"empty_configuration":false,"expanded":null})"),
+        reads(
+            head + R"(, "items": [)" + item +
+                R"(], "configurations": [], "empty_configuration": true, "expanded": $2, "column": {"video_fraction": 0.5, "items": []}})",
+            head_written + R"(,"items":[)" + item_written +
+                R"(],"configurations":[],"empty_configuration":true,"expanded":$2,"column":{"video_fraction":0.5,"items":[]}})"),
+        fails(head + R"(, "empty_configuration": true})", "missing field `configurations`"),
+        fails(head + R"(, "configurations": []})", "missing field `empty_configuration`"),
+        // The page settings inside refuse a key of their own.
+        fails(
+            R"({"id": $1, "name": "A", "rows": 0, "settings": {"column_widths_rems": [1, 2, 3], "files_collapsed": false, "video_collapsed": true, "show_sectors": true, "x": 1}})",
+            "unknown field `x`, expected one of `column_widths_rems`, `files_collapsed`, "
+            "`video_collapsed`, `show_sectors`"),
+        fails(R"({"id": $1, "name": "A", "rows": -1})",
+              "invalid value: integer `-1`, expected usize"),
+    };
+    return cases;
+}
+
 TEST(WorkspaceRecordsTest, ReadAndWriteByTheirTables) {
     expect_record_cases<Record<workspace::PageSettings>>(page_settings_cases());
     expect_record_cases<Record<workspace::PageSettingsPatch>>(patch_cases());
@@ -371,6 +400,7 @@ TEST(WorkspaceRecordsTest, ReadAndWriteByTheirTables) {
     expect_record_cases<Record<pages::Remove>>(remove_cases());
     expect_record_cases<workspace::PageEdits>(page_edits_cases());
     expect_record_cases<Record<layout::LayoutPage>>(layout_page_cases());
+    expect_record_cases<Record<workspace::PublishedPage>>(published_page_cases());
     expect_record_cases<Record<layout::GeometryChange>>(geometry_change_cases());
     expect_record_cases<Record<layout::Resize>>(resize_cases());
     expect_record_cases<Record<layout::Inspect>>(layout_inspect_cases());
@@ -391,6 +421,7 @@ TEST(WorkspaceRecordsTest, SchemasAgreeWithTheReaders) {
         probe<Record<workspace::Configure>>(configure_cases()),
         probe<Record<workspace::Batch>>(batch_cases()),
         probe<Record<workspace::WorkspaceState>>(workspace_state_cases()),
+        probe<Record<workspace::PublishedPage>>(published_page_cases()),
         probe<Record<pages::Create>>(pages_create_cases()),
         probe<Record<pages::Remove>>(remove_cases()),
         probe<Record<layout::Resize>>(resize_cases()),

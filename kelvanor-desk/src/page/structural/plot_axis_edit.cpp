@@ -1,28 +1,20 @@
-// The recovery record of an axis change: written in a fixed member order and read back, an
-// entering or leaving axis checked as a saved axis, anything else malformed refused as the
-// page having changed.
+// The recovery record of an axis change: written in a fixed member order and read back by the
+// record's declaration, an entering or leaving axis in its saved form.
 
+#include "kelvanor-application/records/command_edits/command_edit_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/page/structural/plot_axes.hpp"
 #include "kelvanor-desk/page/structural/published_versions.hpp"
-#include "page/structural/json_member.hpp"
 #include "page/structural/published_item.hpp"
 
 namespace kelvanor::desk::structural {
 namespace {
 
+namespace edits = application::records::command_edits;
 using SavedAxis = application::records::plot::PersistedTelemetryPlotAxis;
 
-// A recorded axis: null, or a saved axis in its written form.
-std::expected<Json, ApplicationError> decode_recorded_axis(const Json* value) {
-    if (value == nullptr)
-        return page_configuration_changed();
-    if (value->is_null())
-        return Json(nullptr);
-    auto axis = application::read_value<application::Record<SavedAxis>>(*value);
-    if (!axis)
-        return std::unexpected(ApplicationError::invalid_arguments(axis.error()));
-    return application::write_value<application::Record<SavedAxis>>(*axis);
+Json recorded_axis(const std::optional<SavedAxis>& axis) {
+    return axis ? application::write_value<application::Record<SavedAxis>>(*axis) : Json(nullptr);
 }
 
 }  // namespace
@@ -51,39 +43,21 @@ Json axis_edit_to_json(const AxisEdit& edit) {
 }
 
 std::expected<AxisEdit, ApplicationError> decode_axis_edit(const Json& value) {
-    const Json* plot = member(value, "plot");
-    const Json* target = member(value, "target");
-    const Json* index = member(value, "index");
-    const Json* reorder = member(value, "reorder");
-    auto plot_id = decode_uuid(plot ? *plot : Json());
-    auto target_id = decode_uuid(target ? *target : Json());
-    if (!plot_id || !target_id || index == nullptr || !index->is_number_unsigned() ||
-        reorder == nullptr || !reorder->is_boolean())
-        return page_configuration_changed();
-    auto previous = decode_recorded_axis(member(value, "previous"));
-    auto next = decode_recorded_axis(member(value, "next"));
-    auto order_before = decode_uuid_list(member(value, "order_before"));
-    auto order_after = decode_uuid_list(member(value, "order_after"));
-    auto before = decode_version(member(value, "before"));
-    auto after = decode_version(member(value, "after"));
-    for (const ApplicationError* error :
-         {previous ? nullptr : &previous.error(), next ? nullptr : &next.error(),
-          order_before ? nullptr : &order_before.error(),
-          order_after ? nullptr : &order_after.error(), before ? nullptr : &before.error(),
-          after ? nullptr : &after.error()}) {
-        if (error != nullptr)
-            return std::unexpected(*error);
-    }
-    return AxisEdit{.plot = *plot_id,
-                    .target = *target_id,
-                    .index = index->get<std::uint64_t>(),
-                    .reorder = reorder->get<bool>(),
-                    .previous = std::move(*previous),
-                    .next = std::move(*next),
-                    .order_before = std::move(*order_before),
-                    .order_after = std::move(*order_after),
-                    .before = std::move(*before),
-                    .after = std::move(*after)};
+    auto record = application::read_value<application::Record<edits::AxisEdit>>(value);
+    if (!record)
+        return std::unexpected(ApplicationError::invalid_arguments(record.error()));
+    return AxisEdit{
+        .plot = record->plot,
+        .target = record->target,
+        .index = record->index,
+        .reorder = record->reorder,
+        .previous = recorded_axis(record->previous),
+        .next = recorded_axis(record->next),
+        .order_before = std::move(record->order_before),
+        .order_after = std::move(record->order_after),
+        .before = {.model = std::move(record->before.model),
+                   .view = std::move(record->before.view)},
+        .after = {.model = std::move(record->after.model), .view = std::move(record->after.view)}};
 }
 
 }  // namespace kelvanor::desk::structural

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/page/structural/widget_channel_commands.hpp"
 
+#include "kelvanor-application/records/command_edits/command_edit_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/root_commands/page_structure_commands.hpp"
 #include "kelvanor-desk/page/structural/channel_choice.hpp"
@@ -174,32 +175,19 @@ Json widget_channel_edit_to_json(const WidgetChannelEdit& edit) {
 }
 
 std::expected<WidgetChannelEdit, ApplicationError> decode_widget_channel_edit(const Json& value) {
-    const Json* target = member(value, "target");
-    const Json* slot = member(value, "slot");
-    const Json* kind = member(value, "kind");
-    auto target_id = decode_uuid(target ? *target : Json());
-    if (!target_id)
-        return std::unexpected(target_id.error());
-    if (slot == nullptr || !slot->is_number_unsigned() || kind == nullptr || !kind->is_string())
-        return page_configuration_changed();
-    WidgetChannelEdit edit{
-        .target = *target_id, .slot = slot->get<std::uint64_t>(), .kind = kind->get<std::string>()};
-    for (auto [key, out] : {std::pair{"previous", &edit.previous}, {"next", &edit.next}}) {
-        const Json* recorded = member(value, key);
-        auto trace = decode_trace(recorded ? *recorded : Json());
-        if (!trace)
-            return std::unexpected(trace.error());
-        *out = trace_json(*trace);
-    }
-    auto before = decode_version(member(value, "before"));
-    if (!before)
-        return std::unexpected(before.error());
-    auto after = decode_version(member(value, "after"));
-    if (!after)
-        return std::unexpected(after.error());
-    edit.before = std::move(*before);
-    edit.after = std::move(*after);
-    return edit;
+    auto record = application::read_value<
+        application::Record<application::records::command_edits::WidgetChannelEdit>>(value);
+    if (!record)
+        return std::unexpected(ApplicationError::invalid_arguments(record.error()));
+    return WidgetChannelEdit{
+        .target = record->target,
+        .slot = record->slot,
+        .kind = std::move(record->kind),
+        .previous = trace_json(record->previous),
+        .next = trace_json(record->next),
+        .before = {.model = std::move(record->before.model),
+                   .view = std::move(record->before.view)},
+        .after = {.model = std::move(record->after.model), .view = std::move(record->after.view)}};
 }
 
 application::FeatureDescriptor WidgetChannelsFeature::descriptor() const {

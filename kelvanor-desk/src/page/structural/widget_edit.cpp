@@ -15,6 +15,25 @@ namespace {
 namespace kinds = application::kinds;
 using application::field;
 
+using SavedWidget =
+    application::AdjacentEnum<application::records::workspace_document::PersistedTelemetryWidget>;
+
+// The recorded widget is read by the saved widget's rules, where its key stands in the record,
+// and kept as the JSON that record writes, which is how the edit puts it into a page.
+struct SavedWidgetForm {
+    using Value = Json;
+    static application::ReadResult read(const Json& value, Value& out,
+                                        const application::ReadContext& context) {
+        SavedWidget::Value widget{};
+        if (auto read = SavedWidget::read(value, widget, context); !read)
+            return read;
+        out = SavedWidget::write(widget);
+        return {};
+    }
+    static Json write(const Value& value) { return value; }
+    static application::SchemaType schema_type() { return SavedWidget::schema_type(); }
+};
+
 constexpr std::size_t max_rows_before_new_row = 9;
 constexpr std::size_t max_widgets_before_insert = max_widgets_in_row - 1;
 
@@ -24,7 +43,7 @@ struct EditRecord {
     Uuid row{};
     std::uint64_t row_index = 0;
     std::uint64_t index = 0;
-    Json widget;
+    Json widget;  // the saved widget as its record writes it
     bool insert = true;
     bool row_transition = false;
     std::string before_hash;
@@ -46,7 +65,7 @@ struct EditRecord {
              field<&EditRecord::row, kinds::UuidText>("row"),
              field<&EditRecord::row_index, kinds::Usize>("row_index"),
              field<&EditRecord::index, kinds::Usize>("index"),
-             field<&EditRecord::widget, kinds::AnyValue>("widget"),
+             field<&EditRecord::widget, SavedWidgetForm>("widget"),
              field<&EditRecord::insert, kinds::Bool>("insert"),
              field<&EditRecord::row_transition, kinds::Bool>("row_transition"),
              field<&EditRecord::before_hash, kinds::Text>("before_hash"),
@@ -73,8 +92,6 @@ EditRecord to_record(const WidgetEdit& edit) {
             edit.after_widths,   edit.before_expanded,
             edit.after_expanded};
 }
-
-using SavedWidget = application::records::workspace_document::PersistedTelemetryWidget;
 
 // The row at `index` when it is the edit's widget row; its widget list.
 Json* edited_row_widgets(Json& rows, const WidgetEdit& edit) {
@@ -228,10 +245,6 @@ std::expected<WidgetEdit, ApplicationError> decode_widget_edit(const Json& value
     auto record = application::read_value<application::Record<EditRecord>>(value);
     if (!record)
         return std::unexpected(ApplicationError::invalid_arguments(record.error()));
-    if (auto widget =
-            application::read_value<application::AdjacentEnum<SavedWidget>>(record->widget);
-        !widget)
-        return std::unexpected(ApplicationError::invalid_arguments(widget.error()));
     return WidgetEdit{.page = record->page,
                       .row = record->row,
                       .row_index = static_cast<std::size_t>(record->row_index),

@@ -154,6 +154,38 @@ TEST(WidgetEdit, RecordsWriteTheirKeysInOrderAndReadBackSkippingOthers) {
     EXPECT_EQ(refused.error().code, application::ErrorCode::invalid_arguments);
 }
 
+// The widget is read as a saved widget where its key stands, so its fault is the one reported
+// even when a later key is missing too.
+TEST(WidgetEdit, ARecordedWidgetIsReadAsASavedWidgetInKeyOrder) {
+    const Json written = new_row_edit(page_of({1}), 1).serialize();
+    struct Case {
+        const char* name;
+        Json widget;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"an unknown kind", Json{{"type", "gauge"}, {"widget", Json::object()}},
+         "unknown variant `gauge`"},
+        {"no widget at all", Json(nullptr), "invalid type: null"},
+        {"a kind without its settings", Json{{"type", "events"}}, "missing field `widget`"},
+    };
+    for (const auto& c : cases) {
+        Json broken = written;
+        broken["widget"] = c.widget;
+        broken.erase("before_widths");
+        const auto refused = decode_widget_edit(broken);
+        ASSERT_FALSE(refused.has_value()) << c.name;
+        EXPECT_EQ(refused.error().code, application::ErrorCode::invalid_arguments) << c.name;
+        EXPECT_NE(refused.error().message.find(c.message), std::string::npos)
+            << c.name << ": " << refused.error().message;
+    }
+    Json without_widths = written;
+    without_widths.erase("before_widths");
+    const auto missing = decode_widget_edit(without_widths);
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().message, "missing field `before_widths`");
+}
+
 TEST(WidgetEdit, TheHashFollowsEveryByteOfThePageConfiguration) {
     const Json model = page_of({2});
     const auto first = page_configuration_hash(model);

@@ -101,6 +101,33 @@ struct TraceEdit {
     static const RecordSpec<TraceEdit>& spec();
 };
 
+// One change to the axes of a plot: the trace edit's shape with the plot in place of the axis.
+struct AxisEdit {
+    Uuid plot{};
+    Uuid target{};
+    std::uint64_t index = 0;
+    bool reorder = false;
+    std::optional<plot::PersistedTelemetryPlotAxis> previous{};
+    std::optional<plot::PersistedTelemetryPlotAxis> next{};
+    std::vector<Uuid> order_before{};
+    std::vector<Uuid> order_after{};
+    Version before{};
+    Version after{};
+    static const RecordSpec<AxisEdit>& spec();
+};
+
+// One channel slot of a widget changed; the slot's trace exists on both sides.
+struct WidgetChannelEdit {
+    Uuid target{};
+    std::uint64_t slot = 0;
+    std::string kind{};  // the widget's saved `type`
+    plot::PersistedTelemetryPlotChannel previous{};
+    plot::PersistedTelemetryPlotChannel next{};
+    Version before{};
+    Version after{};
+    static const RecordSpec<WidgetChannelEdit>& spec();
+};
+
 // A plot or widget row moved to another page.
 struct RowTransferEdit {
     Uuid row{};
@@ -151,8 +178,8 @@ struct LapSelectionEdit {
 
 // The complete set of global script settings before and after.
 struct ScriptSettingsEdit {
-    std::map<std::string, telemetry::scripting::SettingValue, std::less<>> before{};
-    std::map<std::string, telemetry::scripting::SettingValue, std::less<>> after{};
+    std::map<std::string, ::kelvanor::telemetry::scripting::SettingValue, std::less<>> before{};
+    std::map<std::string, ::kelvanor::telemetry::scripting::SettingValue, std::less<>> after{};
     static const RecordSpec<ScriptSettingsEdit>& spec();
 };
 

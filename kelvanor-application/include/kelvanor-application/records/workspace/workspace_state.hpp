@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kelvanor-application/records/enum_declarations.hpp"
+#include "kelvanor-application/records/layout/layout_records.hpp"
 #include "kelvanor-application/records/workspace/page_settings.hpp"
 
 namespace kelvanor::application::records::workspace {
@@ -20,6 +21,21 @@ struct PageState {
     std::uint64_t rows = 0;
     PageSettings settings{};
     static const RecordSpec<PageState>& spec();
+};
+
+// One page as the published workspace shows it in full: its rows, layout items, the
+// configurations of its items and its expanded item. Only the keys here are read back.
+struct PublishedPage {
+    Uuid id{};
+    std::string name{};
+    std::uint64_t rows = 0;
+    PageSettings settings{};
+    std::optional<std::vector<layout::LayoutItem>> items{};  // none beyond the layout limits
+    std::vector<Json> configurations{};
+    bool empty_configuration = false;
+    std::optional<Uuid> expanded{};
+    std::optional<layout::LayoutColumn> column{};
+    static const RecordSpec<PublishedPage>& spec();
 };
 
 struct WorkspaceState {
