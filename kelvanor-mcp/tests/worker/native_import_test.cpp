@@ -366,6 +366,9 @@ TEST(NativeImport, RequestsThatCannotBePreparedAreRefusedAndLeaveFilesAlone) {
     Json taken = prepare(existing, track);
     taken["allow_distant_track"] = true;
     unknown_key["colour"] = "red";
+    // The track is read with the arguments: before the file is looked at.
+    Json stale_with_unreadable_track = stale;
+    stale_with_unreadable_track["track"] = {{"name", "x"}};
     Json four_existing = Json::object({{"existing", Json::array()}, {"colour", "red"}});
     for (int i = 0; i < 4; ++i) {
         four_existing["existing"].push_back(
@@ -384,6 +387,7 @@ TEST(NativeImport, RequestsThatCannotBePreparedAreRefusedAndLeaveFilesAlone) {
          "Import preparation supports three existing sources and 128 existing laps."},
         {stale, "conflict",
          "The file changed since its previous inspection. Inspect the first page again."},
+        {stale_with_unreadable_track, "invalid_arguments", "missing field `finish_point`"},
         {nil_source, "invalid_arguments", identity_text},
         {relative, "invalid_arguments", identity_text},
         {unknown_key, "invalid_arguments", ""},
