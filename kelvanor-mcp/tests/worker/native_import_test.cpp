@@ -240,6 +240,22 @@ TEST(NativeImport, AnOutingAlreadyLoadedOnAnotherTrackGivesNoGlobalOptimalLap) {
     EXPECT_EQ(outing.worker.request("__prepare_native_import", unknown)["error"]["code"],
               "conflict");
     EXPECT_FALSE(fs::exists(folder.path / "unknown.knimport"));
+
+    // A loaded outing takes part with all of its published laps, in order, or not at all.
+    Json fewer = arguments;
+    fewer["output"] = (folder.path / "fewer.knimport").string();
+    fewer["existing"][0]["laps"].erase(0);
+    Json reordered = arguments;
+    reordered["output"] = (folder.path / "reordered.knimport").string();
+    std::swap(reordered["existing"][0]["laps"][0], reordered["existing"][0]["laps"][1]);
+    for (const Json& refused : {fewer, reordered}) {
+        const Json reply = outing.worker.request("__prepare_native_import", refused);
+        EXPECT_EQ(reply["error"]["message"],
+                  "Native and published lap membership differ. Wait for track preparation to "
+                  "finish.")
+            << reply.dump();
+    }
+    EXPECT_FALSE(fs::exists(folder.path / "fewer.knimport"));
 }
 
 // Laps around the test circuit at 10 Hz, 90 s each and so slower in every

@@ -41,8 +41,7 @@ constexpr SourceRules existing_source_rules{
     .limit_text = "Import preparation supports three existing sources and 128 existing laps.",
     .boundary_text = "Import sources require exact prepared boundaries.",
     .duplicate_text = "Duplicate import source.",
-    .completed_text = "Additional imports require completed recorded sources.",
-    .whole_membership = false};
+    .completed_text = "Additional imports require completed recorded sources."};
 
 ApplicationError refused(ErrorCode code, std::string_view message) {
     return ApplicationError::make(code, message);

@@ -33,8 +33,7 @@ constexpr SourceRules track_source_rules{
     .limit_text = "Track changes support four recorded sources and 128 existing laps.",
     .boundary_text = "Track sources require exact prepared boundaries.",
     .duplicate_text = "Duplicate track source.",
-    .completed_text = "Track preparation requires completed recorded sources.",
-    .whole_membership = true};
+    .completed_text = "Track preparation requires completed recorded sources."};
 constexpr const char* slice_text =
     "Track preparation exceeded its execution slice. Use fewer or smaller outings.";
 
