@@ -1,5 +1,6 @@
 #include "kelvanor-analysis-core/laps/optimal_sample_page.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -192,16 +193,14 @@ SourceUnit source_unit(const telemetry::OptimalLap& lap, const Channel& channel)
     return found;
 }
 
-// A recorded distance that is not the same channel in every source cannot be
-// joined into one column.
-bool distance_mappings_differ(const telemetry::OptimalLap& lap) {
-    const auto first = lap.pieces.front()->file->mandatory_channel_names().distance();
-    for (const telemetry::LapPtr& piece : lap.pieces) {
-        if (piece->file->mandatory_channel_names().distance() != first) {
-            return true;
-        }
-    }
-    return false;
+// A recorded distance that is not the same channel in every source lap cannot
+// be joined into one column. Every source counts, chosen for a sector or not,
+// so the answer does not depend on which laps happen to be fastest.
+bool any_distance_mapping_differs(const std::vector<telemetry::LapPtr>& sources,
+                                  const telemetry::ChannelName& reference) {
+    return std::ranges::any_of(sources, [&](const telemetry::LapPtr& source) {
+        return source->file->mandatory_channel_names().distance() != reference;
+    });
 }
 
 bool is_predefined(const lap_queries::ChannelSelection& selection, std::string_view name) {
@@ -211,6 +210,7 @@ bool is_predefined(const lap_queries::ChannelSelection& selection, std::string_v
 
 struct ColumnWindow {
     const telemetry::OptimalLap& lap;
+    const std::vector<telemetry::LapPtr>& sources;
     const telemetry::Lap* reference;
     telemetry::LapAxis axis;
     std::uint64_t count;
@@ -225,7 +225,9 @@ std::expected<Json, ApplicationError> optimal_column(const lap_queries::ChannelS
     if (auto in_time = check_slice(window.deadline, slice_message); !in_time) {
         return std::unexpected(std::move(in_time.error()));
     }
-    if (is_predefined(selection, "distance") && distance_mappings_differ(window.lap)) {
+    if (is_predefined(selection, "distance") &&
+        any_distance_mapping_differs(
+            window.sources, window.sources.front()->file->mandatory_channel_names().distance())) {
         return std::unexpected(invalid(
             "Recorded distance mappings differ between optimal sources. Use distance_traveled for "
             "the composed lap or query each outing's recorded distance separately."));
@@ -359,6 +361,7 @@ application::Outcome optimal_samples_page(const OptimalComposition& composition,
         return std::unexpected(std::move(rows.error()));
     }
     const ColumnWindow window{.lap = lap,
+                              .sources = composition.sources,
                               .reference = *reference,
                               .axis = axis,
                               .count = count,

@@ -7,8 +7,8 @@ namespace {
 
 constexpr std::size_t positional_elements = 2;
 
-std::expected<AdjacentVariant, std::string> read_positional(const Json& value,
-                                                            const AdjacentShape& shape) {
+ReadResult read_positional(const Json& value, const AdjacentShape& shape,
+                           const AdjacentContentReader& read_content) {
     if (value.size() < positional_elements) {
         return std::unexpected("invalid length " + std::to_string(value.size()) +
                                ", expected adjacently tagged enum " + std::string(shape.enum_name));
@@ -24,7 +24,7 @@ std::expected<AdjacentVariant, std::string> read_positional(const Json& value,
     if (!index) {
         return std::unexpected(std::move(index.error()));
     }
-    return AdjacentVariant{*index, &value[1]};
+    return read_content(*index, value[1]);
 }
 
 // "invalid value: string \"version\", expected \"operation\" or \"arguments\""
@@ -48,10 +48,10 @@ std::expected<std::size_t, std::string> tagged_variant(const Json& tag,
 
 }  // namespace
 
-std::expected<AdjacentVariant, std::string> read_adjacent_variant(const Json& value,
-                                                                  const AdjacentShape& shape) {
+ReadResult read_adjacent_variant(const Json& value, const AdjacentShape& shape,
+                                 const AdjacentContentReader& read_content) {
     if (value.is_array()) {
-        return read_positional(value, shape);
+        return read_positional(value, shape, read_content);
     }
     if (!value.is_object()) {
         return std::unexpected(
@@ -60,8 +60,9 @@ std::expected<AdjacentVariant, std::string> read_adjacent_variant(const Json& va
     const Json* tag = nullptr;
     const Json* content = nullptr;
     // Objects read from text keep repeated keys, so a second tag or content is seen here.
-    // Keys are taken in the order written: a foreign key, a repeated key and a
-    // tag naming no variant each end the reading where they stand.
+    // Keys are taken in the order written: a foreign key, a repeated key, a
+    // tag naming no variant and faulty data each end the reading where they
+    // stand. The data is read once the tag is known, whichever came first.
     std::expected<std::size_t, std::string> index = std::unexpected(std::string());
     for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
         const Json** slot = key == shape.tag ? &tag : key == shape.content ? &content : nullptr;
@@ -81,6 +82,11 @@ std::expected<AdjacentVariant, std::string> read_adjacent_variant(const Json& va
                 return std::unexpected(std::move(index.error()));
             }
         }
+        if (tag != nullptr && content != nullptr) {
+            if (auto read = read_content(*index, *content); !read) {
+                return read;
+            }
+        }
     }
     if (tag == nullptr) {
         return std::unexpected(telemetry::json::missing_field(shape.tag).message);
@@ -88,11 +94,11 @@ std::expected<AdjacentVariant, std::string> read_adjacent_variant(const Json& va
     if (content == nullptr) {
         static const Json no_content = nullptr;
         if (*index < shape.without_data.size() && shape.without_data[*index] != 0) {
-            return AdjacentVariant{*index, &no_content};
+            return read_content(*index, no_content);
         }
         return std::unexpected(telemetry::json::missing_field(shape.content).message);
     }
-    return AdjacentVariant{*index, content};
+    return {};
 }
 
 ReadResult read_no_data(const Json& content) {

@@ -36,6 +36,15 @@ TEST(CloudCatalogRequest, OperationsReadWithTheirArgumentsInEitherOrderAndNothin
          R"(invalid value: string "version", expected "operation" or "arguments")"},
         {R"({"version":1,"operation":"organizations"})", 0,
          R"(invalid value: string "version", expected "operation" or "arguments")"},
+        // Faulty arguments are reported before a key written after them, in
+        // either order of the two; a key before them is reported first.
+        {R"({"operation":"organizations","arguments":{},"version":1})", 0,
+         "invalid type: map, expected unit"},
+        {R"({"arguments":{"resource":"outings","id":7},"operation":"detail","version":1})", 0,
+         "invalid type: integer `7`, expected a string"},
+        {R"({"operation":"detail","version":1,"arguments":{"resource":"outings","id":7}})", 0,
+         R"(invalid value: string "version", expected "operation" or "arguments")"},
+        {R"(["organizations",{}])", 0, "invalid type: map, expected unit"},
         {R"({"operation":{"list":1},"arguments":{"resource":"laps"}})", 0,
          "invalid type: map, expected variant identifier"},
         {R"([{"list":null},{"resource":"laps"}])", 0,

@@ -53,11 +53,12 @@ bool completed_recorded(const AdmittedSource& source) {
     return source.is_recorded() && !source.is_reduced() && source.completed_storage.has_value();
 }
 
-// The listed laps of the source in the boundary's analysis context, found
-// by the identities the desktop program computed for them.
+// The listed laps of the source in the boundary's analysis context: all of
+// its laps, in its order, found by the identities the desktop program
+// computed for them.
 std::expected<std::vector<telemetry::LapPtr>, ApplicationError> listed_laps(
     WorkerTelemetryState& state, const SourceReference& reference, const Uuid& id,
-    bool whole_membership, ExecutionTime deadline) {
+    ExecutionTime deadline) {
     Json laps_query = reference.boundary;
     laps_query["query"] = "__prepare_laps";
     if (auto brought = execute_telemetry_query(state, laps_query, deadline); !brought) {
@@ -65,21 +66,16 @@ std::expected<std::vector<telemetry::LapPtr>, ApplicationError> listed_laps(
     }
     const AdmittedSource& source = state.sources.at(id);
     const analysis::SourceView view = source_view(source, id);
-    if (whole_membership && view.lap_count() != reference.laps.size()) {
+    if (view.lap_count() != reference.laps.size() ||
+        source.recorded_laps.size() < reference.laps.size()) {
         return std::unexpected(membership_conflict());
     }
     std::vector<telemetry::LapPtr> laps;
     for (std::size_t listed = 0; listed < reference.laps.size(); ++listed) {
-        std::size_t index = whole_membership ? listed : 0;
-        const std::size_t end = whole_membership ? listed + 1 : source.recorded_laps.size();
-        while (index < end && analysis::lap_identity(view, *source.recorded_laps[index]) !=
-                                  reference.laps[listed]) {
-            ++index;
-        }
-        if (index == end) {
+        if (analysis::lap_identity(view, *source.recorded_laps[listed]) != reference.laps[listed]) {
             return std::unexpected(membership_conflict());
         }
-        laps.push_back(source.recorded_laps[index]);
+        laps.push_back(source.recorded_laps[listed]);
     }
     return laps;
 }
@@ -106,7 +102,7 @@ std::expected<std::vector<PreparedSource>, ApplicationError> resolve_prepared_so
         if (!completed_recorded(*source)) {
             return std::unexpected(invalid(rules.completed_text));
         }
-        auto laps = listed_laps(state, reference, query->source, rules.whole_membership, deadline);
+        auto laps = listed_laps(state, reference, query->source, deadline);
         if (!laps) {
             return std::unexpected(std::move(laps.error()));
         }

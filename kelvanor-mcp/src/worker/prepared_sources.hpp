@@ -31,8 +31,6 @@ struct SourceRules {
     std::string_view boundary_text;
     std::string_view duplicate_text;
     std::string_view completed_text;
-    // The listed laps must be all of the source's laps, in its order.
-    bool whole_membership = true;
 };
 
 struct PreparedSource {

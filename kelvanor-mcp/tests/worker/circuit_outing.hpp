@@ -13,8 +13,10 @@ namespace kelvanor::mcp::worker::testing {
 // Three laps of a three-sector oval, each 70 s with one fast sector of its
 // own, between an out lap and an in lap: the optimal lap takes one sector from
 // each and runs 60 s.
-inline telemetry::FileHandle three_lap_outing(const telemetry::testing::CircuitSpec& spec) {
+inline telemetry::FileHandle three_lap_outing(const telemetry::testing::CircuitSpec& spec,
+                                              std::string distance = "distance") {
     telemetry::testing::OutingBuilder builder(spec, 20.0, -30.0);
+    builder.distance_named(std::move(distance));
     builder.drive(5.0, 60.0);
     for (int fast = 0; fast < 3; ++fast) {
         for (int sector = 0; sector < 3; ++sector) {

@@ -210,6 +210,13 @@ TEST(LiveContext, RefusalsNameTheirRuleAndLeaveAnExistingFileAlone) {
     numbered_output["boundary"] = outing.query({{"query", "prepare"}});
     numbered_output["output"] = 7;
     Json positional = Json::array({inspect["boundary"], output, Json::array({ids[0]})});
+    auto with_prefix = [&](Json prefix) {
+        Json arguments = {{"boundary", outing.query({{"query", "prepare"}})},
+                          {"output", output},
+                          {"laps", Json::array({ids[0]})},
+                          {"confirmed_prefix", std::move(prefix)}};
+        return outing.worker.request("__prepare_live_context", arguments);
+    };
     Uuid unknown;
     unknown.bytes[3] = 9;
     struct Case {
@@ -232,6 +239,12 @@ TEST(LiveContext, RefusalsNameTheirRuleAndLeaveAnExistingFileAlone) {
         {"three values without the prefix",
          outing.worker.request("__prepare_live_context", positional), "invalid_arguments",
          "invalid length 3, expected struct Request with 4 elements"},
+        {"a negative prefix", with_prefix(-1), "invalid_arguments",
+         "invalid value: integer `-1`, expected usize"},
+        {"a fractional prefix", with_prefix(2.5), "invalid_arguments",
+         "invalid type: floating point `2.5`, expected usize"},
+        {"a prefix written with an exponent", with_prefix(Json::parse("1e3")), "invalid_arguments",
+         "invalid type: floating point `1000.0`, expected usize"},
         {"prefix of a finished outing", outing.prepare(output, Json::array({ids[0]}), 10),
          "conflict", "Live confirmation changed from the captured native boundary."},
         {"a lap the source lacks", outing.prepare(output, Json::array({unknown.to_string()})),

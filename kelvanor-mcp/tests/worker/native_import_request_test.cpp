@@ -27,9 +27,18 @@ TEST(PrepareFileRecord, TheRequiredFourTakeEveryDefaultAndTheArrayFormNeedsItsTr
     with_lower_unit["time_source_unit"] = "seconds";
     Json with_extra = four;
     with_extra["expected_revision"] = "r";
+    Json with_track = four;
+    with_track["track"] =
+        Json::parse(R"({"finish_point":{"lat":1.0,"lon":2.0},"points":[],)"
+                    R"("sectors":[{"name":null,"start_point":{"lat":1.0,"lon":2.0}}],"name":"x"})");
+    Json with_unreadable_track = four;
+    with_unreadable_track["track"] = {{"name", "x"}};
     const std::vector<Case> cases = {
         {"the required four", four, ""},
         {"a null track", with_null_track, ""},
+        {"a track", with_track, ""},
+        // A track that does not read refuses the record, before any file is read.
+        {"a track that does not read", with_unreadable_track, "missing field `finish_point`"},
         {"seven values",
          Json::array({"/a.csv", "r", Json::array(), nullptr, source, "/o", nullptr}), ""},
         {"six values", Json::array({"/a.csv", "r", Json::array(), nullptr, source, "/o"}),

@@ -240,6 +240,22 @@ TEST(NativeImport, AnOutingAlreadyLoadedOnAnotherTrackGivesNoGlobalOptimalLap) {
     EXPECT_EQ(outing.worker.request("__prepare_native_import", unknown)["error"]["code"],
               "conflict");
     EXPECT_FALSE(fs::exists(folder.path / "unknown.knimport"));
+
+    // A loaded outing takes part with all of its published laps, in order, or not at all.
+    Json fewer = arguments;
+    fewer["output"] = (folder.path / "fewer.knimport").string();
+    fewer["existing"][0]["laps"].erase(0);
+    Json reordered = arguments;
+    reordered["output"] = (folder.path / "reordered.knimport").string();
+    std::swap(reordered["existing"][0]["laps"][0], reordered["existing"][0]["laps"][1]);
+    for (const Json& refused : {fewer, reordered}) {
+        const Json reply = outing.worker.request("__prepare_native_import", refused);
+        EXPECT_EQ(reply["error"]["message"],
+                  "Native and published lap membership differ. Wait for track preparation to "
+                  "finish.")
+            << reply.dump();
+    }
+    EXPECT_FALSE(fs::exists(folder.path / "fewer.knimport"));
 }
 
 // Laps around the test circuit at 10 Hz, 90 s each and so slower in every
@@ -366,6 +382,9 @@ TEST(NativeImport, RequestsThatCannotBePreparedAreRefusedAndLeaveFilesAlone) {
     Json taken = prepare(existing, track);
     taken["allow_distant_track"] = true;
     unknown_key["colour"] = "red";
+    // The track is read with the arguments: before the file is looked at.
+    Json stale_with_unreadable_track = stale;
+    stale_with_unreadable_track["track"] = {{"name", "x"}};
     Json four_existing = Json::object({{"existing", Json::array()}, {"colour", "red"}});
     for (int i = 0; i < 4; ++i) {
         four_existing["existing"].push_back(
@@ -384,6 +403,7 @@ TEST(NativeImport, RequestsThatCannotBePreparedAreRefusedAndLeaveFilesAlone) {
          "Import preparation supports three existing sources and 128 existing laps."},
         {stale, "conflict",
          "The file changed since its previous inspection. Inspect the first page again."},
+        {stale_with_unreadable_track, "invalid_arguments", "missing field `finish_point`"},
         {nil_source, "invalid_arguments", identity_text},
         {relative, "invalid_arguments", identity_text},
         {unknown_key, "invalid_arguments", ""},

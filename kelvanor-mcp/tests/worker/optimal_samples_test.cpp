@@ -11,6 +11,7 @@ namespace kelvanor::mcp::worker {
 namespace {
 
 using application::Json;
+using testing::AdmittedBoundary;
 using testing::CircuitOuting;
 using testing::TempFolder;
 
@@ -126,6 +127,80 @@ TEST(OptimalSamples, WindowsAndReferencesAreRefusedWithTheirRule) {
         const Json reply =
             outing.worker.request("telemetry_optimal", optimal_request(outing, ids, c.selection));
         EXPECT_EQ(reply["error"]["message"], c.message) << c.name << ": " << reply.dump();
+    }
+}
+
+// A second recording of the same three laps admitted into the outing's worker,
+// its travelled distance recorded under a channel name of its own.
+struct SecondOuting {
+    application::Uuid id;
+    AdmittedBoundary boundary;
+    Json context;
+    Json laps;
+};
+
+SecondOuting admit_second_outing(CircuitOuting& outing, const std::string& distance) {
+    SecondOuting second;
+    second.id.bytes[15] = 8;
+    second.boundary = admit_recorded_file(
+        outing.worker, second.id, testing::three_lap_outing(outing.spec, distance)->storage());
+    auto query = [&](Json kind) {
+        Json query = testing::query_of(second.id, second.boundary, std::move(kind));
+        query["analysis_context"] = outing.query({{"query", "prepare"}})["analysis_context"];
+        query["analysis_context"]["native_revision"] = second.boundary.native_revision;
+        return query;
+    };
+    second.context = query({{"query", "prepare"}});
+    const Json page = outing.worker.value_of(
+        "telemetry", query({{"query", "laps"}, {"offset", 0}, {"limit", 256}, {"sectors", false}}));
+    for (const Json& lap : page["result"]["laps"]) {
+        second.laps.push_back(lap["id"]);
+    }
+    return second;
+}
+
+TEST(OptimalSamples, TheRecordedDistanceJoinsOnlyWhenEverySourceMapsItToOneChannel) {
+    const struct {
+        const char* name;
+        std::string second_distance;
+        bool joined;
+    } cases[] = {
+        {"both outings record it as one channel", "distance", true},
+        {"the second outing records it under another name", "odometer", false},
+    };
+    for (const auto& c : cases) {
+        CircuitOuting outing;
+        const Json ids = outing.lap_ids();
+        const SecondOuting second = admit_second_outing(outing, c.second_distance);
+        ASSERT_EQ(second.laps.size(), ids.size()) << c.name;
+        Json selection = selection_of(0, 2048);
+        selection["channels"] = {{{"predefined", "distance"}}};
+        // The second outing's laps tie with the first's, so the first wins every
+        // sector: the second is a source all the same.
+        const Json request = {{"outings",
+                               {{{"context", outing.query({{"query", "prepare"}})},
+                                 {"laps", {ids[1], ids[2], ids[3]}}},
+                                {{"context", second.context},
+                                 {"laps", {second.laps[1], second.laps[2], second.laps[3]}}}}},
+                              {"selection", selection}};
+        const Json reply = outing.worker.request("telemetry_optimal", request);
+        if (c.joined) {
+            ASSERT_TRUE(reply["error"].is_null()) << c.name << ": " << reply.dump();
+            const Json& column = reply["value"]["samples"]["columns"][0];
+            EXPECT_EQ(column["status"], "available") << c.name;
+            continue;
+        }
+        EXPECT_EQ(reply["error"]["code"], "invalid_arguments") << c.name << ": " << reply.dump();
+        EXPECT_EQ(reply["error"]["message"],
+                  "Recorded distance mappings differ between optimal sources. Use "
+                  "distance_traveled for the composed lap or query each outing's recorded "
+                  "distance separately.")
+            << c.name;
+        // The composed lap's own distance is still answered.
+        Json traveled = request;
+        traveled["selection"]["channels"] = {{{"predefined", "distance_traveled"}}};
+        const Json answered = outing.worker.value_of("telemetry_optimal", traveled);
+        EXPECT_EQ(answered["samples"]["columns"][0]["status"], "available") << c.name;
     }
 }
 

@@ -8,20 +8,27 @@
 namespace kelvanor::mcp::worker::track_change {
 namespace {
 
+// The smallest track that reads: a finish point and one sector.
+constexpr const char* small_track =
+    R"({"finish_point":{"lat":1.0,"lon":2.0},"points":[],)"
+    R"("sectors":[{"name":null,"start_point":{"lat":1.0,"lon":2.0}}],"name":"x"})";
+
 std::expected<Selection, std::string> read_selection(const std::string& text) {
     return application::read_value<application::TaggedEnum<Selection>>(Json::parse(text));
 }
 
 TEST(TrackSelection, EachFormReadsItsVariantOrNamesItsFault) {
     struct Case {
-        const char* text;
+        std::string text;
         std::size_t variant;  // read as this variant when `error` is empty
         std::string error;
     };
     const std::vector<Case> cases = {
         {R"({"path":"/t/a.ktrck","file_revision":"ab","kind":"file"})", 0, ""},
         {R"({"kind":"none","path":"/t/a.ktrck","track":{}})", 2, ""},
-        {R"({"kind":"definition","track":{"name":"x"}})", 1, ""},
+        {std::string(R"({"kind":"definition","track":)") + small_track + "}", 1, ""},
+        // The track reads as a track with the record, before any work.
+        {R"({"kind":"definition","track":{"name":"x"}})", 0, "missing field `finish_point`"},
         {R"(["none"])", 2, ""},
         {R"({"kind":"File"})", 0,
          "unknown variant `File`, expected one of `file`, `definition`, `none`"},
@@ -30,7 +37,7 @@ TEST(TrackSelection, EachFormReadsItsVariantOrNamesItsFault) {
         {R"({"kind":"file"})", 0, "missing field `path`"},
         {R"({"kind":"file","path":"p","file_revision":"r","track":{}})", 0,
          "unknown field `track`, expected `path` or `file_revision`"},
-        {R"({"kind":"definition","track":{},"name":"x"})", 0,
+        {std::string(R"({"kind":"definition","track":)") + small_track + R"(,"name":"x"})", 0,
          "unknown field `name`, expected `track`"},
         {R"({"kind":"definition"})", 0, "missing field `track`"},
         {R"({"kind":1})", 0, "invalid type: integer `1`, expected variant identifier"},
@@ -101,6 +108,76 @@ TEST(TrackChangeRequest, SixFieldsByKeyOrByPositionWithTheirDefaults) {
     EXPECT_FALSE(defaults->allow_distant_track);
     EXPECT_FALSE(defaults->allow_without_track);
     EXPECT_FALSE(defaults->configuration);
+}
+
+TEST(TrackChangeRequest, ItsConfigurationChangeReadsWithTheRequestPatchBeforeRestore) {
+    const Json none = {{"kind", "none"}};
+    const std::string source = "00000000-0000-4000-8000-000000000001";
+    const Json patch = {{"mappings", Json::array()}, {"time_source_unit", "Seconds"}};
+    auto request_with = [&](Json configuration) {
+        return Json{{"selection", none},
+                    {"sources", Json::array()},
+                    {"output", "/o"},
+                    {"configuration", std::move(configuration)}};
+    };
+    auto edit = [&](Json extra) {
+        Json edit = {
+            {"source", source}, {"expected_configuration_revision", "r"}, {"output", "/c"}};
+        edit.update(extra);
+        return edit;
+    };
+    struct Case {
+        const char* name;
+        Json configuration;
+        std::string error;  // empty: reads
+    };
+    const std::vector<Case> cases = {
+        {"neither patch nor restore", edit(Json::object()), ""},
+        {"a change that is no record", 1, "invalid type: integer `1`, expected struct SourceEdit"},
+        {"both given as null", edit({{"patch", nullptr}, {"restore", nullptr}}), ""},
+        {"five values in order", Json::array({source, "r", patch, nullptr, "/c"}), ""},
+        {"four values", Json::array({source, "r", patch, nullptr}),
+         "invalid length 4, expected struct SourceEdit with 5 elements"},
+        {"a sixth key", edit({{"x", 1}}),
+         "unknown field `x`, expected one of `source`, `expected_configuration_revision`, "
+         "`patch`, `restore`, `output`"},
+        {"a patch that is no record", edit({{"patch", 1}}),
+         "invalid type: integer `1`, expected struct Patch"},
+        {"a patch with a key of its own", edit({{"patch", {{"unit", "Seconds"}}}}),
+         "unknown field `unit`, expected `mappings` or `time_source_unit`"},
+        {"a restore without its units", edit({{"restore", {{"assignments", Json::object()}}}}),
+         "missing field `source_units`"},
+        {"a restore without its time unit",
+         edit({{"restore",
+                {{"assignments", Json::object()},
+                 {"source_units", Json::object()},
+                 {"requires_source_units", false}}}}),
+         ""},
+        {"a restore with a key of its own",
+         edit({{"restore",
+                {{"assignments", Json::object()},
+                 {"source_units", Json::object()},
+                 {"requires_source_units", false},
+                 {"units", 1}}}}),
+         "unknown field `units`, expected one of `assignments`, `source_units`, `time_unit`, "
+         "`requires_source_units`"},
+    };
+    for (const Case& c : cases) {
+        const auto request = read_request(request_with(c.configuration));
+        if (c.error.empty()) {
+            ASSERT_TRUE(request) << c.name << ": " << request.error().message;
+        } else {
+            ASSERT_FALSE(request) << c.name;
+            EXPECT_EQ(request.error().message, c.error) << c.name;
+        }
+    }
+    // By position the third value is the patch and the fourth the restore.
+    const auto positional =
+        read_request(request_with(Json::array({source, "r", patch, nullptr, "/c"})));
+    ASSERT_TRUE(positional && positional->configuration);
+    ASSERT_TRUE(positional->configuration->patch);
+    EXPECT_EQ(positional->configuration->patch->time_source_unit, telemetry::TimeUnit::Seconds);
+    EXPECT_FALSE(positional->configuration->restore);
 }
 
 }  // namespace

@@ -244,7 +244,7 @@ TEST(TrackChange, AChannelConfigurationChangeIsWrittenBesideTheTrackArchive) {
     };
     Json same_path = edit(folder.path / "t2.ktrack");
     Json both = edit(folder.path / "b.knimport");
-    both["restore"] = Json::object();
+    both["restore"] = configuration["before"];
     Json neither = edit(folder.path / "n.knimport");
     neither.erase("patch");
     Json stale = edit(folder.path / "s.knimport");
@@ -329,6 +329,13 @@ TEST(TrackChange, RequestsThatCannotBePreparedAreRefusedAndLeaveFilesAlone) {
     unknown_boundary["boundary"]["through"] = 1;
     Json relative = change(track, {input_of(outing)}, "relative.ktrack");
     Json bad_kind = change({{"kind", "circle"}}, {input_of(outing)}, folder.path / "k.ktrack");
+    // A configuration change that does not read refuses the request with the
+    // rest of its arguments, before the sources are looked at.
+    Json unreadable_edit = change(track, {unknown_boundary}, folder.path / "e.ktrack");
+    unreadable_edit["configuration"] = {{"source", outing.id.to_string()},
+                                        {"expected_configuration_revision", "r"},
+                                        {"patch", {{"mappings", 1}}},
+                                        {"output", (folder.path / "e.knimport").string()}};
     struct Case {
         Json arguments;
         std::string code;
@@ -351,6 +358,7 @@ TEST(TrackChange, RequestsThatCannotBePreparedAreRefusedAndLeaveFilesAlone) {
         {change(track, {input_of(outing)}, existing), "unavailable", ""},
         {change(track, Json::object(), folder.path / "o.ktrack"), "invalid_arguments",
          "invalid type: expected a sequence"},
+        {unreadable_edit, "invalid_arguments", "invalid type: integer `1`, expected a sequence"},
     };
     for (const Case& c : cases) {
         const Json reply = outing.worker.request("__prepare_track_change", c.arguments);

@@ -103,6 +103,11 @@ OutingBuilder& OutingBuilder::filmed_by(std::string video) {
     return *this;
 }
 
+OutingBuilder& OutingBuilder::distance_named(std::string name) {
+    distance_name_ = std::move(name);
+    return *this;
+}
+
 FileHandle OutingBuilder::build() const {
     return build_prefix(times_.size());
 }
@@ -134,14 +139,16 @@ FileHandle OutingBuilder::build_prefix(std::size_t count) const {
     channels.push_back(channel("heading", heading, CanonicalUnit::Angle));
     channels.push_back(channel("latitude", lat, CanonicalUnit::Angle));
     channels.push_back(channel("longitude", lon, CanonicalUnit::Angle));
-    channels.push_back(channel("distance", distance, CanonicalUnit::Distance));
+    channels.push_back(channel(distance_name_, distance, CanonicalUnit::Distance));
+    auto roles = MandatoryChannelNames::for_system("test");
+    (void)roles.set(LabeledChannel::Distance, ChannelName("test", distance_name_));
     TelemetrySamples samples{
         .display_name = "synthetic",
         .start_time = std::nullopt,
         .timestamps =
             std::vector<double>(times_.begin(), times_.begin() + static_cast<long>(count)),
         .channels = std::move(channels),
-        .mandatory_channel_names = MandatoryChannelNames::for_system("test"),
+        .mandatory_channel_names = std::move(roles),
         .video_files = {},
         .video_positions = std::nullopt,
         .finish_point = std::nullopt,

@@ -51,6 +51,9 @@ class OutingBuilder {
 
     // Every sample shows in this video at its own time (from the outing's start).
     OutingBuilder& filmed_by(std::string video);
+    // The travelled distance is recorded under this channel name, and the
+    // outing's distance role points at it.
+    OutingBuilder& distance_named(std::string name);
 
     std::size_t sample_count() const { return times_.size(); }
     FileHandle build() const;
@@ -71,6 +74,7 @@ class OutingBuilder {
     std::vector<double> headings_;
     std::set<std::uint64_t> discontinuities_;
     std::optional<std::string> video_;
+    std::string distance_name_ = "distance";
 };
 
 // Short text of a lap for readable comparisons: "RegularLap(2) 123.40-456.70".

@@ -8,6 +8,7 @@
 // absent or null.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -96,12 +97,13 @@ struct AdjacentShape {
     UnknownKeys unknown_keys = UnknownKeys::skip;
     bool tag_as_object = false;
 };
-struct AdjacentVariant {
-    std::size_t index = 0;
-    const Json* content = nullptr;  // null JSON for a variant without data that has none
-};
-std::expected<AdjacentVariant, std::string> read_adjacent_variant(const Json& value,
-                                                                  const AdjacentShape& shape);
+// Reads a variant's data (null JSON for a variant without data that has none).
+using AdjacentContentReader = std::function<ReadResult(std::size_t index, const Json& content)>;
+// Reads the variant a value names and hands its data to `read_content` as soon
+// as both the tag and the data have been seen, so that a fault in the data is
+// reported before any key written after them.
+ReadResult read_adjacent_variant(const Json& value, const AdjacentShape& shape,
+                                 const AdjacentContentReader& read_content);
 // The schema of one variant; a variant without data has no content schema.
 Json adjacent_alternative(std::string_view tag, std::string_view content, std::string_view name,
                           std::optional<Json> content_schema);
@@ -113,20 +115,20 @@ struct AdjacentEnum {
 
     static ReadResult read(const Json& value, Value& out, const ReadContext&) {
         const auto& spec = V::spec();
-        auto variant = read_adjacent_variant(value, {.enum_name = spec.name,
-                                                     .tag = spec.tag,
-                                                     .content = spec.content,
-                                                     .names = spec.names,
-                                                     .without_data = spec.without_data,
-                                                     .unknown_keys = spec.unknown_keys,
-                                                     .tag_as_object = spec.tag_as_object});
-        if (!variant) {
-            return std::unexpected(std::move(variant.error()));
-        }
         std::optional<A> alternatives;
-        const ReadContext buffered{.buffered = true};
-        if (auto read =
-                spec.variants[variant->index].read(*variant->content, alternatives, buffered);
+        const auto read_content = [&spec, &alternatives](std::size_t index, const Json& content) {
+            const ReadContext buffered{.buffered = true};
+            return spec.variants[index].read(content, alternatives, buffered);
+        };
+        if (auto read = read_adjacent_variant(value,
+                                              {.enum_name = spec.name,
+                                               .tag = spec.tag,
+                                               .content = spec.content,
+                                               .names = spec.names,
+                                               .without_data = spec.without_data,
+                                               .unknown_keys = spec.unknown_keys,
+                                               .tag_as_object = spec.tag_as_object},
+                                              read_content);
             !read) {
             return read;
         }

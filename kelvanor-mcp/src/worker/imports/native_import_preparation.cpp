@@ -41,8 +41,7 @@ constexpr SourceRules existing_source_rules{
     .limit_text = "Import preparation supports three existing sources and 128 existing laps.",
     .boundary_text = "Import sources require exact prepared boundaries.",
     .duplicate_text = "Duplicate import source.",
-    .completed_text = "Additional imports require completed recorded sources.",
-    .whole_membership = false};
+    .completed_text = "Additional imports require completed recorded sources."};
 
 ApplicationError refused(ErrorCode code, std::string_view message) {
     return ApplicationError::make(code, message);
@@ -129,7 +128,7 @@ std::expected<telemetry::FileHandle, ApplicationError> configured_source(
 
 std::expected<telemetry::TrackHandle, ApplicationError> settle_track(
     const telemetry::TelemetryFile& file, const native_import::PrepareFile& call) {
-    if (!call.track || call.track->is_null()) {
+    if (!call.track) {
         if (!file.finish_point() && !call.allow_without_track) {
             return std::unexpected(with_status(
                 refused(ErrorCode::invalid_arguments,
@@ -139,10 +138,7 @@ std::expected<telemetry::TrackHandle, ApplicationError> settle_track(
         }
         return nullptr;
     }
-    auto track = telemetry::track_from_json_value(*call.track);
-    if (!track) {
-        return std::unexpected(ApplicationError::invalid_arguments(track.error()));
-    }
+    const telemetry::TrackHandle& track = *call.track;
     if (auto valid = track->validate_for_analysis(); !valid) {
         return std::unexpected(refused(ErrorCode::invalid_arguments, valid.error()));
     }
@@ -153,7 +149,7 @@ std::expected<telemetry::TrackHandle, ApplicationError> settle_track(
                     "explicitly keep the current one."),
             {{"status", "requires_track_choice"}, {"distance_meters", *distance}}));
     }
-    return std::make_shared<const telemetry::Track>(std::move(*track));
+    return track;
 }
 
 // The existing sources' track when it is the same definition as the chosen

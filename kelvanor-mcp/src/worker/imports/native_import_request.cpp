@@ -1,5 +1,6 @@
 #include "native_import_request.hpp"
 
+#include "../tracks/track_value.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/units/unit_records.hpp"
@@ -42,7 +43,7 @@ const application::RecordSpec<PrepareFile>& PrepareFile::spec() {
              "output", {.description = "the absolute path of the archive to create"}),
          // Left out by key it is none; by position it must be written (null for
          // none), since the flags after it are the record's only defaults.
-         field<&PrepareFile::track, kinds::Optional<kinds::AnyValue>>(
+         field<&PrepareFile::track, kinds::Optional<TrackValue>>(
              "track", {.description = "the track to detect laps against"}),
          field<&PrepareFile::allow_distant_track, kinds::Bool>(
              "allow_distant_track",

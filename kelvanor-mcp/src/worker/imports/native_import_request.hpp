@@ -4,6 +4,7 @@
 // beside the import ("existing", taken out first) and the file with the
 // user's choices (`PrepareFile`).
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/records/channels/import_mapping_records.hpp"
 #include "kelvanor-application/uuid.hpp"
+#include "telemetry-lib/track/track.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 
 namespace kelvanor::mcp::worker::native_import {
@@ -32,7 +34,7 @@ struct PrepareFile {
     std::optional<telemetry::TimeUnit> time_source_unit{};
     Uuid source{};
     std::string output{};
-    std::optional<Json> track{};
+    std::optional<std::shared_ptr<const telemetry::Track>> track{};
     bool allow_distant_track = false;
     bool allow_without_track = false;
     static const application::RecordSpec<PrepareFile>& spec();

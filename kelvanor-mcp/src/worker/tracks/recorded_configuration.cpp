@@ -41,16 +41,27 @@ std::expected<telemetry::Configuration, std::string> read_recorded_configuration
     if (!value.is_object()) {
         return std::unexpected("invalid type: expected struct Configuration");
     }
+    for (const auto& [key, entry] : value.items()) {
+        if (key != "assignments" && key != "source_units" && key != "time_unit" &&
+            key != "requires_source_units") {
+            return std::unexpected("unknown field `" + key +
+                                   "`, expected one of `assignments`, `source_units`, "
+                                   "`time_unit`, `requires_source_units`");
+        }
+    }
     telemetry::Configuration configuration;
     auto assignments = member(value, "assignments");
     auto units = member(value, "source_units");
-    auto time = member(value, "time_unit");
     auto requires_units = member(value, "requires_source_units");
-    for (const auto* read : {&assignments, &units, &time, &requires_units}) {
+    for (const auto* read : {&assignments, &units, &requires_units}) {
         if (!*read) {
             return std::unexpected(read->error());
         }
     }
+    // Left out, the time unit is none, as null.
+    static const Json no_time_unit = nullptr;
+    const auto time_member = value.find("time_unit");
+    const Json* time = time_member == value.end() ? &no_time_unit : &*time_member;
     auto assigned = read_labeled_map(**assignments,
                                      [&](telemetry::LabeledChannel label,
                                          const Json& entry) -> std::expected<void, std::string> {
@@ -78,8 +89,8 @@ std::expected<telemetry::Configuration, std::string> read_recorded_configuration
     if (!united) {
         return std::unexpected(united.error());
     }
-    if (!(*time)->is_null()) {
-        auto unit = telemetry::time_unit_from_json(**time);
+    if (!time->is_null()) {
+        auto unit = telemetry::time_unit_from_json(*time);
         if (!unit) {
             return std::unexpected(unit.error().message);
         }
@@ -90,6 +101,20 @@ std::expected<telemetry::Configuration, std::string> read_recorded_configuration
     }
     configuration.requires_source_units = (*requires_units)->get<bool>();
     return configuration;
+}
+
+application::ReadResult RecordedConfigurationValue::read(const Json& value, Value& out,
+                                                         const application::ReadContext&) {
+    auto configuration = read_recorded_configuration(value);
+    if (!configuration) {
+        return std::unexpected(std::move(configuration.error()));
+    }
+    out = std::move(*configuration);
+    return {};
+}
+
+Json RecordedConfigurationValue::write(const Value& value) {
+    return telemetry::configuration_to_json(value);
 }
 
 }  // namespace kelvanor::mcp::worker

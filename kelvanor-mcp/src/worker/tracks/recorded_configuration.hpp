@@ -7,13 +7,26 @@
 #include <string>
 
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-application/records/value_kinds.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 
 namespace kelvanor::mcp::worker {
 
 // {assignments: {label: assignment}, source_units: {label: unit}, time_unit: name or null,
-// requires_source_units: bool}; the reader's message names what is wrong.
+// requires_source_units: bool}, no other key, the time unit none when left out; the
+// reader's message names what is wrong.
 std::expected<telemetry::Configuration, std::string> read_recorded_configuration(
     const application::Json& value);
+
+// The same form as a record field, read where the record holding it is read.
+struct RecordedConfigurationValue {
+    using Value = telemetry::Configuration;
+    static application::ReadResult read(const application::Json& value, Value& out,
+                                        const application::ReadContext&);
+    static application::Json write(const Value& value);
+    static application::SchemaType schema_type() {
+        return application::kinds::AnyValue::schema_type();
+    }
+};
 
 }  // namespace kelvanor::mcp::worker

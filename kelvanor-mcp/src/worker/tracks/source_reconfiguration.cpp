@@ -9,10 +9,6 @@
 
 #include "../imports/import_choices.hpp"
 #include "kelvanor-analysis-core/tracks/track_library_discovery.hpp"
-#include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-application/records/record_declaration.hpp"
-#include "kelvanor-application/records/units/unit_records.hpp"
-#include "recorded_configuration.hpp"
 #include "telemetry-lib/native_import/configured_source_archive.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
 
@@ -21,54 +17,6 @@ namespace {
 
 using application::ApplicationError;
 using application::ErrorCode;
-using application::Record;
-namespace kinds = application::kinds;
-namespace channels = application::records::channels;
-
-struct Patch {
-    std::vector<channels::Mapping> mappings{};
-    std::optional<telemetry::TimeUnit> time_source_unit{};
-    static const application::RecordSpec<Patch>& spec();
-};
-
-struct SourceEdit {
-    Uuid source{};
-    std::string expected_configuration_revision{};
-    std::optional<Json> restore{};
-    std::optional<Json> patch{};
-    std::string output{};
-    static const application::RecordSpec<SourceEdit>& spec();
-};
-
-const application::RecordSpec<Patch>& Patch::spec() {
-    using application::field;
-    static const auto spec = application::declare_record<Patch>(
-        {.name = "Patch", .identity = "kelvanor_analysis::tracks::preparation::Patch"},
-        {field<&Patch::mappings, kinds::List<Record<channels::Mapping>>>(
-             "mappings", {.defaulted = true, .description = "the changed channel choices"}),
-         field<&Patch::time_source_unit, kinds::Optional<application::records::units::TimeUnit>>(
-             "time_source_unit",
-             {.defaulted = true, .description = "the unit of the source's time column"})});
-    return spec;
-}
-
-const application::RecordSpec<SourceEdit>& SourceEdit::spec() {
-    using application::field;
-    static const auto spec = application::declare_record<SourceEdit>(
-        {.name = "SourceEdit", .identity = "kelvanor_analysis::tracks::preparation::SourceEdit"},
-        {field<&SourceEdit::source, kinds::UuidText>("source",
-                                                     {.description = "the source to configure"}),
-         field<&SourceEdit::expected_configuration_revision, kinds::Text>(
-             "expected_configuration_revision",
-             {.description = "the configuration revision the change was made against"}),
-         field<&SourceEdit::restore, kinds::Optional<kinds::AnyValue>>(
-             "restore", {.defaulted = true, .description = "a configuration to restore"}),
-         field<&SourceEdit::patch, kinds::Optional<kinds::AnyValue>>(
-             "patch", {.defaulted = true, .description = "changed channel choices"}),
-         field<&SourceEdit::output, kinds::PathText>(
-             "output", {.description = "the absolute path of the configured-source archive"})});
-    return spec;
-}
 
 ApplicationError invalid(std::string_view message) {
     return ApplicationError::make(ErrorCode::invalid_arguments, message);
@@ -97,39 +45,27 @@ std::expected<void, ApplicationError> claim_output(const std::string& path) {
     return {};
 }
 
-std::expected<SourceEdit, ApplicationError> read_edit(const Json& value,
-                                                      const std::string& track_output) {
-    auto edit = application::decode_operation_arguments<Record<SourceEdit>>(value);
-    if (!edit) {
-        return std::unexpected(std::move(edit.error()));
-    }
-    const std::filesystem::path output(edit->output);
+std::expected<void, ApplicationError> check_edit_output(const track_change::SourceEdit& edit,
+                                                        const std::string& track_output) {
+    const std::filesystem::path output(edit.output);
     if (!output.is_absolute() ||
         output.lexically_normal() == std::filesystem::path(track_output).lexically_normal()) {
         return std::unexpected(
             invalid("Source configuration requires a separate application-owned archive path."));
     }
-    return edit;
+    return {};
 }
 
 // The source with the patch's choices merged over its current configuration.
 std::expected<telemetry::TelemetryFile, ApplicationError> patched_source(
-    const telemetry::TelemetryFile& file, const Json& value) {
-    auto patch = application::decode_operation_arguments<Record<Patch>>(value);
-    if (!patch) {
-        return std::unexpected(std::move(patch.error()));
-    }
-    return apply_import_choices(file, import_choices(patch->mappings, patch->time_source_unit));
+    const telemetry::TelemetryFile& file, const track_change::Patch& patch) {
+    return apply_import_choices(file, import_choices(patch.mappings, patch.time_source_unit));
 }
 
 // The source with a recorded configuration put back as it was.
 std::expected<telemetry::TelemetryFile, ApplicationError> restored_source(
-    const telemetry::TelemetryFile& file, const Json& value) {
-    auto configuration = read_recorded_configuration(value);
-    if (!configuration) {
-        return std::unexpected(ApplicationError::invalid_arguments(configuration.error()));
-    }
-    auto applied = telemetry::apply_configuration(*configuration, file);
+    const telemetry::TelemetryFile& file, const telemetry::Configuration& configuration) {
+    auto applied = telemetry::apply_configuration(configuration, file);
     if (!applied) {
         return std::unexpected(invalid(applied.error().message));
     }
@@ -139,32 +75,29 @@ std::expected<telemetry::TelemetryFile, ApplicationError> restored_source(
 }  // namespace
 
 std::expected<Json, ApplicationError> reconfigure_prepared_source(
-    std::vector<PreparedSource>& sources, const Json& value, const std::string& track_output,
-    ExecutionTime deadline) {
-    auto edit = read_edit(value, track_output);
-    if (!edit) {
-        return std::unexpected(std::move(edit.error()));
+    std::vector<PreparedSource>& sources, const track_change::SourceEdit& edit,
+    const std::string& track_output, ExecutionTime deadline) {
+    if (auto output = check_edit_output(edit, track_output); !output) {
+        return std::unexpected(std::move(output.error()));
     }
     auto found = std::find_if(sources.begin(), sources.end(), [&](const PreparedSource& source) {
-        return source.id == edit->source;
+        return source.id == edit.source;
     });
     if (found == sources.end()) {
         return std::unexpected(invalid("The configured source is not in the prepared context."));
     }
     const telemetry::Configuration before = telemetry::Configuration::of_file(*found->file);
-    if (!same_text_ignoring_case(before.fingerprint(), edit->expected_configuration_revision)) {
+    if (!same_text_ignoring_case(before.fingerprint(), edit.expected_configuration_revision)) {
         return std::unexpected(ApplicationError::make(
             ErrorCode::conflict,
             "Channel configuration changed since inspection. Inspect the loaded source again."));
     }
-    const bool restoring = edit->restore && !edit->restore->is_null();
-    const bool patching = edit->patch && !edit->patch->is_null();
-    if (restoring == patching) {
+    if (edit.restore.has_value() == edit.patch.has_value()) {
         return std::unexpected(
             invalid("Provide exactly one configuration patch or recovery state."));
     }
-    auto rebuilt = restoring ? restored_source(*found->file, *edit->restore)
-                             : patched_source(*found->file, *edit->patch);
+    auto rebuilt = edit.restore ? restored_source(*found->file, *edit.restore)
+                                : patched_source(*found->file, *edit.patch);
     if (!rebuilt) {
         return std::unexpected(std::move(rebuilt.error()));
     }
@@ -173,12 +106,12 @@ std::expected<Json, ApplicationError> reconfigure_prepared_source(
             ErrorCode::limit_exceeded,
             "Track preparation exceeded its execution slice. Use fewer or smaller outings."));
     }
-    if (auto claimed = claim_output(edit->output); !claimed) {
+    if (auto claimed = claim_output(edit.output); !claimed) {
         return std::unexpected(std::move(claimed.error()));
     }
     const telemetry::StorageHandle storage = rebuilt->storage();
-    auto receipt = telemetry::write_configured_source_archive(storage, edit->source.bytes,
-                                                              edit->output, deadline);
+    auto receipt = telemetry::write_configured_source_archive(storage, edit.source.bytes,
+                                                              edit.output, deadline);
     if (!receipt) {
         return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded, receipt.error()));
     }
@@ -186,7 +119,7 @@ std::expected<Json, ApplicationError> reconfigure_prepared_source(
     found->storage = storage;
     found->file = std::make_shared<const telemetry::TelemetryFile>(std::move(*rebuilt));
     Json result = Json::object();
-    result["source"] = edit->source.to_string();
+    result["source"] = edit.source.to_string();
     result["before"] = telemetry::configuration_to_json(before);
     result["after"] = telemetry::configuration_to_json(after);
     result["receipt"] = {{"bytes", receipt->bytes}, {"sha256", receipt->sha256}};

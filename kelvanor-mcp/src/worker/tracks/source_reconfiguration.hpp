@@ -12,6 +12,7 @@
 #include "../prepared_sources.hpp"
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
+#include "track_change_request.hpp"
 
 namespace kelvanor::mcp::worker {
 
@@ -19,7 +20,7 @@ namespace kelvanor::mcp::worker {
 // the reconfigured source. `track_output` is the derived track archive's path, which the edit's
 // own archive must differ from.
 std::expected<Json, application::ApplicationError> reconfigure_prepared_source(
-    std::vector<PreparedSource>& sources, const Json& edit, const std::string& track_output,
-    ExecutionTime deadline);
+    std::vector<PreparedSource>& sources, const track_change::SourceEdit& edit,
+    const std::string& track_output, ExecutionTime deadline);
 
 }  // namespace kelvanor::mcp::worker

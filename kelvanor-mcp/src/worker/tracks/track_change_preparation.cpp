@@ -33,8 +33,7 @@ constexpr SourceRules track_source_rules{
     .limit_text = "Track changes support four recorded sources and 128 existing laps.",
     .boundary_text = "Track sources require exact prepared boundaries.",
     .duplicate_text = "Duplicate track source.",
-    .completed_text = "Track preparation requires completed recorded sources.",
-    .whole_membership = true};
+    .completed_text = "Track preparation requires completed recorded sources."};
 constexpr const char* slice_text =
     "Track preparation exceeded its execution slice. Use fewer or smaller outings.";
 
@@ -70,16 +69,11 @@ std::expected<LoadedTrack, ApplicationError> load_track(const track_change::Sele
             .file_revision = inspected->revision};
     }
     if (const auto* definition = std::get_if<track_change::DefinitionSelection>(&selection.value)) {
-        auto track = telemetry::track_from_json_value(definition->track);
-        if (!track) {
-            return std::unexpected(ApplicationError::invalid_arguments(track.error()));
-        }
-        if (auto valid = track->validate_for_analysis(); !valid) {
+        if (auto valid = definition->track->validate_for_analysis(); !valid) {
             return std::unexpected(refused(ErrorCode::invalid_arguments, valid.error()));
         }
-        return LoadedTrack{.track = std::make_shared<const telemetry::Track>(std::move(*track)),
-                           .path = std::nullopt,
-                           .file_revision = std::nullopt};
+        return LoadedTrack{
+            .track = definition->track, .path = std::nullopt, .file_revision = std::nullopt};
     }
     return LoadedTrack{};
 }
@@ -360,7 +354,7 @@ Outcome prepare_track_change(WorkerTelemetryState& state, const Json& arguments)
         return std::unexpected(std::move(sources.error()));
     }
     Json configuration = nullptr;
-    if (request->configuration && !request->configuration->is_null()) {
+    if (request->configuration) {
         auto changed = reconfigure_prepared_source(*sources, *request->configuration,
                                                    request->output, deadline);
         if (!changed) {

@@ -2,6 +2,9 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
+#include "kelvanor-application/records/units/unit_records.hpp"
+#include "recorded_configuration.hpp"
+#include "track_value.hpp"
 
 namespace kelvanor::mcp::worker::track_change {
 namespace {
@@ -29,8 +32,8 @@ const application::RecordSpec<DefinitionSelection>& DefinitionSelection::spec() 
         {.name = "Definition",
          .identity = "kelvanor_analysis::tracks::Selection::Definition",
          .variant_of = selection_name},
-        {field<&DefinitionSelection::track, kinds::AnyValue>(
-            "track", {.description = "the track definition"})});
+        {field<&DefinitionSelection::track, TrackValue>("track",
+                                                        {.description = "the track definition"})});
     return spec;
 }
 
@@ -58,6 +61,34 @@ const application::RecordSpec<Input>& Input::spec() {
     return spec;
 }
 
+const application::RecordSpec<Patch>& Patch::spec() {
+    namespace records = application::records;
+    static const auto spec = application::declare_record<Patch>(
+        {.name = "Patch", .identity = "kelvanor_analysis::tracks::preparation::Patch"},
+        {field<&Patch::mappings, kinds::List<application::Record<records::channels::Mapping>>>(
+             "mappings", {.defaulted = true, .description = "the changed channel choices"}),
+         field<&Patch::time_source_unit, kinds::Optional<records::units::TimeUnit>>(
+             "time_source_unit", {.description = "the unit of the source's time column"})});
+    return spec;
+}
+
+const application::RecordSpec<SourceEdit>& SourceEdit::spec() {
+    static const auto spec = application::declare_record<SourceEdit>(
+        {.name = "SourceEdit", .identity = "kelvanor_analysis::tracks::preparation::SourceEdit"},
+        {field<&SourceEdit::source, kinds::UuidText>("source",
+                                                     {.description = "the source to configure"}),
+         field<&SourceEdit::expected_configuration_revision, kinds::Text>(
+             "expected_configuration_revision",
+             {.description = "the configuration revision the change was made against"}),
+         field<&SourceEdit::patch, kinds::Optional<application::Record<Patch>>>(
+             "patch", {.description = "changed channel choices"}),
+         field<&SourceEdit::restore, kinds::Optional<RecordedConfigurationValue>>(
+             "restore", {.description = "a configuration to restore"}),
+         field<&SourceEdit::output, kinds::PathText>(
+             "output", {.description = "the absolute path of the configured-source archive"})});
+    return spec;
+}
+
 const application::RecordSpec<Request>& Request::spec() {
     static const auto spec = application::declare_record<Request>(
         {.name = "Request", .identity = "kelvanor_analysis::tracks::preparation::Request"},
@@ -76,7 +107,7 @@ const application::RecordSpec<Request>& Request::spec() {
               .description = "clear the track of an outing without a recorded finish line"}),
          // Left out by key it is none; by position it must be written, as the
          // last field with no default of its own.
-         field<&Request::configuration, kinds::Optional<kinds::AnyValue>>(
+         field<&Request::configuration, kinds::Optional<application::Record<SourceEdit>>>(
              "configuration", {.description = "a channel configuration change of one source"})});
     return spec;
 }

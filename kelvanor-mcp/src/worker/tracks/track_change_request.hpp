@@ -3,6 +3,7 @@
 // The arguments of "__prepare_track_change" as the desktop program writes
 // them, read before any work is done.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -10,8 +11,12 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-application/records/channels/import_mapping_records.hpp"
 #include "kelvanor-application/records/enum_declarations.hpp"
 #include "kelvanor-application/uuid.hpp"
+#include "telemetry-lib/telemetry_files/import_configuration.hpp"
+#include "telemetry-lib/track/track.hpp"
+#include "telemetry-lib/units/concrete_unit.hpp"
 
 namespace kelvanor::mcp::worker::track_change {
 
@@ -25,7 +30,7 @@ struct FileSelection {
 };
 
 struct DefinitionSelection {
-    Json track{};
+    std::shared_ptr<const telemetry::Track> track{};
     static const application::RecordSpec<DefinitionSelection>& spec();
 };
 
@@ -46,13 +51,32 @@ struct Input {
     static const application::RecordSpec<Input>& spec();
 };
 
+// New channel choices merged over a source's current configuration.
+struct Patch {
+    std::vector<application::records::channels::Mapping> mappings{};
+    std::optional<telemetry::TimeUnit> time_source_unit{};
+    static const application::RecordSpec<Patch>& spec();
+};
+
+// A channel configuration change of one of the sources, made in the same
+// step: a patch or a configuration to return to, checked against the revision
+// the desktop program saw, written to an archive of its own.
+struct SourceEdit {
+    Uuid source{};
+    std::string expected_configuration_revision{};
+    std::optional<Patch> patch{};
+    std::optional<telemetry::Configuration> restore{};
+    std::string output{};
+    static const application::RecordSpec<SourceEdit>& spec();
+};
+
 struct Request {
     Selection selection{};
     Json sources{};
     std::string output{};
     bool allow_distant_track = false;
     bool allow_without_track = false;
-    std::optional<Json> configuration{};
+    std::optional<SourceEdit> configuration{};
     static const application::RecordSpec<Request>& spec();
 };
 
