@@ -37,11 +37,10 @@ SharedLapPath TrackMapPathCache::path(std::uint64_t lap, std::uint64_t revision,
             for (std::size_t i = found->second.path->points.size(); i < grown->points.size(); ++i)
                 if (grown->points[i])
                     extent.add(*grown->points[i]);
-        }
-        // Maps move on to the newest revision of a growing lap: the one before is let go (a map
-        // still drawing it keeps its own handle).
-        if (grown)
+            // Maps move on to the newest revision of a growing lap: the one before is let go (a
+            // map still drawing it keeps its own handle).
             entries_.erase(found);
+        }
     }
     auto path = std::make_shared<const LapPath>(grown ? std::move(*grown) : lap_path(view, plane));
     if (!grown)
