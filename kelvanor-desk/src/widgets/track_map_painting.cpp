@@ -139,6 +139,11 @@ void paint_best_sectors(kui::Window& window, const TrackMapFrame& frame,
         stroke_runs(window, points, outline, style.sector_outline_px);
         stroke_runs(window, points, frame.sector_colours[s], style.sector_px);
     }
+    if (frame.hovered_sector && *frame.hovered_sector < pieces.size()) {
+        const auto points = piece_points(pieces[*frame.hovered_sector], transform);
+        stroke_runs(window, points, design::design_color("panel"), style.hovered_outer_px);
+        stroke_runs(window, points, frame.hovered_colour, style.hovered_inner_px);
+    }
 }
 
 void paint_paths(kui::Window& window, const TrackMapFrame& frame, std::optional<std::size_t> only,
@@ -211,6 +216,8 @@ MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem) {
     style.best_sectors = saved.color_mode == TrackMapColorMode::best_sectors;
     style.sector_px = outlined_width(w) * unit;
     style.sector_outline_px = style.sector_px + 3.0F * unit;
+    style.hovered_inner_px = 1.5F * style.sector_px;
+    style.hovered_outer_px = style.hovered_inner_px + 3.0F * unit;
     style.marker_radius_px = 5.0F * unit;
     // Room around the paths for the widest line and the car markers.
     const float line_room = style.channel_mode || style.best_sectors

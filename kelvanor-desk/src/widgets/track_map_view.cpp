@@ -97,6 +97,7 @@ std::uint64_t paths_key(const TrackMapFrame& frame, std::uint64_t trace_version)
         mix_into(key, reinterpret_cast<std::uintptr_t>(lap.pieces.get()));
     }
     mix_into(key, reinterpret_cast<std::uintptr_t>(frame.sector_pieces.get()));
+    mix_into(key, frame.hovered_sector ? *frame.hovered_sector + 1 : 0);
     for (const kui::Hsla& colour : frame.sector_colours)
         for (const float channel : {colour.h, colour.s, colour.l, colour.a})
             mix_into(key, bits_of(channel));
@@ -449,7 +450,21 @@ void TrackMapView::add_best_sectors(TrackMapFrame& frame, const kui::App& app) {
         if (frame.best_sectors && s < frame.best_sectors->sectors.size())
             times = sector_times_of(frame.best_sectors->sectors[s]);
         frame.sector_colours.push_back(sector_comparison_color(times, colours));
+        if (hovered_sector_ == s) {
+            frame.hovered_sector = s;
+            frame.hovered_colour = sector_delta_color(times, colours);
+        }
     }
+}
+
+bool TrackMapView::hover_sector(std::optional<kui::Point> at) {
+    const std::optional<std::size_t> sector = at && frame_->best_sectors_mode
+                                                  ? map_sector_at(*frame_, *at, click_reach_px)
+                                                  : std::nullopt;
+    if (sector == hovered_sector_)
+        return false;
+    hovered_sector_ = sector;
+    return true;
 }
 
 bool TrackMapView::scroll(const kui::ScrollWheelEvent& event, kui::Pixels line_height) {
@@ -590,6 +605,10 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
                 if (const auto view = weak.upgrade())
                     hover_map_point(view->read(a).frame(), event.position, click_reach_px,
                                     view->id(), a);
+                (void)a.update(weak, [&](TrackMapView& view, kui::Context<TrackMapView>& vcx) {
+                    if (view.hover_sector(event.position))
+                        vcx.notify();
+                });
             })
             .on_mouse_down(kui::MouseButton::right,
                            [weak](const kui::MouseDownEvent& event, kui::Window&, kui::App& a) {
@@ -605,8 +624,11 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
             .on_hover([weak](bool hovered, kui::Window&, kui::App& a) {
                 // A release outside the map is not seen: leaving it ends a drag.
                 if (!hovered)
-                    (void)a.update(weak,
-                                   [](TrackMapView& view, auto&) { view.on_right_release(); });
+                    (void)a.update(weak, [](TrackMapView& view, kui::Context<TrackMapView>& vcx) {
+                        view.on_right_release();
+                        if (view.hover_sector(std::nullopt))
+                            vcx.notify();
+                    });
                 if (const auto view = weak.upgrade(); view && !hovered)
                     hover_map_point(view->read(a).frame(), std::nullopt, click_reach_px, view->id(),
                                     a);

@@ -90,7 +90,16 @@ TEST_F(BestSectorsMap, TheTrackIsDrawnBySectorInTheComparisonsColours) {
     const auto& piece = frame.sector_pieces->front();
     const kui::Point at = frame.panels.front().transform.to_screen(piece[piece.size() / 2]);
     EXPECT_EQ(widgets::map_sector_at(frame, at, 16.0F), 0U);
+    // The pointer over the sector marks it as hovered; away from the track it is let go.
+    test_app.simulate_mouse_move(handle, at);
+    draw();
+    EXPECT_EQ(map().read(app).frame().hovered_sector, 0U);
+    const kui::Bounds panel = map().read(app).frame().panels.front().bounds;
+    test_app.simulate_mouse_move(handle, {panel.left() + 2, panel.top() + 2});
+    draw();
+    EXPECT_FALSE(map().read(app).frame().hovered_sector);
     const double cursor_before = cursor().value;
+    test_app.simulate_mouse_move(handle, at);
     test_app.simulate_mouse_down(handle, at);
     test_app.simulate_mouse_up(handle, at);
     draw();

@@ -93,6 +93,10 @@ struct TrackMapFrame {
     std::shared_ptr<const BestSectorComparison> best_sectors;
     std::shared_ptr<const std::vector<std::vector<Vec2>>> sector_pieces;
     std::vector<kui::Hsla> sector_colours;
+    // The sector under the pointer, drawn again over the others in the plain colour of its
+    // difference.
+    std::optional<std::size_t> hovered_sector;
+    kui::Hsla hovered_colour{};
 };
 
 // The sector whose piece passes nearest to `at` in the panel under it, within `reach_px`.
@@ -162,6 +166,8 @@ class TrackMapView {
     std::shared_ptr<TrackMapFrame> build_frame(kui::App& app);
     void add_channel_pieces(TrackMapFrame& frame);
     void add_best_sectors(TrackMapFrame& frame, const kui::App& app);
+    // Keeps the best sector under the pointer; true when it changed.
+    bool hover_sector(std::optional<kui::Point> at);
 
     PersistedTrackMapWidget saved_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
@@ -186,6 +192,7 @@ class TrackMapView {
     // The sector pieces of the track they were cut from, on this view's plane.
     telemetry::TrackHandle sector_track_;
     std::shared_ptr<const std::vector<std::vector<Vec2>>> sector_pieces_;
+    std::optional<std::size_t> hovered_sector_;
     // The channel's range on each coloured lap, under the key of the trace version and the laps.
     std::optional<std::pair<std::uint64_t, std::vector<std::pair<double, double>>>> lap_ranges_;
     std::shared_ptr<TrackMapFrame> frame_ = std::make_shared<TrackMapFrame>();
