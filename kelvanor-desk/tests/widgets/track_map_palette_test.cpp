@@ -69,7 +69,7 @@ TEST(TrackMapPalette, ColourVisionModesChangeOnlyTheirPalettes) {
 TEST(TrackMapPalette, TheMapPaintsInThePersonsColourVision) {
     namespace design = orsolt::ui::design;
     const PersistedTrackMapWidget map;
-    for (const auto [mode, vision] :
+    for (const auto& [mode, vision] :
          {std::pair{design::ColorVision::red_green, ColourVision::red_green},
           std::pair{design::ColorVision::blue_yellow, ColourVision::blue_yellow},
           std::pair{design::ColorVision::standard, ColourVision::standard}}) {
