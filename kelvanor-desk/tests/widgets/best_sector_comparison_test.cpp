@@ -1,4 +1,5 @@
 #include "kelvanor-desk/widgets/best_sector_comparison.hpp"
+#include "kelvanor-desk/widgets/sector_outline_segments.hpp"
 
 #include <gtest/gtest.h>
 
@@ -339,6 +340,16 @@ TEST(BestSectorComparison, SwapPutsBothLapsInWithBAsTheReferenceAndAHighlighted)
     for (const Case& c : cases)
         EXPECT_EQ(swap_in_sector_laps(c.a, c.b, c.listed, c.comparison, c.reference), c.edits)
             << c.name;
+}
+
+TEST(BestSectorComparison, ASectorInsideOneOutlineSegmentIsItsTwoInterpolatedEnds) {
+    const telemetry::LocalPoint points[] = {{0, 0}, {10, 0}, {10, 10}};
+    const double distances[] = {0, 10, 20};
+    const auto piece = outline_segment_between({points, distances}, 12, 17);
+    ASSERT_EQ(piece.size(), 2U);
+    EXPECT_EQ(piece[0].east, 10.0);
+    EXPECT_EQ(piece[0].north, 2.0);
+    EXPECT_EQ(piece[1].north, 7.0);
 }
 
 }  // namespace
