@@ -1,7 +1,9 @@
 // A track map coloured by speed over a one-hour outing (amg.ibt's records repeated for an hour,
 // every lap of it selected): its first frame with the speed pieces drawn, from a new map view
 // over laps already loaded (target at most 20 ms), and one frame when only the cursor moves
-// (target at most 2 ms: the painted paths stay cached, the cars are drawn again).
+// (target at most 2 ms: the painted paths stay cached, the cars are drawn again). The same
+// cursor move on a map colouring best sectors, which compares every lap's sector times again
+// each frame.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <thread>
 
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
@@ -72,8 +75,15 @@ struct MapHost {
     }
 };
 
+records::PersistedTrackMapWidget best_sectors_map() {
+    records::PersistedTrackMapWidget map;
+    map.color_mode = records::TrackMapColorMode::best_sectors;
+    return map;
+}
+
 struct Session {
     kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+    std::optional<kui::Entity<FilesPanel>> panel;
     kui::App& app = test_app.app();
     kui::WindowHandle handle;
     std::optional<kui::Entity<MapHost>> host;
@@ -100,6 +110,11 @@ struct Session {
                            select_lap(s, cx, LapHandle::of_lap(lap, *outing), 0);
                        });
         laps = entities.size();
+        // The outing is loaded, so best sectors compare against its laps.
+        panel = create_files_panel(app);
+        app.update(*panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+            add_outing(p, cx, *outing);
+        });
         handle =
             test_app.open_window<MapHost>({900, 700}, [&](kui::Window&, kui::Context<MapHost>& cx) {
                 host = cx.entity();
@@ -111,9 +126,11 @@ struct Session {
         ready = show_new_map();
     }
 
-    // A new map view in the window, drawn until its speed pieces are painted.
-    bool show_new_map() {
-        const auto map = widgets::TrackMapView::create(app, speed_map());
+    // A new map view in the window, drawn until its speed pieces (or its sector comparison) are
+    // painted.
+    bool show_new_map(bool best_sectors = false) {
+        const auto map =
+            widgets::TrackMapView::create(app, best_sectors ? best_sectors_map() : speed_map());
         app.update(*host, [&](MapHost& h, kui::Context<MapHost>& cx) {
             h.map = map;
             cx.notify();
@@ -124,7 +141,8 @@ struct Session {
             const auto& frame = map.read(app).frame();
             // The highlighted lap is the one the layout colours.
             if (frame.laps.size() == laps &&
-                std::ranges::any_of(frame.laps, &widgets::TrackMapLap::has_pieces))
+                (best_sectors ? frame.best_sectors != nullptr
+                              : std::ranges::any_of(frame.laps, &widgets::TrackMapLap::has_pieces)))
                 return true;
             std::this_thread::yield();
         }
@@ -153,8 +171,7 @@ void TrackMapHourFirstDraw(benchmark::State& state) {
 }
 BENCHMARK(TrackMapHourFirstDraw)->Unit(benchmark::kMillisecond);
 
-void TrackMapHourCursorMove(benchmark::State& state) {
-    Session& s = session();
+void cursor_moves(Session& s, benchmark::State& state) {
     if (!s.ready) {
         state.SkipWithError("the hour recording gave no drawn map");
         return;
@@ -168,7 +185,22 @@ void TrackMapHourCursorMove(benchmark::State& state) {
         s.test_app.draw(s.handle);
     }
 }
+
+void TrackMapHourCursorMove(benchmark::State& state) {
+    cursor_moves(session(), state);
+}
 BENCHMARK(TrackMapHourCursorMove)->Unit(benchmark::kMillisecond);
+
+void TrackMapHourBestSectorsCursorMove(benchmark::State& state) {
+    Session& s = session();
+    if (s.ready && !s.show_new_map(true)) {
+        state.SkipWithError("the best-sectors map drew no comparison");
+        return;
+    }
+    cursor_moves(s, state);
+    (void)s.show_new_map();  // the speed map again, for the benchmarks after this one
+}
+BENCHMARK(TrackMapHourBestSectorsCursorMove)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -206,7 +206,7 @@ kui::AnyElement text_control(const kui::Entity<kit::InputState>& state, bool val
 
 kui::Div render_axis_settings(const AxisEntity& axis,
                               std::optional<telemetry::ConcreteUnit> display_unit,
-                              kui::Window& window, kui::App& app) {
+                              kui::Window& window, kui::App& app, AxisRowChoice rows) {
     const SharedFieldStates states = window.element_state<SharedFieldStates>(
         kui::ElementId("axis-fields", axis.id()),
         [&] { return make_field_states(axis, window, app); });
@@ -216,17 +216,21 @@ kui::Div render_axis_settings(const AxisEntity& axis,
 
     auto section = kui::div();
     section.flex().flex_col().gap(kui::rems(0.5F));
-    section.child(kui::text(kui::SharedString("Axis")));
-    section.child(field_row("Name", text_control(states->name, true, window, app)));
-    section.child(field_row("Color", color_control(axis, now, window, app)));
-    section.child(field_row("Logarithmic",
-                            kui::into_any(kit::Switch(kui::ElementId("axis-logarithmic", axis.id()))
-                                              .checked(now.logarithmic)
-                                              .on_click([weak = axis.downgrade(), states](
-                                                            bool, kui::Window& w, kui::App& a) {
-                                                  toggle_logarithmic(weak, states, w, a);
-                                              })
-                                              .render(window, app))));
+    if (rows.heading)
+        section.child(kui::text(kui::SharedString("Axis")));
+    if (rows.name)
+        section.child(field_row("Name", text_control(states->name, true, window, app)));
+    if (rows.color)
+        section.child(field_row("Color", color_control(axis, now, window, app)));
+    if (rows.logarithmic)
+        section.child(field_row(
+            "Logarithmic", kui::into_any(kit::Switch(kui::ElementId("axis-logarithmic", axis.id()))
+                                             .checked(now.logarithmic)
+                                             .on_click([weak = axis.downgrade(), states](
+                                                           bool, kui::Window& w, kui::App& a) {
+                                                 toggle_logarithmic(weak, states, w, a);
+                                             })
+                                             .render(window, app))));
     const std::optional<kui::SharedString> unit = unit_label(display_unit);
     section.child(field_row("Min", text_control(states->min, marks.min_valid, window, app),
                             unit_suffix(unit)));

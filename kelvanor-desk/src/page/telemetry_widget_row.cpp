@@ -259,7 +259,11 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
     content = kind_view(*this, cx);
     // An events widget is titled by the number of events it lists.
     const auto events = content ? content->downcast<EventsWidget>() : std::nullopt;
-    const std::string title = events ? events->read(cx.app()).title() : display_name();
+    std::string title = events ? events->read(cx.app()).title() : display_name();
+    // A map colouring best sectors is titled by the two sides it compares.
+    if (const auto map = content ? content->downcast<widgets::TrackMapView>() : std::nullopt)
+        if (auto compared = map->read(cx.app()).best_sectors_title(cx.app()))
+            title = std::move(*compared);
     auto card = kui::div();
     card.id(kui::ElementId(kui::SharedString("telemetry-widget"), cx.entity_id()))
         .flex()

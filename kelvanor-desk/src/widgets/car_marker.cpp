@@ -58,7 +58,12 @@ void paint_car_marker(Vec2 position, double angle, kui::Hsla colour, const MapTr
     window.paint_path(triangle_path(*corners), colour);
     if (outlined)
         window.paint_stroke(triangle_path(*corners), orsolt::ui::design::design_color("app"),
-                            kui::StrokeStyle{.width = 3.0F / 28.0F * rem});
+                            kui::StrokeStyle{.width = 3.0F / 28.0F * rem,
+                                             .cap = kui::LineCap::butt,
+                                             .join = kui::LineJoin::miter,
+                                             .dashes = {},
+                                             .dash_offset = 0,
+                                             .antialias = true});
 }
 
 double marker_angle(std::optional<double> heading_deg) {

@@ -17,12 +17,16 @@ std::vector<std::optional<kui::Point>> screen_points(const LapPath& path,
     std::vector<std::optional<kui::Point>> out;
     out.reserve(path.points.size() / 2);
     std::optional<kui::Point> last;
-    for (const auto& point : path.points) {
-        if (!point) {
+    for (std::size_t i = 0; i < path.points.size(); ++i) {
+        const auto& point = path.points[i];
+        // A gap in the recording ends the run before the point.
+        const bool breaks = i < path.breaks.size() && path.breaks[i];
+        if (!point || (breaks && last)) {
             if (last)
                 out.emplace_back(std::nullopt);
             last.reset();
-            continue;
+            if (!point)
+                continue;
         }
         const kui::Point p = transform.to_screen(*point);
         if (last && std::abs(p.x - last->x) < least_step_px &&

@@ -438,10 +438,13 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
             .field("Point radius", slider_control(controls_->radius, window, app))
             .field("Current marker radius", slider_control(controls_->current_radius, window, app))
             .render());
-    sections.push_back(Section("X axis")
-                           .child(kui::into_any(axis::render_axis_settings(
-                               axis_editors_[0].axis, std::nullopt, window, app)))
-                           .render());
+    sections.push_back(
+        Section("X axis")
+            // The X axis is neither named, coloured nor logarithmic.
+            .child(kui::into_any(axis::render_axis_settings(
+                axis_editors_[0].axis, std::nullopt, window, app,
+                {.heading = false, .name = false, .color = false, .logarithmic = false})))
+            .render());
 
     const std::size_t count = form.y_axes.size();
     std::vector<kui::SharedString> labels;

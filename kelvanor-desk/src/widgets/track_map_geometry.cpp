@@ -5,18 +5,85 @@
 #include <limits>
 #include <numbers>
 
+#include "telemetry-lib/laps/lap.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+
 namespace kelvanor::desk::widgets {
 
-LapPath lap_path(const telemetry::LapView& lap, const telemetry::LocalFrame& frame) {
-    const telemetry::SamplePositions samples = lap.all_sample_positions();
-    LapPath path;
-    path.positions.reserve(samples.size());
-    path.points.reserve(samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const double position = samples.at(i);
-        path.positions.push_back(position);
-        path.points.push_back(lap_point_at(lap, position, frame));
+namespace {
+
+// Places the samples from `first` on, breaking the line after every gap in the recording.
+void place_samples(LapPath& path, const telemetry::LapView& lap,
+                   const telemetry::SamplePositions& samples, std::size_t first,
+                   const telemetry::LocalFrame& frame) {
+    const std::size_t count = samples.size();
+    path.positions.reserve(count);
+    path.points.reserve(count);
+    path.breaks.reserve(count);
+    std::vector<bool> flags;
+    // A recorded lap lies in its one file: one without gaps breaks nothing, and no sample needs
+    // locating.
+    const auto* recorded = dynamic_cast<const telemetry::Lap*>(&lap);
+    const bool gapless =
+        recorded != nullptr && recorded->file && recorded->file->discontinuities().empty();
+    if (!gapless && first < count) {
+        std::vector<std::size_t> keys(count - first);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            keys[i] = first + i;
+        DiscontinuityCache cache;
+        flags = discontinuity_flags(
+            keys,
+            [&](std::size_t key) -> std::optional<PathPointSample> {
+                const auto at = lap.locate(samples.at(key));
+                if (!at || !at->file)
+                    return std::nullopt;
+                return PathPointSample{at->file.get(), at->index};
+            },
+            [](const void* file) {
+                return static_cast<const telemetry::TelemetryFile*>(file)->discontinuities();
+            },
+            cache, path.gap);
     }
+    for (std::size_t i = first; i < count; ++i) {
+        const double position = samples.at(i);
+        path.pending_break = path.pending_break || (!flags.empty() && flags[i - first]);
+        auto point = lap_point_at(lap, position, frame);
+        // The break waits for the next point that has a position.
+        const bool breaks = point && path.pending_break;
+        if (point)
+            path.pending_break = false;
+        path.positions.push_back(position);
+        path.points.push_back(point);
+        path.breaks.push_back(breaks);
+    }
+}
+
+}  // namespace
+
+LapPath lap_path(const telemetry::LapView& lap, const telemetry::LocalFrame& frame) {
+    LapPath path;
+    place_samples(path, lap, lap.all_sample_positions(), 0, frame);
+    return path;
+}
+
+std::optional<LapPath> grown_lap_path(const LapPath& earlier, const telemetry::LapView& lap,
+                                      const telemetry::LocalFrame& frame) {
+    const telemetry::SamplePositions samples = lap.all_sample_positions();
+    const std::size_t kept = earlier.positions.size();
+    if (samples.size() < kept)
+        return std::nullopt;
+    // The lap's positions count from its start: a lap that grew still places its first and its
+    // last earlier sample where they were.
+    const auto same_at = [&](std::size_t i) {
+        const auto point = lap_point_at(lap, samples.at(i), frame);
+        const auto& was = earlier.points[i];
+        return samples.at(i) == earlier.positions[i] && point.has_value() == was.has_value() &&
+               (!point || (point->x == was->x && point->y == was->y));
+    };
+    if (kept > 0 && (!same_at(0) || !same_at(kept - 1)))
+        return std::nullopt;
+    LapPath path = earlier;
+    place_samples(path, lap, samples, kept, frame);
     return path;
 }
 

@@ -118,8 +118,40 @@ void paint_cars(kui::Window& window, const TrackMapFrame& frame, std::optional<s
                              true);
 }
 
+std::vector<std::optional<kui::Point>> piece_points(const std::vector<Vec2>& piece,
+                                                    const MapTransform& transform) {
+    std::vector<std::optional<kui::Point>> points;
+    points.reserve(piece.size());
+    for (const Vec2 p : piece)
+        points.emplace_back(transform.to_screen(p));
+    return points;
+}
+
+// The loaded track once, each sector's piece over a faint outline in its comparison colour.
+void paint_best_sectors(kui::Window& window, const TrackMapFrame& frame,
+                        const MapTransform& transform, const MapPaintStyle& style) {
+    if (!frame.sector_pieces)
+        return;
+    const std::vector<std::vector<Vec2>>& pieces = *frame.sector_pieces;
+    const kui::Hsla outline = design::design_color("panel").opacity(0.35F);
+    for (std::size_t s = 0; s < pieces.size() && s < frame.sector_colours.size(); ++s) {
+        const auto points = piece_points(pieces[s], transform);
+        stroke_runs(window, points, outline, style.sector_outline_px);
+        stroke_runs(window, points, frame.sector_colours[s], style.sector_px);
+    }
+    if (frame.hovered_sector && *frame.hovered_sector < pieces.size()) {
+        const auto points = piece_points(pieces[*frame.hovered_sector], transform);
+        stroke_runs(window, points, design::design_color("panel"), style.hovered_outer_px);
+        stroke_runs(window, points, frame.hovered_colour, style.hovered_inner_px);
+    }
+}
+
 void paint_paths(kui::Window& window, const TrackMapFrame& frame, std::optional<std::size_t> only,
                  const MapTransform& transform, const MapPaintStyle& style) {
+    if (style.best_sectors) {
+        paint_best_sectors(window, frame, transform, style);
+        return;
+    }
     for (std::size_t i = 0; i < frame.laps.size(); ++i) {
         if (only && *only != i)
             continue;
@@ -151,6 +183,7 @@ std::uint64_t panel_layer_key(const TrackMapFrame& frame, std::size_t panel, kui
     mix_into(key, static_cast<std::uint64_t>(style.palette) * 2 + (style.palette_inverted ? 1 : 0));
     mix_into(key, static_cast<std::uint64_t>(style.vision));
     mix_into(key, style.channel_mode ? 1 : 0);
+    mix_into(key, style.best_sectors ? float_bits(style.sector_px) : 0);
     return key;
 }
 
@@ -180,10 +213,16 @@ MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem) {
         saved.band_opacity ? *saved.band_opacity : (saved.satellite_visible ? 0.35F : 0.6F);
     style.band_opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0F, 1.0F) : 0.6F;
     style.channel_px = w * unit;
+    style.best_sectors = saved.color_mode == TrackMapColorMode::best_sectors;
+    style.sector_px = outlined_width(w) * unit;
+    style.sector_outline_px = style.sector_px + 3.0F * unit;
+    style.hovered_inner_px = 1.5F * style.sector_px;
+    style.hovered_outer_px = style.hovered_inner_px + 3.0F * unit;
     style.marker_radius_px = 5.0F * unit;
     // Room around the paths for the widest line and the car markers.
-    const float line_room = style.channel_mode ? outlined_width(w) / 2.0F * unit + 2.0F * unit
-                                               : style.outline_px / 2.0F + unit;
+    const float line_room = style.channel_mode || style.best_sectors
+                                ? outlined_width(w) / 2.0F * unit + 2.0F * unit
+                                : style.outline_px / 2.0F + unit;
     style.inset_px = std::max(line_room, style.marker_radius_px + unit);
     return style;
 }
@@ -211,6 +250,8 @@ kui::Canvas map_panel_canvas(std::shared_ptr<TrackMapFrame> frame, std::size_t p
 
 std::optional<double> map_point_x(const TrackMapFrame& frame, kui::Point at, float reach_px,
                                   const kui::App& app) {
+    if (frame.best_sectors_mode)
+        return std::nullopt;
     const auto panel = std::find_if(frame.panels.begin(), frame.panels.end(),
                                     [at](const TrackMapPanel& p) { return p.bounds.contains(at); });
     if (panel == frame.panels.end())
@@ -237,6 +278,30 @@ std::optional<double> map_point_x(const TrackMapFrame& frame, kui::Point at, flo
     if (!value)
         return std::nullopt;
     return *value + nearest_lap->axis_offset;
+}
+
+std::optional<std::size_t> map_sector_at(const TrackMapFrame& frame, kui::Point at,
+                                         float reach_px) {
+    const auto panel = std::find_if(frame.panels.begin(), frame.panels.end(),
+                                    [at](const TrackMapPanel& p) { return p.bounds.contains(at); });
+    if (panel == frame.panels.end() || !frame.sector_pieces)
+        return std::nullopt;
+    std::optional<std::size_t> nearest;
+    float reach = reach_px;
+    const std::vector<std::vector<Vec2>>& pieces = *frame.sector_pieces;
+    for (std::size_t s = 0; s < pieces.size(); ++s) {
+        for (std::size_t i = 0; i + 1 < pieces[s].size(); ++i) {
+            const kui::Point a = panel->transform.to_screen(pieces[s][i]);
+            const kui::Point b = panel->transform.to_screen(pieces[s][i + 1]);
+            const double gap =
+                telemetry::closest_approach({a.x, a.y}, {b.x, b.y}, {at.x, at.y}).distance;
+            if (gap <= reach) {
+                reach = static_cast<float>(gap);
+                nearest = s;
+            }
+        }
+    }
+    return nearest;
 }
 
 bool move_cursor_to_map_point(const TrackMapFrame& frame, kui::Point at, float reach_px,

@@ -25,9 +25,26 @@ SharedLapPath TrackMapPathCache::path(std::uint64_t lap, std::uint64_t revision,
     if (entries_.size() >= track_map_kept_paths)
         std::erase_if(entries_,
                       [](const auto& entry) { return entry.second.path.use_count() == 1; });
-    auto path = std::make_shared<const LapPath>(lap_path(view, plane));
+    // Live data grows one revision at a time: the path of the revision before is extended.
+    std::optional<LapPath> grown;
     MapExtent extent;
-    extent.add(*path);
+    const Key before{lap, revision - 1, plane.origin.lat, plane.origin.lon};
+    if (const auto found = revision > 0 ? entries_.find(before) : entries_.end();
+        found != entries_.end()) {
+        grown = grown_lap_path(*found->second.path, view, plane);
+        if (grown) {
+            extent = found->second.extent;
+            for (std::size_t i = found->second.path->points.size(); i < grown->points.size(); ++i)
+                if (grown->points[i])
+                    extent.add(*grown->points[i]);
+            // Maps move on to the newest revision of a growing lap: the one before is let go (a
+            // map still drawing it keeps its own handle).
+            entries_.erase(found);
+        }
+    }
+    auto path = std::make_shared<const LapPath>(grown ? std::move(*grown) : lap_path(view, plane));
+    if (!grown)
+        extent.add(*path);
     entries_[key] = {path, extent};
     return {std::move(path), extent};
 }

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <tuple>
 
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/track_editor/compass_badge.hpp"
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
 #include "kelvanor-desk/widgets/car_marker.hpp"
+#include "kelvanor-desk/widgets/track_map_best_sectors.hpp"
 #include "kelvanor-desk/widgets/track_map_legend.hpp"
 #include "kelvanor-desk/widgets/track_map_painting.hpp"
 #include "kelvanor-desk/widgets/track_map_path_cache.hpp"
@@ -94,6 +96,11 @@ std::uint64_t paths_key(const TrackMapFrame& frame, std::uint64_t trace_version)
             mix_into(key, bits_of(channel));
         mix_into(key, reinterpret_cast<std::uintptr_t>(lap.pieces.get()));
     }
+    mix_into(key, reinterpret_cast<std::uintptr_t>(frame.sector_pieces.get()));
+    mix_into(key, frame.hovered_sector ? *frame.hovered_sector + 1 : 0);
+    for (const kui::Hsla& colour : frame.sector_colours)
+        for (const float channel : {colour.h, colour.s, colour.l, colour.a})
+            mix_into(key, bits_of(channel));
     return key;
 }
 
@@ -406,6 +413,60 @@ void TrackMapView::add_channel_pieces(TrackMapFrame& frame) {
     }
 }
 
+std::optional<std::string> TrackMapView::best_sectors_title(const kui::App& app) const {
+    if (saved_.color_mode != TrackMapColorMode::best_sectors)
+        return std::nullopt;
+    auto comparison = best_sector_comparison(best_sector_inputs(app));
+    if (!comparison || comparison->title.empty())
+        return std::nullopt;
+    return std::move(comparison->title);
+}
+
+void TrackMapView::add_best_sectors(TrackMapFrame& frame, const kui::App& app) {
+    frame.best_sectors_mode = true;
+    const telemetry::TrackHandle track = current_track_handle(app);
+    if (!track || !plane_) {
+        sector_track_.reset();
+        sector_pieces_.reset();
+        return;
+    }
+    if (track != sector_track_ || !sector_pieces_) {
+        sector_track_ = track;
+        sector_pieces_ = std::make_shared<const std::vector<std::vector<Vec2>>>(
+            track_sector_pieces(*track, *plane_));
+    }
+    frame.sector_pieces = sector_pieces_;
+    for (const std::vector<Vec2>& piece : *sector_pieces_)
+        for (const Vec2 p : piece)
+            frame.extent.add(p);
+    // Rebuilt every frame: the selection, the laps and their sector times may all have moved.
+    const BestSectorInputs inputs = best_sector_inputs(app);
+    if (auto comparison = best_sector_comparison(inputs))
+        frame.best_sectors = std::make_shared<const BestSectorComparison>(std::move(*comparison));
+    const SectorColours colours = sector_design_colours();
+    frame.sector_colours.reserve(sector_pieces_->size());
+    for (std::size_t s = 0; s < sector_pieces_->size(); ++s) {
+        std::optional<std::pair<double, double>> times;
+        if (frame.best_sectors && s < frame.best_sectors->sectors.size())
+            times = sector_times_of(frame.best_sectors->sectors[s]);
+        frame.sector_colours.push_back(sector_comparison_color(times, colours));
+        if (hovered_sector_ == s) {
+            frame.hovered_sector = s;
+            frame.hovered_colour = sector_delta_color(times, colours);
+        }
+    }
+}
+
+bool TrackMapView::hover_sector(std::optional<kui::Point> at) {
+    const std::optional<std::size_t> sector = at && frame_->best_sectors_mode
+                                                  ? map_sector_at(*frame_, *at, click_reach_px)
+                                                  : std::nullopt;
+    if (sector == hovered_sector_)
+        return false;
+    hovered_sector_ = sector;
+    return true;
+}
+
 bool TrackMapView::scroll(const kui::ScrollWheelEvent& event, kui::Pixels line_height) {
     prepare_viewport();
     return viewport_.handle_scroll(event, line_height);
@@ -484,6 +545,8 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     centre_on_car(app);
     frame_->viewport = viewport_;
     add_channel_pieces(*frame_);
+    if (saved_.color_mode == TrackMapColorMode::best_sectors)
+        add_best_sectors(*frame_, app);
     frame_->paths_key = paths_key(*frame_, channel_trace_ ? channel_trace_->version() : 0);
 
     const bool per_lap = saved_.color_mode == TrackMapColorMode::channel &&
@@ -542,6 +605,10 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
                 if (const auto view = weak.upgrade())
                     hover_map_point(view->read(a).frame(), event.position, click_reach_px,
                                     view->id(), a);
+                (void)a.update(weak, [&](TrackMapView& view, kui::Context<TrackMapView>& vcx) {
+                    if (view.hover_sector(event.position))
+                        vcx.notify();
+                });
             })
             .on_mouse_down(kui::MouseButton::right,
                            [weak](const kui::MouseDownEvent& event, kui::Window&, kui::App& a) {
@@ -557,17 +624,25 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
             .on_hover([weak](bool hovered, kui::Window&, kui::App& a) {
                 // A release outside the map is not seen: leaving it ends a drag.
                 if (!hovered)
-                    (void)a.update(weak,
-                                   [](TrackMapView& view, auto&) { view.on_right_release(); });
+                    (void)a.update(weak, [](TrackMapView& view, kui::Context<TrackMapView>& vcx) {
+                        view.on_right_release();
+                        if (view.hover_sector(std::nullopt))
+                            vcx.notify();
+                    });
                 if (const auto view = weak.upgrade(); view && !hovered)
                     hover_map_point(view->read(a).frame(), std::nullopt, click_reach_px, view->id(),
                                     a);
             })
             .on_click([weak](const kui::ClickEvent& event, kui::Window&, kui::App& a) {
                 const auto view = weak.upgrade();
-                if (view)
-                    move_cursor_to_map_point(view->read(a).frame(), event.position(),
-                                             click_reach_px, a);
+                if (!view)
+                    return;
+                // A click on a best sector swaps in the laps that set its two times first.
+                const std::shared_ptr<TrackMapFrame> frame = view->read(a).frame_;
+                if (frame->best_sectors)
+                    if (const auto sector = map_sector_at(*frame, event.position(), click_reach_px))
+                        (void)swap_in_sector(*frame->best_sectors, *sector, a);
+                move_cursor_to_map_point(*frame, event.position(), click_reach_px, a);
             })
             .on_scroll_wheel([weak](const kui::ScrollWheelEvent& event, kui::Window& w,
                                     kui::App& a) {

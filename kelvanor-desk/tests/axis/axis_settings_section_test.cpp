@@ -23,11 +23,12 @@ struct Panel {
     kui::Entity<TelemetryPlotAxis> axis;
     kui::Subscription redraw;
     std::optional<telemetry::ConcreteUnit> unit = std::nullopt;
+    AxisRowChoice rows{};
     kui::AnyElement render(kui::Window& window, kui::Context<Panel>& cx) {
         return kui::into_any(kui::div()
                                  .size_full()
                                  .p(kui::px(10))
-                                 .child(render_axis_settings(axis, unit, window, cx.app())));
+                                 .child(render_axis_settings(axis, unit, window, cx.app(), rows)));
     }
 };
 
@@ -38,7 +39,8 @@ struct AxisPanelWindow {
     kui::WindowHandle handle;
 
     explicit AxisPanelWindow(std::optional<telemetry::ConcreteUnit> unit = std::nullopt,
-                             TelemetryPlotAxis shown = TelemetryPlotAxis("Speed")) {
+                             TelemetryPlotAxis shown = TelemetryPlotAxis("Speed"),
+                             AxisRowChoice rows = {}) {
         app.update(axis, [&](TelemetryPlotAxis& held, kui::Context<TelemetryPlotAxis>&) {
             held = std::move(shown);
         });
@@ -50,7 +52,8 @@ struct AxisPanelWindow {
                 return Panel{.axis = axis,
                              .redraw = cx.observe(axis, [](Panel&, const auto&,
                                                            kui::Context<Panel>& c) { c.notify(); }),
-                             .unit = unit};
+                             .unit = unit,
+                             .rows = rows};
             }));
         });
         settle();
@@ -274,6 +277,20 @@ TEST(AxisSettingsSection, TheGridChoiceBringsTheGridValuesAndStepFields) {
     EXPECT_EQ(w.settings().show_grid, ShowAxisGrid::ShowZeroline);
     EXPECT_EQ(w.nodes(kui::AccessRole::text_input).size(), 3U);
     EXPECT_EQ(w.nodes(kui::AccessRole::switch_button).size(), 1U);
+}
+
+TEST(AxisSettingsSection, AnAxisWithoutNameColourOrScaleStartsWithItsLimits) {
+    AxisPanelWindow w(std::nullopt, TelemetryPlotAxis("Speed"),
+                      {.heading = false, .name = false, .color = false, .logarithmic = false});
+    for (const char* label : {"Axis", "Name", "Color", "Logarithmic"})
+        EXPECT_FALSE(w.drawn(label)) << label;
+    EXPECT_TRUE(w.drawn("Min"));
+    EXPECT_TRUE(w.buttons("Choose color").empty());
+    EXPECT_TRUE(w.nodes(kui::AccessRole::switch_button).empty());
+    // The first field is Min now.
+    w.type(0, {"5"});
+    EXPECT_EQ(w.settings().min, 5.0);
+    EXPECT_FALSE(w.settings().min_auto);
 }
 
 TelemetryPlotAxis axis_with_lines(std::vector<AxisReferenceLine> lines) {

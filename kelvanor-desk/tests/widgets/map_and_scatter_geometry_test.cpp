@@ -28,7 +28,10 @@ TEST(TrackMapGeometry, AMapIsFittedCentredWithOneScaleAndNorthUp) {
 
 TEST(TrackMapGeometry, ThePointerPicksTheNearestPointWithinReach) {
     LapPath path{.positions = {0, 1, 2, 3},
-                 .points = {Vec2{0, 0}, std::nullopt, Vec2{10, 0}, Vec2{20, 0}}};
+                 .points = {Vec2{0, 0}, std::nullopt, Vec2{10, 0}, Vec2{20, 0}},
+                 .breaks = {},
+                 .gap = {},
+                 .pending_break = false};
     const MapTransform t{.scale = 1.0, .map_centre = {0, 0}, .screen_centre = {0, 0}};
     EXPECT_EQ(nearest_point(path, t, {11, 2}, 5), 2U);
     EXPECT_EQ(nearest_point(path, t, {19, 0}, 5), 3U);

@@ -12,10 +12,20 @@
 
 namespace kelvanor::desk::axis {
 
+// The rows an axis shows beyond its limits, grid and reference lines: an axis that cannot be
+// named, coloured or made logarithmic (a scatter's X axis) leaves them out, and one drawn in a
+// section of its own leaves out the "Axis" heading.
+struct AxisRowChoice {
+    bool heading = true;
+    bool name = true;
+    bool color = true;
+    bool logarithmic = true;
+};
+
 // The fields of `axis` and its reference lines, drawn for the window's current frame;
 // `display_unit` is the unit the axis shows.
 kui::Div render_axis_settings(const kui::Entity<TelemetryPlotAxis>& axis,
                               std::optional<telemetry::ConcreteUnit> display_unit,
-                              kui::Window& window, kui::App& app);
+                              kui::Window& window, kui::App& app, AxisRowChoice rows = {});
 
 }  // namespace kelvanor::desk::axis

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "kelvanor-desk/widgets/discontinuity_flags.hpp"
 #include "telemetry-lib/laps/geo_math.hpp"
 #include "telemetry-lib/laps/lap_view.hpp"
 #include "ui-framework/geometry.hpp"
@@ -18,10 +19,23 @@ using telemetry::Vec2;
 struct LapPath {
     std::vector<double> positions;            // the lap positions of its samples, in order
     std::vector<std::optional<Vec2>> points;  // one per position
+    // One per position: the line breaks before the point, because the recording has a gap
+    // between it and the point before.
+    std::vector<bool> breaks;
+    // Where the walk over the samples stopped, so that a grown lap goes on from there: the last
+    // sample seen and a break not yet placed (its sample had no position).
+    PathGapState gap{};
+    bool pending_break = false;
 };
 
 // The lap's samples placed in `frame`.
 LapPath lap_path(const telemetry::LapView& lap, const telemetry::LocalFrame& frame);
+
+// The path of a lap that grew since `earlier` was made from it: the earlier points kept and
+// only the new samples placed. None when the lap's samples no longer start with the earlier
+// ones (its data changed instead of growing).
+std::optional<LapPath> grown_lap_path(const LapPath& earlier, const telemetry::LapView& lap,
+                                      const telemetry::LocalFrame& frame);
 
 // The lap's car at a lap position, in `frame`; none where the lap has no position there.
 std::optional<Vec2> lap_point_at(const telemetry::LapView& lap, double position,

@@ -16,6 +16,12 @@ namespace kelvanor::desk::widgets {
 // active colour vision.
 struct MapPaintStyle {
     bool channel_mode = false;
+    // The track's sectors in their comparison colours instead of the laps.
+    bool best_sectors = false;
+    float sector_px = 6.0F;
+    float sector_outline_px = 9.0F;
+    float hovered_outer_px = 12.0F;  // the hovered sector's halo, then its line
+    float hovered_inner_px = 9.0F;
     float band_px = 3.0F;
     float line_px = 1.5F;
     float outline_px = 6.0F;

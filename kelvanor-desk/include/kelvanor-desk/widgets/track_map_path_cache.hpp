@@ -2,7 +2,8 @@
 // The map paths of laps, shared by every track map of the program: a lap's path on a map plane
 // is made once for its data revision and that plane, and a second map of the same laps (another
 // widget, or the view a page rebuild makes anew) takes it as it is. Paths no map holds are kept
-// until there are more than `track_map_kept_paths` entries, then let go all at once.
+// until there are more than `track_map_kept_paths` entries, then let go all at once. A growing
+// live lap's path for revision r + 1 extends its path for revision r, which it replaces.
 
 #include <cstdint>
 #include <map>

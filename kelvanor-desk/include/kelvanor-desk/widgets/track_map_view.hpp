@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
 #include "kelvanor-desk/page/app_trace_environment.hpp"
 #include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk/widgets/best_sector_comparison.hpp"
 #include "kelvanor-desk/widgets/track_map_geometry.hpp"
 #include "kelvanor-desk/widgets/track_map_viewport.hpp"
 #include "ui-framework/app.hpp"
@@ -84,7 +86,21 @@ struct TrackMapFrame {
     std::uint64_t paths_key = 0;
     // Where the map looks, for every panel alike.
     TrackMapViewport viewport{};
+    // Best-sectors mode draws the track, not the laps: no lap point is picked then.
+    bool best_sectors_mode = false;
+    // Best-sectors mode: the comparison of this frame (none when it cannot be made), each
+    // sector's piece of the track and the colour it is drawn in.
+    std::shared_ptr<const BestSectorComparison> best_sectors;
+    std::shared_ptr<const std::vector<std::vector<Vec2>>> sector_pieces;
+    std::vector<kui::Hsla> sector_colours;
+    // The sector under the pointer, drawn again over the others in the plain colour of its
+    // difference.
+    std::optional<std::size_t> hovered_sector;
+    kui::Hsla hovered_colour{};
 };
+
+// The sector whose piece passes nearest to `at` in the panel under it, within `reach_px`.
+std::optional<std::size_t> map_sector_at(const TrackMapFrame& frame, kui::Point at, float reach_px);
 
 class TrackMapView {
   public:
@@ -110,6 +126,9 @@ class TrackMapView {
                                                traces::ChannelTrace prepared,
                                                kui::Context<TrackMapView>& cx);
     const TrackMapFrame& frame() const { return *frame_; }
+    // The title of the header in best-sectors mode (the two sides compared), when the
+    // comparison can be made now.
+    std::optional<std::string> best_sectors_title(const kui::App& app) const;
     // The trace of the channel colour mode; none before it is built or without a channel.
     const std::optional<traces::ChannelTrace>& channel_trace() const { return channel_trace_; }
     const TrackMapViewport& viewport() const { return viewport_; }
@@ -146,6 +165,9 @@ class TrackMapView {
                                            TrackMapPathCache& shared);
     std::shared_ptr<TrackMapFrame> build_frame(kui::App& app);
     void add_channel_pieces(TrackMapFrame& frame);
+    void add_best_sectors(TrackMapFrame& frame, const kui::App& app);
+    // Keeps the best sector under the pointer; true when it changed.
+    bool hover_sector(std::optional<kui::Point> at);
 
     PersistedTrackMapWidget saved_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
@@ -167,6 +189,10 @@ class TrackMapView {
     };
     std::unordered_map<std::uint64_t, CachedPieces> pieces_;
     std::unordered_map<std::uint64_t, CachedPath> paths_;
+    // The sector pieces of the track they were cut from, on this view's plane.
+    telemetry::TrackHandle sector_track_;
+    std::shared_ptr<const std::vector<std::vector<Vec2>>> sector_pieces_;
+    std::optional<std::size_t> hovered_sector_;
     // The channel's range on each coloured lap, under the key of the trace version and the laps.
     std::optional<std::pair<std::uint64_t, std::vector<std::pair<double, double>>>> lap_ranges_;
     std::shared_ptr<TrackMapFrame> frame_ = std::make_shared<TrackMapFrame>();

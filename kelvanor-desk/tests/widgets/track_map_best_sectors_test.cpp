@@ -1,0 +1,142 @@
+// A track map colouring best sectors over two real laps of one loaded outing: the track is drawn
+// by sector in the comparison's colours, the header names the two sides, and a sector's swap
+// makes the lap that set side B's time the reference and side A's lap the highlighted one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/widgets/track_map_best_sectors.hpp"
+#include "kelvanor-desk/widgets/track_map_view.hpp"
+#include "support/screenshot.hpp"
+#include "widgets/widget_row_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using testing::widget_views;
+using testing::WidgetRowOnRealLaps;
+namespace wr = application::records::widgets;
+namespace saved_docs = application::records::workspace_document;
+
+struct BestSectorsMap : WidgetRowOnRealLaps {
+    std::optional<kui::Entity<FilesPanel>> panel;
+
+    PersistedTelemetryPage page_record() override {
+        PersistedTelemetryPage record = basic_telemetry_page_record();
+        saved_docs::PersistedTelemetryWidgetRow row;
+        row.height = 0.3F;
+        wr::PersistedTrackMapWidget map;
+        map.color_mode = wr::TrackMapColorMode::best_sectors;
+        row.widgets.push_back({map});
+        record.rows.insert(record.rows.begin(), {row});
+        return record;
+    }
+    void SetUp() override {
+        WidgetRowOnRealLaps::SetUp();
+        panel = create_files_panel(app);
+        app.update(*panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+            add_outing(p, cx, *outing);
+        });
+        // Lap 2 is compared with the best of the outing.
+        app.update(app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& s, SelectionContext& cx) {
+                       set_reference(s, cx, lap(0), 0);
+                       highlight_lap(s, cx, lap(1).id());
+                   });
+        draw();
+    }
+    void draw() {
+        for (int i = 0; i < 3; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+    LapHandle lap(std::size_t i) {
+        return LapHandle::of_lap(outing->read(app).laps.at(i), *outing);
+    }
+    kui::Entity<widgets::TrackMapView> map() {
+        return widget_views<widgets::TrackMapView>(page->read(app), app).front();
+    }
+    const SelectedLaps& selection() { return app.global<SelectedLapsEntity>().entity.read(app); }
+};
+
+TEST_F(BestSectorsMap, TheTrackIsDrawnBySectorInTheComparisonsColours) {
+    // The recording holds an out lap and an in lap: neither has a timed sector.
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto span = run.laps[i]->sector(0);
+        ASSERT_TRUE(span);
+        ASSERT_NE(span->status, telemetry::SectorStatus::Complete);
+    }
+    const widgets::TrackMapFrame& frame = map().read(app).frame();
+    ASSERT_TRUE(frame.sector_pieces);
+    ASSERT_EQ(frame.sector_pieces->size(), 1U) << "the track has one sector";
+    EXPECT_GT(frame.sector_pieces->front().size(), 100U) << "the whole outline";
+    ASSERT_TRUE(frame.best_sectors);
+    EXPECT_EQ(frame.best_sectors->title, lap_label(app, lap(1)) + " against best of amg");
+    EXPECT_EQ(map().read(app).best_sectors_title(app), frame.best_sectors->title);
+    const auto& [side_a, side_b] = frame.best_sectors->sectors.front();
+    EXPECT_FALSE(side_a.lap || side_b.lap) << "an untimed sector sets no best";
+    ASSERT_EQ(frame.sector_colours.size(), 1U);
+    EXPECT_EQ(frame.sector_colours.front(),
+              widgets::sector_design_colours().support.with_alpha(1.0F));
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "best_sectors_map.png"));
+
+    // A click on the sector finds it, but without laps on its sides swaps nothing in; the map's
+    // laps are not drawn, so no lap point moves the cursor either.
+    ASSERT_FALSE(frame.panels.empty());
+    const auto& piece = frame.sector_pieces->front();
+    const kui::Point at = frame.panels.front().transform.to_screen(piece[piece.size() / 2]);
+    EXPECT_EQ(widgets::map_sector_at(frame, at, 16.0F), 0U);
+    // The pointer over the sector marks it as hovered; away from the track it is let go.
+    test_app.simulate_mouse_move(handle, at);
+    draw();
+    EXPECT_EQ(map().read(app).frame().hovered_sector, 0U);
+    const kui::Bounds panel = map().read(app).frame().panels.front().bounds;
+    test_app.simulate_mouse_move(handle, {panel.left() + 2, panel.top() + 2});
+    draw();
+    EXPECT_FALSE(map().read(app).frame().hovered_sector);
+    const double cursor_before = cursor().value;
+    test_app.simulate_mouse_move(handle, at);
+    test_app.simulate_mouse_down(handle, at);
+    test_app.simulate_mouse_up(handle, at);
+    draw();
+    EXPECT_EQ(selection().reference->id(), lap(0).id());
+    EXPECT_EQ(highlighted_lap(selection())->id(), lap(1).id());
+    EXPECT_EQ(cursor().value, cursor_before);
+}
+
+TEST_F(BestSectorsMap, ASectorSwapMakesSideBsLapTheReferenceAndSideAsTheHighlightedLap) {
+    const auto side = [&](std::size_t i) {
+        widgets::SectorLap lap_of{};
+        lap_of.id = lap(i).id();
+        return widgets::SectorBest{.lap = lap_of, .time = 30.0};
+    };
+    widgets::BestSectorComparison comparison;
+    comparison.sectors = {{side(0), side(1)}};
+    ASSERT_TRUE(widgets::swap_in_sector(comparison, 0, app));
+    draw();
+    EXPECT_EQ(selection().reference->id(), lap(1).id());
+    EXPECT_EQ(highlighted_lap(selection())->id(), lap(0).id());
+    EXPECT_EQ(selection().entries.size(), 2U) << "both laps were listed already";
+    // A sector outside the comparison, or one without a lap on a side, changes nothing.
+    EXPECT_FALSE(widgets::swap_in_sector(comparison, 1, app));
+    comparison.sectors.front().second.lap.reset();
+    EXPECT_FALSE(widgets::swap_in_sector(comparison, 0, app));
+    EXPECT_EQ(selection().reference->id(), lap(1).id());
+}
+
+TEST_F(BestSectorsMap, WithoutATrackThereIsNoComparisonAndNoSectorToClick) {
+    track_state::set_track(std::nullopt, false, false, app);
+    draw();
+    const widgets::TrackMapFrame& frame = map().read(app).frame();
+    EXPECT_FALSE(frame.best_sectors);
+    EXPECT_FALSE(frame.sector_pieces);
+    EXPECT_FALSE(map().read(app).best_sectors_title(app));
+    EXPECT_FALSE(widgets::map_sector_at(frame, {700, 100}, 16.0F));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
