@@ -78,7 +78,6 @@ std::string outing_button_label(const ScriptPreview& preview) {
     return preview.outings_loading ? "Loading outings\u2026" : "Choose outing";
 }
 
-// "Outing": a dropdown of the listed outings (the chosen one checked) and "Refresh outings".
 // Asks the editor to hide the pane; the pane itself stays, so that the editor can show it again.
 kui::AnyElement close_button(kui::WeakEntity<ScriptPreview> weak) {
     constexpr const char* tooltip = "Hide the preview";
@@ -95,6 +94,8 @@ kui::AnyElement close_button(kui::WeakEntity<ScriptPreview> weak) {
                              }));
 }
 
+// "Outing": a dropdown of the listed outings (the chosen one checked) and "Refresh outings", with
+// the pane's close button at the row's end.
 kui::AnyElement outing_row(const kui::Entity<ScriptPreview>& entity, const ScriptPreview& preview,
                            kui::Window& window, kui::App& app) {
     auto row = kui::div();
