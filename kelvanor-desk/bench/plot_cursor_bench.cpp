@@ -55,6 +55,7 @@ void change_lap_selection(PlotPage& p, benchmark::State& state) {
     }
     const auto& lap = p.laps.back();
     bool selected = true;
+    std::uint64_t frames = 0;
     for (auto _ : state) {
         p.app.update(p.app.global<SelectedLapsEntity>().entity,
                      [&](SelectedLaps& s, SelectionContext& cx) {
@@ -66,11 +67,15 @@ void change_lap_selection(PlotPage& p, benchmark::State& state) {
         selected = !selected;
         p.test_app.run_until_parked();
         p.test_app.draw(p.handle);
+        ++frames;
         for (int i = 0; i < 1000 && p.loading(); ++i) {
             p.test_app.run_until_parked();
             p.test_app.draw(p.handle);
+            ++frames;
         }
     }
+    state.counters["frames_per_change"] =
+        static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
 
 void LapSelectionChangeRedrawsThePage(benchmark::State& state) {
