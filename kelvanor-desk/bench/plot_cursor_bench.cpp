@@ -21,6 +21,12 @@ PlotPage& page() {
     return p;
 }
 
+// The same eight plot rows with two rows of five widgets under them.
+PlotPage& page_with_widgets() {
+    static PlotPage p(amg_laps(), 2);
+    return p;
+}
+
 void PlotCursorMoveWithCachedRasters(benchmark::State& state) {
     if (!page().ready) {
         state.SkipWithError("amg.ibt gave no two laps");
@@ -39,16 +45,17 @@ void PlotZoomRerastersThePage(benchmark::State& state) {
 }
 BENCHMARK(PlotZoomRerastersThePage)->Unit(benchmark::kMillisecond);
 
-// A lap leaving the selection and coming back: from the change to every plot drawn again with its
-// traces loaded for the new selection. The target is one frame (8 ms).
-void LapSelectionChangeRedrawsThePage(benchmark::State& state) {
-    if (!page().ready) {
+// A lap leaving the selection and coming back: from the change to every view drawn again with
+// its laps loaded for the new selection (the plots' traces, and the widgets' jobs finished). The
+// target is one frame (8 ms).
+void change_lap_selection(PlotPage& p, benchmark::State& state) {
+    if (!p.ready) {
         state.SkipWithError("amg.ibt gave no two laps");
         return;
     }
-    PlotPage& p = page();
     const auto& lap = p.laps.back();
     bool selected = true;
+    std::uint64_t frames = 0;
     for (auto _ : state) {
         p.app.update(p.app.global<SelectedLapsEntity>().entity,
                      [&](SelectedLaps& s, SelectionContext& cx) {
@@ -60,13 +67,26 @@ void LapSelectionChangeRedrawsThePage(benchmark::State& state) {
         selected = !selected;
         p.test_app.run_until_parked();
         p.test_app.draw(p.handle);
+        ++frames;
         for (int i = 0; i < 1000 && p.loading(); ++i) {
             p.test_app.run_until_parked();
             p.test_app.draw(p.handle);
+            ++frames;
         }
     }
+    state.counters["frames_per_change"] =
+        static_cast<double>(frames) / static_cast<double>(state.iterations());
+}
+
+void LapSelectionChangeRedrawsThePage(benchmark::State& state) {
+    change_lap_selection(page(), state);
 }
 BENCHMARK(LapSelectionChangeRedrawsThePage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void LapSelectionChangeRedrawsPlotsAndWidgets(benchmark::State& state) {
+    change_lap_selection(page_with_widgets(), state);
+}
+BENCHMARK(LapSelectionChangeRedrawsPlotsAndWidgets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One frame of the refresh loop over the idle page, as the loop asks for it: a repaint of a box
 // the size of the readout.

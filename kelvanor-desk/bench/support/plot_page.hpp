@@ -1,7 +1,9 @@
 #pragma once
 // A page of eight plot rows in a 1,920 x 1,200 window over four lap entities, as the plot
 // benchmarks draw it: even rows show Speed, odd rows Heading, over distance; the constructor
-// returns once every trace has its laps computed (or gives up: `ready` stays false).
+// returns once every trace has its laps computed (or gives up: `ready` stays false). A page may
+// also carry rows of widgets under the plots, five widgets a row (track maps, a G-forces scatter,
+// a time-gain map and a best sectors table, as the built-in page and the add-row menu make them).
 
 #include <benchmark/benchmark.h>
 
@@ -13,10 +15,13 @@
 
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/page/preconfigured_pages.hpp"
+#include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
+#include "orsolt-ui/init.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/frame_phases.hpp"
 #include "ui-framework/test_app.hpp"
@@ -40,12 +45,26 @@ inline application::records::plot::PersistedTelemetryPlotAxis axis_of(
     return axis;
 }
 
+// Five widgets: the built-in page's widget row (track map, G-forces scatter, time-gain map) and
+// two from the add-row menu (best sectors table, G-forces scatter).
+inline saved_docs::PersistedTelemetryWidgetRow widget_row_record() {
+    const auto page = basic_telemetry_page_record();
+    auto row = std::get<saved_docs::PersistedTelemetryWidgetRow>(page.rows.back().value);
+    row.id = application::Uuid::random_v4();
+    row.widgets.push_back(preconfigured_widget(best_sectors_preset));
+    row.widgets.push_back(preconfigured_widget(g_forces_preset));
+    return row;
+}
+
 struct PageView {
     std::vector<kui::Entity<TelemetryPlot>> plots;
+    std::vector<kui::Entity<TelemetryWidgetRow>> widget_rows;
     kui::AnyElement render(kui::Window&, kui::Context<PageView>&) {
         auto column = kui::div().flex().flex_col().size_full();
         for (const auto& plot : plots)
             column.child(kui::div().w_full().h(kui::px(150)).child(kui::to_any_view(plot)));
+        for (const auto& row : widget_rows)
+            column.child(kui::div().w_full().h(kui::px(260)).child(kui::to_any_view(row)));
         return kui::into_any(std::move(column));
     }
 };
@@ -55,21 +74,27 @@ struct PlotPage {
     kui::App& app = test_app.app();
     kui::WindowHandle handle;
     std::vector<kui::Entity<TelemetryPlot>> plots;
+    std::vector<kui::Entity<TelemetryWidgetRow>> widget_rows;
     // The selection holds its laps weakly: the page keeps them, as the files panel does.
     std::optional<kui::Entity<LoadedOuting>> outing;
     std::vector<kui::Entity<RevisionedLap>> laps;
     bool ready = false;
 
     // Draws `drawn_laps` lap entities made from `laps` in turn (a lap may be loaded twice).
-    explicit PlotPage(const std::vector<telemetry::LapPtr>& recorded) {
+    explicit PlotPage(const std::vector<telemetry::LapPtr>& recorded,
+                      std::size_t widget_row_count = 0) {
         if (recorded.empty())
             return;
+        if (widget_row_count > 0)
+            orsolt::ui::init(app);
         install_interaction_changes(app);
         app.set_global(AppSettingsEntity{app.new_entity_with(AppSettings{})});
         install_selected_laps(app);
         install_track_state(app);
         install_lap_data_updates(app);
         install_cursor(app);
+        if (widget_row_count > 0)
+            set_prepared_track(recorded.front()->track(), std::nullopt, false, app);
         app.update(app.global<CursorEntity>().entity, [](CursorState& c, CursorContext& cx) {
             set_axis(c, cx, CursorAxis::distance);
         });
@@ -92,8 +117,14 @@ struct PlotPage {
                                               : axis_of("Heading", BaseChannel::Heading));
             plots.push_back(TelemetryPlot::create(app, saved));
         }
+        for (std::size_t row = 0; row < widget_row_count; ++row)
+            widget_rows.push_back(
+                app.new_entity_with(TelemetryWidgetRow::from_persisted(widget_row_record(), app)));
         handle = test_app.open_window<PageView>(
-            {1920, 1200}, [&](kui::Window&, kui::Context<PageView>&) { return PageView{plots}; });
+            {1920.0F, 1200.0F + 260.0F * static_cast<float>(widget_row_count)},
+            [&](kui::Window&, kui::Context<PageView>&) {
+                return PageView{plots, widget_rows};
+            });
         for (int i = 0; i < 1000 && loading(); ++i) {
             test_app.run_until_parked();
             test_app.draw(handle);

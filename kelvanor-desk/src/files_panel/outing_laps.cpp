@@ -1,6 +1,7 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 
 #include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/optimal_lap_refresh.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
@@ -9,20 +10,6 @@
 namespace kelvanor::desk {
 
 namespace {
-
-std::optional<std::shared_ptr<const telemetry::OptimalLap>> outing_optimal_lap(
-    const std::vector<telemetry::LapPtr>& laps) {
-    std::vector<telemetry::LapPtr> regular;
-    for (const auto& lap : laps)
-        if (lap->kind.is_regular())
-            regular.push_back(lap);
-    if (regular.empty())
-        return std::nullopt;
-    auto optimal = telemetry::OptimalLap::from_laps(regular);
-    if (!optimal)
-        return std::nullopt;
-    return std::make_shared<const telemetry::OptimalLap>(std::move(*optimal));
-}
 
 std::string outing_name(const telemetry::TelemetryFile& file, const std::filesystem::path& path) {
     if (auto name = file.display_name(); name && !name->empty())
@@ -44,7 +31,7 @@ DetectedLaps detect_outing_laps(const telemetry::FileHandle& file,
     for (auto& lap : telemetry::whole_file_laps(file, track))
         detected.laps.push_back(std::make_shared<const telemetry::Lap>(std::move(lap)));
     if (track)
-        detected.optimal = outing_optimal_lap(detected.laps);
+        detected.optimal = optimal_lap_of(detected.laps);
     return detected;
 }
 

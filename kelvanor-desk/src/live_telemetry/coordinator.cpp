@@ -6,6 +6,7 @@
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/playback_controls.hpp"
 
 namespace kelvanor::desk::live_telemetry {
@@ -110,6 +111,16 @@ void install_live_coordinator(kui::App& app) {
     app.set_global(LiveCoordinatorEntity{entity});
     if (const auto* changes = app.try_global<InteractionChangesEntity>())
         app.observe(changes->entity, [](const auto&, kui::App& a) { refresh_live_roles(a); })
+            .detach();
+    // A followed lap is followed along the cursor's new axis; the cursor's other changes leave
+    // the roles as they are.
+    if (const auto* cursor = app.try_global<CursorEntity>())
+        app.subscribe<CursorEvent>(
+               cursor->entity,
+               [](const kui::Entity<CursorState>&, CursorEvent event, kui::App& a) {
+                   if (event == CursorEvent::AxisChanged)
+                       refresh_live_roles(a);
+               })
             .detach();
 }
 

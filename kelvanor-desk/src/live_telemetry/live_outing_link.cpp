@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/dialogs/track_choice_dialog.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/optimal_lap_refresh.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_data/lap_rules.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -53,6 +54,9 @@ bool sync_lap_entities(kui::App& app, const kui::Entity<LoadedOuting>& outing,
         wanted.push_back(*laps.running);
     std::vector<kui::Entity<RevisionedLap>> entities = outing.read(app).laps;
     bool listed = entities.size() != wanted.size();
+    // The optimal lap is made of the complete laps: it is computed again when one of them came,
+    // went or changed.
+    bool completed_changed = false;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const bool complete = i < laps.completed.size();
         if (i >= entities.size()) {
@@ -61,16 +65,25 @@ bool sync_lap_entities(kui::App& app, const kui::Entity<LoadedOuting>& outing,
         } else {
             const LapPtr& current = lap_snapshot(app, entities[i]);
             if (current != wanted[i] &&
-                (laps.replaced || !same_lap(*current, *wanted[i]) || !complete))
+                (laps.replaced || !same_lap(*current, *wanted[i]) || !complete)) {
+                completed_changed = completed_changed || entities[i].read(app).complete;
                 replace_lap(app, entities[i], wanted[i],
                             lap_change(*current, *wanted[i], laps.replaced));
+            }
         }
-        if (complete && !entities[i].read(app).complete)
+        if (complete && !entities[i].read(app).complete) {
             mark_complete(app, entities[i]);
+            completed_changed = true;
+        }
     }
-    if (entities.size() > wanted.size())
+    if (entities.size() > wanted.size()) {
+        for (std::size_t i = wanted.size(); i < entities.size(); ++i)
+            completed_changed = completed_changed || entities[i].read(app).complete;
         entities.erase(entities.begin() + static_cast<std::ptrdiff_t>(wanted.size()),
                        entities.end());
+    }
+    if (completed_changed)
+        request_optimal_lap_refresh(app, outing);
     if (!listed)
         return false;
     app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {

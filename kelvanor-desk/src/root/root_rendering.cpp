@@ -271,6 +271,21 @@ kui::AnyElement Root::tab_label(const PageEntry& entry, bool active, kui::Window
 
 namespace {
 
+// The files panel's "Hide data files": the active page's files column is collapsed, as a change
+// of the page that the workspace saves; a column collapsed already is left as it is.
+void collapse_files_of_active_page(const Root& root, kui::App& app) {
+    if (!root.has_active_page())
+        return;
+    const auto page = root.pages()[root.active_page()].view.downcast<TelemetryPage>();
+    if (!page)
+        return;
+    app.update(*page, [](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        const application::records::workspace::PageSettingsPatch collapse{.files_collapsed = true};
+        // A flag is always a valid setting: the patch cannot be refused.
+        (void)p.apply_settings_patch(collapse, true, cx);
+    });
+}
+
 // The panel of the selected laps' videos, or an empty area where the app has none or shows it
 // in a window of its own.
 kui::AnyElement video_panel_view(kui::Window& window, kui::App& app) {
@@ -499,6 +514,11 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
             (void)show_scripts_window(app);  // a window that cannot open is logged
         })
         .on_action<AddTelemetryPage>(root_handler<AddTelemetryPage>(cx, &Root::add_empty_page))
+        .on_action<CollapseFilesPanel>(
+            [weak = cx.weak_entity()](const CollapseFilesPanel&, kui::Window&, kui::App& app) {
+                if (const auto root = weak.upgrade())
+                    collapse_files_of_active_page(root->read(app), app);
+            })
         .on_action<RemoveTelemetryPage>(
             root_handler<RemoveTelemetryPage>(cx, &Root::remove_active_page))
         .on_action<orsolt::ui::input::Undo>(

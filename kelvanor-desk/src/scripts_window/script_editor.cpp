@@ -173,6 +173,10 @@ kui::Entity<MathChannelEditor> MathChannelEditor::for_text(
         editor.preview_changes =
             cx.observe(editor.preview, [](MathChannelEditor&, const kui::Entity<ScriptPreview>&,
                                           kui::Context<MathChannelEditor>& c) { c.notify(); });
+        editor.preview_close = cx.template subscribe<PreviewCloseRequested>(
+            editor.preview, [](MathChannelEditor& self, const kui::Entity<ScriptPreview>&,
+                               const PreviewCloseRequested&,
+                               kui::Context<MathChannelEditor>& c) { self.hide_preview(c); });
         return editor;
     });
 }
@@ -343,6 +347,12 @@ void MathChannelEditor::run_preview(kui::Context<MathChannelEditor>& cx) {
 void MathChannelEditor::cancel_preview(kui::Context<MathChannelEditor>& cx) {
     cx.app().update(preview,
                     [](ScriptPreview& p, kui::Context<ScriptPreview>& pc) { p.cancel_run(pc); });
+}
+
+void MathChannelEditor::hide_preview(kui::Context<MathChannelEditor>& cx) {
+    if (!preview_visible)
+        return;
+    toggle_preview(cx);
 }
 
 void MathChannelEditor::toggle_preview(kui::Context<MathChannelEditor>& cx) {

@@ -78,7 +78,24 @@ std::string outing_button_label(const ScriptPreview& preview) {
     return preview.outings_loading ? "Loading outings\u2026" : "Choose outing";
 }
 
-// "Outing": a dropdown of the listed outings (the chosen one checked) and "Refresh outings".
+// Asks the editor to hide the pane; the pane itself stays, so that the editor can show it again.
+kui::AnyElement close_button(kui::WeakEntity<ScriptPreview> weak) {
+    constexpr const char* tooltip = "Hide the preview";
+    return kui::into_any(kit::Button("close-preview")
+                             .icon(kui::SharedString("icons/window-close.svg"))
+                             .accessible_label("Close the preview")
+                             .tooltip(tooltip)
+                             .variant({design::ButtonKind::transparent_icon, {}})
+                             .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& app) {
+                                 (void)app.update(
+                                     weak, [](ScriptPreview&, kui::Context<ScriptPreview>& cx) {
+                                         cx.emit(PreviewCloseRequested{});
+                                     });  // a closed preview has nothing to hide
+                             }));
+}
+
+// "Outing": a dropdown of the listed outings (the chosen one checked) and "Refresh outings", with
+// the pane's close button at the row's end.
 kui::AnyElement outing_row(const kui::Entity<ScriptPreview>& entity, const ScriptPreview& preview,
                            kui::Window& window, kui::App& app) {
     auto row = kui::div();
@@ -117,6 +134,10 @@ kui::AnyElement outing_row(const kui::Entity<ScriptPreview>& entity, const Scrip
                         });
                 })
             .render(window, app));
+    auto spacer = kui::div();
+    spacer.flex_grow();
+    row.child(std::move(spacer));
+    row.child(close_button(entity.downgrade()));
     return kui::into_any(std::move(row));
 }
 

@@ -34,12 +34,22 @@ ScatterPointImage::ScatterPointImage(int width, int height)
 
 const ScatterPointImage::Mask& ScatterPointImage::mask(ScatterMarkerShape shape, float radius_px,
                                                        int phase_x, int phase_y) {
-    if (shape != mask_shape_ || radius_px != mask_radius_) {
-        masks_ = {};
-        mask_shape_ = shape;
-        mask_radius_ = radius_px;
+    // The masks outlive the image: every scatter of a page stamps the same few markers (a lap's
+    // and a background lap's size) frame after frame, so each set is made once per thread, not
+    // once per image. A set is reused in turn when a new shape or radius comes.
+    constexpr std::size_t kept_sets = 4;
+    thread_local std::array<MaskSet, kept_sets> sets{};
+    thread_local std::size_t next_set = 0;
+    MaskSet* set = nullptr;
+    for (MaskSet& candidate : sets)
+        if (candidate.shape == shape && candidate.radius_px == radius_px)
+            set = &candidate;
+    if (set == nullptr) {
+        set = &sets[next_set];
+        next_set = (next_set + 1) % kept_sets;
+        *set = MaskSet{.shape = shape, .radius_px = radius_px};
     }
-    Mask& m = masks_[static_cast<std::size_t>(phase_y * phases + phase_x)];
+    Mask& m = set->masks[static_cast<std::size_t>(phase_y * phases + phase_x)];
     if (m.size > 0)
         return m;
     const auto outline = marker_outline(shape, radius_px);

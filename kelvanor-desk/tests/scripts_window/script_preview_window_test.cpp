@@ -591,6 +591,35 @@ TEST(ScriptPreviewWindow, ShiftF5CancelsTheRunAndItsLateAnswerChangesNothing) {
     EXPECT_TRUE(w.preview().message.empty());
 }
 
+// The pane's close button hides the pane and ends the run in flight, whose late answer is then
+// dropped; a close request that reaches a hidden pane leaves it hidden (it does not toggle).
+TEST(ScriptPreviewWindow, TheCloseButtonHidesTheShownPaneAndEndsItsRun) {
+    PreviewWindow w;
+    w.open("speed.luau", endless_script);
+    w.press("f5");
+    for (int i = 0; i < 200 && !w.preview().running; ++i) {
+        w.draw();
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(w.preview().running);
+    const auto token = w.preview().cancel_token;
+    ASSERT_TRUE(w.click("Close the preview"));
+    EXPECT_FALSE(w.app.read(w.editor()).preview_visible);
+    EXPECT_FALSE(w.preview().running);
+    EXPECT_TRUE(token.cancel_state()) << "the run in flight sees its cancel token";
+    EXPECT_FALSE(w.shown("Waiting for preview"));
+    std::this_thread::sleep_for(200ms);
+    w.draw();
+    EXPECT_FALSE(w.preview().result);
+
+    w.app.update(
+        w.app.read(w.editor()).preview,
+        [](ScriptPreview&, kui::Context<ScriptPreview>& cx) { cx.emit(PreviewCloseRequested{}); });
+    w.draw();
+    EXPECT_FALSE(w.app.read(w.editor()).preview_visible);
+    EXPECT_FALSE(w.preview().running);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk
 

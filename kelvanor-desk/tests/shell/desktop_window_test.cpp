@@ -274,6 +274,37 @@ TEST(DesktopWindow, TheFilesPanelsLoadDataButtonOpensTheLoadDataDialog) {
     EXPECT_TRUE(w.click_text("Create a new track")) << "the chosen file waits for a track";
 }
 
+// The files panel's hide button collapses the files column of the active page only, as a change
+// of that page; pressing it again changes nothing more.
+TEST(DesktopWindow, TheFilesPanelsHideButtonCollapsesTheActivePagesFilesColumn) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    ASSERT_TRUE(w.root().has_active_page());
+    const auto page = w.active_page();
+    ASSERT_FALSE(page.read(w.app).layout.files_collapsed);
+    std::size_t page_changes = 0;
+    auto listening = w.app.subscribe<PageChanged>(
+        page, [&](const auto&, const PageChanged&, kui::App&) { ++page_changes; });
+    auto press_hide = [&] {
+        w.test_app.draw(w.handle);
+        for (const auto& node : w.window().access_nodes())
+            if (node.info.label.view() == files_panel_collapse_tooltip) {
+                const kui::Point at{node.bounds.origin.x + node.bounds.size.width / 2,
+                                    node.bounds.origin.y + node.bounds.size.height / 2};
+                w.test_app.simulate_mouse_down(w.handle, at);
+                w.test_app.simulate_mouse_up(w.handle, at);
+                w.settle();
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(press_hide());
+    EXPECT_TRUE(page.read(w.app).layout.files_collapsed);
+    EXPECT_EQ(page_changes, 1U);
+    ASSERT_TRUE(press_hide());
+    EXPECT_EQ(page_changes, 1U) << "a collapsed column is not changed again";
+}
+
 TEST(DesktopWindow, PagesAndOutingsComeBackAfterARestart) {
     testing::TempFolder folder;
     const auto amg = std::filesystem::path(KELVANOR_TESTDATA_DIR) / "ibt/amg.ibt";

@@ -228,6 +228,23 @@ TEST(ScatterPointImage, HalfOpaqueMarkersBlendOverEachOther) {
     EXPECT_EQ(alpha_at(*image.take(), 5, 5), 191) << "0.5 over 0.5 covers three quarters";
 }
 
+// The markers' masks are kept from image to image: an image stamped after others of more shapes
+// and radii than are kept is the same as the first one stamped with its marker.
+TEST(ScatterPointImage, AnImageIsTheSameWhateverWasStampedBefore) {
+    const std::vector<ScatterPoint> points = {{5.25F, 5.75F}, {12.5F, 8.0F}, {17.75F, 3.25F}};
+    const auto stamped = [&](ScatterMarkerShape shape, float radius_px) {
+        ScatterPointImage image(24, 12);
+        image.stamp(shape, radius_px, points, kui::Rgba{0, 1, 0, 0.75F});
+        return image.take()->rgba;
+    };
+    const auto first = stamped(ScatterMarkerShape::circle, 2.5F);
+    for (const float radius : {1.0F, 2.0F, 3.0F, 4.0F, 5.0F})
+        (void)stamped(ScatterMarkerShape::circle, radius);
+    (void)stamped(ScatterMarkerShape::square, 2.5F);
+    EXPECT_EQ(stamped(ScatterMarkerShape::circle, 2.5F), first);
+    EXPECT_NE(stamped(ScatterMarkerShape::square, 2.5F), first) << "a shape has masks of its own";
+}
+
 }  // namespace
 }  // namespace kelvanor::desk
 

@@ -58,6 +58,7 @@ struct MathChannelEditor {
     std::uint64_t source_revision = 0;
     kui::Subscription input_changes{};
     kui::Subscription preview_changes{};
+    kui::Subscription preview_close{};
 
     // `parsed`, when given, is the text's highlighter made where the text was prepared; the
     // editor takes it instead of parsing the text again on the UI thread.
@@ -84,6 +85,9 @@ struct MathChannelEditor {
     // Cancels the run in flight and a run waiting for the outing list.
     void cancel_preview(kui::Context<MathChannelEditor>& cx);
     void toggle_preview(kui::Context<MathChannelEditor>& cx);
+    // The pane's close button: a shown pane is hidden and its loads and run end; a hidden one
+    // stays as it is.
+    void hide_preview(kui::Context<MathChannelEditor>& cx);
     // Reads the file again; with unsaved changes it asks "Discard unsaved edits and reload?".
     void reload_from_disk(kui::Window& window, kui::Context<MathChannelEditor>& cx);
     // The library's scan saw the file change: a text equal to the editor's is taken as saved,

@@ -55,6 +55,9 @@ struct ScriptPreviewLink {
 };
 std::optional<ScriptPreviewLink> script_preview_link(const kui::App& app);
 
+// The pane's close button was pressed: the editor that shows the pane hides and stops it.
+struct PreviewCloseRequested {};
+
 struct ScriptPreview {
     // Slot 0 holds the laps of the outing, slot 1 those of a reference outing elsewhere.
     std::array<LapCatalog, 2> lap_catalogs;

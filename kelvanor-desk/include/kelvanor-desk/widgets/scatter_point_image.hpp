@@ -1,8 +1,9 @@
 #pragma once
 // The image of a scatter widget's points: every marker stamped into one premultiplied RGBA
 // image of the plot area's device pixels, so that tens of thousands of markers cost one small
-// coverage mask each (made once per shape, radius and quarter-pixel phase) instead of a filled
-// path each. The widget shows the image as one picture of its plot area.
+// coverage mask each (made once per shape, radius and quarter-pixel phase on each thread, and
+// kept from image to image) instead of a filled path each. The widget shows the image as one
+// picture of its plot area.
 
 #include <array>
 #include <memory>
@@ -34,14 +35,17 @@ class ScatterPointImage {
         int offset = 0;  // from the mask's first pixel to the centre's pixel
         std::vector<float> coverage;
     };
-    const Mask& mask(ScatterMarkerShape shape, float radius_px, int phase_x, int phase_y);
+    // The masks of one shape and radius, one per quarter-pixel phase, made as they are needed.
+    struct MaskSet {
+        ScatterMarkerShape shape = ScatterMarkerShape::circle;
+        float radius_px = -1.0F;
+        std::array<Mask, 16> masks{};
+    };
+    static const Mask& mask(ScatterMarkerShape shape, float radius_px, int phase_x, int phase_y);
 
     int width_ = 0;
     int height_ = 0;
     std::vector<float> rgba_;  // premultiplied, 0..1
-    ScatterMarkerShape mask_shape_ = ScatterMarkerShape::circle;
-    float mask_radius_ = -1.0F;
-    std::array<Mask, 16> masks_{};
 };
 
 }  // namespace kelvanor::desk

@@ -1,0 +1,24 @@
+#pragma once
+// The optimal lap of an outing whose laps change while it is loaded (a live outing gains and
+// completes laps): a request computes it again off the UI thread from the outing's complete
+// regular laps and stores it in the outing's optimal-lap entity (made on the first request).
+// Requests that arrive while a computation waits or runs start no other one: the running one
+// learns that its laps are stale and computes again, so the outing ends with the optimal lap of
+// its latest laps. A computation that ends after its outing was released stores nothing.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "telemetry-lib/laps/optimal_lap.hpp"
+
+namespace kelvanor::desk {
+
+// The optimal lap of the regular laps among `laps`; none when there is none or it cannot be made.
+std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal_lap_of(
+    const std::vector<telemetry::LapPtr>& laps);
+
+void request_optimal_lap_refresh(kui::App& app, const kui::Entity<LoadedOuting>& outing);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,94 @@
+#include "kelvanor-desk/files_panel/optimal_lap_refresh.hpp"
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+// Per outing with a computation waiting or running: the requests so far, counted.
+struct OptimalLapRefreshes {
+    std::unordered_map<kui::EntityId, std::uint64_t> requests;
+};
+
+OptimalLapRefreshes& refreshes(kui::App& app) {
+    if (!app.has_global<OptimalLapRefreshes>())
+        app.set_global(OptimalLapRefreshes{});
+    return app.global_mut<OptimalLapRefreshes>();
+}
+
+std::vector<telemetry::LapPtr> complete_laps(const LoadedOuting& outing, const kui::App& app) {
+    std::vector<telemetry::LapPtr> laps;
+    for (const auto& lap : outing.laps)
+        if (lap.read(app).complete)
+            laps.push_back(lap_snapshot(app, lap));
+    return laps;
+}
+
+void store_for_outing(const kui::Entity<LoadedOuting>& outing,
+                      std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal,
+                      kui::App& app) {
+    std::optional<kui::Entity<OptimalLapEntity>> entity = outing.read(app).optimal;
+    if (!entity) {
+        entity = app.new_entity_with(OptimalLapEntity{});
+        app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+            state.optimal = entity;
+            cx.notify();
+        });
+    }
+    store_optimal_lap(app, *entity, std::move(optimal));
+}
+
+kui::Task<void> refresh(kui::WeakEntity<LoadedOuting> weak, kui::EntityId id, kui::App& app) {
+    for (;;) {
+        auto outing = weak.upgrade();
+        if (!outing)
+            break;
+        const std::uint64_t seen = refreshes(app).requests[id];
+        auto computing = app.background().spawn(
+            [laps = complete_laps(outing->read(app), app)] { return optimal_lap_of(laps); });
+        outing.reset();  // the outing may be released while the lap is computed
+        auto optimal = co_await computing;
+        outing = weak.upgrade();
+        if (!outing)
+            break;
+        if (refreshes(app).requests[id] != seen)
+            continue;  // the laps changed meanwhile: the result is of laps no longer shown
+        store_for_outing(*outing, std::move(optimal), app);
+        break;
+    }
+    refreshes(app).requests.erase(id);
+}
+
+}  // namespace
+
+std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal_lap_of(
+    const std::vector<telemetry::LapPtr>& laps) {
+    std::vector<telemetry::LapPtr> regular;
+    for (const auto& lap : laps)
+        if (lap->kind.is_regular())
+            regular.push_back(lap);
+    if (regular.empty())
+        return std::nullopt;
+    auto optimal = telemetry::OptimalLap::from_laps(regular);
+    if (!optimal)
+        return std::nullopt;
+    return std::make_shared<const telemetry::OptimalLap>(std::move(*optimal));
+}
+
+void request_optimal_lap_refresh(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
+    auto& requests = refreshes(app).requests;
+    const auto [entry, first] = requests.try_emplace(outing.id(), 0);
+    ++entry->second;
+    if (!first)
+        return;  // the computation waiting or running sees the new count
+    app.foreground()
+        .spawn(
+            [weak = outing.downgrade(), id = outing.id(), &app] { return refresh(weak, id, app); })
+        .detach();
+}
+
+}  // namespace kelvanor::desk
