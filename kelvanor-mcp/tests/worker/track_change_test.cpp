@@ -193,6 +193,20 @@ TEST(TrackChange, ATrackFarFromTheOutingIsKeptOnlyWhenAllowed) {
     EXPECT_GT(details["distance_meters"].get<double>(), 100'000.0);
     EXPECT_FALSE(fs::exists(folder.path / "far.ktrack"));
 
+    // Refused after its source was reconfigured: the configured source's archive goes too.
+    Json configured = change(definition(*track), {input_of(outing)}, folder.path / "far.ktrack");
+    configured["configuration"] = {
+        {"source", outing.id.to_string()},
+        {"expected_configuration_revision",
+         telemetry::Configuration::of_file(*outing.file).fingerprint()},
+        {"patch",
+         {{"mappings", {{{"label", "Throttle"}, {"channel", nullptr}, {"source_unit", nullptr}}}}}},
+        {"output", (folder.path / "configured.knimport").string()}};
+    const Json also_refused = outing.worker.request("__prepare_track_change", configured);
+    EXPECT_EQ(also_refused["error"]["details"]["status"], "requires_track_choice");
+    EXPECT_FALSE(fs::exists(folder.path / "configured.knimport"));
+    EXPECT_FALSE(fs::exists(folder.path / "far.ktrack"));
+
     Json allowed = change(definition(*track), {input_of(outing)}, folder.path / "far.ktrack");
     allowed["allow_distant_track"] = true;
     const Json reply = outing.worker.value_of("__prepare_track_change", allowed);
