@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "kelvanor-desk/bridge/table_file_attachment.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/files_panel/download_origin.hpp"
 #include "kelvanor-desk/files_panel/file_attachment_snapshot.hpp"
@@ -23,13 +24,20 @@ using LoadOutcome = std::expected<kui::Entity<LoadedOuting>, ApplicationError>;
 
 // The files panel's own failures are texts; the assistant gets them as invalid arguments, or
 // as a limit when the panel would list too many laps.
+ApplicationError as_error(const std::string& refusal) {
+    if (refusal == visible_laps_exceeded_message)
+        return ApplicationError::make(ErrorCode::limit_exceeded, refusal);
+    return ApplicationError::invalid_arguments(refusal);
+}
+
 LoadOutcome as_outcome(LoadFileResult loaded) {
-    if (!loaded && loaded.error() == visible_laps_exceeded_message)
-        return std::unexpected(ApplicationError::make(ErrorCode::limit_exceeded, loaded.error()));
     if (!loaded)
-        return std::unexpected(ApplicationError::invalid_arguments(loaded.error()));
+        return std::unexpected(as_error(loaded.error()));
     return std::move(*loaded);
 }
+
+// Steps of the tables' preparation per step of the import.
+constexpr int table_steps_per_advance = 8;
 
 // What was read for the attachment and waits for the commit: the program's own read, or the
 // worker's prepared import, or the refusal of either.
@@ -63,7 +71,12 @@ class FileAttachment final : public UiPreparation {
             started_ = true;
             start_read(app);
         }
-        return {.ready = read_->done()};
+        if (!read_->done())
+            return {.ready = false};
+        auto prepared = prepare_tables(window, app);
+        if (!prepared)
+            return {.final = UiCommitStep::failed(std::move(prepared.error()))};
+        return {.ready = *prepared};
     }
 
     UiCommitStep commit(const application::UiCommitRequest&, kui::Window&, kui::App& app) override {
@@ -73,15 +86,59 @@ class FileAttachment final : public UiPreparation {
             return UiCommitStep::failed(std::move(checked.error()));
         if (auto same = verify_outings(app); !same)
             return UiCommitStep::failed(std::move(same.error()));
-        auto outing = join(app);
+        if (!built_ || tables_pending_)
+            return UiCommitStep::retry();
+        for (const TableFileAttachment& table : tables_)
+            if (auto valid = table.validate(app); !valid)
+                return UiCommitStep::failed(std::move(valid.error()));
+        auto outing = as_outcome(show_built_outing(app, std::move(*built_)));
+        built_.reset();
         if (!outing)
             return UiCommitStep::failed(std::move(outing.error()));
+        for (TableFileAttachment& table : tables_)
+            table.commit(app);
         if (command_->download)
             keep_download_origin(app, *outing, *command_->download);
         return UiCommitStep::committed(true, workspace_revision_now);
     }
 
+    bool has_steps() const override { return !tables_.empty(); }
+    void run_step(kui::App&) override {
+        if (!tables_.empty() && tables_.back().release_step())
+            tables_.pop_back();
+    }
+
   private:
+    // The outing made from what was read, not shown yet, and the tables of every outing's laps
+    // computing its laps ahead, a few steps per call; true once they all have.
+    std::expected<bool, ApplicationError> prepare_tables(kui::Window& window, kui::App& app) {
+        if (!built_) {
+            auto built = build(app);
+            if (!built)
+                return std::unexpected(std::move(built.error()));
+            built_ = std::move(*built);
+            auto laps = attached_laps_of(built_->outing, app);
+            const auto tables = all_lap_tables(window, app);
+            if (auto fits = check_file_attachment_caches(laps->laps.size(), tables.size()); !fits)
+                return std::unexpected(std::move(fits.error()));
+            for (const auto& table : tables) {
+                auto begun = TableFileAttachment::begin(table, laps, app);
+                if (!begun)
+                    return std::unexpected(std::move(begun.error()));
+                tables_.push_back(std::move(*begun));
+            }
+            tables_pending_ = tables_.size();
+        }
+        for (int step = 0; tables_pending_ > 0 && step < table_steps_per_advance; ++step) {
+            auto done = tables_[tables_.size() - tables_pending_].step(app);
+            if (!done)
+                return std::unexpected(std::move(done.error()));
+            if (*done == TableFileAttachment::Step::done)
+                --tables_pending_;
+        }
+        return tables_pending_ == 0;
+    }
+
     // The loaded outings the file joins, held from the first step to the commit.
     static std::expected<FileAttachmentSnapshot, ApplicationError> snapshot_outings(
         const kui::App& app) {
@@ -153,22 +210,30 @@ class FileAttachment final : public UiPreparation {
             });
     }
 
-    LoadOutcome join(kui::App& app) {
+    std::expected<BuiltOuting, ApplicationError> build(kui::App& app) {
+        BuildOutingResult built = std::unexpected(std::string());
         if (read_->own) {
             if (!*read_->own)
                 return std::unexpected(read_->own->error());
-            return as_outcome(add_read_outing(app, std::move(**read_->own), command_->path));
+            built = build_read_outing(app, std::move(**read_->own), command_->path);
+        } else {
+            if (!*read_->worker)
+                return std::unexpected(read_->worker->error());
+            built = build_prepared_outing(app, std::move(**read_->worker), command_->path,
+                                          read_->worker_track_generation);
         }
-        if (!*read_->worker)
-            return std::unexpected(read_->worker->error());
-        return as_outcome(add_prepared_outing(app, std::move(**read_->worker), command_->path,
-                                              read_->worker_track_generation));
+        if (!built)
+            return std::unexpected(as_error(built.error()));
+        return std::move(*built);
     }
 
     std::shared_ptr<const LoadFileCommand> command_;
     std::optional<FileAttachmentCheck> check_;
     FileAttachmentSnapshot outings_;
     bool started_ = false;
+    std::optional<BuiltOuting> built_;
+    std::vector<TableFileAttachment> tables_;
+    std::size_t tables_pending_ = 0;
     std::shared_ptr<AttachmentRead> read_ = std::make_shared<AttachmentRead>();
 };
 

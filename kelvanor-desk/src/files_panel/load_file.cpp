@@ -114,8 +114,9 @@ std::size_t visible_laps(const kui::App& app, const FilesPanel& panel) {
 
 }  // namespace
 
-LoadFileResult add_prepared_outing(kui::App& app, PreparedNativeImport prepared,
-                                   std::filesystem::path path, std::uint64_t track_generation) {
+BuildOutingResult build_prepared_outing(kui::App& app, PreparedNativeImport prepared,
+                                        std::filesystem::path path,
+                                        std::uint64_t track_generation) {
     auto panel = files_panel(app);
     if (!panel)
         return std::unexpected(std::string(files_panel_missing_message));
@@ -127,34 +128,53 @@ LoadFileResult add_prepared_outing(kui::App& app, PreparedNativeImport prepared,
         .laps = std::move(prepared.laps), .optimal = {}, .track_generation = track_generation};
     if (prepared.optimal)
         laps.optimal = std::make_shared<const telemetry::OptimalLap>(std::move(*prepared.optimal));
-    auto outing = create_loaded_outing(app, std::move(prepared.file), std::move(path),
-                                       std::move(laps), prepared.source);
-    app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
-        add_outing(state, cx, outing);
-    });
-    if (current_track_generation(app) != track_generation)
-        refresh_outing_laps(app, outing);
-    return outing;
+    return BuiltOuting{
+        .outing = create_loaded_outing(app, std::move(prepared.file), std::move(path),
+                                       std::move(laps), prepared.source),
+        .track_moved = current_track_generation(app) != track_generation};
 }
 
-LoadFileResult add_read_outing(kui::App& app, ReadTelemetryOuting read,
-                               std::filesystem::path path) {
-    auto panel = files_panel(app);
-    if (!panel)
+BuildOutingResult build_read_outing(kui::App& app, ReadTelemetryOuting read,
+                                    std::filesystem::path path) {
+    if (!files_panel(app))
         return std::unexpected(std::string(files_panel_missing_message));
     const bool track_moved = current_track_generation(app) != read.track_generation;
     DetectedLaps laps{.laps = std::move(read.laps),
                       .optimal = std::move(read.optimal),
                       .track_generation = read.track_generation,
                       .far_from_track = read.far_from_track};
-    auto outing = create_loaded_outing(app, std::move(read.file), std::move(path), std::move(laps));
+    return BuiltOuting{
+        .outing = create_loaded_outing(app, std::move(read.file), std::move(path), std::move(laps)),
+        .track_moved = track_moved};
+}
+
+LoadFileResult show_built_outing(kui::App& app, BuiltOuting built) {
+    auto panel = files_panel(app);
+    if (!panel)
+        return std::unexpected(std::string(files_panel_missing_message));
     app.update(*panel, [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
-        add_outing(state, cx, outing);
+        add_outing(state, cx, built.outing);
     });
     // The track changed while the file was read: its laps are detected again for the new one.
-    if (track_moved)
-        refresh_outing_laps(app, outing);
-    return outing;
+    if (built.track_moved)
+        refresh_outing_laps(app, built.outing);
+    return built.outing;
+}
+
+LoadFileResult add_prepared_outing(kui::App& app, PreparedNativeImport prepared,
+                                   std::filesystem::path path, std::uint64_t track_generation) {
+    auto built = build_prepared_outing(app, std::move(prepared), std::move(path), track_generation);
+    if (!built)
+        return std::unexpected(std::move(built.error()));
+    return show_built_outing(app, std::move(*built));
+}
+
+LoadFileResult add_read_outing(kui::App& app, ReadTelemetryOuting read,
+                               std::filesystem::path path) {
+    auto built = build_read_outing(app, std::move(read), std::move(path));
+    if (!built)
+        return std::unexpected(std::move(built.error()));
+    return show_built_outing(app, std::move(*built));
 }
 
 void read_telemetry_file(kui::App& app, std::filesystem::path path,

@@ -72,4 +72,18 @@ inline constexpr const char* visible_laps_exceeded_message =
 LoadFileResult add_prepared_outing(kui::App& app, PreparedNativeImport prepared,
                                    std::filesystem::path path, std::uint64_t track_generation);
 
+// The two halves of the adds above, for an import that prepares the views for the outing before
+// it shows: the outing is made with its laps but joins no panel, then joins it.
+struct BuiltOuting {
+    kui::Entity<LoadedOuting> outing;
+    // The track changed since the file was read: its laps are detected again once it shows.
+    bool track_moved = false;
+};
+using BuildOutingResult = std::expected<BuiltOuting, std::string>;
+BuildOutingResult build_read_outing(kui::App& app, ReadTelemetryOuting read,
+                                    std::filesystem::path path);
+BuildOutingResult build_prepared_outing(kui::App& app, PreparedNativeImport prepared,
+                                        std::filesystem::path path, std::uint64_t track_generation);
+LoadFileResult show_built_outing(kui::App& app, BuiltOuting built);
+
 }  // namespace kelvanor::desk

@@ -197,6 +197,15 @@ class ChannelTrace {
     // lap choices and fixed laps, one generation on; nothing when this trace is suspended or no
     // longer unchanged since the snapshot.
     std::optional<ChannelTrace> recreate_if_unchanged(const TraceSnapshot& snapshot) const;
+    // A hidden trace that computes `laps` ahead for this one, as this one would compute them
+    // (same generation, reference lap, axis and units, sharing its cells), to be handed over by
+    // adopt_lap_caches; nothing when this trace is suspended or no longer unchanged since the
+    // snapshot. It is staged: advance_staged_refresh loads one lap per step. Dropped, it cancels
+    // nothing of this trace.
+    std::optional<ChannelTrace> ahead_for_laps(const TraceSnapshot& snapshot,
+                                               std::vector<TraceLap> laps) const;
+    // Takes the caches `ahead` holds for laps this trace has none of; true when it took any.
+    bool adopt_lap_caches(ChannelTrace& ahead);
     // Installs `replacement` as this trace: it takes this trace's look, stops being suspended
     // or staged, and becomes the live state. The old state comes back suspended and cancelled.
     ChannelTrace replace_state(ChannelTrace replacement);

@@ -124,6 +124,16 @@ class TableView {
         const PersistedTableWidget& saved,
         std::vector<std::optional<traces::ChannelTrace>> prepared, kui::Context<TableView>& cx);
 
+    // A file joining the loaded outings: its laps are computed ahead for the metrics' traces
+    // before it shows. The traces read here, while the table has built them for its saved form.
+    bool traces_built() const { return traces_built_; }
+    std::size_t metric_trace_count() const { return traces_.size(); }
+    const traces::ChannelTrace* metric_trace_at(std::size_t metric) const;
+    // The metrics' traces take the laps computed ahead for them (one trace per metric in order,
+    // none for a metric without); the rows are prepared again.
+    void adopt_attached_laps(std::vector<std::optional<traces::ChannelTrace>>& ahead,
+                             kui::Context<TableView>& cx);
+
     // What the table shows, for the assistant: prepared as a frame would prepare it.
     TableDataRead prepare_data(kui::Window& window, kui::App& app, std::size_t max_rows,
                                bool include_sectors);

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/components/math_args/script_information_loading.hpp"
 
 #include "telemetry-lib/scripting/session/script_meta.hpp"
+#include "ui-framework/task.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -9,12 +10,18 @@ namespace {
 // Kept under "{field id}-extract": while it lives, the field's extraction has been started.
 struct ExtractionStarted {};
 
+// The extraction runs on the pool and the windows are drawn again on the UI thread by a task
+// of the app's own loop: an app that goes away first drops the task with its loop, so nothing
+// reaches the app after it is gone.
 void run_extraction(ScriptExtraction extract, kui::App& app) {
-    kui::App* owner = &app;
-    app.background().run([owner, extract = std::move(extract)] {
-        extract();
-        owner->foreground().post([owner] { owner->refresh_windows(); });
-    });
+    app.foreground()
+        .spawn([extract = std::move(extract), &app]() mutable {
+            return [](ScriptExtraction work, kui::App& a) -> kui::Task<void> {
+                co_await a.background().compute(std::move(work));
+                a.refresh_windows();
+            }(std::move(extract), app);
+        })
+        .detach();
 }
 
 }  // namespace

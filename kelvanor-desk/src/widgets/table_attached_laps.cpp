@@ -1,0 +1,20 @@
+// The lap table's side of a file joining the loaded outings: its metrics' traces, read by the
+// laps computed ahead for them, and the hand-over of those laps.
+#include "kelvanor-desk/widgets/table_view.hpp"
+
+namespace kelvanor::desk::widgets {
+
+const traces::ChannelTrace* TableView::metric_trace_at(std::size_t metric) const {
+    return metric < traces_.size() && traces_[metric] ? &*traces_[metric] : nullptr;
+}
+
+void TableView::adopt_attached_laps(std::vector<std::optional<traces::ChannelTrace>>& ahead,
+                                    kui::Context<TableView>& cx) {
+    for (std::size_t i = 0; i < traces_.size() && i < ahead.size(); ++i)
+        if (traces_[i] && ahead[i])
+            traces_[i]->adopt_lap_caches(*ahead[i]);
+    prepared_.reset();
+    cx.notify();
+}
+
+}  // namespace kelvanor::desk::widgets

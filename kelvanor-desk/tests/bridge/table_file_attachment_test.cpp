@@ -1,0 +1,276 @@
+// A file an assistant loads joins the loaded outings with its laps already computed for every
+// lap table that shows every outing: the tables' traces compute them ahead while the file waits
+// for its commit, and take them over when it shows. Any change of such a table between the steps
+// refuses the import, and nothing joins the panel.
+#include "kelvanor-desk/bridge/table_file_attachment.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "desk_bridge_window.hpp"
+#include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/bridge/page_changes.hpp"
+#include "kelvanor-desk/files_panel/file_attachment.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/load_file_operation.hpp"
+#include "kelvanor-desk/page/structural/widget_commands.hpp"
+#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/telemetry/settings_target.hpp"
+#include "kelvanor-desk/widgets/table_view.hpp"
+#include "support/lap_fixture.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+using application::ErrorCode;
+using application::Json;
+using testing::DeskBridgeWindow;
+namespace wr = application::records::widgets;
+
+std::filesystem::path amg() {
+    return std::filesystem::path(KELVANOR_TESTDATA_DIR) / "ibt/amg.ibt";
+}
+
+// A page whose widget row holds a two-column table of every outing's laps, over one loaded
+// outing of three laps unless told otherwise (an import joins only outings read from files).
+struct AllLapsWindow : DeskBridgeWindow {
+    explicit AllLapsWindow(bool with_outing = true) {
+        add_page_change_adapter(app);
+        add_load_file_adapter(app);
+        if (with_outing)
+            app.update(*files_panel(app), [&](FilesPanel& state, kui::Context<FilesPanel>& cx) {
+                add_outing(state, cx, outing.outing);
+            });
+        settle();
+        Json row;
+        for (const Json& r : application::write_value<application::Record<PersistedTelemetryPage>>(
+                 page(0).read(app).to_persisted(app))["rows"])
+            if (r.value("type", "") == "widgets")
+                row = r["row"]["id"];
+        const auto created =
+            run(widgets, "create",
+                {{"page", page(0).read(app).id.to_string()},
+                 {"kind", "table"},
+                 {"settings", {{"scope", "all"}}},
+                 {"channels", {{{"predefined", "speed"}}, {{"predefined", "throttle"}}}},
+                 {"row", row}});
+        EXPECT_TRUE(created.ok()) << created.message();
+        for (const auto& found : page(0).read(app).rows)
+            if (found.kind == RowKind::Widgets)
+                for (const auto& widget : found.widgets->read(app).widgets)
+                    if (widget.read(app).kind() == WidgetKind::Table)
+                        table = widget;
+        settle();
+    }
+    kui::Entity<widgets::TableView> view() {
+        return *table->read(app).content->downcast<widgets::TableView>();
+    }
+    std::size_t outings() { return app.read(*files_panel(app)).outings.size(); }
+    application::UiCommitRequest load_request(const std::filesystem::path& path) {
+        const Json revision = document("workspace")["revision"];
+        auto staged = imports.prepare_commit(
+            published(), {.feature = "imports",
+                          .operation = "load_file",
+                          .arguments = {{"path", path.string()}, {"expected_revision", revision}}});
+        EXPECT_TRUE(staged) << staged.error().message;
+        return {.feature = "imports",
+                .operation = "load_file",
+                .expected_revision = revision.get<std::uint64_t>(),
+                .prepared = std::move(*staged)};
+    }
+    UiPreparation::Advance advance(UiPreparation& preparation) {
+        return *app.update_window(handle, [&](kui::Window& window, kui::App& a) {
+            return preparation.advance(window, a);
+        });
+    }
+    // Steps until the preparation is ready or refused, waiting for its read in between.
+    UiPreparation::Advance prepare(UiPreparation& preparation) {
+        UiPreparation::Advance last;
+        for (int i = 0; i < 4000; ++i) {
+            last = advance(preparation);
+            if (last.ready || last.final)
+                return last;
+            test_app.run_until_parked();
+            if (preparation.waiting())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return last;
+    }
+    UiCommitStep commit(UiPreparation& preparation, const application::UiCommitRequest& request) {
+        return *app.update_window(handle, [&](kui::Window& window, kui::App& a) {
+            return preparation.commit(request, window, a);
+        });
+    }
+    std::vector<kui::Entity<TelemetryWidget>> tables() {
+        return *app.update_window(
+            handle, [&](kui::Window& window, kui::App& a) { return all_lap_tables(window, a); });
+    }
+    const traces::ChannelTrace& trace(std::size_t metric) {
+        return *view().read(app).metric_trace_at(metric);
+    }
+    std::uint64_t computations() {
+        return trace(0).computations_started() + trace(1).computations_started();
+    }
+
+    DeskImportsFeature imports{nullptr};
+    structural::WidgetCommandsFeature widgets;
+    testing::FixtureOuting outing = testing::make_outing(app, "Outing", {11, 12, 13});
+    std::optional<kui::Entity<TelemetryWidget>> table;
+};
+
+// The new outing's laps are computed for both columns before the file shows; once it shows,
+// the table lists them with their values and computes none of them again.
+TEST(TableFileAttachment, TheNewOutingsLapsAreComputedBeforeTheFileShows) {
+    AllLapsWindow w(false);
+    ASSERT_TRUE(w.table);
+    ASSERT_EQ(w.tables().size(), 1U);
+    const auto request = w.load_request(amg());
+    auto attachment = prepare_file_attachment(request);
+    ASSERT_TRUE(attachment);
+    const auto before = w.computations();
+    const auto ready = w.prepare(**attachment);
+    ASSERT_TRUE(ready.ready) << (ready.final && ready.final->error ? ready.final->error->message
+                                                                   : "not ready");
+    EXPECT_EQ(w.outings(), 0U) << "nothing shows before the commit";
+    w.test_app.run_until_parked();
+    const auto computed_ahead = w.computations();
+    EXPECT_GT(computed_ahead, before);
+
+    const UiCommitStep committed = w.commit(**attachment, request);
+    ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed)
+        << (committed.error ? committed.error->message : "");
+    ASSERT_EQ(w.outings(), 1U);
+    const auto& added = w.app.read(*files_panel(w.app)).outings.back().read(w.app);
+    ASSERT_FALSE(added.laps.empty());
+    for (std::size_t metric = 0; metric < 2; ++metric)
+        for (const auto& lap : added.laps)
+            EXPECT_NE(w.view().read(w.app).metric_trace_at(metric)->lap_cache(
+                          {traces::TraceLapKind::Recorded, lap.id()}),
+                      nullptr)
+                << "metric " << metric << " has lap " << lap.id() << " as the file shows";
+    w.settle();
+    EXPECT_EQ(w.computations(), computed_ahead) << "no lap computed again once shown";
+    while ((*attachment)->has_steps())
+        (*attachment)->run_step(w.app);
+}
+
+// A change of the table between two steps refuses the next one, before anything shows.
+TEST(TableFileAttachment, AChangedTableRefusesTheNextStep) {
+    struct Case {
+        const char* name;
+        std::function<void(AllLapsWindow&)> change;
+    };
+    const auto saved_with = [](AllLapsWindow& w,
+                               const std::function<void(wr::PersistedTableWidget&)>& edit) {
+        auto saved = w.view().read(w.app).saved();
+        edit(saved);
+        w.app.update(w.view(), [&](widgets::TableView& v, kui::Context<widgets::TableView>&) {
+            v.set_saved(saved);
+        });
+    };
+    const std::vector<Case> cases = {
+        {"its scope becomes the selected laps",
+         [&](AllLapsWindow& w) {
+             saved_with(w, [](auto& s) { s.scope = wr::TableLapScope::selected; });
+         }},
+        {"a metric's channel changes",
+         [&](AllLapsWindow& w) {
+             saved_with(
+                 w, [](auto& s) { s.metrics[0].channel.channel = s.metrics[1].channel.channel; });
+         }},
+        {"its settings are opened",
+         [](AllLapsWindow& w) {
+             w.app.set_global(OpenSettings{.view = w.table->read(w.app).id().bytes});
+         }},
+        {"the x-axis changes, and the traces start over",
+         [](AllLapsWindow& w) {
+             w.app.update(
+                 w.app.global<CursorEntity>().entity,
+                 [](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::time); });
+             w.settle();
+         }},
+    };
+    for (const Case& c : cases) {
+        for (int steps_before : {1, 2, 4}) {
+            AllLapsWindow w;
+            const auto other = testing::make_outing(w.app, "Other", {7, 8});
+            auto attachment =
+                TableFileAttachment::begin(*w.table, attached_laps_of(other.outing, w.app), w.app);
+            ASSERT_TRUE(attachment) << c.name;
+            for (int i = 0; i < steps_before; ++i)
+                ASSERT_TRUE(attachment->step(w.app)) << c.name;
+            c.change(w);
+            const auto refused = attachment->step(w.app);
+            ASSERT_FALSE(refused) << c.name << " after " << steps_before;
+            EXPECT_EQ(refused.error().code, ErrorCode::conflict) << c.name;
+            EXPECT_EQ(refused.error().message, table_attachment_changed_message) << c.name;
+            EXPECT_FALSE(attachment->validate(w.app)) << c.name;
+        }
+    }
+}
+
+// The steps of one table: a snapshot and a trace per metric, then each lap twice (asked for,
+// then taken in); a file without laps stages the metrics and adds none.
+TEST(TableFileAttachment, EachMetricIsStagedThenGivenItsLaps) {
+    AllLapsWindow w;
+    struct Case {
+        std::vector<std::size_t> laps;
+        int at_least;
+    };
+    for (const Case& c : {Case{{}, 2 * 2}, Case{{7, 8, 9}, 2 * (2 + 3)}}) {
+        const auto other = testing::make_outing(w.app, "Other", c.laps);
+        auto attachment =
+            TableFileAttachment::begin(*w.table, attached_laps_of(other.outing, w.app), w.app);
+        ASSERT_TRUE(attachment);
+        int steps = 0;
+        for (; steps < 200; ++steps) {
+            auto step = attachment->step(w.app);
+            ASSERT_TRUE(step);
+            if (*step == TableFileAttachment::Step::done)
+                break;
+            w.test_app.run_until_parked();
+        }
+        EXPECT_GE(steps, c.at_least) << c.laps.size() << " laps";
+        EXPECT_EQ(attachment->metrics_staged(), 2U);
+        EXPECT_TRUE(attachment->validate(w.app));
+        int releases = 0;
+        while (!attachment->release_step())
+            ++releases;
+        EXPECT_LE(releases, 2);
+    }
+}
+
+// A table computes at most eight channels and 256 lap caches ahead; a file at most 128 laps
+// and 256 table laps.
+TEST(TableFileAttachment, TheLimitsOfWhatIsComputedAhead) {
+    {
+        AllLapsWindow w;
+        const auto fits = testing::make_outing(w.app, "Fits", std::vector<std::size_t>(128, 3));
+        EXPECT_TRUE(
+            TableFileAttachment::begin(*w.table, attached_laps_of(fits.outing, w.app), w.app));
+        const auto over = testing::make_outing(w.app, "Over", std::vector<std::size_t>(129, 3));
+        const auto refused =
+            TableFileAttachment::begin(*w.table, attached_laps_of(over.outing, w.app), w.app);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().code, ErrorCode::limit_exceeded);
+        EXPECT_EQ(refused.error().message, table_attachment_limit_message);
+    }
+    struct Case {
+        std::size_t laps;
+        std::size_t tables;
+        bool fits;
+    };
+    for (const Case& c : {Case{128, 2, true}, Case{129, 1, false}, Case{0, 9, true},
+                          Case{86, 3, false}, Case{85, 3, true}}) {
+        const auto checked = check_file_attachment_caches(c.laps, c.tables);
+        EXPECT_EQ(checked.has_value(), c.fits) << c.laps << " laps, " << c.tables << " tables";
+        if (!checked) {
+            EXPECT_EQ(checked.error().message, file_attachment_caches_message);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
