@@ -155,7 +155,14 @@ CloudSession::CloudSession(
 CloudSession::~CloudSession() = default;
 
 void CloudSession::share_tokens_with(std::shared_ptr<application::CloudSession> worker) {
+    // The sign-in counts under the worker's generation, so that the generation the assistant
+    // reads from the catalog's status is the one the window's own cloud work checks.
     worker_generation_ = worker->generation();
+    authorization_generation_.store(worker_generation_);
+    {
+        std::lock_guard lock(token_state_mutex_);
+        token_state_.generation = worker_generation_;
+    }
     worker_authorization_ = std::move(worker);
 }
 

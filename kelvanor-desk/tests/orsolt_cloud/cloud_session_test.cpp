@@ -327,6 +327,7 @@ TEST_F(CloudSessionTest, EachTokenOfASignInIsSharedWithTheAssistantUntilTheSignI
     ASSERT_TRUE(first.has_value()) << first.error().message;
     EXPECT_EQ(first->access_token, "access-1");
     EXPECT_EQ(first->endpoint, server.url());
+    EXPECT_EQ(session->generation(), first->authorization_generation);
     ASSERT_TRUE(session->fresh_access_token().has_value());  // a minute left: renewed
     EXPECT_EQ(slot->authorize(application::Json::object())->access_token, "access-2");
     EXPECT_FALSE(first->token.cancel_state()) << "a refresh keeps the sign-in's jobs";
@@ -344,6 +345,9 @@ TEST_F(CloudSessionTest, EachTokenOfASignInIsSharedWithTheAssistantUntilTheSignI
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(second->access_token, "access-3");
     EXPECT_NE(second->authorization_generation, first->authorization_generation);
+    // The window's own work and the assistant's calls count the same sign-in.
+    EXPECT_EQ(next->generation(), second->authorization_generation);
+    EXPECT_EQ(next->fresh_access_token()->generation, second->authorization_generation);
     session->invalidate();  // a late end of the old sign-in
     EXPECT_FALSE(second->token.cancel_state());
     EXPECT_TRUE(slot->usable().usable);

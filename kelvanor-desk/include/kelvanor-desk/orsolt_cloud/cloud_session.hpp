@@ -92,7 +92,8 @@ class CloudSession {
     }
     const std::string& credential_account() const { return credential_account_; }
     // From now on the tokens of this sign-in are published into `worker`, under its generation
-    // of now, which this session's end ends.
+    // of now, which becomes this session's generation and which this session's end ends. Called
+    // before the session is used.
     void share_tokens_with(std::shared_ptr<application::CloudSession> worker);
     std::uint64_t generation() const { return authorization_generation_.load(); }
     bool enabled() const { return enabled_.load(); }
