@@ -306,6 +306,8 @@ ApplicationError cloud_transport_error(bool timed_out) {
         transport_retry_ms);
 }
 
+namespace {
+
 bool is_loopback_origin(std::string_view origin) {
     for (std::string_view scheme : {"https://127.0.0.1:", "http://127.0.0.1:"}) {
         if (origin.starts_with(scheme)) {
@@ -316,6 +318,8 @@ bool is_loopback_origin(std::string_view origin) {
     }
     return false;
 }
+
+}  // namespace
 
 CloudEnvironments cloud_environments_with(const char* loopback_origin, const char* ca_file) {
     CloudEnvironments environments{.origins = {"https://api.orsolt-telemetry.com",
