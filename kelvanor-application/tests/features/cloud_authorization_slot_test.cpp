@@ -1,4 +1,5 @@
 #include "kelvanor-application/features/cloud_authorization_slot.hpp"
+#include "kelvanor-application/features/cloud_session.hpp"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,37 @@ TEST(CloudAuthorizationSlot, AMovedGenerationRetiresTokensAndTheirJobs) {
     EXPECT_EQ(refused.error().message.find("late"), std::string::npos);
     f.slot.publish(4, "four");
     EXPECT_TRUE(f.slot.usable().usable);
+}
+
+// The window's sign-in publishes its tokens through the session; its end retires them, and
+// what an ended sign-in still sends or ends afterwards changes nothing for the next one.
+TEST(CloudSession, ASignInsTokensServeUntilItEndsAndNeverAfter) {
+    CloudSession session("https://cloud.example/");
+    const std::uint64_t first = session.generation();
+    session.publish(first, "first", CloudClock::now() + 60s);
+    auto request = session.authorization_source()->authorize(Json::object());
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->endpoint, "https://cloud.example/");
+    EXPECT_EQ(request->access_token, "first");
+    session.publish(first, "refreshed", CloudClock::now() + 60s);
+    EXPECT_EQ(session.authorization_source()->authorize(Json::object())->access_token, "refreshed");
+    EXPECT_FALSE(request->token.cancel_state()) << "a refresh keeps the sign-in's jobs";
+
+    session.end(first);
+    EXPECT_TRUE(request->token.cancel_state()) << "a job of the ended sign-in";
+    EXPECT_FALSE(session.authorization_source()->usable().usable);
+    session.publish(first, "late", CloudClock::now() + 60s);
+    EXPECT_FALSE(session.authorization_source()->authorize(Json::object()).has_value());
+
+    const std::uint64_t second = session.generation();
+    EXPECT_NE(second, first);
+    session.publish(second, "second", std::nullopt);
+    session.end(first);  // a second end of the old sign-in
+    EXPECT_EQ(session.generation(), second);
+    auto next = session.authorization_source()->authorize(Json::object());
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->access_token, "second");
+    EXPECT_EQ(next->authorization_generation, second);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "kelvanor-desk/live_telemetry/application.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_driver.hpp"
 #include "kelvanor-desk/state/publication_scheduler.hpp"
 #include "kelvanor-desk/state/tracks_area.hpp"
@@ -147,6 +148,9 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     // The service loop exists before the registry: the analysis side lives on it.
     std::shared_ptr<ApplicationServiceHost> host = ApplicationServiceHost::create();
     AnalysisRuntime analysis = start_analysis_runtime(host->executor(), tracker);
+    if (auto cloud = assistant_cloud_session(app)) {
+        analysis.cloud = std::move(cloud);
+    }
     auto context =
         application::ApplicationServiceContext::create(tracker, *registry, publication, jobs);
     context->commit_runner = std::make_shared<application::UiCommitRunner>();

@@ -81,7 +81,7 @@ std::expected<void, std::string> register_program_features(
     auto downloads = std::make_shared<asio::thread_pool>(1);
     handlers.push_back(
         std::make_shared<application::DeviceFeature>(submitter, receipts, downloads));
-    // Until someone signs in, status says so and every catalog call is refused.
+    // While nobody is signed in in the window, status says so and every catalog call is refused.
     handlers.push_back(std::make_shared<application::CloudCatalogFeature>(
         submitter, receipts, downloads, runtime.cloud->authorization_source()));
     handlers.push_back(std::make_shared<application::WorkspaceFeature>());

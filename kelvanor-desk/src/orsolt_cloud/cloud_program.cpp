@@ -3,6 +3,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
+#include "kelvanor-application/features/cloud_session.hpp"
 #include "kelvanor-desk/persistence/persistence_folders.hpp"
 #include "kelvanor-desk/state/managed_download_folder.hpp"
 #include "kelvanor-desk/util/item_keys.hpp"
@@ -35,6 +36,8 @@ struct ReportMailbox {
 
 struct CloudProgramParts {
     std::shared_ptr<ReportMailbox> mailbox;
+    // The sign-in as the assistant's cloud calls see it, for the application side.
+    std::shared_ptr<application::CloudSession> worker_authorization;
 };
 
 const char* kind_label(ManagedResourceKind kind) {
@@ -419,7 +422,10 @@ CloudProgramSettings default_cloud_program_settings() {
 void install_orsolt_cloud(kui::App& app, kui::WindowHandle notification_window,
                           OpenDownloadedFile open) {
     const CloudProgramSettings* given = app.try_global<CloudProgramSettings>();
-    const CloudProgramSettings settings = given ? *given : default_cloud_program_settings();
+    CloudProgramSettings settings = given ? *given : default_cloud_program_settings();
+    auto worker_authorization =
+        std::make_shared<application::CloudSession>(settings.runtime.session.api_base_url);
+    settings.runtime.session.worker_authorization = worker_authorization;
     auto mailbox = std::make_shared<ReportMailbox>();
     mailbox->executor = &app.foreground();
     SignInControls controls;
@@ -456,7 +462,7 @@ void install_orsolt_cloud(kui::App& app, kui::WindowHandle notification_window,
             .detach();  // as long as the program runs
     }
     app.set_global(OrsoltCloudGlobal{entity});
-    app.set_global(CloudProgramParts{mailbox});
+    app.set_global(CloudProgramParts{mailbox, worker_authorization});
     host->session_loop().post(RestoreSession{});
 }
 
@@ -482,6 +488,11 @@ std::optional<OrsoltCloudEntity> orsolt_cloud_entity(const kui::App& app) {
         return std::nullopt;
     }
     return global->entity;
+}
+
+std::shared_ptr<application::CloudSession> assistant_cloud_session(const kui::App& app) {
+    const auto* parts = app.try_global<CloudProgramParts>();
+    return parts ? parts->worker_authorization : nullptr;
 }
 
 std::shared_ptr<CloudSession> current_cloud_session(const kui::App& app) {

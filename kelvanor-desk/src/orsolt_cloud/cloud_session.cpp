@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "kelvanor-desk/orsolt_cloud/overdue_cloud_calls.hpp"
 
+#include "kelvanor-application/features/cloud_session.hpp"
 #include "kelvanor-platform/credential_store.hpp"
 #include "orsolt-api-client/api_client.hpp"
 #include "orsolt-api-client/device_authorization_client.hpp"
@@ -135,9 +136,13 @@ std::expected<std::shared_ptr<CloudSession>, std::string> CloudSession::create(
         device_authorization =
             std::make_unique<orsolt::api::DeviceAuthorizationClient>(std::move(*client));
     }
-    return std::make_shared<CloudSession>(std::make_unique<orsolt::api::ApiClient>(std::move(*api)),
-                                          credential_account_for(settings.api_base_url),
-                                          std::move(device_authorization));
+    auto session = std::make_shared<CloudSession>(
+        std::make_unique<orsolt::api::ApiClient>(std::move(*api)),
+        credential_account_for(settings.api_base_url), std::move(device_authorization));
+    if (settings.worker_authorization) {
+        session->share_tokens_with(settings.worker_authorization);
+    }
+    return session;
 }
 
 CloudSession::CloudSession(
@@ -148,6 +153,18 @@ CloudSession::CloudSession(
       device_authorization_(std::move(device_authorization)) {}
 
 CloudSession::~CloudSession() = default;
+
+void CloudSession::share_tokens_with(std::shared_ptr<application::CloudSession> worker) {
+    // The sign-in counts under the worker's generation, so that the generation the assistant
+    // reads from the catalog's status is the one the window's own cloud work checks.
+    worker_generation_ = worker->generation();
+    authorization_generation_.store(worker_generation_);
+    {
+        std::lock_guard lock(token_state_mutex_);
+        token_state_.generation = worker_generation_;
+    }
+    worker_authorization_ = std::move(worker);
+}
 
 SessionResult CloudSession::ensure_current(std::uint64_t generation) const {
     if (!enabled_.load() || generation != authorization_generation_.load()) {
@@ -321,11 +338,19 @@ SessionResult CloudSession::install_token_set(std::uint64_t generation, const To
         token_state_.expires_at = Clock::now() + std::chrono::seconds(*token_set.expires_in);
     }
     ++token_state_.token_revision;
+    // A sign-in that ended meanwhile has ended the worker's generation too: its token is dropped.
+    if (worker_authorization_) {
+        worker_authorization_->publish(worker_generation_, token_set.access_token,
+                                       token_state_.expires_at);
+    }
     return {};
 }
 
 std::uint64_t CloudSession::invalidate() {
     enabled_.store(false);
+    if (worker_authorization_) {
+        worker_authorization_->end(worker_generation_);
+    }
     return authorization_generation_.fetch_add(1) + 1;
 }
 

@@ -18,8 +18,10 @@ struct ServiceThread {
     asio::io_context io{1};
     asio::executor_work_guard<asio::io_context::executor_type> guard{io.get_executor()};
     std::thread thread{[this] { io.run(); }};
-    application::AnalysisService analysis = application::AnalysisService::start(
-        io.get_executor(), KELVANOR_ANALYSIS_PROGRAM, application::Responsiveness::create());
+    // Assistant access is off, as a new program's is, until a test turns it on.
+    std::shared_ptr<application::Responsiveness> tracker = application::Responsiveness::create();
+    application::AnalysisService analysis =
+        application::AnalysisService::start(io.get_executor(), KELVANOR_ANALYSIS_PROGRAM, tracker);
 
     ~ServiceThread() {
         guard.reset();

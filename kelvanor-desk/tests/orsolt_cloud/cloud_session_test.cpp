@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kelvanor-application/features/cloud_session.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "kelvanor-desk/orsolt_cloud/overdue_cloud_calls.hpp"
 #include "orsolt-api-client/api_client.hpp"
@@ -293,6 +294,63 @@ TEST_F(CloudSessionTest, SignOutEndsTheGenerationAndRemovesEveryToken) {
     // A stale sign-out does nothing, and signing out with no entry is success.
     EXPECT_TRUE(session->sign_out(0).has_value());
     EXPECT_TRUE(session->remove_refresh_token().has_value());
+}
+
+// The assistant's cloud calls take the window's token from the slot the sign-in shares it with:
+// each refresh replaces it there, and the end of the sign-in retires it with every job started
+// under it, while the next sign-in publishes its own.
+TEST_F(CloudSessionTest, EachTokenOfASignInIsSharedWithTheAssistantUntilTheSignInEnds) {
+    CloudTestServer server({{token_route,
+                             {token_reply_expiring("access-1", "refresh-2", 60),
+                              token_reply_expiring("access-2", "refresh-3", 3600),
+                              token_reply_expiring("access-3", "refresh-4", 3600)}},
+                            {connection_route, {json_reply(204, "")}}});
+    auto worker = std::make_shared<application::CloudSession>(server.url());
+    const auto slot = worker->authorization_source();
+    const auto sharing = [&] {
+        auto made =
+            CloudSession::create({.api_base_url = server.url(),
+                                  .sign_in_base_url = server.url("auth/"),
+                                  .client_id = "kelvanor-desktop",
+                                  .ca_file = orsolt::api::testing::test_certificates().authority,
+                                  .worker_authorization = worker});
+        EXPECT_TRUE(made.has_value()) << made.error();
+        return *made;
+    };
+    auto session = sharing();
+    ASSERT_TRUE(session->remove_refresh_token().has_value());
+    EXPECT_FALSE(slot->usable().usable) << "nothing before the first token";
+    session->store_refresh_token("refresh-1");
+
+    ASSERT_TRUE(session->fresh_access_token().has_value());
+    auto first = slot->authorize(application::Json::object());
+    ASSERT_TRUE(first.has_value()) << first.error().message;
+    EXPECT_EQ(first->access_token, "access-1");
+    EXPECT_EQ(first->endpoint, server.url());
+    EXPECT_EQ(session->generation(), first->authorization_generation);
+    ASSERT_TRUE(session->fresh_access_token().has_value());  // a minute left: renewed
+    EXPECT_EQ(slot->authorize(application::Json::object())->access_token, "access-2");
+    EXPECT_FALSE(first->token.cancel_state()) << "a refresh keeps the sign-in's jobs";
+
+    ASSERT_TRUE(session->sign_out(session->invalidate()).has_value());
+    EXPECT_TRUE(first->token.cancel_state());
+    EXPECT_FALSE(slot->usable().usable);
+    EXPECT_FALSE(slot->authorize(application::Json::object()).has_value());
+
+    // The next sign-in (of this account or another) shares its own token.
+    auto next = sharing();
+    next->store_refresh_token("refresh-3");
+    ASSERT_TRUE(next->fresh_access_token().has_value());
+    auto second = slot->authorize(application::Json::object());
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->access_token, "access-3");
+    EXPECT_NE(second->authorization_generation, first->authorization_generation);
+    // The window's own work and the assistant's calls count the same sign-in.
+    EXPECT_EQ(next->generation(), second->authorization_generation);
+    EXPECT_EQ(next->fresh_access_token()->generation, second->authorization_generation);
+    session->invalidate();  // a late end of the old sign-in
+    EXPECT_FALSE(second->token.cancel_state());
+    EXPECT_TRUE(slot->usable().usable);
 }
 
 TEST_F(CloudSessionTest, WithoutACredentialStoreTheTokenLivesInMemoryForTheRun) {

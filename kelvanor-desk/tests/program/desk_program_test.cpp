@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "kelvanor-application/ipc/endpoint.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "program/desk_process.hpp"
 #include "support/temporary_folder.hpp"
@@ -168,6 +169,11 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
     ASSERT_TRUE(settings.has_value()) << settings.error().message;
     EXPECT_EQ(settings->at("settings").at("assistant_access"), true);
     EXPECT_EQ(settings->at("revision"), settings->at("latest_revision"));
+    // The assistant's cloud calls go to the window's own cloud, where nobody has signed in.
+    const auto cloud = execute("cloud_catalog", "status");
+    ASSERT_TRUE(cloud.has_value()) << cloud.error().message;
+    EXPECT_EQ(cloud->at("endpoint"), production_api_url) << cloud->dump();
+    EXPECT_EQ(cloud->at("available"), false) << cloud->dump();
     // A change from the assistant is committed on the UI thread and published again.
     const auto revision = settings->at("revision").get<std::uint64_t>();
     auto changed = execute("app_settings", "set_font_size",

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "files_panel/service_thread.hpp"
+#include "kelvanor-application/analysis/analysis_service_submitter.hpp"
+#include "kelvanor-application/features/cloud_catalog_feature.hpp"
+#include "kelvanor-application/features/cloud_session.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
@@ -38,6 +42,14 @@ using testing::RoadProgram;
 namespace catalog = application::records::cloud_catalog;
 
 constexpr std::uint64_t part_size = 256 * 1024;
+
+// The test authority is made once per process, in the temporary folder of the moment: made
+// before any program's home points that folder into itself, it outlives every home.
+struct AuthorityBeforeHomes : ::testing::Environment {
+    void SetUp() override { (void)orsolt::api::testing::test_certificates(); }
+};
+[[maybe_unused]] const auto* const authority_before_homes =
+    ::testing::AddGlobalTestEnvironment(new AuthorityBeforeHomes);
 
 const std::string me_json =
     R"({"user":{"id":"u-1","email":"ann@example.com","displayName":"Ann Driver"},)"
@@ -218,6 +230,8 @@ struct RoadCloud {
              {json_reply(200, outing_page_json(0, std::nullopt))}},
             {"GET /v1/laps" + listing + "recordedAt&order=desc",
              {json_reply(200, lap_page_json())}},
+            // The assistant's page of the team's laps.
+            {"GET /v1/laps?limit=50&organizationId=org-1", {json_reply(200, lap_page_json())}},
             {"GET /v1/track-definitions" + listing + "updatedAt&order=desc",
              {json_reply(200, empty_track_page_json())}},
             {"GET /v1/laps/lap-1", {json_reply(200, lap_detail_json(lap_file.size()))}},
@@ -534,6 +548,126 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         EXPECT_EQ(log.text().find(secret), std::string::npos) << secret;
     EXPECT_NE(log.text().find("kelvanor_desk::orsolt_cloud"), std::string::npos)
         << "the cloud's records were captured";
+}
+
+// The analysis worker the assistant's cloud calls run in, started while this process names the
+// cloud on the loopback for the worker to call (and back as it was afterwards).
+struct AssistantCloudCalls {
+    explicit AssistantCloudCalls(const RoadCloud& cloud,
+                                 std::shared_ptr<const application::CloudAuthorizationSlot> slot)
+        : loopback(cloud.api.url()), feature(make_feature(std::move(slot))) {
+        service.tracker->set_assistant_access(true);
+    }
+
+    // Names the loopback cloud to the worker while the worker starts.
+    struct LoopbackCloud {
+        explicit LoopbackCloud(std::string url) {
+            while (url.ends_with('/'))
+                url.pop_back();
+            ::setenv(mcp_origin, url.c_str(), 1);
+            ::setenv(mcp_authority,
+                     orsolt::api::testing::test_certificates().authority.string().c_str(), 1);
+        }
+        ~LoopbackCloud() {
+            ::unsetenv(mcp_origin);
+            ::unsetenv(mcp_authority);
+        }
+        static constexpr const char* mcp_origin = "KELVANOR_CLOUD_LOOPBACK_ORIGIN";
+        static constexpr const char* mcp_authority = "KELVANOR_CLOUD_LOOPBACK_CA_FILE";
+    } loopback;
+    testing::ServiceThread service;
+    std::unique_ptr<application::CloudCatalogFeature> feature;
+
+    std::unique_ptr<application::CloudCatalogFeature> make_feature(
+        std::shared_ptr<const application::CloudAuthorizationSlot> slot) {
+        return std::make_unique<application::CloudCatalogFeature>(
+            std::make_shared<application::AnalysisServiceSubmitter>(service.analysis),
+            std::make_shared<application::DownloadReceipts>(),
+            std::make_shared<asio::thread_pool>(1), std::move(slot));
+    }
+
+    application::Json status() {
+        return *feature->read(application::Json(), application::Json::object());
+    }
+
+    // The job's finished view, or the refusal of the call itself.
+    application::Json call(const std::string& operation, application::Json arguments) {
+        auto queued = service.run(feature->run_background(operation, std::move(arguments),
+                                                          application::Uuid::random_v4(), nullptr));
+        if (!queued)
+            return application::to_json(queued.error());
+        const auto job = *application::parse_uuid((*queued)["id"].get<std::string>());
+        for (int round = 0; round < 3; ++round) {
+            auto view = service.run(service.analysis.wait_for(job, std::chrono::seconds(10), true));
+            if (!view)
+                return application::to_json(view.error());
+            const std::string state = (*view)["status"]["state"];
+            if (state != "queued" && state != "running")
+                return *view;
+        }
+        return "still running";
+    }
+};
+
+// An assistant's cloud catalog calls run in the real analysis worker with the window's own
+// sign-in: they answer from the team's cloud while the person is signed in, and are refused with
+// the sign-in text once the person signs out.
+TEST(ACloudRoad, AnAssistantReadsTheCloudWithTheWindowsSignInUntilThePersonSignsOut) {
+    std::string why;
+    if (!platform::testing::use_private_keyring(why))
+        GTEST_SKIP() << "no keyring daemon: " << why;
+    ProgramHome home;
+    RoadCloud cloud;
+    CapturedLog log;
+    RoadProgram program(home, cloud.settings(home));
+    const auto session = assistant_cloud_session(program.app());
+    ASSERT_TRUE(session);
+    AssistantCloudCalls assistant(cloud, session->authorization_source());
+    EXPECT_EQ(assistant.status()["available"], false) << "nobody has signed in yet";
+    EXPECT_EQ(assistant.call("organizations", application::Json::object())["message"],
+              "Orsolt Cloud authorization is unavailable or needs refreshing. Open Orsolt Cloud "
+              "in Kelvanor and sign in or refresh the connection.");
+
+    open_browser(program);
+    ASSERT_TRUE(program.settle_until([&] { return buttons_labelled(program, "Sign in") == 1; }));
+    ASSERT_TRUE(click_button(program, "Sign in"));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Ann Driver"); }));
+
+    const auto status = assistant.status();
+    EXPECT_EQ(status["available"], true) << status.dump();
+    EXPECT_EQ(status["endpoint"], cloud.api.url());
+    const auto organizations = assistant.call("organizations", application::Json::object());
+    ASSERT_EQ(organizations["status"]["state"], "completed") << organizations.dump();
+    EXPECT_EQ(organizations["result"]["value"]["result"]["organizations"][0]["name"],
+              "Northern Racing")
+        << organizations.dump();
+    const auto laps =
+        assistant.call("list", {{"resource", "laps"}, {"filters", {{"organization_id", "org-1"}}}});
+    ASSERT_EQ(laps["status"]["state"], "completed") << laps.dump();
+    EXPECT_EQ(laps["result"]["value"]["result"]["items"][0]["name"], "Fastest of the morning")
+        << laps.dump();
+    const auto devices = assistant.call("live_devices", {{"organization_id", "org-1"}});
+    ASSERT_EQ(devices["status"]["state"], "completed") << devices.dump();
+    EXPECT_EQ(devices["result"]["value"]["result"]["items"][0]["deviceName"], "Car 12 logger")
+        << devices.dump();
+    // Only the worker asks for this page, with the window's token as its bearer.
+    std::size_t bearer = 0;
+    for (const auto& request : cloud.api.requests())
+        bearer += request.target == "/v1/laps?limit=50&organizationId=org-1" &&
+                  request.headers.at("authorization") == "Bearer access-secret-1";
+    EXPECT_EQ(bearer, 1U);
+
+    ASSERT_TRUE(click_button(program, "Sign out"));
+    ASSERT_TRUE(program.settle_until([&] { return buttons_labelled(program, "Sign in") == 1; }));
+    EXPECT_EQ(assistant.status()["available"], false);
+    const auto refused = assistant.call("list", {{"resource", "laps"}});
+    EXPECT_EQ(refused["code"], "unavailable") << refused.dump();
+    EXPECT_EQ(refused["message"],
+              "Orsolt Cloud authorization is unavailable or needs refreshing. Open Orsolt Cloud "
+              "in Kelvanor and sign in or refresh the connection.");
+    for (const auto& answer : {organizations, laps, devices, refused})
+        EXPECT_EQ(answer.dump().find("access-secret-1"), std::string::npos);
+    EXPECT_EQ(log.text().find("access-secret-1"), std::string::npos);
 }
 
 }  // namespace

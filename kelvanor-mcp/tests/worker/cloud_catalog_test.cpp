@@ -264,5 +264,60 @@ TEST(CloudCatalog, TheRealWorkerNeverShowsTheToken) {
     EXPECT_EQ(worker.standard_error(), "");
 }
 
+TEST(CloudCatalog, OnlyALoopbackCloudJoinsTheKnownEnvironments) {
+    const std::vector<std::string> known = known_cloud_environments().origins;
+    EXPECT_EQ(cloud_environments_with(nullptr, "/ca.pem").origins, known);
+    EXPECT_FALSE(cloud_environments_with(nullptr, "/ca.pem").ca_file);
+    struct Case {
+        const char* origin;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"https://127.0.0.1:44321", true},
+        {"http://127.0.0.1:9000", true},
+        {"https://cloud.example", false},
+        {"https://cloud.example:443", false},
+        {"https://localhost:44321", false},
+        {"https://127.0.0.2:44321", false},
+        {"https://127.0.0.1:", false},
+        {"https://127.0.0.1:443/v1", false},
+        {"https://127.0.0.1:443@cloud.example", false},
+        {"https://127.0.0.1:4433321", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        const CloudEnvironments environments = cloud_environments_with(c.origin, "/ca.pem");
+        std::vector<std::string> expected = known;
+        if (c.joins) {
+            expected.emplace_back(c.origin);
+        }
+        EXPECT_EQ(environments.origins, expected) << c.origin;
+        EXPECT_EQ(environments.ca_file.has_value(), c.joins) << c.origin;
+    }
+}
+
+// The program that starts the worker names the cloud on this machine that its tests run; the
+// worker calls it as it calls a known environment, and never shows the token.
+TEST(CloudCatalog, TheRealWorkerCallsTheLoopbackCloudItsStarterNames) {
+    CloudStandIn cloud;
+    cloud.route_json("GET /v1/me", 200,
+                     R"({"user":{"email":"a@b"},"organizations":[{"id":"org-1","name":"Team"}]})");
+    ::setenv(cloud_loopback_origin_variable, cloud.origin().c_str(), 1);
+    ::setenv(cloud_loopback_ca_variable, testing::test_authority().c_str(), 1);
+    testing::WorkerProcess worker({"--persistent"}, true);
+    ::unsetenv(cloud_loopback_origin_variable);
+    ::unsetenv(cloud_loopback_ca_variable);
+    const Json reply = worker.request(
+        "cloud_catalog", cloud_request(cloud.origin() + "/", {{"operation", "organizations"}}));
+    EXPECT_EQ(reply["value"]["result"],
+              Json::parse(R"({"organizations":[{"id":"org-1","name":"Team"}]})"))
+        << reply.dump();
+    ASSERT_EQ(cloud.requests().size(), 1U);
+    EXPECT_EQ(cloud.requests().at(0).headers.at("authorization"), "Bearer " + token);
+    worker.close_input();
+    EXPECT_EQ(worker.exit_status(), 0);
+    EXPECT_EQ(worker.standard_error().find(token), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kelvanor::mcp::worker::cloud

@@ -1,12 +1,15 @@
 #pragma once
 
-// The program's cloud session: it owns the cloud authorization source that
-// the `cloud_catalog` feature reads, with the API endpoint and the shared
-// authorization generation. This program has no sign-in flow, so the session
-// stays signed out: the feature's status says so and every catalog call is
-// refused with the sign-in text before a job is queued.
+// The program's cloud session as the analysis worker's cloud calls see it: it owns the cloud
+// authorization source that the `cloud_catalog` feature reads, with the API endpoint and the
+// shared authorization generation. The window's own sign-in publishes its access token here on
+// every sign-in and refresh and ends the generation when the sign-in ends; until then the
+// feature's status says nobody is signed in and every catalog call is refused with the sign-in
+// text before a job is queued.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +17,7 @@
 
 namespace kelvanor::application {
 
-// The cloud API the session would sign in to; the analysis worker calls only
-// the environments it knows.
+// The cloud API of an application instance whose window names none.
 inline constexpr std::string_view cloud_api_endpoint = "https://api.orsolt-cloud.invalid";
 
 class CloudSession {
@@ -24,6 +26,16 @@ class CloudSession {
 
     // Shared with the readers; only the session publishes into it.
     std::shared_ptr<const CloudAuthorizationSlot> authorization_source() const { return source_; }
+
+    // The sign-in whose tokens are published now.
+    std::uint64_t generation() const { return generation_->current.load(); }
+    // The access token of sign-in `generation`, dropped when that sign-in has ended; without an
+    // expiry it is used for 300 s.
+    void publish(std::uint64_t generation, std::string access_token,
+                 std::optional<CloudClock::time_point> expires_at);
+    // Ends sign-in `generation`: its token is no longer handed out and the jobs started under
+    // it read as cancelled. A sign-in that has already ended changes nothing.
+    void end(std::uint64_t generation);
 
   private:
     std::shared_ptr<JobToken::Generation> generation_;

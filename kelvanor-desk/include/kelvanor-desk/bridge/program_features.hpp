@@ -30,7 +30,7 @@ namespace kelvanor::desk {
 struct AnalysisRuntime {
     application::AnalysisService service;
     std::shared_ptr<application::TelemetrySources> sources;
-    // Signed out: this program has no sign-in flow.
+    // The window's sign-in once its cloud is installed; until then a session nobody signs in to.
     std::shared_ptr<application::CloudSession> cloud =
         std::make_shared<application::CloudSession>();
 };

@@ -27,6 +27,10 @@ struct TokenSet;
 }
 }  // namespace orsolt::api
 
+namespace kelvanor::application {
+class CloudSession;
+}
+
 namespace kelvanor::desk {
 
 inline constexpr const char* session_expired_message =
@@ -67,6 +71,9 @@ struct CloudSessionSettings {
     std::string sign_in_base_url;
     std::string client_id;
     std::optional<std::filesystem::path> ca_file;
+    // Where the assistant's cloud calls take the access token from: every sign-in and refresh
+    // publishes its token there, and the end of the sign-in ends it there. None for no assistant.
+    std::shared_ptr<application::CloudSession> worker_authorization{};
 };
 
 class CloudSession {
@@ -84,6 +91,10 @@ class CloudSession {
         return device_authorization_.get();
     }
     const std::string& credential_account() const { return credential_account_; }
+    // From now on the tokens of this sign-in are published into `worker`, under its generation
+    // of now, which becomes this session's generation and which this session's end ends. Called
+    // before the session is used.
+    void share_tokens_with(std::shared_ptr<application::CloudSession> worker);
     std::uint64_t generation() const { return authorization_generation_.load(); }
     bool enabled() const { return enabled_.load(); }
     bool credential_store_failed() const { return credential_store_failed_.load(); }
@@ -137,6 +148,8 @@ class CloudSession {
     std::unique_ptr<orsolt::api::ApiClient> api_client_;
     std::string credential_account_;
     std::unique_ptr<orsolt::api::DeviceAuthorizationClient> device_authorization_;
+    std::shared_ptr<application::CloudSession> worker_authorization_;
+    std::uint64_t worker_generation_ = 0;
     std::atomic<std::uint64_t> authorization_generation_{0};
     // Lock order: refresh gate, token state, refresh-token cache.
     std::mutex refresh_gate_mutex_;

@@ -1,6 +1,7 @@
 #include "kelvanor-mcp/worker/cloud/cloud_catalog.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <variant>
 
 #include "../transfer/unix_time.hpp"
@@ -305,10 +306,38 @@ ApplicationError cloud_transport_error(bool timed_out) {
         transport_retry_ms);
 }
 
+namespace {
+
+bool is_loopback_origin(std::string_view origin) {
+    for (std::string_view scheme : {"https://127.0.0.1:", "http://127.0.0.1:"}) {
+        if (origin.starts_with(scheme)) {
+            const std::string_view port = origin.substr(scheme.size());
+            return !port.empty() && port.size() <= 5 &&
+                   port.find_first_not_of("0123456789") == std::string_view::npos;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+CloudEnvironments cloud_environments_with(const char* loopback_origin, const char* ca_file) {
+    CloudEnvironments environments{.origins = {"https://api.orsolt-telemetry.com",
+                                               "https://api.development.orsolt-telemetry.com",
+                                               "http://127.0.0.1:8080"}};
+    if (loopback_origin == nullptr || !is_loopback_origin(loopback_origin)) {
+        return environments;
+    }
+    environments.origins.emplace_back(loopback_origin);
+    if (ca_file != nullptr && *ca_file != '\0') {
+        environments.ca_file = std::filesystem::path(ca_file);
+    }
+    return environments;
+}
+
 const CloudEnvironments& known_cloud_environments() {
-    static const CloudEnvironments environments{.origins = {"https://api.orsolt-cloud.invalid",
-                                                            "https://api.dev.orsolt-cloud.invalid",
-                                                            "http://127.0.0.1:8080"}};
+    static const CloudEnvironments environments = cloud_environments_with(
+        std::getenv(cloud_loopback_origin_variable), std::getenv(cloud_loopback_ca_variable));
     return environments;
 }
 

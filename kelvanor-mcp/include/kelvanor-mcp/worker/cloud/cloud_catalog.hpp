@@ -25,7 +25,18 @@ struct CloudEnvironments {
     std::optional<std::filesystem::path> ca_file{};
 };
 
+// A cloud on this machine the worker also calls, named by the program that starts it: an
+// origin on the IPv4 loopback (plain or TLS, any port) in the first variable, and the authority
+// to trust for the worker's cloud calls in the second. An origin off the loopback is ignored, so
+// no setting sends a token off the machine to an address the worker does not know.
+inline constexpr const char* cloud_loopback_origin_variable = "KELVANOR_CLOUD_LOOPBACK_ORIGIN";
+inline constexpr const char* cloud_loopback_ca_variable = "KELVANOR_CLOUD_LOOPBACK_CA_FILE";
+
+// The production and development APIs, the local development one, and the loopback cloud the
+// variables name (read once).
 const CloudEnvironments& known_cloud_environments();
+// The same from given values (null for an unset variable).
+CloudEnvironments cloud_environments_with(const char* loopback_origin, const char* ca_file);
 
 // The request {"endpoint", "access_token", "authorization_generation",
 // "request", "staging_path"}.
