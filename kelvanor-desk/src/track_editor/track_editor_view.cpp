@@ -422,14 +422,6 @@ kui::Div position_form(const SectorPositionInputs& inputs, bool start_finish, ku
     return form;
 }
 
-// A sector's name field, as wide as its cell. Built apart from the sector row: inlined there,
-// the compiler warns that the field's style may be used before it is set, which it is not.
-[[gnu::noinline]] kui::AnyElement sector_name_field(
-    const kui::Entity<orsolt::ui::InputState>& input, kui::Window& window, kui::App& app) {
-    return kui::into_any(
-        kit::Input(input).style(kui::StyleRefinement{}.w_full()).render(window, app));
-}
-
 kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focused,
                      const Weak& weak, kui::Window& window, kui::App& app) {
     auto list = kui::div();
@@ -458,7 +450,9 @@ kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focus
         line.child(kui::div()
                        .flex_1()
                        .min_w(kui::px(0))
-                       .child(sector_name_field(entry.name_input, window, app)));
+                       .flex()
+                       .flex_col()  // the field stretches across the cell
+                       .child(kit::Input(entry.name_input).min_w(kui::px(0)).render(window, app)));
         if (auto hint = describe_sector_position(context, entry.start_sample))
             line.child(kui::div()
                            .flex_none()
