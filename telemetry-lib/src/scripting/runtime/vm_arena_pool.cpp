@@ -15,9 +15,11 @@ struct Pool {
     std::size_t reserved = 0;
 };
 
+// Never destroyed: detached worker threads close their script states, and so hand arenas back,
+// while the process runs its exit handlers.
 Pool& pool() {
-    static Pool instance;
-    return instance;
+    static Pool* instance = new Pool;
+    return *instance;
 }
 
 }  // namespace
