@@ -127,4 +127,20 @@ std::expected<Json, ApplicationError> preview_reply_value(const AnalysisResult& 
     return reply.value.value_or(Json(nullptr));
 }
 
+application::Task<std::expected<Json, ApplicationError>> query_outing_telemetry(
+    application::AnalysisService service, std::shared_ptr<application::TelemetrySources> sources,
+    application::JobToken cancel, application::Uuid outing, Json query) {
+    auto snapshot = co_await wait_for_preview_snapshot(std::move(sources), outing, cancel);
+    if (!snapshot)
+        co_return std::unexpected(std::move(snapshot.error()));
+    Json arguments = preview_source_arguments(**snapshot);
+    arguments.update(query);
+    PreviewRequest request{.request = {"telemetry", "", std::move(arguments)},
+                           .outings = {*snapshot}};
+    auto reply = co_await send_preview_request(std::move(request), std::move(service), cancel);
+    if (!reply)
+        co_return std::unexpected(std::move(reply.error()));
+    co_return preview_reply_value(*reply);
+}
+
 }  // namespace kelvanor::desk

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
+#include "kelvanor-desk/orsolt_cloud/downloaded_content_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
 #include "kelvanor-application/features/cloud_session.hpp"
@@ -39,18 +40,6 @@ struct CloudProgramParts {
     // The sign-in as the assistant's cloud calls see it, for the application side.
     std::shared_ptr<application::CloudSession> worker_authorization;
 };
-
-const char* kind_label(ManagedResourceKind kind) {
-    switch (kind) {
-        case ManagedResourceKind::TrackDefinition:
-            return "Track Definition";
-        case ManagedResourceKind::Lap:
-            return "Lap";
-        case ManagedResourceKind::Outing:
-            break;
-    }
-    return "Outing";
-}
 
 void end_operation(OrsoltCloud& cloud, std::uint64_t id) {
     cloud.running_uploads.erase(id);
@@ -265,10 +254,10 @@ void apply_download(OrsoltCloud& cloud, const DownloadFinished& done,
     const auto path = record_download(cloud, done.download, cx);
     cloud.show_operation_status(
         done.operation,
-        {CloudOutcome{
-            .kind = orsolt::ui::NotificationKind::Success,
-            .label = name,
-            .message = std::string("Imported ") + kind_label(done.download.key.kind) + " " + name}},
+        {CloudOutcome{.kind = orsolt::ui::NotificationKind::Success,
+                      .label = name,
+                      .message = std::string("Imported ") +
+                                 downloaded_kind_label(done.download.key.kind) + " " + name}},
         cx);
     if (path) {
         cx.emit(DownloadedFileReady{.path = *path, .kind = done.download.key.kind});

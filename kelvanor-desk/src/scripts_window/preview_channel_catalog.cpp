@@ -118,17 +118,10 @@ application::Task<std::expected<AggregationChannels, application::ApplicationErr
 inspect_aggregation_channels(application::AnalysisService service,
                              std::shared_ptr<application::TelemetrySources> sources,
                              application::JobToken cancel, application::Uuid outing) {
-    auto snapshot = co_await wait_for_preview_snapshot(std::move(sources), outing, cancel);
-    if (!snapshot)
-        co_return std::unexpected(std::move(snapshot.error()));
-    Json arguments = preview_source_arguments(**snapshot);
-    arguments["query"] = "inspect";
-    PreviewRequest request{.request = {"telemetry", "", std::move(arguments)},
-                           .outings = {*snapshot}};
-    auto reply = co_await send_preview_request(std::move(request), std::move(service), cancel);
-    if (!reply)
-        co_return std::unexpected(std::move(reply.error()));
-    auto value = preview_reply_value(*reply);
+    Json query = Json::object();
+    query["query"] = "inspect";
+    auto value = co_await query_outing_telemetry(std::move(service), std::move(sources), cancel,
+                                                 outing, std::move(query));
     if (!value)
         co_return std::unexpected(std::move(value.error()));
     co_return decode_aggregation_channels(*value);

@@ -54,4 +54,12 @@ send_preview_request(PreviewRequest request, application::AnalysisService servic
 std::expected<application::Json, application::ApplicationError> preview_reply_value(
     const application::AnalysisResult& reply);
 
+// One telemetry query over the outing's published snapshot: the members of `query` ("query"
+// among them) go over the snapshot's arguments; the answer is the reply's value.
+application::Task<std::expected<application::Json, application::ApplicationError>>
+query_outing_telemetry(application::AnalysisService service,
+                       std::shared_ptr<application::TelemetrySources> sources,
+                       application::JobToken cancel, application::Uuid outing,
+                       application::Json query);
+
 }  // namespace kelvanor::desk
