@@ -12,6 +12,7 @@
 #include "kelvanor-desk/root/add_page_menu.hpp"
 #include "kelvanor-desk/root/cloud_browser_sheet.hpp"
 #include "kelvanor-desk/root/expanded_view.hpp"
+#include "kelvanor-desk/root/frame_rate_readout.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
@@ -346,14 +347,16 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
     // Of a fixed width, so a new readout repaints only its own box.
     auto fps = kui::div();
     fps.relative_position()
-        .flex()
-        .items_center()
-        .justify_end()
         .h_full()
         .w(kui::rems(readout_width_rems))
-        .child(kui::text(kui::SharedString(fmt::format("{:.0f} FPS", frames_per_second_))))
-        .child(kui::canvas([drawn = readout_bounds_](kui::Bounds bounds, kui::Window&, kui::App&) {
-                   *drawn = bounds;
+        .child(kui::canvas([text = readout_text(frames_per_second_)](
+                               kui::Bounds bounds, kui::Window& window, kui::App& app) {
+                   window.paint_alone(
+                       readout_box_key, bounds,
+                       [&text](kui::Bounds box, kui::Window& w, kui::App& a) {
+                           paint_readout(text, box, w, a);
+                       },
+                       app);
                })
                    .absolute()
                    .inset(kui::px(0)));

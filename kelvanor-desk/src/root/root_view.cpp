@@ -9,6 +9,7 @@
 #include "kelvanor-desk/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/root/data_file_load.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
+#include "kelvanor-desk/root/frame_rate_readout.hpp"
 #include "kelvanor-desk/root/opened_file_kind.hpp"
 #include "kelvanor-desk/root/root_actions.hpp"
 #include "kelvanor-desk/root/track_match.hpp"
@@ -342,30 +343,33 @@ void Root::hold_task(kui::Task<void> task) {
 }
 
 void Root::record_frame(kui::Instant now) {
-    frame_instants_.push_back(now);
-    while (frame_instants_.size() > frame_history_length) {
-        frame_instants_.pop_front();
-    }
+    record_frame_instant(*frame_instants_, now);
 }
 
 bool Root::refresh_frames_per_second(kui::Instant now) {
     // An instant exactly one second old still counts; one in the future stops the removal.
-    while (!frame_instants_.empty() && frame_instants_.front() <= now &&
-           now - frame_instants_.front() > std::chrono::seconds(1)) {
-        frame_instants_.pop_front();
+    std::deque<kui::Instant>& instants = *frame_instants_;
+    while (!instants.empty() && instants.front() <= now &&
+           now - instants.front() > std::chrono::seconds(1)) {
+        instants.pop_front();
     }
     const float previous = frames_per_second_;
-    frames_per_second_ = static_cast<float>(frame_instants_.size());
+    frames_per_second_ = static_cast<float>(instants.size());
     return frames_per_second_ != previous;
 }
 
 void Root::redraw_readout(kui::Window& window) {
     // A window about to draw anyway shows the new readout in that frame, which counts.
-    if (window.needs_draw() || readout_bounds_->empty()) {
+    if (window.needs_draw()) {
         window.refresh();
         return;
     }
-    window.request_animation_frame(*readout_bounds_);
+    window.repaint_alone(readout_box_key,
+                         [text = readout_text(frames_per_second_), instants = frame_instants_](
+                             kui::Bounds bounds, kui::Window& w, kui::App& a) {
+                             record_frame_instant(*instants, a.clock().now());
+                             paint_readout(text, bounds, w, a);
+                         });
 }
 
 }  // namespace kelvanor::desk::root

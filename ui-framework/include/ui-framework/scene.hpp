@@ -2,8 +2,10 @@
 // The display list of one frame: what to paint, in order. Built by the paint phase, then painted
 // by the renderer into a window or an image.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -97,6 +99,13 @@ class Scene {
   public:
     void clear() { items_.clear(); }
     void push(Primitive p) { items_.push_back(std::move(p)); }
+    // Puts the items of `part` in place of the items [begin, end).
+    void replace(std::size_t begin, std::size_t end, Scene part) {
+        auto at = items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(begin),
+                               items_.begin() + static_cast<std::ptrdiff_t>(end));
+        items_.insert(at, std::make_move_iterator(part.items_.begin()),
+                      std::make_move_iterator(part.items_.end()));
+    }
     const std::vector<Primitive>& items() const { return items_; }
     std::size_t size() const { return items_.size(); }
 

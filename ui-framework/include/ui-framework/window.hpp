@@ -372,6 +372,16 @@ class Window {
     // Paints `element` after the rest of the frame, above it; higher priorities paint later.
     void defer_draw(AnyElement element, Point offset, int priority);
 
+    // ---- boxes painted again alone ----
+    // A small box whose content changes while nothing else does (a readout, say) can be painted
+    // again without building the frame: `paint` paints the box now, as part of the frame.
+    using BoxPaint = std::function<void(Bounds, Window&, App&)>;
+    void paint_alone(std::uint64_t key, Bounds bounds, const BoxPaint& paint, App& app);
+    // Asks for a frame that paints anew, by `paint`, only the box the last frame painted under
+    // `key`, and keeps the rest of that frame. When anything else asks for a frame meanwhile, or
+    // the last frame painted no such box, the frame is built whole instead.
+    void repaint_alone(std::uint64_t key, BoxPaint paint);
+
     // ---- output ----
     FrameImage capture_frame(App& app);
     std::expected<void, UiError> save_png(const std::string& path, App& app);
@@ -388,6 +398,8 @@ class Window {
 
     void begin_frame();
     void end_frame(App& app);
+    bool can_draw_boxes_alone() const;
+    void draw_boxes_alone(App& app);
     std::optional<Bounds> changed_by(bool whole) const;
     void update_hover();
     void paint_overlays(App& app);

@@ -251,6 +251,8 @@ void Window::begin_frame() {
     m_->groups_open_.clear();
     m_->hitboxes_.clear();
     m_->deferred_.clear();
+    m_->alone_boxes_.clear();
+    m_->alone_repaints_.clear();
     m_->groups_.clear();
     m_->cursor_.reset();
     m_->cursor_hitbox_ = 0;
@@ -284,8 +286,14 @@ std::optional<Bounds> Window::changed_by(bool whole) const {
 }
 
 void Window::draw(App& app) {
-    // Anything but an animation that named its area changes the whole window.
-    bool whole = m_->dirty_ || m_->repaint_whole_next_ || m_->frame_ == 0;
+    if (can_draw_boxes_alone()) {
+        draw_boxes_alone(app);
+        return;
+    }
+    // Anything but an animation that named its area changes the whole window; so does a box
+    // asked to repaint alone that this frame cannot repaint by itself.
+    bool whole =
+        m_->dirty_ || m_->repaint_whole_next_ || m_->frame_ == 0 || !m_->alone_repaints_.empty();
     m_->repaint_whole_next_ = false;
     m_->animated_before_ = std::move(m_->animated_areas_);
     m_->animated_areas_.clear();

@@ -55,6 +55,16 @@ struct Window::OpenGroup {
 
 namespace detail {
 
+// A box painted by paint_alone in the last frame: where its primitives lie in the frame's scene,
+// and the text style it was painted in.
+struct AloneBox {
+    std::uint64_t key = 0;
+    Bounds bounds;
+    TextStyle text_style;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
 struct WindowMembers {
     explicit WindowMembers(const WindowOptions& options);
     ~WindowMembers();
@@ -97,6 +107,8 @@ struct WindowMembers {
     Scene* target_scene_ = &scene_;
     std::vector<Window::OpenGroup> groups_open_;
     std::vector<Window::Deferred> deferred_;
+    std::vector<AloneBox> alone_boxes_;
+    std::vector<std::pair<std::uint64_t, Window::BoxPaint>> alone_repaints_;
     std::vector<Hitbox> hitboxes_;
     std::vector<std::uint64_t> hovered_;
     std::vector<std::uint64_t> hovered_before_;

@@ -37,6 +37,8 @@ class SecondaryLaunchReceiver {
     platform::OwnerOnlyListener listener_;
     std::function<void(LaunchRequest)> deliver_;
     std::atomic<bool> stopping_{false};
+    // Written once to wake the thread when the receiver stops (-1 when none could be made).
+    int stop_fd_ = -1;
     std::thread thread_;
 };
 

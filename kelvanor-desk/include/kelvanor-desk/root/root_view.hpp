@@ -35,7 +35,6 @@
 
 namespace kelvanor::desk::root {
 
-inline constexpr std::size_t frame_history_length = 120;
 inline constexpr std::chrono::milliseconds frame_rate_refresh_interval{500};
 inline constexpr std::string_view root_element_id = "root";
 inline constexpr std::string_view add_page_element_id = "add-page";
@@ -170,7 +169,7 @@ class Root {
 
     // ---- drawing ----
     float frames_per_second() const { return frames_per_second_; }
-    const std::deque<kui::Instant>& frame_instants() const { return frame_instants_; }
+    const std::deque<kui::Instant>& frame_instants() const { return *frame_instants_; }
     // Forgets the frames drawn more than a second ago; the readout is the number left. True when
     // the readout changed.
     bool refresh_frames_per_second(kui::Instant now);
@@ -239,10 +238,10 @@ class Root {
     std::size_t active_page_ = 0;
     std::uint64_t next_page_sequence_ = 0;
     std::uint64_t layout_revision_ = 0;
-    std::deque<kui::Instant> frame_instants_;
+    // Shared with the readout's own repaints, which count as frames too.
+    std::shared_ptr<std::deque<kui::Instant>> frame_instants_ =
+        std::make_shared<std::deque<kui::Instant>>();
     float frames_per_second_ = 0.0F;
-    // Where the readout was drawn last (empty before the first frame).
-    std::shared_ptr<kui::Bounds> readout_bounds_ = std::make_shared<kui::Bounds>();
     kui::FocusHandle focus_;
     FilesPanelLink files_panel_;
     PageLink pages_link_;
