@@ -269,7 +269,8 @@ TEST(TrackChange, AChannelConfigurationChangeIsWrittenBesideTheTrackArchive) {
     unreadable.erase("patch");
     unreadable["restore"] = {{"assignments", 5}};
     const std::vector<Case> cases = {
-        {unreadable, "invalid_arguments", "missing field `source_units`"},
+        // Read in the order its members stand: the bad assignments come first.
+        {unreadable, "invalid_arguments", "invalid type: integer `5`, expected a map"},
         {same_path, "invalid_arguments",
          "Source configuration requires a separate application-owned archive path."},
         {both, "invalid_arguments", "Provide exactly one configuration patch or recovery state."},
