@@ -263,6 +263,8 @@ TEST(TrackChange, AChannelConfigurationChangeIsWrittenBesideTheTrackArchive) {
     neither.erase("patch");
     Json stale = edit(folder.path / "s.knimport");
     stale["expected_configuration_revision"] = std::string(64, '0');
+    Json shouted = edit(folder.path / "c.knimport");
+    shouted["expected_configuration_revision"] = upper(revision);
     Json stranger = edit(folder.path / "x.knimport");
     stranger["source"] = Uuid::random_v4().to_string();
     Json unreadable = edit(folder.path / "u.knimport");
@@ -277,6 +279,8 @@ TEST(TrackChange, AChannelConfigurationChangeIsWrittenBesideTheTrackArchive) {
         {neither, "invalid_arguments",
          "Provide exactly one configuration patch or recovery state."},
         {stale, "conflict",
+         "Channel configuration changed since inspection. Inspect the loaded source again."},
+        {shouted, "conflict",
          "Channel configuration changed since inspection. Inspect the loaded source again."},
         {stranger, "invalid_arguments", "The configured source is not in the prepared context."},
     };
