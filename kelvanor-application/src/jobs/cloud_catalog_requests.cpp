@@ -65,7 +65,10 @@ const RecordSpec<CloudCatalogWorkerRequest>& CloudCatalogWorkerRequest::spec() {
              "access_token", {.description = "the session's access token; a secret"}),
          field<&R::authorization_generation, kinds::U64>("authorization_generation"),
          field<&R::request, CloudCatalogRequestKind>("request"),
-         field<&R::staging_path, kinds::Optional<kinds::Text>>("staging_path")});
+         // The one member an array may leave off: a request that downloads nothing has no
+         // staging lease.
+         field<&R::staging_path, kinds::Optional<kinds::Text>>("staging_path",
+                                                               {.defaulted = true})});
     return spec;
 }
 

@@ -108,5 +108,34 @@ TEST(CloudCatalogWorkerRequest,
     }
 }
 
+TEST(CloudCatalogWorkerRequest, ByPositionOnlyTheStagingPathMayBeLeftOff) {
+    const Json organizations = {{"operation", "organizations"}};
+    struct Case {
+        Json value;
+        std::string error;  // empty: reads
+    };
+    const std::vector<Case> cases = {
+        {Json::array({"https://cloud.example", "t", 3, organizations}), ""},
+        {Json::array({"https://cloud.example", "t", 3, organizations, nullptr}), ""},
+        {Json::array({"https://cloud.example", "t", 3, organizations, "/tmp/s"}), ""},
+        {Json::array({"https://cloud.example", "t", 3}),
+         "invalid length 3, expected struct WorkerRequest with 5 elements"},
+        {Json::array({"https://cloud.example", "t", 3, organizations, nullptr, 1}),
+         "invalid length 6, expected fewer elements in array"},
+    };
+    for (const Case& c : cases) {
+        const auto request = read_value<Record<CloudCatalogWorkerRequest>>(c.value);
+        if (c.error.empty()) {
+            ASSERT_TRUE(request) << c.value.dump() << ": " << request.error();
+            EXPECT_EQ(request->authorization_generation, 3u);
+            EXPECT_EQ(request->staging_path.has_value(),
+                      c.value.size() == 5 && c.value[4] != nullptr);
+        } else {
+            ASSERT_FALSE(request) << c.value.dump();
+            EXPECT_EQ(request.error(), c.error);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::application

@@ -365,6 +365,35 @@ TEST(DeviceCatalog, ArgumentsAreCheckedBeforeTheDeviceIsCalled) {
     EXPECT_TRUE(device.requests().empty());
 }
 
+TEST(DeviceCatalog, ARequestThatDoesNotDecodeContactsNoDevice) {
+    DeviceStandIn device(five_outings());
+    const Json arguments = {{"device", device_address(device)}};
+    const std::vector<Json> undecodable = {
+        {{"operation", "list_outings"}},
+        {{"arguments", arguments}},
+        {{"operation", "list_outings"}, {"arguments", arguments}, {"version", 1}},
+        {{"operation", "List_outings"}, {"arguments", arguments}},
+        {{"arguments", {{"device", {{"rpc_origin", 5}}}}}, {"operation", "list_outings"}},
+        Json::array({"list_outings"}),
+        Json::array({"list_outings", arguments, nullptr}),
+    };
+    for (const Json& request : undecodable) {
+        const auto refused = handle_device_request(request);
+        ASSERT_FALSE(refused) << request.dump();
+        EXPECT_EQ(refused.error().code, application::ErrorCode::unavailable) << request.dump();
+        EXPECT_EQ(refused.error().message,
+                  "The device returned incompatible outing metadata. Update Orsolt and retry.");
+    }
+    EXPECT_TRUE(device.requests().empty());
+    // The arguments may come before the operation, and the pair by position.
+    for (const Json& request : {Json{{"arguments", arguments}, {"operation", "list_outings"}},
+                                Json::array({"list_outings", arguments})}) {
+        const auto reply = handle_device_request(request);
+        ASSERT_TRUE(reply) << request.dump() << ": " << reply.error().message;
+        EXPECT_EQ((*reply)["total"], 5);
+    }
+}
+
 TEST(DeviceCatalog, TheRealWorkerAnswersTheCatalogInItsEnvelope) {
     DeviceStandIn device(five_outings());
     testing::WorkerProcess worker;

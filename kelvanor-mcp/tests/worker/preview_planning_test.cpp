@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "telemetry-lib/recorded/recorded_header_json.hpp"
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
 #include "worker_process.hpp"
 
@@ -98,6 +99,11 @@ TEST(PreviewPlanning, RefusalsNameTheirLimits) {
     for (int i = 0; i < 17; ++i) {
         seventeen.push_back(callback(reading(name)));
     }
+    Json bad_header = plan.header;
+    bad_header.erase("rows");
+    const std::string header_fault =
+        telemetry::recorded_header_from_json(bad_header).error().message;
+    ASSERT_FALSE(header_fault.empty());
     Json other_format = plan.header;
     other_format["format"] = "kelvanor_recorded_v2";
     Json overrides = Json::object();
@@ -141,6 +147,16 @@ TEST(PreviewPlanning, RefusalsNameTheirLimits) {
         {"a request with a third key",
          {{"header", plan.header}, {"previews", Json::array()}, {"limit", 1}},
          "unknown field `limit`, expected `header` or `previews`"},
+        // Members are read in the order they stand: the first fault is the one told.
+        {"a bad header before a third key",
+         {{"header", bad_header}, {"previews", Json::array()}, {"limit", 1}},
+         header_fault},
+        {"a bad header before a bad preview",
+         {{"header", bad_header}, {"previews", Json::array({"return {}"})}},
+         header_fault},
+        {"a bad preview before a bad header",
+         {{"previews", Json::array({"return {}"})}, {"header", bad_header}},
+         "data did not match any variant of untagged enum Preview"},
     };
     for (const Case& c : cases) {
         const Json reply = plan.worker.request("__plan_recorded_previews", c.request);

@@ -7,8 +7,10 @@
 
 #include <filesystem>
 
+#include "kelvanor-application/records/worker/telemetry_query.hpp"
 #include "telemetry-lib/laps/event_range_projection.hpp"
 #include "telemetry-lib/recorded/raw_page_transfer.hpp"
+#include "telemetry-lib/recorded/recorded_header_json.hpp"
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "worker_process.hpp"
@@ -255,6 +257,32 @@ TEST(RecordedProjection, RawRowsComeFromTheStreamedPageOnceAndMatchTheFile) {
                  {"total", 4}};
     late["bytes"] = std::vector<std::uint8_t>{1, 2};
     EXPECT_EQ(worker.request("__input", late)["error"]["message"], "Begin the raw page first.");
+}
+
+TEST(RecordedProjection, TheRequestTellsItsQuerysFaultBeforeLaterKeysAndTheHeaders) {
+    WorkerProcess worker;
+    const Json bad_query = {{"query", "raw"}};
+    const Json bad_header = {{"format", "kelvanor_recorded_v1"}};
+    const std::string query_fault =
+        application::records::worker::read_telemetry_query(bad_query).error();
+    const std::string header_fault =
+        telemetry::recorded_header_from_json(bad_header).error().message;
+    ASSERT_NE(query_fault, header_fault);
+    struct Case {
+        Json request;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{{"header", bad_header}, {"query", bad_query}}, query_fault},
+        {{{"query", bad_query}, {"limit", 1}, {"header", bad_header}}, query_fault},
+        {{{"header", bad_header}, {"limit", 1}},
+         "unknown field `limit`, expected `header` or `query`"},
+    };
+    for (const Case& c : cases) {
+        const Json answer = worker.request("__recorded_raw", c.request);
+        EXPECT_EQ(answer["error"]["code"], "invalid_arguments") << c.request.dump();
+        EXPECT_EQ(answer["error"]["message"], c.message) << c.request.dump();
+    }
 }
 
 TEST(RecordedProjection, PlotsAndAggregatesComeFromTheDecodedPageOfTheirRange) {

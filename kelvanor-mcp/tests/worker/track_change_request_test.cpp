@@ -161,6 +161,23 @@ TEST(TrackChangeRequest, ItsConfigurationChangeReadsWithTheRequestPatchBeforeRes
                  {"units", 1}}}}),
          "unknown field `units`, expected one of `assignments`, `source_units`, `time_unit`, "
          "`requires_source_units`"},
+        {"a restore by position",
+         edit({{"restore", Json::array({Json::object(), Json::object(), nullptr, true})}}), ""},
+        {"a restore by position without its flag",
+         edit({{"restore", Json::array({Json::object(), Json::object(), nullptr})}}),
+         "invalid length 3, expected struct Configuration with 4 elements"},
+        {"a restore that is no record", edit({{"restore", "before"}}),
+         R"(invalid type: string "before", expected struct Configuration)"},
+        {"a restore whose flag is no boolean",
+         edit({{"restore",
+                {{"assignments", Json::object()},
+                 {"source_units", Json::object()},
+                 {"requires_source_units", "yes"}}}}),
+         R"(invalid type: string "yes", expected a boolean)"},
+        // Its members are read in the order they stand, before a later unknown key.
+        {"a restore with bad assignments before a key of its own",
+         edit({{"restore", {{"assignments", 5}, {"units", 1}}}}),
+         "invalid type: integer `5`, expected a map"},
     };
     for (const Case& c : cases) {
         const auto request = read_request(request_with(c.configuration));

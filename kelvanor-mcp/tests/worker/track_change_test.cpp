@@ -263,19 +263,24 @@ TEST(TrackChange, AChannelConfigurationChangeIsWrittenBesideTheTrackArchive) {
     neither.erase("patch");
     Json stale = edit(folder.path / "s.knimport");
     stale["expected_configuration_revision"] = std::string(64, '0');
+    Json shouted = edit(folder.path / "c.knimport");
+    shouted["expected_configuration_revision"] = upper(revision);
     Json stranger = edit(folder.path / "x.knimport");
     stranger["source"] = Uuid::random_v4().to_string();
     Json unreadable = edit(folder.path / "u.knimport");
     unreadable.erase("patch");
     unreadable["restore"] = {{"assignments", 5}};
     const std::vector<Case> cases = {
-        {unreadable, "invalid_arguments", "missing field `source_units`"},
+        // Read in the order its members stand: the bad assignments come first.
+        {unreadable, "invalid_arguments", "invalid type: integer `5`, expected a map"},
         {same_path, "invalid_arguments",
          "Source configuration requires a separate application-owned archive path."},
         {both, "invalid_arguments", "Provide exactly one configuration patch or recovery state."},
         {neither, "invalid_arguments",
          "Provide exactly one configuration patch or recovery state."},
         {stale, "conflict",
+         "Channel configuration changed since inspection. Inspect the loaded source again."},
+        {shouted, "conflict",
          "Channel configuration changed since inspection. Inspect the loaded source again."},
         {stranger, "invalid_arguments", "The configured source is not in the prepared context."},
     };

@@ -18,6 +18,7 @@
 // absent keeps the value a value-initialised record holds.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -67,6 +68,35 @@ struct RecordHead {
     std::string_view description = {};
 };
 
+// The fields a read was given a value for. A null counts as no value, as it
+// does for an optional field, so a record can tell a member it was given from
+// one it holds by default.
+class GivenFields {
+  public:
+    GivenFields(std::span<const std::string_view> keys, bool tracked)
+        : keys_(keys), many_(tracked && keys.size() > 64 ? keys.size() : 0, false) {}
+    void mark(std::size_t index) {
+        if (many_.empty()) {
+            few_ |= std::uint64_t{1} << (index & 63u);
+        } else {
+            many_[index] = true;
+        }
+    }
+    bool has(std::string_view key) const {
+        for (std::size_t i = 0; i < keys_.size(); ++i) {
+            if (keys_[i] == key) {
+                return many_.empty() ? (few_ >> i & 1u) != 0 : static_cast<bool>(many_[i]);
+            }
+        }
+        return false;
+    }
+
+  private:
+    std::span<const std::string_view> keys_;
+    std::uint64_t few_ = 0;
+    std::vector<bool> many_;
+};
+
 template <typename R>
 struct RecordSpec {
     RecordHead head;
@@ -77,6 +107,10 @@ struct RecordSpec {
     // value-initialised one when not given (for types whose own initial
     // values are not the saved form's defaults).
     R (*initial)() = nullptr;
+    // Run once after every field of a record read well: for a saved form that
+    // older versions of the program wrote in another shape, whose members
+    // depend on one another. Never fails.
+    void (*after_read)(R& record, const GivenFields& given) = nullptr;
 
     R initial_value() const { return initial != nullptr ? initial() : R{}; }
 
@@ -163,8 +197,9 @@ FieldSpec<typename detail::MemberOf<decltype(Member)>::Record> field(std::string
 
 template <typename R>
 RecordSpec<R> declare_record(RecordHead head, std::vector<FieldSpec<R>> fields,
-                             R (*initial)() = nullptr) {
-    RecordSpec<R> spec{head, std::move(fields), {}, {}, initial};
+                             R (*initial)() = nullptr,
+                             void (*after_read)(R&, const GivenFields&) = nullptr) {
+    RecordSpec<R> spec{head, std::move(fields), {}, {}, initial, after_read};
     for (const auto& field : spec.fields) {
         spec.shapes.push_back(field.shape);
         spec.keys.push_back(field.shape.key);
@@ -178,15 +213,23 @@ template <typename R>
 class RecordSink final : public FieldSink {
   public:
     RecordSink(const RecordSpec<R>& spec, R& record, const ReadContext& context)
-        : spec_(spec), record_(record), context_(context) {}
+        : spec_(spec),
+          record_(record),
+          context_(context),
+          given_(spec.keys, spec.after_read != nullptr) {}
     ReadResult read_field(std::size_t index, const Json& value) override {
+        if (!value.is_null()) {
+            given_.mark(index);
+        }
         return spec_.fields[index].read(value, record_, context_);
     }
+    const GivenFields& given() const { return given_; }
 
   private:
     const RecordSpec<R>& spec_;
     R& record_;
     const ReadContext& context_;
+    GivenFields given_;
 };
 
 }  // namespace detail
@@ -196,7 +239,11 @@ template <typename R>
 ReadResult read_declared(const FieldSource& source, const RecordSpec<R>& spec, R& record,
                          const ReadContext& context) {
     detail::RecordSink<R> sink(spec, record, context);
-    return read_record_fields(source, spec.shape(), context, sink);
+    auto read = read_record_fields(source, spec.shape(), context, sink);
+    if (read && spec.after_read != nullptr) {
+        spec.after_read(record, sink.given());
+    }
+    return read;
 }
 
 // Writes the fields after whatever `out` already holds (an enum's tag).
@@ -287,7 +334,7 @@ class SeenTextFields {
 
 template <typename R>
 bool read_keyed_text(TextCursor& cursor, const RecordSpec<R>& spec, R& record,
-                     const ReadContext& context, std::size_t level) {
+                     const ReadContext& context, std::size_t level, GivenFields& given) {
     SeenTextFields seen(spec.fields.size());
     if (!cursor.consume('}')) {
         while (true) {
@@ -303,9 +350,16 @@ bool read_keyed_text(TextCursor& cursor, const RecordSpec<R>& spec, R& record,
                 if (spec.head.unknown_keys == UnknownKeys::refuse || !cursor.value(level + 1)) {
                     return false;
                 }
-            } else if (seen.test_and_set(index) ||
-                       !spec.fields[index].read_text(cursor, record, context, level + 1)) {
-                return false;
+            } else {
+                if (seen.test_and_set(index)) {
+                    return false;
+                }
+                if (spec.after_read != nullptr && cursor.peek() != 'n') {
+                    given.mark(index);
+                }
+                if (!spec.fields[index].read_text(cursor, record, context, level + 1)) {
+                    return false;
+                }
             }
             if (cursor.consume(',')) {
                 continue;
@@ -326,12 +380,17 @@ bool read_keyed_text(TextCursor& cursor, const RecordSpec<R>& spec, R& record,
 
 template <typename R>
 bool read_positional_text(TextCursor& cursor, const RecordSpec<R>& spec, R& record,
-                          const ReadContext& context, std::size_t level) {
+                          const ReadContext& context, std::size_t level, GivenFields& held) {
     std::size_t given = 0;
     if (!cursor.consume(']')) {
         while (true) {
-            if (given == spec.fields.size() ||
-                !spec.fields[given].read_text(cursor, record, context, level + 1)) {
+            if (given == spec.fields.size()) {
+                return false;
+            }
+            if (spec.after_read != nullptr && cursor.peek() != 'n') {
+                held.mark(given);
+            }
+            if (!spec.fields[given].read_text(cursor, record, context, level + 1)) {
                 return false;
             }
             ++given;
@@ -409,13 +468,17 @@ bool read_declared_text(TextCursor& cursor, const RecordSpec<R>& spec, R& record
     if (level > max_nesting) {
         return false;
     }
+    GivenFields given(spec.keys, spec.after_read != nullptr);
+    bool read = false;
     if (cursor.consume('{')) {
-        return detail::read_keyed_text(cursor, spec, record, context, level);
+        read = detail::read_keyed_text(cursor, spec, record, context, level, given);
+    } else if (cursor.consume('[')) {
+        read = detail::read_positional_text(cursor, spec, record, context, level, given);
     }
-    if (cursor.consume('[')) {
-        return detail::read_positional_text(cursor, spec, record, context, level);
+    if (read && spec.after_read != nullptr) {
+        spec.after_read(record, given);
     }
-    return false;
+    return read;
 }
 
 template <typename K>

@@ -138,6 +138,25 @@ const RecordSpec<DetectorConfiguration>& DetectorConfiguration::spec() {
     return spec;
 }
 
+namespace {
+
+// Older pages kept a detector's script inline and named no library script:
+// the script's file names the library script, its arguments become the
+// detector's unless the record gives its own, and its declaration is read
+// again from its source.
+void convert_inline_detector(SavedDetector& detector, const GivenFields& given) {
+    if (detector.script_name || !detector.script) {
+        return;
+    }
+    detector.script_name = detector.script->file_name;
+    if (!given.has("arguments")) {
+        detector.arguments = *detector.script->args;
+    }
+    detector.script = detector.script->refresh_declaration();
+}
+
+}  // namespace
+
 const RecordSpec<SavedDetector>& SavedDetector::spec() {
     // Read under the name older pages used, which the length message shows.
     static const auto spec = declare_record<SavedDetector>(
@@ -154,7 +173,8 @@ const RecordSpec<SavedDetector>& SavedDetector::spec() {
              {.defaulted = true, .description = "the bindings of the script's inputs"}),
          field<&SavedDetector::script, kinds::Optional<channels::ScriptedMathChannel>>(
              "script", {.defaulted = true, .omit = Omit::when_none}),
-         field<&SavedDetector::enabled, kinds::Bool>("enabled")});
+         field<&SavedDetector::enabled, kinds::Bool>("enabled")},
+        nullptr, &convert_inline_detector);
     return spec;
 }
 

@@ -8,6 +8,7 @@ namespace kelvanor::application::records::script_settings {
 namespace {
 
 using namespace kelvanor::application::testing;
+namespace ts = ::kelvanor::telemetry::scripting;
 
 const std::vector<RecordCase>& argument_cases() {
     static const std::vector<RecordCase> cases = {
@@ -125,6 +126,136 @@ TEST(ScriptChoiceRecords, ALibraryAggregationReadsOnlyItsFourMembers) {
         read_text_value<Record<ScriptAggregationSetting>>(R"({"script":"a.luau","script":"b"})");
     ASSERT_FALSE(repeated.has_value());
     EXPECT_TRUE(repeated.error().starts_with("duplicate field `script`")) << repeated.error();
+}
+
+// A detector as older pages saved it: its script inline, no library script named.
+constexpr const char* braking_source = R"luau(
+return { name = "Late braking", kind = "events", description = "brakes after the marker",
+    on_sample = function(state, sample, emit) end }
+)luau";
+
+Json inline_detector(const char* source, std::optional<std::string> file_name) {
+    ts::ScriptedMathChannel script;
+    script.name = "stale name";
+    script.source = std::make_shared<const std::string>(source);
+    script.file_name = std::move(file_name);
+    ts::ScriptArgs args;
+    args["threshold"] = {2.5};
+    script.args = std::make_shared<const ts::ScriptArgs>(std::move(args));
+    Json record = Json::object();
+    record["id"] = "00000000-0000-4000-8000-000000000001";
+    record["script"] = write_value<channels::ScriptedMathChannel>(script);
+    record["enabled"] = false;
+    return record;
+}
+
+std::vector<std::string> argument_names(const ts::ScriptArgs& args) {
+    std::vector<std::string> names;
+    for (const auto& [name, binding] : args) {
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST(ScriptChoiceRecords, AnInlineScriptDetectorIsConvertedToItsLibraryScript) {
+    const Json old = inline_detector(braking_source, "events/braking.luau");
+    for (const bool from_text : {false, true}) {
+        SCOPED_TRACE(from_text ? "from text" : "from a parsed value");
+        const auto read = from_text ? read_text_value<Record<SavedDetector>>(written_text(old))
+                                    : read_value<Record<SavedDetector>>(old);
+        ASSERT_TRUE(read.has_value()) << read.error();
+        EXPECT_EQ(read->id.to_string(), "00000000-0000-4000-8000-000000000001");
+        EXPECT_FALSE(read->enabled);
+        EXPECT_EQ(read->script_name, "events/braking.luau");
+        EXPECT_EQ(argument_names(read->arguments), std::vector<std::string>{"threshold"});
+        ASSERT_TRUE(read->script.has_value());
+        // The declaration is read again from the source; the arguments stay.
+        EXPECT_EQ(read->script->name, "Late braking");
+        EXPECT_EQ(read->script->description, "brakes after the marker");
+        EXPECT_EQ(read->script->file_name, "events/braking.luau");
+        EXPECT_EQ(argument_names(*read->script->args), std::vector<std::string>{"threshold"});
+        // Written back, it names its script and reads unchanged.
+        const Json written = write_value<Record<SavedDetector>>(*read);
+        const auto again = read_value<Record<SavedDetector>>(written);
+        ASSERT_TRUE(again.has_value()) << again.error();
+        EXPECT_EQ(write_value<Record<SavedDetector>>(*again), written);
+    }
+}
+
+TEST(ScriptChoiceRecords, AnInlineScriptDetectorKeepsTheArgumentsItsRecordGives) {
+    struct Case {
+        const char* name;
+        std::optional<Json> arguments;  // nothing: the member is absent
+        std::optional<std::string> file_name;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"an empty map given", Json::object(), "b.luau", {}},
+        {"a map of its own", Json{{"gain", {{"Number", 0}}}}, "b.luau", {"gain"}},
+        {"null, as no arguments given", Json(nullptr), "b.luau", {"threshold"}},
+        {"absent, without a file name", std::nullopt, std::nullopt, {"threshold"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json record = inline_detector(braking_source, c.file_name);
+        if (c.arguments) {
+            record["arguments"] = *c.arguments;
+        }
+        for (const bool from_text : {false, true}) {
+            const auto read = from_text
+                                  ? read_text_value<Record<SavedDetector>>(written_text(record))
+                                  : read_value<Record<SavedDetector>>(record);
+            ASSERT_TRUE(read.has_value()) << read.error();
+            EXPECT_EQ(argument_names(read->arguments), c.expected) << from_text;
+            EXPECT_EQ(read->script_name, c.file_name) << from_text;
+        }
+    }
+    // The positional form carries its arguments by place.
+    const Json old = inline_detector(braking_source, "b.luau");
+    const auto positional = read_value<Record<SavedDetector>>(
+        Json::array({old["id"], nullptr, Json::object(), old["script"], true}));
+    ASSERT_TRUE(positional.has_value()) << positional.error();
+    EXPECT_TRUE(positional->arguments.empty());
+    EXPECT_EQ(positional->script_name, "b.luau");
+}
+
+TEST(ScriptChoiceRecords, ADetectorNamingItsScriptOrWithAnUnreadableOneIsTakenAsItIs) {
+    Json named = inline_detector(braking_source, "events/braking.luau");
+    named["script_name"] = "events/other.luau";
+    const auto as_named = read_value<Record<SavedDetector>>(named);
+    ASSERT_TRUE(as_named.has_value()) << as_named.error();
+    EXPECT_EQ(as_named->script_name, "events/other.luau");
+    EXPECT_TRUE(as_named->arguments.empty());
+    EXPECT_EQ(as_named->script->name, "stale name");
+
+    // A source whose declaration cannot be read keeps the script as saved.
+    const auto unreadable = read_value<Record<SavedDetector>>(
+        inline_detector("return { kind = ", "events/broken.luau"));
+    ASSERT_TRUE(unreadable.has_value()) << unreadable.error();
+    EXPECT_EQ(unreadable->script_name, "events/broken.luau");
+    EXPECT_EQ(argument_names(unreadable->arguments), std::vector<std::string>{"threshold"});
+    EXPECT_EQ(unreadable->script->name, "stale name");
+    EXPECT_EQ(*unreadable->script->source, "return { kind = ");
+}
+
+TEST(ScriptChoiceRecords, AListOfDetectorsIsRefusedWholeAtItsFirstBadRecord) {
+    Json missing = inline_detector(braking_source, "b.luau");
+    missing.erase("enabled");
+    Json bad_id = inline_detector(braking_source, "b.luau");
+    bad_id["id"] = "not-a-uuid";
+    const Json good = inline_detector(braking_source, "b.luau");
+    using Detectors = kinds::List<Record<SavedDetector>>;
+    for (const auto& [second, message] :
+         {std::pair{missing, std::string("missing field `enabled`")},
+          std::pair{bad_id, std::string("UUID parsing failed")}}) {
+        const Json list = Json::array({good, second, good});
+        for (const bool from_text : {false, true}) {
+            const auto read = from_text ? read_text_value<Detectors>(written_text(list))
+                                        : read_value<Detectors>(list);
+            ASSERT_FALSE(read.has_value()) << from_text;
+            EXPECT_TRUE(read.error().starts_with(message)) << read.error();
+        }
+    }
 }
 
 TEST(ScriptChoiceRecords, SchemasAgreeWithTheReaders) {

@@ -28,20 +28,6 @@ constexpr std::size_t max_preview_overrides = 32;
 constexpr std::size_t max_preview_inputs = 32;
 constexpr std::uint64_t declaration_memory_bytes = 64ull * 1024 * 1024;
 
-struct PlanRequest {
-    Json header;
-    std::vector<Json> previews;
-    static const application::RecordSpec<PlanRequest>& spec();
-};
-
-const application::RecordSpec<PlanRequest>& PlanRequest::spec() {
-    static const auto spec = application::declare_record<PlanRequest>(
-        {.name = "Request", .identity = "kelvanor_analysis::preview_plan::Request"},
-        {application::field<&PlanRequest::header, kinds::AnyValue>("header"),
-         application::field<&PlanRequest::previews, kinds::List<kinds::AnyValue>>("previews")});
-    return spec;
-}
-
 struct CallbackPreview {
     std::string script;
     analysis::InputOverrides overrides;
@@ -78,50 +64,71 @@ const application::RecordSpec<DetectorPreview>& DetectorPreview::spec() {
 
 using Preview = std::variant<CallbackPreview, DetectorPreview>;
 
+std::string no_preview_shape() {
+    return "data did not match any variant of untagged enum Preview";
+}
+
+// A preview: the first shape that reads wins. Both are objects only: an
+// array, which the records would read by position, is neither.
+struct PreviewKind {
+    using Value = Preview;
+    static application::ReadResult read(const Json& value, Value& out,
+                                        const application::ReadContext&) {
+        if (!value.is_object()) {
+            return std::unexpected(no_preview_shape());
+        }
+        if (auto callback = application::read_value<application::Record<CallbackPreview>>(value)) {
+            out = std::move(*callback);
+            return {};
+        }
+        if (auto detector = application::read_value<application::Record<DetectorPreview>>(value)) {
+            out = std::move(*detector);
+            return {};
+        }
+        return std::unexpected(no_preview_shape());
+    }
+    static Json write(const Value& value) {
+        if (const auto* callback = std::get_if<CallbackPreview>(&value)) {
+            return application::Record<CallbackPreview>::write(*callback);
+        }
+        return application::Record<DetectorPreview>::write(std::get<DetectorPreview>(value));
+    }
+    static application::SchemaType schema_type() { return kinds::AnyValue::schema_type(); }
+};
+
+// The recorded header, read where its key stands, so that a fault in it is
+// told before the faults of members after it.
+struct RecordedHeaderKind {
+    using Value = telemetry::RecordedHeader;
+    static application::ReadResult read(const Json& value, Value& out,
+                                        const application::ReadContext&) {
+        auto header = telemetry::recorded_header_from_json(value);
+        if (!header) {
+            return std::unexpected(std::move(header.error().message));
+        }
+        out = std::move(*header);
+        return {};
+    }
+    static Json write(const Value& value) { return telemetry::recorded_header_to_json(value); }
+    static application::SchemaType schema_type() { return kinds::AnyValue::schema_type(); }
+};
+
 struct ReadPlan {
     telemetry::RecordedHeader header;
     std::vector<Preview> previews;
+    static const application::RecordSpec<ReadPlan>& spec();
 };
 
-ApplicationError no_preview_shape() {
-    return ApplicationError::invalid_arguments(
-        "data did not match any variant of untagged enum Preview");
-}
-
-// The first shape that reads wins. Both are objects only: an array, which
-// the records would read by position, is neither.
-std::expected<Preview, ApplicationError> read_preview(const Json& value) {
-    if (!value.is_object()) {
-        return std::unexpected(no_preview_shape());
-    }
-    if (auto callback = application::read_value<application::Record<CallbackPreview>>(value)) {
-        return std::move(*callback);
-    }
-    if (auto detector = application::read_value<application::Record<DetectorPreview>>(value)) {
-        return std::move(*detector);
-    }
-    return std::unexpected(no_preview_shape());
+const application::RecordSpec<ReadPlan>& ReadPlan::spec() {
+    static const auto spec = application::declare_record<ReadPlan>(
+        {.name = "Request", .identity = "kelvanor_analysis::preview_plan::Request"},
+        {application::field<&ReadPlan::header, RecordedHeaderKind>("header"),
+         application::field<&ReadPlan::previews, kinds::List<PreviewKind>>("previews")});
+    return spec;
 }
 
 std::expected<ReadPlan, ApplicationError> read_plan(const Json& arguments) {
-    auto request =
-        application::decode_operation_arguments<application::Record<PlanRequest>>(arguments);
-    if (!request) {
-        return std::unexpected(std::move(request.error()));
-    }
-    auto header = telemetry::recorded_header_from_json(request->header);
-    if (!header) {
-        return std::unexpected(ApplicationError::invalid_arguments(header.error().message));
-    }
-    ReadPlan plan{.header = std::move(*header), .previews = {}};
-    for (const Json& entry : request->previews) {
-        auto preview = read_preview(entry);
-        if (!preview) {
-            return std::unexpected(std::move(preview.error()));
-        }
-        plan.previews.push_back(std::move(*preview));
-    }
-    return plan;
+    return application::decode_operation_arguments<application::Record<ReadPlan>>(arguments);
 }
 
 std::expected<void, ApplicationError> check_slice(ExecutionTime deadline) {

@@ -16,6 +16,24 @@ using application::ApplicationError;
 using application::ErrorCode;
 namespace records = application::records::worker;
 
+// The query, read where its key stands so that its fault is told before those
+// of later members; the header is any value here, read once the request is.
+struct QueryValue {
+    using Value = Json;
+    static application::ReadResult read(const Json& value, Value& out,
+                                        const application::ReadContext&) {
+        if (auto query = records::read_telemetry_query(value); !query) {
+            return std::unexpected(std::move(query.error()));
+        }
+        out = value;
+        return {};
+    }
+    static Json write(const Value& value) { return value; }
+    static application::SchemaType schema_type() {
+        return application::kinds::AnyValue::schema_type();
+    }
+};
+
 struct RecordedRequest {
     Json header{};
     Json query{};
@@ -29,7 +47,7 @@ const application::RecordSpec<RecordedRequest>& RecordedRequest::spec() {
         {.name = "Request", .identity = "kelvanor_analysis::recorded::Request"},
         {field<&RecordedRequest::header, kinds::AnyValue>(
              "header", {.description = "the recorded header of the package"}),
-         field<&RecordedRequest::query, kinds::AnyValue>(
+         field<&RecordedRequest::query, QueryValue>(
              "query", {.description = "the query over the package"})});
     return spec;
 }

@@ -13,20 +13,15 @@
 namespace kelvanor::mcp::worker {
 
 // {assignments: {label: assignment}, source_units: {label: unit}, time_unit: name or null,
-// requires_source_units: bool}, no other key, the time unit none when left out; the
-// reader's message names what is wrong.
-std::expected<telemetry::Configuration, std::string> read_recorded_configuration(
-    const application::Json& value);
-
-// The same form as a record field, read where the record holding it is read.
+// requires_source_units: bool}, no other key, the time unit none when left out, or the four
+// values by position: read as the workspace reads a source's configuration, member by member
+// in the object's order, where the record holding it is read.
 struct RecordedConfigurationValue {
     using Value = telemetry::Configuration;
     static application::ReadResult read(const application::Json& value, Value& out,
-                                        const application::ReadContext&);
+                                        const application::ReadContext& context);
     static application::Json write(const Value& value);
-    static application::SchemaType schema_type() {
-        return application::kinds::AnyValue::schema_type();
-    }
+    static application::SchemaType schema_type();
 };
 
 }  // namespace kelvanor::mcp::worker

@@ -22,19 +22,6 @@ ApplicationError invalid(std::string_view message) {
     return ApplicationError::make(ErrorCode::invalid_arguments, message);
 }
 
-bool same_text_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::expected<void, ApplicationError> claim_output(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -87,7 +74,9 @@ std::expected<Json, ApplicationError> reconfigure_prepared_source(
         return std::unexpected(invalid("The configured source is not in the prepared context."));
     }
     const telemetry::Configuration before = telemetry::Configuration::of_file(*found->file);
-    if (!same_text_ignoring_case(before.fingerprint(), edit.expected_configuration_revision)) {
+    // The revision is the one the desk read from the listing, which writes it in lower case:
+    // compared byte for byte, as the desk itself compares it before sending.
+    if (before.fingerprint() != edit.expected_configuration_revision) {
         return std::unexpected(ApplicationError::make(
             ErrorCode::conflict,
             "Channel configuration changed since inspection. Inspect the loaded source again."));

@@ -115,6 +115,20 @@ ScriptedMathChannel ScriptedMathChannel::reset_arguments() const {
     return copy;
 }
 
+ScriptedMathChannel ScriptedMathChannel::refresh_declaration() const {
+    auto declaration = parse_script_meta_cached(*source, modules);
+    if (!declaration)
+        return *this;
+    ScriptedMathChannel fresh = from_declaration(**declaration, std::string(), file_name);
+    fresh.source = source;
+    fresh.modules = modules;
+    fresh.args = args;
+    fresh.explicit_numbers = explicit_numbers;
+    fresh.settings = settings;
+    fresh.scan_ = scan_;
+    return fresh;
+}
+
 ScriptedMathChannel ScriptedMathChannel::with_explicit_numbers(
     const ScriptMeta& declaration) const {
     ScriptedMathChannel copy = *this;

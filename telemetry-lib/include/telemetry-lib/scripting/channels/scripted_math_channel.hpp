@@ -65,6 +65,10 @@ class ScriptedMathChannel {
     ScriptedMathChannel with_argument(const std::string& input,
                                       std::optional<ScriptArgBinding> binding) const;
     ScriptedMathChannel reset_arguments() const;
+    // The same script with its declaration (name, description, unit, inputs)
+    // read again from its source and modules; its arguments, settings and file
+    // name stay. A source whose declaration cannot be read keeps what it held.
+    ScriptedMathChannel refresh_declaration() const;
     ScriptedMathChannel with_explicit_numbers(const ScriptMeta& declaration) const;
     ScriptedMathChannel with_settings(const ScriptMeta& declaration,
                                       const ScriptSettings& settings) const;
