@@ -56,8 +56,8 @@ LiveDiscovery worker_live_discovery(AnalysisLink link, std::shared_ptr<CloudSess
         const auto& worker = session->worker_authorization();
         if (!worker)
             return std::unexpected(unauthorized());
-        // As before the window's own calls: a token about to run out is renewed first, and the
-        // renewal publishes the new one for the worker.
+        // Like the window's own calls, a token about to run out is renewed first; the renewal
+        // publishes the new token for the worker.
         (void)session->fresh_access_token();
         auto authorized = worker->authorization_source()->authorize(Json());
         if (!authorized)
