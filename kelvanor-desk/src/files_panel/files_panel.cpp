@@ -220,6 +220,8 @@ void set_outing_enabled(kui::App& app, const kui::Entity<LoadedOuting>& outing, 
         app.update(*panel, [](FilesPanel& state, kui::Context<FilesPanel>& cx) {
             mark_changed(state, cx);
         });
+    // The workspace keeps whether each outing takes part: a checkpoint, and a save soon.
+    record_workspace_change(app);
 }
 
 }  // namespace kelvanor::desk

@@ -8,6 +8,7 @@
 #include "kelvanor-desk/files_panel/track_change_preparation.hpp"
 #include "kelvanor-desk/files_panel/track_change_traces.hpp"
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
+#include "kelvanor-desk/lap_data/selection_parts.hpp"
 #include "kelvanor-desk/traces/ui_timing_ring.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
@@ -51,6 +52,8 @@ struct TrackChangeStage {
     std::vector<ReplacementOuting> replacements{};
     std::optional<CarriedSelection> carried{};
     std::optional<traces::ChannelContextPreparation> traces{};
+    // The other areas' parts in the carried selection (the video panel's clips of its laps).
+    std::optional<StagedSelectionParts> parts{};
     std::function<std::expected<void, ApplicationError>()> check{};
     std::function<std::expected<void, ApplicationError>()> before_commit{};
     std::function<void(std::function<void()> commit)> on_ready{};
@@ -91,6 +94,11 @@ void drop_staged_data(TrackChangeStage& stage, kui::App& app) {
 // release, one new lap entity, one outing's optimal lap holder, or at last the outings' data.
 // False once nothing is left.
 bool release_one(TrackChangeStage& stage, kui::App& app) {
+    if (stage.parts) {
+        if (!stage.parts->take_apart_step())
+            stage.parts.reset();
+        return true;
+    }
     if (stage.traces) {
         if (stage.traces->batch().released())
             stage.traces.reset();
@@ -240,6 +248,17 @@ void release_traces(const std::shared_ptr<TrackChangeStage>& stage, kui::App& ap
     app.foreground().post_after(trace_step_pause, [stage, &app] { release_traces(stage, app); });
 }
 
+// After the commit the parts hold what the selection left behind (the clips of laps no longer
+// selected): taken apart one piece per turn.
+void take_parts_apart(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
+    app.foreground().post([stage, &app] {
+        if (stage->parts && stage->parts->take_apart_step())
+            take_parts_apart(stage, app);
+        else
+            stage->parts.reset();
+    });
+}
+
 void install_track(TrackChangeStage& stage, kui::App& app) {
     if (stage.request.install_track && stage.request.origin) {
         auto origin = *stage.request.origin;
@@ -269,7 +288,10 @@ std::expected<void, ApplicationError> check_before_commit(TrackChangeStage& stag
         return std::unexpected(
             ApplicationError::make(ErrorCode::conflict, prepared_reference_ineligible_message));
     if (stage.before_commit)
-        return stage.before_commit();
+        if (auto allowed = stage.before_commit(); !allowed)
+            return allowed;
+    if (stage.parts)
+        return stage.parts->validate(app);
     return {};
 }
 
@@ -301,6 +323,8 @@ void commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
     if (stage->traces)
         stage->traces->batch().commit(/*laps_changed=*/true, app);
     timer.record(UiTimingCategory::track_commit_channels);
+    if (stage->parts)
+        stage->parts->finish(app);  // validated last among the checks
     install_selection(std::move(*stage->carried), stage->request.selection_origin, app);
     timer.record(UiTimingCategory::track_commit_selection);
     install_track(*stage, app);
@@ -316,6 +340,8 @@ void commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
     if (stage->traces)
         app.foreground().post_after(trace_step_pause,
                                     [stage, &app] { release_traces(stage, app); });
+    if (stage->parts)
+        take_parts_apart(stage, app);
 }
 
 // The commit handed to the caller. Dropped unrun, it changes nothing, and what the change
@@ -346,6 +372,18 @@ void ready_to_commit(const std::shared_ptr<TrackChangeStage>& stage, kui::App& a
     });
 }
 
+// One step of the selection's other parts per turn, each after checking that nothing moved.
+void gather_parts(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
+    if (auto unchanged = check_unchanged(*stage, app); !unchanged)
+        return abandon(stage, app, std::move(unchanged));
+    auto done = stage->parts->step(app);
+    if (!done)
+        return abandon(stage, app, std::unexpected(std::move(done.error())));
+    if (*done)
+        return ready_to_commit(stage, app);
+    app.foreground().post([stage, &app] { gather_parts(stage, app); });
+}
+
 // One step of rebuilding the traces at a time, each after checking that nothing moved.
 void step_traces(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) {
     if (auto unchanged = check_unchanged(*stage, app); !unchanged)
@@ -354,7 +392,7 @@ void step_traces(const std::shared_ptr<TrackChangeStage>& stage, kui::App& app) 
     if (!done)
         return abandon(stage, app, std::unexpected(std::move(done.error())));
     if (*done)
-        return ready_to_commit(stage, app);
+        return gather_parts(stage, app);
     const kui::Duration pause =
         stage->traces->computing() ? trace_computation_poll : trace_step_pause;
     app.foreground().post_after(pause, [stage, &app] { step_traces(stage, app); });
@@ -375,8 +413,12 @@ void carry_selection_and_traces(const std::shared_ptr<TrackChangeStage>& stage, 
     if (!carried)
         return abandon(stage, app, std::unexpected(carried.error()));
     stage->carried = std::move(*carried);
+    auto parts = StagedSelectionParts::prepare(stage->carried->entries, app);
+    if (!parts)
+        return abandon(stage, app, std::unexpected(std::move(parts.error())));
+    stage->parts.emplace(std::move(*parts));
     if (stage->outings.empty())
-        return ready_to_commit(stage, app);  // no lap changes: the traces stay as they are
+        return gather_parts(stage, app);  // no lap changes: the traces stay as they are
     auto traces = begin_track_change_traces(
         pending_trace_laps(every_outing, app.read(*panel).outings, *stage->carried, app), app);
     if (!traces)

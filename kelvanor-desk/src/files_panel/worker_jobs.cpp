@@ -9,14 +9,18 @@
 
 namespace kelvanor::desk {
 
+std::optional<AnalysisLink> analysis_link(const kui::App& app) {
+    if (const auto* given = app.try_global<AnalysisLink>())
+        return *given;
+    if (const auto* bridge = app.try_global<ApplicationBridge>();
+        bridge && bridge->analysis && bridge->host)
+        return AnalysisLink{bridge->host->executor(), *bridge->analysis};
+    return std::nullopt;
+}
+
 bool run_with_analysis_service(
     kui::App& app, std::function<application::Task<void>(application::AnalysisService)> job) {
-    std::optional<AnalysisLink> link;
-    if (const auto* given = app.try_global<AnalysisLink>())
-        link = *given;
-    else if (const auto* bridge = app.try_global<ApplicationBridge>();
-             bridge && bridge->analysis && bridge->host)
-        link = AnalysisLink{bridge->host->executor(), *bridge->analysis};
+    const std::optional<AnalysisLink> link = analysis_link(app);
     if (!link)
         return false;
     asio::co_spawn(

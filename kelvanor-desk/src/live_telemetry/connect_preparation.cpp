@@ -6,6 +6,7 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/live_telemetry/connect/live_device_metadata.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
@@ -15,7 +16,6 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "kelvanor-desk/state/playback_controls.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
-#include "live_telemetry/transport/live_subscription_calls.hpp"
 
 namespace kelvanor::desk::live_telemetry {
 namespace {
@@ -81,9 +81,7 @@ std::optional<LiveConnectCloud> connect_cloud(kui::App& app) {
     }
     if (service == nullptr || !service->runner->session()->enabled())
         return std::nullopt;
-    return LiveConnectCloud{.session = service->runner->session(),
-                            .context = service->context,
-                            .discovery = session_live_discovery(service->runner->session())};
+    return LiveConnectCloud{.session = service->runner->session(), .context = service->context};
 }
 
 // Finds the session in the discovery's reply value.
@@ -126,23 +124,6 @@ std::expected<application::LiveDevice, ApplicationError> listed_session(
 
 }  // namespace
 
-LiveDiscovery session_live_discovery(std::shared_ptr<CloudSession> session) {
-    return [session = std::move(session)](const std::string& organization,
-                                          const CancellationToken& cancelled)
-               -> std::expected<std::optional<Json>, ApplicationError> {
-        const std::uint64_t generation = session->generation();
-        auto listed = live::list_live_devices(*session, organization);
-        if (cancelled.is_cancelled())
-            return std::unexpected(cancelled_job());
-        if (!listed)
-            return std::unexpected(make(ErrorCode::unavailable, listed.error().message));
-        catalog::LiveDevices page{.items = std::move(*listed), .next_cursor = std::nullopt};
-        return Json{
-            {"authorization_generation", generation},
-            {"result", application::write_value<application::Record<catalog::LiveDevices>>(page)}};
-    };
-}
-
 LiveConnectOutcome::~LiveConnectOutcome() {
     // Before the gate is cancelled: a task that would still be waiting ends at once.
     if (gate && gate->gate().state() != LiveAttachGate::State::released)
@@ -158,11 +139,8 @@ std::expected<LiveConnectOutcome, ApplicationError> discover_live_session(
         !ids)
         return std::unexpected(make(ErrorCode::invalid_arguments,
                                     "Use an exact cloud resource ID returned by the catalog."));
-    const std::uint64_t generation = cloud.session->generation();
-    if (generation != call.expected_authorization_generation)
-        return std::unexpected(ApplicationError::revision_conflict(
-            call.expected_authorization_generation, generation));
-    auto reply = cloud.discovery(call.organization_id, cancelled);
+    auto reply =
+        cloud.discovery(call.organization_id, call.expected_authorization_generation, cancelled);
     if (!reply)
         return std::unexpected(std::move(reply.error()));
     if (cancelled.is_cancelled())
@@ -267,6 +245,10 @@ std::optional<ApplicationError> LiveConnectPreparation::stage(kui::App& app) {
         return validate(app);
     }
     if (!outcome_ && !job_) {
+        const std::optional<AnalysisLink> link = analysis_link(app);
+        if (!link)
+            return make(ErrorCode::unavailable, "The analysis worker is unavailable.");
+        cloud_->discovery = worker_live_discovery(*link, cloud_->session);
         auto job = std::make_shared<Job>();
         try {
             std::thread([job, cloud = *cloud_, command = command_, wake = live_wake_signal(app)] {

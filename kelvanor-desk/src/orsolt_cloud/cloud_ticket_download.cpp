@@ -79,7 +79,13 @@ std::expected<void, TransferError> download_ticket_to_file(
     if (!request) {
         return std::unexpected(request.error());
     }
+    // The transfer races the cancel flag: it is read every 50 ms while bytes are awaited, so a
+    // stopped download ends then rather than once the whole artifact has arrived.
+    request->abandon = [cancel] { return orsolt::api::cancel_flag_is_set(cancel); };
     auto response = client.send(*request);
+    if (!response && orsolt::api::cancel_flag_is_set(cancel)) {
+        return std::unexpected(cancelled());
+    }
     if (!response) {
         return std::unexpected(
             TransferError{.kind = TransferError::Kind::transport, .transport = response.error()});

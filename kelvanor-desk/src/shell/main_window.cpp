@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kelvanor-desk/components/window_chrome/window_change_debounce.hpp"
 #include "kelvanor-desk/persistence/persistent_storage.hpp"
 #include "shell/main_window_view.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -102,6 +103,9 @@ std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app,
             window.on_close([](kui::Window& closing, kui::App& a) {
                 remember_main_window_position(closing, a);
             });
+            // Also once a move or resize has settled, so a program that ends without closing
+            // the window still opens it there next time.
+            debounce_window_changes(window, remember_main_window_position);
         });  // the window was just opened: it exists
     }
     return handle;

@@ -181,6 +181,13 @@ TraceReloadChange selection_change(std::shared_ptr<const SelectionPlan> plan,
                 if (!follows)
                     return std::nullopt;
                 return traces::selection_job_builder(reference, reference_changed, laps, *follows);
+            },
+            .planned_selection = [plan](const kui::App& app)
+                -> std::expected<std::vector<SelectedLapEntry>, ApplicationError> {
+                auto planned = planned_selection(*plan, app);
+                if (!planned)
+                    return std::unexpected(std::move(planned.error()));
+                return std::move(planned->entries);
             }};
 }
 
@@ -246,13 +253,47 @@ std::expected<void, ApplicationError> TraceReloadJob::check(kui::Window& window,
 UiPreparation::Advance TraceReloadJob::advance(kui::Window& window, kui::App& app) {
     if (auto checked = check(window, app); !checked)
         return {.final = UiCommitStep::failed(std::move(checked.error()))};
-    if (collected_ || change_.unchanged())
+    if (change_.unchanged())
         return {.ready = true};
-    auto done = collect_next(app);
-    if (!done)
-        return {.final = UiCommitStep::failed(std::move(done.error()))};
-    collected_ = *done;
-    return {.ready = collected_};
+    if (!collected_) {
+        auto done = collect_next(app);
+        if (!done)
+            return {.final = UiCommitStep::failed(std::move(done.error()))};
+        collected_ = *done;
+        // Without other parts the change is ready once its traces are collected.
+        return {.ready = collected_ && !change_.planned_selection};
+    }
+    if (!parts_gathered_) {
+        auto done = gather_parts(app);
+        if (!done)
+            return {.final = UiCommitStep::failed(std::move(done.error()))};
+        parts_gathered_ = *done;
+    }
+    return {.ready = parts_gathered_};
+}
+
+std::expected<bool, ApplicationError> TraceReloadJob::gather_parts(kui::App& app) {
+    if (!change_.planned_selection)
+        return true;
+    if (!parts_) {
+        auto planned = change_.planned_selection(app);
+        if (!planned)
+            return std::unexpected(std::move(planned.error()));
+        auto parts = StagedSelectionParts::prepare(std::move(*planned), app);
+        if (!parts)
+            return std::unexpected(std::move(parts.error()));
+        parts_.emplace(std::move(*parts));
+        return false;
+    }
+    return parts_->step(app);
+}
+
+void TraceReloadJob::run_step(kui::App& app) {
+    if (parts_ && !parts_->empty()) {
+        (void)parts_->take_apart_step();
+        return;
+    }
+    batch_.release_step(app);
 }
 
 UiCommitStep TraceReloadJob::commit(const application::UiCommitRequest& request,
@@ -263,8 +304,13 @@ UiCommitStep TraceReloadJob::commit(const application::UiCommitRequest& request,
         return UiCommitStep::committed(false, change_.revision);
     if (!batch_.validate(app))
         return UiCommitStep::failed(conflict(change_.channel_changed_message));
+    if (parts_)
+        if (auto valid = parts_->validate(app); !valid)
+            return UiCommitStep::failed(std::move(valid.error()));
     batch_.commit(/*laps_changed=*/false, app);
     committed_ = true;
+    if (parts_)
+        parts_->finish(app);  // validated last among the checks
     return change_.write(request, window, app);
 }
 

@@ -399,6 +399,30 @@ std::expected<void, ApplicationError> check_live_context(std::string_view featur
 
 }  // namespace
 
+std::expected<PlannedSelectionEntries, ApplicationError> planned_selection(
+    const SelectionPlan& plan, const kui::App& app) {
+    const auto outings = loaded_outings(app);
+    PlannedSelectionEntries planned;
+    for (const PlannedLap& lap_plan : plan.after.entries) {
+        auto lap =
+            find_lap_by_identity(app, outings, lap_plan.source, lap_plan.id, lap_plan.optimal);
+        if (!lap)
+            return std::unexpected(
+                ApplicationError::make(ErrorCode::conflict, selection_moved_message));
+        if (plan.after.reference == lap_plan.id)
+            planned.reference = *lap;
+        if (plan.after.fullscreen == lap_plan.id)
+            planned.fullscreen = *lap;
+        if (plan.after.highlighted == lap_plan.id)
+            planned.highlight = planned.entries.size();
+        planned.entries.push_back({.lap = *lap,
+                                   .color_index = lap_plan.color_index,
+                                   .time_offset_seconds = lap_plan.time_offset_seconds,
+                                   .distance_offset_meters = lap_plan.distance_offset_meters});
+    }
+    return planned;
+}
+
 UiCommitStep commit_selection_plan(const application::UiCommitRequest& request, kui::Window&,
                                    kui::App& app) {
     auto plan = request.prepared ? request.prepared->attached.as<SelectionPlan>() : nullptr;
@@ -413,32 +437,16 @@ UiCommitStep commit_selection_plan(const application::UiCommitRequest& request, 
         return UiCommitStep::failed(std::move(live.error()));
     if (auto ready = selection_catalog_ready(app); !ready)
         return UiCommitStep::failed(std::move(ready.error()));
-    const auto outings = loaded_outings(app);
-    std::vector<SelectedLapEntry> entries;
-    std::optional<LapHandle> reference, fullscreen;
-    std::size_t highlight = 0;
-    for (const PlannedLap& planned : plan->after.entries) {
-        auto lap = find_lap_by_identity(app, outings, planned.source, planned.id, planned.optimal);
-        if (!lap)
-            return UiCommitStep::failed(
-                ApplicationError::make(ErrorCode::conflict, selection_moved_message));
-        if (plan->after.reference == planned.id)
-            reference = *lap;
-        if (plan->after.fullscreen == planned.id)
-            fullscreen = *lap;
-        if (plan->after.highlighted == planned.id)
-            highlight = entries.size();
-        entries.push_back({.lap = *lap,
-                           .color_index = planned.color_index,
-                           .time_offset_seconds = planned.time_offset_seconds,
-                           .distance_offset_meters = planned.distance_offset_meters});
-    }
+    auto planned = planned_selection(*plan, app);
+    if (!planned)
+        return UiCommitStep::failed(std::move(planned.error()));
     const bool changed = plan->before != plan->after;
     if (changed)
-        app.update(app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& laps,
-                                                                SelectionContext& cx) {
-            replace_selection(laps, cx, std::move(entries), reference, highlight, fullscreen, 0);
-        });
+        app.update(app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& laps, SelectionContext& cx) {
+                       replace_selection(laps, cx, std::move(planned->entries), planned->reference,
+                                         planned->highlight, planned->fullscreen, 0);
+                   });
     return UiCommitStep::committed(changed, [](const kui::App& a) {
         const auto* counter = a.try_global<SelectionRevision>();
         return counter ? counter->counter->load() : std::uint64_t{0};

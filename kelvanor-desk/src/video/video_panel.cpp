@@ -8,6 +8,7 @@
 #include "kelvanor-desk/state/playback_controls.hpp"
 #include "kelvanor-desk/video/video_overlay_bar.hpp"
 #include "kelvanor-desk/video/video_popout.hpp"
+#include "kelvanor-desk/video/video_selection_part.hpp"
 #include "kelvanor-desk/video/video_window.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -629,6 +630,7 @@ void VideoPanel::apply_navigation(const NavigationReply& reply, kui::Context<Vid
 
 void install_video_panel(kui::App& app) {
     app.set_global(VideoPanelEntity{VideoPanel::create(app)});
+    add_video_selection_part(app);
 }
 
 kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>& cx) {

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/video/video_popout.hpp"
 
 #include "kelvanor-desk/capture/windows_catalog.hpp"
+#include "kelvanor-desk/components/window_chrome/window_change_debounce.hpp"
 #include "kelvanor-desk/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/state/persisted_entities.hpp"
 #include "kelvanor-desk/video/video_panel.hpp"
@@ -170,6 +171,9 @@ void pop_out_video_panel(kui::App& app) {
             forget_window(a, closing.handle());
             set_panel_window(a, std::nullopt);
         });
+        // Also once a move or resize has settled, so a program that ends without closing the
+        // window still opens it there next time.
+        debounce_window_changes(window, remember_placement);
     });  // just opened: it exists
     register_window_metadata(app, video_window_role, video_window_label, *opened);
     set_panel_window(app, *opened);

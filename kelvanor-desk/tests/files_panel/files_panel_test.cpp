@@ -18,6 +18,7 @@
 #include "kelvanor-desk/lap_table/reset_offset_tooltip.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/state/workspace_changes.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/screenshot.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
@@ -265,6 +266,27 @@ TEST(FilesPanel, BestsFollowEnabledOutingsAndTheGlobalOptimalLapAppears) {
     EXPECT_FALSE(w.app.read(fast).expanded);
     w.click(*w.lap_row(w.app.read(slow).laps[1].id()));
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "files_panel_bests.png"));
+}
+
+TEST(FilesPanel, EnablingOrDisablingAnOutingIsRecordedInTheWorkspaceOnlyWhenItChanges) {
+    PanelWindow w;
+    int recorded = 0;
+    w.app.set_global(WorkspaceChangeRecorder{[&](kui::App&) { ++recorded; }});
+    auto outing = w.add(circuit_outing({60, 58}), "first");
+    w.click(*w.lap_row(w.app.read(outing).laps[0].id()));
+    ASSERT_EQ(w.selection().entries.size(), 1u);
+    recorded = 0;
+
+    set_outing_enabled(w.app, outing, false);
+    w.settle();
+    EXPECT_EQ(recorded, 1);
+    EXPECT_TRUE(w.selection().entries.empty()) << "its laps leave the selection";
+    set_outing_enabled(w.app, outing, false);
+    EXPECT_EQ(recorded, 1) << "the value it already has changes nothing";
+    set_outing_enabled(w.app, outing, true);
+    w.settle();
+    EXPECT_EQ(recorded, 2);
+    EXPECT_TRUE(w.selection().entries.empty()) << "enabling selects nothing by itself";
 }
 
 TEST(FilesPanel, ClosingAnOutingDropsItsSelectedLapsAndTheHoveredMark) {

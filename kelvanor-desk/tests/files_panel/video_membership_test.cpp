@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "files_panel/panel_fixture.hpp"
+#include "files_panel/service_thread.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
+#include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/playback_controls.hpp"
 #include "kelvanor-media/audio_player.hpp"
@@ -279,6 +281,71 @@ TEST(VideoMembership, AControlChangeBetweenPreparationAndCommitFailsTheChange) {
         });
         r.w.settle();
     }
+}
+
+// A track change carries the selection onto new lap entities: the clips of the carried laps are
+// gathered with the change and swapped in just before the selection changes, and a panel whose
+// controls moved while the change waited refuses the whole change.
+TEST(VideoMembership, ATrackChangeGathersTheClipsOfItsCarriedLapsWithItsOtherSteps) {
+    MembershipRun r;
+    testing::ServiceThread service;
+    r.w.app.set_global(AnalysisLink{service.io.get_executor(), service.analysis});
+    const auto filmed = r.outing(true);
+    const LapHandle first = MembershipRun::lap(r.w.app, filmed, 0);
+    r.select({first});
+    ASSERT_EQ(r.panel().clips().size(), 1u);
+    const std::shared_ptr<VideoClip> shown = r.panel().clips().front();
+
+    struct Held {
+        std::function<void()> commit;
+        std::optional<std::expected<void, application::ApplicationError>> result;
+    };
+    // Runs a change of the track until it waits for its commit.
+    const auto hold = [&r](Held& held) {
+        WorkerTrackChange options;
+        options.on_ready = [&held](std::function<void()> commit) { held.commit = commit; };
+        change_track_with_worker(
+            r.w.app,
+            {.track = CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                                   .source_path = std::nullopt}},
+            options, [&held](auto result) { held.result = result; });
+        r.run_for(30s, [&] { return held.commit != nullptr || held.result.has_value(); });
+    };
+
+    Held moved;
+    hold(moved);
+    ASSERT_TRUE(moved.commit) << (moved.result ? moved.result->error().message : "never ready");
+    EXPECT_EQ(r.panel().clips(), std::vector<std::shared_ptr<VideoClip>>{shown});
+    PlaybackControls controls = r.w.app.read(r.w.app.global<PlaybackControlsEntity>().entity);
+    controls.speed = 2.0F;
+    set_playback_controls(r.w.app, controls);
+    moved.commit();
+    r.w.settle();
+    ASSERT_TRUE(moved.result.has_value());
+    ASSERT_FALSE(moved.result->has_value());
+    EXPECT_EQ(moved.result->error().message, video_membership_conflict_message);
+    EXPECT_EQ(r.w.app.read(filmed).laps.at(0).id(), first.id()) << "the laps stay as they were";
+    EXPECT_EQ(r.w.selection().entries.at(0).lap.id(), first.id());
+    EXPECT_EQ(r.panel().clips(), std::vector<std::shared_ptr<VideoClip>>{shown});
+    EXPECT_FALSE(shown->stopped());
+
+    Held applied;
+    hold(applied);
+    ASSERT_TRUE(applied.commit);
+    applied.commit();
+    r.w.settle();
+    ASSERT_TRUE(applied.result.has_value());
+    ASSERT_TRUE(applied.result->has_value()) << applied.result->error().message;
+    const LapHandle carried = r.w.selection().entries.at(0).lap;
+    EXPECT_NE(carried.id(), first.id());
+    ASSERT_EQ(r.panel().clips().size(), 1u);
+    const std::shared_ptr<VideoClip> made = r.panel().clips().front();
+    EXPECT_NE(made, shown);
+    EXPECT_TRUE(r.panel().membership().contains(carried.id()));
+    EXPECT_FALSE(made->private_gate()) << "its gate opened at the swap";
+    EXPECT_TRUE(shown->stopped()) << "the clip of the lap left behind";
+    r.run_for(5s, [&] { return made->picture() != nullptr; });
+    EXPECT_NE(made->picture(), nullptr);
 }
 
 }  // namespace

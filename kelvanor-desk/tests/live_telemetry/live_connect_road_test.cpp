@@ -1,12 +1,15 @@
 // The assistant's connect on the loopback: the session found in the cloud test server's live
-// device listing, reserved and prepared privately while the window shows nothing new and the
-// cloud sees no subscription, then committed into the files panel, where a real WebRTC peer
-// (werift) feeds it the whole recording. Refusals and a cancelled preparation leave nothing.
+// device listing, which the real analysis worker reads with the window's sign-in, reserved and
+// prepared privately while the window shows nothing new and the cloud sees no subscription, then
+// committed into the files panel, where a real WebRTC peer (werift) feeds it the whole recording.
+// Refusals and a cancelled preparation leave nothing.
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "files_panel/panel_fixture.hpp"
+#include "files_panel/service_thread.hpp"
+#include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/live_telemetry/application.hpp"
 #include "kelvanor-desk/live_telemetry/connect_preparation.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
@@ -18,6 +21,8 @@
 #include "live_telemetry/live_road_fixture.hpp"
 #include "orsolt-api-client/records/sign_in_replies.hpp"
 #include "support/screenshot.hpp"
+#include "support/test_certificates.hpp"
+#include "support/worker_loopback_cloud.hpp"
 #include "ui-framework/div.hpp"
 
 namespace kelvanor::desk::live::testing {
@@ -55,6 +60,8 @@ class LiveConnectRoad : public LiveLinkTest {
   protected:
     const lt::test::WrittenStream& stream = lt::test::amg_stream();
     const std::string session_id = lt::uuid_text(stream.header.logical_session_id);
+    std::optional<desk::testing::WorkerLoopbackCloud> loopback;
+    std::optional<desk::testing::ServiceThread> service;
     std::optional<desk::testing::PanelWindow> w;
 
     Json listed_device() const {
@@ -66,14 +73,20 @@ class LiveConnectRoad : public LiveLinkTest {
                 {"startedAt", "2026-12-28T10:00:00Z"},
                 {"lastActivityAt", "2026-12-28T10:05:00Z"}};
     }
-    // The cloud lists the device `listings` times in its page.
-    void start_window(int listings = 1) {
+    // The cloud lists the device `listings` times in its page; the window's analysis worker,
+    // started for this cloud, lists them.
+    void start_window(int listings = 1, bool with_worker = true) {
         subscription_stream = stream_fields(stream.header);
         Json items = Json::array();
         for (int i = 0; i < listings; ++i)
             items.push_back(listed_device());
         start_server({{devices_route, {json_reply(200, Json{{"items", items}}.dump())}}});
         w.emplace();
+        if (with_worker) {
+            loopback.emplace(server->url(), orsolt::api::testing::test_certificates().authority);
+            service.emplace();
+            w->app.set_global(AnalysisLink{service->io.get_executor(), service->analysis});
+        }
         lt::install_live_coordinator(w->app);
         lt::install_live_health(w->app);
         install_playback_controls(w->app);
@@ -88,8 +101,13 @@ class LiveConnectRoad : public LiveLinkTest {
         others.clear();
         if (w)
             lt::uninstall_live_attach(w->app);
-        w.reset();
+        close_window();
         LiveLinkTest::TearDown();
+    }
+    void close_window() {
+        w.reset();
+        service.reset();
+        loopback.reset();
     }
 
     application::ConnectCommand command(std::string device = "device-1") {
@@ -184,6 +202,13 @@ TEST_F(LiveConnectRoad, AConnectIsPreparedPrivatelyAndStreamsTheWholeRecordingOn
     EXPECT_TRUE(preparation.has_remains());
     EXPECT_TRUE(lt::is_live_device_added(w->app, session_id));
     EXPECT_EQ(count_of(*server, devices_route), 1u);
+    for (const auto& request : server->requests())
+        if (request.method + " " + request.target == devices_route) {
+            EXPECT_EQ(request.headers.at("user-agent"), "Kelvanor-Assistant/0.1.0")
+                << "the analysis worker lists the devices";
+            EXPECT_EQ(request.headers.at("authorization"), "Bearer access-1")
+                << "with the window's sign-in";
+        }
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(count_of(*server, create_route), 0u);
     EXPECT_TRUE(w->state().outings.empty());
@@ -294,6 +319,13 @@ TEST_F(LiveConnectRoad, RefusalsLeaveTheFilesPanelTheCoordinatorAndTheRegistryUn
              c.arguments.expected_authorization_generation += 1;
          },
          ErrorCode::conflict, "Cloud authorization changed during connection preparation."},
+        {"sign-in no longer shared with the worker", 1,
+         [this](application::ConnectCommand&, kui::App&) {
+             worker_cloud->end(worker_cloud->generation());
+         },
+         ErrorCode::unavailable,
+         "Orsolt Cloud authorization is unavailable or needs refreshing. Open Orsolt Cloud in "
+         "Kelvanor and sign in or refresh the connection."},
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.name);
@@ -311,9 +343,19 @@ TEST_F(LiveConnectRoad, RefusalsLeaveTheFilesPanelTheCoordinatorAndTheRegistryUn
         EXPECT_EQ(count_of(*server, create_route), 0u);
         lt::uninstall_live_attach(w->app);
         others.clear();
-        w.reset();
+        close_window();
         server.reset();
     }
+}
+
+TEST_F(LiveConnectRoad, WithoutTheAnalysisWorkerNothingIsListedOrReserved) {
+    start_window(1, false);
+    const UiCommitStep step = run(command());
+    ASSERT_EQ(step.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(step.error->code, ErrorCode::unavailable);
+    EXPECT_EQ(step.error->message, "The analysis worker is unavailable.");
+    EXPECT_EQ(count_of(*server, devices_route), 0u);
+    EXPECT_TRUE(registry_empty());
 }
 
 }  // namespace

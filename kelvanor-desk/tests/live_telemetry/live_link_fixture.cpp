@@ -148,11 +148,13 @@ void LiveLinkTest::start_server(std::map<std::string, std::vector<TestReply>> ex
         routes[route] = std::move(replies);
     }
     server = std::make_unique<CloudTestServer>(std::move(routes));
+    worker_cloud = std::make_shared<application::CloudSession>(server->url());
     auto made =
         CloudSession::create({.api_base_url = server->url(),
                               .sign_in_base_url = server->url("auth/"),
                               .client_id = "kelvanor-desktop",
-                              .ca_file = orsolt::api::testing::test_certificates().authority});
+                              .ca_file = orsolt::api::testing::test_certificates().authority,
+                              .worker_authorization = worker_cloud});
     ASSERT_TRUE(made.has_value()) << made.error();
     session = *made;
     // Signed in for an hour; with no credential store the tokens stay in memory.

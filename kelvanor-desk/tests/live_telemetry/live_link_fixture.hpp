@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device_peer.hpp"
+#include "kelvanor-application/features/cloud_session.hpp"
 #include "kelvanor-desk/live_telemetry/transport/live_transport.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
 #include "support/cloud_test_server.hpp"
@@ -82,6 +83,8 @@ class LiveLinkTest : public ::testing::Test {
     std::unique_ptr<DevicePeer> device;
     std::unique_ptr<CloudTestServer> server;
     std::shared_ptr<CloudSession> session;
+    // Where the session publishes its tokens for the analysis worker's cloud calls.
+    std::shared_ptr<application::CloudSession> worker_cloud;
     // Changes the device's answer on its way through the cloud.
     std::function<std::string(std::string)> edit_answer = [](std::string answer) { return answer; };
     // The stream the cloud names in a subscription reply, over the placeholder fields.

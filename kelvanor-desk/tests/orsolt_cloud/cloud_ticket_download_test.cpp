@@ -7,8 +7,11 @@
 
 #include <openssl/sha.h>
 
+#include <atomic>
 #include <fstream>
+#include <future>
 #include <random>
+#include <thread>
 
 namespace kelvanor::desk {
 namespace {
@@ -145,6 +148,38 @@ TEST(CloudTicketDownload, ACancelledOrBadlyHeadedTicketSendsNothing) {
                   .text(),
               "invalid transfer header");
     EXPECT_TRUE(server.requests().empty());
+}
+
+// The cloud holds the artifact's reply back; the download is stopped meanwhile and ends without
+// waiting for it, leaving no file behind.
+TEST(CloudTicketDownload, AStopDuringTheTransferEndsItBeforeTheReplyArrives) {
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> replied{false};
+    TestReply held;
+    held.respond = [released, &replied](const orsolt::api::testing::RecordedRequest&) {
+        released.wait_for(std::chrono::seconds(30));
+        replied = true;
+        return file_reply("abc");
+    };
+    CloudTestServer server({{"GET /files/lap.kln?sig=abc", {held}}});
+    testing::TemporaryFolder folder;
+    const fs::path destination = folder.path() / "lap.kln";
+    const auto flag = orsolt::api::new_cancel_flag();
+    std::thread stopper([&] {
+        for (int wait = 0; wait < 1000 && server.requests().empty(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        orsolt::api::cancel_flag_set(flag);
+    });
+    const auto done = download_ticket_to_file(*transfer_client(), ticket_for(server, "abc"),
+                                              destination, flag, {});
+    EXPECT_FALSE(replied.load()) << "the download ended while the reply was still held back";
+    release.set_value();
+    stopper.join();
+    ASSERT_FALSE(done.has_value());
+    EXPECT_EQ(done.error().text(), "transfer was cancelled");
+    EXPECT_FALSE(fs::exists(destination));
+    EXPECT_FALSE(fs::exists(destination.string() + ".part"));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "support/private_keyring.hpp"
 #include "support/sign_in_fixtures.hpp"
 #include "support/test_certificates.hpp"
+#include "support/worker_loopback_cloud.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/util/log.hpp"
 
@@ -555,26 +556,12 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
 struct AssistantCloudCalls {
     explicit AssistantCloudCalls(const RoadCloud& cloud,
                                  std::shared_ptr<const application::CloudAuthorizationSlot> slot)
-        : loopback(cloud.api.url()), feature(make_feature(std::move(slot))) {
+        : loopback(cloud.api.url(), orsolt::api::testing::test_certificates().authority),
+          feature(make_feature(std::move(slot))) {
         service.tracker->set_assistant_access(true);
     }
 
-    // Names the loopback cloud to the worker while the worker starts.
-    struct LoopbackCloud {
-        explicit LoopbackCloud(std::string url) {
-            while (url.ends_with('/'))
-                url.pop_back();
-            ::setenv(mcp_origin, url.c_str(), 1);
-            ::setenv(mcp_authority,
-                     orsolt::api::testing::test_certificates().authority.string().c_str(), 1);
-        }
-        ~LoopbackCloud() {
-            ::unsetenv(mcp_origin);
-            ::unsetenv(mcp_authority);
-        }
-        static constexpr const char* mcp_origin = "KELVANOR_CLOUD_LOOPBACK_ORIGIN";
-        static constexpr const char* mcp_authority = "KELVANOR_CLOUD_LOOPBACK_CA_FILE";
-    } loopback;
+    testing::WorkerLoopbackCloud loopback;
     testing::ServiceThread service;
     std::unique_ptr<application::CloudCatalogFeature> feature;
 

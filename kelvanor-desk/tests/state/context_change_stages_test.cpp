@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/lap_data/selection_parts.hpp"
 #include "kelvanor-desk/state/app_globals.hpp"
 #include "kelvanor-desk/state/comparison_axis_command.hpp"
 #include "kelvanor-desk/state/comparison_axis_feature.hpp"
@@ -348,6 +349,89 @@ TEST(ContextChangeStages, AJobStartsOnlyFromAPreparedChangeOfItsOwnKind) {
     auto gone = start_selection_change(plan, f.app);
     ASSERT_FALSE(gone);
     EXPECT_EQ(gone.error().code, ErrorCode::conflict);
+}
+
+// Another area's part in a selection change, which needs three steps to gather and holds two
+// items to take apart, and tells what it saw.
+struct PartLog {
+    std::vector<kui::EntityId> planned;
+    int steps = 0;
+    int finishes = 0;
+    int taken_apart = 0;
+    std::optional<kui::EntityId> selected_at_finish;
+    std::optional<ApplicationError> refuse;
+};
+
+class LoggedPart final : public StagedSelectionPart {
+  public:
+    explicit LoggedPart(PartLog& log) : log_(log) {}
+    std::expected<bool, ApplicationError> step(kui::App&) override { return ++log_.steps >= 3; }
+    std::expected<void, ApplicationError> validate(const kui::App&) const override {
+        if (log_.refuse)
+            return std::unexpected(*log_.refuse);
+        return {};
+    }
+    void finish(kui::App& app) override {
+        ++log_.finishes;
+        const auto& laps = app.global<SelectedLapsEntity>().entity.read(app).entries;
+        if (!laps.empty())
+            log_.selected_at_finish = laps.front().lap.id();
+    }
+    bool take_apart_step() override {
+        if (items_ == 0)
+            return false;
+        --items_;
+        ++log_.taken_apart;
+        return true;
+    }
+
+  private:
+    PartLog& log_;
+    int items_ = 2;
+};
+
+TEST(ContextChangeStages, ASelectionsOtherPartsGatherBeforeItsCommitAndApplyJustBeforeIt) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused at the commit" : "committed");
+        StageFixture f;
+        PartLog log;
+        add_selection_part_maker(
+            f.app,
+            [&log](std::shared_ptr<const std::vector<SelectedLapEntry>> planned, kui::App&)
+                -> std::expected<std::unique_ptr<StagedSelectionPart>, ApplicationError> {
+                for (const SelectedLapEntry& entry : *planned)
+                    log.planned.push_back(entry.lap.id());
+                return std::make_unique<LoggedPart>(log);
+            });
+        const kui::EntityId before = f.selected().entries.at(0).lap.id();
+        const auto plan = f.selection_plan({1});
+        auto job = start_selection_change(plan, f.app);
+        ASSERT_TRUE(job) << job.error().message;
+        auto [steps, final] = f.run(**job);
+        ASSERT_FALSE(final) << final->error->message;
+        EXPECT_EQ(log.planned, std::vector<kui::EntityId>{f.fixtures[1].laps[0].id()});
+        EXPECT_EQ(log.steps, 3) << "gathered before the change is ready";
+        EXPECT_EQ(log.finishes, 0);
+
+        if (refused)
+            log.refuse = ApplicationError::make(ErrorCode::conflict, "The part moved.");
+        const auto outcome = f.commit(**job, plan);
+        if (refused) {
+            ASSERT_EQ(outcome.kind, UiCommitStep::Kind::failed);
+            EXPECT_EQ(outcome.error->message, "The part moved.");
+            EXPECT_EQ(log.finishes, 0);
+            EXPECT_EQ(f.selected().entries.at(0).lap.id(), before);
+        } else {
+            ASSERT_EQ(outcome.kind, UiCommitStep::Kind::committed) << outcome.error->message;
+            EXPECT_EQ(log.finishes, 1);
+            EXPECT_EQ(log.selected_at_finish, before) << "applied just before the selection";
+            EXPECT_EQ(f.selected().entries.at(0).lap.id(), f.fixtures[1].laps[0].id());
+        }
+        // Either way the part is taken apart after the reply, a piece per step.
+        for (int i = 0; i < 100 && (*job)->has_steps(); ++i)
+            (*job)->run_step(f.app);
+        EXPECT_EQ(log.taken_apart, 2);
+    }
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ TEST(CloudCatalog, TransportFailuresAreBusyForTwoSeconds) {
     // A server whose certificate this client does not trust.
     const auto untrusted = handle_cloud_catalog_request(
         cloud_request(cloud.origin(), {{"operation", "organizations"}}),
-        {.origins = {cloud.origin()}});
+        {.known = {{.origin = cloud.origin()}}});
     ASSERT_FALSE(untrusted);
     EXPECT_EQ(untrusted.error().code, ErrorCode::busy);
     EXPECT_EQ(untrusted.error().retry_after_ms, 2000u);
@@ -264,10 +264,17 @@ TEST(CloudCatalog, TheRealWorkerNeverShowsTheToken) {
     EXPECT_EQ(worker.standard_error(), "");
 }
 
+std::vector<std::string> origins_of(const CloudEnvironments& environments) {
+    std::vector<std::string> origins;
+    for (const CloudEnvironment& environment : environments.known) {
+        origins.push_back(environment.origin);
+    }
+    return origins;
+}
+
 TEST(CloudCatalog, OnlyALoopbackCloudJoinsTheKnownEnvironments) {
-    const std::vector<std::string> known = known_cloud_environments().origins;
-    EXPECT_EQ(cloud_environments_with(nullptr, "/ca.pem").origins, known);
-    EXPECT_FALSE(cloud_environments_with(nullptr, "/ca.pem").ca_file);
+    const std::vector<std::string> known = origins_of(known_cloud_environments());
+    EXPECT_EQ(origins_of(cloud_environments_with(nullptr, "/ca.pem")), known);
     struct Case {
         const char* origin;
         bool joins;
@@ -291,9 +298,40 @@ TEST(CloudCatalog, OnlyALoopbackCloudJoinsTheKnownEnvironments) {
         if (c.joins) {
             expected.emplace_back(c.origin);
         }
-        EXPECT_EQ(environments.origins, expected) << c.origin;
-        EXPECT_EQ(environments.ca_file.has_value(), c.joins) << c.origin;
+        EXPECT_EQ(origins_of(environments), expected) << c.origin;
+        // The named authority is the loopback cloud's alone; the known environments keep the
+        // system's whatever the variables say.
+        for (const CloudEnvironment& environment : environments.known) {
+            const bool loopback = c.joins && environment.origin == c.origin;
+            EXPECT_EQ(environment.ca_file,
+                      loopback ? std::optional<fs::path>("/ca.pem") : std::optional<fs::path>())
+                << c.origin << " " << environment.origin;
+        }
     }
+}
+
+// Two clouds on this machine with the same test certificate: the one named with the test
+// authority is trusted, the other is still checked against the system's authorities.
+TEST(CloudCatalog, AnEnvironmentsAuthorityServesOnlyItsOwnCalls) {
+    CloudStandIn named;
+    CloudStandIn other;
+    for (CloudStandIn* cloud : {&named, &other}) {
+        cloud->route_json("GET /v1/me", 200, R"({"organizations":[]})");
+    }
+    const CloudEnvironments environments{
+        .known = {{.origin = other.origin()},
+                  {.origin = named.origin(), .ca_file = testing::test_authority()}}};
+    const Json organizations = {{"operation", "organizations"}};
+    const auto trusted =
+        handle_cloud_catalog_request(cloud_request(named.origin(), organizations), environments);
+    EXPECT_TRUE(trusted) << trusted.error().message;
+    const auto untrusted =
+        handle_cloud_catalog_request(cloud_request(other.origin(), organizations), environments);
+    ASSERT_FALSE(untrusted);
+    EXPECT_EQ(untrusted.error().message,
+              "The Orsolt Cloud request failed. Check connectivity and retry after a pause.");
+    EXPECT_EQ(named.requests().size(), 1U);
+    EXPECT_TRUE(other.requests().empty());
 }
 
 // The program that starts the worker names the cloud on this machine that its tests run; the

@@ -43,7 +43,7 @@ class CloudStandIn {
     std::string origin() const { return server_.origin(); }
     std::vector<ServedRequest> requests() const { return server_.requests(); }
     cloud::CloudEnvironments environments() const {
-        return {.origins = {origin()}, .ca_file = test_authority()};
+        return {.known = {{.origin = origin(), .ca_file = test_authority()}}};
     }
 
   private:

@@ -10,6 +10,7 @@
 #include "platform/window_platform.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/window.hpp"
+#include "ui-framework/window_bounds.hpp"
 
 namespace kui::detail {
 
@@ -17,6 +18,8 @@ class PlatformWindow final : public QWindow {
   public:
     PlatformWindow(WindowPlatform& owner) : owner_(owner) {
         setSurfaceType(QSurface::RasterSurface);
+        QObject::connect(this, &QWindow::screenChanged,
+                         [this] { notify_window_bounds_changed(owner_.window, owner_.app); });
     }
     WindowPlatform& owner() { return owner_; }
 
@@ -40,6 +43,9 @@ class PlatformWindow final : public QWindow {
                 owner_.app.draw_windows();
                 return true;
             }
+            case QEvent::Move:
+                notify_window_bounds_changed(w, owner_.app);
+                return QWindow::event(e);
             case QEvent::FocusIn:
             case QEvent::FocusOut:
                 w.set_active(e->type() == QEvent::FocusIn);

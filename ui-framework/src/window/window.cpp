@@ -16,6 +16,7 @@
 #include "ui-framework/frame_phases.hpp"
 #include "ui-framework/input_handler.hpp"
 #include "ui-framework/text_system.hpp"
+#include "ui-framework/window_bounds.hpp"
 #include "window/window_input.hpp"
 #include "window/window_members.hpp"
 
@@ -56,7 +57,9 @@ Window::Window(App& app, WindowHandle handle, const WindowOptions& options)
     m_->masks_.push_back(bounds());
 }
 
-Window::~Window() = default;
+Window::~Window() {
+    detail::forget_window_bounds_observers(*this);
+}
 
 detail::WindowMembers::WindowMembers(const WindowOptions& options)
     : title_(options.title),
@@ -232,6 +235,7 @@ void Window::set_maximized(bool maximized) {
     if (m_->maximized_ != maximized) {
         m_->maximized_ = maximized;
         refresh();
+        notify_window_bounds_changed(*this, app_);
     }
 }
 
@@ -240,6 +244,7 @@ void Window::resize(Size size) {
         return;
     m_->viewport_ = size;
     refresh();
+    notify_window_bounds_changed(*this, app_);
 }
 
 // ---- frames ----

@@ -2,6 +2,7 @@
 
 #include "platform/window_platform.hpp"
 #include "ui-framework/window.hpp"
+#include "ui-framework/window_bounds.hpp"
 #include "window/window_members.hpp"
 
 #include <utility>
@@ -12,6 +13,7 @@ void Window::set_fullscreen(bool fullscreen) {
     if (m_->fullscreen_ != fullscreen) {
         m_->fullscreen_ = fullscreen;
         refresh();
+        notify_window_bounds_changed(*this, app_);
     }
 }
 

@@ -19,6 +19,9 @@ struct AnalysisLink {
     application::AnalysisService service;
 };
 
+// The loop and service worker jobs run on now; none when the program runs no analysis service.
+std::optional<AnalysisLink> analysis_link(const kui::App& app);
+
 // Spawns `job` on the loop with the service; false when the program runs no analysis service.
 bool run_with_analysis_service(
     kui::App& app, std::function<application::Task<void>(application::AnalysisService)> job);

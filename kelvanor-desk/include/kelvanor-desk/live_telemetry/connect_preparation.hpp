@@ -1,12 +1,13 @@
 #pragma once
 // The assistant's `connect`: one session of one device becomes a new live outing, prepared in
 // stages so that nothing shows and nothing subscribes before the commit. The first step takes
-// the signed-in cloud's attach context; the next starts a discovery job that lists the cloud's
-// live devices off the UI thread, makes sure the session is listed exactly once, reserves it
-// and starts its attach task behind a gate; then the outing is built privately. The commit
-// lists the outing, registers the connection and opens the gate. A preparation dropped before
-// its commit cancels the job and the gate, so its attach task never subscribes and the session
-// leaves the registry. Every step and the commit check the live environment again.
+// the signed-in cloud's attach context; the next starts a discovery job that has the analysis
+// worker list the cloud's live devices with the window's sign-in, makes sure the session is listed
+// exactly once, reserves it and starts its attach task behind a gate; then the outing is built
+// privately. The commit lists the outing, registers the connection and opens the gate. A
+// preparation dropped before its commit cancels the job and the gate, so its attach task never
+// subscribes and the session leaves the registry. Every step and the commit check the live
+// environment again.
 
 #include <expected>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/features/live_connect.hpp"
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-desk/live_telemetry/connect/live_discovery.hpp"
 #include "kelvanor-desk/live_telemetry/live_attach.hpp"
 #include "kelvanor-desk/state/ui_feature_adapters.hpp"
 
@@ -31,21 +33,12 @@ inline constexpr std::size_t connect_outing_limit = 15;
 inline constexpr std::size_t connect_loaded_lap_limit = 128;
 inline constexpr std::size_t connect_selected_lap_limit = 16;
 
-// The cloud's live devices of one organization, listed off the UI thread: the reply value
-// {"authorization_generation", "result": a page {items, nextCursor}}, nothing for a reply
-// without a value, or the refusal.
-using LiveDiscovery =
-    std::function<std::expected<std::optional<application::Json>, application::ApplicationError>(
-        const std::string& organization, const CancellationToken& cancelled)>;
-
-// The listing made through the signed-in cloud session, under its current generation.
-LiveDiscovery session_live_discovery(std::shared_ptr<CloudSession> session);
-
-// What the preparation takes from the signed-in cloud at its first step.
+// What the preparation takes from the signed-in cloud at its first step, and the worker's
+// listing at its second.
 struct LiveConnectCloud {
     std::shared_ptr<CloudSession> session;
     LiveConnectContext context;
-    LiveDiscovery discovery;
+    LiveDiscovery discovery{};
 };
 
 // Cancels the gate when dropped unreleased: an abandoned attachment never subscribes.

@@ -95,6 +95,11 @@ class CloudSession {
     // of now, which becomes this session's generation and which this session's end ends. Called
     // before the session is used.
     void share_tokens_with(std::shared_ptr<application::CloudSession> worker);
+    // Where this sign-in's tokens are published for the worker's cloud calls; null when they are
+    // kept to the window.
+    const std::shared_ptr<application::CloudSession>& worker_authorization() const {
+        return worker_authorization_;
+    }
     std::uint64_t generation() const { return authorization_generation_.load(); }
     bool enabled() const { return enabled_.load(); }
     bool credential_store_failed() const { return credential_store_failed_.load(); }

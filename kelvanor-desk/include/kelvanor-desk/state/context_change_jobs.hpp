@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kelvanor-application/application_error.hpp"
+#include "kelvanor-desk/lap_data/selection_parts.hpp"
 #include "kelvanor-desk/page/script_reload/script_reloads.hpp"
 #include "kelvanor-desk/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk/traces/reload/reload_batch.hpp"
@@ -69,6 +70,11 @@ struct TraceReloadChange {
     // gone, which refuses the change.
     std::function<std::optional<traces::JobBuilder>(traces::ChannelOwner&, kui::App&)>
         owner_builder = {};
+    // When set, the selection the change will install: the other areas' parts in it are gathered
+    // after the traces and applied just before `write`.
+    std::function<std::expected<std::vector<SelectedLapEntry>, application::ApplicationError>(
+        const kui::App&)>
+        planned_selection = {};
 };
 
 class TraceReloadJob final : public UiPreparation {
@@ -78,8 +84,10 @@ class TraceReloadJob final : public UiPreparation {
     Advance advance(kui::Window& window, kui::App& app) override;
     UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
                         kui::App& app) override;
-    bool has_steps() const override { return committed_ && !batch_.released(); }
-    void run_step(kui::App& app) override { batch_.release_step(app); }
+    bool has_steps() const override {
+        return (parts_ && !parts_->empty()) || (committed_ && !batch_.released());
+    }
+    void run_step(kui::App& app) override;
 
     const traces::ReloadBatch& batch() const { return batch_; }
 
@@ -90,11 +98,15 @@ class TraceReloadJob final : public UiPreparation {
     std::expected<void, application::ApplicationError> check(kui::Window& window, kui::App& app);
     std::expected<traces::JobBuilder, application::ApplicationError> builder_of(std::size_t owner,
                                                                                 kui::App& app);
+    // One step of the selection's other parts, prepared at the first; true once all gathered.
+    std::expected<bool, application::ApplicationError> gather_parts(kui::App& app);
 
     traces::ReloadBatch batch_;
     TraceReloadChange change_;
     ContextFingerprint fingerprint_;
+    std::optional<StagedSelectionParts> parts_{};
     bool collected_ = false;
+    bool parts_gathered_ = false;
     bool committed_ = false;
 };
 

@@ -13,6 +13,7 @@
 
 #include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-desk/lap_data/planned_selection.hpp"
+#include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk {
@@ -61,6 +62,17 @@ class ReferenceFeature final : public application::FeatureHandler {
     application::ChangeOutcome recover(const application::PublishedSnapshot& snapshot,
                                        application::RecoveryRecord record) const override;
 };
+
+// The laps a prepared SelectionPlan leaves selected, found among the loaded outings, with its
+// reference, full-screen lap and highlighted row; a lap no longer loaded is a conflict.
+struct PlannedSelectionEntries {
+    std::vector<SelectedLapEntry> entries;
+    std::optional<LapHandle> reference;
+    std::optional<LapHandle> fullscreen;
+    std::size_t highlight = 0;
+};
+std::expected<PlannedSelectionEntries, application::ApplicationError> planned_selection(
+    const SelectionPlan& plan, const kui::App& app);
 
 // UI thread: commits a prepared SelectionPlan (both features share it).
 UiCommitStep commit_selection_plan(const application::UiCommitRequest& request, kui::Window&,

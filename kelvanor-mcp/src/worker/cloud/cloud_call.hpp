@@ -12,9 +12,9 @@
 namespace kelvanor::mcp::worker::cloud {
 
 // "Kelvanor-Assistant/0.1.0", 3 s to connect, 15 s for a call, the system's
-// proxy settings, no content decoding.
+// proxy settings, no content decoding; the environment's authority.
 std::expected<transfer::HttpClient, application::ApplicationError> build_cloud_client(
-    const CloudEnvironments& environments);
+    const CloudEnvironment& environment);
 
 // busy, retry after 2000 ms.
 application::ApplicationError cloud_transport_error(bool timed_out);

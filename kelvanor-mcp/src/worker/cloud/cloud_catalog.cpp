@@ -37,18 +37,24 @@ ApplicationError unavailable(std::string_view message) {
     return ApplicationError::make(ErrorCode::unavailable, message);
 }
 
-std::expected<application::AbsoluteUrl, ApplicationError> resolve_cloud_environment(
+// The known environment an endpoint names, and its base URL.
+struct ResolvedEnvironment {
+    const CloudEnvironment* environment;
+    application::AbsoluteUrl base;
+};
+
+std::expected<ResolvedEnvironment, ApplicationError> resolve_cloud_environment(
     std::string_view endpoint, const CloudEnvironments& environments) {
     while (endpoint.ends_with('/')) {
         endpoint.remove_suffix(1);
     }
-    for (const std::string& origin : environments.origins) {
-        if (origin == endpoint) {
-            auto base = application::parse_absolute_url(origin + "/");
+    for (const CloudEnvironment& environment : environments.known) {
+        if (environment.origin == endpoint) {
+            auto base = application::parse_absolute_url(environment.origin + "/");
             if (!base) {
                 return std::unexpected(invalid("Invalid Orsolt Cloud environment."));
             }
-            return std::move(*base);
+            return ResolvedEnvironment{&environment, std::move(*base)};
         }
     }
     return std::unexpected(invalid("Unknown Orsolt Cloud environment."));
@@ -241,10 +247,10 @@ std::expected<Json, ApplicationError> kind_result(const CloudCatalogRequest& req
     return answer;
 }
 
-Outcome read_catalog(const CloudCatalogWorkerRequest& request, const application::AbsoluteUrl& base,
-                     const CloudEnvironments& environments) {
-    const std::string url = call_url(base, catalog_call(request.request));
-    auto client = build_cloud_client(environments);
+Outcome read_catalog(const CloudCatalogWorkerRequest& request,
+                     const ResolvedEnvironment& resolved) {
+    const std::string url = call_url(resolved.base, catalog_call(request.request));
+    auto client = build_cloud_client(*resolved.environment);
     if (!client) {
         return std::unexpected(std::move(client.error()));
     }
@@ -285,13 +291,13 @@ Outcome read_catalog(const CloudCatalogWorkerRequest& request, const application
 }  // namespace
 
 std::expected<transfer::HttpClient, ApplicationError> build_cloud_client(
-    const CloudEnvironments& environments) {
+    const CloudEnvironment& environment) {
     auto client = transfer::build_http_client({.user_agent = "Kelvanor-Assistant/0.1.0",
                                                .connect_timeout = 3s,
                                                .default_timeout = 15s,
                                                .ignore_proxies = false,
                                                .decode_gzip = false,
-                                               .ca_file = environments.ca_file});
+                                               .ca_file = environment.ca_file});
     if (!client) {
         return std::unexpected(cloud_transport_error(false));
     }
@@ -322,16 +328,18 @@ bool is_loopback_origin(std::string_view origin) {
 }  // namespace
 
 CloudEnvironments cloud_environments_with(const char* loopback_origin, const char* ca_file) {
-    CloudEnvironments environments{.origins = {"https://api.orsolt-telemetry.com",
-                                               "https://api.development.orsolt-telemetry.com",
-                                               "http://127.0.0.1:8080"}};
+    CloudEnvironments environments{
+        .known = {{.origin = "https://api.orsolt-telemetry.com"},
+                  {.origin = "https://api.development.orsolt-telemetry.com"},
+                  {.origin = "http://127.0.0.1:8080"}}};
     if (loopback_origin == nullptr || !is_loopback_origin(loopback_origin)) {
         return environments;
     }
-    environments.origins.emplace_back(loopback_origin);
+    CloudEnvironment loopback{.origin = loopback_origin};
     if (ca_file != nullptr && *ca_file != '\0') {
-        environments.ca_file = std::filesystem::path(ca_file);
+        loopback.ca_file = std::filesystem::path(ca_file);
     }
+    environments.known.push_back(std::move(loopback));
     return environments;
 }
 
@@ -350,9 +358,9 @@ Outcome handle_cloud_catalog_request(const Json& context, const CloudEnvironment
     if (!request) {
         return std::unexpected(invalid("Invalid private cloud request."));
     }
-    auto base = resolve_cloud_environment(request->endpoint, environments);
-    if (!base) {
-        return std::unexpected(std::move(base.error()));
+    auto resolved = resolve_cloud_environment(request->endpoint, environments);
+    if (!resolved) {
+        return std::unexpected(std::move(resolved.error()));
     }
     if (auto valid = application::validate_cloud_request(request->request); !valid) {
         return std::unexpected(std::move(valid.error()));
@@ -362,9 +370,9 @@ Outcome handle_cloud_catalog_request(const Json& context, const CloudEnvironment
             "Orsolt Cloud authorization is invalid. Refresh the connection in Kelvanor."));
     }
     if (std::holds_alternative<application::DownloadArtifact>(request->request)) {
-        return download_cloud_artifact(*request, *base, environments);
+        return download_cloud_artifact(*request, resolved->base, *resolved->environment);
     }
-    return read_catalog(*request, *base, environments);
+    return read_catalog(*request, *resolved);
 }
 
 }  // namespace kelvanor::mcp::worker::cloud

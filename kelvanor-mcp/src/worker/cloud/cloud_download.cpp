@@ -295,7 +295,7 @@ Json download_result(const application::CloudCatalogWorkerRequest& request,
 
 Outcome download_cloud_artifact(const application::CloudCatalogWorkerRequest& request,
                                 const application::AbsoluteUrl& base_url,
-                                const CloudEnvironments& environments) {
+                                const CloudEnvironment& environment) {
     const auto& download = std::get<application::DownloadArtifact>(request.request);
     if (auto valid = application::validate_cloud_download(download); !valid) {
         return std::unexpected(std::move(valid.error()));
@@ -307,7 +307,7 @@ Outcome download_cloud_artifact(const application::CloudCatalogWorkerRequest& re
     if (!lease) {
         return std::unexpected(std::move(lease.error()));
     }
-    auto client = build_cloud_client(environments);
+    auto client = build_cloud_client(environment);
     if (!client) {
         return std::unexpected(std::move(client.error()));
     }

@@ -19,6 +19,6 @@ namespace kelvanor::mcp::worker::cloud {
 
 application::Outcome download_cloud_artifact(const application::CloudCatalogWorkerRequest& request,
                                              const application::AbsoluteUrl& base_url,
-                                             const CloudEnvironments& environments);
+                                             const CloudEnvironment& environment);
 
 }  // namespace kelvanor::mcp::worker::cloud

@@ -17,18 +17,24 @@
 
 namespace kelvanor::mcp::worker::cloud {
 
-// The API origins the worker calls (https origins without a path, and the
-// local development one), and the authorities it trusts for them (the
-// system's when none is named).
-struct CloudEnvironments {
-    std::vector<std::string> origins;
+// One API origin the worker calls (an https origin without a path, or a plain one on this
+// machine), and the authority it trusts for the calls made for it: the system's when none is
+// named.
+struct CloudEnvironment {
+    std::string origin;
     std::optional<std::filesystem::path> ca_file{};
+};
+
+// The environments the worker calls; any other endpoint is refused.
+struct CloudEnvironments {
+    std::vector<CloudEnvironment> known;
 };
 
 // A cloud on this machine the worker also calls, named by the program that starts it: an
 // origin on the IPv4 loopback (plain or TLS, any port) in the first variable, and the authority
-// to trust for the worker's cloud calls in the second. An origin off the loopback is ignored, so
-// no setting sends a token off the machine to an address the worker does not know.
+// to trust for that cloud's calls in the second (the other environments keep the system's). An
+// origin off the loopback is ignored, so no setting sends a token off the machine to an address
+// the worker does not know, and no setting changes whom the worker trusts for the real cloud.
 inline constexpr const char* cloud_loopback_origin_variable = "KELVANOR_CLOUD_LOOPBACK_ORIGIN";
 inline constexpr const char* cloud_loopback_ca_variable = "KELVANOR_CLOUD_LOOPBACK_CA_FILE";
 

@@ -1,0 +1,14 @@
+#pragma once
+// The video panel's part in every staged change of the lap selection: the clips of the planned
+// selection are gathered privately, one per step, and swapped in just before the selection
+// changes, so the panel never builds the clips of many laps in the commit's turn. A panel that
+// is popped out or playing, or a planned selection whose videos the panel would not all show,
+// takes no part: the panel then follows the committed selection at once, as it always does.
+
+#include "ui-framework/app.hpp"
+
+namespace kelvanor::desk {
+
+void add_video_selection_part(kui::App& app);
+
+}  // namespace kelvanor::desk
