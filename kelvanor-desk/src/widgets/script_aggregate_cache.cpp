@@ -4,6 +4,7 @@
 #include <set>
 #include <thread>
 
+#include "kelvanor-desk/traces/channel_trace.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/app.hpp"
 
@@ -177,6 +178,25 @@ void schedule_retry(const ScriptAggregateKey& key, CacheEntry& entry, kui::Durat
         .detach();
 }
 
+// The recordings a script's channel inputs are read from: the lap's own and the trace's focused
+// lap's, on the lap axis the trace aligns laps by.
+void add_lap_sources(AggregationRequest& request, const ScriptAggregateLookup& lookup) {
+    if (!lookup.trace)
+        return;
+    const traces::TraceEnvironment& environment = lookup.trace->environment();
+    const traces::TraceLap lap{
+        .kind = traces::TraceLapKind::Recorded,
+        .identity = (std::uint64_t{lookup.lap_second} << 32) | lookup.lap_first};
+    if (auto data = environment.read_lap(lap))
+        request.lap_source = std::move(data->view);
+    request.axis = lookup.trace->x_axis();
+    const traces::LapFocusSnapshot focus = lookup.trace->page_gate_snapshot();
+    if (focus.kind == traces::LapFocusKind::none)
+        return;
+    if (auto data = environment.read_lap(focus.focused.source))
+        request.second_source = std::move(data->view);
+}
+
 }  // namespace
 
 AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::EntityId asking,
@@ -227,6 +247,8 @@ AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::E
     } else if (!series.samples) {
         return AggregatePending{};
     }
+    if (key.context != 0)
+        add_lap_sources(request, lookup);
     entry.in_flight = series.snapshot;
     entry.last_request = now;
     entry.worker_base = keep ? std::optional(series.snapshot) : std::nullopt;

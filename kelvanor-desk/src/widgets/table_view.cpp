@@ -353,6 +353,10 @@ std::optional<AggregateGateContext> TableView::gate_of_column(std::size_t column
     return aggregate_gate_of(traces_[column]->page_gate_snapshot());
 }
 
+const traces::ChannelTrace* TableView::trace_of_column(std::size_t column) const {
+    return column < traces_.size() && traces_[column] ? &*traces_[column] : nullptr;
+}
+
 bool TableView::update_script_cells(kui::App& app) {
     if (script_cells_.empty() || !prepared_)
         return false;
@@ -380,7 +384,8 @@ bool TableView::update_script_cells(kui::App& app) {
                                          .channel_slot = cell.column,
                                          .window = std::nullopt,
                                          .series = std::move(lap),
-                                         .gate = gate_of_column(cell.column)};
+                                         .gate = gate_of_column(cell.column),
+                                         .trace = trace_of_column(cell.column)};
             changed |= show_script_cell(entry.lap, cell, lookup, column.channel, app);
             // A sector's cell runs the script on the samples inside the sector's span.
             for (TableRow& sector : entry.sectors) {

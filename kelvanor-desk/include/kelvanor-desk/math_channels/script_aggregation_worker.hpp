@@ -23,6 +23,7 @@
 
 #include "kelvanor-desk/util/bounded_channel.hpp"
 #include "telemetry-lib/aggregation/timed_sample.hpp"
+#include "telemetry-lib/laps/lap_view.hpp"
 #include "telemetry-lib/scripting/aggregation/scripted_aggregation.hpp"
 
 namespace kelvanor::desk {
@@ -63,6 +64,12 @@ struct AggregationRequest {
     std::shared_ptr<const std::vector<telemetry::TimedSample>> samples{};
     std::optional<AggregateSnapshot> base{};
     bool keep_state = false;
+    // For a script that declares channel inputs: the lap's recording, which those channels are
+    // read from, and the page's focused lap for inputs computed against a second lap, on the
+    // lap axis the page aligns laps by. Without the lap, declared channels read as absent.
+    std::shared_ptr<const telemetry::LapView> lap_source{};
+    std::shared_ptr<const telemetry::LapView> second_source{};
+    telemetry::LapAxis axis = telemetry::LapAxis::Time;
 };
 
 struct AggregateValue {

@@ -32,6 +32,10 @@ class App;
 
 namespace kelvanor::desk {
 
+namespace traces {
+class ChannelTrace;
+}
+
 inline constexpr std::chrono::milliseconds continuation_throttle{100};
 inline constexpr std::chrono::milliseconds full_request_throttle{1000};
 inline constexpr const char* aggregation_stopped_text = "aggregation worker stopped";
@@ -84,6 +88,10 @@ struct ScriptAggregateLookup {
     std::optional<std::pair<double, double>> window{};
     AggregateLapSeries series{};
     std::optional<AggregateGateContext> gate{};
+    // The trace the lap's series comes from: a script with channel inputs reads them from the
+    // lap's recording and the trace's focused lap, which the trace's lap data gives. Without it
+    // those channels read as absent.
+    const traces::ChannelTrace* trace = nullptr;
 };
 
 // 0 for a script whose declaration names no channel input; otherwise (or while its declaration
