@@ -38,20 +38,6 @@ AggregateFailed failed(std::string text) {
     return {std::make_shared<const std::string>(std::move(text))};
 }
 
-// The samples inside the window, copied into `inside`; without a window the series itself, so
-// that a whole lap is never copied.
-std::span<const telemetry::TimedSample> clipped(
-    const std::vector<telemetry::TimedSample>& samples,
-    const std::optional<std::pair<double, double>>& window,
-    std::vector<telemetry::TimedSample>& inside) {
-    if (!window)
-        return samples;
-    for (const auto& sample : samples)
-        if (sample.time >= window->first && sample.time <= window->second)
-            inside.push_back(sample);
-    return inside;
-}
-
 AggregateValue value_of(const ts::AggregationRangeResult& result) {
     if (!result.value)
         return {};
@@ -59,6 +45,25 @@ AggregateValue value_of(const ts::AggregationRangeResult& result) {
 }
 
 }  // namespace
+
+std::span<const telemetry::TimedSample> prepare_aggregate_samples(
+    const std::vector<telemetry::TimedSample>& samples,
+    const std::optional<std::pair<double, double>>& window,
+    const std::optional<telemetry::ConcreteUnit>& unit,
+    std::vector<telemetry::TimedSample>& scratch) {
+    const bool converts = unit && unit->kind() != telemetry::CanonicalUnit::None;
+    if (!window && !converts)
+        return samples;  // a whole lap is never copied when nothing changes
+    scratch.clear();
+    for (const auto& sample : samples) {
+        if (window && !(sample.time >= window->first && sample.time <= window->second))
+            continue;
+        scratch.push_back(sample);
+        if (converts && scratch.back().value)
+            scratch.back().value = unit->to_canonical(*scratch.back().value);
+    }
+    return scratch;
+}
 
 std::size_t ScriptAggregateKeyHash::operator()(const ScriptAggregateKey& key) const {
     std::size_t hash = std::hash<std::uint64_t>{}(key.evaluator);
@@ -80,6 +85,7 @@ struct AggregationCaches::Impl {
     std::uint64_t generation = 0;
     std::unordered_map<std::uint64_t, std::shared_ptr<Evaluator>> evaluators;
     std::unordered_map<ScriptAggregateKey, ContinuationState, ScriptAggregateKeyHash> states;
+    std::vector<telemetry::TimedSample> scratch;  // prepared samples, reused between requests
 
     void evict_least_recent() {
         auto oldest = std::min_element(
@@ -140,8 +146,9 @@ struct AggregationCaches::Impl {
             return AggregateStateLost{};
         }
         ts::AggregationRange& range = state->second.range;
-        if (auto pushed = evaluator.script.push_samples(range, *request.samples, channels);
-            !pushed) {
+        const auto samples = prepare_aggregate_samples(*request.samples, std::nullopt,
+                                                       request.channel_unit, scratch);
+        if (auto pushed = evaluator.script.push_samples(range, samples, channels); !pushed) {
             states.erase(state);
             return failed(pushed.error().fmt());
         }
@@ -161,8 +168,8 @@ struct AggregationCaches::Impl {
         auto range = evaluator->script.start_range();
         if (!range)
             return failed(range.error().fmt());
-        std::vector<telemetry::TimedSample> inside;
-        const auto samples = clipped(*request.samples, request.key.window, inside);
+        const auto samples = prepare_aggregate_samples(*request.samples, request.key.window,
+                                                       request.channel_unit, scratch);
         if (auto pushed = evaluator->script.push_samples(*range, samples, channels); !pushed)
             return failed(pushed.error().fmt());
         auto result = evaluator->script.finish_range(*range);

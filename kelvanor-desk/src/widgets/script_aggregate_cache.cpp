@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk/traces/display_unit.hpp"
+#include "telemetry-lib/scripting/session/aggregation_result_unit.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/app.hpp"
 
@@ -46,11 +48,16 @@ ScriptAggregates& cache_of(kui::App& app) {
     return *app.global<ScriptAggregatesGlobal>().cache;
 }
 
-std::optional<double> display_value(const CacheEntry& entry) {
+// The stored result, computed in canonical units, in the unit the lap is shown in.
+std::optional<double> display_value(const CacheEntry& entry, const ScriptAggregateLookup& lookup) {
     if (!entry.stored)
         return std::nullopt;
     const auto* value = std::get_if<AggregateValue>(&entry.stored->outcome);
-    return value && value->value ? std::optional(value->value->first) : std::nullopt;
+    if (!value || !value->value)
+        return std::nullopt;
+    const auto [result, seconds] = *value->value;
+    return telemetry::scripting::convert_aggregation_result(lookup.script->unit, result, seconds,
+                                                            lookup.channel_unit);
 }
 
 void subscribe(CacheEntry& entry, kui::EntityId view) {
@@ -219,11 +226,11 @@ AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::E
     if (entry.stored && entry.stored->snapshot == series.snapshot) {
         if (const auto* failed = std::get_if<AggregateFailed>(&entry.stored->outcome))
             return AggregateCellFailed{failed->text};
-        return AggregateReady{display_value(entry)};
+        return AggregateReady{display_value(entry, lookup)};
     }
     if (entry.in_flight) {
         subscribe(entry, asking);
-        return AggregatePending{display_value(entry)};
+        return AggregatePending{display_value(entry, lookup)};
     }
     std::shared_ptr<const std::vector<telemetry::TimedSample>> added;
     if (!lookup.window && entry.worker_base && series.samples_since)
@@ -232,7 +239,7 @@ AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::E
         added ? kui::Duration(continuation_throttle) : kui::Duration(full_request_throttle);
     if (entry.stored && entry.last_request && now - *entry.last_request < period) {
         schedule_retry(key, entry, period - (now - *entry.last_request), asking, app);
-        return AggregatePending{display_value(entry)};
+        return AggregatePending{display_value(entry, lookup)};
     }
     const bool keep = !lookup.window && series.growing;
     AggregationRequest request{.key = key,
@@ -240,7 +247,8 @@ AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::E
                                .aggregation = lookup.script,
                                .samples = series.samples,
                                .base = std::nullopt,
-                               .keep_state = keep};
+                               .keep_state = keep,
+                               .channel_unit = lookup.channel_unit};
     if (keep && added) {
         request.samples = added;
         request.base = entry.worker_base;
@@ -258,7 +266,7 @@ AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::E
         cache.dispatch_scheduled = true;
         app.defer([](kui::App& deferred) { dispatch(deferred); });
     }
-    return AggregatePending{display_value(entry)};
+    return AggregatePending{display_value(entry, lookup)};
 }
 
 std::optional<AggregateGateContext> aggregate_gate_of(const traces::LapFocusSnapshot& focus) {
@@ -290,6 +298,14 @@ std::uint64_t aggregate_context_hash(const telemetry::scripting::ScriptedAggrega
         mix(gate->mode, 1);
     }
     return hash | 1U;
+}
+
+std::optional<telemetry::ConcreteUnit> aggregate_channel_unit(const traces::ChannelTrace& trace) {
+    const auto quantity = trace.source_quantity();
+    if (!quantity)
+        return std::nullopt;
+    return traces::resolve_display_unit(*quantity, trace.display_unit_override(),
+                                        trace.unit_system());
 }
 
 std::size_t script_aggregate_entries(const kui::App& app) {

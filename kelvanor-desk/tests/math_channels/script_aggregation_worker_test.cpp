@@ -167,6 +167,39 @@ TEST(ScriptAggregationWorker, DeclaredChannelsAreReadFromTheRequestsLap) {
     EXPECT_EQ(*failure->text, "invalid script: rpm: Channel is unavailable in this outing");
 }
 
+// The script is fed canonical values inside the window; absent values stay absent, and a
+// sample of no unit passes unchanged.
+TEST(ScriptAggregationWorker, PreparedSamplesAreClippedAndCanonical) {
+    const std::vector<telemetry::TimedSample> series = {
+        {.time = 0, .value = 36.0}, {.time = 1, .value = std::nullopt}, {.time = 2, .value = 72.0}};
+    const telemetry::ConcreteUnit kmh(telemetry::SpeedUnit::KilometersPerHour);
+    struct Case {
+        const char* name;
+        std::optional<std::pair<double, double>> window;
+        std::optional<telemetry::ConcreteUnit> unit;
+        std::vector<std::optional<double>> expected;
+    };
+    const std::vector<Case> cases = {
+        {"as they are", std::nullopt, std::nullopt, {36.0, std::nullopt, 72.0}},
+        {"no unit", std::nullopt, telemetry::ConcreteUnit::none(), {36.0, std::nullopt, 72.0}},
+        {"km/h to m/s", std::nullopt, kmh, {10.0, std::nullopt, 20.0}},
+        {"window and unit", std::pair{1.0, 2.0}, kmh, {std::nullopt, 20.0}},
+    };
+    std::vector<telemetry::TimedSample> scratch;
+    for (const Case& c : cases) {
+        std::vector<std::optional<double>> got;
+        for (const auto& sample : prepare_aggregate_samples(series, c.window, c.unit, scratch))
+            got.push_back(sample.value);
+        ASSERT_EQ(got.size(), c.expected.size()) << c.name;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].has_value(), c.expected[i].has_value()) << c.name << " " << i;
+            if (got[i]) {
+                EXPECT_NEAR(*got[i], *c.expected[i], 1e-12) << c.name << " " << i;
+            }
+        }
+    }
+}
+
 TEST(ScriptAggregationWorker, WorkerCountFollowsTheHardwareThreads) {
     const std::vector<std::pair<unsigned, std::size_t>> cases = {{0, 2}, {2, 1},  {3, 1},  {4, 1},
                                                                  {8, 2}, {12, 3}, {16, 4}, {64, 4}};

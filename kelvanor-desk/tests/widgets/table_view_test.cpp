@@ -180,10 +180,13 @@ TEST_F(TableOnRealLaps, ASortHeaderClickSortsTheWidgetAndCyclesItsDirection) {
     EXPECT_EQ(view()->read(app).preparations(), preparations) << "a sort only orders the rows";
 }
 
-// A library script that keeps the largest value of the lap.
-application::records::script_settings::SavedAggregation peak_script() {
+// A library script that keeps the largest value of the lap, declaring its result's unit.
+application::records::script_settings::SavedAggregation peak_script(
+    telemetry::scripting::AggregationResultUnit unit =
+        telemetry::scripting::AggregationResultUnit::Value) {
     application::records::script_settings::ScriptedAggregation script;
     script.name = "peak";
+    script.unit = unit;
     script.source = R"(return { kind = "aggregation", name = "peak",
   init = function(inputs) return { peak = -math.huge } end,
   on_sample = function(state, s, inputs)
@@ -229,12 +232,40 @@ TEST_F(TableOnRealLaps, AScriptCellRunsOnTheLapsSamplesAndShowsItsValueBesideThe
     }
 }
 
+// Scripts are written against canonical values: the speed column shows km/h, the script sees
+// metres per second, and only a result in the channel's unit is shown converted back (the
+// script cell beside the built-ins above); a result of no unit is shown as computed.
+TEST_F(TableOnRealLaps, AScriptRunsOnCanonicalValuesAndAResultOfNoUnitIsShownAsComputed) {
+    app.update(*view(), [](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
+        auto edited = t.saved();
+        edited.metrics[0].aggregations.push_back(
+            peak_script(telemetry::scripting::AggregationResultUnit::None));
+        ASSERT_TRUE(t.apply_edit(edited, cx.app()));
+    });
+    const auto settled = [&] {
+        return std::ranges::none_of(prepared()->entries, [](const auto& keyed) {
+            return keyed.second.lap.cell_texts.at(3) == "\u2026";
+        });
+    };
+    test_app.draw(handle);
+    for (int i = 0; i < 400 && !settled(); ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    for (const auto& [key, entry] : prepared()->entries) {
+        const double max_kmh = *entry.lap.cell_values.at(2);
+        ASSERT_TRUE(entry.lap.cell_values.at(3)) << entry.lap.cell_texts.at(3);
+        EXPECT_NEAR(*entry.lap.cell_values[3], max_kmh / 3.6, 1e-9) << "metres per second";
+    }
+}
+
 // A library script that reads a second channel it declares: the lap's highest engine speed,
 // bound to the recording's "RPM" channel, in a column of the speed channel.
 application::records::script_settings::SavedAggregation peak_rpm_script(
     const telemetry::ChannelName& rpm) {
     application::records::script_settings::ScriptedAggregation script;
     script.name = "peak rpm";
+    script.unit = telemetry::scripting::AggregationResultUnit::None;  // not the column's unit
     script.source = R"(return { kind = "aggregation", name = "peak rpm",
   inputs = { { name = "rpm", kind = "channel" } },
   init = function(inputs) return { peak = nil } end,
@@ -319,7 +350,7 @@ TEST_F(TableOnRealLaps, AColumnScrollStopsWhereTheTableEndsInItsWidget) {
         auto metric = edited.metrics[0];
         metric.aggregations.clear();
         for (int k = 0; k < 9; ++k)
-            metric.aggregations.push_back({static_cast<wr::AggregationKind>(k)});
+            metric.aggregations.emplace_back().value = static_cast<wr::AggregationKind>(k);
         edited.metrics.assign(4, metric);
         ASSERT_TRUE(t.apply_edit(edited, cx.app()));
     });

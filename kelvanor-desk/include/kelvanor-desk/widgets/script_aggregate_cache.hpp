@@ -92,7 +92,15 @@ struct ScriptAggregateLookup {
     // lap's recording and the trace's focused lap, which the trace's lap data gives. Without it
     // those channels read as absent.
     const traces::ChannelTrace* trace = nullptr;
+    // The unit the lap's samples are shown in (`aggregate_channel_unit`): the script runs on
+    // canonical values and its result is converted back for display. None for samples that are
+    // canonical already.
+    std::optional<telemetry::ConcreteUnit> channel_unit{};
 };
+
+// The unit a trace shows its channel in, as its series hold the samples; none while no lap of
+// the trace knows the channel.
+std::optional<telemetry::ConcreteUnit> aggregate_channel_unit(const traces::ChannelTrace& trace);
 
 // 0 for a script whose declaration names no channel input; otherwise (or while its declaration
 // is not read) a hash of the gate context with its lowest bit set, so it is never 0.
