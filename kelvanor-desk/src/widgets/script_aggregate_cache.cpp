@@ -30,8 +30,21 @@ struct CacheEntry {
     bool retry_scheduled = false;
 };
 
+// What a script record's declaration said of its channel inputs when the record was first
+// asked for: later lookups cost no hashing of the script's text, and a record keeps one key
+// even when its declaration is read later. The record is kept so that its address stays its
+// identity.
+struct DeclarationMemo {
+    std::shared_ptr<const telemetry::scripting::ScriptedAggregation> script;
+    bool reads_channels = false;
+};
+// Past this many records the memo starts over, so that edited scripts do not pile up.
+constexpr std::size_t most_memoized_declarations = 1023;
+
 struct ScriptAggregates {
     std::unordered_map<ScriptAggregateKey, CacheEntry, ScriptAggregateKeyHash> entries;
+    std::unordered_map<const telemetry::scripting::ScriptedAggregation*, DeclarationMemo>
+        declarations;
     std::vector<AggregationRequest> queue;
     bool dispatch_scheduled = false;
     std::vector<AggregationWorker> workers;
@@ -41,6 +54,37 @@ struct ScriptAggregates {
 struct ScriptAggregatesGlobal {
     std::shared_ptr<ScriptAggregates> cache = std::make_shared<ScriptAggregates>();
 };
+
+// True when the script declares a channel input; also while its declaration is not read, so
+// that such a script is keyed by its gate until it is known not to need one.
+bool declares_channel_input(const telemetry::scripting::SharedScriptMeta& meta) {
+    return !meta ||
+           std::ranges::any_of(meta->inputs, [](const auto& input) { return input.is_channel(); });
+}
+
+telemetry::scripting::SharedScriptMeta declaration_of(
+    const telemetry::scripting::ScriptedAggregation& script) {
+    return telemetry::scripting::cached_script_meta(*script.source, script.modules);
+}
+
+// FNV-1a over the gate's presence byte, its two identifiers and its mode, lowest bit set so
+// that it is never 0.
+std::uint64_t gate_hash(const std::optional<AggregateGateContext>& gate) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    const auto mix = [&](std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            hash ^= (value >> (8 * i)) & 0xFFU;
+            hash *= 1099511628211ULL;
+        }
+    };
+    mix(gate ? 1 : 0, 1);
+    if (gate) {
+        mix(gate->first, 4);
+        mix(gate->second, 4);
+        mix(gate->mode, 1);
+    }
+    return hash | 1U;
+}
 
 ScriptAggregates& cache_of(kui::App& app) {
     if (!app.try_global<ScriptAggregatesGlobal>())
@@ -204,6 +248,17 @@ void add_lap_sources(AggregationRequest& request, const ScriptAggregateLookup& l
         request.second_source = std::move(data->view);
 }
 
+std::uint64_t context_hash(ScriptAggregates& cache, const ScriptAggregateLookup& lookup) {
+    const auto& script = lookup.script;
+    if (const auto found = cache.declarations.find(script.get()); found != cache.declarations.end())
+        return found->second.reads_channels ? gate_hash(lookup.gate) : 0;
+    const bool reads_channels = declares_channel_input(declaration_of(*script));
+    if (cache.declarations.size() >= most_memoized_declarations)
+        cache.declarations.clear();
+    cache.declarations.emplace(script.get(), DeclarationMemo{script, reads_channels});
+    return reads_channels ? gate_hash(lookup.gate) : 0;
+}
+
 }  // namespace
 
 AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::EntityId asking,
@@ -219,7 +274,7 @@ AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::E
                                  .lap_second = lookup.lap_second,
                                  .evaluator = lookup.script->fingerprint(),
                                  .channel_slot = lookup.channel_slot,
-                                 .context = aggregate_context_hash(*lookup.script, lookup.gate)};
+                                 .context = context_hash(cache, lookup)};
     const kui::Instant now = app.clock().now();
     CacheEntry& entry = cache.entries[key];
     entry.last_access = now;
@@ -279,25 +334,7 @@ std::optional<AggregateGateContext> aggregate_gate_of(const traces::LapFocusSnap
 
 std::uint64_t aggregate_context_hash(const telemetry::scripting::ScriptedAggregation& script,
                                      const std::optional<AggregateGateContext>& gate) {
-    const auto meta = telemetry::scripting::cached_script_meta(*script.source, script.modules);
-    if (meta &&
-        std::ranges::none_of(meta->inputs, [](const auto& input) { return input.is_channel(); }))
-        return 0;
-    // FNV-1a over the presence byte, the two identifiers and the mode.
-    std::uint64_t hash = 14695981039346656037ULL;
-    const auto mix = [&](std::uint64_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            hash ^= (value >> (8 * i)) & 0xFFU;
-            hash *= 1099511628211ULL;
-        }
-    };
-    mix(gate ? 1 : 0, 1);
-    if (gate) {
-        mix(gate->first, 4);
-        mix(gate->second, 4);
-        mix(gate->mode, 1);
-    }
-    return hash | 1U;
+    return declares_channel_input(declaration_of(script)) ? gate_hash(gate) : 0;
 }
 
 std::optional<telemetry::ConcreteUnit> aggregate_channel_unit(const traces::ChannelTrace& trace) {
