@@ -15,6 +15,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/settings/event_settings_preparation.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/script_settings_transfer.hpp"
@@ -529,6 +530,20 @@ kui::AnyElement detector_script_choice(const kui::Entity<TelemetryPage>& page, s
                   shown, std::move(chosen), window, app);
 }
 
+// Opens the detector's script in the scripts window's editor; without a script there is none.
+DialogButton edit_detector_button(const SavedDetector& detector, const std::string& id) {
+    return {.id = "edit-detector-" + id,
+            .label = "Edit",
+            .style = ButtonKind::secondary,
+            .disabled = !detector.script_name,
+            .on_click =
+                [script = detector.script_name](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                    if (script)
+                        open_library_script(*script, a);
+                },
+            .tooltip = "Edit script"};
+}
+
 DialogButton remove_detector_button(const kui::Entity<TelemetryPage>& page, std::size_t index,
                                     const std::string& id) {
     return {.id = "remove-detector-" + id,
@@ -566,6 +581,7 @@ RowControl detectors_control(kui::Entity<TelemetryPage> page, kui::Window& windo
                 .child(detector_script_choice(page, index, detector, window, app))
                 .child(choice("settings-page-detector-" + id, switches.texts(),
                               switches.label(detector.enabled), std::move(toggle), window, app))
+                .child(render_dialog_button(edit_detector_button(detector, id)))
                 .child(render_dialog_button(remove_detector_button(page, index, id))));
     }
     list.child(kui::div().flex().flex_row().child(render_dialog_button(

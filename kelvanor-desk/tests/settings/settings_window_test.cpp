@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "kelvanor-desk/components/settings_opener.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "orsolt-ui/input/input_state.hpp"
@@ -273,8 +278,14 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
     meta->name = "Wheelspin";
     library->meta = std::move(meta);
     library->kind = ScriptKind::Events;
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("kelvanor-detectors-" + application::Uuid::random_v4().to_string());
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "wheelspin.luau")
+        << "return { kind = \"events\", name = \"Wheelspin\" }";
     const auto registry = f.app.new_entity_with(MathChannelRegistry{});
     f.app.update(registry, [&](MathChannelRegistry& held, auto&) {
+        held.root = folder;
         held.scripts = std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
             std::vector<std::shared_ptr<const LibraryScript>>{library});
     });
@@ -309,9 +320,25 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
     EXPECT_TRUE(f.shown("Wheelspin"));
     EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_page_detectors.png"));
 
+    // Its script opens in the scripts window's editor.
+    ASSERT_TRUE(f.click_text("Edit"));
+    const auto edited_path = [&]() -> std::optional<std::string> {
+        const auto* shown = f.app.try_global<MathChannelManagerWindow>();
+        if (!shown || !shown->manager)
+            return std::nullopt;
+        const auto manager = shown->manager->upgrade();
+        return manager ? manager->read(f.app).editor_path : std::nullopt;
+    };
+    for (int i = 0; i < 500 && !edited_path(); ++i) {
+        f.test_app.run_until_parked();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(edited_path(), "wheelspin.luau");
+
     ASSERT_TRUE(f.click_text("Remove"));
     EXPECT_TRUE(detectors().empty());
     EXPECT_TRUE(f.shown("No event detectors on this page."));
+    std::filesystem::remove_all(folder);
 }
 
 // The page's marker rules are edited in place: a bound switched off leaves the page's rule at
