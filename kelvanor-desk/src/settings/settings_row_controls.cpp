@@ -572,17 +572,23 @@ RowControl detectors_control(kui::Entity<TelemetryPage> page, kui::Window& windo
                 weak, [&](Detectors& held) { set_detector_enabled(held, index, *enabled); }, a);
         };
         const std::string id = detector.id.to_string();
+        // The script above, its switch and buttons below: one line would not fit the column.
         list.child(
             kui::div()
                 .flex()
-                .flex_row()
-                .items_center()
-                .gap(kui::rems(0.5F))
+                .flex_col()
+                .gap(kui::px(4))
                 .child(detector_script_choice(page, index, detector, window, app))
-                .child(choice("settings-page-detector-" + id, switches.texts(),
-                              switches.label(detector.enabled), std::move(toggle), window, app))
-                .child(render_dialog_button(edit_detector_button(detector, id)))
-                .child(render_dialog_button(remove_detector_button(page, index, id))));
+                .child(kui::div()
+                           .flex()
+                           .flex_row()
+                           .items_center()
+                           .gap(kui::rems(0.5F))
+                           .child(choice("settings-page-detector-" + id, switches.texts(),
+                                         switches.label(detector.enabled), std::move(toggle),
+                                         window, app))
+                           .child(render_dialog_button(edit_detector_button(detector, id)))
+                           .child(render_dialog_button(remove_detector_button(page, index, id)))));
     }
     list.child(kui::div().flex().flex_row().child(render_dialog_button(
         {.id = "add-detector",
