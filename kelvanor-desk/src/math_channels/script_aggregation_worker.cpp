@@ -9,6 +9,7 @@
 #include "kelvanor-platform/thread_name.hpp"
 #include "telemetry-lib/scripting/aggregation/aggregation_choice.hpp"
 #include "telemetry-lib/scripting/aggregation/aggregation_script.hpp"
+#include "telemetry-lib/scripting/aggregation/lap_channel_inputs.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
 
 namespace kelvanor::desk {
@@ -37,20 +38,6 @@ AggregateFailed failed(std::string text) {
     return {std::make_shared<const std::string>(std::move(text))};
 }
 
-// The samples inside the window, copied into `inside`; without a window the series itself, so
-// that a whole lap is never copied.
-std::span<const telemetry::TimedSample> clipped(
-    const std::vector<telemetry::TimedSample>& samples,
-    const std::optional<std::pair<double, double>>& window,
-    std::vector<telemetry::TimedSample>& inside) {
-    if (!window)
-        return samples;
-    for (const auto& sample : samples)
-        if (sample.time >= window->first && sample.time <= window->second)
-            inside.push_back(sample);
-    return inside;
-}
-
 AggregateValue value_of(const ts::AggregationRangeResult& result) {
     if (!result.value)
         return {};
@@ -58,6 +45,25 @@ AggregateValue value_of(const ts::AggregationRangeResult& result) {
 }
 
 }  // namespace
+
+std::span<const telemetry::TimedSample> prepare_aggregate_samples(
+    const std::vector<telemetry::TimedSample>& samples,
+    const std::optional<std::pair<double, double>>& window,
+    const std::optional<telemetry::ConcreteUnit>& unit,
+    std::vector<telemetry::TimedSample>& scratch) {
+    const bool converts = unit && unit->kind() != telemetry::CanonicalUnit::None;
+    if (!window && !converts)
+        return samples;  // a whole lap is never copied when nothing changes
+    scratch.clear();
+    for (const auto& sample : samples) {
+        if (window && !(sample.time >= window->first && sample.time <= window->second))
+            continue;
+        scratch.push_back(sample);
+        if (converts && scratch.back().value)
+            scratch.back().value = unit->to_canonical(*scratch.back().value);
+    }
+    return scratch;
+}
 
 std::size_t ScriptAggregateKeyHash::operator()(const ScriptAggregateKey& key) const {
     std::size_t hash = std::hash<std::uint64_t>{}(key.evaluator);
@@ -79,6 +85,7 @@ struct AggregationCaches::Impl {
     std::uint64_t generation = 0;
     std::unordered_map<std::uint64_t, std::shared_ptr<Evaluator>> evaluators;
     std::unordered_map<ScriptAggregateKey, ContinuationState, ScriptAggregateKeyHash> states;
+    std::vector<telemetry::TimedSample> scratch;  // prepared samples, reused between requests
 
     void evict_least_recent() {
         auto oldest = std::min_element(
@@ -111,7 +118,26 @@ struct AggregationCaches::Impl {
         return found->second;
     }
 
-    AggregationOutcome continue_state(const AggregationRequest& request, Evaluator& evaluator) {
+    // The samples of the channels the script declares, bound for the request's lap; nothing to
+    // read for a script without channel inputs or a request without its lap.
+    static std::expected<ts::ChannelSamples, std::string> channel_inputs(
+        const AggregationRequest& request, Evaluator& evaluator) {
+        if (evaluator.script.channel_input_names().empty() || !request.lap_source)
+            return ts::ChannelSamples{};
+        const auto& meta = evaluator.script.declaration();
+        if (!meta)
+            return ts::ChannelSamples{};
+        auto inputs =
+            ts::resolve_lap_channel_inputs(*meta, *request.aggregation->channels,
+                                           *request.lap_source, request.second_source != nullptr);
+        if (!inputs)
+            return std::unexpected(inputs.error().fmt());
+        return ts::load_range_channel_samples(*inputs, *request.lap_source,
+                                              request.second_source.get(), request.axis);
+    }
+
+    AggregationOutcome continue_state(const AggregationRequest& request, Evaluator& evaluator,
+                                      const ts::ChannelSamples& channels) {
         auto state = states.find(request.key);
         if (state == states.end() || state->second.snapshot != *request.base ||
             state->second.window != request.key.window) {
@@ -120,7 +146,9 @@ struct AggregationCaches::Impl {
             return AggregateStateLost{};
         }
         ts::AggregationRange& range = state->second.range;
-        if (auto pushed = evaluator.script.push_samples(range, *request.samples, {}); !pushed) {
+        const auto samples = prepare_aggregate_samples(*request.samples, std::nullopt,
+                                                       request.channel_unit, scratch);
+        if (auto pushed = evaluator.script.push_samples(range, samples, channels); !pushed) {
             states.erase(state);
             return failed(pushed.error().fmt());
         }
@@ -134,14 +162,15 @@ struct AggregationCaches::Impl {
     }
 
     AggregationOutcome evaluate_fully(const AggregationRequest& request,
-                                      const std::shared_ptr<Evaluator>& evaluator) {
+                                      const std::shared_ptr<Evaluator>& evaluator,
+                                      const ts::ChannelSamples& channels) {
         states.erase(request.key);
         auto range = evaluator->script.start_range();
         if (!range)
             return failed(range.error().fmt());
-        std::vector<telemetry::TimedSample> inside;
-        const auto samples = clipped(*request.samples, request.key.window, inside);
-        if (auto pushed = evaluator->script.push_samples(*range, samples, {}); !pushed)
+        const auto samples = prepare_aggregate_samples(*request.samples, request.key.window,
+                                                       request.channel_unit, scratch);
+        if (auto pushed = evaluator->script.push_samples(*range, samples, channels); !pushed)
             return failed(pushed.error().fmt());
         auto result = evaluator->script.finish_range(*range);
         if (!result)
@@ -164,9 +193,14 @@ struct AggregationCaches::Impl {
         auto evaluator = evaluator_for(request);
         if (!evaluator)
             return failed(evaluator.error());
+        auto channels = channel_inputs(request, **evaluator);
+        if (!channels) {
+            states.erase(request.key);
+            return failed(std::move(channels.error()));
+        }
         if (request.base)
-            return continue_state(request, **evaluator);
-        return evaluate_fully(request, *evaluator);
+            return continue_state(request, **evaluator, *channels);
+        return evaluate_fully(request, *evaluator, *channels);
     }
 };
 

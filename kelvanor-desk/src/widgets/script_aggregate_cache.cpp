@@ -4,6 +4,9 @@
 #include <set>
 #include <thread>
 
+#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk/traces/display_unit.hpp"
+#include "telemetry-lib/scripting/session/aggregation_result_unit.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/app.hpp"
 
@@ -27,8 +30,21 @@ struct CacheEntry {
     bool retry_scheduled = false;
 };
 
+// What a script record's declaration said of its channel inputs when the record was first
+// asked for: later lookups cost no hashing of the script's text, and a record keeps one key
+// even when its declaration is read later. The record is kept so that its address stays its
+// identity.
+struct DeclarationMemo {
+    std::shared_ptr<const telemetry::scripting::ScriptedAggregation> script;
+    bool reads_channels = false;
+};
+// Past this many records the memo starts over, so that edited scripts do not pile up.
+constexpr std::size_t most_memoized_declarations = 1023;
+
 struct ScriptAggregates {
     std::unordered_map<ScriptAggregateKey, CacheEntry, ScriptAggregateKeyHash> entries;
+    std::unordered_map<const telemetry::scripting::ScriptedAggregation*, DeclarationMemo>
+        declarations;
     std::vector<AggregationRequest> queue;
     bool dispatch_scheduled = false;
     std::vector<AggregationWorker> workers;
@@ -39,17 +55,53 @@ struct ScriptAggregatesGlobal {
     std::shared_ptr<ScriptAggregates> cache = std::make_shared<ScriptAggregates>();
 };
 
+// True when the script declares a channel input; also while its declaration is not read, so
+// that such a script is keyed by its gate until it is known not to need one.
+bool declares_channel_input(const telemetry::scripting::SharedScriptMeta& meta) {
+    return !meta ||
+           std::ranges::any_of(meta->inputs, [](const auto& input) { return input.is_channel(); });
+}
+
+telemetry::scripting::SharedScriptMeta declaration_of(
+    const telemetry::scripting::ScriptedAggregation& script) {
+    return telemetry::scripting::cached_script_meta(*script.source, script.modules);
+}
+
+// FNV-1a over the gate's presence byte, its two identifiers and its mode, lowest bit set so
+// that it is never 0.
+std::uint64_t gate_hash(const std::optional<AggregateGateContext>& gate) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    const auto mix = [&](std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            hash ^= (value >> (8 * i)) & 0xFFU;
+            hash *= 1099511628211ULL;
+        }
+    };
+    mix(gate ? 1 : 0, 1);
+    if (gate) {
+        mix(gate->first, 4);
+        mix(gate->second, 4);
+        mix(gate->mode, 1);
+    }
+    return hash | 1U;
+}
+
 ScriptAggregates& cache_of(kui::App& app) {
     if (!app.try_global<ScriptAggregatesGlobal>())
         app.set_global(ScriptAggregatesGlobal{});
     return *app.global<ScriptAggregatesGlobal>().cache;
 }
 
-std::optional<double> display_value(const CacheEntry& entry) {
+// The stored result, computed in canonical units, in the unit the lap is shown in.
+std::optional<double> display_value(const CacheEntry& entry, const ScriptAggregateLookup& lookup) {
     if (!entry.stored)
         return std::nullopt;
     const auto* value = std::get_if<AggregateValue>(&entry.stored->outcome);
-    return value && value->value ? std::optional(value->value->first) : std::nullopt;
+    if (!value || !value->value)
+        return std::nullopt;
+    const auto [result, seconds] = *value->value;
+    return telemetry::scripting::convert_aggregation_result(lookup.script->unit, result, seconds,
+                                                            lookup.channel_unit);
 }
 
 void subscribe(CacheEntry& entry, kui::EntityId view) {
@@ -177,6 +229,36 @@ void schedule_retry(const ScriptAggregateKey& key, CacheEntry& entry, kui::Durat
         .detach();
 }
 
+// The recordings a script's channel inputs are read from: the lap's own and the trace's focused
+// lap's, on the lap axis the trace aligns laps by.
+void add_lap_sources(AggregationRequest& request, const ScriptAggregateLookup& lookup) {
+    if (!lookup.trace)
+        return;
+    const traces::TraceEnvironment& environment = lookup.trace->environment();
+    const traces::TraceLap lap{
+        .kind = traces::TraceLapKind::Recorded,
+        .identity = (std::uint64_t{lookup.lap_second} << 32) | lookup.lap_first};
+    if (auto data = environment.read_lap(lap))
+        request.lap_source = std::move(data->view);
+    request.axis = lookup.trace->x_axis();
+    const traces::LapFocusSnapshot focus = lookup.trace->page_gate_snapshot();
+    if (focus.kind == traces::LapFocusKind::none)
+        return;
+    if (auto data = environment.read_lap(focus.focused.source))
+        request.second_source = std::move(data->view);
+}
+
+std::uint64_t context_hash(ScriptAggregates& cache, const ScriptAggregateLookup& lookup) {
+    const auto& script = lookup.script;
+    if (const auto found = cache.declarations.find(script.get()); found != cache.declarations.end())
+        return found->second.reads_channels ? gate_hash(lookup.gate) : 0;
+    const bool reads_channels = declares_channel_input(declaration_of(*script));
+    if (cache.declarations.size() >= most_memoized_declarations)
+        cache.declarations.clear();
+    cache.declarations.emplace(script.get(), DeclarationMemo{script, reads_channels});
+    return reads_channels ? gate_hash(lookup.gate) : 0;
+}
+
 }  // namespace
 
 AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::EntityId asking,
@@ -192,18 +274,18 @@ AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::E
                                  .lap_second = lookup.lap_second,
                                  .evaluator = lookup.script->fingerprint(),
                                  .channel_slot = lookup.channel_slot,
-                                 .context = aggregate_context_hash(*lookup.script, lookup.gate)};
+                                 .context = context_hash(cache, lookup)};
     const kui::Instant now = app.clock().now();
     CacheEntry& entry = cache.entries[key];
     entry.last_access = now;
     if (entry.stored && entry.stored->snapshot == series.snapshot) {
         if (const auto* failed = std::get_if<AggregateFailed>(&entry.stored->outcome))
             return AggregateCellFailed{failed->text};
-        return AggregateReady{display_value(entry)};
+        return AggregateReady{display_value(entry, lookup)};
     }
     if (entry.in_flight) {
         subscribe(entry, asking);
-        return AggregatePending{display_value(entry)};
+        return AggregatePending{display_value(entry, lookup)};
     }
     std::shared_ptr<const std::vector<telemetry::TimedSample>> added;
     if (!lookup.window && entry.worker_base && series.samples_since)
@@ -212,7 +294,7 @@ AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::E
         added ? kui::Duration(continuation_throttle) : kui::Duration(full_request_throttle);
     if (entry.stored && entry.last_request && now - *entry.last_request < period) {
         schedule_retry(key, entry, period - (now - *entry.last_request), asking, app);
-        return AggregatePending{display_value(entry)};
+        return AggregatePending{display_value(entry, lookup)};
     }
     const bool keep = !lookup.window && series.growing;
     AggregationRequest request{.key = key,
@@ -220,13 +302,16 @@ AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::E
                                .aggregation = lookup.script,
                                .samples = series.samples,
                                .base = std::nullopt,
-                               .keep_state = keep};
+                               .keep_state = keep,
+                               .channel_unit = lookup.channel_unit};
     if (keep && added) {
         request.samples = added;
         request.base = entry.worker_base;
     } else if (!series.samples) {
         return AggregatePending{};
     }
+    if (key.context != 0)
+        add_lap_sources(request, lookup);
     entry.in_flight = series.snapshot;
     entry.last_request = now;
     entry.worker_base = keep ? std::optional(series.snapshot) : std::nullopt;
@@ -236,7 +321,7 @@ AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::E
         cache.dispatch_scheduled = true;
         app.defer([](kui::App& deferred) { dispatch(deferred); });
     }
-    return AggregatePending{display_value(entry)};
+    return AggregatePending{display_value(entry, lookup)};
 }
 
 std::optional<AggregateGateContext> aggregate_gate_of(const traces::LapFocusSnapshot& focus) {
@@ -249,25 +334,15 @@ std::optional<AggregateGateContext> aggregate_gate_of(const traces::LapFocusSnap
 
 std::uint64_t aggregate_context_hash(const telemetry::scripting::ScriptedAggregation& script,
                                      const std::optional<AggregateGateContext>& gate) {
-    const auto meta = telemetry::scripting::cached_script_meta(*script.source, script.modules);
-    if (meta &&
-        std::ranges::none_of(meta->inputs, [](const auto& input) { return input.is_channel(); }))
-        return 0;
-    // FNV-1a over the presence byte, the two identifiers and the mode.
-    std::uint64_t hash = 14695981039346656037ULL;
-    const auto mix = [&](std::uint64_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            hash ^= (value >> (8 * i)) & 0xFFU;
-            hash *= 1099511628211ULL;
-        }
-    };
-    mix(gate ? 1 : 0, 1);
-    if (gate) {
-        mix(gate->first, 4);
-        mix(gate->second, 4);
-        mix(gate->mode, 1);
-    }
-    return hash | 1U;
+    return declares_channel_input(declaration_of(script)) ? gate_hash(gate) : 0;
+}
+
+std::optional<telemetry::ConcreteUnit> aggregate_channel_unit(const traces::ChannelTrace& trace) {
+    const auto quantity = trace.source_quantity();
+    if (!quantity)
+        return std::nullopt;
+    return traces::resolve_display_unit(*quantity, trace.display_unit_override(),
+                                        trace.unit_system());
 }
 
 std::size_t script_aggregate_entries(const kui::App& app) {

@@ -401,7 +401,9 @@ std::optional<double> StintView::script_lap_value(std::size_t axis, std::size_t 
         .channel_slot = slot,
         .window = std::nullopt,
         .series = std::move(lap_series),
-        .gate = aggregate_gate_of(traces_[axis][channel]->page_gate_snapshot())};
+        .gate = aggregate_gate_of(traces_[axis][channel]->page_gate_snapshot()),
+        .trace = &*traces_[axis][channel],
+        .channel_unit = aggregate_channel_unit(*traces_[axis][channel])};
     const AggregateCell cell = script_aggregate_value(lookup, self_, app);
     if (const auto* ready = std::get_if<AggregateReady>(&cell))
         return ready->value;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 namespace kelvanor::desk {
 
 namespace {
@@ -12,6 +14,24 @@ namespace ts = telemetry::scripting;
 template <class T>
 std::shared_ptr<const T> shared(T value) {
     return std::make_shared<const T>(std::move(value));
+}
+
+constexpr int seconds_decimals = 2;
+constexpr int fraction_decimals = 3;
+
+std::string script_value_text(double value, const std::optional<ts::Channel>& channel,
+                              ts::AggregationResultUnit result_unit) {
+    switch (result_unit) {
+        case ts::AggregationResultUnit::Seconds:
+            return fmt::format("{:.{}f}", value, seconds_decimals);
+        case ts::AggregationResultUnit::None:
+            return fmt::format("{:.{}f}", value,
+                               std::trunc(value) == value ? 0 : fraction_decimals);
+        case ts::AggregationResultUnit::Value:
+        case ts::AggregationResultUnit::ValueTimesSeconds:
+            break;
+    }
+    return table_value_text(value, channel);
 }
 
 }  // namespace
@@ -47,7 +67,8 @@ std::shared_ptr<const ts::ScriptedAggregation> runnable_script(
 }
 
 ShownScriptCell shown_script_cell(const AggregateCell& cell,
-                                  const std::optional<ts::Channel>& channel) {
+                                  const std::optional<ts::Channel>& channel,
+                                  ts::AggregationResultUnit result_unit) {
     if (std::holds_alternative<AggregateCellFailed>(cell))
         return {.text = script_cell_error_text, .value = std::nullopt};
     std::optional<double> value;
@@ -59,7 +80,7 @@ ShownScriptCell shown_script_cell(const AggregateCell& cell,
         return {.text = script_cell_running_text, .value = std::nullopt};
     if (!value || !std::isfinite(*value) || !channel)
         return {.text = "-", .value = std::nullopt};
-    return {.text = table_value_text(*value, channel), .value = value};
+    return {.text = script_value_text(*value, channel, result_unit), .value = value};
 }
 
 std::shared_ptr<const std::vector<telemetry::TimedSample>> script_samples(

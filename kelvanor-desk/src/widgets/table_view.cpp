@@ -353,10 +353,18 @@ std::optional<AggregateGateContext> TableView::gate_of_column(std::size_t column
     return aggregate_gate_of(traces_[column]->page_gate_snapshot());
 }
 
+const traces::ChannelTrace* TableView::trace_of_column(std::size_t column) const {
+    return column < traces_.size() && traces_[column] ? &*traces_[column] : nullptr;
+}
+
 bool TableView::update_script_cells(kui::App& app) {
     if (script_cells_.empty() || !prepared_)
         return false;
     const auto columns = column_sources();
+    std::vector<std::optional<telemetry::ConcreteUnit>> units(columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (const traces::ChannelTrace* trace = trace_of_column(c))
+            units[c] = aggregate_channel_unit(*trace);
     bool changed = false;
     for (auto& [key, entry] : prepared_->entries) {
         const TableLapRef ref{.lap_key = key};
@@ -380,7 +388,9 @@ bool TableView::update_script_cells(kui::App& app) {
                                          .channel_slot = cell.column,
                                          .window = std::nullopt,
                                          .series = std::move(lap),
-                                         .gate = gate_of_column(cell.column)};
+                                         .gate = gate_of_column(cell.column),
+                                         .trace = trace_of_column(cell.column),
+                                         .channel_unit = units[cell.column]};
             changed |= show_script_cell(entry.lap, cell, lookup, column.channel, app);
             // A sector's cell runs the script on the samples inside the sector's span.
             for (TableRow& sector : entry.sectors) {
@@ -398,7 +408,8 @@ bool TableView::show_script_cell(TableRow& row, const TableScriptCell& cell,
                                  const ScriptAggregateLookup& lookup,
                                  const std::optional<telemetry::scripting::Channel>& channel,
                                  kui::App& app) {
-    ShownScriptCell shown = shown_script_cell(script_aggregate_value(lookup, self_, app), channel);
+    ShownScriptCell shown =
+        shown_script_cell(script_aggregate_value(lookup, self_, app), channel, lookup.script->unit);
     if (cell.cell >= row.cell_texts.size() || row.cell_texts[cell.cell] == shown.text)
         return false;
     row.cell_texts[cell.cell] = std::move(shown.text);

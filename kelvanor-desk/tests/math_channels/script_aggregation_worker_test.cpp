@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "traces/real_laps_fixture.hpp"
+
 namespace kelvanor::desk {
 namespace {
 
@@ -116,6 +118,86 @@ TEST(ScriptAggregationWorker, AWindowClipsTheSamples) {
     auto windowed = request(1, sum_script(), samples({1, 2, 3, 4}));
     windowed.key.window = std::pair{1.0, 2.0};
     EXPECT_EQ(value_of(caches.evaluate(windowed)), 5.0);
+}
+
+// The largest value of the declared channel "rpm" over the samples the script is fed.
+constexpr const char* peak_rpm_script = R"(
+return {
+  kind = "aggregation", name = "peak rpm",
+  inputs = { { name = "rpm", kind = "channel" } },
+  on_sample = function(state, s, inputs)
+    local rpm = s.channels.rpm
+    if rpm ~= nil and (state.peak == nil or rpm > state.peak) then state.peak = rpm end
+  end,
+  result = function(state, inputs) return state.peak end,
+})";
+
+// A script's declared channel is read from the request's lap, at the times of the lap's samples;
+// a channel the lap's recording lacks fails the request with the binding's message.
+TEST(ScriptAggregationWorker, DeclaredChannelsAreReadFromTheRequestsLap) {
+    const traces::test::RealLaps run = traces::test::amg_laps();
+    ASSERT_FALSE(run.laps.empty());
+    const telemetry::LapView& lap = *run.laps[0];
+    std::optional<telemetry::ChannelName> recorded;
+    for (const auto& entry : lap.channels())
+        if (entry.name.name == "RPM")
+            recorded = entry.name;
+    ASSERT_TRUE(recorded);
+    auto lap_samples = std::make_shared<std::vector<telemetry::TimedSample>>();
+    double expected = -1.0;
+    const auto positions = lap.all_sample_positions();
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        lap_samples->push_back({.time = *lap.time_at(positions.at(i)), .value = 1.0});
+        if (auto value = lap.channel_value_at(positions.at(i), *recorded))
+            expected = std::max(expected, *telemetry::sample_as_float(*value));
+    }
+    const auto bound_to = [&](telemetry::ChannelName channel) {
+        AggregationRequest made = request(3, peak_rpm_script, lap_samples);
+        made.aggregation = std::make_shared<const ts::ScriptedAggregation>(
+            made.aggregation->with_channel("rpm", ts::Channel(std::move(channel))));
+        made.lap_source = run.laps[0];
+        return made;
+    };
+    AggregationCaches caches;
+    EXPECT_EQ(value_of(caches.evaluate(bound_to(*recorded))), expected);
+
+    const auto missing = caches.evaluate(bound_to({recorded->system, "NoSuchChannel"}));
+    const auto* failure = std::get_if<AggregateFailed>(&missing);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure->text, "invalid script: rpm: Channel is unavailable in this outing");
+}
+
+// The script is fed canonical values inside the window; absent values stay absent, and a
+// sample of no unit passes unchanged.
+TEST(ScriptAggregationWorker, PreparedSamplesAreClippedAndCanonical) {
+    const std::vector<telemetry::TimedSample> series = {
+        {.time = 0, .value = 36.0}, {.time = 1, .value = std::nullopt}, {.time = 2, .value = 72.0}};
+    const telemetry::ConcreteUnit kmh(telemetry::SpeedUnit::KilometersPerHour);
+    struct Case {
+        const char* name;
+        std::optional<std::pair<double, double>> window;
+        std::optional<telemetry::ConcreteUnit> unit;
+        std::vector<std::optional<double>> expected;
+    };
+    const std::vector<Case> cases = {
+        {"as they are", std::nullopt, std::nullopt, {36.0, std::nullopt, 72.0}},
+        {"no unit", std::nullopt, telemetry::ConcreteUnit::none(), {36.0, std::nullopt, 72.0}},
+        {"km/h to m/s", std::nullopt, kmh, {10.0, std::nullopt, 20.0}},
+        {"window and unit", std::pair{1.0, 2.0}, kmh, {std::nullopt, 20.0}},
+    };
+    std::vector<telemetry::TimedSample> scratch;
+    for (const Case& c : cases) {
+        std::vector<std::optional<double>> got;
+        for (const auto& sample : prepare_aggregate_samples(series, c.window, c.unit, scratch))
+            got.push_back(sample.value);
+        ASSERT_EQ(got.size(), c.expected.size()) << c.name;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].has_value(), c.expected[i].has_value()) << c.name << " " << i;
+            if (got[i]) {
+                EXPECT_NEAR(*got[i], *c.expected[i], 1e-12) << c.name << " " << i;
+            }
+        }
+    }
 }
 
 TEST(ScriptAggregationWorker, WorkerCountFollowsTheHardwareThreads) {

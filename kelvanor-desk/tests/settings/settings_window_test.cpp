@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "kelvanor-desk/components/settings_opener.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "orsolt-ui/input/input_state.hpp"
@@ -259,6 +265,80 @@ TEST(SettingsWindow, APagesOwnSettingsShowItsOverridesEventsAndDetectors) {
     EXPECT_FALSE(page.read(f.app).settings->contains("brake_threshold"));
     EXPECT_TRUE(page.read(f.app).settings->contains("kerb_height"));
     EXPECT_FALSE(f.shown("brake_threshold"));
+}
+
+// A user adds a detector to the page, gives it one of the library's event scripts, switches it
+// off and removes it, all from the page's settings; each edit reaches the page's detectors.
+TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSettings) {
+    SettingsWindowFixture f(true);
+    auto library = std::make_shared<LibraryScript>();
+    library->file_name = "wheelspin.luau";
+    auto meta = std::make_shared<telemetry::scripting::ScriptMeta>();
+    meta->kind = telemetry::scripting::ScriptKind::Events;
+    meta->name = "Wheelspin";
+    library->meta = std::move(meta);
+    library->kind = ScriptKind::Events;
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("kelvanor-detectors-" + application::Uuid::random_v4().to_string());
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "wheelspin.luau")
+        << "return { kind = \"events\", name = \"Wheelspin\" }";
+    const auto registry = f.app.new_entity_with(MathChannelRegistry{});
+    f.app.update(registry, [&](MathChannelRegistry& held, auto&) {
+        held.root = folder;
+        held.scripts = std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
+            std::vector<std::shared_ptr<const LibraryScript>>{library});
+    });
+    f.app.set_global(MathChannelRegistryEntity{.entity = registry});
+    const kui::EntityId page_id = f.add_page("Traction");
+    const auto page = [&] {
+        const auto root = *root::root_of_window(f.window(), f.app);
+        for (const root::PageEntry& entry : root.read(f.app).pages())
+            if (entry.view.entity_id() == page_id)
+                return *entry.view.downcast<TelemetryPage>();
+        return *root.read(f.app).pages().front().view.downcast<TelemetryPage>();
+    }();
+    open_page_settings(page_id, f.window(), f.app);
+    f.settle();
+    EXPECT_TRUE(f.shown("No event detectors on this page."));
+
+    ASSERT_TRUE(f.click_text("Add detector"));
+    const auto detectors = [&] { return page.read(f.app).events.detectors; };
+    ASSERT_EQ(detectors().size(), 1U);
+    EXPECT_FALSE(detectors()[0].script_name);
+    EXPECT_TRUE(detectors()[0].enabled);
+    const application::Uuid added = detectors()[0].id;
+
+    // The script choice of the new detector offers the library's event script by its name.
+    ASSERT_TRUE(f.click_text("Please select"));
+    ASSERT_TRUE(f.key("down"));
+    ASSERT_TRUE(f.key("enter"));
+    f.settle();
+    ASSERT_EQ(detectors().size(), 1U);
+    EXPECT_EQ(detectors()[0].script_name, "wheelspin.luau");
+    EXPECT_NE(detectors()[0].id, added) << "another script makes another detector";
+    EXPECT_TRUE(f.shown("Wheelspin"));
+    EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_page_detectors.png"));
+
+    // Its script opens in the scripts window's editor.
+    ASSERT_TRUE(f.click_text("Edit"));
+    const auto edited_path = [&]() -> std::optional<std::string> {
+        const auto* shown = f.app.try_global<MathChannelManagerWindow>();
+        if (!shown || !shown->manager)
+            return std::nullopt;
+        const auto manager = shown->manager->upgrade();
+        return manager ? manager->read(f.app).editor_path : std::nullopt;
+    };
+    for (int i = 0; i < 500 && !edited_path(); ++i) {
+        f.test_app.run_until_parked();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(edited_path(), "wheelspin.luau");
+
+    ASSERT_TRUE(f.click_text("Remove"));
+    EXPECT_TRUE(detectors().empty());
+    EXPECT_TRUE(f.shown("No event detectors on this page."));
+    std::filesystem::remove_all(folder);
 }
 
 // The page's marker rules are edited in place: a bound switched off leaves the page's rule at

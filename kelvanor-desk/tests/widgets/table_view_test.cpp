@@ -180,10 +180,13 @@ TEST_F(TableOnRealLaps, ASortHeaderClickSortsTheWidgetAndCyclesItsDirection) {
     EXPECT_EQ(view()->read(app).preparations(), preparations) << "a sort only orders the rows";
 }
 
-// A library script that keeps the largest value of the lap.
-application::records::script_settings::SavedAggregation peak_script() {
+// A library script that keeps the largest value of the lap, declaring its result's unit.
+application::records::script_settings::SavedAggregation peak_script(
+    telemetry::scripting::AggregationResultUnit unit =
+        telemetry::scripting::AggregationResultUnit::Value) {
     application::records::script_settings::ScriptedAggregation script;
     script.name = "peak";
+    script.unit = unit;
     script.source = R"(return { kind = "aggregation", name = "peak",
   init = function(inputs) return { peak = -math.huge } end,
   on_sample = function(state, s, inputs)
@@ -229,6 +232,104 @@ TEST_F(TableOnRealLaps, AScriptCellRunsOnTheLapsSamplesAndShowsItsValueBesideThe
     }
 }
 
+// Scripts are written against canonical values: the speed column shows km/h, the script sees
+// metres per second, and only a result in the channel's unit is shown converted back (the
+// script cell beside the built-ins above); a result of no unit is shown as computed.
+TEST_F(TableOnRealLaps, AScriptRunsOnCanonicalValuesAndAResultOfNoUnitIsShownAsComputed) {
+    app.update(*view(), [](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
+        auto edited = t.saved();
+        edited.metrics[0].aggregations.push_back(
+            peak_script(telemetry::scripting::AggregationResultUnit::None));
+        ASSERT_TRUE(t.apply_edit(edited, cx.app()));
+    });
+    const auto settled = [&] {
+        return std::ranges::none_of(prepared()->entries, [](const auto& keyed) {
+            return keyed.second.lap.cell_texts.at(3) == "\u2026";
+        });
+    };
+    test_app.draw(handle);
+    for (int i = 0; i < 400 && !settled(); ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    for (const auto& [key, entry] : prepared()->entries) {
+        const double max_kmh = *entry.lap.cell_values.at(2);
+        ASSERT_TRUE(entry.lap.cell_values.at(3)) << entry.lap.cell_texts.at(3);
+        EXPECT_NEAR(*entry.lap.cell_values[3], max_kmh / 3.6, 1e-9) << "metres per second";
+    }
+}
+
+// A library script that reads a second channel it declares: the lap's highest engine speed,
+// bound to the recording's "RPM" channel, in a column of the speed channel.
+application::records::script_settings::SavedAggregation peak_rpm_script(
+    const telemetry::ChannelName& rpm) {
+    application::records::script_settings::ScriptedAggregation script;
+    script.name = "peak rpm";
+    script.unit = telemetry::scripting::AggregationResultUnit::None;  // not the column's unit
+    script.source = R"(return { kind = "aggregation", name = "peak rpm",
+  inputs = { { name = "rpm", kind = "channel" } },
+  init = function(inputs) return { peak = nil } end,
+  on_sample = function(state, s, inputs)
+    local rpm = s.channels.rpm
+    if rpm ~= nil and (state.peak == nil or rpm > state.peak) then state.peak = rpm end
+  end,
+  result = function(state, inputs) return state.peak end })";
+    script.channels.emplace("rpm", telemetry::scripting::Channel(rpm));
+    return {std::move(script)};
+}
+
+TEST_F(TableOnRealLaps, AScriptCellReadsTheChannelItDeclaresFromTheLapsRecording) {
+    const auto* table = prepared();
+    const TableLapRef& first = table->groups.at(0).laps.at(0);
+    std::optional<telemetry::ChannelName> rpm;
+    for (const auto& entry : first.lap->channels())
+        if (entry.name.name == "RPM")
+            rpm = entry.name;
+    ASSERT_TRUE(rpm) << "the recording has an RPM channel";
+    std::unordered_map<std::uint64_t, double> expected;
+    for (const auto& group : table->groups) {
+        for (const TableLapRef& ref : group.laps) {
+            const auto positions = ref.lap->all_sample_positions();
+            double peak = -1.0;
+            for (std::size_t i = 0; i < positions.size(); ++i)
+                if (const auto value = ref.lap->channel_value_at(positions.at(i), *rpm))
+                    peak = std::max(peak, *telemetry::sample_as_float(*value));
+            ASSERT_GT(peak, 500.0) << "the engine runs in every lap";
+            expected[ref.lap_key] = peak;
+        }
+    }
+    app.update(*view(), [&](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
+        auto edited = t.saved();
+        edited.metrics[0].aggregations.push_back(peak_rpm_script(*rpm));
+        ASSERT_TRUE(t.apply_edit(edited, cx.app()));
+    });
+    const auto settled = [&] {
+        for (const auto& [key, entry] : prepared()->entries) {
+            if (entry.lap.cell_texts.at(3) == "\u2026")
+                return false;
+            for (const TableRow& sector : entry.sectors)
+                if (sector.cell_texts.at(3) == "\u2026")
+                    return false;
+        }
+        return true;
+    };
+    test_app.draw(handle);
+    for (int i = 0; i < 400 && !settled(); ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    ASSERT_EQ(prepared()->entries.size(), expected.size());
+    for (const auto& [key, entry] : prepared()->entries) {
+        ASSERT_TRUE(entry.lap.cell_values.at(3)) << entry.lap.cell_texts.at(3);
+        EXPECT_NEAR(*entry.lap.cell_values[3], expected.at(key), 1e-6)
+            << "the script saw the lap's own engine speed";
+        for (const TableRow& sector : entry.sectors) {
+            ASSERT_TRUE(sector.cell_values.at(3)) << sector.cell_texts.at(3);
+            EXPECT_NEAR(*sector.cell_values[3], expected.at(key), 1e-6);
+        }
+    }
+}
+
 TEST_F(TableOnRealLaps, ItsChannelSlotsAreItsMetricsKnownByTheirChannelsIdentity) {
     const widgets::TableView& table = view()->read(app);
     const application::Uuid metric = table.saved().metrics[0].channel.id;
@@ -249,7 +350,7 @@ TEST_F(TableOnRealLaps, AColumnScrollStopsWhereTheTableEndsInItsWidget) {
         auto metric = edited.metrics[0];
         metric.aggregations.clear();
         for (int k = 0; k < 9; ++k)
-            metric.aggregations.push_back({static_cast<wr::AggregationKind>(k)});
+            metric.aggregations.emplace_back().value = static_cast<wr::AggregationKind>(k);
         edited.metrics.assign(4, metric);
         ASSERT_TRUE(t.apply_edit(edited, cx.app()));
     });

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -23,6 +24,7 @@
 
 #include "kelvanor-desk/util/bounded_channel.hpp"
 #include "telemetry-lib/aggregation/timed_sample.hpp"
+#include "telemetry-lib/laps/lap_view.hpp"
 #include "telemetry-lib/scripting/aggregation/scripted_aggregation.hpp"
 
 namespace kelvanor::desk {
@@ -63,10 +65,20 @@ struct AggregationRequest {
     std::shared_ptr<const std::vector<telemetry::TimedSample>> samples{};
     std::optional<AggregateSnapshot> base{};
     bool keep_state = false;
+    // The unit the samples are shown in: the worker hands the script canonical values, as
+    // every script is written against them. None when the samples are canonical already.
+    std::optional<telemetry::ConcreteUnit> channel_unit{};
+    // For a script that declares channel inputs: the lap's recording, which those channels are
+    // read from, and the page's focused lap for inputs computed against a second lap, on the
+    // lap axis the page aligns laps by. Without the lap, declared channels read as absent.
+    std::shared_ptr<const telemetry::LapView> lap_source{};
+    std::shared_ptr<const telemetry::LapView> second_source{};
+    telemetry::LapAxis axis = telemetry::LapAxis::Time;
 };
 
 struct AggregateValue {
-    // The result and the seconds the samples span; none when the script returned nil.
+    // The result in canonical units and the seconds the samples span; none when the script
+    // returned nil.
     std::optional<std::pair<double, double>> value{};
     friend bool operator==(const AggregateValue&, const AggregateValue&) = default;
 };
@@ -120,6 +132,16 @@ struct AggregationWorker {
 
 // 1 below 4 hardware threads, else a quarter of them up to 4; 2 when the count is unknown (0).
 std::size_t aggregation_worker_count(unsigned hardware_threads);
+
+// The samples a script is fed: those inside the window (all without one), each present value
+// in its canonical unit when `unit` is given and names a unit. Absent values stay absent. The
+// series itself is returned when nothing changes; otherwise the samples are written into
+// `scratch`, which the caller reuses.
+std::span<const telemetry::TimedSample> prepare_aggregate_samples(
+    const std::vector<telemetry::TimedSample>& samples,
+    const std::optional<std::pair<double, double>>& window,
+    const std::optional<telemetry::ConcreteUnit>& unit,
+    std::vector<telemetry::TimedSample>& scratch);
 
 // Starts the detached thread of worker `index`; it ends when every sender has gone.
 AggregationWorker start_aggregation_worker(std::size_t index);

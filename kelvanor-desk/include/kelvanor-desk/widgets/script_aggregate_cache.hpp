@@ -32,6 +32,10 @@ class App;
 
 namespace kelvanor::desk {
 
+namespace traces {
+class ChannelTrace;
+}
+
 inline constexpr std::chrono::milliseconds continuation_throttle{100};
 inline constexpr std::chrono::milliseconds full_request_throttle{1000};
 inline constexpr const char* aggregation_stopped_text = "aggregation worker stopped";
@@ -84,7 +88,19 @@ struct ScriptAggregateLookup {
     std::optional<std::pair<double, double>> window{};
     AggregateLapSeries series{};
     std::optional<AggregateGateContext> gate{};
+    // The trace the lap's series comes from: a script with channel inputs reads them from the
+    // lap's recording and the trace's focused lap, which the trace's lap data gives. Without it
+    // those channels read as absent.
+    const traces::ChannelTrace* trace = nullptr;
+    // The unit the lap's samples are shown in (`aggregate_channel_unit`): the script runs on
+    // canonical values and its result is converted back for display. None for samples that are
+    // canonical already.
+    std::optional<telemetry::ConcreteUnit> channel_unit{};
 };
+
+// The unit a trace shows its channel in, as its series hold the samples; none while no lap of
+// the trace knows the channel.
+std::optional<telemetry::ConcreteUnit> aggregate_channel_unit(const traces::ChannelTrace& trace);
 
 // 0 for a script whose declaration names no channel input; otherwise (or while its declaration
 // is not read) a hash of the gate context with its lowest bit set, so it is never 0.

@@ -169,6 +169,7 @@ class TableView {
         std::uint64_t lap_key, std::size_t column, const traces::LapSeries& series);
     // The lap focus gate of the column's trace; none without a trace.
     std::optional<AggregateGateContext> gate_of_column(std::size_t column) const;
+    const traces::ChannelTrace* trace_of_column(std::size_t column) const;
 
     PersistedTableWidget saved_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;

@@ -1,0 +1,36 @@
+#include "kelvanor-desk/widgets/table_script_cells.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelvanor::desk {
+namespace {
+
+namespace ts = telemetry::scripting;
+
+// A script's value takes the decimals of what its result is, whatever the channel shows.
+TEST(TableScriptCells, AValuesDecimalsFollowTheScriptsResultUnit) {
+    const std::optional<ts::Channel> speed = ts::Channel(ts::BaseChannel::Speed);
+    struct Case {
+        double value;
+        ts::AggregationResultUnit unit;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {12.0, ts::AggregationResultUnit::None, "12"},
+        {12.5, ts::AggregationResultUnit::None, "12.500"},
+        {-12.5, ts::AggregationResultUnit::None, "-12.500"},
+        {12.5, ts::AggregationResultUnit::Seconds, "12.50"},
+        {-0.125, ts::AggregationResultUnit::Seconds, "-0.12"},
+    };
+    for (const Case& c : cases) {
+        const ShownScriptCell shown = shown_script_cell(AggregateReady{c.value}, speed, c.unit);
+        EXPECT_EQ(shown.text, c.text) << c.value;
+        EXPECT_EQ(shown.value, c.value);
+    }
+    // A result in the channel's unit is written as the channel's own cells are.
+    EXPECT_EQ(shown_script_cell(AggregateReady{12.5}, speed, ts::AggregationResultUnit::Value).text,
+              table_value_text(12.5, speed));
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
