@@ -575,6 +575,22 @@ TEST(DesktopWindow, SwitchingWorkspacesBringsBackEachOnesPages) {
     EXPECT_EQ(files_toolbar_state(w.app).workspace_name, "Default");
 }
 
+// A document that leaves out its pages opens the built-in page, not the pages of the workspace
+// open before (which the next save would then write into it).
+TEST(DesktopWindow, AWorkspaceWithoutALayoutOpensTheBuiltInPage) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    EXPECT_TRUE(w.test_app.simulate_keystroke(w.handle, "secondary-t"));
+    w.settle();
+    ASSERT_EQ(w.root().pages().size(), 2U);
+    application::Json document = new_workspace_document(w.app, "Bare");
+    document.erase("layout");
+    Workspaces::open(w.app, Workspaces::add(w.app, document));
+    w.settle();
+    ASSERT_EQ(w.root().pages().size(), 1U);
+    EXPECT_EQ(w.root().page_name(w.root().pages()[0], w.app), "Basic Telemetry");
+}
+
 // A workspace from elsewhere (an imported file, an older version) may hold pages that do not
 // read: each of them opens as an empty page, whatever its shape, and the others open whole.
 TEST(DesktopWindow, AWorkspaceWithDamagedPagesOpensTheRestWhole) {
