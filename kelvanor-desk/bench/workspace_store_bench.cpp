@@ -2,8 +2,9 @@
 // part (the capture of the state and the hand-off to the writer; the pages are captured by a
 // stand-in that copies a layout built from the program's own page and row records) and the
 // writer's part (serializing and the atomic write of the file); the UI-thread part once more in
-// the program's own main window, whose page views write their records. And a start with an index of
-// 200 workspaces: opening the store and restoring the workspace that was open last.
+// the program's own main window, whose page views write their records, after one page and after
+// every page changed. And a start with an index of 200 workspaces: opening the store and
+// restoring the workspace that was open last.
 
 #include <benchmark/benchmark.h>
 
@@ -127,8 +128,10 @@ void WorkspaceSaveWithoutPages(benchmark::State& state) {
 }
 
 // The same save in the program's own main window: its pages are captured from the page views
-// through the workspace hooks, as the program does, instead of by a stand-in.
+// through the workspace hooks, as the program does, instead of by a stand-in. The argument is
+// how many pages changed since the save before (a page keeps its saved form until then).
 void WorkspaceSaveOf8PagesBy10RowsInTheWindow(benchmark::State& state) {
+    const auto changed_pages = static_cast<std::size_t>(state.range(0));
     const fs::path folder = bench_folder();
     {
         PreferencesWriter writer([folder] { return folder / "persistence"; });
@@ -148,7 +151,10 @@ void WorkspaceSaveOf8PagesBy10RowsInTheWindow(benchmark::State& state) {
         if (root::root_of_window(handle, app)->read(app).pages().size() != pages)
             state.SkipWithError("the pages did not open");
         auto& workspaces = app.global<WorkspacesEntity>().entity;
+        const auto& page_entries = root::root_of_window(handle, app)->read(app).pages();
         for (auto _ : state) {
+            for (std::size_t page = 0; page < changed_pages; ++page)
+                app.notify(page_entries[page].view.entity_id());
             const auto started = Clock::now();
             save_workspace_now(app);
             state.SetIterationTime(milliseconds_since(started) / 1000.0);
@@ -205,6 +211,8 @@ BENCHMARK(WorkspaceSaveOf8PagesBy10Rows)
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(WorkspaceSaveOf8PagesBy10RowsInTheWindow)
+    ->Arg(1)
+    ->Arg(pages)
     ->UseManualTime()
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/files_panel_link.hpp"
 #include "kelvanor-desk/page/page_export.hpp"
+#include "kelvanor-desk/page/page_saved_form.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
@@ -59,11 +60,9 @@ root::PageLink telemetry_page_link() {
                     .detach();
                 return kui::to_any_view(page);
             },
-        .record =
-            [](const kui::AnyView& view, const kui::App& app) {
-                return application::write_value<PageRecord>(
-                    page_of(view).read(app).to_persisted(app));
-            },
+        .record = [forms = std::make_shared<SavedPageForms>()](
+                      const kui::AnyView& view,
+                      const kui::App& app) { return forms->form_of(page_of(view), app); },
         .name = [](const kui::AnyView& view,
                    const kui::App& app) { return page_of(view).read(app).name; },
         .rename =

@@ -291,8 +291,14 @@ std::expected<void, std::string> restore_checked_workspace_document(kui::App& ap
     replace_lap_details_preferences(app, std::move(read->lap_details));
     app.update(app.global<CursorEntity>().entity,
                [&](CursorState& cursor, CursorContext& cx) { set_axis(cursor, cx, read->axis); });
-    if (hooks && hooks->restore_layout && !read->layout.is_null())
-        hooks->restore_layout(app, read->layout);
+    if (hooks && hooks->restore_layout) {
+        // A document without pages opens the built-in page, as a new workspace does: the pages
+        // of the workspace open before never stay, to be saved later as this one's.
+        const bool default_layout = read->layout.is_null() && hooks->new_layout;
+        Json layout = default_layout ? hooks->new_layout(app) : std::move(read->layout);
+        if (!layout.is_null())
+            hooks->restore_layout(app, layout);
+    }
     // Before the outings, whose laps are detected against it.
     if (read->track)
         track_state::set_track(std::move(read->track), true, false, app);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/components/pointer_held.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/files_toolbar.hpp"
@@ -19,6 +20,8 @@
 #include "kelvanor-desk/state/app_globals.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
+#include "kelvanor-desk/state/lap_details_preferences.hpp"
+#include "kelvanor-desk/state/script_argument_units.hpp"
 #include "kelvanor-desk/state/workspace_document.hpp"
 #include "kelvanor-desk/state/workspace_history.hpp"
 #include "kelvanor-desk/state/workspace_store.hpp"
@@ -29,6 +32,7 @@
 #include "state/state_fixture.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/screenshot.hpp"
+#include "ui-framework/entity_revisions.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 
@@ -237,6 +241,79 @@ TEST(DesktopWindow, APlotsSettingsAndTheUnitsAreUndoneAsStepsOfTheWorkspace) {
     EXPECT_EQ(color(), before) << "the plot's settings were one step";
     w.key("secondary-shift-z");
     EXPECT_EQ(color(), edited);
+}
+
+// The pages' saved forms are kept from one save to the next: an edit made after them is in the
+// next save, also where the page itself does not hear of it (a plot's own change, a plot's
+// settings, the units of script arguments, the lap details preferences).
+TEST(DesktopWindow, EditsMadeAfterASaveAreInTheNextOne) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    const auto save = [&] {
+        save_workspace_now(w.app);
+        w.settle();
+        const Workspaces& workspaces = w.app.global<WorkspacesEntity>().entity.read(w.app);
+        return *workspaces.documents.at(*workspaces.active);
+    };
+    const auto plot = [&] {
+        for (const PageRow& row : w.active_page().read(w.app).rows)
+            if (row.kind == RowKind::Plot)
+                return *row.plot.view.downcast<TelemetryPlot>();
+        throw std::runtime_error("no plot");
+    };
+    const auto press = [&](std::string_view label) {
+        w.test_app.draw(w.handle);
+        for (const auto& node : w.window().access_nodes())
+            if (node.info.role == kui::AccessRole::button && node.info.label.view() == label) {
+                w.test_app.simulate_mouse_down(w.handle, node.bounds.center());
+                w.test_app.simulate_mouse_up(w.handle, node.bounds.center());
+                w.settle();
+                return true;
+            }
+        return false;
+    };
+    application::Json saved = save();
+    ASSERT_EQ(save(), saved) << "nothing changed between the saves";
+    // The member of the document the edit is saved in differs from the save before.
+    const auto changed_since = [&](const char* member) {
+        application::Json now = save();
+        EXPECT_NE(now[member], saved[member]) << member;
+        saved = std::move(now);
+    };
+
+    const auto color = plot().read(w.app).to_persisted().axes.at(0).color_index;
+    plot().read(w.app).row_actions().open_settings(w.window(), w.app);
+    w.settle();
+    ASSERT_TRUE(press("Choose color"));
+    ASSERT_TRUE(press(color == 4U ? "Color 6" : "Color 5"));
+    ASSERT_TRUE(press("Done"));
+    ASSERT_NE(plot().read(w.app).to_persisted().axes.at(0).color_index, color);
+    changed_since("layout");
+
+    const std::uint64_t page_revision = kui::entity_revision(w.app, w.active_page().id());
+    w.app.update(plot(), [](TelemetryPlot& p, kui::Context<TelemetryPlot>& cx) {
+        ASSERT_TRUE(p.remove_axis(0));
+        cx.notify();
+    });
+    ASSERT_EQ(kui::entity_revision(w.app, w.active_page().id()), page_revision)
+        << "the page did not hear of it";
+    changed_since("layout");
+
+    set_script_argument_unit(
+        w.app, "brake_pressure",
+        telemetry::ConcreteUnit::canonical_of(telemetry::CanonicalUnit::Speed));
+    changed_since("settings");
+    EXPECT_TRUE(saved["settings"]["script_argument_units"]["units"].contains("brake_pressure"));
+
+    SavedLapDetailsPreferences preferences = lap_details_preferences(w.app);
+    preferences.sort = application::records::widgets::DetailSort{};
+    replace_lap_details_preferences(w.app, preferences);
+    changed_since("settings");
+    const auto lap_details =
+        application::read_value<application::Record<SavedLapDetailsPreferences>>(
+            saved["settings"]["lap_details"]);
+    ASSERT_TRUE(lap_details.has_value());
+    EXPECT_TRUE(lap_details->sort.has_value());
 }
 
 TEST(DesktopWindow, ALaunchedOutingLandsInTheFilesPanelBesideTheBasicTelemetryPage) {
@@ -496,6 +573,22 @@ TEST(DesktopWindow, SwitchingWorkspacesBringsBackEachOnesPages) {
     ASSERT_EQ(w.root().pages().size(), 2U);
     EXPECT_EQ(w.root().page_name(w.root().pages()[1], w.app), "New Page");
     EXPECT_EQ(files_toolbar_state(w.app).workspace_name, "Default");
+}
+
+// A document that leaves out its pages opens the built-in page, not the pages of the workspace
+// open before (which the next save would then write into it).
+TEST(DesktopWindow, AWorkspaceWithoutALayoutOpensTheBuiltInPage) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    EXPECT_TRUE(w.test_app.simulate_keystroke(w.handle, "secondary-t"));
+    w.settle();
+    ASSERT_EQ(w.root().pages().size(), 2U);
+    application::Json document = new_workspace_document(w.app, "Bare");
+    document.erase("layout");
+    Workspaces::open(w.app, Workspaces::add(w.app, document));
+    w.settle();
+    ASSERT_EQ(w.root().pages().size(), 1U);
+    EXPECT_EQ(w.root().page_name(w.root().pages()[0], w.app), "Basic Telemetry");
 }
 
 // A workspace from elsewhere (an imported file, an older version) may hold pages that do not

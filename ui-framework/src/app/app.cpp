@@ -1,4 +1,5 @@
 #include "ui-framework/app.hpp"
+#include "ui-framework/entity_revisions.hpp"
 
 #include "ui-framework/key_binding.hpp"
 
@@ -12,6 +13,7 @@
 namespace kui {
 
 App::App(AppOptions options) : options_(options) {
+    set_global(detail::EntityRevisions{});
     detail::ensure_qt_application(options_.headless);
     if (options_.manual_clock) {
         auto clock = std::make_unique<TestClock>();

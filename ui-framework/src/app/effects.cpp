@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "ui-framework/app.hpp"
+#include "ui-framework/entity_revisions.hpp"
 #include "ui-framework/handler_calls.hpp"
 
 namespace kui {
@@ -32,7 +33,16 @@ void App::reentrant_update(const std::type_info& type) {
     fatal("cannot update " + type_name_of(type) + " while it is already being updated");
 }
 
+std::uint64_t entity_revision(const App& app, EntityId id) {
+    const auto* revisions = app.try_global<detail::EntityRevisions>();
+    return revisions == nullptr ? 0 : (*revisions->counts)[id];
+}
+
 void App::notify(EntityId id) {
+    if (const auto* revisions = try_global<detail::EntityRevisions>()) {
+        if (auto counted = revisions->counts->find(id); counted != revisions->counts->end())
+            ++counted->second;
+    }
     UpdateScope scope(*this);
     effects_.push_back(Effect{Effect::Kind::notify, id, std::type_index(typeid(void)), {}, {}});
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ui-framework/entity_revisions.hpp"
 #include "ui-framework/handler_calls.hpp"
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/ui.hpp"
@@ -220,6 +221,34 @@ TEST(Subscriptions, EveryHandlerRunIsCountedAndDroppedOnesAreNot) {
         const std::uint64_t before = handler_calls();
         c.make();
         EXPECT_EQ(handler_calls() - before, c.handlers) << c.change;
+    }
+}
+
+TEST(EntityRevisions, EveryNotifyOfAnEntityCountsOnceItsCountWasAskedFor) {
+    TestApp t;
+    App& app = t.app();
+    auto e = app.new_entity_with(Counter{});
+    auto other = app.new_entity_with(Counter{});
+    app.notify(e.id());  // before anyone asked: not counted
+    ASSERT_EQ(entity_revision(app, e.id()), 0U);
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        std::uint64_t revision;  // e's, after the change
+    };
+    const Case cases[] = {
+        {"a notify from the entity's update",
+         [&] { app.update(e, [](Counter&, Context<Counter>& cx) { cx.notify(); }); }, 1},
+        {"an update that does not notify",
+         [&] { app.update(e, [](Counter& c, Context<Counter>&) { ++c.value; }); }, 1},
+        {"a notify by id", [&] { app.notify(e.id()); }, 2},
+        {"a notify of another entity", [&] { app.notify(other.id()); }, 2},
+        {"a notify inside another entity's update",
+         [&] { app.update(other, [&](Counter&, Context<Counter>&) { app.notify(e.id()); }); }, 3},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        EXPECT_EQ(entity_revision(app, e.id()), c.revision) << c.change;
     }
 }
 

@@ -30,8 +30,9 @@ const RecordSpec<PublishedPage>& PublishedPage::spec() {
          application::field<&P::rows, kinds::Usize>("rows",
                                                     {.description = "number of rows on the page"}),
          application::field<&P::settings, Record<PageSettings>>("settings"),
+         // Null, not left out, when the page's layout cannot be described (too many rows).
          application::field<&P::items, kinds::Optional<Items>>(
-             "items", {.omit = Omit::when_none, .description = "the page's layout items"}),
+             "items", {.description = "the page's layout items, null beyond the layout limits"}),
          application::field<&P::configurations, kinds::List<kinds::AnyValue>>(
              "configurations", {.description = "the configurations of the page's items"}),
          application::field<&P::empty_configuration, kinds::Bool>("empty_configuration"),

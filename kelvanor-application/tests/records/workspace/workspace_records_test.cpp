@@ -358,12 +358,12 @@ const std::vector<RecordCase>& published_page_cases() {
     const std::string head_written =
         R"({"id":$1,"name":"A","rows":2,"settings":)" + settings_written;
     static const std::vector<RecordCase> cases = {
-        // A key of the page's own is skipped; the items, expanded item and column stay none, and
-        // the items and column are then left out.
+        // A key of the page's own is skipped; the items, expanded item and column stay none:
+        // the items are then written null and the column is left out.
         reads(
             head + R"(, "configurations": [{"a": 1}, null], "empty_configuration": false, "x": 1})",
             head_written +
-                R"(,"configurations":[{"a":1},null],"empty_configuration":false,"expanded":null})"),
+                R"(,"items":null,"configurations":[{"a":1},null],"empty_configuration":false,"expanded":null})"),
         reads(
             head + R"(, "items": [)" + item +
                 R"(], "configurations": [], "empty_configuration": true, "expanded": $2, "column": {"video_fraction": 0.5, "items": []}})",
@@ -408,6 +408,67 @@ TEST(WorkspaceRecordsTest, ReadAndWriteByTheirTables) {
     expect_record_cases<Record<navigation::ViewChange>>(view_change_cases());
     expect_record_cases<Record<context_links::Create>>(links_create_cases());
     expect_record_cases<Record<navigation::Target>>(navigation_target_cases());
+}
+
+// The published page is read back by narrower records, each taking only its own members: what
+// the page publishes must read as every one of them, with and without its layout items, and with
+// and without its side column.
+TEST(WorkspaceRecordsTest, APublishedPageReadsAsEveryNarrowerPageRecord) {
+    const Uuid page = *parse_uuid("6f1c2a4e-8b3d-4f5a-9c7e-1d2b3c4d5e6f");
+    const Uuid row = *parse_uuid("0b1c2a4e-8b3d-4f5a-9c7e-1d2b3c4d5e6f");
+    const layout::LayoutItem item{.id = row,
+                                  .parent = page,
+                                  .kind = layout::LayoutKind::plot,
+                                  .name = "Speed",
+                                  .fraction = 1};
+    struct Case {
+        const char* page;
+        std::optional<std::vector<layout::LayoutItem>> items;
+        std::optional<layout::LayoutColumn> column;
+        std::optional<Uuid> expanded;
+    };
+    const Case cases[] = {
+        {"a page of rows, one expanded", std::vector{item}, std::nullopt, row},
+        {"a page beyond the layout limits", std::nullopt, std::nullopt, std::nullopt},
+        {"a page with a side column", std::vector{item},
+         layout::LayoutColumn{.video_fraction = 0.5F, .items = {item}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        workspace::PublishedPage published{.id = page,
+                                           .name = "Laps",
+                                           .rows = 1,
+                                           .settings = {},
+                                           .items = c.items,
+                                           .configurations = {Json::object()},
+                                           .empty_configuration = false,
+                                           .expanded = c.expanded,
+                                           .column = c.column};
+        const Json written = write_value<Record<workspace::PublishedPage>>(published);
+        EXPECT_TRUE(written.contains("items")) << c.page << ": null, not left out";
+
+        const auto state = read_value<Record<workspace::PageState>>(written);
+        ASSERT_TRUE(state) << c.page << ": " << state.error();
+        EXPECT_EQ(state->id, page);
+        EXPECT_EQ(state->name, "Laps");
+        EXPECT_EQ(state->rows, 1U);
+        EXPECT_EQ(write_value<Record<workspace::PageSettings>>(state->settings),
+                  write_value<Record<workspace::PageSettings>>(published.settings));
+
+        const auto lifecycle = read_value<Record<pages::Page>>(written);
+        ASSERT_TRUE(lifecycle) << c.page << ": " << lifecycle.error();
+        EXPECT_EQ(lifecycle->rows, 1U);
+        EXPECT_FALSE(lifecycle->empty_configuration);
+
+        const auto laid_out = read_value<Record<layout::LayoutPage>>(written);
+        ASSERT_TRUE(laid_out) << c.page << ": " << laid_out.error();
+        EXPECT_EQ(laid_out->items.has_value(), c.items.has_value()) << c.page;
+        EXPECT_EQ(laid_out->column.has_value(), c.column.has_value()) << c.page;
+
+        const auto navigated = read_value<Record<navigation::Page>>(written);
+        ASSERT_TRUE(navigated) << c.page << ": " << navigated.error();
+        EXPECT_EQ(navigated->expanded, c.expanded) << c.page;
+        EXPECT_EQ(navigated->items.has_value(), c.items.has_value()) << c.page;
+    }
 }
 
 TEST(WorkspaceRecordsTest, SchemasAgreeWithTheReaders) {

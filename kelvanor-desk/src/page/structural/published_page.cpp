@@ -18,7 +18,7 @@ Json published_page_element(const TelemetryPage& page, const kui::App& app) {
                      .files_collapsed = page.layout.files_collapsed,
                      .video_collapsed = page.layout.video_collapsed,
                      .show_sectors = page.show_sectors},
-        // A container beyond the limits is published without items, never with a shortened list.
+        // A container beyond the limits is published with null items, never with a shortened list.
         .items = page_layout_items(page, app),
         .empty_configuration = page.is_empty(),
         .expanded = page.find_item_by_entity(app)};

@@ -30,11 +30,11 @@ struct PublishedPage {
     std::string name{};
     std::uint64_t rows = 0;
     PageSettings settings{};
-    std::optional<std::vector<layout::LayoutItem>> items{};  // none beyond the layout limits
+    std::optional<std::vector<layout::LayoutItem>> items{};  // null beyond the layout limits
     std::vector<Json> configurations{};
     bool empty_configuration = false;
     std::optional<Uuid> expanded{};
-    std::optional<layout::LayoutColumn> column{};
+    std::optional<layout::LayoutColumn> column{};  // left out without a side column
     static const RecordSpec<PublishedPage>& spec();
 };
 
