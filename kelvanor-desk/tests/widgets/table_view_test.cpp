@@ -15,6 +15,7 @@
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
 #include "traces/real_laps_fixture.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -318,6 +319,41 @@ TEST_F(AllLapsTable, GroupsTheOutingsLapsAndFoldsTheirGroups) {
     EXPECT_FALSE(view()->read(app).group_expanded(key));
     app.update(*view(), [](widgets::TableView& t, auto&) { t.toggle_all_files(); });
     EXPECT_TRUE(view()->read(app).group_expanded(key));
+}
+
+// The header's fold toggles say what a click does: a new outing's group is open, its laps
+// closed; with one lap open the laps are not all open yet, and a click opens every one.
+TEST_F(AllLapsTable, TheFoldTogglesSayWhatAClickDoes) {
+    const auto tooltip_over = [&](std::string_view label) -> std::string {
+        test_app.simulate_mouse_move(handle, {2, 2});
+        test_app.draw(handle);
+        const auto at = centre_of(label);
+        if (!at)
+            return "no " + std::string(label);
+        test_app.simulate_mouse_move(handle, *at);
+        test_app.advance_clock(std::chrono::milliseconds(700));
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (text->line.text().find(" all ") != std::string::npos)
+                return std::string(text->line.text());
+        return "none";
+    };
+    EXPECT_EQ(tooltip_over("Files"), "Collapse all files");
+    EXPECT_EQ(tooltip_over("Laps"), "Expand all laps");
+    const std::uint64_t first = prepared()->groups.at(0).laps.at(0).lap_key;
+    app.update(*view(), [&](widgets::TableView& t, auto&) { t.toggle_lap(first); });
+    EXPECT_EQ(tooltip_over("Laps"), "Expand all laps") << "one lap open, the other closed";
+    const auto laps = centre_of("Laps");
+    ASSERT_TRUE(laps);
+    test_app.simulate_mouse_down(handle, *laps);
+    test_app.simulate_mouse_up(handle, *laps);
+    test_app.draw(handle);
+    for (const auto& group : prepared()->groups)
+        for (const auto& lap : group.laps)
+            EXPECT_TRUE(view()->read(app).lap_expanded(lap.lap_key));
+    EXPECT_EQ(tooltip_over("Laps"), "Collapse all laps");
 }
 
 }  // namespace
