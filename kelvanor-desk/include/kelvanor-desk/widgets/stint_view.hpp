@@ -63,6 +63,7 @@ struct StintFrame {
     std::vector<kui::Hsla> group_line_colours{};  // the per-lap chart's line per outing
     telemetry::LapAxis x_axis = telemetry::LapAxis::Time;
     bool track_slots = false;
+    bool imperial = false;  // distances in miles
     std::optional<StintRange> full_range{};
     double cursor = 0.0;
     // The displayed range of each axis, from the data of the whole stint.
