@@ -83,6 +83,21 @@ struct StintName {
     }
 };
 
+// A lap's value in the per-lap view: an aggregation setting other than `current`, which has no
+// single value per lap.
+Json per_lap_value_schema(SchemaGenerator& generator) {
+    Json builtins = Json::array();
+    for (const std::string_view name : unit_enum_spec(AggregationKind{}).names)
+        if (name != "current")
+            builtins.push_back(std::string(name));
+    Json schema = Json::object();
+    schema["anyOf"] =
+        Json::array({Json{{"type", "string"}, {"enum", std::move(builtins)}},
+                     generator.request_subschema(
+                         Record<script_settings::ScriptAggregationSetting>::schema_type())});
+    return schema;
+}
+
 // A stint holds at most four value axes and eight channels on each.
 constexpr std::size_t most_stint_axes = 4;
 constexpr std::size_t most_stint_axis_values = 8;
@@ -99,8 +114,7 @@ struct StintAxisValues {
                     Json schema = Json::object();
                     schema["type"] = "array";
                     schema["maxItems"] = most_stint_axis_values;
-                    schema["items"] =
-                        generator.request_subschema(AggregationSettingKind::schema_type());
+                    schema["items"] = per_lap_value_schema(generator);
                     return schema;
                 }};
     }

@@ -256,7 +256,12 @@ TEST(WidgetSettingsRecords, TheStintSchemaCarriesItsLimitsAndDescriptions) {
     const Json& axis = resolved(document, axes["items"]);
     EXPECT_TRUE(axis["properties"]["axis"]["description"].get<std::string>().starts_with(
         "The plot axis settings:"));
-    EXPECT_EQ(resolved(document, axis["properties"]["values"])["maxItems"], 8);
+    const Json& values = resolved(document, axis["properties"]["values"]);
+    EXPECT_EQ(values["maxItems"], 8);
+    const Json& builtins = values["items"]["anyOf"][0]["enum"];
+    EXPECT_EQ(builtins.front(), "first") << "a lap has no single current value";
+    EXPECT_EQ(std::ranges::count(builtins, Json("current")), 0);
+    EXPECT_EQ(builtins.size(), 8U);
 }
 
 TEST(WidgetSettingsRecords, ATableWithoutSortOrLabelsWritesNullsAndAMetricSortByIndex) {
