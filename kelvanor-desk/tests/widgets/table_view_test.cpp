@@ -258,9 +258,15 @@ TEST_F(TableOnRealLaps, AColumnScrollStopsWhereTheTableEndsInItsWidget) {
         test_app.draw(handle);  // the second frame knows the painted width
     const auto& widths = prepared()->widths.cell_widths;
     ASSERT_EQ(widths.size(), 36U);
-    float first_two = 0.0F;
-    for (std::size_t i = 0; i < 18; ++i)
-        first_two += widths[i];
+    // Where each metric's columns start and end in the table.
+    const float lap_and_time = prepared()->widths.lap_width + prepared()->widths.time_width;
+    std::vector<float> starts{lap_and_time};
+    for (std::size_t m = 0; m < 4; ++m) {
+        float end = starts.back();
+        for (std::size_t i = 9 * m; i < 9 * (m + 1); ++i)
+            end += widths[i];
+        starts.push_back(end);
+    }
     const float widest = prepared()->total_width;
     const auto scroll_to = [&](std::size_t metric) {
         app.update(*view(), [&](widgets::TableView& t, auto&) { t.request_column_scroll(metric); });
@@ -272,9 +278,13 @@ TEST_F(TableOnRealLaps, AColumnScrollStopsWhereTheTableEndsInItsWidget) {
     }();
     EXPECT_GT(at_end, 0.0F) << "the table is wider than its widget";
     EXPECT_LT(at_end, widest) << "the last columns stay in view";
-    EXPECT_EQ(scroll_to(0), 0.0F);
-    EXPECT_FLOAT_EQ(scroll_to(2), std::min(first_two, at_end));
-    EXPECT_FLOAT_EQ(scroll_to(3), std::min(first_two + first_two / 2, at_end));
+    const float view_width = widest - at_end;
+    ASSERT_LT(starts[1] - starts[0], view_width) << "a metric fits in the view";
+    EXPECT_FLOAT_EQ(scroll_to(0), starts[0]) << "from the end back to its start";
+    EXPECT_FLOAT_EQ(scroll_to(0), starts[0]) << "in view already: no move";
+    EXPECT_FLOAT_EQ(scroll_to(2), starts[3] - view_width) << "to the right: its end at the edge";
+    EXPECT_FLOAT_EQ(scroll_to(3), std::min(starts[4] - view_width, at_end));
+    EXPECT_FLOAT_EQ(scroll_to(1), starts[1]) << "to the left: its start at the edge";
 }
 
 TEST_F(TableOnRealLaps, AScopeChangeDrawsTheOldRowsUntilTheNewScopesTracesHaveTheirLaps) {
