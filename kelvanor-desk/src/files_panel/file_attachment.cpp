@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "kelvanor-desk/bridge/table_file_attachment.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/files_panel/download_origin.hpp"
 #include "kelvanor-desk/files_panel/file_attachment_snapshot.hpp"
@@ -10,6 +9,7 @@
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/files_panel/native_import.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/outing_tables_ahead.hpp"
 #include "kelvanor-desk/page/script_reload/file_attachment_check.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
@@ -86,26 +86,24 @@ class FileAttachment final : public UiPreparation {
             return UiCommitStep::failed(std::move(checked.error()));
         if (auto same = verify_outings(app); !same)
             return UiCommitStep::failed(std::move(same.error()));
-        if (!built_ || tables_pending_)
+        if (!built_ || !tables_ready_)
             return UiCommitStep::retry();
-        for (const TableFileAttachment& table : tables_)
-            if (auto valid = table.validate(app); !valid)
-                return UiCommitStep::failed(std::move(valid.error()));
+        if (auto valid = tables_->validate(app); !valid)
+            return UiCommitStep::failed(std::move(valid.error()));
         auto outing = as_outcome(show_built_outing(app, std::move(*built_)));
         built_.reset();
         if (!outing)
             return UiCommitStep::failed(std::move(outing.error()));
-        for (TableFileAttachment& table : tables_)
-            table.commit(app);
+        tables_->commit(app);
         if (command_->download)
             keep_download_origin(app, *outing, *command_->download);
         return UiCommitStep::committed(true, workspace_revision_now);
     }
 
-    bool has_steps() const override { return !tables_.empty(); }
+    bool has_steps() const override { return tables_ && tables_->table_count() > 0; }
     void run_step(kui::App&) override {
-        if (!tables_.empty() && tables_.back().release_step())
-            tables_.pop_back();
+        if (tables_)
+            (void)tables_->release_step();
     }
 
   private:
@@ -117,26 +115,15 @@ class FileAttachment final : public UiPreparation {
             if (!built)
                 return std::unexpected(std::move(built.error()));
             built_ = std::move(*built);
-            auto laps = attached_laps_of(built_->outing, app);
-            const auto tables = all_lap_tables(window, app);
-            if (auto fits = check_file_attachment_caches(laps->laps.size(), tables.size()); !fits)
-                return std::unexpected(std::move(fits.error()));
-            for (const auto& table : tables) {
-                auto begun = TableFileAttachment::begin(table, laps, app);
-                if (!begun)
-                    return std::unexpected(std::move(begun.error()));
-                tables_.push_back(std::move(*begun));
-            }
-            tables_pending_ = tables_.size();
+            auto ahead = OutingTablesAhead::begin(built_->outing, window, app);
+            if (!ahead)
+                return std::unexpected(std::move(ahead.error()));
+            tables_ = std::move(*ahead);
         }
-        for (int step = 0; tables_pending_ > 0 && step < table_steps_per_advance; ++step) {
-            auto done = tables_[tables_.size() - tables_pending_].step(app);
-            if (!done)
-                return std::unexpected(std::move(done.error()));
-            if (*done == TableFileAttachment::Step::done)
-                --tables_pending_;
-        }
-        return tables_pending_ == 0;
+        auto ready = tables_->advance(app, table_steps_per_advance);
+        if (ready)
+            tables_ready_ = *ready;
+        return ready;
     }
 
     // The loaded outings the file joins, held from the first step to the commit.
@@ -232,8 +219,8 @@ class FileAttachment final : public UiPreparation {
     FileAttachmentSnapshot outings_;
     bool started_ = false;
     std::optional<BuiltOuting> built_;
-    std::vector<TableFileAttachment> tables_;
-    std::size_t tables_pending_ = 0;
+    std::optional<OutingTablesAhead> tables_;
+    bool tables_ready_ = false;
     std::shared_ptr<AttachmentRead> read_ = std::make_shared<AttachmentRead>();
 };
 

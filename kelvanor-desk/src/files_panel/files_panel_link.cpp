@@ -25,7 +25,8 @@ void add_outing_records(std::vector<root::LoadedOutingRecord> records, kui::Wind
         outings.push_back(
             {.file = std::make_shared<const telemetry::TelemetryFile>(std::move(record.file)),
              .path = std::move(record.path)});
-    add_telemetry_outings(app, std::move(outings), notify_failures(window.handle(), app));
+    open_telemetry_outings(app, window.handle(), std::move(outings),
+                           notify_failures(window.handle(), app));
 }
 
 void configure_record(root::LoadedOutingRecord record, root::ChannelsConfigured then,

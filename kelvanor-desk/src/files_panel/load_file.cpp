@@ -5,11 +5,15 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/native_import.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/outing_tables_ahead.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
+#include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
 
 namespace {
+
+using application::ApplicationError;
 
 struct ReadOuting {
     telemetry::FileHandle file;
@@ -74,7 +78,85 @@ void run_load(kui::App& app, std::filesystem::path path, ReadStep read_step, Loa
              });
 }
 
-// The results of a batch, handed on in the batch's order as soon as every earlier one is in.
+// Steps of the tables' work per turn of the loop while an opened file waits to show.
+constexpr int table_steps_per_turn = 8;
+
+// An outing the person opened, made and waiting to show until the window's tables of every
+// outing's laps have its laps computed.
+struct OutingShowingAhead {
+    BuiltOuting built;
+    OutingTablesAhead tables;
+    LoadFileDone done;
+    std::function<void(kui::App&)> then;
+};
+
+void release_ahead(kui::App& app, std::shared_ptr<OutingShowingAhead> showing) {
+    if (showing->tables.release_step())
+        return;
+    app.foreground().post([&app, showing]() mutable { release_ahead(app, std::move(showing)); });
+}
+
+void log_tables_refusal(const std::filesystem::path& path, const ApplicationError& error) {
+    telemetry::module_logger("kelvanor_desk::files_panel")
+        ->info("{} shows before the lap tables computed its laps: {}", path.string(),
+               error.message);
+}
+
+// Shows the outing once the tables are done, or at once when they refused on the way: the file
+// the person opened always joins, and a table left behind computes its laps as it draws.
+void step_ahead(kui::App& app, std::shared_ptr<OutingShowingAhead> showing) {
+    auto ready = showing->tables.advance(app, table_steps_per_turn);
+    if (ready && !*ready) {
+        app.foreground().post([&app, showing]() mutable { step_ahead(app, std::move(showing)); });
+        return;
+    }
+    std::expected<void, ApplicationError> valid =
+        ready ? showing->tables.validate(app) : std::unexpected(std::move(ready.error()));
+    if (!valid)
+        log_tables_refusal(app.read(showing->built.outing).path, valid.error());
+    LoadFileResult shown = show_built_outing(app, showing->built);
+    if (shown && valid)
+        showing->tables.commit(app);
+    if (showing->done)
+        showing->done(std::move(shown));
+    showing->then(app);
+    release_ahead(app, std::move(showing));
+}
+
+// A read outing of the person's own opening: made, then shown after the window's tables of every
+// outing's laps have computed its laps. `then` runs once it shows or fails.
+void finish_ahead(kui::App& app, kui::WindowHandle window, std::filesystem::path path,
+                  std::uint64_t track_generation, ReadResult read, const LoadFileDone& done,
+                  std::function<void(kui::App&)> then) {
+    auto outing = as_read_outing(std::move(read), track_generation);
+    BuildOutingResult built = outing ? build_read_outing(app, std::move(*outing), path)
+                                     : BuildOutingResult(std::unexpected(outing.error()));
+    if (!built) {
+        if (done)
+            done(std::unexpected(std::move(built.error())));
+        return then(app);
+    }
+    std::optional<std::expected<OutingTablesAhead, ApplicationError>> ahead;
+    (void)app.update_window(window, [&](kui::Window& w, kui::App& a) {
+        ahead = OutingTablesAhead::begin(built->outing, w, a);
+    });  // a closed window has no tables to wait for
+    if (ahead && !*ahead)
+        log_tables_refusal(path, ahead->error());
+    if (!ahead || !*ahead || (*ahead)->table_count() == 0) {
+        LoadFileResult shown = show_built_outing(app, std::move(*built));
+        if (done)
+            done(std::move(shown));
+        return then(app);
+    }
+    step_ahead(app,
+               std::make_shared<OutingShowingAhead>(OutingShowingAhead{.built = std::move(*built),
+                                                                       .tables = std::move(**ahead),
+                                                                       .done = done,
+                                                                       .then = std::move(then)}));
+}
+
+// The results of a batch, handed on in the batch's order as soon as every earlier one is in and
+// has shown (or failed).
 struct OrderedJoin {
     struct Result {
         ReadResult read;
@@ -84,17 +166,58 @@ struct OrderedJoin {
     std::vector<std::optional<Result>> results;
     std::size_t next = 0;
     LoadFileDone done;
-
-    void arrive(kui::App& app, std::size_t index, Result result) {
-        results[index].emplace(std::move(result));
-        for (; next < results.size() && results[next]; ++next) {
-            Result ready = std::move(*results[next]);
-            results[next].reset();
-            finish(app, std::move(paths[next]), ready.track_generation, std::move(ready.read),
-                   done);
-        }
-    }
+    // The window whose tables compute each outing's laps before it shows; none to show at once.
+    std::optional<kui::WindowHandle> window;
+    bool showing = false;
 };
+
+void hand_on(kui::App& app, const std::shared_ptr<OrderedJoin>& join) {
+    while (!join->showing && join->next < join->results.size() && join->results[join->next]) {
+        const std::size_t index = join->next;
+        OrderedJoin::Result ready = std::move(*join->results[index]);
+        join->results[index].reset();
+        if (!join->window) {
+            finish(app, std::move(join->paths[index]), ready.track_generation,
+                   std::move(ready.read), join->done);
+            ++join->next;
+            continue;
+        }
+        join->showing = true;
+        finish_ahead(app, *join->window, std::move(join->paths[index]), ready.track_generation,
+                     std::move(ready.read), join->done, [join](kui::App& a) {
+                         join->showing = false;
+                         ++join->next;
+                         hand_on(a, join);
+                     });
+    }
+}
+
+void arrive(kui::App& app, const std::shared_ptr<OrderedJoin>& join, std::size_t index,
+            OrderedJoin::Result result) {
+    join->results[index].emplace(std::move(result));
+    hand_on(app, join);
+}
+
+void join_outings(kui::App& app, std::vector<OutingToAdd> outings, LoadFileDone done,
+                  std::optional<kui::WindowHandle> window) {
+    auto join = std::make_shared<OrderedJoin>();
+    join->done = std::move(done);
+    join->window = window;
+    join->results.resize(outings.size());
+    for (OutingToAdd& outing : outings)
+        join->paths.push_back(outing.path);
+    for (std::size_t index = 0; index < outings.size(); ++index) {
+        ReadStep step = [file = std::move(outings[index].file)](
+                            const telemetry::TrackHandle& track) -> ReadResult {
+            return with_laps(file, track);
+        };
+        run_read(app, std::move(step),
+                 [join, index, &app](ReadResult read, std::uint64_t track_generation) {
+                     arrive(app, join, index,
+                            {.read = std::move(read), .track_generation = track_generation});
+                 });
+    }
+}
 
 }  // namespace
 
@@ -210,22 +333,12 @@ void add_telemetry_outing(kui::App& app, telemetry::FileHandle file, std::filesy
 }
 
 void add_telemetry_outings(kui::App& app, std::vector<OutingToAdd> outings, LoadFileDone done) {
-    auto join = std::make_shared<OrderedJoin>();
-    join->done = std::move(done);
-    join->results.resize(outings.size());
-    for (OutingToAdd& outing : outings)
-        join->paths.push_back(outing.path);
-    for (std::size_t index = 0; index < outings.size(); ++index) {
-        ReadStep step = [file = std::move(outings[index].file)](
-                            const telemetry::TrackHandle& track) -> ReadResult {
-            return with_laps(file, track);
-        };
-        run_read(app, std::move(step),
-                 [join, index, &app](ReadResult read, std::uint64_t track_generation) {
-                     join->arrive(app, index,
-                                  {.read = std::move(read), .track_generation = track_generation});
-                 });
-    }
+    join_outings(app, std::move(outings), std::move(done), std::nullopt);
+}
+
+void open_telemetry_outings(kui::App& app, kui::WindowHandle window,
+                            std::vector<OutingToAdd> outings, LoadFileDone done) {
+    join_outings(app, std::move(outings), std::move(done), window);
 }
 
 }  // namespace kelvanor::desk

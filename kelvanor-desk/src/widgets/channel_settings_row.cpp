@@ -109,8 +109,8 @@ kui::AnyElement smoothness_slider(const PersistedTelemetryPlotChannel& record,
     return kui::into_any(kit::Slider(kept->state).render(window, app));
 }
 
-// The channel bound to each channel input of the channel's script ("Not bound" while none is);
-// none for a channel that no script with channel inputs computes.
+// The channel bound to each channel input of the channel's script ("Not bound — channel renders
+// empty" while none is); none for a channel that no script with channel inputs computes.
 std::optional<kui::AnyElement> arguments_editor(
     const PersistedTelemetryPlotChannel& record, const std::string& id,
     const std::function<void(const std::string&, std::optional<ts::ScriptArgBinding>, kui::App&)>&
@@ -133,7 +133,7 @@ std::optional<kui::AnyElement> arguments_editor(
         fields.child(ChannelChoiceSelect{
             .value = std::move(bound),
             .id = kui::ElementId(kui::SharedString(id + "-" + input)),
-            .placeholder = kui::SharedString("Not bound"),
+            .placeholder = kui::SharedString("Not bound — channel renders empty"),
             .on_change =
                 [set, input](std::optional<ts::Channel> chosen, kui::App& a) {
                     std::optional<ts::ScriptArgBinding> binding;

@@ -49,6 +49,7 @@ void StintView::reload_trace(StintSeriesPair at, kui::App& app) {
     auto& trace = traces_[at.axis][at.channel];
     const auto& record = saved_.axes[at.axis].channels[at.channel].channel;
     trace.reset();
+    ++trace_reloads_;
     if (!record.channel)
         return;
     trace.emplace(trace_record(record), true, app, *environment_);
@@ -128,22 +129,30 @@ bool StintView::set_channel_smoothness(std::size_t flat, double smoothness, kui:
     return true;
 }
 
-bool StintView::set_channel_argument(std::size_t flat, const std::string& name,
-                                     std::optional<ts::ScriptArgBinding> binding, kui::App& app) {
+bool StintView::bind_channel_argument(std::size_t flat, const std::string& name,
+                                      std::optional<ts::ScriptArgBinding> binding, kui::App& app) {
     const auto at = channel_position(flat);
     if (!at)
         return false;
     auto& record = saved_.axes[at->axis].channels[at->channel].channel;
-    if (const auto* script = scripted(record.channel)) {
-        auto changed = ts::MathChannel::scripted(script->with_argument(name, std::move(binding)));
-        if (changed != *record.channel) {
-            record.channel = std::move(changed);
-            keep_fitting_unit(record);
-            reload_trace(*at, app);
-        }
-    }
-    refresh_after_channel_edit(app);
+    const auto* script = scripted(record.channel);
+    if (script == nullptr)
+        return false;
+    auto changed = ts::MathChannel::scripted(script->with_argument(name, std::move(binding)));
+    if (changed == *record.channel)
+        return false;
+    record.channel = std::move(changed);
+    keep_fitting_unit(record);
+    reload_trace(*at, app);
+    if (on_saved_change_)
+        on_saved_change_(saved_, app);
     return true;
+}
+
+void StintView::clear_lookup_tables(kui::App& app) {
+    lap_value_scripts_.clear();
+    lap_samples_.clear();
+    reset_caches(app);
 }
 
 std::expected<void, ApplicationError> StintView::check_slot_channel(

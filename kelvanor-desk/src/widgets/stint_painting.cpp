@@ -150,7 +150,14 @@ struct HoverCandidate {
     double distance = 0.0;
     const StintDrawnLap* lap = nullptr;
     double value = 0.0;
+    double lap_x = 0.0;  // where on its own lap
 };
+
+// A distance along the x axis in kilometres, or in miles for the imperial unit system.
+std::string distance_text(double metres, bool imperial, int decimals) {
+    return imperial ? fmt::format("{:.{}f} mi", metres / 1609.344, decimals)
+                    : fmt::format("{:.{}f} km", metres / 1000.0, decimals);
+}
 
 void paint_disc(kui::Window& window, kui::Point at, float radius, kui::Hsla colour) {
     window.paint_quad(
@@ -235,16 +242,19 @@ void paint_trace_hover(kui::Window& window, kui::App& app, const StintFrame& fra
                         .colour = lap.colour,
                         .distance = distance,
                         .lap = &lap,
-                        .value = nearest->second};
+                        .value = nearest->second,
+                        .lap_x = t};
             }
         }
     }
     if (!best)
         return;
     vertical_line(window, pointer.x, plot.top(), plot.bottom(), design::design_color("muted"));
-    const std::string position = frame.x_axis == telemetry::LapAxis::Time
-                                     ? telemetry::format_lap_time(at)
-                                     : fmt::format("{:.3f} km", at / 1000.0);
+    // In track distance each lap has a slot of its own: the distance is the lap's.
+    const std::string position =
+        frame.x_axis == telemetry::LapAxis::Time
+            ? telemetry::format_lap_time(at)
+            : distance_text(frame.track_slots ? best->lap_x : at, frame.imperial, 3);
     paint_hover(window, app, *best, pointer, bounds, lap_name(*best->lap, app) + "  " + position,
                 sizes);
     if (frame.hovered)
@@ -390,7 +400,7 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
         else if (frame.x_axis == telemetry::LapAxis::Time)
             text = telemetry::format_lap_time(v);
         else
-            text = fmt::format("{:.1f} km", v / 1000.0);
+            text = distance_text(v, frame.imperial, 1);
         const Label label =
             shape(app, text, design::TypeRole::Axis, design::design_color("muted"), sizes);
         paint_label(window, label, {x.place(v) + sizes.at(3), plot.bottom() + sizes.at(2)});

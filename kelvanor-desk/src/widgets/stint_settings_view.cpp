@@ -18,6 +18,7 @@
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/settings_form.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
+#include "kelvanor-desk/widgets/widget_argument_binding.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
@@ -141,12 +142,14 @@ ChannelRowSetters channel_setters(const WeakStint& stint, std::size_t flat) {
                 });
             },
         .argument =
-            [on_stint, flat](const std::string& name,
-                             std::optional<telemetry::scripting::ScriptArgBinding> binding,
-                             kui::App& app) {
-                on_stint(app, [&](StintView& v, kui::App& a) {
-                    return v.set_channel_argument(flat, name, std::move(binding), a);
-                });
+            [stint, flat](const std::string& name,
+                          std::optional<telemetry::scripting::ScriptArgBinding> binding,
+                          kui::App& app) {
+                (void)app.update(stint, [&](StintView& view, kui::Context<StintView>& cx) {
+                    apply_widget_argument_binding(view, {.guard = 0, .channel = flat},
+                                                  {.argument = name, .binding = std::move(binding)},
+                                                  cx);
+                });  // a stint that has gone takes nothing
             },
     };
 }

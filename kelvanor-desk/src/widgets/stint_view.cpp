@@ -427,6 +427,7 @@ std::shared_ptr<StintFrame> StintView::build_frame(
         frame->message = "No laps";
     const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
     frame->x_axis = environment_->x_axis();
+    frame->imperial = environment_->unit_system() == settings_units::UnitSet::Imperial;
     frame->cursor = app.global<CursorEntity>().entity.read(app).value;
     const auto length = track_length(app);
     frame->track_slots = frame->x_axis == telemetry::LapAxis::TrackDistance && length &&

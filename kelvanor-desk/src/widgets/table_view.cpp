@@ -529,7 +529,9 @@ void TableView::request_column_scroll(std::size_t metric) {
 }
 
 void TableView::apply_pending_scroll() {
-    if (!pending_scroll_ || !prepared_)
+    const float viewport = *drawn_width_px_;
+    // Before the table has been painted there is no width to bring the column into.
+    if (!pending_scroll_ || !prepared_ || viewport <= 0.0F)
         return;
     const std::size_t metric = *std::exchange(pending_scroll_, std::nullopt);
     if (metric >= saved_.metrics.size())
@@ -537,11 +539,21 @@ void TableView::apply_pending_scroll() {
     std::size_t first_cell = 0;
     for (std::size_t c = 0; c < metric; ++c)
         first_cell += saved_.metrics[c].aggregations.size();
+    const std::size_t past_cell = first_cell + saved_.metrics[metric].aggregations.size();
     const auto& cells = prepared_->widths.cell_widths;
-    float start = 0.0F;
+    float start = prepared_->widths.lap_width + prepared_->widths.time_width;
     for (std::size_t i = 0; i < first_cell && i < cells.size(); ++i)
         start += cells[i];
-    scroll_x_px_ = std::clamp(start, 0.0F, max_scroll_px());
+    float end = start;
+    for (std::size_t i = first_cell; i < past_cell && i < cells.size(); ++i)
+        end += cells[i];
+    // The least move that shows the whole column, or its start when it is wider than the view.
+    float position = scroll_x_px_;
+    if (end - start > viewport || start < position)
+        position = start;
+    else if (end > position + viewport)
+        position = end - viewport;
+    scroll_x_px_ = std::clamp(position, 0.0F, max_scroll_px());
 }
 
 float TableView::max_scroll_px() const {

@@ -12,6 +12,7 @@
 #include "kelvanor-desk/widgets/table_row_order.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/looks/state_looks.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/svg.hpp"
@@ -98,8 +99,16 @@ kui::Div chevron(bool expanded, float size_px) {
 
 // ---- header
 
-kui::Div toggle_button(std::string id, std::string label, bool all_expanded, bool enabled,
-                       std::function<void(TableView&)> toggle, const Weak& weak) {
+// What a click on one of the header's fold toggles does to its items.
+struct FoldTooltips {
+    const char* collapse;
+    const char* expand;
+};
+constexpr FoldTooltips files_tooltips{"Collapse all files", "Expand all files"};
+constexpr FoldTooltips laps_tooltips{"Collapse all laps", "Expand all laps"};
+
+kui::Div toggle_button(std::string id, std::string label, FoldTooltips tooltips, bool all_expanded,
+                       bool enabled, std::function<void(TableView&)> toggle, const Weak& weak) {
     auto button = kui::div();
     design::apply_type_spec(std::move(button), design::TypeRole::T1);
     button.id(kui::ElementId(kui::SharedString(id)))
@@ -112,7 +121,9 @@ kui::Div toggle_button(std::string id, std::string label, bool all_expanded, boo
         .role(kui::AccessRole::button)
         .aria_label(kui::SharedString(label))
         .child(chevron(all_expanded, 16))
-        .child(kui::text(kui::SharedString(label)));
+        .child(kui::text(kui::SharedString(label)))
+        .tooltip(orsolt::ui::text_tooltip(
+            kui::SharedString(all_expanded ? tooltips.collapse : tooltips.expand)));
     if (enabled)
         button.cursor_pointer().on_click([weak, toggle](const kui::ClickEvent&, kui::Window&,
                                                         kui::App& a) { update(weak, a, toggle); });
@@ -139,11 +150,11 @@ kui::Div toggle_cell(const Frame& f) {
         kui::px(f.table.widths.lap_width + f.table.widths.time_width));
     if (f.view.shown_scope() == wr::TableLapScope::all)
         cell.child(toggle_button(
-            "table-toggle-all-files", "Files", all_groups_expanded(f), !f.table.groups.empty(),
-            [](TableView& t) { t.toggle_all_files(); }, f.weak));
+            "table-toggle-all-files", "Files", files_tooltips, all_groups_expanded(f),
+            !f.table.groups.empty(), [](TableView& t) { t.toggle_all_files(); }, f.weak));
     cell.child(toggle_button(
-        "table-toggle-all-laps", "Laps", all_laps_expanded(f), !f.table.members.empty(),
-        [](TableView& t) { t.toggle_all_laps(); }, f.weak));
+        "table-toggle-all-laps", "Laps", laps_tooltips, all_laps_expanded(f),
+        !f.table.members.empty(), [](TableView& t) { t.toggle_all_laps(); }, f.weak));
     return cell;
 }
 

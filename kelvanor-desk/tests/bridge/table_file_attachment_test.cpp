@@ -16,10 +16,15 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/load_file_operation.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
+#include "kelvanor-desk/root/root_actions.hpp"
+#include "kelvanor-desk/root/track_match.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk/state/file_dialogs.hpp"
+#include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"
 #include "support/lap_fixture.hpp"
+#include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -269,6 +274,61 @@ TEST(TableFileAttachment, TheLimitsOfWhatIsComputedAhead) {
         if (!checked) {
             EXPECT_EQ(checked.error().message, file_attachment_caches_message);
         }
+    }
+}
+
+// The person's own Open File goes the same way: the chosen file shows in the table of every
+// outing's laps with its laps computed already, so none is computed once it shows. With the
+// table's settings open the tables cannot compute ahead, and the file shows all the same.
+TEST(TableFileAttachment, AFileThePersonOpensShowsWithItsLapsComputed) {
+    for (const bool settings_open : {false, true}) {
+        AllLapsWindow w(false);
+        // A track at the file's start, so the file is not asked to choose one.
+        const auto file = telemetry::open_telemetry_file(amg());
+        ASSERT_TRUE(file);
+        const telemetry::Point start = *root::first_position(*file);
+        track_state::set_track(
+            CurrentTrack{.track = std::make_shared<const telemetry::Track>(
+                             start.lat, start.lon,
+                             std::vector<telemetry::Point>{{start.lat, start.lon},
+                                                           {start.lat + 0.001, start.lon}},
+                             std::vector<telemetry::Sector>{telemetry::Sector{
+                                 .name = std::nullopt, .start_point = {start.lat, start.lon}}},
+                             "Test circuit")},
+            false, false, w.app);
+        w.settle();
+        w.app.set_global(
+            FileDialogs{.chooser = [](const FileDialogRequest&, FileDialogAnswer answer,
+                                      kui::App&) { answer({amg()}); }});
+        if (settings_open)
+            w.app.set_global(OpenSettings{.view = w.table->read(w.app).id().bytes});
+        std::optional<std::uint64_t> computed_as_shown;
+        auto watching = w.app.observe(*files_panel(w.app), [&](const auto& panel, kui::App& a) {
+            if (!computed_as_shown && a.read(panel).outings.size() == 1)
+                computed_as_shown = w.computations();
+        });
+        (void)w.app.update_window(w.handle, [](kui::Window& window, kui::App&) {
+            EXPECT_TRUE(window.dispatch_action(root::LoadTelemetry{}));
+        });
+        for (int i = 0; i < 4000 && w.outings() < 1; ++i) {
+            w.test_app.run_until_parked();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(w.outings(), 1U) << "settings open: " << settings_open;
+        ASSERT_TRUE(computed_as_shown);
+        w.settle();
+        if (settings_open) {
+            EXPECT_GT(w.computations(), *computed_as_shown) << "its laps come as the table draws";
+            continue;
+        }
+        EXPECT_EQ(w.computations(), *computed_as_shown) << "no lap computed once it shows";
+        const auto& added = w.app.read(*files_panel(w.app)).outings.back().read(w.app);
+        ASSERT_FALSE(added.laps.empty());
+        for (std::size_t metric = 0; metric < 2; ++metric)
+            for (const auto& lap : added.laps)
+                EXPECT_NE(w.trace(metric).lap_cache({traces::TraceLapKind::Recorded, lap.id()}),
+                          nullptr)
+                    << "metric " << metric << " lap " << lap.id();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
+#include "kelvanor-desk/widgets/widget_argument_binding.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "kelvanor-desk/widgets/widget_slot_traces.hpp"
 #include "support/plot_page_window.hpp"
@@ -115,6 +116,22 @@ struct StintChannels : ::testing::Test {
         test_app.draw(handle);
         return view().read(app).lap_handovers() > before;
     }
+    // The settings' argument component binding the script argument "source" of channel `flat`.
+    void bind_source(std::uint64_t guard, std::size_t flat, std::optional<ts::Channel> to) {
+        std::optional<ts::ScriptArgBinding> binding;
+        if (to)
+            binding = ts::ScriptArgBinding{*to};
+        app.update(view(), [&](widgets::StintView& v, kui::Context<widgets::StintView>& cx) {
+            widgets::apply_widget_argument_binding(v, {.guard = guard, .channel = flat},
+                                                   {.argument = "source", .binding = binding}, cx);
+        });
+    }
+    std::optional<ts::Channel> bound_source(std::size_t axis, std::size_t at) {
+        const auto& held = channel(axis, at).channel.channel;
+        const auto* script = held && held->math() ? held->math()->scripted_channel() : nullptr;
+        const auto binding = script ? script->argument("source") : std::nullopt;
+        return binding && binding->channel() ? std::optional(*binding->channel()) : std::nullopt;
+    }
 };
 
 TEST_F(StintChannels, AChannelPickedAgainReloadsUnlessItIsTheSameScriptedChannel) {
@@ -152,9 +169,9 @@ TEST_F(StintChannels, UnitSmoothnessAndNoChannelChangeTheChannelAtTheFlatIndex) 
     EXPECT_EQ(channel(1, 0).channel.display_unit_override, unit) << "flat 2 is the second axis's";
     EXPECT_TRUE(on_view([](auto& v, auto& a) { return v.set_channel_smoothness(1, 0.25, a); }));
     EXPECT_EQ(channel(0, 1).channel.smoothness, 0.25);
-    EXPECT_TRUE(on_view([](auto& v, auto& a) {
-        return v.set_channel_argument(2, "other", std::nullopt, a);
-    })) << "an argument on a channel without a script only refreshes";
+    EXPECT_FALSE(on_view([](auto& v, auto& a) {
+        return v.bind_channel_argument(2, "other", std::nullopt, a);
+    })) << "a channel without a script takes no argument";
     EXPECT_EQ(channel(1, 0).channel.channel, speed);
 
     EXPECT_TRUE(on_view([](auto& v, auto& a) { return v.set_channel(2, std::nullopt, a); }));
@@ -190,6 +207,51 @@ TEST_F(StintChannels, SlotsAreTheFlatIndexAndAReplacedTraceComesBackCancelled) {
     EXPECT_TRUE(handed_laps_again(handovers));
     EXPECT_EQ(view().read(app).channel_quantity(1, 0), view().read(app).channel_quantity(0, 1))
         << "the slot draws the throttle on the stint's laps";
+}
+
+// A binding from the settings' argument component: a changed argument reloads the channel and
+// reaches the widget's saved form; the binding it already has reloads nothing but still has the
+// laps read again; with a guard, or on a channel without a script, nothing is taken.
+TEST_F(StintChannels, AnArgumentBindingReloadsOnlyAChangedScript) {
+    ASSERT_TRUE(on_view(
+        [](auto& v, auto& a) { return v.set_channel(1, scripted("Delta", "return 1"), a); }));
+    test_app.draw(handle);
+    const auto reloads = [&] { return view().read(app).trace_reloads(); };
+    const auto saved_source = [&]() -> std::optional<ts::Channel> {
+        const auto* held = std::get_if<wr::PersistedStintWidget>(&widget().read(app).saved.value);
+        const auto& record = held->axes[0].channels[1].channel.channel;
+        const auto binding = record->math()->scripted_channel()->argument("source");
+        return binding && binding->channel() ? std::optional(*binding->channel()) : std::nullopt;
+    };
+
+    std::uint64_t before = reloads();
+    std::uint64_t handovers = view().read(app).lap_handovers();
+    bind_source(7, 1, speed);
+    EXPECT_FALSE(bound_source(0, 1)) << "a guarded handler takes nothing";
+    EXPECT_EQ(reloads(), before);
+    EXPECT_FALSE(handed_laps_again(handovers));
+
+    handovers = view().read(app).lap_handovers();
+    bind_source(0, 1, speed);
+    EXPECT_EQ(bound_source(0, 1), speed);
+    EXPECT_EQ(saved_source(), speed) << "the change reached the widget's saved form";
+    EXPECT_EQ(reloads(), before + 1);
+    EXPECT_TRUE(handed_laps_again(handovers));
+
+    handovers = view().read(app).lap_handovers();
+    bind_source(0, 1, speed);
+    EXPECT_EQ(reloads(), before + 1) << "the binding it has already reloads nothing";
+    EXPECT_TRUE(handed_laps_again(handovers)) << "but the laps are read again";
+
+    bind_source(0, 1, throttle);
+    EXPECT_EQ(bound_source(0, 1), throttle);
+    bind_source(0, 1, std::nullopt);
+    EXPECT_FALSE(bound_source(0, 1)) << "unbound again";
+    EXPECT_EQ(reloads(), before + 3);
+
+    bind_source(0, 0, throttle);
+    EXPECT_EQ(channel(0, 0).channel.channel, speed) << "a base channel takes no argument";
+    EXPECT_EQ(reloads(), before + 3);
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
 #include "traces/real_laps_fixture.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -210,6 +212,58 @@ TEST_P(StintOnRealLaps, AClickShowsTheHoveredLap) {
     test_app.run_until_parked();
     EXPECT_TRUE(app.global<SelectedLapsEntity>().entity.read(app).find(hovered->id()))
         << "the hovered lap is shown";
+}
+
+// Along distance the x axis and the hover read-out speak the person's unit system: miles in
+// imperial, kilometres otherwise.
+TEST_P(StintOnRealLaps, DistancesAreInThePersonsUnitSystem) {
+    if (GetParam() == wr::StintShow::per_lap)
+        GTEST_SKIP() << "the per-lap chart's x axis is the lap number";
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    for (const UnitSet units : {UnitSet::Imperial, UnitSet::Metric}) {
+        SCOPED_TRACE(units == UnitSet::Imperial ? "imperial" : "metric");
+        const std::string wanted = units == UnitSet::Imperial ? " mi" : " km";
+        const std::string other = units == UnitSet::Imperial ? " km" : " mi";
+        app.update(
+            app.global<AppSettingsEntity>().entity,
+            [&](AppSettings& s, kui::Context<AppSettings>& cx) { set_unit_set(s, cx, units); });
+        app.update(app.global<CursorEntity>().entity, [](CursorState& c, CursorContext& cx) {
+            set_axis(c, cx, CursorAxis::distance);
+        });
+        testing::draw_until_traces_settle(test_app, handle, *page);
+        for (int i = 0; i < 300 && !(ready() && frame().x_axis == telemetry::LapAxis::Distance);
+             ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+        ASSERT_EQ(frame().x_axis, telemetry::LapAxis::Distance);
+        const auto geometry = view()->read(app).trace_geometry();
+        ASSERT_TRUE(geometry);
+        const auto& first = frame().groups[0][0];
+        const double x = first.span.start * 0.75 + first.span.end * 0.25;
+        const float px = geometry->left +
+                         static_cast<float>((x - geometry->visible.first) /
+                                            (geometry->visible.second - geometry->visible.first)) *
+                             geometry->width;
+        test_app.simulate_mouse_move(handle, {px, 900.0F - 60.0F});
+        test_app.draw(handle);
+        ASSERT_TRUE(view()->read(app).hovered_lap());
+        int axis_labels = 0;
+        bool hover_line = false;
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>()) {
+            const std::string line(text->line.text());
+            EXPECT_FALSE(line.ends_with(other)) << line;
+            if (line.ends_with(wanted))
+                ++axis_labels;
+            if (line.find("  ") != std::string::npos && line.ends_with(wanted))
+                hover_line = true;
+        }
+        EXPECT_GE(axis_labels, 2) << "the x axis's values";
+        EXPECT_TRUE(hover_line) << "the hover read-out's lap and distance";
+        test_app.simulate_mouse_move(handle, {2, 2});
+    }
 }
 
 TEST_P(StintOnRealLaps, AWidgetWithoutAChannelSaysSo) {

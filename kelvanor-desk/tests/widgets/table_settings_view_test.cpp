@@ -110,7 +110,11 @@ TEST(TableSettingsView, AMathChannelsInputIsBoundInTheMetricsChannelArguments) {
     test.draw(handle);
     kui::Window& window = test.window(handle);
     EXPECT_TRUE(text_of(window, "v")) << "the script's input is named";
-    const kui::TextPrimitive* unbound = text_of(window, "Not bound");
+    // "Not bound — channel renders empty", cut to the select's width.
+    const kui::TextPrimitive* unbound = nullptr;
+    for (const kui::TextPrimitive* text : window.scene().all<kui::TextPrimitive>())
+        if (text->line.text().starts_with("Not bound"))
+            unbound = text;
     ASSERT_TRUE(unbound);
     const kui::Point at{unbound->origin.x + 4, unbound->origin.y + unbound->line_height / 2};
     test.simulate_mouse_down(handle, at);

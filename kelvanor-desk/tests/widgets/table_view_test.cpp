@@ -15,6 +15,7 @@
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
 #include "traces/real_laps_fixture.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -358,9 +359,15 @@ TEST_F(TableOnRealLaps, AColumnScrollStopsWhereTheTableEndsInItsWidget) {
         test_app.draw(handle);  // the second frame knows the painted width
     const auto& widths = prepared()->widths.cell_widths;
     ASSERT_EQ(widths.size(), 36U);
-    float first_two = 0.0F;
-    for (std::size_t i = 0; i < 18; ++i)
-        first_two += widths[i];
+    // Where each metric's columns start and end in the table.
+    const float lap_and_time = prepared()->widths.lap_width + prepared()->widths.time_width;
+    std::vector<float> starts{lap_and_time};
+    for (std::size_t m = 0; m < 4; ++m) {
+        float end = starts.back();
+        for (std::size_t i = 9 * m; i < 9 * (m + 1); ++i)
+            end += widths[i];
+        starts.push_back(end);
+    }
     const float widest = prepared()->total_width;
     const auto scroll_to = [&](std::size_t metric) {
         app.update(*view(), [&](widgets::TableView& t, auto&) { t.request_column_scroll(metric); });
@@ -372,9 +379,13 @@ TEST_F(TableOnRealLaps, AColumnScrollStopsWhereTheTableEndsInItsWidget) {
     }();
     EXPECT_GT(at_end, 0.0F) << "the table is wider than its widget";
     EXPECT_LT(at_end, widest) << "the last columns stay in view";
-    EXPECT_EQ(scroll_to(0), 0.0F);
-    EXPECT_FLOAT_EQ(scroll_to(2), std::min(first_two, at_end));
-    EXPECT_FLOAT_EQ(scroll_to(3), std::min(first_two + first_two / 2, at_end));
+    const float view_width = widest - at_end;
+    ASSERT_LT(starts[1] - starts[0], view_width) << "a metric fits in the view";
+    EXPECT_FLOAT_EQ(scroll_to(0), starts[0]) << "from the end back to its start";
+    EXPECT_FLOAT_EQ(scroll_to(0), starts[0]) << "in view already: no move";
+    EXPECT_FLOAT_EQ(scroll_to(2), starts[3] - view_width) << "to the right: its end at the edge";
+    EXPECT_FLOAT_EQ(scroll_to(3), std::min(starts[4] - view_width, at_end));
+    EXPECT_FLOAT_EQ(scroll_to(1), starts[1]) << "to the left: its start at the edge";
 }
 
 TEST_F(TableOnRealLaps, AScopeChangeDrawsTheOldRowsUntilTheNewScopesTracesHaveTheirLaps) {
@@ -419,6 +430,41 @@ TEST_F(AllLapsTable, GroupsTheOutingsLapsAndFoldsTheirGroups) {
     EXPECT_FALSE(view()->read(app).group_expanded(key));
     app.update(*view(), [](widgets::TableView& t, auto&) { t.toggle_all_files(); });
     EXPECT_TRUE(view()->read(app).group_expanded(key));
+}
+
+// The header's fold toggles say what a click does: a new outing's group is open, its laps
+// closed; with one lap open the laps are not all open yet, and a click opens every one.
+TEST_F(AllLapsTable, TheFoldTogglesSayWhatAClickDoes) {
+    const auto tooltip_over = [&](std::string_view label) -> std::string {
+        test_app.simulate_mouse_move(handle, {2, 2});
+        test_app.draw(handle);
+        const auto at = centre_of(label);
+        if (!at)
+            return "no " + std::string(label);
+        test_app.simulate_mouse_move(handle, *at);
+        test_app.advance_clock(std::chrono::milliseconds(700));
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (text->line.text().find(" all ") != std::string::npos)
+                return std::string(text->line.text());
+        return "none";
+    };
+    EXPECT_EQ(tooltip_over("Files"), "Collapse all files");
+    EXPECT_EQ(tooltip_over("Laps"), "Expand all laps");
+    const std::uint64_t first = prepared()->groups.at(0).laps.at(0).lap_key;
+    app.update(*view(), [&](widgets::TableView& t, auto&) { t.toggle_lap(first); });
+    EXPECT_EQ(tooltip_over("Laps"), "Expand all laps") << "one lap open, the other closed";
+    const auto laps = centre_of("Laps");
+    ASSERT_TRUE(laps);
+    test_app.simulate_mouse_down(handle, *laps);
+    test_app.simulate_mouse_up(handle, *laps);
+    test_app.draw(handle);
+    for (const auto& group : prepared()->groups)
+        for (const auto& lap : group.laps)
+            EXPECT_TRUE(view()->read(app).lap_expanded(lap.lap_key));
+    EXPECT_EQ(tooltip_over("Laps"), "Collapse all laps");
 }
 
 }  // namespace

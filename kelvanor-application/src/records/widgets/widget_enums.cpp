@@ -119,7 +119,12 @@ const UnitEnumSpec& unit_enum_spec(ScatterAspectRatio) {
 const UnitEnumSpec& unit_enum_spec(StintShow) {
     static const UnitEnumSpec spec{.name = "StintShow",
                                    .identity = "kelvanor_desk::widgets::StintShow",
-                                   .names = {"trace", "per_lap"}};
+                                   .names = {"trace", "per_lap"},
+                                   .descriptions = {"The channel across each outing, its laps "
+                                                    "end to end.",
+                                                    "One value per complete lap against the lap "
+                                                    "number."},
+                                   .description = "What a stint shows."};
     return spec;
 }
 

@@ -11,6 +11,20 @@ using Aggregations = kinds::List<AggregationSettingKind>;
 constexpr std::string_view stint_values_text =
     "The value of a lap in Per lap, one per channel of this axis in channel\n"
     "order: a built-in aggregation (not current) or a library aggregation script.";
+constexpr std::string_view stint_show_text =
+    "trace: the channels across each outing, laps end to end along time or\n"
+    "distance since its start (following the X-axis mode); in track distance\n"
+    "one slot per lap number, lap n of every outing in the same slot and each\n"
+    "sample at its track distance inside it. per_lap: one value per complete\n"
+    "lap against the lap number. Both draw every lap of the enabled outings.";
+constexpr std::string_view stint_color_by_text = "outing (the default) or lap.";
+constexpr std::string_view stint_axes_text =
+    "One entry per axis; channels belong to the axes in order, each axis\n"
+    "taking as many as it has values. Creation may omit them: one axis with\n"
+    "every channel at mean. Afterwards the counts are fixed here.";
+constexpr std::string_view stint_axis_text =
+    "The plot axis settings: name, color, grid, scale, limits, values, step\n"
+    "and reference lines.";
 
 // The assistant form of a lap table: its schema carries the limits that the table's checks
 // hold it to (a name of at most 256 characters, at most sixteen aggregations per column).
@@ -47,6 +61,81 @@ struct ColumnAggregations {
                     schema["maxItems"] = most_column_aggregations;
                     schema["items"] =
                         generator.request_subschema(AggregationSettingKind::schema_type());
+                    return schema;
+                }};
+    }
+};
+
+// A stint's label: the table's limit of 256 characters, under a name of its own.
+struct StintName {
+    using Value = std::string;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        return kinds::Text::read(value, out, context);
+    }
+    static Json write(const Value& value) { return kinds::Text::write(value); }
+    static SchemaType schema_type() {
+        return {"StintName", "kelvanor_desk::stint::StintName", true, [](SchemaGenerator&) {
+                    Json schema = Json::object();
+                    schema["type"] = "string";
+                    schema["maxLength"] = most_table_name_chars;
+                    return schema;
+                }};
+    }
+};
+
+// A lap's value in the per-lap view: an aggregation setting other than `current`, which has no
+// single value per lap.
+Json per_lap_value_schema(SchemaGenerator& generator) {
+    Json builtins = Json::array();
+    for (const std::string_view name : unit_enum_spec(AggregationKind{}).names)
+        if (name != "current")
+            builtins.push_back(std::string(name));
+    Json schema = Json::object();
+    schema["anyOf"] =
+        Json::array({Json{{"type", "string"}, {"enum", std::move(builtins)}},
+                     generator.request_subschema(
+                         Record<script_settings::ScriptAggregationSetting>::schema_type())});
+    return schema;
+}
+
+// A stint holds at most four value axes and eight channels on each.
+constexpr std::size_t most_stint_axes = 4;
+constexpr std::size_t most_stint_axis_values = 8;
+
+struct StintAxisValues {
+    using Value = Aggregations::Value;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        return Aggregations::read(value, out, context);
+    }
+    static Json write(const Value& value) { return Aggregations::write(value); }
+    static SchemaType schema_type() {
+        return {"StintAxisValues", "kelvanor_desk::stint::StintAxisValues", true,
+                [](SchemaGenerator& generator) {
+                    Json schema = Json::object();
+                    schema["type"] = "array";
+                    schema["maxItems"] = most_stint_axis_values;
+                    schema["items"] = per_lap_value_schema(generator);
+                    return schema;
+                }};
+    }
+};
+
+template <typename Axis>
+struct StintAxes {
+    using Kind = kinds::List<Axis>;
+    using Value = typename Kind::Value;
+    static ReadResult read(const Json& value, Value& out, const ReadContext& context) {
+        return Kind::read(value, out, context);
+    }
+    static Json write(const Value& value) { return Kind::write(value); }
+    static SchemaType schema_type() {
+        return {"StintAxes", "kelvanor_desk::stint::StintAxes", true,
+                [](SchemaGenerator& generator) {
+                    Json schema = Json::object();
+                    schema["type"] = "array";
+                    schema["maxItems"] = most_stint_axes;
+                    schema["default"] = Json::array();
+                    schema["items"] = generator.request_subschema(Axis::schema_type());
                     return schema;
                 }};
     }
@@ -320,20 +409,22 @@ const RecordSpec<ValueSettings>& ValueSettings::spec() {
 const RecordSpec<StintAxisSettings>& StintAxisSettings::spec() {
     static const auto spec = declare_record<StintAxisSettings>(
         {.name = "StintAxisSettings", .identity = "kelvanor_desk::stint::StintAxisSettings"},
-        {field<&StintAxisSettings::axis, Record<plot::AxisSettings>>("axis"),
-         field<&StintAxisSettings::values, Aggregations>("values",
-                                                         {.description = stint_values_text})});
+        {field<&StintAxisSettings::axis, Record<plot::AxisSettings>>(
+             "axis", {.description = stint_axis_text}),
+         field<&StintAxisSettings::values, StintAxisValues>("values",
+                                                            {.description = stint_values_text})});
     return spec;
 }
 
 const RecordSpec<StintSettings>& StintSettings::spec() {
     static const auto spec = declare_record<StintSettings>(
         {.name = "StintSettings", .identity = "kelvanor_desk::stint::StintSettings"},
-        {field<&StintSettings::name, kinds::Text>("name"),
-         field<&StintSettings::show, UnitEnum<StintShow>>("show"),
-         field<&StintSettings::color_by, UnitEnum<ColorBy>>("color_by"),
-         field<&StintSettings::axes, kinds::List<Record<StintAxisSettings>>>("axes",
-                                                                             {.defaulted = true})});
+        {field<&StintSettings::name, StintName>("name"),
+         field<&StintSettings::show, UnitEnum<StintShow>>("show", {.description = stint_show_text}),
+         field<&StintSettings::color_by, UnitEnum<ColorBy>>("color_by",
+                                                            {.description = stint_color_by_text}),
+         field<&StintSettings::axes, StintAxes<Record<StintAxisSettings>>>(
+             "axes", {.defaulted = true, .description = stint_axes_text})});
     return spec;
 }
 

@@ -230,6 +230,40 @@ TEST(WidgetSettingsRecords, TheTableSchemaCarriesItsLimitsDefaultsAndDescription
               "Assistant form of the table sort: script aggregations by library path.");
 }
 
+TEST(WidgetSettingsRecords, TheStintSchemaCarriesItsLimitsAndDescriptions) {
+    const Json document = root_schema_document(Record<StintSettings>::schema_type());
+    const Json& properties = document["properties"];
+    EXPECT_EQ(resolved(document, properties["name"])["maxLength"], 256);
+    EXPECT_TRUE(properties["show"]["description"].get<std::string>().starts_with(
+        "trace: the channels across each outing"));
+    EXPECT_EQ(properties["color_by"]["description"], "outing (the default) or lap.");
+    const Json& axes = resolved(document, properties["axes"]);
+    EXPECT_EQ(axes["maxItems"], 4);
+    EXPECT_EQ(axes["default"], Json::array());
+    EXPECT_TRUE(
+        properties["axes"]["description"].get<std::string>().starts_with("One entry per axis;"));
+
+    const Json& show = resolved(document, properties["show"]);
+    EXPECT_EQ(show["description"], "What a stint shows.");
+    ASSERT_EQ(show["oneOf"].size(), 2U);
+    EXPECT_EQ(show["oneOf"][0]["const"], "trace");
+    EXPECT_EQ(show["oneOf"][0]["description"],
+              "The channel across each outing, its laps end to end.");
+    EXPECT_EQ(show["oneOf"][1]["const"], "per_lap");
+    EXPECT_EQ(show["oneOf"][1]["description"],
+              "One value per complete lap against the lap number.");
+
+    const Json& axis = resolved(document, axes["items"]);
+    EXPECT_TRUE(axis["properties"]["axis"]["description"].get<std::string>().starts_with(
+        "The plot axis settings:"));
+    const Json& values = resolved(document, axis["properties"]["values"]);
+    EXPECT_EQ(values["maxItems"], 8);
+    const Json& builtins = values["items"]["anyOf"][0]["enum"];
+    EXPECT_EQ(builtins.front(), "first") << "a lap has no single current value";
+    EXPECT_EQ(std::ranges::count(builtins, Json("current")), 0);
+    EXPECT_EQ(builtins.size(), 8U);
+}
+
 TEST(WidgetSettingsRecords, ATableWithoutSortOrLabelsWritesNullsAndAMetricSortByIndex) {
     TableConfiguration table;
     table.name = "Laps";

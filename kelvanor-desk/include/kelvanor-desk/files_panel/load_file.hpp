@@ -15,6 +15,7 @@
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
+#include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
 
@@ -40,6 +41,13 @@ struct OutingToAdd {
     std::filesystem::path path;
 };
 void add_telemetry_outings(kui::App& app, std::vector<OutingToAdd> outings, LoadFileDone done = {});
+// The person's own opening of files: as above, and before each outing shows, the window's lap
+// tables of every outing's laps compute its laps, a few steps per turn of the loop, so they never
+// list it without them. When they cannot (too many laps to compute ahead, a table changed or
+// opened for editing meanwhile) the outing shows all the same and those tables compute its laps
+// as they draw.
+void open_telemetry_outings(kui::App& app, kui::WindowHandle window,
+                            std::vector<OutingToAdd> outings, LoadFileDone done = {});
 
 // A file read and its laps detected, not yet in the panel: what an assistant's file attachment
 // holds until its commit.

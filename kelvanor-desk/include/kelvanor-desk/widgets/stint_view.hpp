@@ -63,6 +63,7 @@ struct StintFrame {
     std::vector<kui::Hsla> group_line_colours{};  // the per-lap chart's line per outing
     telemetry::LapAxis x_axis = telemetry::LapAxis::Time;
     bool track_slots = false;
+    bool imperial = false;  // distances in miles
     std::optional<StintRange> full_range{};
     double cursor = 0.0;
     // The displayed range of each axis, from the data of the whole stint.
@@ -127,11 +128,19 @@ class StintView {
     bool set_channel_display_unit(std::size_t flat, std::optional<telemetry::ConcreteUnit> unit,
                                   kui::App& app);
     bool set_channel_smoothness(std::size_t flat, double smoothness, kui::App& app);
-    // Sets (none: removes) an argument of a scripted math channel; on any other channel only
-    // the refresh runs.
-    bool set_channel_argument(std::size_t flat, const std::string& name,
-                              std::optional<telemetry::scripting::ScriptArgBinding> binding,
-                              kui::App& app);
+    // Sets (none: removes) an argument of a scripted math channel: the channel's trace loads
+    // again and the change is reported only when the arguments differ from those it has; any
+    // other channel, or a channel that has gone, takes nothing. True when the trace reloaded.
+    bool bind_channel_argument(std::size_t flat, const std::string& name,
+                               std::optional<telemetry::scripting::ScriptArgBinding> binding,
+                               kui::App& app);
+    // The laps are read again at the next render, and the traces handed them afresh.
+    void request_data_refresh() { lap_keys_.reset(); }
+    // Empties what the view keeps per channel and lap (lap value scripts, the samples handed to
+    // them, the trace view's caches); the tables keep their room.
+    void clear_lookup_tables(kui::App& app);
+    // How many times a channel's trace was built again on its own (for tests).
+    std::uint64_t trace_reloads() const { return trace_reloads_; }
 
     // The channel slots of the assistant's widget channel operation, numbered as the flat
     // channel index. The check refuses with conflict "The widget channel changed." when the
@@ -199,6 +208,7 @@ class StintView {
     bool traces_built_ = false;
     std::optional<std::vector<std::uint64_t>> lap_keys_;
     std::uint64_t lap_handovers_ = 0;
+    std::uint64_t trace_reloads_ = 0;
     std::shared_ptr<StintFrame> frame_ = std::make_shared<StintFrame>();
     std::optional<StintRange> view_window_;
     std::shared_ptr<std::optional<StintTraceGeometry>> geometry_ =

@@ -89,8 +89,9 @@ class TableView {
                         kui::App& app);
     void scroll_by(float dx_px);
     float scroll_x_px() const { return scroll_x_px_; }
-    // Scrolls the metric columns towards metric `metric`'s first cell, as far as the table is
-    // wider than it was painted, once its cells are measured.
+    // Scrolls metric `metric`'s columns into view by the least move (its start when it is wider
+    // than the view), as far as the table is wider than it was painted, once its cells are
+    // measured and the table has been painted.
     void request_column_scroll(std::size_t metric);
     // An edit of the table's settings view: taken and reported as a change (as a sort is) when
     // it passes the table's checks, else logged and dropped. True when taken.

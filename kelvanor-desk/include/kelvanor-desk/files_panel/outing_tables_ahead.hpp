@@ -1,0 +1,45 @@
+#pragma once
+// A new outing made but not shown yet, and the lap tables of every outing's laps of a window
+// computing its laps ahead, so that once it shows no such table lists it without them. The
+// tables are untouched until the commit, which runs right after the outing has joined the panel;
+// what the computation held is dropped a trace per release step afterwards. Both the person's
+// own opening of a file and an assistant's load go through it.
+
+#include <cstddef>
+#include <expected>
+#include <vector>
+
+#include "kelvanor-application/application_error.hpp"
+#include "kelvanor-desk/bridge/table_file_attachment.hpp"
+#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "ui-framework/app.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+
+class OutingTablesAhead {
+  public:
+    // Every table of the window's pages that shows every outing's laps takes part; refused when
+    // the outing's laps for those tables are more than a load prepares ahead, or a table cannot.
+    static std::expected<OutingTablesAhead, application::ApplicationError> begin(
+        const kui::Entity<LoadedOuting>& outing, kui::Window& window, kui::App& app);
+
+    // Runs at most `steps` steps of the tables' work; true once every table has the laps.
+    std::expected<bool, application::ApplicationError> advance(kui::App& app, int steps);
+    // Every table is still the one its work started from.
+    std::expected<void, application::ApplicationError> validate(const kui::App& app) const;
+    // After the outing has joined the panel: each table takes the laps computed for it.
+    void commit(kui::App& app);
+    // Drops one trace still held; true once nothing is left.
+    bool release_step();
+
+    std::size_t table_count() const { return tables_.size(); }
+
+  private:
+    OutingTablesAhead() = default;
+
+    std::vector<TableFileAttachment> tables_;
+    std::size_t pending_ = 0;
+};
+
+}  // namespace kelvanor::desk

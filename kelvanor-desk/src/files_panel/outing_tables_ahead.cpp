@@ -1,0 +1,54 @@
+#include "kelvanor-desk/files_panel/outing_tables_ahead.hpp"
+
+namespace kelvanor::desk {
+
+using application::ApplicationError;
+
+std::expected<OutingTablesAhead, ApplicationError> OutingTablesAhead::begin(
+    const kui::Entity<LoadedOuting>& outing, kui::Window& window, kui::App& app) {
+    OutingTablesAhead ahead;
+    const auto tables = all_lap_tables(window, app);
+    auto laps = attached_laps_of(outing, app);
+    if (auto fits = check_file_attachment_caches(laps->laps.size(), tables.size()); !fits)
+        return std::unexpected(std::move(fits.error()));
+    ahead.tables_.reserve(tables.size());
+    for (const auto& table : tables) {
+        auto begun = TableFileAttachment::begin(table, laps, app);
+        if (!begun)
+            return std::unexpected(std::move(begun.error()));
+        ahead.tables_.push_back(std::move(*begun));
+    }
+    ahead.pending_ = ahead.tables_.size();
+    return ahead;
+}
+
+std::expected<bool, ApplicationError> OutingTablesAhead::advance(kui::App& app, int steps) {
+    for (int step = 0; pending_ > 0 && step < steps; ++step) {
+        auto done = tables_[tables_.size() - pending_].step(app);
+        if (!done)
+            return std::unexpected(std::move(done.error()));
+        if (*done == TableFileAttachment::Step::done)
+            --pending_;
+    }
+    return pending_ == 0;
+}
+
+std::expected<void, ApplicationError> OutingTablesAhead::validate(const kui::App& app) const {
+    for (const TableFileAttachment& table : tables_)
+        if (auto valid = table.validate(app); !valid)
+            return valid;
+    return {};
+}
+
+void OutingTablesAhead::commit(kui::App& app) {
+    for (TableFileAttachment& table : tables_)
+        table.commit(app);
+}
+
+bool OutingTablesAhead::release_step() {
+    if (!tables_.empty() && tables_.back().release_step())
+        tables_.pop_back();
+    return tables_.empty();
+}
+
+}  // namespace kelvanor::desk
