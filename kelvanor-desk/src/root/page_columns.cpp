@@ -268,19 +268,25 @@ kui::AnyElement Root::page_area(kui::App& app) const {
 
 kui::AnyElement Root::render_body(kui::Window& window, kui::Context<Root>& cx) const {
     kui::App& app = cx.app();
-    const auto page =
-        has_active_page() ? pages_[active_page_].view.downcast<TelemetryPage>() : std::nullopt;
-    if (!page)
+    if (!has_active_page())
         return page_area(app);  // nothing to lay out beside it
+    const float rem = window.rem_size();
+    const float gap_px = design_rems(files_column_gap_design_px) * rem;
+    const auto page = pages_[active_page_].view.downcast<TelemetryPage>();
+    if (!page) {  // a page without settings of its own: the files column at its width beside it
+        auto row = kui::div();
+        row.flex().flex_row().size_full().gap(kui::px(gap_px));
+        row.child(files_column(files_column_width_px(false, current_track_sectors(app), rem), app))
+            .child(page_area(app));
+        return kui::into_any(std::move(row));
+    }
     const TelemetryPage& shown = page->read(app);
     if (shown.has_selected_item(app))
         return page_area(app);  // an expanded plot or widget takes the whole body
     const std::uint64_t sequence = pages_[active_page_].sequence;
     const auto& layout = shown.layout;
-    const float rem = window.rem_size();
     const float files_px =
         files_column_width_px(layout.files_collapsed, current_track_sectors(app), rem);
-    const float gap_px = design_rems(files_column_gap_design_px) * rem;
     const float padding_px = design_rems(panel_padding_design_px) * rem;
     auto files = layout.files_collapsed ? collapsed_files_strip(sequence, *page, window, app)
                                         : files_column(files_px, app);
@@ -298,10 +304,9 @@ kui::AnyElement Root::render_body(kui::Window& window, kui::Context<Root>& cx) c
     left.pr(kui::px(padding_px));
     auto right = kui::div();
     right.size_full().pl(kui::px(padding_px)).child(side_column(window, cx));
-    const SidePanelResize resize = SidePanelResize::for_rem(
-        layout_state_ ? std::optional(layout_state_->downgrade()) : std::nullopt, files_px + gap_px,
-        rem);
     const float fixed_px = files_px + gap_px;
+    const SidePanelResize resize = SidePanelResize::for_rem(
+        layout_state_ ? std::optional(layout_state_->downgrade()) : std::nullopt, fixed_px, rem);
     return orsolt::ui::ResizablePanelGroup(
                kui::SharedString(page_columns_id(sequence, layout.video_collapsed, popped_out,
                                                  rows.any, rows.plot)))
