@@ -96,24 +96,27 @@ std::uint64_t lap_points_key(KeyMix key, const ScatterLap& lap) {
     return key.key;
 }
 
-// Each lap of the widget keeps an image of its own, so that a lap joining or leaving the
-// selection stamps only its own points.
-std::uint64_t lap_layer_slot(const ScatterPaintStyle& style, const ScatterLap& lap) {
-    KeyMix slot;
-    slot.mix(style.layer_slot);
-    slot.mix(lap.lap);
-    slot.mix(lap.axis);
-    slot.mix(lap.background ? 1 : 0);
-    return slot.key;
+// Names a lap among the widget's laps.
+std::uint64_t lap_identity(const ScatterLap& lap) {
+    KeyMix identity;
+    identity.mix(lap.lap);
+    identity.mix(lap.axis);
+    identity.mix(lap.background ? 1 : 0);
+    return identity.key;
 }
 
-// One lap's points stamped into an image of the plot area's device pixels.
-void paint_lap_points(kui::Window& window, const ScatterFrame& frame, const ScatterLap& lap,
-                      kui::Bounds area, const ScatterPaintStyle& style) {
+// The image of points changes with what is drawn where, never with the pointer or the cursor.
+std::uint64_t points_key(const KeyMix& common, const ScatterFrame& frame) {
+    KeyMix key = common;
+    for (const ScatterLap& lap : frame.laps)
+        key.mix(lap_points_key(common, lap));
+    return key.key;
+}
+
+// One lap's points stamped into `image`, of the plot area's device pixels.
+void stamp_lap_points(ScatterPointImage& image, float scale, const ScatterFrame& frame,
+                      const ScatterLap& lap, kui::Bounds area, const ScatterPaintStyle& style) {
     const float unit = style.rem / root_px;
-    const float scale = window.scale_factor();
-    ScatterPointImage image(static_cast<int>(std::ceil(area.size.width * scale)),
-                            static_cast<int>(std::ceil(area.size.height * scale)));
     const ScatterAxisFrame& axis = frame.y_axes[lap.axis];
     LastPixel last;
     const auto positions = project_scatter_points(*lap.samples, x_projection(frame, area),
@@ -126,20 +129,64 @@ void paint_lap_points(kui::Window& window, const ScatterFrame& frame, const Scat
     kui::Rgba colour = kui::to_rgba(lap.colour);
     colour.a = std::clamp(style.point_opacity * share, 0.0F, 1.0F);
     image.stamp(axis.shape, style.point_radius * share * unit * scale, device, colour);
-    window.paint_image(image.take(), area);
 }
 
-// Every lap's points in paint order, each lap's image shown off the UI thread and drawn again
-// only when its own inputs change.
+bool has_axis(const ScatterFrame& frame, const ScatterLap& lap) {
+    return lap.axis < frame.y_axes.size();
+}
+
+// Every lap's points, in paint order, each lap's image over the ones before. A lap stamped for
+// the same inputs before is taken from `kept`, which afterwards holds the laps drawn now. When
+// no lap was drawn before with the same inputs (a new widget, new ranges), every lap is stamped
+// into one image, as an image for each lap costs more; the laps get images of their own at the
+// next change that keeps some of them, and from then on only the laps that change are stamped.
 void paint_points(kui::Window& window, const ScatterFrame& frame, kui::Bounds area,
-                  const ScatterPaintStyle& style) {
-    const KeyMix common = frame_points_key(frame, area, window.scale_factor(), style);
-    for (const ScatterLap& lap : frame.laps) {
-        if (lap.axis >= frame.y_axes.size())
-            continue;
-        window.paint_layer_async(lap_layer_slot(style, lap), lap_points_key(common, lap), area,
-                                 [&] { paint_lap_points(window, frame, lap, area, style); });
+                  const ScatterPaintStyle& style, const KeyMix& common, ScatterLapImages& kept) {
+    const float scale = window.scale_factor();
+    // One stamp for every lap stamped again: taking an image leaves it clear.
+    std::optional<ScatterPointImage> stamp;
+    const auto stamp_of = [&]() -> ScatterPointImage& {
+        if (!stamp)
+            stamp.emplace(static_cast<int>(std::ceil(area.size.width * scale)),
+                          static_cast<int>(std::ceil(area.size.height * scale)));
+        return *stamp;
+    };
+    const auto kept_image = [&](const ScatterLap& lap) -> const ScatterLapImage* {
+        const auto found = kept.find(lap_identity(lap));
+        return found != kept.end() && found->second.key == lap_points_key(common, lap)
+                   ? &found->second
+                   : nullptr;
+    };
+    const bool any_kept = std::ranges::any_of(frame.laps, [&](const ScatterLap& lap) {
+        return has_axis(frame, lap) && kept_image(lap) != nullptr;
+    });
+    ScatterLapImages drawn;
+    if (!any_kept) {
+        // The laps are remembered without images of their own.
+        for (const ScatterLap& lap : frame.laps)
+            if (has_axis(frame, lap)) {
+                stamp_lap_points(stamp_of(), scale, frame, lap, area, style);
+                drawn.insert_or_assign(lap_identity(lap),
+                                       ScatterLapImage{.key = lap_points_key(common, lap)});
+            }
+        window.paint_image(stamp_of().take(), area);
+        kept = std::move(drawn);
+        return;
     }
+    for (const ScatterLap& lap : frame.laps) {
+        if (!has_axis(frame, lap))
+            continue;
+        ScatterLapImage image;
+        if (const ScatterLapImage* found = kept_image(lap); found && found->image) {
+            image = *found;
+        } else {
+            stamp_lap_points(stamp_of(), scale, frame, lap, area, style);
+            image = {.key = lap_points_key(common, lap), .image = stamp_of().take()};
+        }
+        window.paint_image(image.image, area);
+        drawn.insert_or_assign(lap_identity(lap), std::move(image));
+    }
+    kept = std::move(drawn);
 }
 
 void paint_current(kui::Window& window, const ScatterFrame& frame, kui::Bounds area,
@@ -279,7 +326,11 @@ kui::Canvas scatter_canvas(std::shared_ptr<const ScatterFrame> frame,
         const std::vector<axis::AxisChart> charts = frame_charts(*frame, area);
         for (const axis::AxisChart& chart : charts)
             axis::paint_axis_grid(chart, area, window);
-        paint_points(window, *frame, area, style);
+        // The image of tens of thousands of points is shown off the UI thread.
+        const KeyMix common = frame_points_key(*frame, area, window.scale_factor(), style);
+        window.paint_layer_async(style.layer_slot, points_key(common, *frame), area, [&] {
+            paint_points(window, *frame, area, style, common, *snapshot->lap_images);
+        });
         paint_current(window, *frame, area, style);
         if (hover && hover->axis < frame->y_axes.size())
             paint_hover_ring(window, *frame, area, *hover, style.rem);

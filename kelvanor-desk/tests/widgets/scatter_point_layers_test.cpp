@@ -1,6 +1,7 @@
-// The scatter's points drawn in a real window, each lap in an image of its own: a lap that
-// leaves takes its points with it, the others stay, and a lap that comes back with another
-// colour shows the new one, never the image it had before.
+// The scatter's points drawn in a real window, the laps together at first and then each lap in
+// an image of its own: a lap that leaves takes its points with it, the others stay, a lap that
+// comes back with another colour shows the new one, never the image it had before, and new
+// ranges move every lap.
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,14 @@ constexpr float window_px = 200;
 
 struct ScatterOwner {
     std::shared_ptr<const ScatterFrame> frame;
+    // Kept from frame to frame, as the widget keeps it, with the laps' images.
+    std::shared_ptr<ScatterPaintSnapshot> snapshot = std::make_shared<ScatterPaintSnapshot>();
     kui::AnyElement render(kui::Window&, kui::Context<ScatterOwner>&) {
         ScatterPaintStyle style;
         style.point_radius = 3.25F;
         style.layer_slot = 7;
         auto holder = kui::div();
-        holder.size_full().child(
-            scatter_canvas(frame, std::nullopt, std::make_shared<ScatterPaintSnapshot>(), style)
-                .size_full());
+        holder.size_full().child(scatter_canvas(frame, std::nullopt, snapshot, style).size_full());
         return kui::into_any(std::move(holder));
     }
 };
@@ -116,6 +117,8 @@ TEST(ScatterPointLayers, EachLapShowsItsOwnPointsAsTheLapsComeAndGo) {
     recoloured.colour = green;
     EXPECT_TRUE(near(w.show(frame_of({first, recoloured}), 0.75, 0.75), kui::to_rgba(green)));
     EXPECT_TRUE(near(w.colour_at(0.25, 0.25), kui::to_rgba(red)));
+
+    EXPECT_EQ(w.owner->read(w.app).snapshot->lap_images->size(), 2U) << "the laps drawn now";
 
     // A change of the range moves every lap's points.
     auto moved = std::make_shared<ScatterFrame>(*frame_of({first, recoloured}));
