@@ -408,6 +408,7 @@ TEST(DesktopWindow, TheFilesColumnCollapsesToItsStripAndComesBackAcrossARestart)
     ASSERT_TRUE(files.has_value());
     EXPECT_NEAR(files->size.width, full_width, 0.5F);
     EXPECT_TRUE(labelled_bounds(w, files_panel_collapse_tooltip));
+    EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "files_column_expanded.png"));
 }
 
 TEST(DesktopWindow, PagesAndOutingsComeBackAfterARestart) {
