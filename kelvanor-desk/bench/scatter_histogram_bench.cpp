@@ -116,7 +116,9 @@ void ScatterFirstDraw(benchmark::State& state) {
         auto frame = empty ? std::make_shared<widgets::ScatterFrame>() : first_frame();
         app.update(*host, [&](CanvasHost& h, kui::Context<CanvasHost>& cx) {
             h.frame = frame;
-            h.slot = ++slot;  // a new widget: no earlier image to show
+            // A new widget: no earlier image to show, and no lap stamped before.
+            h.slot = ++slot;
+            h.snapshot = std::make_shared<widgets::ScatterPaintSnapshot>();
             cx.notify();
         });
         test_app.draw(handle);

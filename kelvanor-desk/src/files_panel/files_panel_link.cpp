@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
+#include "kelvanor-desk/files_panel/files_toolbar.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
+#include "kelvanor-desk/lap_details/lap_details_table.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 
 namespace kelvanor::desk {
@@ -50,10 +52,26 @@ void configure_record(root::LoadedOutingRecord record, root::ChannelsConfigured 
 }  // namespace
 
 root::FilesPanelLink files_panel_link(kui::Entity<FilesPanel> panel) {
-    return root::FilesPanelLink{.view = kui::to_any_view(panel),
-                                .add_outings = add_outing_records,
-                                .needs_channel_configuration = needs_channel_configuration,
-                                .configure_channels = configure_record};
+    const kui::WeakEntity<FilesPanel> weak = panel.downgrade();
+    return root::FilesPanelLink{
+        .view = kui::to_any_view(panel),
+        .add_outings = add_outing_records,
+        .needs_channel_configuration = needs_channel_configuration,
+        .configure_channels = configure_record,
+        .has_lap_details =
+            [weak](const kui::App& app) {
+                const auto strong = weak.upgrade();
+                return strong && has_lap_details(strong->read(app), app);
+            },
+        .open_lap_details =
+            [weak](kui::Window& window, kui::App& app) {
+                if (const auto strong = weak.upgrade())
+                    (void)open_lap_details(*strong, window, app);
+            },
+        .compact_toolbar =
+            [](std::string_view prefix, kui::Window& window, kui::App& app) {
+                return files_toolbar_sections(prefix, ToolbarButtons::icons, window, app);
+            }};
 }
 
 }  // namespace kelvanor::desk

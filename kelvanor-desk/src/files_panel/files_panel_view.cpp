@@ -67,15 +67,6 @@ kui::Div panel_header(kui::App& app) {
     return header;
 }
 
-bool any_lap(const FilesPanel& panel, const kui::App& app) {
-    if (app.read(panel.global_optimal_lap).lap)
-        return true;
-    for (const auto& outing : panel.outings)
-        if (!app.read(outing).laps.empty())
-            return true;
-    return false;
-}
-
 kui::Div empty_state(kui::App& app) {
     auto empty = kui::div();
     empty.flex().flex_col().items_center().gap(kui::rems(8.f / 14)).p(kui::rems(16.f / 14));
@@ -114,7 +105,7 @@ kui::Div outings_section(const FilesPanel& panel, kui::WeakEntity<FilesPanel> se
     title.flex().flex_row().items_center().justify_between().px(kui::rems(8.f / 14));
     title.child(heading("Outings"));
     title.child(controls::icon_button(
-        "lap-details-button", "icons/table.svg", "Lap details", any_lap(panel, app),
+        "lap-details-button", "icons/table.svg", "Lap details", has_lap_details(panel, app),
         [self](kui::Window& w, kui::App& a) {
             if (auto strong = self.upgrade())
                 open_lap_details(*strong, w, a);
@@ -146,28 +137,24 @@ kui::Div tools_section(kui::Window& window, kui::App& app) {
     tools.id("telemetry-toolbar")
         .flex()
         .flex_col()
+        .gap(kui::rems(8.f / 14))
         .p(kui::rems(8.f / 14))
         .bg(kit::Theme::global(app).colors.values[kit::theme_entry::hover]);
-    for (auto& group : render_files_toolbar("expanded", window, app)) {
-        auto title = kui::div();
-        title.flex().flex_row().items_center().gap(kui::rems(8.f / 14));
-        auto name = kui::div();
-        design::apply_type_spec(std::move(name), design::TypeRole::H2);
-        name.child(kui::text(kui::SharedString(group.title)));
-        title.child(std::move(name));
-        if (group.header)
-            title.child(std::move(*group.header));
-        tools.child(std::move(title));
-        auto items = kui::div();
-        items.flex().flex_row().flex_wrap().gap(kui::rems(4.f / 14)).pb(kui::rems(8.f / 14));
-        for (auto& item : group.items)
-            items.child(std::move(item));
-        tools.child(std::move(items));
-    }
+    for (auto& section : files_toolbar_sections("expanded", ToolbarButtons::labelled, window, app))
+        tools.child(std::move(section).render(false, app));
     return tools;
 }
 
 }  // namespace
+
+bool has_lap_details(const FilesPanel& panel, const kui::App& app) {
+    if (app.read(panel.global_optimal_lap).lap)
+        return true;
+    for (const auto& outing : panel.outings)
+        if (!app.read(outing).laps.empty())
+            return true;
+    return false;
+}
 
 kui::AnyElement FilesPanel::render(kui::Window& window, kui::Context<FilesPanel>& cx) {
     kui::App& app = cx.app();

@@ -67,11 +67,22 @@ kui::AnyElement header_text(std::string_view prefix, std::string_view item, std:
     return kui::into_any(std::move(header));
 }
 
-kui::AnyElement button(std::string_view prefix, std::string_view item, std::string label,
-                       const char* icon, controls::Press press, kui::App& app) {
-    return kui::into_any(controls::text_button(kui::SharedString(toolbar_id(prefix, item)),
-                                               std::move(label), icon, std::move(press), app));
-}
+// A labelled button of the toolbar in the form its caller asked for.
+struct ButtonMaker {
+    std::string_view prefix;
+    ToolbarButtons form;
+    kui::App& app;
+
+    kui::AnyElement operator()(std::string_view item, std::string label, const char* icon,
+                               controls::Press press) const {
+        kui::SharedString id(toolbar_id(prefix, item));
+        if (form == ToolbarButtons::icons)
+            return kui::into_any(controls::icon_button(std::move(id), icon, std::move(label), true,
+                                                       std::move(press), app));
+        return kui::into_any(
+            controls::text_button(std::move(id), std::move(label), icon, std::move(press), app));
+    }
+};
 
 }  // namespace
 
@@ -95,48 +106,51 @@ FilesToolbarState files_toolbar_state(const kui::App& app) {
     return state;
 }
 
-std::vector<FilesToolbarGroup> render_files_toolbar(std::string_view prefix, kui::Window& window,
-                                                    kui::App& app) {
+std::vector<PanelSection> files_toolbar_sections(std::string_view prefix, ToolbarButtons buttons,
+                                                 kui::Window& window, kui::App& app) {
     const FilesToolbarState state = files_toolbar_state(app);
-    std::vector<FilesToolbarGroup> groups(4);
+    const ButtonMaker button{.prefix = prefix, .form = buttons, .app = app};
+    std::vector<PanelSection> groups(4);
     groups[0].title = "Tools";
-    groups[0].items.push_back(button(prefix, "cloud", "Orsolt Cloud", "icons/figma-cloud.svg",
-                                     dispatch<ToggleOrsoltCloud>(), app));
-    groups[0].items.push_back(button(prefix, "math", "Scripts", "icons/figma-calculator.svg",
-                                     dispatch<ManageMathChannels>(), app));
-    groups[0].items.push_back(button(prefix, "settings", "Settings", "icons/figma-settings.svg",
-                                     dispatch<actions::OpenSettings>(), app));
+    groups[0].children.push_back(
+        button("cloud", "Orsolt Cloud", "icons/figma-cloud.svg", dispatch<ToggleOrsoltCloud>()));
+    groups[0].children.push_back(
+        button("math", "Scripts", "icons/figma-calculator.svg", dispatch<ManageMathChannels>()));
+    groups[0].children.push_back(button("settings", "Settings", "icons/figma-settings.svg",
+                                        dispatch<actions::OpenSettings>()));
     groups[1].title = "X-axis";
-    groups[1].items.push_back(axis_button(prefix, "track-distance", "icons/figma-track.svg",
-                                          "Track Distance cursor", CursorAxis::track_distance,
-                                          state.axis, app));
-    groups[1].items.push_back(axis_button(prefix, "laptime", "icons/figma-timer.svg",
-                                          "Laptime cursor", CursorAxis::time, state.axis, app));
-    groups[1].items.push_back(axis_button(prefix, "distance",
-                                          "icons/figma-ruler-dimension-line.svg", "Distance cursor",
-                                          CursorAxis::distance, state.axis, app));
+    groups[1].children.push_back(axis_button(prefix, "track-distance", "icons/figma-track.svg",
+                                             "Track Distance cursor", CursorAxis::track_distance,
+                                             state.axis, app));
+    groups[1].children.push_back(axis_button(prefix, "laptime", "icons/figma-timer.svg",
+                                             "Laptime cursor", CursorAxis::time, state.axis, app));
+    groups[1].children.push_back(
+        axis_button(prefix, "distance", "icons/figma-ruler-dimension-line.svg", "Distance cursor",
+                    CursorAxis::distance, state.axis, app));
     groups[2].title = "Track";
-    groups[2].header = header_text(prefix, "loaded-track-name", state.track_header);
-    groups[2].items.push_back(kui::into_any(controls::icon_button(
+    groups[2].action = header_text(prefix, "loaded-track-name", state.track_header);
+    groups[2].children.push_back(kui::into_any(controls::icon_button(
         kui::SharedString(toolbar_id(prefix, "edit-track")), "icons/figma-pencil.svg",
         state.edit_label, state.edit_enabled,
         [](kui::Window& w, kui::App& a) { (void)open_current_track_editor(w, a); }, app)));
-    groups[2].items.push_back(button(prefix, "load-track", "Load Track",
-                                     "icons/figma-import-diagonal.svg", dispatch<root::LoadTrack>(),
-                                     app));
-    groups[2].items.push_back(kui::into_any(controls::icon_button(
+    groups[2].children.push_back(button("load-track", "Load Track",
+                                        "icons/figma-import-diagonal.svg",
+                                        dispatch<root::LoadTrack>()));
+    groups[2].children.push_back(kui::into_any(controls::icon_button(
         kui::SharedString(toolbar_id(prefix, "upload-track")), "icons/figma-cloud-upload.svg",
         "Upload to cloud", state.upload_enabled, nothing(), app)));
     groups[3].title = "Workspace";
-    groups[3].header = header_text(prefix, "workspace-name", state.workspace_name);
-    groups[3].items.push_back(workspace_manager_popover(prefix, window, app));
-    groups[3].items.push_back(button(
-        prefix, "export-workspace", "Export Workspace", "icons/figma-export-diagonal.svg",
-        [](kui::Window& w, kui::App& a) { export_workspace(a, std::nullopt, report_in_window(w)); },
-        app));
-    groups[3].items.push_back(button(
-        prefix, "import-workspace", "Import Workspace", "icons/figma-import-diagonal.svg",
-        [](kui::Window& w, kui::App& a) { import_workspace_action(a, report_in_window(w)); }, app));
+    groups[3].action = header_text(prefix, "workspace-name", state.workspace_name);
+    groups[3].children.push_back(
+        workspace_manager_popover(prefix, buttons == ToolbarButtons::icons, window, app));
+    groups[3].children.push_back(button("export-workspace", "Export Workspace",
+                                        "icons/figma-export-diagonal.svg",
+                                        [](kui::Window& w, kui::App& a) {
+                                            export_workspace(a, std::nullopt, report_in_window(w));
+                                        }));
+    groups[3].children.push_back(button(
+        "import-workspace", "Import Workspace", "icons/figma-import-diagonal.svg",
+        [](kui::Window& w, kui::App& a) { import_workspace_action(a, report_in_window(w)); }));
     return groups;
 }
 

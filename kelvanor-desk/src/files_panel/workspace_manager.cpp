@@ -107,19 +107,22 @@ kui::AnyElement render_workspace_manager(kui::Window&, kui::App& app) {
     return kui::into_any(std::move(list));
 }
 
-kui::AnyElement workspace_manager_popover(std::string_view prefix, kui::Window& window,
-                                          kui::App& app) {
+kui::AnyElement workspace_manager_popover(std::string_view prefix, bool icon_only,
+                                          kui::Window& window, kui::App& app) {
     const kui::SharedString id(fmt::format("{}-workspace-manager", prefix));
     const auto state = orsolt::ui::Popover::state(id, window, app);
-    auto trigger = controls::text_button(
-        kui::SharedString(fmt::format("{}-toolbox-workspaces", prefix)),
-        std::string(workspace_manager_title), "icons/figma-stack.svg",
-        [state](kui::Window& w, kui::App& a) {
-            a.update(state, [&](orsolt::ui::PopoverState& popover, auto& cx) {
-                popover.toggle_open(w, cx);
-            });
-        },
-        app);
+    constexpr const char* icon = "icons/layout-dashboard.svg";
+    kui::SharedString trigger_id(fmt::format("{}-toolbox-workspaces", prefix));
+    controls::Press toggle = [state](kui::Window& w, kui::App& a) {
+        a.update(state,
+                 [&](orsolt::ui::PopoverState& popover, auto& cx) { popover.toggle_open(w, cx); });
+    };
+    auto trigger = icon_only ? controls::icon_button(std::move(trigger_id), icon,
+                                                     std::string(workspace_manager_title), true,
+                                                     std::move(toggle), app)
+                             : controls::text_button(std::move(trigger_id),
+                                                     std::string(workspace_manager_title), icon,
+                                                     std::move(toggle), app);
     return std::move(orsolt::ui::Popover(id)
                          .trigger(kui::into_any(std::move(trigger)))
                          // Above the trigger: the toolbar sits at the foot of the panel.

@@ -44,8 +44,6 @@ namespace {
 namespace design = orsolt::ui::design;
 
 constexpr float body_padding_px = 8.0F;
-constexpr float files_column_width_rems = 307.0F / 14.0F;
-constexpr float side_column_width_rems = 300.0F / 14.0F;
 constexpr float readout_width_rems = 64.0F / 14.0F;  // "120 FPS" and a little room
 
 // Runs a page list operation on the page of this tab, while the root view lives.
@@ -218,18 +216,6 @@ auto root_handler(kui::Context<Root>& cx,
     };
 }
 
-kui::AnyElement column_placeholder(std::string_view id, float width_rems) {
-    auto column = kui::div();
-    column.id(kui::SharedString(std::string(id)))
-        .flex()
-        .flex_col()
-        .flex_shrink_0()
-        .h_full()
-        .w(kui::rems(width_rems))
-        .overflow_hidden();
-    return kui::into_any(std::move(column));
-}
-
 // A lap's video shown full screen covers the window's content.
 std::optional<kui::AnyElement> fullscreen_video(kui::Window& window, kui::App& app) {
     const auto* panel = app.try_global<VideoPanelEntity>();
@@ -287,46 +273,7 @@ void collapse_files_of_active_page(const Root& root, kui::App& app) {
     });
 }
 
-// The panel of the selected laps' videos, or an empty area where the app has none or shows it
-// in a window of its own.
-kui::AnyElement video_panel_view(kui::Window& window, kui::App& app) {
-    const auto* panel = app.try_global<VideoPanelEntity>();
-    if (panel && !app.read(panel->entity).popout_window() &&
-        !app.read(panel->entity).fullscreen(app))
-        return app.update(panel->entity, [&](VideoPanel& p, kui::Context<VideoPanel>& c) {
-            return p.render(window, c);
-        });
-    auto video_area = kui::div();
-    video_area.id("video-area").size_full();
-    return kui::into_any(std::move(video_area));
-}
-
 }  // namespace
-
-// The window's right-hand column: the active page's side column under the video panel, so that
-// rows can be dropped and added there.
-kui::AnyElement Root::side_column(kui::Window& window, kui::Context<Root>& cx) const {
-    auto column = column_placeholder("side-column", side_column_width_rems);
-    if (!has_active_page())
-        return column;
-    const auto page = pages_[active_page_].view.downcast<TelemetryPage>();
-    if (!page)
-        return column;
-    auto videos = video_panel_view(window, cx.app());
-    auto drawn = cx.app().update(*page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
-        return p.render_column(std::move(videos), std::nullopt, window, pcx);
-    });
-    auto holder = kui::div();
-    holder.id("side-column")
-        .flex()
-        .flex_col()
-        .flex_shrink_0()
-        .h_full()
-        .w(kui::rems(side_column_width_rems))
-        .overflow_hidden()
-        .child(std::move(drawn));
-    return kui::into_any(std::move(holder));
-}
 
 kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& cx) const {
     auto tabs = kui::div();
@@ -370,50 +317,6 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
                              .child(brand_row(std::move(content)))
                              .child(std::move(gap))
                              .child(std::move(fps)));
-}
-
-kui::AnyElement Root::render_body(kui::Window& window, kui::Context<Root>& cx) const {
-    const DropHighlights highlights = drop_highlights();
-    auto files_column = kui::div();
-    files_column.id("files-panel-region")
-        .relative_position()
-        .flex()
-        .flex_col()
-        .flex_shrink_0()
-        .h_full()
-        .w(kui::rems(files_column_width_rems))
-        .overflow_hidden();
-    if (!files_panel_.view.empty()) {
-        files_column.child(files_panel_.view);
-    }
-    files_column.child(drop_highlight(highlights.telemetry, cx.app()));
-    auto page_area = kui::div();
-    page_area.id("page-area")
-        .relative_position()
-        .flex()
-        .flex_col()
-        .flex_grow()
-        .min_w(kui::px(0))
-        .h_full()
-        .overflow_hidden();
-    if (has_active_page() && !pages_[active_page_].view.empty()) {
-        page_area.child(pages_[active_page_].view);
-    } else {
-        page_area.items_center()
-            .justify_center()
-            .text_color(design::design_color("muted"))
-            .child(kui::text(kui::SharedString(std::string(no_outing_loaded_text))));
-    }
-    page_area.child(drop_highlight(highlights.layout_or_page, cx.app()));
-    auto row = kui::div();
-    row.flex()
-        .flex_row()
-        .size_full()
-        .gap(kui::px(body_padding_px))
-        .child(std::move(files_column))
-        .child(std::move(page_area))
-        .child(side_column(window, cx));
-    return kui::into_any(std::move(row));
 }
 
 kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {

@@ -87,6 +87,14 @@ const application::RecordSpec<WindowPositionTracker>& WindowPositionTracker::spe
     return spec;
 }
 
+bool LayoutState::set_side_panel_sizes(float first_rems, float second_rems) {
+    const std::array<float, 2> sizes{first_rems, second_rems};
+    if (side_panel_sizes_rems == sizes)
+        return false;
+    side_panel_sizes_rems = sizes;
+    return true;
+}
+
 const application::RecordSpec<LayoutState>& LayoutState::spec() {
     static const auto spec = application::declare_record<LayoutState>(
         skipping_head<LayoutState>("LayoutState", "kelvanor_desk::root::LayoutState"),

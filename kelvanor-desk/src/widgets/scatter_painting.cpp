@@ -59,59 +59,134 @@ std::vector<axis::AxisChart> frame_charts(const ScatterFrame& frame, kui::Bounds
     return scatter_axis_charts(x, y, area);
 }
 
-// The image of points changes with what is drawn where, never with the pointer or the cursor.
-std::uint64_t points_key(const ScatterFrame& frame, kui::Bounds area, float scale,
-                         const ScatterPaintStyle& style) {
+struct KeyMix {
     std::uint64_t key = 1469598103934665603ULL;
-    const auto mix = [&key](std::uint64_t v) { key = (key ^ v) * 1099511628211ULL; };
-    const auto mix_f = [&mix](float v) { mix(std::bit_cast<std::uint32_t>(v)); };
-    const auto mix_d = [&mix](double v) { mix(std::bit_cast<std::uint64_t>(v)); };
+    void mix(std::uint64_t v) { key = (key ^ v) * 1099511628211ULL; }
+    void mix_f(float v) { mix(std::bit_cast<std::uint32_t>(v)); }
+    void mix_d(double v) { mix(std::bit_cast<std::uint64_t>(v)); }
+};
+
+// What every lap's image of points depends on besides the lap: where the plot area lies, the
+// ranges and the marker style; never the pointer or the cursor.
+KeyMix frame_points_key(const ScatterFrame& frame, kui::Bounds area, float scale,
+                        const ScatterPaintStyle& style) {
+    KeyMix key;
     for (float v : {area.left(), area.top(), area.size.width, area.size.height, scale, style.rem,
                     style.point_radius, style.point_opacity})
-        mix_f(v);
-    mix_d(frame.x_range.first);
-    mix_d(frame.x_range.second);
+        key.mix_f(v);
+    key.mix_d(frame.x_range.first);
+    key.mix_d(frame.x_range.second);
     for (const ScatterAxisFrame& axis : frame.y_axes) {
-        mix_d(axis.range.first);
-        mix_d(axis.range.second);
-        mix(axis.logarithmic ? 1 : 0);
-    }
-    for (const ScatterLap& lap : frame.laps) {
-        mix(lap.lap);
-        mix(lap.axis);
-        mix(lap.versions.x_version);
-        mix(lap.versions.y_version);
-        mix(lap.background ? 1 : 0);
-        for (float v : {lap.colour.h, lap.colour.s, lap.colour.l, lap.colour.a})
-            mix_f(v);
+        key.mix_d(axis.range.first);
+        key.mix_d(axis.range.second);
+        key.mix(axis.logarithmic ? 1 : 0);
+        key.mix(static_cast<std::uint64_t>(axis.shape));
     }
     return key;
 }
 
-// Every lap's points, in paint order, stamped into one image of the plot area's device pixels.
-void paint_points(kui::Window& window, const ScatterFrame& frame, kui::Bounds area,
-                  const ScatterPaintStyle& style) {
+std::uint64_t lap_points_key(KeyMix key, const ScatterLap& lap) {
+    key.mix(lap.lap);
+    key.mix(lap.axis);
+    key.mix(lap.versions.x_version);
+    key.mix(lap.versions.y_version);
+    key.mix(lap.background ? 1 : 0);
+    for (float v : {lap.colour.h, lap.colour.s, lap.colour.l, lap.colour.a})
+        key.mix_f(v);
+    return key.key;
+}
+
+// Names a lap among the widget's laps.
+std::uint64_t lap_identity(const ScatterLap& lap) {
+    KeyMix identity;
+    identity.mix(lap.lap);
+    identity.mix(lap.axis);
+    identity.mix(lap.background ? 1 : 0);
+    return identity.key;
+}
+
+// The image of points changes with what is drawn where, never with the pointer or the cursor.
+std::uint64_t points_key(const KeyMix& common, const ScatterFrame& frame) {
+    KeyMix key = common;
+    for (const ScatterLap& lap : frame.laps)
+        key.mix(lap_points_key(common, lap));
+    return key.key;
+}
+
+// One lap's points stamped into `image`, of the plot area's device pixels.
+void stamp_lap_points(ScatterPointImage& image, float scale, const ScatterFrame& frame,
+                      const ScatterLap& lap, kui::Bounds area, const ScatterPaintStyle& style) {
     const float unit = style.rem / root_px;
-    const float scale = window.scale_factor();
-    ScatterPointImage image(static_cast<int>(std::ceil(area.size.width * scale)),
-                            static_cast<int>(std::ceil(area.size.height * scale)));
+    const ScatterAxisFrame& axis = frame.y_axes[lap.axis];
+    LastPixel last;
+    const auto positions = project_scatter_points(*lap.samples, x_projection(frame, area),
+                                                  y_projection(axis, area), scale, last);
     std::vector<ScatterPoint> device;
-    for (const ScatterLap& lap : frame.laps) {
-        if (lap.axis >= frame.y_axes.size())
-            continue;
-        const ScatterAxisFrame& axis = frame.y_axes[lap.axis];
-        LastPixel last;
-        const auto positions = project_scatter_points(*lap.samples, x_projection(frame, area),
-                                                      y_projection(axis, area), scale, last);
-        device.clear();
-        for (const ScatterPoint& p : positions)
-            device.push_back({(p.x - area.left()) * scale, (p.y - area.top()) * scale});
-        const float share = lap.background ? background_share : 1.0F;
-        kui::Rgba colour = kui::to_rgba(lap.colour);
-        colour.a = std::clamp(style.point_opacity * share, 0.0F, 1.0F);
-        image.stamp(axis.shape, style.point_radius * share * unit * scale, device, colour);
+    device.reserve(positions.size());
+    for (const ScatterPoint& p : positions)
+        device.push_back({(p.x - area.left()) * scale, (p.y - area.top()) * scale});
+    const float share = lap.background ? background_share : 1.0F;
+    kui::Rgba colour = kui::to_rgba(lap.colour);
+    colour.a = std::clamp(style.point_opacity * share, 0.0F, 1.0F);
+    image.stamp(axis.shape, style.point_radius * share * unit * scale, device, colour);
+}
+
+bool has_axis(const ScatterFrame& frame, const ScatterLap& lap) {
+    return lap.axis < frame.y_axes.size();
+}
+
+// Every lap's points, in paint order, each lap's image over the ones before. A lap stamped for
+// the same inputs before is taken from `kept`, which afterwards holds the laps drawn now. When
+// no lap was drawn before with the same inputs (a new widget, new ranges), every lap is stamped
+// into one image, as an image for each lap costs more; the laps get images of their own at the
+// next change that keeps some of them, and from then on only the laps that change are stamped.
+void paint_points(kui::Window& window, const ScatterFrame& frame, kui::Bounds area,
+                  const ScatterPaintStyle& style, const KeyMix& common, ScatterLapImages& kept) {
+    const float scale = window.scale_factor();
+    // One stamp for every lap stamped again: taking an image leaves it clear.
+    std::optional<ScatterPointImage> stamp;
+    const auto stamp_of = [&]() -> ScatterPointImage& {
+        if (!stamp)
+            stamp.emplace(static_cast<int>(std::ceil(area.size.width * scale)),
+                          static_cast<int>(std::ceil(area.size.height * scale)));
+        return *stamp;
+    };
+    const auto kept_image = [&](const ScatterLap& lap) -> const ScatterLapImage* {
+        const auto found = kept.find(lap_identity(lap));
+        return found != kept.end() && found->second.key == lap_points_key(common, lap)
+                   ? &found->second
+                   : nullptr;
+    };
+    const bool any_kept = std::ranges::any_of(frame.laps, [&](const ScatterLap& lap) {
+        return has_axis(frame, lap) && kept_image(lap) != nullptr;
+    });
+    ScatterLapImages drawn;
+    if (!any_kept) {
+        // The laps are remembered without images of their own.
+        for (const ScatterLap& lap : frame.laps)
+            if (has_axis(frame, lap)) {
+                stamp_lap_points(stamp_of(), scale, frame, lap, area, style);
+                drawn.insert_or_assign(lap_identity(lap),
+                                       ScatterLapImage{.key = lap_points_key(common, lap)});
+            }
+        window.paint_image(stamp_of().take(), area);
+        kept = std::move(drawn);
+        return;
     }
-    window.paint_image(image.take(), area);
+    for (const ScatterLap& lap : frame.laps) {
+        if (!has_axis(frame, lap))
+            continue;
+        ScatterLapImage image;
+        if (const ScatterLapImage* found = kept_image(lap); found && found->image) {
+            image = *found;
+        } else {
+            stamp_lap_points(stamp_of(), scale, frame, lap, area, style);
+            image = {.key = lap_points_key(common, lap), .image = stamp_of().take()};
+        }
+        window.paint_image(image.image, area);
+        drawn.insert_or_assign(lap_identity(lap), std::move(image));
+    }
+    kept = std::move(drawn);
 }
 
 void paint_current(kui::Window& window, const ScatterFrame& frame, kui::Bounds area,
@@ -252,9 +327,10 @@ kui::Canvas scatter_canvas(std::shared_ptr<const ScatterFrame> frame,
         for (const axis::AxisChart& chart : charts)
             axis::paint_axis_grid(chart, area, window);
         // The image of tens of thousands of points is shown off the UI thread.
-        window.paint_layer_async(style.layer_slot,
-                                 points_key(*frame, area, window.scale_factor(), style), area,
-                                 [&] { paint_points(window, *frame, area, style); });
+        const KeyMix common = frame_points_key(*frame, area, window.scale_factor(), style);
+        window.paint_layer_async(style.layer_slot, points_key(common, *frame), area, [&] {
+            paint_points(window, *frame, area, style, common, *snapshot->lap_images);
+        });
         paint_current(window, *frame, area, style);
         if (hover && hover->axis < frame->y_axes.size())
             paint_hover_ring(window, *frame, area, *hover, style.rem);

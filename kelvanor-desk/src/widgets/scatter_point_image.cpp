@@ -95,8 +95,16 @@ void ScatterPointImage::stamp(ScatterMarkerShape shape, float radius_px,
         const int top = static_cast<int>(fy) - m.offset;
         if (left >= width_ || top >= height_ || left + m.size <= 0 || top + m.size <= 0)
             continue;
-        for (int my = std::max(0, -top); my < m.size && top + my < height_; ++my)
-            for (int mx = std::max(0, -left); mx < m.size && left + mx < width_; ++mx) {
+        const int first_row = std::max(0, -top);
+        const int first_column = std::max(0, -left);
+        const int end_row = std::min(m.size, height_ - top);
+        const int end_column = std::min(m.size, width_ - left);
+        touched_.left = std::min(touched_.left, left + first_column);
+        touched_.top = std::min(touched_.top, top + first_row);
+        touched_.right = std::max(touched_.right, left + end_column);
+        touched_.bottom = std::max(touched_.bottom, top + end_row);
+        for (int my = first_row; my < end_row; ++my)
+            for (int mx = first_column; mx < end_column; ++mx) {
                 const float a = m.coverage[static_cast<std::size_t>(my * m.size + mx)] * alpha;
                 if (a <= 0.0F)
                     continue;
@@ -117,10 +125,19 @@ std::shared_ptr<const kui::ImageData> ScatterPointImage::take() {
     image->width = width_;
     image->height = height_;
     image->rgba.resize(rgba_.size());
-    for (std::size_t i = 0; i < rgba_.size(); ++i)
-        image->rgba[i] =
-            static_cast<std::uint8_t>(std::clamp(rgba_[i], 0.0F, 1.0F) * 255.0F + 0.5F);
-    rgba_.assign(rgba_.size(), 0.0F);
+    // Only the pixels a marker touched hold anything; the rest stay clear in both images.
+    for (int y = touched_.top; y < touched_.bottom; ++y) {
+        const std::size_t begin =
+            (static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(touched_.left)) * 4;
+        const std::size_t end =
+            (static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(touched_.right)) * 4;
+        for (std::size_t i = begin; i < end; ++i) {
+            image->rgba[i] =
+                static_cast<std::uint8_t>(std::clamp(rgba_[i], 0.0F, 1.0F) * 255.0F + 0.5F);
+            rgba_[i] = 0.0F;
+        }
+    }
+    touched_ = {};
     return image;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "desk_bridge_window.hpp"
@@ -13,6 +14,7 @@
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
+#include "kelvanor-desk/root/page_columns.hpp"
 #include "support/screenshot.hpp"
 #include "ui-framework/window.hpp"
 
@@ -33,13 +35,15 @@ struct ColumnPagesWindow : testing::DeskBridgeWindow {
     // The drawn element of that label lying in the window's right-hand column.
     bool drawn_in_column(std::string_view label) {
         const auto& nodes = window().access_nodes();
-        for (const auto& node : nodes) {
-            if (node.info.label.view() != label)
-                continue;
-            // The side column is the last 300 logical pixels before the window's 8-pixel padding.
-            if (node.bounds.origin.x >= window().viewport_size().width - 320.0F)
+        std::optional<kui::Bounds> column;
+        for (const auto& node : nodes)
+            if (node.info.label.view() == root::side_column_label)
+                column = node.bounds;
+        if (!column)
+            return false;
+        for (const auto& node : nodes)
+            if (node.info.label.view() == label && column->contains(node.bounds.center()))
                 return true;
-        }
         return false;
     }
 };

@@ -255,6 +255,31 @@ TEST(AddWidgetDialogs, ATrackMapNeedsAChannelOnlyInTheChannelColourMode) {
     ASSERT_TRUE(map.channel && map.channel->channel);
 }
 
+// The palette chosen in its select stays chosen when the palette is inverted (the inverted
+// palettes are a select of their own), and both reach the added map.
+TEST(AddWidgetDialogs, AChosenPaletteStaysChosenWhenThePaletteIsInverted) {
+    DialogPage p;
+    p.open_entry("Track map");
+    ASSERT_TRUE(p.click_text("Lap colors"));
+    ASSERT_TRUE(p.click_text("Channel", true));
+    ASSERT_TRUE(p.choose_channel("Speed"));
+    ASSERT_TRUE(p.click_text("Blue \u2013 yellow"));
+    ASSERT_TRUE(p.click_text("Viridis", true));
+    bool inverted = false;
+    for (const auto& node : p.w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::switch_button) {
+            p.click(node.bounds.center());
+            inverted = true;
+            break;
+        }
+    ASSERT_TRUE(inverted) << "the invert switch";
+    EXPECT_TRUE(p.shows("Viridis")) << "the new select shows the chosen palette";
+    ASSERT_TRUE(p.click_button("Add"));
+    const auto map = only_widget<wr::PersistedTrackMapWidget>(p);
+    EXPECT_EQ(map.palette, wr::TrackMapPalette::viridis);
+    EXPECT_TRUE(map.palette_inverted);
+}
+
 telemetry::scripting::ScriptedMathChannel script_with_channel_input() {
     const std::string source =
         "return { name = 'boosted', inputs = { { name = 'v', kind = 'channel' } }, "

@@ -3,11 +3,13 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/components/pointer_held.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/files_panel/files_toolbar.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/root/expanded_view.hpp"
+#include "kelvanor-desk/root/page_columns.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/shell/lap_highlight_actions.hpp"
@@ -352,7 +354,7 @@ TEST(DesktopWindow, TheFilesPanelsLoadDataButtonOpensTheLoadDataDialog) {
 }
 
 // The files panel's hide button collapses the files column of the active page only, as a change
-// of that page; pressing it again changes nothing more.
+// of that page; the same action on a collapsed column changes nothing more.
 TEST(DesktopWindow, TheFilesPanelsHideButtonCollapsesTheActivePagesFilesColumn) {
     testing::TempFolder folder;
     DesktopWindow w(folder.path());
@@ -378,8 +380,112 @@ TEST(DesktopWindow, TheFilesPanelsHideButtonCollapsesTheActivePagesFilesColumn) 
     ASSERT_TRUE(press_hide());
     EXPECT_TRUE(page.read(w.app).layout.files_collapsed);
     EXPECT_EQ(page_changes, 1U);
-    ASSERT_TRUE(press_hide());
+    ASSERT_FALSE(press_hide()) << "the collapsed column draws its strip, not the panel";
+    (void)w.window().dispatch_action(CollapseFilesPanel{});
+    w.settle();
+    EXPECT_TRUE(page.read(w.app).layout.files_collapsed);
     EXPECT_EQ(page_changes, 1U) << "a collapsed column is not changed again";
+}
+
+// The bounds of the element assistive technology knows by `label`, as drawn in the last frame.
+std::optional<kui::Bounds> labelled_bounds(DesktopWindow& w, std::string_view label) {
+    w.test_app.draw(w.handle);
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.label.view() == label)
+            return node.bounds;
+    return std::nullopt;
+}
+
+bool press_labelled(DesktopWindow& w, std::string_view label) {
+    const auto bounds = labelled_bounds(w, label);
+    if (!bounds)
+        return false;
+    const kui::Point at{bounds->origin.x + bounds->size.width / 2,
+                        bounds->origin.y + bounds->size.height / 2};
+    w.test_app.simulate_mouse_move(w.handle, at);
+    w.test_app.simulate_mouse_down(w.handle, at);
+    w.test_app.simulate_mouse_up(w.handle, at);
+    w.settle();
+    return true;
+}
+
+// Drags the divider between the page and the side column by `dx` pixels.
+void drag_side_divider(DesktopWindow& w, float dx) {
+    const auto side = labelled_bounds(w, root::side_column_label);
+    ASSERT_TRUE(side.has_value());
+    // The divider lies on the side panel's leading edge, before the column's padding.
+    const float padding = 4.0F;
+    const kui::Point from{side->origin.x - padding, side->origin.y + 200};
+    const kui::Point to{from.x + dx, from.y};
+    w.test_app.simulate_mouse_move(w.handle, from);
+    w.test_app.simulate_mouse_down(w.handle, from);
+    w.test_app.simulate_mouse_move(w.handle, {from.x + dx / 2, from.y});
+    w.test_app.simulate_mouse_move(w.handle, to);
+    w.test_app.simulate_mouse_up(w.handle, to);
+    for (int i = 0; i < 3; ++i)
+        w.settle();
+}
+
+// Hiding the data files draws the files column as the narrow strip, whose button shows them
+// again at full width; both the collapse and the divider's widths are the page's, saved with
+// the workspace and drawn again after a restart.
+TEST(DesktopWindow, TheFilesColumnCollapsesToItsStripAndComesBackAcrossARestart) {
+    testing::TempFolder folder;
+    constexpr float full_width = 307.0F;
+    constexpr float strip_width = 67.0F;
+    std::array<float, 3> dragged_widths{};
+    {
+        DesktopWindow w(folder.path());
+        const auto files = labelled_bounds(w, root::files_column_label);
+        ASSERT_TRUE(files.has_value());
+        EXPECT_NEAR(files->size.width, full_width, 0.5F);
+        ASSERT_TRUE(press_labelled(w, files_panel_collapse_tooltip));
+        ASSERT_TRUE(w.active_page().read(w.app).layout.files_collapsed);
+        const auto strip = labelled_bounds(w, root::files_column_label);
+        ASSERT_TRUE(strip.has_value());
+        EXPECT_NEAR(strip->size.width, strip_width, 0.5F);
+        EXPECT_FALSE(labelled_bounds(w, files_panel_collapse_tooltip))
+            << "the files panel is not drawn behind the strip";
+        EXPECT_TRUE(labelled_bounds(w, root::files_panel_expand_tooltip));
+        EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "files_column_collapsed.png"));
+
+        // The divider moved 100 px to the left: the side column grows by as much, in rem.
+        const auto before = w.active_page().read(w.app).layout.column_widths_rems;
+        const auto side_before = labelled_bounds(w, root::side_column_label);
+        ASSERT_TRUE(side_before.has_value());
+        drag_side_divider(w, -100.0F);
+        const auto side_after = labelled_bounds(w, root::side_column_label);
+        ASSERT_TRUE(side_after.has_value());
+        EXPECT_NEAR(side_after->size.width - side_before->size.width, 100.0F, 1.0F);
+        dragged_widths = w.active_page().read(w.app).layout.column_widths_rems;
+        EXPECT_EQ(dragged_widths[0], before[0]) << "the files entry is carried unchanged";
+        EXPECT_NEAR(dragged_widths[2] * 14.0F, side_after->size.width + 4.0F, 1.0F);
+        const auto layout = w.root().layout_state();
+        ASSERT_TRUE(layout.has_value());
+        const auto sizes = layout->read(w.app).side_panel_sizes_rems;
+        ASSERT_TRUE(sizes.has_value());
+        EXPECT_EQ((*sizes)[0], dragged_widths[1]);
+        EXPECT_EQ((*sizes)[1], dragged_widths[2]);
+        save_workspace_now(w.app);
+    }
+    DesktopWindow w(folder.path());
+    const auto& layout = w.active_page().read(w.app).layout;
+    EXPECT_TRUE(layout.files_collapsed);
+    EXPECT_EQ(layout.column_widths_rems, dragged_widths);
+    const auto strip = labelled_bounds(w, root::files_column_label);
+    ASSERT_TRUE(strip.has_value());
+    EXPECT_NEAR(strip->size.width, strip_width, 0.5F);
+    const auto side = labelled_bounds(w, root::side_column_label);
+    ASSERT_TRUE(side.has_value());
+    EXPECT_NEAR(side->size.width, dragged_widths[2] * 14.0F - 4.0F, 1.5F);
+
+    ASSERT_TRUE(press_labelled(w, root::files_panel_expand_tooltip));
+    EXPECT_FALSE(w.active_page().read(w.app).layout.files_collapsed);
+    const auto files = labelled_bounds(w, root::files_column_label);
+    ASSERT_TRUE(files.has_value());
+    EXPECT_NEAR(files->size.width, full_width, 0.5F);
+    EXPECT_TRUE(labelled_bounds(w, files_panel_collapse_tooltip));
+    EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "files_column_expanded.png"));
 }
 
 TEST(DesktopWindow, PagesAndOutingsComeBackAfterARestart) {

@@ -53,6 +53,9 @@ struct FilesPanelEntity {
 kui::Entity<FilesPanel> create_files_panel(kui::App& app);
 // The panel, while it lives.
 std::optional<kui::Entity<FilesPanel>> files_panel(const kui::App& app);
+// Whether the panel has a lap to show details for: a loaded outing lists a lap, or the global
+// optimal lap exists.
+bool has_lap_details(const FilesPanel& panel, const kui::App& app);
 
 // Appends an outing, gives it its colour slot in the selection and marks the catalog changed.
 void add_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::Entity<LoadedOuting> outing);

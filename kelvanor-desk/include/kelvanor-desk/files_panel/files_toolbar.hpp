@@ -1,27 +1,22 @@
 #pragma once
 // The program's tool buttons, in four titled groups that the expanded files panel draws as
-// sections: "Tools" (the cloud browser, the scripts, the settings), "X-axis" (what the cursor
-// follows), "Track" (its name, editing, loading and uploading it) and "Workspace" (its name and
-// its manager, export and import). Every element id is "{prefix}-toolbox-{item}", so two copies
-// of the toolbar never share an id.
+// sections and the collapsed files strip draws in their compact form: "Tools" (the cloud browser,
+// the scripts, the settings), "X-axis" (what the cursor follows), "Track" (its name, editing,
+// loading and uploading it) and "Workspace" (its name and its manager, export and import). Every
+// element id is "{prefix}-toolbox-{item}", so two copies of the toolbar never share an id.
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kelvanor-desk/components/panel_section.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "ui-framework/element.hpp"
 
 namespace kelvanor::desk {
 
 inline constexpr const char* no_track_loaded_text = "No track loaded";
-
-struct FilesToolbarGroup {
-    std::string title;
-    std::optional<kui::AnyElement> header{};
-    std::vector<kui::AnyElement> items{};
-};
 
 // What the toolbar shows, read from the cursor, the track and the workspace.
 struct FilesToolbarState {
@@ -38,7 +33,13 @@ FilesToolbarState files_toolbar_state(const kui::App& app);
 
 std::string toolbar_id(std::string_view prefix, std::string_view item);
 
-std::vector<FilesToolbarGroup> render_files_toolbar(std::string_view prefix, kui::Window& window,
-                                                    kui::App& app);
+// How the labelled buttons are drawn: with their labels, or as icons whose tooltip is the label
+// (the collapsed strip is too narrow for labels).
+enum class ToolbarButtons { labelled, icons };
+
+// The four groups, each a section whose action is its header (the track's or the workspace's
+// name) where it has one.
+std::vector<PanelSection> files_toolbar_sections(std::string_view prefix, ToolbarButtons buttons,
+                                                 kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk

@@ -22,9 +22,10 @@ inline constexpr std::string_view delete_workspace_question = "Delete “{}”? 
 // None: a new workspace; otherwise the workspace being renamed.
 using WorkspaceNameMode = std::optional<WorkspaceEntry>;
 
-// The trigger button with the popover that holds the manager.
-kui::AnyElement workspace_manager_popover(std::string_view prefix, kui::Window& window,
-                                          kui::App& app);
+// The trigger button with the popover that holds the manager; an icon-only trigger carries its
+// label as its tooltip.
+kui::AnyElement workspace_manager_popover(std::string_view prefix, bool icon_only,
+                                          kui::Window& window, kui::App& app);
 // The list and the "New" button.
 kui::AnyElement render_workspace_manager(kui::Window& window, kui::App& app);
 

@@ -7,10 +7,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/records/workspace/page_settings.hpp"
+#include "kelvanor-desk/components/panel_section.hpp"
 #include "kelvanor-desk/root/loaded_outing_record.hpp"
 #include "ui-framework/view.hpp"
 
@@ -33,6 +35,12 @@ struct FilesPanelLink {
     // Asks the user for the record's channel configuration and answers `then` once.
     std::function<void(LoadedOutingRecord, ChannelsConfigured then, kui::Window&, kui::App&)>
         configure_channels;
+    // For the collapsed files strip: whether the panel has a lap to show details for, opening
+    // its lap details, and its tool groups in their compact form, every id under `prefix`.
+    std::function<bool(const kui::App&)> has_lap_details{};
+    std::function<void(kui::Window&, kui::App&)> open_lap_details{};
+    std::function<std::vector<PanelSection>(std::string_view prefix, kui::Window&, kui::App&)>
+        compact_toolbar{};
 };
 
 // Receives a page name the user typed into a tab and confirmed.

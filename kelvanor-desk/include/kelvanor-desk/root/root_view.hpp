@@ -33,6 +33,10 @@
 #include "ui-framework/geometry.hpp"
 #include "ui-framework/task.hpp"
 
+namespace kelvanor::desk {
+struct TelemetryPage;
+}
+
 namespace kelvanor::desk::root {
 
 inline constexpr std::chrono::milliseconds frame_rate_refresh_interval{500};
@@ -231,7 +235,13 @@ class Root {
     kui::AnyElement render_title_bar(kui::Window& window, kui::Context<Root>& cx) const;
     kui::AnyElement tab_label(const PageEntry& entry, bool active, kui::Window& window,
                               kui::Context<Root>& cx) const;
+    // The active page between the files column and its side column.
     kui::AnyElement render_body(kui::Window& window, kui::Context<Root>& cx) const;
+    kui::AnyElement files_column(float width_px, kui::App& app) const;
+    kui::AnyElement collapsed_files_strip(std::uint64_t sequence,
+                                          const kui::Entity<TelemetryPage>& page,
+                                          kui::Window& window, kui::App& app) const;
+    kui::AnyElement page_area(kui::App& app) const;
     kui::AnyElement side_column(kui::Window& window, kui::Context<Root>& cx) const;
 
     std::vector<PageEntry> pages_;

@@ -5,6 +5,7 @@
 // and saved on every notification. (The application settings, the labelled channel history and
 // the managed downloads are persisted the same way; their records live with their owners.)
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -67,6 +68,12 @@ struct WindowPositionTracker {
 
 struct LayoutState {
     bool video_panel_popped_out = false;
+    // The widths of the window's two side panels after the last divider drag, in rem so that
+    // they follow the text size: the resizable part of the first panel, then the second. Kept for
+    // the run only; only the pop-out flag is saved.
+    std::optional<std::array<float, 2>> side_panel_sizes_rems{};
+    // Stores the pair when it differs from the one kept; true when it changed.
+    bool set_side_panel_sizes(float first_rems, float second_rems);
     static const application::RecordSpec<LayoutState>& spec();
     friend bool operator==(const LayoutState&, const LayoutState&) = default;
 };

@@ -6,6 +6,7 @@
 // picture of its plot area.
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -26,7 +27,7 @@ class ScatterPointImage {
     void stamp(ScatterMarkerShape shape, float radius_px, std::span<const ScatterPoint> positions,
                kui::Rgba colour);
 
-    // The finished image; the stamp is empty afterwards.
+    // The finished image; the stamp is empty afterwards, ready for the next image of its size.
     std::shared_ptr<const kui::ImageData> take();
 
   private:
@@ -43,9 +44,18 @@ class ScatterPointImage {
     };
     static const Mask& mask(ScatterMarkerShape shape, float radius_px, int phase_x, int phase_y);
 
+    // The pixels markers touched since the image was last taken: [left, right) x [top, bottom).
+    struct Touched {
+        int left = std::numeric_limits<int>::max();
+        int top = std::numeric_limits<int>::max();
+        int right = 0;
+        int bottom = 0;
+    };
+
     int width_ = 0;
     int height_ = 0;
     std::vector<float> rgba_;  // premultiplied, 0..1
+    Touched touched_{};
 };
 
 }  // namespace kelvanor::desk

@@ -28,6 +28,10 @@
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
 
+namespace kui {
+struct ImageData;
+}
+
 namespace kelvanor::desk::widgets {
 
 using application::records::widgets::SavedScatterWidget;
@@ -78,10 +82,21 @@ struct ScatterHover {
     friend bool operator==(const ScatterHover&, const ScatterHover&) = default;
 };
 
-// What the last paint placed: the plot area and the frame it drew.
+// One lap's stamped points, with the key of what they were stamped from.
+struct ScatterLapImage {
+    std::uint64_t key = 0;
+    std::shared_ptr<const kui::ImageData> image{};  // none while drawn together with the others
+};
+// The images of the laps drawn last, by lap: a lap whose inputs did not change is not stamped
+// again when the others change.
+using ScatterLapImages = std::map<std::uint64_t, ScatterLapImage>;
+
+// What the last paint placed: the plot area and the frame it drew, and the laps' images, kept
+// by the widget from paint to paint.
 struct ScatterPaintSnapshot {
     kui::Bounds area{};
     std::shared_ptr<const ScatterFrame> frame;
+    std::shared_ptr<ScatterLapImages> lap_images = std::make_shared<ScatterLapImages>();
 };
 
 // The samples at which both series have a finite value, paired by sample number.
