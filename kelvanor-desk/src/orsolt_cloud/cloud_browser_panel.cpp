@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_header_selects.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/collection_filter_fields.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
@@ -114,7 +115,8 @@ kui::AnyElement render_account(const OrsoltCloudEntity& cloud, const OrsoltCloud
                on_cloud(cloud, [](OrsoltCloud& s, kui::Window&, auto& cx) { s.sign_in(cx); }))));
 }
 
-kui::AnyElement render_header(const OrsoltCloudEntity& cloud, const OrsoltCloud& state) {
+kui::AnyElement render_header(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                              kui::Window& window, kui::App& app) {
     auto title = kui::div()
                      .flex()
                      .flex_col()
@@ -123,9 +125,20 @@ kui::AnyElement render_header(const OrsoltCloudEntity& cloud, const OrsoltCloud&
     if (state.account) {
         if (const OrganizationRef* team =
                 find_team(state.account->teams, state.team_in_view().value_or(""))) {
-            title.child(kui::div()
-                            .id("cloud-team-name")
-                            .child(label_text(team->name, design::TypeRole::T1)));
+            auto team_row = kui::div()
+                                .flex()
+                                .flex_row()
+                                .items_center()
+                                .gap(kui::px(8))
+                                .child(kui::div()
+                                           .id("cloud-team-name")
+                                           .max_w(kui::px(220))
+                                           .child(label_text(team->name, design::TypeRole::T1)));
+            if (std::optional<kui::AnyElement> selector =
+                    render_team_selector(cloud, state, window, app)) {
+                team_row.child(std::move(*selector));
+            }
+            title.child(std::move(team_row));
         }
     }
     if (state.status_text) {
@@ -495,7 +508,7 @@ kui::AnyElement render_live_devices(const OrsoltCloud& state, const kui::App& ap
 }
 
 kui::AnyElement render_current_events(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                                      const kui::App& app) {
+                                      kui::Window& window, kui::App& app) {
     if (!state.account) {
         return render_cloud_message("No current event is cached for offline use.");
     }
@@ -503,6 +516,10 @@ kui::AnyElement render_current_events(const OrsoltCloudEntity& cloud, const Orso
         return render_cloud_message("There is no current event for this team.");
     }
     auto list = kui::div().flex().flex_col().gap(kui::px(8));
+    if (std::optional<kui::AnyElement> selector =
+            render_current_event_selector(cloud, state, window, app)) {
+        list.child(std::move(*selector));
+    }
     std::size_t index = 0;
     for (const CachedCurrentEvent& event : state.current_events) {
         auto card = kui::div()
@@ -612,6 +629,10 @@ kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCl
 
 kui::AnyElement render_content(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                                kui::Window& window, kui::App& app) {
+    // While a team switch loads, the earlier team's resources are not shown as the new team's.
+    if (state.switching_team_id && state.account && state.tab != CloudTab::downloaded_content) {
+        return kui::into_any(kui::div().id("cloud-team-loading").size_full());
+    }
     switch (state.tab) {
         case CloudTab::track_definitions:
         case CloudTab::laps:
@@ -629,7 +650,7 @@ kui::AnyElement render_content(const OrsoltCloudEntity& cloud, const OrsoltCloud
         case CloudTab::current_event:
             break;
     }
-    return render_current_events(cloud, state, app);
+    return render_current_events(cloud, state, window, app);
 }
 
 }  // namespace
@@ -653,7 +674,7 @@ kui::AnyElement render_cloud_panel(const OrsoltCloudEntity& cloud, kui::Window& 
                              .gap(kui::px(12))
                              .p(kui::px(16))
                              .size_full()
-                             .child(render_header(cloud, state))
+                             .child(render_header(cloud, state, window, app))
                              .child(render_tabs(cloud, state))
                              .child(kui::div()
                                         .flex_grow()

@@ -179,7 +179,9 @@ void apply_event_detail(OrsoltCloud& cloud, const EventLoaded& loaded) {
 void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
                           kui::Context<OrsoltCloud>& cx) {
     if (const auto* session = std::get_if<CloudSessionEvent>(&event)) {
-        apply_session_event(cloud, *session);
+        if (!apply_session_event(cloud, *session)) {
+            return;
+        }
         const bool still_signing_in = std::holds_alternative<SessionStatusText>(*session) ||
                                       std::holds_alternative<AuthorizationPending>(*session);
         if (!still_signing_in) {
@@ -221,6 +223,9 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
         for (auto& rows : cloud.loaded) {
             rows.loading = false;
         }
+        // A team switch that failed loads nothing more: the team shown before stays.
+        cloud.switching_team_id.reset();
+        cloud.status_text.reset();
         cloud.notify_outcome(orsolt::ui::NotificationKind::Error, failed->text, cx.app());
     }
 }

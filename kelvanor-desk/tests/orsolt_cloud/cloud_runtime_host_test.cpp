@@ -364,8 +364,22 @@ TEST_F(CloudRuntimeHostTest, TheNextPageOfCurrentEventsIsLoadedByItsCursor) {
                events->page.items[0].id == "event-9";
     };
     EXPECT_TRUE(reports.wait_for(next_page));
-    // What this runtime does not carry out is refused, not taken and dropped.
-    EXPECT_FALSE(host->post({.session = 0, .command = LoadTeamResources{.team_id = "org-1"}}));
+}
+
+// A team's resources are asked for again as a refresh of the account for that team.
+TEST_F(CloudRuntimeHostTest, LoadingATeamsResourcesReadsTheAccountForThatTeam) {
+    CloudTestServer storage({});
+    CloudTestServer api(routes(storage, {}));
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    ASSERT_TRUE(host->post({.session = 0, .command = LoadTeamResources{.team_id = "org-1"}}));
+    EXPECT_TRUE(reports.wait_for([](const CloudRuntimeReport& report) {
+        const auto* session = std::get_if<SessionReport>(&report);
+        const auto* event = session ? std::get_if<CloudSessionEvent>(&session->event) : nullptr;
+        const auto* signed_in = event ? std::get_if<SessionSignedIn>(event) : nullptr;
+        return signed_in && signed_in->requested_team == "org-1" &&
+               signed_in->account.active_team_id == "org-1";
+    }));
 }
 
 }  // namespace

@@ -317,7 +317,11 @@ class OrsoltCloud {
     const CachedCurrentEvent* shown_current_event() const;
     // Asks once for the details of the shown event while its tab is on show.
     void request_current_event_detail(kui::Context<OrsoltCloud>& cx);
-    // The tab's Reload: its collection's first page again, or a new live device search.
+    // The current event selector's choice: that event is shown from its first timetable day,
+    // and its details are asked for.
+    void choose_current_event(std::string event_id, kui::Context<OrsoltCloud>& cx);
+    // The tab's Reload: a new live device search on Live Devices; elsewhere the team's resources
+    // again (the account, its collections and its current events).
     void reload_tab(kui::Context<OrsoltCloud>& cx);
     // Asks the cloud which devices publish live telemetry for the team in view now.
     void start_live_device_discovery(kui::Context<OrsoltCloud>& cx);
@@ -344,8 +348,10 @@ class OrsoltCloud {
     void show_notification(std::uint64_t id, kui::Context<OrsoltCloud>& cx);
 };
 
-// Applies what the session loop reported to the cloud state, on the UI thread.
-void apply_session_event(OrsoltCloud& cloud, const CloudSessionEvent& event);
+// Applies what the session loop reported to the cloud state, on the UI thread. While a team
+// switch loads, an account read for another team (an earlier switch, a reload) is dropped, so
+// the wrong team's resources are never shown: false then, and nothing changed.
+bool apply_session_event(OrsoltCloud& cloud, const CloudSessionEvent& event);
 
 // The local path of the first managed download of the reference's resource that the scope's
 // user downloaded (any team) and whose file exists.

@@ -1,0 +1,130 @@
+// The panel's team selector and current event selector in a real window: each appears only when
+// there is a choice to make, narrows its options as the person types, and a choice made there
+// switches the team (its resources asked for once, the earlier team's hidden meanwhile) or the
+// event shown.
+
+#include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
+
+#include "browser_fixture.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/input_handler.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/view.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelvanor::desk {
+namespace {
+
+struct PanelView {
+    OrsoltCloudEntity cloud;
+    kui::AnyElement render(kui::Window& window, kui::Context<PanelView>& cx) {
+        return render_cloud_panel(cloud, window, cx.app());
+    }
+};
+
+struct HeaderSelects : testing::BrowserFixture {
+    kui::Entity<PanelView> panel = w.app.new_entity_with(PanelView{cloud});
+
+    HeaderSelects() {
+        orsolt::ui::Root::update(
+            w.window, w.app,
+            [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+                root.open_dialog(
+                    [this](orsolt::ui::Dialog d, kui::Window&, kui::App&) {
+                        d.children.push_back(kui::into_any(kui::div()
+                                                               .w(kui::px(900))
+                                                               .h(kui::px(700))
+                                                               .child(kui::to_any_view(panel))));
+                        return d;
+                    },
+                    win, cx);
+            });
+        w.settle();
+    }
+    const kui::Window::AccessNode* selector(std::string_view tooltip) {
+        return w.node(kui::AccessRole::combo_box, tooltip);
+    }
+    // Opens the selector, types `query` into its search and takes the first option it leaves.
+    void choose(std::string_view tooltip, std::string_view query) {
+        const auto* field = selector(tooltip);
+        ASSERT_NE(field, nullptr) << tooltip;
+        w.click_at(field->bounds.center());
+        w.settle();
+        (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
+            win.input_handler()->replace_text_in_range(std::nullopt, query, win, a);
+        });
+        w.settle();
+        w.key("down");
+        w.key("enter");
+    }
+    void show_events(std::size_t count) {
+        change([&](OrsoltCloud& c) {
+            c.current_events.clear();
+            for (std::size_t i = 1; i <= count; ++i) {
+                CachedCurrentEvent event;
+                event.detail.id = "event-" + std::to_string(i);
+                event.detail.name = "Round " + std::to_string(i);
+                c.current_events.push_back(std::move(event));
+            }
+        });
+        w.settle();
+    }
+};
+
+TEST_F(HeaderSelects, TheTeamSelectorSwitchesToTheTeamChosenThereAndWaitsForItsResources) {
+    change([](OrsoltCloud& c) { c.tab = CloudTab::outings; });
+    w.settle();
+    ASSERT_NE(w.node(kui::AccessRole::label, "Team 1"), nullptr);
+    ASSERT_NE(w.node(kui::AccessRole::label, "Nothing to show for this team."), nullptr);
+    choose("Switch team", "team 3");
+    ASSERT_EQ(channel->of<LoadTeamResources>().size(), 1u);
+    EXPECT_EQ(channel->of<LoadTeamResources>()[0]->team_id, "team-3");
+    EXPECT_EQ(state().team_in_view(), "team-3");
+    EXPECT_NE(w.node(kui::AccessRole::label, "Team 3"), nullptr) << "the chosen team is named";
+    EXPECT_NE(w.node(kui::AccessRole::label, "Loading team resources\u2026"), nullptr);
+    EXPECT_EQ(w.node(kui::AccessRole::label, "Nothing to show for this team."), nullptr)
+        << "the earlier team's content is withheld while the switch loads";
+
+    // The account read for another team meanwhile is dropped; the answer to the switch ends it.
+    CloudAccount account = *state().account;
+    account.active_team_id = "team-1";
+    change([&](OrsoltCloud& c) {
+        EXPECT_FALSE(apply_session_event(c, SessionSignedIn{.account = account}));
+    });
+    EXPECT_EQ(state().switching_team_id, "team-3");
+    account.active_team_id = "team-3";
+    change([&](OrsoltCloud& c) {
+        EXPECT_TRUE(apply_session_event(
+            c, SessionSignedIn{.account = account, .restored = false, .requested_team = "team-3"}));
+    });
+    EXPECT_FALSE(state().switching_team_id);
+    EXPECT_EQ(state().team_in_view(), "team-3");
+}
+
+TEST_F(HeaderSelects, ASelectorIsOfferedOnlyWithTwoChoicesOrMore) {
+    sign_in(testing::teams(1), "team-1");
+    change([](OrsoltCloud& c) { c.tab = CloudTab::current_event; });
+    show_events(1);
+    EXPECT_NE(w.node(kui::AccessRole::label, "Team 1"), nullptr);
+    EXPECT_EQ(selector("Switch team"), nullptr);
+    EXPECT_EQ(selector("Switch current event"), nullptr);
+    sign_in(testing::teams(2), "team-1");
+    show_events(2);
+    EXPECT_NE(selector("Switch team"), nullptr);
+    EXPECT_NE(selector("Switch current event"), nullptr);
+}
+
+TEST_F(HeaderSelects, AnEventChosenInItsSelectorIsShownFromItsFirstDay) {
+    change([](OrsoltCloud& c) { c.tab = CloudTab::current_event; });
+    show_events(3);
+    change([](OrsoltCloud& c) { c.selected_schedule_day = "2026-12-01"; });
+    choose("Switch current event", "round 2");
+    EXPECT_EQ(state().chosen_current_event, "event-2");
+    EXPECT_EQ(state().shown_current_event()->detail.id, "event-2");
+    EXPECT_FALSE(state().selected_schedule_day);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
