@@ -5,6 +5,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_header_selects.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/collection_filter_fields.hpp"
+#include "kelvanor-desk/orsolt_cloud/event_card.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
 
@@ -516,35 +517,17 @@ kui::AnyElement render_current_events(const OrsoltCloudEntity& cloud, const Orso
         return render_cloud_message("There is no current event for this team.");
     }
     auto list = kui::div().flex().flex_col().gap(kui::px(8));
-    if (std::optional<kui::AnyElement> selector =
-            render_current_event_selector(cloud, state, window, app)) {
-        list.child(std::move(*selector));
-    }
-    std::size_t index = 0;
-    for (const CachedCurrentEvent& event : state.current_events) {
-        auto card = kui::div()
-                        .id(kui::ElementId(kui::SharedString("cloud-current-event"), index++))
-                        .flex()
-                        .flex_col()
-                        .gap(kui::px(4))
-                        .p(kui::px(12))
-                        .rounded(kui::px(6))
-                        .bg(design::design_color("panel"));
-        card.child(label_text(event.detail.name, design::TypeRole::T1));
-        if (event.detail.ends_at) {
-            card.child(label_text("Ends " + format_cloud_timestamp(*event.detail.ends_at),
-                                  design::TypeRole::L2, "muted"));
-        }
-        list.child(std::move(card));
-    }
+    const auto now = std::chrono::system_clock::now();
+    const CachedCurrentEvent* shown = state.shown_current_event();
+    list.child(
+        render_event_card(*shown, render_current_event_selector(cloud, state, window, app), now));
     if (std::optional<DialogButton> more = render_more_current_events_button(cloud, app)) {
         list.child(render_dialog_button(std::move(*more)));
     }
-    const CachedCurrentEvent* shown = state.shown_current_event();
     if (!shown->details_loaded) {
         list.child(label_text("Loading event details\u2026", design::TypeRole::T1, "muted"));
     } else {
-        list.child(render_event_schedule(cloud, state, *shown, std::chrono::system_clock::now()));
+        list.child(render_event_schedule(cloud, state, *shown, now));
     }
     return kui::into_any(std::move(list));
 }
@@ -667,6 +650,10 @@ kui::AnyElement render_web_link_button(std::string id, std::string tooltip, std:
 
 kui::AnyElement render_cloud_panel(const OrsoltCloudEntity& cloud, kui::Window& window,
                                    kui::App& app) {
+    // The filters' options are brought up to date before anything is drawn from them.
+    app.update(cloud, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>&) {
+        s.refresh_local_filter_options(app);
+    });
     const OrsoltCloud& state = cloud.read(app);
     return kui::into_any(kui::div()
                              .flex()

@@ -251,6 +251,15 @@ void CloudRuntimeHost::run(const StartFileUpload& job) {
 }
 
 void CloudRuntimeHost::run(const StartFilesUpload& job) {
+    const auto* file = std::get_if<FileUploadRequest>(&job.upload.request);
+    run_files_upload(job);
+    // A file written for this upload alone goes whatever the outcome: the upload has its bytes.
+    if (file && file->temporary) {
+        remove_upload_file(file->data_file);
+    }
+}
+
+void CloudRuntimeHost::run_files_upload(const StartFilesUpload& job) {
     const std::uint64_t id = job.upload_id;
     const auto fail = [&](std::string text) { report_upload_failure(id, std::move(text)); };
     const auto* file = std::get_if<FileUploadRequest>(&job.upload.request);

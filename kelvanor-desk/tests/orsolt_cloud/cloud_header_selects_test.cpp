@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
+
 namespace kelvanor::desk {
 namespace {
 
@@ -124,6 +127,42 @@ TEST_F(HeaderSelects, AnEventChosenInItsSelectorIsShownFromItsFirstDay) {
     EXPECT_EQ(state().chosen_current_event, "event-2");
     EXPECT_EQ(state().shown_current_event()->detail.id, "event-2");
     EXPECT_FALSE(state().selected_schedule_day);
+}
+
+// The event shown heads the tab with its card: team, name with its web link and the selector,
+// dates with the time zone, track, and the day it is of the event.
+TEST_F(HeaderSelects, TheShownEventsCardTellsItsTeamDatesTrackAndDay) {
+    change([](OrsoltCloud& c) { c.tab = CloudTab::current_event; });
+    show_events(2);
+    const auto now = std::chrono::system_clock::now();
+    const auto rfc3339 = [](std::chrono::system_clock::time_point t) {
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
+        std::tm utc{};
+        gmtime_r(&seconds, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+        return std::string(text);
+    };
+    change([&](OrsoltCloud& c) {
+        CurrentEventDetail& detail = c.current_events[0].detail;
+        detail.organization_name = "Northern Racing";
+        detail.starts_at = rfc3339(now - std::chrono::hours(30));
+        detail.ends_at = rfc3339(now + std::chrono::hours(30));
+        detail.track_timezone = "Europe/Brussels";
+        detail.track_outlines = {{{50.43, 5.97}}, {{50.43, 5.97}, {50.44, 5.98}, {50.42, 5.99}}};
+    });
+    w.settle();
+    for (const char* shown : {"Northern Racing", "Round 1", "Track not specified", "Day 2", "of 3"})
+        EXPECT_NE(w.node(kui::AccessRole::label, shown), nullptr) << shown;
+    bool zone_shown = false;
+    for (const auto& node : w.window.access_nodes())
+        zone_shown |= node.info.label.view().ends_with(" (Europe/Brussels)");
+    EXPECT_TRUE(zone_shown) << "the track's time zone follows the dates";
+    EXPECT_NE(w.button("\u2197"), nullptr) << "the event's open-in-web button";
+    EXPECT_NE(selector("Switch current event"), nullptr) << "the selector rides on the card";
+
+    change([](OrsoltCloud& c) { c.current_events[0].detail.track_name = "Spa-Francorchamps"; });
+    EXPECT_NE(w.node(kui::AccessRole::label, "Spa-Francorchamps"), nullptr);
 }
 
 }  // namespace

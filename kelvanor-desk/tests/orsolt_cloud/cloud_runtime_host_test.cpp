@@ -382,5 +382,41 @@ TEST_F(CloudRuntimeHostTest, LoadingATeamsResourcesReadsTheAccountForThatTeam) {
     }));
 }
 
+// A file written for an upload alone goes once the upload has ended, here refused by the cloud;
+// a file the person picked stays where it was.
+TEST_F(CloudRuntimeHostTest, AnUploadsOwnFileIsRemovedOnceItEndsAndAPickedOneIsKept) {
+    CloudTestServer storage({});
+    auto api_routes = routes(storage, {});
+    api_routes["POST /v1/imports"] = {json_reply(500, "{}")};
+    CloudTestServer api(std::move(api_routes));
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    for (const bool temporary : {true, false}) {
+        SCOPED_TRACE(temporary ? "exported for the upload" : "picked");
+        const auto file = file_with("outing", temporary ? "export.kln" : "picked.kln");
+        const std::uint64_t id = temporary ? 5 : 6;
+        ASSERT_TRUE(
+            host->post({.session = 0,
+                        .command = StartFilesUpload{
+                            .upload_id = id,
+                            .upload = {.kind = upload_kind_outing,
+                                       .request = FileUploadRequest{.data_file = file,
+                                                                    .further_files = {},
+                                                                    .video_choice = std::nullopt,
+                                                                    .temporary = temporary},
+                                       .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                                       .choices = {}},
+                            .cancel = std::make_shared<std::atomic<bool>>(false)}}));
+        ASSERT_TRUE(reports.wait_for([id](const CloudRuntimeReport& r) {
+            const auto* job = std::get_if<CloudJobEvent>(&r);
+            const auto* failed = job ? std::get_if<JobFailed>(job) : nullptr;
+            return failed && failed->operation == id;
+        }));
+        host.reset();  // the job has ended once the runtime has stopped
+        EXPECT_EQ(std::filesystem::exists(file), !temporary);
+        host = signed_in_host(api, reports);
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

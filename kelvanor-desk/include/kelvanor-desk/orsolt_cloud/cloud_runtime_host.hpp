@@ -90,6 +90,7 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     void run_jobs();
     void run(const StartManagedDownload& job);
     void run(const StartFilesUpload& job);
+    void run_files_upload(const StartFilesUpload& job);
     void run(const StartFileUpload& job);
     void run(const ImportLapChoice& job);
     void run(const WithdrawLapChoice& job);
