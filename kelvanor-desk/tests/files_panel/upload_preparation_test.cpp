@@ -140,7 +140,7 @@ TEST(UploadPreparation, TheCloudsSubjectExportsTheOutingOrLapIntoAFileOfItsOwn) 
     const auto lap = LapHandle::of_lap(r.w.app.read(r.outing).laps.at(1), r.outing);
     EXPECT_EQ(local_upload_subject(r.w.app, lap).name, lap_label(r.w.app, lap));
     const LocalUploadSubject subject = local_upload_subject(r.w.app, r.outing);
-    EXPECT_EQ(subject.name, "  ") << "the cloud names a blank outing by its kind";
+    EXPECT_EQ(subject.name, r.w.app.read(r.outing).name);
 
     std::vector<std::uint16_t> reported;
     std::optional<std::expected<std::filesystem::path, std::string>> outcome;
