@@ -165,7 +165,13 @@ kui::AnyElement render_event_card(const CachedCurrentEvent& event,
                               }).size_full()));
     }
     auto name_row = kui::div().flex().flex_row().items_center().gap(kui::px(12));
-    name_row.child(text_in(detail.name, design::TypeRole::H1));
+    // The heading is not clipped to its line box: the large type's glyphs reach below it.
+    auto heading = kui::div()
+                       .role(kui::AccessRole::label)
+                       .aria_label(kui::SharedString(detail.name))
+                       .whitespace_nowrap();
+    design::apply_type_spec(std::move(heading), design::TypeRole::H1);
+    name_row.child(std::move(heading).child(kui::text(kui::SharedString(detail.name))));
     name_row.child(
         render_web_link_button("event-" + detail.id + "-external", "Open event in Orsolt Cloud",
                                cloud_web_url(cloud_web_app_address, "events", detail.id)));

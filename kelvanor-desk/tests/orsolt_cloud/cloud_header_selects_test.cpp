@@ -6,6 +6,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 
 #include "browser_fixture.hpp"
+#include "support/screenshot.hpp"
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/input_handler.hpp"
@@ -163,6 +164,7 @@ TEST_F(HeaderSelects, TheShownEventsCardTellsItsTeamDatesTrackAndDay) {
 
     change([](OrsoltCloud& c) { c.current_events[0].detail.track_name = "Spa-Francorchamps"; });
     EXPECT_NE(w.node(kui::AccessRole::label, "Spa-Francorchamps"), nullptr);
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_event_card.png"));
 }
 
 }  // namespace
