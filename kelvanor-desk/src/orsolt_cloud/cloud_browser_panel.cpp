@@ -566,6 +566,34 @@ kui::AnyElement downloaded_link(const ManagedDownload& download) {
     return kui::into_any(std::move(link));
 }
 
+// The Downloaded Content table's header: every column sorts the rows here, without a request.
+kui::AnyElement render_downloaded_header(const OrsoltCloudEntity& cloud, const OrsoltCloud& state) {
+    auto row = kui::div().flex().flex_row().items_center().h(kui::px(row_height_px));
+    const DownloadedContentSort& sort = state.download_filters.sort;
+    for (const DownloadedContentColumn& column : downloaded_content_columns) {
+        const bool active = sort.key == column.sort_key;
+        std::string shown = column.label;
+        if (active) {
+            shown += sort.descending ? " \u2193" : " \u2191";
+        }
+        row.child(kui::div()
+                      .id(kui::SharedString(std::string("downloaded-sort-") + column.label))
+                      .w(kui::px(column.width_px))
+                      .flex_none()
+                      .px(kui::px(8))
+                      .role(kui::AccessRole::button)
+                      .aria_label(kui::SharedString(column.label))
+                      .cursor_pointer()
+                      .child(label_text(std::move(shown), design::TypeRole::L1,
+                                        active ? nullptr : "muted"))
+                      .on_click(on_cloud(cloud, [column](OrsoltCloud& s, kui::Window&, auto& cx) {
+                          toggle_downloaded_sort(s.download_filters.sort, column);
+                          cx.notify();
+                      })));
+    }
+    return kui::into_any(std::move(row));
+}
+
 kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                                   kui::Window& window, kui::App& app) {
     if (!state.managed_downloads || state.managed_downloads->read(app).downloads.empty()) {
@@ -605,7 +633,7 @@ kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCl
     if (rows.empty()) {
         tab.child(render_cloud_message("No downloaded content matches these filters."));
     } else {
-        tab.child(std::move(list));
+        tab.child(render_downloaded_header(cloud, state)).child(std::move(list));
     }
     return kui::into_any(std::move(tab));
 }
