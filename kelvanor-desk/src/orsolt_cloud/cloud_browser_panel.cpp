@@ -328,6 +328,27 @@ kui::AnyElement render_import_cell(const OrsoltCloudEntity& cloud, const OrsoltC
                   }));
 }
 
+// A lap's or an outing's name, with the button that opens its page in the web app.
+kui::AnyElement name_link_cell(const CloudResourceRow& row, std::string text, float width_px) {
+    const char* kind = row.kind == ManagedResourceKind::Lap ? "laps" : "outings";
+    return kui::into_any(
+        kui::div()
+            .w(kui::px(width_px))
+            .flex_none()
+            .flex()
+            .flex_row()
+            .items_center()
+            .gap(kui::px(4))
+            .px(kui::px(8))
+            .overflow_hidden()
+            .child(kui::div()
+                       .flex_shrink()
+                       .min_w(kui::px(0))
+                       .child(label_text(std::move(text), design::TypeRole::L2)))
+            .child(render_web_link_button("cloud-row-external-" + row.id, "Open in Orsolt Cloud",
+                                          cloud_web_url(cloud_web_app_address, kind, row.id))));
+}
+
 kui::AnyElement render_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                            const CloudResourceRow& row, std::size_t index) {
     const auto& columns = collection_columns(row.kind);
@@ -339,7 +360,12 @@ kui::AnyElement render_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& st
                     .h(kui::px(row_height_px))
                     .bg(design::design_color(index % 2 == 0 ? "table_stripe" : "panel"));
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        line.child(cell(i < row.cells.size() ? row.cells[i] : "", columns[i].width_px));
+        std::string text = i < row.cells.size() ? row.cells[i] : "";
+        if (i == 0 && row.kind != ManagedResourceKind::TrackDefinition) {
+            line.child(name_link_cell(row, std::move(text), columns[i].width_px));
+        } else {
+            line.child(cell(std::move(text), columns[i].width_px));
+        }
     }
     return kui::into_any(std::move(line).child(
         kui::div().w(kui::px(action_column_px)).child(render_import_cell(cloud, state, row))));

@@ -167,5 +167,33 @@ TEST_F(HeaderSelects, TheShownEventsCardTellsItsTeamDatesTrackAndDay) {
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_event_card.png"));
 }
 
+// A lap's and an outing's name open their page in the web app; a track definition has none.
+TEST_F(HeaderSelects, LapAndOutingNamesLinkToTheWebAppAndTrackDefinitionsDoNot) {
+    const auto links = [&] {
+        std::size_t count = 0;
+        for (const auto& node : w.window.access_nodes())
+            count += node.info.role == kui::AccessRole::button && node.info.label == "\u2197";
+        return count;
+    };
+    struct Case {
+        CloudTab tab;
+        ManagedResourceKind kind;
+        std::size_t links;
+    };
+    for (const Case& c :
+         {Case{CloudTab::laps, ManagedResourceKind::Lap, 1},
+          Case{CloudTab::outings, ManagedResourceKind::Outing, 1},
+          Case{CloudTab::track_definitions, ManagedResourceKind::TrackDefinition, 0}}) {
+        change([&](OrsoltCloud& s) {
+            s.tab = c.tab;
+            s.loaded[static_cast<std::size_t>(c.tab)].rows = {
+                CloudResourceRow{.kind = c.kind, .id = "r-1", .name = "Row", .cells = {"Row"}}};
+        });
+        w.settle();
+        ASSERT_NE(w.node(kui::AccessRole::label, "Row"), nullptr);
+        EXPECT_EQ(links(), c.links) << static_cast<int>(c.tab);
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk
