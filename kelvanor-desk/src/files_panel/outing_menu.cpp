@@ -5,6 +5,7 @@
 #include "kelvanor-desk/files_panel/export_job.hpp"
 #include "kelvanor-desk/files_panel/export_notification.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/files_panel/upload_preparation.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/state/exported_file_reveal.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
@@ -261,14 +262,17 @@ orsolt::ui::PopupMenu outing_menu(orsolt::ui::PopupMenu menu, kui::Entity<Loaded
                                   kui::WeakEntity<FilesPanel> panel, kui::Window&, kui::App& app) {
     const bool has_file = app.read(outing).telemetry != nullptr;
     auto weak = outing.downgrade();
-    // No cloud session is signed in here, so an upload can never start: the entry stays disabled.
     menu = std::move(menu)
                .item(outing_menu_export, false, !has_file,
                      [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
                          if (auto strong = weak.upgrade())
                              export_outing(*strong, w.handle(), a);
                      })
-               .item(outing_menu_upload, false, true)
+               .item(outing_menu_upload, false, !has_file || !cloud_upload_ready(app),
+                     [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                         if (auto strong = weak.upgrade())
+                             upload_loaded_outing(local_upload_subject(a, *strong), w, a);
+                     })
                .item(outing_menu_configure, false, !has_file,
                      [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
                          if (auto strong = weak.upgrade())

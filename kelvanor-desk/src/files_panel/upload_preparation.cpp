@@ -1,5 +1,6 @@
 #include "kelvanor-desk/files_panel/upload_preparation.hpp"
 
+#include "files_panel/outing_menu.hpp"
 #include "kelvanor-desk/files_panel/video_export_writers.hpp"
 
 #include <fmt/format.h>
@@ -106,6 +107,37 @@ void prepare_upload_file(kui::App& app, ExportTarget target, bool with_video,
                           }
                           done(path);
                       });
+}
+
+LocalUploadSubject local_upload_subject(const kui::App& app, ExportTarget target) {
+    std::string name;
+    if (const auto* outing = std::get_if<kui::Entity<LoadedOuting>>(&target))
+        name = app.read(*outing).name;
+    else
+        name = lap_label(app, std::get<LapHandle>(target));
+    const bool with_video = export_target_has_video(app, target);
+    auto export_file = [target = std::move(target), with_video](
+                           std::shared_ptr<std::atomic<bool>> cancel, LocalExportReport report,
+                           LocalExportDone done, kui::App& app) {
+        ExportJob made = ExportJob::make({});
+        made.cancel_flag = std::move(cancel);
+        auto job = app.new_entity_with(std::move(made));
+        // The job's progress is the upload's until the file is complete.
+        auto follow = std::make_shared<kui::Subscription>(
+            app.observe(job, [report](const kui::Entity<ExportJob>& j, kui::App& a) {
+                report(ExportProgress{.per_mille = static_cast<std::uint16_t>(
+                                          std::min<std::uint64_t>(a.read(j).progress, 1000))},
+                       a);
+            }));
+        // The job lives until its export ends; the app outlives every job it runs.
+        prepare_upload_file(app, target, with_video, job,
+                            [app = &app, job, follow, done = std::move(done)](
+                                std::expected<std::filesystem::path, std::string> file) mutable {
+                                follow.reset();
+                                done(std::move(file), *app);
+                            });
+    };
+    return {.name = std::move(name), .export_file = std::move(export_file)};
 }
 
 }  // namespace kelvanor::desk

@@ -1,6 +1,8 @@
 #include "kelvanor-desk/lap_table/lap_menu.hpp"
 
 #include "files_panel/outing_menu.hpp"
+#include "kelvanor-desk/files_panel/upload_preparation.hpp"
+#include "kelvanor-desk/orsolt_cloud/local_upload.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/track_editor/track_from_outing.hpp"
 #include "telemetry-lib/laps/lap_clipping.hpp"
@@ -23,13 +25,17 @@ bool create_track_from_lap(const LapHandle& lap, kui::App& app) {
     return true;
 }
 
-orsolt::ui::PopupMenu lap_context_menu(orsolt::ui::PopupMenu menu, LapHandle lap) {
+orsolt::ui::PopupMenu lap_context_menu(orsolt::ui::PopupMenu menu, LapHandle lap,
+                                       const kui::App& app) {
     return std::move(menu)
         .item(lap_menu_export, false, false,
               [lap](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
                   export_with_dialog(lap, w.handle(), a);
               })
-        .item(lap_menu_upload, false, true)
+        .item(lap_menu_upload, false, !cloud_upload_ready(app),
+              [lap](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                  upload_loaded_lap(local_upload_subject(a, lap), w, a);
+              })
         .item(lap_menu_create_track, false, false,
               [lap](const kui::ClickEvent&, kui::Window&, kui::App& a) {
                   (void)create_track_from_lap(lap, a);  // an unreadable lap creates nothing

@@ -521,15 +521,16 @@ kui::Canvas lazy_rows(std::vector<const LapTableRow*> rows, bool divider,
                 .bounds = row_bounds, .scale = scale, .sectors = shared->sector_bests.size()};
             // Each row carries the lap's context menu (a right-click opens it).
             const LapTableRow& row = *rows[i];
-            kui::AnyElement element = kui::into_any(
-                kit::ContextMenu::make(
-                    kui::SharedString("lap-menu-" + std::to_string(row.entry.key())),
-                    render_lap_row(row, shared, hover, geometry, w, app))
-                    .menu([lap = row.entry.handle()](kit::PopupMenu menu, kui::Window&, kui::App&) {
-                        return lap_context_menu(std::move(menu), lap);
-                    })
-                    .render(w, app)
-                    .w_full());
+            kui::AnyElement element =
+                kui::into_any(kit::ContextMenu::make(
+                                  kui::SharedString("lap-menu-" + std::to_string(row.entry.key())),
+                                  render_lap_row(row, shared, hover, geometry, w, app))
+                                  .menu([lap = row.entry.handle()](kit::PopupMenu menu,
+                                                                   kui::Window&, kui::App& a) {
+                                      return lap_context_menu(std::move(menu), lap, a);
+                                  })
+                                  .render(w, app)
+                                  .w_full());
             element.layout_as_root({kui::AvailableSpace::definite(row_bounds.size.width),
                                     kui::AvailableSpace::definite(row_bounds.size.height)},
                                    w, app);

@@ -2,8 +2,10 @@
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_header_selects.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/collection_filter_fields.hpp"
+#include "kelvanor-desk/orsolt_cloud/event_card.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
 
@@ -114,7 +116,8 @@ kui::AnyElement render_account(const OrsoltCloudEntity& cloud, const OrsoltCloud
                on_cloud(cloud, [](OrsoltCloud& s, kui::Window&, auto& cx) { s.sign_in(cx); }))));
 }
 
-kui::AnyElement render_header(const OrsoltCloudEntity& cloud, const OrsoltCloud& state) {
+kui::AnyElement render_header(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                              kui::Window& window, kui::App& app) {
     auto title = kui::div()
                      .flex()
                      .flex_col()
@@ -123,9 +126,20 @@ kui::AnyElement render_header(const OrsoltCloudEntity& cloud, const OrsoltCloud&
     if (state.account) {
         if (const OrganizationRef* team =
                 find_team(state.account->teams, state.team_in_view().value_or(""))) {
-            title.child(kui::div()
-                            .id("cloud-team-name")
-                            .child(label_text(team->name, design::TypeRole::T1)));
+            auto team_row = kui::div()
+                                .flex()
+                                .flex_row()
+                                .items_center()
+                                .gap(kui::px(8))
+                                .child(kui::div()
+                                           .id("cloud-team-name")
+                                           .max_w(kui::px(220))
+                                           .child(label_text(team->name, design::TypeRole::T1)));
+            if (std::optional<kui::AnyElement> selector =
+                    render_team_selector(cloud, state, window, app)) {
+                team_row.child(std::move(*selector));
+            }
+            title.child(std::move(team_row));
         }
     }
     if (state.status_text) {
@@ -314,6 +328,27 @@ kui::AnyElement render_import_cell(const OrsoltCloudEntity& cloud, const OrsoltC
                   }));
 }
 
+// A lap's or an outing's name, with the button that opens its page in the web app.
+kui::AnyElement name_link_cell(const CloudResourceRow& row, std::string text, float width_px) {
+    const char* kind = row.kind == ManagedResourceKind::Lap ? "laps" : "outings";
+    return kui::into_any(
+        kui::div()
+            .w(kui::px(width_px))
+            .flex_none()
+            .flex()
+            .flex_row()
+            .items_center()
+            .gap(kui::px(4))
+            .px(kui::px(8))
+            .overflow_hidden()
+            .child(kui::div()
+                       .flex_shrink()
+                       .min_w(kui::px(0))
+                       .child(label_text(std::move(text), design::TypeRole::L2)))
+            .child(render_web_link_button("cloud-row-external-" + row.id, "Open in Orsolt Cloud",
+                                          cloud_web_url(cloud_web_app_address, kind, row.id))));
+}
+
 kui::AnyElement render_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                            const CloudResourceRow& row, std::size_t index) {
     const auto& columns = collection_columns(row.kind);
@@ -325,7 +360,12 @@ kui::AnyElement render_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& st
                     .h(kui::px(row_height_px))
                     .bg(design::design_color(index % 2 == 0 ? "table_stripe" : "panel"));
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        line.child(cell(i < row.cells.size() ? row.cells[i] : "", columns[i].width_px));
+        std::string text = i < row.cells.size() ? row.cells[i] : "";
+        if (i == 0 && row.kind != ManagedResourceKind::TrackDefinition) {
+            line.child(name_link_cell(row, std::move(text), columns[i].width_px));
+        } else {
+            line.child(cell(std::move(text), columns[i].width_px));
+        }
     }
     return kui::into_any(std::move(line).child(
         kui::div().w(kui::px(action_column_px)).child(render_import_cell(cloud, state, row))));
@@ -495,7 +535,7 @@ kui::AnyElement render_live_devices(const OrsoltCloud& state, const kui::App& ap
 }
 
 kui::AnyElement render_current_events(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                                      const kui::App& app) {
+                                      kui::Window& window, kui::App& app) {
     if (!state.account) {
         return render_cloud_message("No current event is cached for offline use.");
     }
@@ -503,31 +543,17 @@ kui::AnyElement render_current_events(const OrsoltCloudEntity& cloud, const Orso
         return render_cloud_message("There is no current event for this team.");
     }
     auto list = kui::div().flex().flex_col().gap(kui::px(8));
-    std::size_t index = 0;
-    for (const CachedCurrentEvent& event : state.current_events) {
-        auto card = kui::div()
-                        .id(kui::ElementId(kui::SharedString("cloud-current-event"), index++))
-                        .flex()
-                        .flex_col()
-                        .gap(kui::px(4))
-                        .p(kui::px(12))
-                        .rounded(kui::px(6))
-                        .bg(design::design_color("panel"));
-        card.child(label_text(event.detail.name, design::TypeRole::T1));
-        if (event.detail.ends_at) {
-            card.child(label_text("Ends " + format_cloud_timestamp(*event.detail.ends_at),
-                                  design::TypeRole::L2, "muted"));
-        }
-        list.child(std::move(card));
-    }
+    const auto now = std::chrono::system_clock::now();
+    const CachedCurrentEvent* shown = state.shown_current_event();
+    list.child(
+        render_event_card(*shown, render_current_event_selector(cloud, state, window, app), now));
     if (std::optional<DialogButton> more = render_more_current_events_button(cloud, app)) {
         list.child(render_dialog_button(std::move(*more)));
     }
-    const CachedCurrentEvent* shown = state.shown_current_event();
     if (!shown->details_loaded) {
         list.child(label_text("Loading event details\u2026", design::TypeRole::T1, "muted"));
     } else {
-        list.child(render_event_schedule(cloud, state, *shown, std::chrono::system_clock::now()));
+        list.child(render_event_schedule(cloud, state, *shown, now));
     }
     return kui::into_any(std::move(list));
 }
@@ -564,6 +590,34 @@ kui::AnyElement downloaded_link(const ManagedDownload& download) {
                                           "Open in Orsolt Cloud", std::move(*url)));
     }
     return kui::into_any(std::move(link));
+}
+
+// The Downloaded Content table's header: every column sorts the rows here, without a request.
+kui::AnyElement render_downloaded_header(const OrsoltCloudEntity& cloud, const OrsoltCloud& state) {
+    auto row = kui::div().flex().flex_row().items_center().h(kui::px(row_height_px));
+    const DownloadedContentSort& sort = state.download_filters.sort;
+    for (const DownloadedContentColumn& column : downloaded_content_columns) {
+        const bool active = sort.key == column.sort_key;
+        std::string shown = column.label;
+        if (active) {
+            shown += sort.descending ? " \u2193" : " \u2191";
+        }
+        row.child(kui::div()
+                      .id(kui::SharedString(std::string("downloaded-sort-") + column.label))
+                      .w(kui::px(column.width_px))
+                      .flex_none()
+                      .px(kui::px(8))
+                      .role(kui::AccessRole::button)
+                      .aria_label(kui::SharedString(column.label))
+                      .cursor_pointer()
+                      .child(label_text(std::move(shown), design::TypeRole::L1,
+                                        active ? nullptr : "muted"))
+                      .on_click(on_cloud(cloud, [column](OrsoltCloud& s, kui::Window&, auto& cx) {
+                          toggle_downloaded_sort(s.download_filters.sort, column);
+                          cx.notify();
+                      })));
+    }
+    return kui::into_any(std::move(row));
 }
 
 kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
@@ -605,13 +659,17 @@ kui::AnyElement render_downloaded(const OrsoltCloudEntity& cloud, const OrsoltCl
     if (rows.empty()) {
         tab.child(render_cloud_message("No downloaded content matches these filters."));
     } else {
-        tab.child(std::move(list));
+        tab.child(render_downloaded_header(cloud, state)).child(std::move(list));
     }
     return kui::into_any(std::move(tab));
 }
 
 kui::AnyElement render_content(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                                kui::Window& window, kui::App& app) {
+    // While a team switch loads, the earlier team's resources are not shown as the new team's.
+    if (state.switching_team_id && state.account && state.tab != CloudTab::downloaded_content) {
+        return kui::into_any(kui::div().id("cloud-team-loading").size_full());
+    }
     switch (state.tab) {
         case CloudTab::track_definitions:
         case CloudTab::laps:
@@ -629,7 +687,7 @@ kui::AnyElement render_content(const OrsoltCloudEntity& cloud, const OrsoltCloud
         case CloudTab::current_event:
             break;
     }
-    return render_current_events(cloud, state, app);
+    return render_current_events(cloud, state, window, app);
 }
 
 }  // namespace
@@ -646,6 +704,10 @@ kui::AnyElement render_web_link_button(std::string id, std::string tooltip, std:
 
 kui::AnyElement render_cloud_panel(const OrsoltCloudEntity& cloud, kui::Window& window,
                                    kui::App& app) {
+    // The filters' options are brought up to date before anything is drawn from them.
+    app.update(cloud, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>&) {
+        s.refresh_local_filter_options(app);
+    });
     const OrsoltCloud& state = cloud.read(app);
     return kui::into_any(kui::div()
                              .flex()
@@ -653,7 +715,7 @@ kui::AnyElement render_cloud_panel(const OrsoltCloudEntity& cloud, kui::Window& 
                              .gap(kui::px(12))
                              .p(kui::px(16))
                              .size_full()
-                             .child(render_header(cloud, state))
+                             .child(render_header(cloud, state, window, app))
                              .child(render_tabs(cloud, state))
                              .child(kui::div()
                                         .flex_grow()

@@ -64,8 +64,22 @@ orsolt::ui::Notification cloud_operation_notification(std::uint64_t id,
                             .with_key(typeid(CloudOperationNotificationKey), element_id)
                             .with_title(kui::SharedString(content.label()))
                             .with_message(kui::SharedString(content.shown_message()));
-    if (const auto* outcome = std::get_if<CloudOutcome>(&content.state))
-        return std::move(notification).with_kind(outcome->kind);
+    if (const auto* outcome = std::get_if<CloudOutcome>(&content.state)) {
+        notification = std::move(notification).with_kind(outcome->kind);
+        if (!outcome->open_url)
+            return notification;
+        return std::move(notification)
+            .with_action([element_id, url = *outcome->open_url](const orsolt::ui::Notification&,
+                                                                kui::Window&, kui::App&) {
+                return render_dialog_button(
+                    {.id = element_id + "-open",
+                     .label = "Open",
+                     .style = ButtonKind::secondary,
+                     .on_click = [url](const kui::ClickEvent&, kui::Window&, kui::App& app) {
+                         (void)app.open_url(url);  // the platform's business from here on
+                     }});
+            });
+    }
 
     // A running operation stays until it ends.
     notification =

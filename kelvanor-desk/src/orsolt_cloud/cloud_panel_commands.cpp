@@ -125,22 +125,19 @@ void OrsoltCloud::load_current_events(kui::Context<OrsoltCloud>& cx) {
     cx.notify();
 }
 
+void OrsoltCloud::choose_current_event(std::string event_id, kui::Context<OrsoltCloud>& cx) {
+    chosen_current_event = std::move(event_id);
+    selected_schedule_day.reset();
+    request_current_event_detail(cx);
+    cx.notify();
+}
+
 void OrsoltCloud::reload_tab(kui::Context<OrsoltCloud>& cx) {
-    switch (tab) {
-        case CloudTab::track_definitions:
-        case CloudTab::laps:
-        case CloudTab::outings:
-            load_collection(static_cast<CollectionKind>(static_cast<std::uint8_t>(tab)), cx);
-            return;
-        case CloudTab::live_devices:
-            start_live_device_discovery(cx);
-            return;
-        case CloudTab::current_event:
-            load_current_events(cx);
-            return;
-        case CloudTab::downloaded_content:
-            break;
+    if (tab == CloudTab::live_devices) {
+        start_live_device_discovery(cx);
+        return;
     }
+    reload_team_resources(cx);
     cx.notify();
 }
 

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/downloaded_content_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
@@ -127,6 +128,18 @@ const CachedCurrentEvent* find_current_event(const std::vector<CachedCurrentEven
     return nullptr;
 }
 
+// What the event's card shows of its summary.
+void take_card_facts(CurrentEventDetail& detail, const orsolt::api::EventSummary& event) {
+    detail.organization_name = event.organization.name;
+    detail.timezone = event.timezone;
+    detail.track_name.reset();
+    detail.track_timezone.reset();
+    if (event.track) {
+        detail.track_name = event.track->name;
+        detail.track_timezone = event.track->timezone;
+    }
+}
+
 // A first page replaces the list, keeping the details loaded for events still listed; a next
 // page adds the events not listed yet.
 void apply_current_events(OrsoltCloud& cloud, const EventsLoaded& loaded) {
@@ -150,6 +163,7 @@ void apply_current_events(OrsoltCloud& cloud, const EventsLoaded& loaded) {
         shown.detail.name = event.name;
         shown.detail.starts_at = event.starts_at;
         shown.detail.ends_at = event.ends_at;
+        take_card_facts(shown.detail, event);
         cloud.current_events.push_back(std::move(shown));
     }
     cloud.current_events_cursor = loaded.page.next_cursor;
@@ -171,6 +185,15 @@ void apply_event_detail(OrsoltCloud& cloud, const EventLoaded& loaded) {
         listed.detail.name = event.event.name;
         listed.detail.starts_at = event.event.starts_at;
         listed.detail.ends_at = event.event.ends_at;
+        take_card_facts(listed.detail, event.event);
+        listed.detail.track_outlines.clear();
+        for (const auto& definition : loaded.bundle.track_definitions.items) {
+            std::vector<OutlinePoint> outline;
+            for (const auto& point : definition.preview_polyline) {
+                outline.push_back({.lat = point.lat, .lon = point.lon});
+            }
+            listed.detail.track_outlines.push_back(std::move(outline));
+        }
         listed.detail.sessions = event.sessions;
         listed.detail.schedule = event.schedule;
     }
@@ -179,7 +202,9 @@ void apply_event_detail(OrsoltCloud& cloud, const EventLoaded& loaded) {
 void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
                           kui::Context<OrsoltCloud>& cx) {
     if (const auto* session = std::get_if<CloudSessionEvent>(&event)) {
-        apply_session_event(cloud, *session);
+        if (!apply_session_event(cloud, *session)) {
+            return;
+        }
         const bool still_signing_in = std::holds_alternative<SessionStatusText>(*session) ||
                                       std::holds_alternative<AuthorizationPending>(*session);
         if (!still_signing_in) {
@@ -221,6 +246,9 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
         for (auto& rows : cloud.loaded) {
             rows.loading = false;
         }
+        // A team switch that failed loads nothing more: the team shown before stays.
+        cloud.switching_team_id.reset();
+        cloud.status_text.reset();
         cloud.notify_outcome(orsolt::ui::NotificationKind::Error, failed->text, cx.app());
     }
 }
@@ -264,6 +292,14 @@ void apply_download(OrsoltCloud& cloud, const DownloadFinished& done,
     }
 }
 
+// The web app's page of a resource an upload made; none when the cloud did not name it.
+std::optional<std::string> created_page(std::string_view kind, const std::string& id) {
+    if (id.empty()) {
+        return std::nullopt;
+    }
+    return cloud_web_url(cloud_web_app_address, kind, id);
+}
+
 // The uploaded track file is the new definition's local copy from now on.
 void apply_track_definition_upload(OrsoltCloud& cloud, const TrackDefinitionUploaded& done,
                                    kui::Context<OrsoltCloud>& cx) {
@@ -272,9 +308,11 @@ void apply_track_definition_upload(OrsoltCloud& cloud, const TrackDefinitionUplo
     cloud.status_text.reset();
     cloud.show_operation_status(
         done.operation,
-        {CloudOutcome{.kind = orsolt::ui::NotificationKind::Success,
-                      .label = "Track Definition " + done.download.name,
-                      .message = "Uploaded Track Definition " + done.download.name}},
+        {CloudOutcome{
+            .kind = orsolt::ui::NotificationKind::Success,
+            .label = "Track Definition " + done.download.name,
+            .message = "Uploaded Track Definition " + done.download.name,
+            .open_url = created_page("track-definitions", done.download.key.resource_id)}},
         cx);
     cloud.load_collection(CollectionKind::track_definitions, cx);
 }
@@ -307,11 +345,13 @@ void apply_laps_uploaded(OrsoltCloud& cloud, const LapsUploaded& done,
     cloud.pending_lap_choice.reset();
     cloud.lap_choice_selection.clear();
     cloud.status_text.reset();
-    cloud.show_operation_status(done.operation,
-                                {CloudOutcome{.kind = orsolt::ui::NotificationKind::Success,
-                                              .label = label,
-                                              .message = done.laps.message}},
-                                cx);
+    cloud.show_operation_status(
+        done.operation,
+        {CloudOutcome{.kind = orsolt::ui::NotificationKind::Success,
+                      .label = label,
+                      .message = done.laps.message,
+                      .open_url = created_page("laps", done.laps.first_lap.value_or(""))}},
+        cx);
     cloud.load_collection(CollectionKind::laps, cx);
 }
 
@@ -369,7 +409,8 @@ void apply_job_report(OrsoltCloud& cloud, const CloudJobEvent& event,
                     e.operation,
                     {CloudOutcome{.kind = orsolt::ui::NotificationKind::Success,
                                   .label = label,
-                                  .message = e.outing.message}},
+                                  .message = e.outing.message,
+                                  .open_url = created_page("outings", e.outing.outing_id)}},
                     cx);
                 cloud.load_collection(CollectionKind::outings, cx);
             } else {

@@ -104,9 +104,22 @@ bool CloudRuntimeHost::post_next_events_page(const LoadMoreCurrentEvents& more) 
     return true;
 }
 
+// A team's resources are loaded again by a refresh of the account with that team.
+bool CloudRuntimeHost::post_team_refresh(LoadTeamResources& load) {
+    std::lock_guard lock(mutex_);
+    if (closing_ || !loop_) {
+        return false;
+    }
+    loop_->post(SelectTeam{.team_id = std::move(load.team_id)});
+    return true;
+}
+
 bool CloudRuntimeHost::post(TaggedCloudCommand command) {
     if (auto* more = std::get_if<LoadMoreCurrentEvents>(&command.command)) {
         return post_next_events_page(*more);
+    }
+    if (auto* team = std::get_if<LoadTeamResources>(&command.command)) {
+        return post_team_refresh(*team);
     }
     std::optional<Job> job;
     if (auto* download = std::get_if<StartManagedDownload>(&command.command)) {
@@ -238,6 +251,15 @@ void CloudRuntimeHost::run(const StartFileUpload& job) {
 }
 
 void CloudRuntimeHost::run(const StartFilesUpload& job) {
+    const auto* file = std::get_if<FileUploadRequest>(&job.upload.request);
+    run_files_upload(job);
+    // A file written for this upload alone goes whatever the outcome: the upload has its bytes.
+    if (file && file->temporary) {
+        remove_upload_file(file->data_file);
+    }
+}
+
+void CloudRuntimeHost::run_files_upload(const StartFilesUpload& job) {
     const std::uint64_t id = job.upload_id;
     const auto fail = [&](std::string text) { report_upload_failure(id, std::move(text)); };
     const auto* file = std::get_if<FileUploadRequest>(&job.upload.request);

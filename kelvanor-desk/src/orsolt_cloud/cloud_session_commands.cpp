@@ -7,6 +7,7 @@
 #include "orsolt-api-client/device_sign_in_poll.hpp"
 #include "telemetry-lib/util/log.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -32,23 +33,37 @@ CloudAccount account_from(const orsolt::api::MeResponse& me) {
     return account;
 }
 
-// The signed-in account with its teams; an account without a team cannot use the cloud.
-std::optional<std::string> load_account(CloudSession& session, bool restored,
-                                        const SessionEventSink& sink) {
+// The account as the cloud gives it now, with the first team active.
+std::expected<CloudAccount, std::string> read_account(CloudSession& session) {
     auto me =
         with_cloud_token(session, [](const orsolt::api::ApiClient& client) { return client.me(); });
     if (!me) {
-        return me.error();
+        return std::unexpected(me.error());
     }
     if (!*me) {
-        return me->error().text();
+        return std::unexpected(me->error().text());
     }
     CloudAccount account = account_from(**me);
     if (account.teams.empty()) {
-        return std::string(no_team_message);
+        return std::unexpected(std::string(no_team_message));
     }
-    sink(SessionSignedIn{std::move(account), restored});
+    return account;
+}
+
+// The signed-in account with its teams; an account without a team cannot use the cloud.
+std::optional<std::string> load_account(CloudSession& session, bool restored,
+                                        const SessionEventSink& sink) {
+    auto account = read_account(session);
+    if (!account) {
+        return account.error();
+    }
+    sink(SessionSignedIn{std::move(*account), restored});
     return std::nullopt;
+}
+
+bool has_team(const CloudAccount& account, const std::string& team_id) {
+    return std::any_of(account.teams.begin(), account.teams.end(),
+                       [&](const OrganizationRef& team) { return team.id == team_id; });
 }
 
 // A sleep that ends early once the flag is set.
@@ -175,6 +190,25 @@ std::optional<std::string> restore_session(CloudSession& session, const SessionE
         return failure;
     }
     sink(SessionNotRestored{*failure});
+    return std::nullopt;
+}
+
+std::optional<std::string> refresh_account_and_team(CloudSession& session,
+                                                    std::optional<std::string> requested,
+                                                    std::optional<std::string>& selected_team,
+                                                    const SessionEventSink& sink) {
+    sink(SessionStatusText{refreshing_cloud_text});
+    auto account = read_account(session);
+    if (!account) {
+        return account.error();
+    }
+    const std::optional<std::string>& candidate = requested ? requested : selected_team;
+    if (candidate && has_team(*account, *candidate)) {
+        account->active_team_id = *candidate;
+    }
+    selected_team = account->active_team_id;
+    sink(SessionSignedIn{
+        .account = std::move(*account), .restored = false, .requested_team = std::move(requested)});
     return std::nullopt;
 }
 

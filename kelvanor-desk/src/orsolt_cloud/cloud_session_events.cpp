@@ -14,7 +14,12 @@ void end_sign_in(OrsoltCloud& cloud, std::optional<std::string> status) {
 
 }  // namespace
 
-void apply_session_event(OrsoltCloud& cloud, const CloudSessionEvent& event) {
+bool apply_session_event(OrsoltCloud& cloud, const CloudSessionEvent& event) {
+    if (const auto* signed_in = std::get_if<SessionSignedIn>(&event);
+        signed_in && cloud.switching_team_id &&
+        signed_in->requested_team != cloud.switching_team_id) {
+        return false;
+    }
     std::visit(
         [&](const auto& e) {
             using E = std::decay_t<decltype(e)>;
@@ -25,6 +30,7 @@ void apply_session_event(OrsoltCloud& cloud, const CloudSessionEvent& event) {
                 cloud.status_text.reset();
             } else if constexpr (std::is_same_v<E, SessionSignedIn>) {
                 cloud.account = e.account;
+                cloud.switching_team_id.reset();  // the team switched to has its account now
                 cloud.signed_out = false;
                 cloud.session_reset = false;
                 cloud.authorization_pending.reset();
@@ -42,6 +48,7 @@ void apply_session_event(OrsoltCloud& cloud, const CloudSessionEvent& event) {
             }
         },
         event);
+    return true;
 }
 
 }  // namespace kelvanor::desk

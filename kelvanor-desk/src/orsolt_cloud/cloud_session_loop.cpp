@@ -70,6 +70,7 @@ void CloudSessionLoop::end_session() {
     if (auto removed = session_->sign_out(session_->invalidate()); !removed) {
         telemetry::module_logger(cloud_runtime_log_target)->warn("{}", removed.error());
     }
+    selected_team_.reset();
     std::lock_guard lock(mutex_);
     ++sign_in_;
     queue_.clear();  // every queued command belongs to the ended sign-in
@@ -134,8 +135,9 @@ void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
         return;
     }
     const auto session_sink = [&](CloudSessionEvent event) {
-        if (std::holds_alternative<SessionSignedIn>(event)) {
+        if (const auto* signed_in = std::get_if<SessionSignedIn>(&event)) {
             loads_->forget_filter_options();
+            selected_team_ = signed_in->account.active_team_id;
         }
         post_event_(tag, std::move(event));
     };
@@ -152,6 +154,11 @@ void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
                 return std::nullopt;
             } else if constexpr (std::is_same_v<C, ExpireSession>) {
                 return std::string(session_expired_message);
+            } else if constexpr (std::is_same_v<C, SelectTeam>) {
+                // Options loaded for the earlier account may no longer be offered.
+                loads_->forget_filter_options();
+                return refresh_account_and_team(*session_, std::move(c.team_id), selected_team_,
+                                                session_sink);
             } else if constexpr (std::is_same_v<C, LoadLiveDevices>) {
                 return find_live_devices(c, tag);
             } else if constexpr (std::is_same_v<C, LoadEvents>) {

@@ -41,6 +41,18 @@ std::vector<std::string> download_signature_keys(std::span<const ManagedDownload
     return keys;
 }
 
+std::string offline_content_key(std::span<const ManagedDownload> downloads) {
+    std::vector<std::string> keys = download_signature_keys(downloads);
+    std::stable_sort(keys.begin(), keys.end());
+    std::string joined;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0)
+            joined += '|';
+        joined += keys[i];
+    }
+    return joined;
+}
+
 std::set<ManagedResourceKey> present_download_keys(const ManagedDownloads& downloads) {
     std::set<ManagedResourceKey> present;
     for (const ManagedDownload& download : downloads.downloads) {

@@ -107,4 +107,13 @@ std::vector<ManagedDownload> downloaded_content_rows(const std::vector<ManagedDo
     return rows;
 }
 
+void toggle_downloaded_sort(DownloadedContentSort& sort, const DownloadedContentColumn& column) {
+    if (sort.key == column.sort_key) {
+        sort.descending = !sort.descending;
+        return;
+    }
+    sort.key = column.sort_key;
+    sort.descending = column.first_descending;
+}
+
 }  // namespace kelvanor::desk

@@ -1,6 +1,7 @@
 // The cloud browser's filter choices built from what is available locally: the cached team's
 // current events, and the tracks, events, drivers and tags of the downloaded content.
 
+#include "kelvanor-desk/orsolt_cloud/download_filter_options.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
 #include <algorithm>
@@ -111,6 +112,20 @@ void push_filter_option_by_value(std::vector<CloudSelectOption>& options, std::s
                        .label = std::move(label),
                        .avatar = std::move(avatar),
                        .flag = true});
+}
+
+void OrsoltCloud::refresh_local_filter_options(const kui::App& app) {
+    if (account) {
+        content_key.clear();  // back offline later, the lists are built anew
+        return;
+    }
+    std::string key = "offline:";
+    if (managed_downloads)
+        key += offline_content_key(managed_downloads->read(app).downloads);
+    if (key == content_key)
+        return;
+    rebuild_offline_filters(app);
+    content_key = std::move(key);
 }
 
 void OrsoltCloud::rebuild_offline_filters(const kui::App& app) {

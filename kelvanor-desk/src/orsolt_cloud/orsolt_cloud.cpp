@@ -36,16 +36,6 @@ std::pair<std::uint64_t, CancelFlag> OrsoltCloud::register_upload() {
     return {id, flag};
 }
 
-void OrsoltCloud::start_lap_upload(LapUploadRequest request, OrganizationRef team,
-                                   kui::Context<OrsoltCloud>& cx) {
-    if (!runtime)
-        return;
-    auto [id, flag] = register_upload();
-    show_operation_status(id, preparing_content(operation_label(id, "Lap")), cx);
-    runtime->send_command(StartLapUpload{
-        .upload_id = id, .request = std::move(request), .team = std::move(team), .cancel = flag});
-}
-
 void OrsoltCloud::start_file_upload(std::uint8_t kind, TrackUploadRequest request,
                                     OrganizationRef team, kui::Context<OrsoltCloud>& cx) {
     if (!runtime)
@@ -64,6 +54,11 @@ void OrsoltCloud::start_file_upload(std::uint8_t kind, TrackUploadRequest reques
 void OrsoltCloud::start_files_upload(FilesUpload upload, kui::Context<OrsoltCloud>& cx) {
     if (!runtime)
         return;
+    if (auto* loaded = std::get_if<OutingUploadRequest>(&upload.request)) {
+        LocalUploadSubject subject = std::move(loaded->subject);
+        start_local_upload(std::move(subject), std::move(upload), cx);
+        return;
+    }
     std::string label = upload.kind == upload_kind_laps ? "Laps" : "Outing";
     if (const auto* files = std::get_if<FileUploadRequest>(&upload.request))
         label = upload_name(files->data_file);

@@ -3,28 +3,16 @@
 
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/orsolt_cloud/upload_dialogs.hpp"
+#include "kelvanor-desk/orsolt_cloud/upload_event_choices.hpp"
 
 namespace kelvanor::desk {
 
-namespace {
-
-// Whether the lap's view still holds its lap.
-bool lap_exists(const LapHandle& lap, const kui::App& app) {
-    if (const auto* recorded = std::get_if<kui::WeakEntity<RecordedLapView>>(&lap)) {
-        auto view = recorded->upgrade();
-        return view && view->read(app).lap_data != nullptr;
-    }
-    return !std::get<kui::WeakEntity<LiveLapView>>(lap).is_released();
-}
-
-}  // namespace
-
-void OrsoltCloud::confirm_lap_upload(LapHandle lap, UploadExtras extras, kui::Window& window,
+void OrsoltCloud::confirm_lap_upload(LocalUploadSubject lap, kui::Window& window,
                                      kui::Context<OrsoltCloud>& cx) {
-    if (!upload_ready() || !lap_exists(lap, cx.app()))
+    if (!upload_ready())
         return;
     notification_window = window.handle();
-    LapUploadRequest request{std::move(lap), std::move(extras)};
+    LapUploadRequest request{std::move(lap)};
     if (account->teams.size() == 1) {
         start_lap_upload(std::move(request), account->teams.front(), cx);
         return;
@@ -65,13 +53,9 @@ void OrsoltCloud::open_team_confirmation(TeamUploadRequest request, bool is_lap,
     open_team_upload_dialog(std::move(data), window, cx.app());
 }
 
-void OrsoltCloud::confirm_outing_upload(kui::WeakEntity<LoadedOutingView> outing,
-                                        UploadExtras extras, kui::Window& window,
+void OrsoltCloud::confirm_outing_upload(LocalUploadSubject outing, kui::Window& window,
                                         kui::Context<OrsoltCloud>& cx) {
     if (!upload_ready())
-        return;
-    auto view = outing.upgrade();
-    if (!view || view->read(cx.app()).not_uploadable)
         return;
     std::optional<OutingDialogData> dialog_data = outing_dialog_data();
     if (!dialog_data)
@@ -80,10 +64,11 @@ void OrsoltCloud::confirm_outing_upload(kui::WeakEntity<LoadedOutingView> outing
     // No one-team shortcut: the outing upload always asks.
     FilesUploadDialogData data{.view = create_outing_upload_view(*dialog_data, window, cx.app()),
                                .request = std::make_shared<const FilesUploadRequest>(
-                                   OutingUploadRequest{std::move(outing), std::move(extras)}),
+                                   OutingUploadRequest{std::move(outing)}),
                                .cloud = cx.weak_entity(),
                                .title = "Upload Outing to Cloud",
                                .element_id = "upload-outing-to-cloud-confirm"};
+    load_upload_event_choices(data.view, host, team_in_view().value_or(""), window, cx.app());
     open_files_upload_dialog(std::move(data), window, cx.app());
 }
 

@@ -1,4 +1,5 @@
 #include "kelvanor-desk/scripts_window/script_editor.hpp"
+#include "kelvanor-desk/scripts_window/unsaved_indicator.hpp"
 
 #include <algorithm>
 
@@ -597,6 +598,8 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
     status.child(kui::into_any(kui::to_any_view(cursor_status)));
     status.child(muted_text(kind_label(path, cx.app())));
     status.child(muted_text("Luau"));
+    if (dirty)
+        status.child(render_unsaved_indicator());
     status.child(muted_text(save_status()));
 
     auto root = kui::div();

@@ -6,6 +6,7 @@
 
 #include "kelvanor-desk/components/math_args/number_argument.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/scripts_window/label_value_rows.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
@@ -460,15 +461,20 @@ kui::AnyElement lap_rows_view(const PreviewResult& result) {
     return kui::into_any(std::move(list));
 }
 
+// The result's figures, one label and value row each, then how long the run took.
 kui::AnyElement summary_row(const PreviewResult& result) {
-    auto row = kui::div();
-    row.flex().flex_row().flex_wrap().gap(kui::rems(16.f / 14));
+    std::vector<LabelValuePair> pairs;
     for (const PreviewSummaryItem& item : result.summary)
-        row.child(line(fmt::format("{}: {}", item.label, item.value), "support"));
+        pairs.emplace_back(item.label, item.value);
     if (!result.unit.empty())
-        row.child(line(fmt::format("Unit: {}", result.unit), "support"));
-    row.child(line(fmt::format("{} ms", result.execution_ms), "muted"));
-    return kui::into_any(std::move(row));
+        pairs.emplace_back("Unit", result.unit);
+    auto column = kui::div();
+    column.id("preview-summary").flex().flex_col().w(kui::relative(1));
+    for (kui::AnyElement& row :
+         render_label_value_rows(pairs, orsolt::ui::design::design_color("support")))
+        column.child(std::move(row));
+    column.child(line(fmt::format("{} ms", result.execution_ms), "muted"));
+    return kui::into_any(std::move(column));
 }
 
 // The curve fills the box: its points are already in the unit square, y upwards.

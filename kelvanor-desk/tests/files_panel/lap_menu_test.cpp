@@ -44,9 +44,10 @@ TEST(LapMenu, ARightClickOnALapRowOffersItsMenuAndCreatesATrackFromTheLap) {
                static_cast<int>(create->bounds.origin.y + create->bounds.size.height / 2)));
     w.settle();
     EXPECT_NE(current_track_handle(w.app), nullptr);
-    EXPECT_EQ(
-        lap_context_menu(orsolt::ui::PopupMenu(), LapHandle::of_lap(lap, outing)).items().size(),
-        3u);
+    EXPECT_EQ(lap_context_menu(orsolt::ui::PopupMenu(), LapHandle::of_lap(lap, outing), w.app)
+                  .items()
+                  .size(),
+              3u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -130,6 +131,36 @@ TEST(UploadPreparation, TheClippedLapIsNamedAfterItsOutingOrTheGlobalOptimal) {
     LapHandle global = lap;
     global.outing.reset();
     EXPECT_EQ(upload_export_name(r.w.app, global), "Global Optimal");
+}
+
+// What the cloud uploads of a loaded outing or lap: named by the outing or the lap's label, and
+// exported into its own native file with its progress reported up to the complete 1000.
+TEST(UploadPreparation, TheCloudsSubjectExportsTheOutingOrLapIntoAFileOfItsOwn) {
+    UploadRun r;
+    const auto lap = LapHandle::of_lap(r.w.app.read(r.outing).laps.at(1), r.outing);
+    EXPECT_EQ(local_upload_subject(r.w.app, lap).name, lap_label(r.w.app, lap));
+    const LocalUploadSubject subject = local_upload_subject(r.w.app, r.outing);
+    EXPECT_EQ(subject.name, r.w.app.read(r.outing).name);
+
+    std::vector<std::uint16_t> reported;
+    std::optional<std::expected<std::filesystem::path, std::string>> outcome;
+    subject.export_file(
+        std::make_shared<std::atomic<bool>>(false),
+        [&](ExportProgressUpdate update, kui::App&) {
+            if (const auto* progress = std::get_if<ExportProgress>(&update))
+                reported.push_back(progress->per_mille);
+        },
+        [&](std::expected<std::filesystem::path, std::string> file, kui::App&) {
+            outcome = std::move(file);
+        },
+        r.w.app);
+    r.w.settle();
+    ASSERT_TRUE(outcome.has_value());
+    ASSERT_TRUE(outcome->has_value()) << outcome->error();
+    EXPECT_TRUE(telemetry::read_native_file(**outcome).has_value());
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back(), 1000);
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
 }
 
 }  // namespace

@@ -364,8 +364,58 @@ TEST_F(CloudRuntimeHostTest, TheNextPageOfCurrentEventsIsLoadedByItsCursor) {
                events->page.items[0].id == "event-9";
     };
     EXPECT_TRUE(reports.wait_for(next_page));
-    // What this runtime does not carry out is refused, not taken and dropped.
-    EXPECT_FALSE(host->post({.session = 0, .command = LoadTeamResources{.team_id = "org-1"}}));
+}
+
+// A team's resources are asked for again as a refresh of the account for that team.
+TEST_F(CloudRuntimeHostTest, LoadingATeamsResourcesReadsTheAccountForThatTeam) {
+    CloudTestServer storage({});
+    CloudTestServer api(routes(storage, {}));
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    ASSERT_TRUE(host->post({.session = 0, .command = LoadTeamResources{.team_id = "org-1"}}));
+    EXPECT_TRUE(reports.wait_for([](const CloudRuntimeReport& report) {
+        const auto* session = std::get_if<SessionReport>(&report);
+        const auto* event = session ? std::get_if<CloudSessionEvent>(&session->event) : nullptr;
+        const auto* signed_in = event ? std::get_if<SessionSignedIn>(event) : nullptr;
+        return signed_in && signed_in->requested_team == "org-1" &&
+               signed_in->account.active_team_id == "org-1";
+    }));
+}
+
+// A file written for an upload alone goes once the upload has ended, here refused by the cloud;
+// a file the person picked stays where it was.
+TEST_F(CloudRuntimeHostTest, AnUploadsOwnFileIsRemovedOnceItEndsAndAPickedOneIsKept) {
+    CloudTestServer storage({});
+    auto api_routes = routes(storage, {});
+    api_routes["POST /v1/imports"] = {json_reply(500, "{}")};
+    CloudTestServer api(std::move(api_routes));
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    for (const bool temporary : {true, false}) {
+        SCOPED_TRACE(temporary ? "exported for the upload" : "picked");
+        const auto file = file_with("outing", temporary ? "export.kln" : "picked.kln");
+        const std::uint64_t id = temporary ? 5 : 6;
+        ASSERT_TRUE(
+            host->post({.session = 0,
+                        .command = StartFilesUpload{
+                            .upload_id = id,
+                            .upload = {.kind = upload_kind_outing,
+                                       .request = FileUploadRequest{.data_file = file,
+                                                                    .further_files = {},
+                                                                    .video_choice = std::nullopt,
+                                                                    .temporary = temporary},
+                                       .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                                       .choices = {}},
+                            .cancel = std::make_shared<std::atomic<bool>>(false)}}));
+        ASSERT_TRUE(reports.wait_for([id](const CloudRuntimeReport& r) {
+            const auto* job = std::get_if<CloudJobEvent>(&r);
+            const auto* failed = job ? std::get_if<JobFailed>(job) : nullptr;
+            return failed && failed->operation == id;
+        }));
+        host.reset();  // the job has ended once the runtime has stopped
+        EXPECT_EQ(std::filesystem::exists(file), !temporary);
+        host = signed_in_host(api, reports);
+    }
 }
 
 }  // namespace

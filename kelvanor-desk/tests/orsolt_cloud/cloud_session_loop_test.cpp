@@ -147,5 +147,59 @@ TEST_F(CloudSessionLoopTest, ASignInWaitingForTheUserIsCancelledAndTheLoopStopsP
     ASSERT_TRUE(received.wait_for(5));
 }
 
+// The browser's team switch and Reload: the account is read again and the team chosen is the
+// one asked for, else the one chosen before, else the account's first; an account that has lost
+// every team is refused after the status line was shown.
+TEST_F(CloudSessionLoopTest, ATeamRefreshReadsTheAccountAgainAndKeepsTheTeamItChose) {
+    const std::string two_teams =
+        R"({"user":{"id":"u-1","email":"ann@example.com","displayName":"Ann"},)"
+        R"("connection":{"clientId":"kelvanor-desktop","scopes":[],"connectedAt":"",)"
+        R"("lastUsedAt":""},"organizations":[{"id":"org-1","name":"Team"},)"
+        R"({"id":"org-2","name":"Second"}],"uploadOrganizations":[]})";
+    const std::string no_team =
+        R"({"user":{"id":"u-1","email":"ann@example.com","displayName":"Ann"},)"
+        R"("connection":{"clientId":"kelvanor-desktop","scopes":[],"connectedAt":"",)"
+        R"("lastUsedAt":""},"organizations":[],"uploadOrganizations":[]})";
+    CloudTestServer server({
+        {device_route, {json_reply(200, device_authorization_json(1))}},
+        {token_route, {token_reply("access-1", "refresh-1")}},
+        {"GET /v1/me",
+         {json_reply(200, two_teams), json_reply(200, two_teams), json_reply(200, two_teams),
+          json_reply(200, two_teams), json_reply(200, no_team)}},
+    });
+    Received received;
+    CloudSessionLoop loop(settings_of(server), quick_controls(),
+                          [&](std::uint64_t s, SessionLoopEvent e) { received.add(s, e); });
+    loop.post(SignIn{});
+    ASSERT_TRUE(received.wait_for(3));
+    struct Case {
+        std::optional<std::string> asked;
+        std::string chosen;
+    };
+    const Case cases[] = {{"org-2", "org-2"}, {std::nullopt, "org-2"}, {"org-9", "org-1"}};
+    std::size_t count = 3;
+    for (const Case& c : cases) {
+        loop.post(SelectTeam{c.asked});
+        count += 2;
+        ASSERT_TRUE(received.wait_for(count));
+        const auto events = received.events();
+        const auto* status = session_event<SessionStatusText>(events[count - 2].second);
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->text, "Refreshing Orsolt Cloud\u2026");
+        const auto* signed_in = session_event<SessionSignedIn>(events[count - 1].second);
+        ASSERT_NE(signed_in, nullptr) << c.asked.value_or("none");
+        EXPECT_EQ(signed_in->account.active_team_id, c.chosen);
+        EXPECT_EQ(signed_in->requested_team, c.asked);
+        EXPECT_EQ(signed_in->account.teams.size(), 2u);
+    }
+    loop.post(SelectTeam{"org-1"});
+    ASSERT_TRUE(received.wait_for(count + 2));
+    const auto events = received.events();
+    const auto* failed = std::get_if<CommandFailed>(&events[count + 1].second);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->text, "Orsolt Cloud has no team available for this account.");
+    EXPECT_EQ(server.requests().size(), 7u);  // the code, the token and five account reads
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kelvanor::desk {
 namespace {
 
@@ -75,6 +77,45 @@ TEST_F(DownloadedTab, ASearchThatHoldsNothingSaysSoAndLeavesNothingToDelete) {
     const auto* delete_all = w.button("Delete All");
     ASSERT_NE(delete_all, nullptr);
     EXPECT_TRUE(delete_all->info.state.disabled);
+}
+
+// The header sorts the copies here: a column sorts in its first direction, a second click flips
+// it; ties fall back to the names.
+TEST_F(DownloadedTab, AClickedHeaderOrdersTheCopiesByItsColumn) {
+    const auto order = [&] {
+        std::vector<std::string> names;
+        std::vector<std::pair<float, std::string>> found;
+        for (const char* name : {"lap-a", "outing-b", "track-c"})
+            if (const auto* node = w.node(kui::AccessRole::label, name))
+                found.emplace_back(node->bounds.origin.y, name);
+        std::sort(found.begin(), found.end());
+        for (auto& [y, name] : found)
+            names.push_back(name);
+        return names;
+    };
+    const auto click = [&](const char* label) {
+        const auto* header = w.button(label);
+        ASSERT_NE(header, nullptr) << label;
+        w.click_at(header->bounds.center());
+        w.settle();
+    };
+    click("Name");
+    EXPECT_EQ(order(), (std::vector<std::string>{"lap-a", "outing-b", "track-c"}));
+    EXPECT_EQ(state().download_filters.sort.key, "name");
+    click("Name");
+    EXPECT_EQ(order(), (std::vector<std::string>{"track-c", "outing-b", "lap-a"}));
+    click("Type");
+    EXPECT_EQ(order(), (std::vector<std::string>{"lap-a", "outing-b", "track-c"}))
+        << "Lap < Outing < Track Definition";
+    // The Size header lies past this dialog's edge: its click's effect, directly.
+    run([](OrsoltCloud& c, auto& cx) {
+        toggle_downloaded_sort(c.download_filters.sort, downloaded_content_columns[6]);
+        cx.notify();
+    });
+    w.settle();
+    EXPECT_TRUE(state().download_filters.sort.descending) << "sizes first largest";
+    EXPECT_EQ(order(), (std::vector<std::string>{"lap-a", "outing-b", "track-c"}))
+        << "equal sizes: by name, ascending";
 }
 
 }  // namespace

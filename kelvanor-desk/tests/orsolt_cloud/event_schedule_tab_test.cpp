@@ -113,7 +113,8 @@ TEST_F(ScheduleTab, OnlyOnTrackEntriesWithASessionLinkToIt) {
     for (const auto& node : w.window.access_nodes())
         if (node.info.role == kui::AccessRole::button && node.info.label == "\u2197")
             links.push_back(std::string(node.info.label));
-    EXPECT_EQ(links.size(), 1U) << "the briefing has a session but is not on track";
+    // The event card's own link and the on-track entry's.
+    EXPECT_EQ(links.size(), 2U) << "the briefing has a session but is not on track";
 }
 
 TEST_F(ScheduleTab, AnEventWithoutItsDetailsWaitsForThem) {

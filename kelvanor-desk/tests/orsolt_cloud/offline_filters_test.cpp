@@ -1,5 +1,9 @@
 #include "browser_fixture.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/download_filter_options.hpp"
+
+#include <algorithm>
+
 namespace kelvanor::desk {
 namespace {
 
@@ -122,6 +126,52 @@ TEST(FilterOptions, PushesSkipEmptyAndRepeatedOptions) {
     push_filter_option_by_value(by_value, "u2", "Ana");
     push_filter_option_by_value(by_value, "u1", "Other");
     EXPECT_EQ(by_value.size(), 2u);
+}
+
+// While nobody is signed in, each render brings the filters in step with the downloads, but
+// builds them again only when the downloads changed: the key is the same whatever their order.
+TEST_F(OfflineFiltersTest, TheLocalFiltersAreBuiltAgainOnlyWhenTheDownloadsChange) {
+    go_offline();
+    add_scope("team-1", "2026-12-01T00:00:00Z");  // the team whose downloads are shown offline
+    track("Spa");
+    const auto refresh = [&] {
+        change([&](OrsoltCloud& c) { c.refresh_local_filter_options(w.app); });
+    };
+    refresh();
+    EXPECT_EQ(labels(state().collections[0].track_select.options),
+              (std::vector<std::string>{"All tracks", "Spa"}));
+    change([](OrsoltCloud& c) { c.collections[0].track_select.options.clear(); });
+    refresh();
+    EXPECT_TRUE(state().collections[0].track_select.options.empty()) << "nothing changed";
+    track("Monza");
+    refresh();
+    EXPECT_EQ(labels(state().collections[0].track_select.options),
+              (std::vector<std::string>{"All tracks", "Monza", "Spa"}));
+
+    // The downloads' order does not change the key.
+    const std::string before = state().content_key;
+    w.app.update(store, [](ManagedDownloads& s, kui::Context<ManagedDownloads>&) {
+        std::reverse(s.downloads.begin(), s.downloads.end());
+    });
+    refresh();
+    EXPECT_EQ(state().content_key, before);
+    EXPECT_TRUE(before.starts_with("offline:trackDefinition:user-1:"));
+    EXPECT_NE(before.find('|'), std::string::npos);
+}
+
+TEST(OfflineContentKey, JoinsTheDownloadsKeysInByteOrder) {
+    EXPECT_EQ(offline_content_key({}), "");
+    ManagedDownload lap;
+    lap.key = {"production", "u", "t", ManagedResourceKind::Lap, "l1"};
+    lap.user_name = "Ann";
+    lap.team_name = "Team";
+    lap.name = "Fast";
+    ManagedDownload outing = lap;
+    outing.key.kind = ManagedResourceKind::Outing;
+    outing.track_name = "Spa";
+    const std::vector<ManagedDownload> downloads = {outing, lap};
+    EXPECT_EQ(offline_content_key(downloads),
+              "lap:u:Ann:t:Team:Fast:|outing:u:Ann:t:Team:Fast:Spa");
 }
 
 }  // namespace

@@ -6,19 +6,53 @@
 
 #include <spdlog/sinks/ringbuffer_sink.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace kelvanor::desk {
 namespace {
 
 using testing::teams;
 
-struct UploadConfirmationTest : testing::CloudFixture {
-    kui::Entity<RecordedLapView> lap_view =
-        w.app.new_entity_with(RecordedLapView{std::make_shared<int>(1)});
-    kui::Entity<LoadedOutingView> outing_view = w.app.new_entity_with(LoadedOutingView{});
+// The export of loaded data as the files panel runs it, held until the test lets it go on.
+struct HeldExport {
+    std::shared_ptr<std::atomic<bool>> cancel;
+    LocalExportReport report;
+    LocalExportDone done;
+};
 
+struct UploadConfirmationTest : testing::CloudFixture {
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("kelvanor-local-upload-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::vector<HeldExport> held;
+    // Exports at once into a file of its own unless held.
+    bool hold_exports = false;
+
+    UploadConfirmationTest() { std::filesystem::create_directories(folder); }
+    ~UploadConfirmationTest() override { std::filesystem::remove_all(folder); }
+
+    std::filesystem::path exported_file() {
+        const auto path = folder / ("upload-" + std::to_string(files_written++));
+        std::ofstream(path) << "telemetry";
+        return path;
+    }
+    LocalUploadSubject subject(std::string name) {
+        return {
+            .name = std::move(name),
+            .export_file = [this](std::shared_ptr<std::atomic<bool>> cancel,
+                                  LocalExportReport report, LocalExportDone done, kui::App& app) {
+                if (hold_exports) {
+                    held.push_back({std::move(cancel), std::move(report), std::move(done)});
+                    return;
+                }
+                report(ExportProgress{.per_mille = 1000}, app);
+                done(exported_file(), app);
+            }};
+    }
     void confirm_lap() {
         run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
-            c.confirm_lap_upload(lap_view.downgrade(), {std::any(7), {}}, w.window, cx);
+            c.confirm_lap_upload(subject("Spa - Lap 7"), w.window, cx);
         });
     }
     void confirm_track() {
@@ -28,9 +62,17 @@ struct UploadConfirmationTest : testing::CloudFixture {
     }
     void confirm_outing() {
         run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
-            c.confirm_outing_upload(outing_view.downgrade(), {}, w.window, cx);
+            c.confirm_outing_upload(subject("Morning run"), w.window, cx);
         });
     }
+    std::vector<const StartFilesUpload*> uploads_of_kind(std::uint8_t kind) {
+        std::vector<const StartFilesUpload*> out;
+        for (const StartFilesUpload* upload : channel->of<StartFilesUpload>())
+            if (upload->upload.kind == kind)
+                out.push_back(upload);
+        return out;
+    }
+    std::size_t files_written = 0;
     // The combo box of the open dialog's team select shows this label.
     std::string shown_team() {
         w.test_app.draw(w.handle);
@@ -76,10 +118,9 @@ TEST_F(UploadConfirmationTest, OneTeamStartsLapAndTrackUploadsAtOnceButAsksForAn
     confirm_lap();
     confirm_track();
     EXPECT_EQ(w.dialog_count(), 0u);
-    ASSERT_EQ(channel->of<StartLapUpload>().size(), 1u);
+    ASSERT_EQ(uploads_of_kind(upload_kind_laps).size(), 1u);
     ASSERT_EQ(channel->of<StartFileUpload>().size(), 1u);
-    EXPECT_EQ(channel->of<StartLapUpload>()[0]->team.id, "team-1");
-    EXPECT_EQ(std::any_cast<int>(channel->of<StartLapUpload>()[0]->request.extras[0]), 7);
+    EXPECT_EQ(uploads_of_kind(upload_kind_laps)[0]->upload.team.id, "team-1");
     EXPECT_EQ(channel->of<StartFileUpload>()[0]->kind, upload_kind_track_definition);
     EXPECT_EQ(state().upload_queue, (std::deque<std::uint64_t>{1, 2}));
     EXPECT_EQ(state().running_uploads.size(), 2u);
@@ -87,7 +128,7 @@ TEST_F(UploadConfirmationTest, OneTeamStartsLapAndTrackUploadsAtOnceButAsksForAn
 
     confirm_outing();
     EXPECT_EQ(w.dialog_count(), 1u);
-    EXPECT_TRUE(channel->of<StartFilesUpload>().empty());
+    EXPECT_TRUE(uploads_of_kind(upload_kind_outing).empty());
 }
 
 TEST(TeamSelect, DefaultsToTheActiveTeamByIdElseTheFirst) {
@@ -127,8 +168,8 @@ TEST_F(UploadConfirmationTest, TheLapConfirmationUploadsForTheChosenTeam) {
 
     ASSERT_TRUE(w.click("Upload"));
     EXPECT_EQ(w.dialog_count(), 0u);
-    ASSERT_EQ(channel->of<StartLapUpload>().size(), 1u);
-    EXPECT_EQ(channel->of<StartLapUpload>()[0]->team.id, "team-3");
+    ASSERT_EQ(uploads_of_kind(upload_kind_laps).size(), 1u);
+    EXPECT_EQ(uploads_of_kind(upload_kind_laps)[0]->upload.team.id, "team-3");
     // Its progress notification is on the window's root.
     EXPECT_EQ(w.app.read(w.root().notification_list()).notifications().size(), 1u);
 }
@@ -142,8 +183,8 @@ TEST_F(UploadConfirmationTest, ATeamChosenInTheDialogsSelectIsTheOneUploadedFor)
     const std::vector<Case> cases = {
         {"lap", [](UploadConfirmationTest& t) { t.confirm_lap(); },
          [](UploadConfirmationTest& t) {
-             auto started = t.channel->of<StartLapUpload>();
-             return started.size() == 1 ? started[0]->team.id : std::string();
+             auto started = t.uploads_of_kind(upload_kind_laps);
+             return started.size() == 1 ? started[0]->upload.team.id : std::string();
          }},
         {"outing", [](UploadConfirmationTest& t) { t.confirm_outing(); },
          [](UploadConfirmationTest& t) {
@@ -218,25 +259,6 @@ TEST_F(UploadConfirmationTest, ATeamMissingFromTheDialogsListKeepsItOpen) {
     EXPECT_EQ(channel->of<StartFileUpload>()[0]->team.id, "team-2");
 }
 
-TEST_F(UploadConfirmationTest, AGoneLapOrAnOutingThatCannotBeUploadedOpensNothing) {
-    lap_view = w.app.new_entity_with(RecordedLapView{});  // holds no lap data
-    confirm_lap();
-    {
-        auto live = w.app.new_entity_with(LiveLapView{std::make_shared<int>(2)});
-        kui::WeakEntity<LiveLapView> weak = live.downgrade();
-        live = w.app.new_entity_with(LiveLapView{});
-        run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
-            c.confirm_lap_upload(weak, {}, w.window, cx);
-        });
-    }
-    w.app.update(outing_view, [](LoadedOutingView& v, kui::Context<LoadedOutingView>&) {
-        v.not_uploadable = true;
-    });
-    confirm_outing();
-    EXPECT_EQ(w.dialog_count(), 0u);
-    EXPECT_TRUE(channel->posted.empty());
-}
-
 TEST_F(UploadConfirmationTest, TheOutingUploadStartsOnlyInTheSessionItOpenedIn) {
     sign_in(teams(2), "team-2");
     confirm_outing();
@@ -257,14 +279,18 @@ TEST_F(UploadConfirmationTest, TheOutingUploadStartsOnlyInTheSessionItOpenedIn) 
     const FilesUpload& upload = channel->of<StartFilesUpload>()[0]->upload;
     EXPECT_EQ(upload.team.id, "team-2");
     EXPECT_EQ(upload.choices.size(), 3u);
-    EXPECT_TRUE(std::holds_alternative<OutingUploadRequest>(upload.request));
+    // The loaded outing went as the file its export wrote, which the runtime removes.
+    const auto* file = std::get_if<FileUploadRequest>(&upload.request);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->temporary);
+    EXPECT_TRUE(std::filesystem::exists(file->data_file));
 }
 
 struct CancelTest : UploadConfirmationTest {
     std::uint64_t start_upload() {
         run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
             c.notification_window = w.handle;
-            c.start_lap_upload({lap_view.downgrade(), {}}, teams(1)[0], cx);
+            c.start_lap_upload({subject("Lap")}, teams(1)[0], cx);
         });
         return state().last_upload_id;
     }
@@ -333,6 +359,18 @@ TEST_F(CancelTest, TheUploadsCardShowsItsProgressAndItsCancelButtonCancelsIt) {
     });
     EXPECT_EQ(w.button("Cancel"), nullptr);
     EXPECT_EQ(w.node(kui::AccessRole::progress_bar, "Progress"), nullptr);
+    EXPECT_EQ(w.button("Open"), nullptr) << "nothing the web app could show";
+
+    // An outcome that names what the upload made opens its page.
+    run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        c.show_operation_status(id,
+                                CloudNotificationContent{CloudOutcome{
+                                    .label = "Lap",
+                                    .message = "Uploaded",
+                                    .open_url = "https://app.orsolt-telemetry.com/laps/lap-9"}},
+                                cx);
+    });
+    EXPECT_NE(w.button("Open"), nullptr);
 }
 
 TEST_F(CancelTest, CancellingWithoutARuntimeStillSetsTheFlagAndStatus) {
@@ -378,6 +416,108 @@ TEST_F(UploadConfirmationTest, AFinishedUploadLeavesTheTransfersAndIsAnnounced) 
     EXPECT_EQ(registry.read(w.app).percent_by_resource.size(), 1u);
     EXPECT_TRUE(registry.read(w.app).percent_by_resource.contains(other));
     EXPECT_EQ(announced, std::vector<CloudResourceIdentity>{done});
+}
+
+// Loaded data is written into a file before it is uploaded: the notification follows the export
+// from "Exporting..." to its last report, then the runtime gets the file to upload and remove.
+TEST_F(UploadConfirmationTest, LoadedDataIsExportedThenUploadedAsTheFileItsExportWrote) {
+    sign_in(teams(1), "team-1");
+    hold_exports = true;
+    confirm_lap();
+    ASSERT_EQ(held.size(), 1u);
+    ASSERT_EQ(state().upload_queue, (std::deque<std::uint64_t>{1}));
+    const auto shown = [&] {
+        return std::get<CloudProgress>(state().operation_notifications.at(1).content.state);
+    };
+    EXPECT_EQ(shown().label, "Spa - Lap 7");
+    EXPECT_EQ(shown().message, "Exporting...");
+    EXPECT_EQ(shown().detail, std::nullopt);
+    EXPECT_FLOAT_EQ(shown().progress, 0);
+    EXPECT_TRUE(channel->posted.empty()) << "nothing is uploaded before the file is written";
+
+    HeldExport& running = held[0];
+    running.report(ExportProgress{.per_mille = 999}, w.app);
+    EXPECT_FLOAT_EQ(shown().progress, 19.98f);
+    running.report(ExportStage{.text = "Writing laps..."}, w.app);
+    EXPECT_EQ(shown().message, "Writing laps...");
+    running.report(ExportProgress{.per_mille = 1000}, w.app);
+    EXPECT_FLOAT_EQ(shown().progress, 20);
+    running.report(ExportStage{.text = "late"}, w.app);
+    EXPECT_EQ(shown().message, "Writing laps...") << "the export's last report was its 1000";
+
+    const auto file = exported_file();
+    running.done(file, w.app);
+    const auto uploads = uploads_of_kind(upload_kind_laps);
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0]->upload_id, 1u);
+    EXPECT_EQ(uploads[0]->upload.team.id, "team-1");
+    EXPECT_EQ(uploads[0]->cancel, held[0].cancel) << "one cancel flag for export and upload";
+    const auto& request = std::get<FileUploadRequest>(uploads[0]->upload.request);
+    EXPECT_EQ(request.data_file, file);
+    EXPECT_TRUE(request.temporary);
+    EXPECT_EQ(state().upload_queue, (std::deque<std::uint64_t>{1})) << "the runtime ends it";
+}
+
+TEST_F(UploadConfirmationTest, AnExportThatEndsWithoutAFileEndsItsUploadWithItsMessage) {
+    sign_in(teams(1), "team-1");
+    hold_exports = true;
+    confirm_lap();
+    confirm_lap();
+    ASSERT_EQ(held.size(), 2u);
+    run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.cancel_upload(2, cx); });
+    held[1].report(ExportCancelling{}, w.app);
+    held[0].done(std::unexpected(std::string("Failed to prepare lap data: disk full")), w.app);
+    held[1].done(std::unexpected(std::string("The export was cancelled.")), w.app);
+    for (const auto& [id, kind, message] :
+         {std::tuple{1, orsolt::ui::NotificationKind::Error,
+                     "Failed to prepare lap data: disk full"},
+          std::tuple{2, orsolt::ui::NotificationKind::Info, "The export was cancelled."}}) {
+        const auto& outcome = std::get<CloudOutcome>(
+            state().operation_notifications.at(static_cast<std::uint64_t>(id)).content.state);
+        EXPECT_EQ(outcome.kind, kind) << id;
+        EXPECT_EQ(outcome.message, message);
+    }
+    EXPECT_TRUE(state().upload_queue.empty());
+    EXPECT_TRUE(state().running_uploads.empty());
+    EXPECT_TRUE(channel->posted.empty());
+}
+
+TEST_F(UploadConfirmationTest, AnUploadOfLoadedDataIsNamedByItsSubjectElseByItsKind) {
+    sign_in(teams(1), "team-1");
+    hold_exports = true;
+    struct Case {
+        std::string name;
+        bool outing;
+        std::string shown;
+    };
+    const Case cases[] = {{"  Spa \u00a0", true, "Spa"},
+                          {" \t ", true, "Unnamed outing"},
+                          {"", false, "lap"},
+                          {"Spa - Lap 3", false, "Spa - Lap 3"}};
+    for (const Case& c : cases) {
+        run([&](OrsoltCloud& cloud, kui::Context<OrsoltCloud>& cx) {
+            cloud.start_local_upload(subject(c.name),
+                                     {.kind = c.outing ? upload_kind_outing : upload_kind_laps,
+                                      .request = FileUploadRequest{},
+                                      .team = teams(1)[0],
+                                      .choices = {}},
+                                     cx);
+        });
+        EXPECT_EQ(state().operation_label(state().last_upload_id, ""), c.shown) << c.name;
+    }
+    // Two uploads started one after the other are queued in that order.
+    EXPECT_EQ(state().upload_queue, (std::deque<std::uint64_t>{1, 2, 3, 4}));
+}
+
+TEST_F(UploadConfirmationTest, AFileTheRuntimeNoLongerTakesIsRemoved) {
+    sign_in(teams(1), "team-1");
+    channel->closed = true;
+    confirm_lap();
+    ASSERT_EQ(files_written, 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "the exported file is not left behind";
+    change([](OrsoltCloud& c) { c.runtime.reset(); });
+    confirm_lap();
+    EXPECT_EQ(files_written, 1u) << "without a runtime nothing is exported";
 }
 
 }  // namespace

@@ -279,7 +279,7 @@ TEST(ScriptPreviewWindow, F5ReplaysTheUnsavedTextAndDrawsTheChannel) {
     EXPECT_FALSE(p.result->curve->segments.empty());
     EXPECT_GT(p.result->curve->value_max, p.result->curve->value_min);
     EXPECT_TRUE(w.shown("amg")) << "the outing is offered by its name";
-    EXPECT_TRUE(w.shown("Values: "));
+    EXPECT_TRUE(w.shown("Values")) << "the result's figures, a label and value row each";
     (void)testing::save_screenshot(w.test_app.window(w.handle), w.app, "script_preview_curve");
 }
 
@@ -532,7 +532,7 @@ TEST(ScriptPreviewWindow, AnEventScriptListsItsEvents) {
         << "the outing spans about 56 s; " << said << p.result->status;
     ASSERT_FALSE(p.result->events.empty());
     EXPECT_EQ(p.result->events[0].event_type, "tick");
-    EXPECT_TRUE(w.shown("Events: "));
+    EXPECT_TRUE(w.shown("Events"));
     EXPECT_TRUE(w.shown(" s"));
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kelvanor-desk/files_panel/export_job.hpp"
+#include "kelvanor-desk/orsolt_cloud/local_upload.hpp"
 
 namespace kelvanor::desk {
 
@@ -28,5 +29,9 @@ std::optional<std::string> upload_export_name(const kui::App& app, const ExportT
 using UploadPrepared = std::function<void(std::expected<std::filesystem::path, std::string>)>;
 void prepare_upload_file(kui::App& app, ExportTarget target, bool with_video,
                          kui::Entity<ExportJob> job, UploadPrepared done);
+
+// The loaded outing or lap as the cloud uploads it: named by the outing's name or the lap's label,
+// exported with its video when it has one, its export's progress reported as it is written.
+LocalUploadSubject local_upload_subject(const kui::App& app, ExportTarget target);
 
 }  // namespace kelvanor::desk

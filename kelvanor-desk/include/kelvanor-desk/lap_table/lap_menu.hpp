@@ -1,6 +1,6 @@
 #pragma once
 // The context menu of a lap row: "Export" (the lap as a native file, through the save dialog),
-// "Upload Lap" (disabled: no cloud session is signed in here) and "Create Track from Lap" (the
+// "Upload Lap" (to the cloud, while an upload can start there) and "Create Track from Lap" (the
 // track drawn from the lap's own path becomes the current track; a lap that cannot be read
 // gives none).
 
@@ -13,7 +13,8 @@ inline constexpr const char* lap_menu_export = "Export";
 inline constexpr const char* lap_menu_upload = "Upload Lap";
 inline constexpr const char* lap_menu_create_track = "Create Track from Lap";
 
-orsolt::ui::PopupMenu lap_context_menu(orsolt::ui::PopupMenu menu, LapHandle lap);
+orsolt::ui::PopupMenu lap_context_menu(orsolt::ui::PopupMenu menu, LapHandle lap,
+                                       const kui::App& app);
 
 // The track the lap's path draws, installed as the current track; false when the lap cannot be
 // read.

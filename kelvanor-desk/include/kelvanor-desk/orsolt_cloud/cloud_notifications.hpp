@@ -23,6 +23,8 @@ struct CloudOutcome {
     orsolt::ui::NotificationKind kind = orsolt::ui::NotificationKind::Success;
     std::string label;
     std::string message;
+    // The web app's page of what a finished upload made, behind the card's "Open".
+    std::optional<std::string> open_url = std::nullopt;
 };
 
 struct CloudNotificationContent {
@@ -41,7 +43,8 @@ using CloudCancel = std::function<void(kui::App&)>;
 
 // The kit notification of operation `id` with `content`: one card per operation, replaced as the
 // operation goes on. While it runs, the card shows its detail and a progress bar, and a
-// "Cancel" button when `cancel` is given.
+// "Cancel" button when `cancel` is given; once it ended, an "Open" button when the outcome has a
+// page in the web app.
 orsolt::ui::Notification cloud_operation_notification(std::uint64_t id,
                                                       const CloudNotificationContent& content,
                                                       std::optional<CloudCancel> cancel);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,12 +49,6 @@ struct ImportLapChoice {
     std::vector<std::uint32_t> lap_indices;
     CancelFlag cancel;
 };
-struct StartLapUpload {
-    std::uint64_t upload_id = 0;
-    LapUploadRequest request;
-    OrganizationRef team;
-    CancelFlag cancel;
-};
 struct StartFileUpload {
     std::uint64_t upload_id = 0;
     std::uint8_t kind = upload_kind_track_definition;
@@ -82,7 +77,7 @@ struct StartManagedDownload {
 
 using CloudCommand =
     std::variant<LoadTeamResources, LoadMoreCurrentEvents, WithdrawLapChoice, ImportLapChoice,
-                 StartLapUpload, StartFileUpload, StartFilesUpload, StartManagedDownload>;
+                 StartFileUpload, StartFilesUpload, StartManagedDownload>;
 
 struct TaggedCloudCommand {
     std::uint64_t session = 0;
@@ -100,6 +95,10 @@ inline constexpr const char* cloud_runtime_log_target = "kelvanor_desk::orsolt_c
 inline constexpr const char* runtime_stopped_message =
     "Orsolt Cloud runtime stopped before accepting a command";
 
+// Removes a file written for an upload alone; a file already gone counts as removed, any other
+// failure is logged.
+void remove_upload_file(const std::filesystem::path& file);
+
 class CloudRuntime {
   public:
     CloudRuntime(std::string environment, std::shared_ptr<CloudCommandChannel> channel)
@@ -110,8 +109,9 @@ class CloudRuntime {
     // A new session of the runtime: commands of the old one are told apart by their tag.
     void begin_session() { ++session_counter_; }
 
-    // Posts `command` tagged with the current session; a closed channel drops it with a warning.
-    void send_command(CloudCommand command);
+    // Posts `command` tagged with the current session; a closed channel drops it with a warning
+    // (false).
+    bool send_command(CloudCommand command);
     void cancel_lap_choice(std::string token);
 
   private:

@@ -77,17 +77,20 @@ class CloudRuntimeHost final : public CloudCommandChannel {
     CloudRuntimeHost& operator=(const CloudRuntimeHost&) = delete;
 
     CloudSessionLoop& session_loop() { return *loop_; }
-    // Downloads and uploads (files, and single track files) go to the job thread and a next page of
-    // current events to the session loop; any other command is refused (false), as after closing.
+    // Downloads and uploads (files, and single track files) go to the job thread; a next page of
+    // current events and a team's resources to the session loop; any other command is refused
+    // (false), as after closing.
     bool post(TaggedCloudCommand command) override;
 
   private:
     bool post_next_events_page(const LoadMoreCurrentEvents& more);
+    bool post_team_refresh(LoadTeamResources& load);
     using Job = std::variant<StartManagedDownload, StartFilesUpload, StartFileUpload,
                              ImportLapChoice, WithdrawLapChoice>;
     void run_jobs();
     void run(const StartManagedDownload& job);
     void run(const StartFilesUpload& job);
+    void run_files_upload(const StartFilesUpload& job);
     void run(const StartFileUpload& job);
     void run(const ImportLapChoice& job);
     void run(const WithdrawLapChoice& job);

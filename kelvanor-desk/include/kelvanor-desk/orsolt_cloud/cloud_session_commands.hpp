@@ -22,6 +22,7 @@ inline constexpr const char* requesting_authorization_text =
     "Requesting browser authorization\u2026";
 inline constexpr const char* authorization_timed_out_message =
     "Orsolt Cloud authorization timed out. Try signing in again.";
+inline constexpr const char* refreshing_cloud_text = "Refreshing Orsolt Cloud\u2026";
 
 struct SessionStatusText {
     std::string text;
@@ -45,6 +46,9 @@ struct SignInFailed {
 struct SessionSignedIn {
     CloudAccount account;
     bool restored = false;
+    // The team a team refresh was asked for (none after a sign-in or a restore): the browser
+    // waits for the answer to the team it switched to, whichever team the account then allows.
+    std::optional<std::string> requested_team = std::nullopt;
 };
 using CloudSessionEvent =
     std::variant<SessionStatusText, SessionSignedOut, SessionUnreadable, SessionExpired,
@@ -71,5 +75,13 @@ std::optional<std::string> restore_session(CloudSession& session, const SessionE
 // Signs in under `generation`: the tokens are installed and the account read.
 std::optional<std::string> sign_in(CloudSession& session, std::uint64_t generation,
                                    const SignInControls& controls, const SessionEventSink& sink);
+
+// Reads the account again and chooses the team whose resources the browser shows: the requested
+// one, else the one chosen before (`selected_team`), when the account still has it; else its
+// first team. The choice is kept in `selected_team`; an account without a team is refused.
+std::optional<std::string> refresh_account_and_team(CloudSession& session,
+                                                    std::optional<std::string> requested,
+                                                    std::optional<std::string>& selected_team,
+                                                    const SessionEventSink& sink);
 
 }  // namespace kelvanor::desk

@@ -43,6 +43,11 @@ struct LoadCollection {
     bool fresh = false;
     CollectionKind kind = CollectionKind::track_definitions;
 };
+// The account read again with the team the browser shows: the requested team, else the one
+// chosen before; the filter options the loop keeps are asked for again afterwards.
+struct SelectTeam {
+    std::optional<std::string> team_id;
+};
 // A job found the session expired: it ends as an expired command's would.
 struct ExpireSession {};
 // The team's devices that publish live telemetry now; `generation` is the browser's search.
@@ -52,7 +57,7 @@ struct LoadLiveDevices {
 };
 using SessionCommand =
     std::variant<RestoreSession, SignIn, SignOut, LoadEvents, LoadEvent, LoadEventResources,
-                 LoadCollection, ExpireSession, LoadLiveDevices>;
+                 LoadCollection, ExpireSession, LoadLiveDevices, SelectTeam>;
 
 struct CommandFailed {
     std::string text;
@@ -105,6 +110,8 @@ class CloudSessionLoop {
     std::shared_ptr<CloudSession> session_;  // only the loop's thread changes it
     mutable std::mutex session_mutex_;       // guards the pointer, for current_session
     std::unique_ptr<CloudCatalogLoads> loads_;
+    // The team the last sign-in or team refresh chose; it goes with the session.
+    std::optional<std::string> selected_team_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Tagged> queue_;

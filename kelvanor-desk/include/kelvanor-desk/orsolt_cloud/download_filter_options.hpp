@@ -19,6 +19,10 @@ namespace kelvanor::desk {
 // "outing" and an empty track name when there is none.
 std::vector<std::string> download_signature_keys(std::span<const ManagedDownload> downloads);
 
+// The change key of the local listing: the downloads' keys in byte order, joined with "|". The
+// same downloads in any order give the same key; no downloads give an empty key.
+std::string offline_content_key(std::span<const ManagedDownload> downloads);
+
 // The keys of the downloads whose local path names an existing regular file.
 std::set<ManagedResourceKey> present_download_keys(const ManagedDownloads& downloads);
 

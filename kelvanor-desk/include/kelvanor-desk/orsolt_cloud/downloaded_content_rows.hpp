@@ -29,6 +29,21 @@ struct DownloadedContentSort {
     bool descending = true;
 };
 
+// A column of the Downloaded Content table: its header, width, sort key and first direction.
+struct DownloadedContentColumn {
+    const char* label;
+    float width_px;
+    const char* sort_key;
+    bool first_descending = false;
+};
+inline constexpr DownloadedContentColumn downloaded_content_columns[] = {
+    {"Type", 120, "type"},      {"Name", 180, "name"}, {"Track", 150, "track"},
+    {"User", 125, "user"},      {"Team", 125, "team"}, {"Date imported", 175, "importedAt", true},
+    {"Size", 100, "size", true}};
+
+// A click on a header: the same column flips its direction, another sorts in its first one.
+void toggle_downloaded_sort(DownloadedContentSort& sort, const DownloadedContentColumn& column);
+
 // "Track Definition", "Lap" or "Outing".
 const char* downloaded_kind_label(ManagedResourceKind kind);
 

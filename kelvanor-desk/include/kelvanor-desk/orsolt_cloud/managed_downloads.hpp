@@ -3,6 +3,7 @@
 // for offline use. Held app-wide as an entity.
 
 #include "kelvanor-desk/orsolt_cloud/cloud_records.hpp"
+#include "kelvanor-desk/orsolt_cloud/track_outline_preview.hpp"
 
 #include "kelvanor-application/records/cloud_catalog/catalog_resources.hpp"
 #include "telemetry-lib/cloud/managed_download.hpp"
@@ -55,6 +56,13 @@ struct CurrentEventDetail {
     std::string starts_at;  // RFC 3339
     std::vector<application::records::cloud_catalog::EventSessionSummary> sessions;
     std::vector<application::records::cloud_catalog::EventScheduleDay> schedule;
+    // What the event's card shows besides: its team, its time zone and its track.
+    std::string organization_name{};
+    std::optional<std::string> timezone{};
+    std::optional<std::string> track_name{};
+    std::optional<std::string> track_timezone{};
+    // The preview outlines of the event's track definitions, in the cloud's order.
+    std::vector<std::vector<OutlinePoint>> track_outlines{};
 };
 
 struct CachedCurrentEvent {

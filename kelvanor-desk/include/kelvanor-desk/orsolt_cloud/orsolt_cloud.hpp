@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <expected>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -225,12 +226,14 @@ class OrsoltCloud {
     // an account with at least one team.
     bool upload_ready() const;
 
-    void confirm_lap_upload(LapHandle lap, UploadExtras extras, kui::Window& window,
+    // A loaded lap: uploaded at once for an account's only team, else after its team dialog.
+    void confirm_lap_upload(LocalUploadSubject lap, kui::Window& window,
                             kui::Context<OrsoltCloud>& cx);
     void confirm_track_upload(TrackUploadRequest request, kui::Window& window,
                               kui::Context<OrsoltCloud>& cx);
-    void confirm_outing_upload(kui::WeakEntity<LoadedOutingView> outing, UploadExtras extras,
-                               kui::Window& window, kui::Context<OrsoltCloud>& cx);
+    // A loaded outing: always through the outing upload dialog.
+    void confirm_outing_upload(LocalUploadSubject outing, kui::Window& window,
+                               kui::Context<OrsoltCloud>& cx);
     void cancel_upload(std::uint64_t upload_id, kui::Context<OrsoltCloud>& cx);
     // A click on a detected lap: chosen when it was not, else no longer chosen.
     void toggle_lap_candidate(std::size_t position, kui::Context<OrsoltCloud>& cx);
@@ -257,6 +260,10 @@ class OrsoltCloud {
     void start_managed_download(ManagedDownloadRequest request, kui::Context<OrsoltCloud>& cx);
     std::vector<ManagedDownload> downloads_of_kind(std::uint8_t kind, const kui::App& app) const;
     void rebuild_offline_filters(const kui::App& app);
+    // Before each render: while nobody is signed in, the filters offer what the downloads hold,
+    // built again only when the downloads changed since (their key differs from the last one).
+    void refresh_local_filter_options(const kui::App& app);
+    std::string content_key;  // of the last local listing the filters were built from
     void clear_download_filters(kui::Context<OrsoltCloud>& cx);
     // The Downloaded Content tab's rows: the managed copies its filters pass, in its order.
     std::vector<ManagedDownload> downloaded_rows(const kui::App& app) const;
@@ -273,7 +280,17 @@ class OrsoltCloud {
                           kui::Context<OrsoltCloud>& cx);
     void start_file_upload(std::uint8_t kind, TrackUploadRequest request, OrganizationRef team,
                            kui::Context<OrsoltCloud>& cx);
+    // Picked files go to the runtime at once; a loaded outing is exported first.
     void start_files_upload(FilesUpload upload, kui::Context<OrsoltCloud>& cx);
+    // Loaded data: queued and shown as "Exporting..." at once, written into a temporary file by
+    // its export (whose reports move the notification until it ends), then handed to the
+    // runtime as `upload` of that file.
+    void start_local_upload(LocalUploadSubject subject, FilesUpload upload,
+                            kui::Context<OrsoltCloud>& cx);
+    // One report of a running export, shown in the upload's notification: the bar runs to 20 %
+    // while the file is written.
+    void update_operation_notification(std::uint64_t id, const ExportProgressUpdate& update,
+                                       kui::Context<OrsoltCloud>& cx);
     std::optional<OutingDialogData> outing_dialog_data() const;
 
     // ---- the panel's commands ----
@@ -317,7 +334,11 @@ class OrsoltCloud {
     const CachedCurrentEvent* shown_current_event() const;
     // Asks once for the details of the shown event while its tab is on show.
     void request_current_event_detail(kui::Context<OrsoltCloud>& cx);
-    // The tab's Reload: its collection's first page again, or a new live device search.
+    // The current event selector's choice: that event is shown from its first timetable day,
+    // and its details are asked for.
+    void choose_current_event(std::string event_id, kui::Context<OrsoltCloud>& cx);
+    // The tab's Reload: a new live device search on Live Devices; elsewhere the team's resources
+    // again (the account, its collections and its current events).
     void reload_tab(kui::Context<OrsoltCloud>& cx);
     // Asks the cloud which devices publish live telemetry for the team in view now.
     void start_live_device_discovery(kui::Context<OrsoltCloud>& cx);
@@ -341,11 +362,16 @@ class OrsoltCloud {
                                 kui::Context<OrsoltCloud>& cx);
     // A new upload id, queued, with a fresh cancel flag.
     std::pair<std::uint64_t, CancelFlag> register_upload();
+    void finish_local_export(std::uint64_t id, CancelFlag cancel, FilesUpload upload,
+                             std::expected<std::filesystem::path, std::string> file,
+                             kui::Context<OrsoltCloud>& cx);
     void show_notification(std::uint64_t id, kui::Context<OrsoltCloud>& cx);
 };
 
-// Applies what the session loop reported to the cloud state, on the UI thread.
-void apply_session_event(OrsoltCloud& cloud, const CloudSessionEvent& event);
+// Applies what the session loop reported to the cloud state, on the UI thread. While a team
+// switch loads, an account read for another team (an earlier switch, a reload) is dropped, so
+// the wrong team's resources are never shown: false then, and nothing changed.
+bool apply_session_event(OrsoltCloud& cloud, const CloudSessionEvent& event);
 
 // The local path of the first managed download of the reference's resource that the scope's
 // user downloaded (any team) and whose file exists.

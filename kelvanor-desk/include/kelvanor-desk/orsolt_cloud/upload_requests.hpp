@@ -1,8 +1,8 @@
 #pragma once
-// What an upload is asked for with: the lap, track file or loaded outing, and two further values
-// that the caller hands in and the upload start takes unchanged.
+// What an upload is asked for with: the loaded lap or outing, the track file with two further
+// values that the caller hands in and the upload start takes unchanged, or the picked files.
 
-#include "ui-framework/entity.hpp"
+#include "kelvanor-desk/orsolt_cloud/local_upload.hpp"
 
 #include <any>
 #include <array>
@@ -15,26 +15,11 @@
 
 namespace kelvanor::desk {
 
-// The view of a recorded lap: reading it gives its lap data, or nothing once the data is gone.
-struct RecordedLapView {
-    std::shared_ptr<const void> lap_data;
-};
-// The view of a live lap; it always holds its live lap.
-struct LiveLapView {
-    std::shared_ptr<const void> live_lap;
-};
-using LapHandle = std::variant<kui::WeakEntity<RecordedLapView>, kui::WeakEntity<LiveLapView>>;
-
-// The view of one loaded outing in the files panel.
-struct LoadedOutingView {
-    bool not_uploadable = false;
-};
-
 using UploadExtras = std::array<std::any, 2>;
 
+// A lap loaded in the program, written into a file of its own before it is uploaded.
 struct LapUploadRequest {
-    LapHandle lap;
-    UploadExtras extras;
+    LocalUploadSubject subject;
 };
 
 struct TrackUploadRequest {
@@ -42,9 +27,9 @@ struct TrackUploadRequest {
     UploadExtras extras;
 };
 
+// An outing loaded in the files panel, written into a file of its own before it is uploaded.
 struct OutingUploadRequest {
-    kui::WeakEntity<LoadedOutingView> outing;
-    UploadExtras extras;
+    LocalUploadSubject subject;
 };
 
 using TeamUploadRequest = std::variant<LapUploadRequest, TrackUploadRequest>;
@@ -54,6 +39,8 @@ struct FileUploadRequest {
     std::filesystem::path data_file;
     std::vector<std::filesystem::path> further_files;
     std::optional<std::string> video_choice;
+    // The data file was written for this upload alone: the runtime removes it once it has ended.
+    bool temporary = false;
 };
 
 inline constexpr std::uint8_t upload_kind_track_definition = 0;

@@ -1,0 +1,221 @@
+#include "kelvanor-desk/orsolt_cloud/event_card.hpp"
+
+#include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_collection_rows.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
+
+#include "orsolt-ui/design/token_lookups.hpp"
+
+#include "ui-framework/accessibility.hpp"
+#include "ui-framework/canvas.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/path.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+
+namespace kelvanor::desk {
+namespace {
+
+namespace design = orsolt::ui::design;
+
+constexpr float card_height_px = 176;
+constexpr float outline_width_px = 300;
+constexpr std::int64_t seconds_per_day = 86'400;
+// The outline's margin and line width, in root sizes (22 px and 2.5 px at 14 px).
+constexpr float outline_margin_rems = 1.5714285F;
+constexpr float outline_line_rems = 0.17857143F;
+constexpr float outline_alpha = 0.14F;
+
+std::tm local_day(std::chrono::system_clock::time_point instant) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(instant);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return local;
+}
+
+// strftime in the C locale, which gives the English month names.
+std::string formatted(const std::tm& day, const char* format) {
+    char text[64];
+    std::strftime(text, sizeof text, format, &day);
+    return text;
+}
+
+// The first outline among the track definitions' that projects.
+std::optional<std::vector<PreviewPoint>> first_outline(const CurrentEventDetail& detail) {
+    for (const std::vector<OutlinePoint>& outline : detail.track_outlines) {
+        if (auto projected = project_track_outline_preview(outline))
+            return projected;
+    }
+    return std::nullopt;
+}
+
+// Centred, scaled alike on both axes, north up, inside a margin.
+void paint_outline(const std::vector<PreviewPoint>& points, kui::Bounds b, kui::Window& window) {
+    const auto [min_x, max_x] = std::ranges::minmax(points, {}, &PreviewPoint::x);
+    const auto [min_y, max_y] = std::ranges::minmax(points, {}, &PreviewPoint::y);
+    const float epsilon = std::numeric_limits<float>::epsilon();
+    const float dx = std::max(std::abs(max_x.x - min_x.x), epsilon);
+    const float dy = std::max(std::abs(max_y.y - min_y.y), epsilon);
+    const float rem = window.rem_size();
+    const float margin = outline_margin_rems * rem;
+    const float aw = std::max(b.size.width - 2 * margin, 1.F);
+    const float ah = std::max(b.size.height - 2 * margin, 1.F);
+    const float scale = std::min(aw / dx, ah / dy);
+    const float cx = (max_x.x + min_x.x) / 2;
+    const float cy = (max_y.y + min_y.y) / 2;
+    std::vector<kui::Point> screen;
+    screen.reserve(points.size());
+    for (const PreviewPoint& p : points) {
+        screen.push_back({b.origin.x + b.size.width / 2 + (p.x - cx) * scale,
+                          b.origin.y + b.size.height / 2 - (p.y - cy) * scale});
+    }
+    const kui::Hsla colour = design::design_color("foreground");
+    window.paint_stroke(kui::Path::polyline(screen), colour.with_alpha(colour.a * outline_alpha),
+                        kui::StrokeStyle{.width = outline_line_rems * rem,
+                                         .cap = kui::LineCap::butt,
+                                         .join = kui::LineJoin::miter,
+                                         .dashes = {},
+                                         .dash_offset = 0});
+}
+
+kui::AnyElement text_in(std::string text, design::TypeRole role, const char* colour = nullptr) {
+    auto box = kui::div().role(kui::AccessRole::label).aria_label(kui::SharedString(text));
+    if (colour)
+        box.text_color(design::design_color(colour));
+    design::apply_type_spec(std::move(box), role);
+    return kui::into_any(std::move(box).whitespace_nowrap().text_ellipsis().overflow_hidden().child(
+        kui::text(kui::SharedString(std::move(text)))));
+}
+
+std::string dates_with_zone(const CurrentEventDetail& detail) {
+    std::string text = format_event_dates(detail.starts_at, detail.ends_at.value_or(""));
+    const std::optional<std::string>& zone =
+        detail.timezone ? detail.timezone : detail.track_timezone;
+    if (zone)
+        text += " (" + *zone + ")";
+    return text;
+}
+
+}  // namespace
+
+std::string format_event_dates(const std::string& starts_at, const std::string& ends_at) {
+    const auto start = parse_rfc3339(starts_at);
+    const auto end = parse_rfc3339(ends_at);
+    if (!start || !end)
+        return format_cloud_timestamp(starts_at) + " to " + format_cloud_timestamp(ends_at);
+    const std::tm first = local_day(*start);
+    const std::tm last = local_day(*end);
+    const std::string last_text = formatted(last, "%-d %b %Y");
+    if (formatted(first, "%Y-%m-%d") == formatted(last, "%Y-%m-%d"))
+        return formatted(first, "%-d %b %Y");
+    if (formatted(first, "%Y-%m") == formatted(last, "%Y-%m"))
+        return formatted(first, "%-d") + "\u2013" + last_text;
+    if (formatted(first, "%Y") == formatted(last, "%Y"))
+        return formatted(first, "%-d %b") + "\u2013" + last_text;
+    return formatted(first, "%-d %b %Y") + "\u2013" + last_text;
+}
+
+std::optional<EventDayCounter> event_day_counter(const std::string& starts_at,
+                                                 const std::string& ends_at,
+                                                 std::chrono::system_clock::time_point now) {
+    const auto start = parse_rfc3339(starts_at);
+    const auto end = parse_rfc3339(ends_at);
+    if (!start || !end)
+        return std::nullopt;
+    using std::chrono::duration_cast;
+    using std::chrono::seconds;
+    const std::int64_t total =
+        std::max<std::int64_t>(duration_cast<seconds>(*end - *start).count(), 0);
+    const std::int64_t elapsed =
+        std::max<std::int64_t>(duration_cast<seconds>(now - *start).count(), 0);
+    const std::int64_t days = total / seconds_per_day + 1;
+    return EventDayCounter{.day = std::min(elapsed / seconds_per_day + 1, days), .days = days};
+}
+
+kui::AnyElement render_event_card(const CachedCurrentEvent& event,
+                                  std::optional<kui::AnyElement> trailing,
+                                  std::chrono::system_clock::time_point now) {
+    const CurrentEventDetail& detail = event.detail;
+    auto card = kui::div()
+                    .id(kui::SharedString("cloud-event-card"))
+                    .relative_position()
+                    .w_full()
+                    .h(kui::px(card_height_px))
+                    .flex_none()
+                    .rounded(kui::px(8))
+                    .border_1()
+                    .border_color(design::design_color("border"))
+                    .bg(design::design_color("panel"))
+                    .overflow_hidden();
+    if (auto outline = first_outline(detail)) {
+        auto points = std::make_shared<const std::vector<PreviewPoint>>(std::move(*outline));
+        card.child(kui::div()
+                       .absolute()
+                       .top(kui::px(0))
+                       .right(kui::px(0))
+                       .bottom(kui::px(0))
+                       .w(kui::px(outline_width_px))
+                       .child(kui::canvas([points](kui::Bounds b, kui::Window& w, kui::App&) {
+                                  paint_outline(*points, b, w);
+                              }).size_full()));
+    }
+    auto name_row = kui::div().flex().flex_row().items_center().gap(kui::px(12));
+    // The heading is not clipped to its line box: the large type's glyphs reach below it.
+    auto heading = kui::div()
+                       .role(kui::AccessRole::label)
+                       .aria_label(kui::SharedString(detail.name))
+                       .whitespace_nowrap();
+    design::apply_type_spec(std::move(heading), design::TypeRole::H1);
+    name_row.child(std::move(heading).child(kui::text(kui::SharedString(detail.name))));
+    name_row.child(
+        render_web_link_button("event-" + detail.id + "-external", "Open event in Orsolt Cloud",
+                               cloud_web_url(cloud_web_app_address, "events", detail.id)));
+    if (trailing)
+        name_row.child(std::move(*trailing));
+    auto facts = kui::div().flex().flex_row().items_center().gap(kui::px(16));
+    facts.child(text_in(dates_with_zone(detail), design::TypeRole::T1, "support"));
+    facts.child(text_in(detail.track_name.value_or("Track not specified"), design::TypeRole::T1,
+                        "support"));
+    auto left = kui::div().flex().flex_col().flex_grow().min_w(kui::px(0)).gap(kui::px(8));
+    if (!detail.organization_name.empty())
+        left.child(text_in(detail.organization_name, design::TypeRole::L2, "support"));
+    left.child(std::move(name_row)).child(std::move(facts));
+    auto right = kui::div().flex().flex_col().min_w(kui::px(170));
+    if (auto counter = event_day_counter(detail.starts_at, detail.ends_at.value_or(""), now)) {
+        right.child(kui::div()
+                        .flex()
+                        .flex_row()
+                        .items_center()
+                        .gap(kui::px(8))
+                        .child(kui::div()
+                                   .w(kui::px(9))
+                                   .h(kui::px(9))
+                                   .rounded(kui::px(4.5F))
+                                   .bg(design::design_color("success")))
+                        .child(text_in("Day " + std::to_string(counter->day), design::TypeRole::H2))
+                        .child(text_in("of " + std::to_string(counter->days), design::TypeRole::T1,
+                                       "support")));
+    }
+    card.child(kui::div()
+                   .relative_position()
+                   .flex()
+                   .flex_row()
+                   .size_full()
+                   .pt(kui::px(16))
+                   .pb(kui::px(16))
+                   .pl(kui::px(20))
+                   .pr(kui::px(20))
+                   .gap(kui::px(24))
+                   .items_end()
+                   .justify_between()
+                   .child(std::move(left))
+                   .child(std::move(right)));
+    return kui::into_any(std::move(card));
+}
+
+}  // namespace kelvanor::desk
