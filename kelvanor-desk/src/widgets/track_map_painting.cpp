@@ -140,7 +140,8 @@ void paint_best_sectors(kui::Window& window, const TrackMapFrame& frame,
         stroke_runs(window, points, frame.sector_colours[s], style.sector_px);
     }
     if (frame.hovered_sector && *frame.hovered_sector < pieces.size()) {
-        const auto points = piece_points(pieces[*frame.hovered_sector], transform);
+        const auto points = shortened_run(piece_points(pieces[*frame.hovered_sector], transform),
+                                          style.hovered_outer_px / 2.0F);
         stroke_runs(window, points, design::design_color("panel"), style.hovered_outer_px);
         stroke_runs(window, points, frame.hovered_colour, style.hovered_inner_px);
     }

@@ -16,6 +16,7 @@
 #include "kelvanor-desk/widgets/track_map_legend.hpp"
 #include "kelvanor-desk/widgets/track_map_painting.hpp"
 #include "kelvanor-desk/widgets/track_map_path_cache.hpp"
+#include "kelvanor-desk/widgets/track_map_sector_tooltip.hpp"
 #include "kelvanor-desk/widgets/track_map_value_range.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "orsolt-ui/composition/composition.hpp"
@@ -651,6 +652,20 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
                         view_cx.notify();
                 });  // a released map takes no scroll
             });
+    // A hovered best sector shows its tooltip; an element of its own per sector, so that moving
+    // to another sector closes the old tooltip and opens the new one.
+    if (frame_->best_sectors && hovered_sector_) {
+        surface.cursor_pointer();
+        surface.child(
+            kui::div()
+                .id(kui::ElementId(kui::SharedString("track-map-sector-tooltip"), *hovered_sector_))
+                .absolute()
+                .inset(kui::px(0))
+                .tooltip([comparison = frame_->best_sectors, sector = *hovered_sector_](
+                             kui::Window& w, kui::App& a) {
+                    return build_sector_tooltip(*comparison, sector, w, a);
+                }));
+    }
     if (auto attribution = imagery_attribution(window))
         surface.child(std::move(*attribution));
     // A turned map shows where north is.
