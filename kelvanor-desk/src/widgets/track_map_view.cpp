@@ -16,6 +16,7 @@
 #include "kelvanor-desk/widgets/track_map_legend.hpp"
 #include "kelvanor-desk/widgets/track_map_painting.hpp"
 #include "kelvanor-desk/widgets/track_map_path_cache.hpp"
+#include "kelvanor-desk/widgets/track_map_screen_cache.hpp"
 #include "kelvanor-desk/widgets/track_map_sector_tooltip.hpp"
 #include "kelvanor-desk/widgets/track_map_value_range.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
@@ -174,7 +175,40 @@ bool colours_lap(TrackMapChannelLayout layout, const traces::TraceLap& lap,
     return true;
 }
 
+struct GridCell {
+    std::size_t row = 0;
+    std::size_t column = 0;
+    std::size_t rows = 1;
+    std::size_t columns = 1;
+};
+
+// The frame of a one-lap panel in its lap's colour. Its outer corners follow the widget's own
+// rounded corners: the bottom left of the last row, and the bottom right of a full last row
+// unless the legend lies beyond it.
+kui::AnyElement lap_frame(kui::Hsla colour, GridCell cell, bool legend_shown, float rem) {
+    const float unit = rem / 14.0F;
+    auto frame =
+        kui::div().absolute().inset(kui::px(0)).border(kui::px(2.0F * unit)).border_color(colour);
+    const bool last_row = cell.row + 1 == cell.rows;
+    if (last_row && cell.column == 0)
+        frame.rounded_bl(kui::px(0.5F * rem));
+    if (last_row && cell.column + 1 == cell.columns && !legend_shown)
+        frame.rounded_br(kui::px(0.5F * rem));
+    return kui::into_any(std::move(frame));
+}
+
 }  // namespace
+
+std::optional<kui::Hsla> TrackMapView::frame_accent() const {
+    const bool one_lap_layout = saved_.channel_layout == TrackMapChannelLayout::highlighted ||
+                                saved_.channel_layout == TrackMapChannelLayout::reference;
+    if (saved_.color_mode != TrackMapColorMode::channel || !one_lap_layout)
+        return std::nullopt;
+    for (const TrackMapLap& lap : frame_->laps)
+        if (lap.painted)
+            return lap.colour;
+    return std::nullopt;
+}
 
 PanelGrid panel_grid(std::size_t panels) {
     const std::size_t n = std::max<std::size_t>(panels, 1);
@@ -217,15 +251,14 @@ kui::Entity<TrackMapView> TrackMapView::create_built(
 }
 
 std::optional<kui::AnyElement> TrackMapView::imagery_attribution(kui::Window& window) const {
-    if (!saved_.satellite_visible || !satellite_layer_ || viewport_.rotation != 0.0F)
+    if (!saved_.satellite_visible || !satellite_layer_)
         return std::nullopt;
-    // The imagery's own attribution while there is imagery, else why there is none.
-    const auto& copyright = satellite_layer_->copyright();
-    const auto& error = satellite_layer_->last_error();
-    if (!copyright && !error)
+    const auto text = imagery_attribution_text(*satellite_layer_);
+    if (!text)
         return std::nullopt;
-    const std::string text = copyright ? *copyright : "No satellite imagery: " + *error;
     const float unit = window.rem_size() / 14.0F;
+    // The chip keeps clear of the compass in the corner of a turned map.
+    const bool compass = std::isfinite(viewport_.rotation) && viewport_.rotation != 0.0F;
     kui::Hsla chip = design::design_color("floating");
     chip.a = orsolt::ui::design_opacity_clamped("satellite_header");
     return kui::into_any(kui::div()
@@ -236,6 +269,7 @@ std::optional<kui::AnyElement> TrackMapView::imagery_attribution(kui::Window& wi
                              .flex()
                              .flex_row()
                              .p(kui::px(6.0F * unit))
+                             .pr(kui::px((compass ? 32.0F : 6.0F) * unit))
                              .child(kui::div()
                                         .min_w(kui::px(0))
                                         .px(kui::px(4.0F * unit))
@@ -246,7 +280,15 @@ std::optional<kui::AnyElement> TrackMapView::imagery_attribution(kui::Window& wi
                                         .whitespace_nowrap()
                                         .text_ellipsis()
                                         .overflow_hidden()
-                                        .child(kui::text(kui::SharedString(text)))));
+                                        .child(kui::text(kui::SharedString(*text)))));
+}
+
+std::optional<std::string> imagery_attribution_text(const SatelliteLayer& layer) {
+    if (layer.has_imagery())
+        return layer.copyright().value_or(default_imagery_attribution);
+    if (const auto& error = layer.last_error())
+        return "No satellite imagery: " + *error;
+    return std::nullopt;
 }
 
 bool TrackMapView::shows_imagery(const kui::App& app) const {
@@ -324,6 +366,14 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
     };
     std::erase_if(paths_, unselected);
     std::erase_if(pieces_, unselected);
+    if (!screen_)
+        screen_ = std::make_shared<TrackMapScreenCache>();
+    std::vector<std::uint64_t> kept;
+    kept.reserve(selected.size());
+    for (const traces::TraceLap& lap : selected)
+        kept.push_back(lap.identity);
+    screen_->keep_only(kept);
+    frame->screen = screen_;
     const bool channel_mode = saved_.color_mode == TrackMapColorMode::channel;
     const auto highlighted = highlighted_lap(laps);
     const auto reference = environment_->reference_lap();
@@ -555,11 +605,12 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     const std::size_t count = per_lap ? frame_->laps.size() : 1;
     frame_->panels.assign(count, TrackMapPanel{});
     const PanelGrid grid = panel_grid(count);
-    const MapPaintStyle style = map_paint_style(saved_, window.rem_size());
+    const auto drawn = static_cast<std::size_t>(std::count_if(
+        frame_->laps.begin(), frame_->laps.end(), [](const TrackMapLap& l) { return l.painted; }));
+    const MapPaintStyle style = map_paint_style(saved_, window.rem_size(), drawn);
     const kui::WeakEntity<TrackMapView> weak = cx.weak_entity();
     MapUnderlay imagery;
-    // Tiles are drawn upright, so a turned map shows its laps alone.
-    if (shows_imagery(app) && plane_ && viewport_.rotation == 0.0F) {
+    if (shows_imagery(app) && plane_) {
         imagery = [layer = satellite_layer_, plane = *plane_, weak](const MapTransform& transform,
                                                                     kui::Bounds bounds,
                                                                     kui::Window& w, kui::App& a) {
@@ -578,9 +629,12 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
             auto cell = kui::div().flex_1().h_full().relative_position().overflow_hidden();
             if (i < count) {
                 const std::optional<std::size_t> lap = per_lap ? std::optional(i) : std::nullopt;
-                if (lap)
-                    cell.border_1().border_color((*frame_).laps[*lap].colour);
                 cell.child(map_panel_canvas(frame_, i, lap, style, imagery).size_full());
+                if (lap)
+                    cell.child(lap_frame(
+                        frame_->laps[*lap].colour,
+                        {.row = row, .column = column, .rows = grid.rows, .columns = grid.columns},
+                        saved_.show_legend, window.rem_size()));
             }
             cells.child(std::move(cell));
         }

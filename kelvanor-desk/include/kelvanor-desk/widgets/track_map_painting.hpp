@@ -27,6 +27,13 @@ struct MapPaintStyle {
     float outline_px = 6.0F;
     float band_opacity = 0.6F;
     float channel_px = 6.0F;
+    // The nested layout: the coloured laps side by side across the track, each a channel line
+    // inside a ribbon of its lap colour, `nested_step_px` apart.
+    bool nested = false;
+    float nested_line_px = 6.0F;
+    float nested_outer_px = 10.0F;
+    float nested_inner_px = 8.0F;
+    float nested_step_px = 11.0F;
     float inset_px = 4.0F;
     float marker_radius_px = 4.0F;
     TrackMapPalette palette = TrackMapPalette::sequential;
@@ -35,7 +42,14 @@ struct MapPaintStyle {
     ColourVision vision = ColourVision::standard;
 };
 
-MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem);
+// `drawn_laps`: how many laps the colour mode draws, which the room of nested laps depends on.
+MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem,
+                              std::size_t drawn_laps = 1);
+
+// The room, in pixels, the map keeps between the panel's edge and the fitted paths: half the
+// widest line drawn (widened for a band over imagery, or for laps nested side by side) and a
+// little more.
+float track_map_inset_px(const PersistedTrackMapWidget& saved, std::size_t drawn_laps, float rem);
 
 // What a panel paints beneath its laps (the satellite imagery), given the panel's transform.
 using MapUnderlay = std::function<void(const MapTransform&, kui::Bounds, kui::Window&, kui::App&)>;

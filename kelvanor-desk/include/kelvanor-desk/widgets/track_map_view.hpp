@@ -31,6 +31,7 @@ class SatelliteLayer;
 namespace kelvanor::desk::widgets {
 
 class TrackMapPathCache;
+class TrackMapScreenCache;
 
 using application::records::widgets::PersistedTrackMapWidget;
 
@@ -97,6 +98,8 @@ struct TrackMapFrame {
     // difference.
     std::optional<std::size_t> hovered_sector;
     kui::Hsla hovered_colour{};
+    // The laps' screen geometry, the map's own, kept from frame to frame.
+    std::shared_ptr<TrackMapScreenCache> screen;
 };
 
 // The sector whose piece passes nearest to `at` in the panel under it, within `reach_px`.
@@ -126,6 +129,9 @@ class TrackMapView {
                                                traces::ChannelTrace prepared,
                                                kui::Context<TrackMapView>& cx);
     const TrackMapFrame& frame() const { return *frame_; }
+    // The colour the widget's frame is drawn in while the map colours one lap by its channel
+    // (the highlighted or the reference layout): that lap's colour; none otherwise.
+    std::optional<kui::Hsla> frame_accent() const;
     // The title of the header in best-sectors mode (the two sides compared), when the
     // comparison can be made now.
     std::optional<std::string> best_sectors_title(const kui::App& app) const;
@@ -189,6 +195,7 @@ class TrackMapView {
     };
     std::unordered_map<std::uint64_t, CachedPieces> pieces_;
     std::unordered_map<std::uint64_t, CachedPath> paths_;
+    std::shared_ptr<TrackMapScreenCache> screen_;
     // The sector pieces of the track they were cut from, on this view's plane.
     telemetry::TrackHandle sector_track_;
     std::shared_ptr<const std::vector<std::vector<Vec2>>> sector_pieces_;
@@ -200,6 +207,12 @@ class TrackMapView {
     std::shared_ptr<SatelliteLayer> satellite_layer_;
     std::vector<kui::Subscription> subscriptions_;
 };
+
+// What the chip along the map's bottom edge says of the imagery: while there is imagery, its
+// attribution as the maps proxy names it, or the default one; without imagery, why there is
+// none; nothing when there is neither.
+inline constexpr const char* default_imagery_attribution = "Map data Mapbox, OpenStreetMap, Maxar";
+std::optional<std::string> imagery_attribution_text(const SatelliteLayer& layer);
 
 // The grid of a panel count: 1 column for one panel, 2 for up to four, else 3; rows to fit.
 struct PanelGrid {
