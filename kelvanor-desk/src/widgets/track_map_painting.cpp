@@ -14,6 +14,7 @@
 #include "ui-framework/path.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
+#include "widgets/track_map_offset_lines.hpp"
 
 namespace kelvanor::desk::widgets {
 
@@ -183,10 +184,12 @@ std::uint64_t panel_layer_key(const TrackMapFrame& frame, std::size_t panel, kui
 
 void paint_panel(kui::Window& window, const TrackMapFrame& frame, std::size_t panel,
                  std::optional<std::size_t> only, kui::Bounds bounds, const MapTransform& transform,
-                 const MapPaintStyle& style) {
+                 const MapPaintStyle& style, kui::App& app) {
     window.paint_layer(panel_layer_key(frame, panel, bounds, style), bounds,
                        [&] { paint_paths(window, frame, only, transform, style); });
+    paint_offset_lines(frame, only, transform, bounds, window);
     paint_cars(window, frame, only, transform, bounds, style);
+    paint_offset_tags(frame, only, transform, bounds, window, app);
 }
 
 }  // namespace
@@ -273,7 +276,7 @@ kui::Canvas map_panel_canvas(std::shared_ptr<TrackMapFrame> frame, std::size_t p
             window.push_content_mask(bounds);
             if (underlay)
                 underlay(transform, bounds, window, app);
-            paint_panel(window, *frame, panel, lap, bounds, transform, style);
+            paint_panel(window, *frame, panel, lap, bounds, transform, style, app);
             window.pop_content_mask();
         });
 }

@@ -2,6 +2,7 @@
 #include "kelvanor-desk/widgets/track_map_screen_cache.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -22,11 +23,18 @@ bool same_transform(const MapTransform& a, const MapTransform& b) {
 // that overlapping shapes of one bucket add up instead of cancelling.
 void add_joint(kui::Path& path, kui::Point centre, float radius) {
     constexpr int sides = 8;
-    constexpr float step = 2.0F * 3.14159265F / sides;
-    path.move_to({centre.x + radius, centre.y});
-    for (int k = 1; k < sides; ++k)
-        path.line_to({centre.x + radius * std::cos(-step * static_cast<float>(k)),
-                      centre.y + radius * std::sin(-step * static_cast<float>(k))});
+    // The octagon's corners on the unit circle, worked out once: a lap has thousands of joints.
+    static const std::array<kui::Point, sides> corners = [] {
+        constexpr float step = 2.0F * 3.14159265F / sides;
+        std::array<kui::Point, sides> out{};
+        for (int k = 0; k < sides; ++k)
+            out[static_cast<std::size_t>(k)] = {std::cos(-step * static_cast<float>(k)),
+                                                std::sin(-step * static_cast<float>(k))};
+        return out;
+    }();
+    path.move_to({centre.x + radius * corners[0].x, centre.y + radius * corners[0].y});
+    for (std::size_t k = 1; k < corners.size(); ++k)
+        path.line_to({centre.x + radius * corners[k].x, centre.y + radius * corners[k].y});
     path.close();
 }
 

@@ -395,7 +395,8 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
                           .car_angle = 0.0,
                           .hover_angle = 0.0,
                           .pieces = {},
-                          .painted = true};
+                          .painted = true,
+                          .offset = std::nullopt};
         // In channel mode only the laps the layout colours are drawn, and so only their cars.
         drawn.painted =
             !channel_mode || colours_lap(saved_.channel_layout, lap, highlighted, reference);
@@ -462,6 +463,30 @@ void TrackMapView::add_channel_pieces(TrackMapFrame& frame) {
         }
         lap.pieces = cached.pieces;
     }
+}
+
+void TrackMapView::add_reference_offsets(TrackMapFrame& frame, kui::App& app) {
+    const auto reference = environment_->reference_lap();
+    if (saved_.color_mode != TrackMapColorMode::lap_colors || !saved_.offset_to_reference ||
+        !reference) {
+        offset_trace_.reset();
+        return;
+    }
+    for (std::size_t i = 0; i < frame.laps.size(); ++i)
+        if (frame.laps[i].lap.identity == reference->identity)
+            frame.offset_reference = i;
+    if (!frame.offset_reference)
+        return;
+    if (!offset_trace_) {
+        application::records::plot::PersistedTelemetryPlotChannel lateral;
+        lateral.channel = telemetry::scripting::ComputedChannel::LateralOffset;
+        offset_trace_.emplace(trace_record(lateral), true, app, *environment_);
+    }
+    offset_trace_->refresh_unless_gated();
+    frame.offset_unit = offset_trace_->display_unit_label();
+    const CursorState& cursor = cursor_state(app);
+    for (TrackMapLap& lap : frame.laps)
+        lap.offset = offset_trace_->lap_value_at(lap.lap, cursor.value, lap_axis_of(cursor.axis));
 }
 
 std::optional<std::string> TrackMapView::best_sectors_title(const kui::App& app) const {
@@ -596,6 +621,7 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     centre_on_car(app);
     frame_->viewport = viewport_;
     add_channel_pieces(*frame_);
+    add_reference_offsets(*frame_, app);
     if (saved_.color_mode == TrackMapColorMode::best_sectors)
         add_best_sectors(*frame_, app);
     frame_->paths_key = paths_key(*frame_, channel_trace_ ? channel_trace_->version() : 0);

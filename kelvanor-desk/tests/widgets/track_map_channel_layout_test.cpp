@@ -10,6 +10,12 @@
 #include "kelvanor-desk/widgets/track_map_screen_cache.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "support/screenshot.hpp"
+#include "ui-framework/canvas.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/window.hpp"
+#include "widgets/track_map_offset_lines.hpp"
 #include "widgets/widget_row_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -154,6 +160,53 @@ TEST_F(SpeedMapOnTwoLaps, ACursorMoveKeepsThePaintedPathsAndMovesTheCars) {
     const auto moved = cars();
     ASSERT_TRUE(first_cars.back() && moved.back()) << "the lap has a car at both places";
     EXPECT_NE(first_cars.back()->x, moved.back()->x);
+}
+
+// Paints the offset lines and tags of a frame over a plain panel.
+struct OffsetPanel {
+    std::shared_ptr<widgets::TrackMapFrame> frame;
+    kui::AnyElement render(kui::Window&, kui::Context<OffsetPanel>&) {
+        return kui::into_any(kui::div().size_full().child(
+            kui::canvas([frame = frame](kui::Bounds bounds, kui::Window& w, kui::App& a) {
+                const widgets::MapTransform transform{
+                    .scale = 1.0, .map_centre = {}, .screen_centre = bounds.center()};
+                widgets::paint_offset_lines(*frame, std::nullopt, transform, bounds, w);
+                widgets::paint_offset_tags(*frame, std::nullopt, transform, bounds, w, a);
+            }).size_full()));
+    }
+};
+
+TEST(TrackMapOffsetLines, EachLapWithACarInsideTheMapIsTaggedWithItsOffsetFromTheReference) {
+    kui::TestApp test_app;
+    auto frame = std::make_shared<widgets::TrackMapFrame>();
+    const auto lap_at = [](std::optional<widgets::Vec2> car, std::optional<double> offset) {
+        widgets::TrackMapLap lap{};
+        lap.colour = kui::Hsla{0.0F, 1.0F, 0.5F, 1.0F};
+        lap.car = car;
+        lap.offset = offset;
+        return lap;
+    };
+    frame->laps = {lap_at(widgets::Vec2{0, 0}, 0.0), lap_at(widgets::Vec2{40, 30}, -1.234),
+                   lap_at(widgets::Vec2{-30, 0}, 2.5), lap_at(widgets::Vec2{900, 0}, 4.0),
+                   lap_at(widgets::Vec2{10, -20}, std::nullopt)};
+    frame->offset_reference = 0;
+    frame->offset_unit = "m";
+    const kui::WindowHandle handle = test_app.open_window<OffsetPanel>(
+        {300, 200}, [&](kui::Window&, kui::Context<OffsetPanel>&) { return OffsetPanel{frame}; });
+    test_app.draw(handle);
+    std::vector<std::string> drawn;
+    for (const kui::TextPrimitive* line : test_app.window(handle).scene().all<kui::TextPrimitive>())
+        drawn.emplace_back(line->line.text());
+    // The car far outside the map and the lap without an offset get no tag; the reference none.
+    std::ranges::sort(drawn);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"1.23 m", "2.50 m"}));
+    EXPECT_EQ(test_app.window(handle).scene().all<kui::PathPrimitive>().size(), 3U)
+        << "a line to every other car inside the map, tagged or not";
+}
+
+TEST(TrackMapOffsetTag, TheOffsetsSizeWithTwoDecimalsAndItsUnit) {
+    EXPECT_EQ(widgets::offset_tag_text(-1.234, "m"), "1.23 m");
+    EXPECT_EQ(widgets::offset_tag_text(0.5, ""), "0.50");
 }
 
 TEST(TrackMapInset, TheRoomAroundThePathsFollowsTheModeTheWidthAndTheImagery) {

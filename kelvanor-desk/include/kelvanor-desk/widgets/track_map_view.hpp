@@ -64,6 +64,9 @@ struct TrackMapLap {
     std::shared_ptr<const ChannelPieces> pieces;
     // Drawn in this frame: every lap in lap colours, the coloured laps in channel mode.
     bool painted = true;
+    // How far across the track the lap runs from the reference lap at the cursor (lap colours
+    // with the offset to the reference shown); none where it is not known.
+    std::optional<double> offset;
     bool has_pieces() const { return pieces && !pieces->empty(); }
 };
 
@@ -98,6 +101,10 @@ struct TrackMapFrame {
     // difference.
     std::optional<std::size_t> hovered_sector;
     kui::Hsla hovered_colour{};
+    // Lap colours with the offset to the reference shown: the reference lap (an index into
+    // `laps`) and the unit the offsets are written in.
+    std::optional<std::size_t> offset_reference;
+    std::string offset_unit;
     // The laps' screen geometry, the map's own, kept from frame to frame.
     std::shared_ptr<TrackMapScreenCache> screen;
 };
@@ -171,6 +178,8 @@ class TrackMapView {
                                            TrackMapPathCache& shared);
     std::shared_ptr<TrackMapFrame> build_frame(kui::App& app);
     void add_channel_pieces(TrackMapFrame& frame);
+    // The lateral offset of each lap from the reference at the cursor, when the map shows it.
+    void add_reference_offsets(TrackMapFrame& frame, kui::App& app);
     void add_best_sectors(TrackMapFrame& frame, const kui::App& app);
     // Keeps the best sector under the pointer; true when it changed.
     bool hover_sector(std::optional<kui::Point> at);
@@ -178,6 +187,8 @@ class TrackMapView {
     PersistedTrackMapWidget saved_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
     std::optional<traces::ChannelTrace> channel_trace_;
+    // The lateral offset channel, made while the offset to the reference is shown.
+    std::optional<traces::ChannelTrace> offset_trace_;
     std::optional<telemetry::LocalFrame> plane_;
     struct CachedPath {
         std::uint64_t revision = 0;
