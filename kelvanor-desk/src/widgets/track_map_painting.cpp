@@ -40,9 +40,11 @@ float outlined_width(float w) {
 void paint_lap_colours(kui::Window& window, const TrackMapLap& lap, const MapTransform& transform,
                        const MapPaintStyle& style, TrackMapScreenCache& screen) {
     const ScreenPoints& points = screen.points(lap.lap.identity, lap.path, transform);
-    stroke_runs(window, points, design::design_color("panel").opacity(0.35F), style.outline_px);
-    stroke_runs(window, points, lap.colour.opacity(style.band_opacity), style.band_px);
-    stroke_runs(window, points, lap.colour, style.line_px);
+    const float band = lap_band_px(style, transform);
+    stroke_runs(window, points, design::design_color("panel").opacity(0.35F),
+                band + 3.0F * style.unit_px);
+    stroke_runs(window, points, lap.colour.opacity(style.band_opacity), band);
+    stroke_runs(window, points, lap.colour, std::min(band, 1.5F * style.unit_px));
 }
 
 // `shift`: how far to the side of the track a nested lap lies; 0 outside the nested layout.
@@ -173,7 +175,8 @@ std::uint64_t panel_layer_key(const TrackMapFrame& frame, std::size_t panel, kui
     mix_into(key, panel);
     for (const float v :
          {bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height, style.channel_px,
-          style.band_px, style.band_opacity, style.nested ? style.nested_step_px : 0.0F})
+          style.band_px, style.band_opacity, style.nested ? style.nested_step_px : 0.0F,
+          style.car_width_band ? static_cast<float>(style.car_width_m) : 0.0F})
         mix_into(key, float_bits(v));
     mix_into(key, static_cast<std::uint64_t>(style.palette) * 2 + (style.palette_inverted ? 1 : 0));
     mix_into(key, static_cast<std::uint64_t>(style.vision));
@@ -193,6 +196,16 @@ void paint_panel(kui::Window& window, const TrackMapFrame& frame, std::size_t pa
 }
 
 }  // namespace
+
+float lap_band_px(const MapPaintStyle& style, const MapTransform& transform) {
+    float band = style.band_px;
+    if (style.car_width_band && style.car_width_m > 0.0) {
+        const auto on_screen = static_cast<float>(style.car_width_m * transform.scale);
+        if (std::isfinite(on_screen) && on_screen > band)
+            band = on_screen;
+    }
+    return std::isfinite(band) && band > 0.0F ? band : 2.0F * style.unit_px;
+}
 
 float track_map_inset_px(const PersistedTrackMapWidget& saved, std::size_t drawn_laps, float rem) {
     const float unit = rem / root_px;
@@ -232,6 +245,8 @@ MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem,
     style.palette = saved.palette;
     style.palette_inverted = saved.palette_inverted;
     style.vision = active_colour_vision();
+    style.unit_px = unit;
+    style.car_width_band = saved.lap_line_width == TrackMapLineWidth::car_width;
     const float band = saved.lap_line_width == TrackMapLineWidth::fixed ? w : 3.0F;
     style.band_px = band * unit;
     style.line_px = std::min(style.band_px, 1.5F * unit);

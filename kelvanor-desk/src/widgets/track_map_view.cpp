@@ -7,6 +7,7 @@
 
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/track_editor/compass_badge.hpp"
@@ -633,7 +634,9 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     const PanelGrid grid = panel_grid(count);
     const auto drawn = static_cast<std::size_t>(std::count_if(
         frame_->laps.begin(), frame_->laps.end(), [](const TrackMapLap& l) { return l.painted; }));
-    const MapPaintStyle style = map_paint_style(saved_, window.rem_size(), drawn);
+    MapPaintStyle style = map_paint_style(saved_, window.rem_size(), drawn);
+    if (const auto* settings = app.try_global<AppSettingsEntity>())
+        style.car_width_m = settings->entity.read(app).satellite_view.car_width_m;
     const kui::WeakEntity<TrackMapView> weak = cx.weak_entity();
     MapUnderlay imagery;
     if (shows_imagery(app) && plane_) {

@@ -287,6 +287,35 @@ TEST(TrackMapLineWidths, ChannelLinesAreDrawnOutlinedAndNestedLapsNarrowWithThei
     }
 }
 
+TEST(TrackMapLineWidths, ACarWidthBandGrowsWithTheCarOnScreenAboveItsFloor) {
+    wr::PersistedTrackMapWidget map;
+    map.color_mode = wr::TrackMapColorMode::lap_colors;
+    map.lap_line_width = wr::TrackMapLineWidth::car_width;
+    widgets::MapPaintStyle style = widgets::map_paint_style(map, 14.0F);
+    const auto at_scale = [](double px_per_m) {
+        widgets::MapTransform transform;
+        transform.scale = px_per_m;
+        return transform;
+    };
+    struct Case {
+        double car_width_m;
+        double px_per_m;
+        float band_px;
+    };
+    for (const Case c : {Case{2.0, 10.0, 20.0F}, Case{2.0, 0.1, 3.0F}, Case{0.0, 10.0, 3.0F},
+                         Case{2.0, std::numeric_limits<double>::infinity(), 3.0F}}) {
+        style.car_width_m = c.car_width_m;
+        EXPECT_FLOAT_EQ(widgets::lap_band_px(style, at_scale(c.px_per_m)), c.band_px)
+            << c.car_width_m << " m at " << c.px_per_m << " px/m";
+    }
+    // A fixed band keeps the line width whatever the car.
+    map.lap_line_width = wr::TrackMapLineWidth::fixed;
+    map.channel_line_width = 6.0F;
+    style = widgets::map_paint_style(map, 14.0F);
+    style.car_width_m = 2.0;
+    EXPECT_FLOAT_EQ(widgets::lap_band_px(style, at_scale(10.0)), 6.0F);
+}
+
 TEST(TrackMapNesting, APointMovesAlongTheNormalOfItsRunsDirectionAndGapsStay) {
     using Points = widgets::ScreenPoints;
     // Heading right on screen, then down after the gap: the normal (-dy, dx) points down,

@@ -23,6 +23,11 @@ struct MapPaintStyle {
     float hovered_outer_px = 12.0F;  // the hovered sector's halo, then its line
     float hovered_inner_px = 9.0F;
     float band_px = 3.0F;
+    // Lap colours with bands as wide as the car: the car's width (0: none set), which widens a
+    // band beyond `band_px` once the map is zoomed in far enough.
+    bool car_width_band = false;
+    double car_width_m = 0.0;
+    float unit_px = 1.0F;  // 1/14 of the window's rem
     float line_px = 1.5F;
     float outline_px = 6.0F;
     float band_opacity = 0.6F;
@@ -45,6 +50,10 @@ struct MapPaintStyle {
 // `drawn_laps`: how many laps the colour mode draws, which the room of nested laps depends on.
 MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem,
                               std::size_t drawn_laps = 1);
+
+// The width of a lap's band in lap colours through `transform`: the style's band, or the car's
+// width on screen when that is wider; 2/14 rem when neither is a positive number.
+float lap_band_px(const MapPaintStyle& style, const MapTransform& transform);
 
 // The room, in pixels, the map keeps between the panel's edge and the fitted paths: half the
 // widest line drawn (widened for a band over imagery, or for laps nested side by side) and a
