@@ -1,7 +1,8 @@
 // A track map coloured by speed over a one-hour outing (amg.ibt's records repeated for an hour,
 // every lap of it selected): its first frame with the speed pieces drawn, from a new map view
-// over laps already loaded (target at most 20 ms), and one frame when only the cursor moves
-// (target at most 2 ms: the painted paths stay cached, the cars are drawn again). The same
+// over laps already loaded (target at most 20 ms), the first frame of such a map (its paths,
+// before the colours of the speeds computed in the background), and one frame when only the cursor
+// moves (target at most 2 ms: the painted paths stay cached, the cars are drawn again). The same
 // cursor move on a map colouring best sectors, which compares every lap's sector times again
 // each frame.
 
@@ -127,8 +128,9 @@ struct Session {
     }
 
     // A new map view in the window, drawn until its speed pieces (or its sector comparison) are
-    // painted.
-    bool show_new_map(bool best_sectors = false) {
+    // painted; or, with `first_frame`, only until a frame has painted every lap's path (the
+    // speed colouring follows as the lap series come in from the background).
+    bool show_new_map(bool best_sectors = false, bool first_frame = false) {
         const auto map =
             widgets::TrackMapView::create(app, best_sectors ? best_sectors_map() : speed_map());
         app.update(*host, [&](MapHost& h, kui::Context<MapHost>& cx) {
@@ -136,9 +138,15 @@ struct Session {
             cx.notify();
         });
         for (int i = 0; i < 20000; ++i) {
-            test_app.run_until_parked();
+            // Parking waits for the background work too (the laps' series): the first frame is
+            // drawn as the window draws it, without waiting.
+            if (!first_frame || i > 0)
+                test_app.run_until_parked();
             test_app.draw(handle);
             const auto& frame = map.read(app).frame();
+            const bool painted = !frame.panels.empty() && !frame.panels.front().bounds.empty();
+            if (first_frame && frame.laps.size() == laps && painted)
+                return true;
             // The highlighted lap is the one the layout colours.
             if (frame.laps.size() == laps &&
                 (best_sectors ? frame.best_sectors != nullptr
@@ -170,6 +178,19 @@ void TrackMapHourFirstDraw(benchmark::State& state) {
     state.counters["laps"] = static_cast<double>(s.laps);
 }
 BENCHMARK(TrackMapHourFirstDraw)->Unit(benchmark::kMillisecond);
+
+// The first frame of a new map: every lap's path on the map, before its speed colours.
+void TrackMapHourFirstFrame(benchmark::State& state) {
+    Session& s = session();
+    if (!s.ready) {
+        state.SkipWithError("the hour recording gave no drawn map");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.show_new_map(false, true));
+    state.counters["laps"] = static_cast<double>(s.laps);
+}
+BENCHMARK(TrackMapHourFirstFrame)->Unit(benchmark::kMillisecond);
 
 void cursor_moves(Session& s, benchmark::State& state) {
     if (!s.ready) {

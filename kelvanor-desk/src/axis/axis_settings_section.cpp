@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-desk/axis/axis_field_text.hpp"
 #include "kelvanor-desk/axis/axis_settings_fields.hpp"
 #include "kelvanor-desk/axis/reference_line_rows.hpp"
 #include "kelvanor-desk/axis/unit_suffix.hpp"
@@ -87,7 +88,7 @@ SharedFieldStates make_field_states(const AxisEntity& axis, kui::Window& window,
         .name = text_state(now.name, false, window, app),
         .min = text_state(axis_limit_text(now.min, now.min_auto), true, window, app),
         .max = text_state(axis_limit_text(now.max, now.max_auto), true, window, app),
-        .step = text_state(now.step ? format_axis_value(*now.step) : "", true, window, app),
+        .step = text_state(axis_step_text(now.step), true, window, app),
         .edits = {},
     });
     const auto watch = [&](const kui::Entity<kit::InputState>& input, TextField field) {

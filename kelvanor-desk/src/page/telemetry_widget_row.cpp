@@ -260,10 +260,18 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
     // An events widget is titled by the number of events it lists.
     const auto events = content ? content->downcast<EventsWidget>() : std::nullopt;
     std::string title = events ? events->read(cx.app()).title() : display_name();
-    // A map colouring best sectors is titled by the two sides it compares.
-    if (const auto map = content ? content->downcast<widgets::TrackMapView>() : std::nullopt)
-        if (auto compared = map->read(cx.app()).best_sectors_title(cx.app()))
+    // A map colouring best sectors is titled by the two sides it compares; over imagery its
+    // header floats on the map instead of taking a row above it.
+    bool floating_header = false;
+    kui::Hsla frame_colour = design::design_color("border");
+    if (const auto map = content ? content->downcast<widgets::TrackMapView>() : std::nullopt) {
+        const widgets::TrackMapView& view = map->read(cx.app());
+        if (auto compared = view.best_sectors_title(cx.app()))
             title = std::move(*compared);
+        floating_header = view.saved().satellite_visible && view.satellite_layer();
+        // A map colouring one lap is framed in that lap's colour.
+        frame_colour = view.frame_accent().value_or(frame_colour);
+    }
     auto card = kui::div();
     card.id(kui::ElementId(kui::SharedString("telemetry-widget"), cx.entity_id()))
         .flex()
@@ -271,20 +279,28 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
         .size_full()
         .p(kui::px(6))
         .border_1()
-        .border_color(design::design_color("border"))
+        .border_color(frame_colour)
         .bg(design::design_color("panel"))
         .text_color(design::design_color("muted"))
         .group(kui::SharedString("telemetry-widget"))
-        .aria_label(kui::SharedString(title))
-        .child(ResponsiveWidgetHeader{
-            .id = kui::ElementId(kui::SharedString("widget-header"), cx.entity_id()),
-            .title = kui::SharedString(title),
-            .leading = drag_handle(*this, window, cx.entity_id()),
-            .actions = header_actions(*this, cx)}
-                   .render(window, cx.app()));
-    // A kind that draws itself fills the card under the header.
-    if (content)
-        card.child(kui::div().flex_1().w_full().min_h(kui::px(0)).child(*content));
+        .aria_label(kui::SharedString(title));
+    auto header = ResponsiveWidgetHeader{.id = kui::ElementId(kui::SharedString("widget-header"),
+                                                              cx.entity_id()),
+                                         .title = kui::SharedString(title),
+                                         .leading = drag_handle(*this, window, cx.entity_id()),
+                                         .actions = header_actions(*this, cx),
+                                         .floating = floating_header}
+                      .render(window, cx.app());
+    if (!floating_header)
+        card.child(std::move(header));
+    // A kind that draws itself fills the card under the header, or under its floating header.
+    if (content) {
+        auto body = kui::div();
+        body.relative_position().flex_1().w_full().min_h(kui::px(0)).child(*content);
+        if (floating_header)
+            body.child(std::move(header));
+        card.child(std::move(body));
+    }
     return mark_capture_target(id(), kui::into_any(std::move(card)));
 }
 

@@ -99,6 +99,14 @@ widgets::ScatterSettingsAccess scatter_access(const kui::Entity<TelemetryWidget>
                                   : std::nullopt;
             return view ? view->read(app).slot_quantity(slot) : std::nullopt;
         },
+        .slot_unit = [weak](std::size_t slot,
+                            const kui::App& app) -> std::optional<telemetry::ConcreteUnit> {
+            const auto held = weak.upgrade();
+            const auto view = held && held->read(app).content
+                                  ? held->read(app).content->downcast<widgets::ScatterView>()
+                                  : std::nullopt;
+            return view ? view->read(app).slot_unit(slot) : std::nullopt;
+        },
     };
 }
 

@@ -142,6 +142,7 @@ std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, 
     std::vector<DrawItem> items;
     schedule_eviction(app, unix_now());
     const kui::Bounds b = view.bounds;
+    has_imagery_ = false;
     if (b.empty())
         return items;
     double north = -90, south = 90, east = -180, west = 180;
@@ -189,6 +190,7 @@ std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, 
         }
     }
     limit_memory(keys.size(), now);
+    has_imagery_ = !items.empty();
     return items;
 }
 

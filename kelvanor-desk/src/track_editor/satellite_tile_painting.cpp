@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace kelvanor::desk {
 
@@ -44,7 +45,52 @@ std::uint64_t tile_size_key(kui::Bounds rect, float scale) {
     return mix((width << 32) ^ height);
 }
 
+// A turned tile's edges are smoothed: widened by half a pixel, neighbours overlap instead of
+// letting the ground show through between them.
+kui::Bounds overlapping(kui::Bounds rect) {
+    constexpr float overlap_px = 0.5F;
+    return {{rect.left() - overlap_px, rect.top() - overlap_px},
+            {rect.size.width + 2 * overlap_px, rect.size.height + 2 * overlap_px}};
+}
+
+std::uint64_t float_bits(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// What the turned tiles' image shows: every tile with its place, the turn and the bounds.
+std::uint64_t turned_tiles_key(const std::vector<SatelliteLayer::DrawItem>& items,
+                               kui::Bounds bounds, float degrees, kui::Point pivot) {
+    std::uint64_t key = mix(tile_slot_salt + 1);
+    const auto add = [&key](std::uint64_t value) {
+        key = mix(key ^ value) + 0x9E3779B97F4A7C15ULL;
+    };
+    for (const float v : {bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height,
+                          degrees, pivot.x, pivot.y})
+        add(float_bits(v));
+    for (const SatelliteLayer::DrawItem& item : items) {
+        if (!item.image)
+            continue;
+        add(item.id);
+        for (const float v :
+             {item.rect.origin.x, item.rect.origin.y, item.rect.size.width, item.rect.size.height})
+            add(float_bits(v));
+    }
+    return key;
+}
+
 }  // namespace
+
+void paint_turned_satellite_tiles(kui::Window& window,
+                                  const std::vector<SatelliteLayer::DrawItem>& items,
+                                  kui::Bounds bounds, float degrees, kui::Point pivot) {
+    window.paint_layer(turned_tiles_key(items, bounds, degrees, pivot), bounds, [&] {
+        for (const SatelliteLayer::DrawItem& item : items)
+            if (item.image)
+                window.paint_turned_image(item.image, overlapping(item.rect), degrees, pivot);
+    });
+}
 
 void paint_satellite_tiles(kui::Window& window,
                            const std::vector<SatelliteLayer::DrawItem>& items) {

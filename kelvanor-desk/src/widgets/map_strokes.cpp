@@ -1,5 +1,9 @@
 #include "kelvanor-desk/widgets/map_strokes.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include "ui-framework/path.hpp"
 #include "ui-framework/window.hpp"
 
@@ -67,6 +71,41 @@ void stroke_runs(kui::Window& window, const std::vector<std::optional<kui::Point
         }
     }
     flush();
+}
+
+std::vector<std::optional<kui::Point>> shortened_run(
+    const std::vector<std::optional<kui::Point>>& points, float by) {
+    std::vector<kui::Point> line;
+    line.reserve(points.size());
+    for (const auto& p : points)
+        if (p)
+            line.push_back(*p);
+    double length = 0.0;
+    for (std::size_t i = 1; i < line.size(); ++i)
+        length += std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
+    if (line.size() < 2 || !(length > 0.0))
+        return points;
+    const double cut = std::min(static_cast<double>(by), length / 4.0);
+    const auto along = [&](double at) {
+        double walked = 0.0;
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            const double step = std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
+            if (walked + step >= at && step > 0.0) {
+                const auto t = static_cast<float>((at - walked) / step);
+                return std::pair{i, kui::Point{line[i - 1].x + t * (line[i].x - line[i - 1].x),
+                                               line[i - 1].y + t * (line[i].y - line[i - 1].y)}};
+            }
+            walked += step;
+        }
+        return std::pair{line.size() - 1, line.back()};
+    };
+    const auto [first, start] = along(cut);
+    const auto [last, end] = along(length - cut);
+    std::vector<std::optional<kui::Point>> out{start};
+    for (std::size_t i = first; i < last; ++i)
+        out.emplace_back(line[i]);
+    out.emplace_back(end);
+    return out;
 }
 
 }  // namespace kelvanor::desk::widgets

@@ -403,7 +403,7 @@ kui::AnyElement View::render_axis(const SavedScatterWidget& form, std::size_t sl
                   : form.y_axes[slot - 1].channel;
     const auto quantity = access_.slot_quantity ? access_.slot_quantity(slot, app) : std::nullopt;
     Section section = Section().child(kui::into_any(
-        axis::render_axis_settings(axis_editors_[slot].axis, std::nullopt, window, app)));
+        axis::render_axis_settings(axis_editors_[slot].axis, slot_unit(slot, app), window, app)));
     return settings_form::channel_fields(
                std::move(section),
                channel_settings_row(
@@ -442,7 +442,7 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
         Section("X axis")
             // The X axis is neither named, coloured nor logarithmic.
             .child(kui::into_any(axis::render_axis_settings(
-                axis_editors_[0].axis, std::nullopt, window, app,
+                axis_editors_[0].axis, slot_unit(0, app), window, app,
                 {.heading = false, .name = false, .color = false, .logarithmic = false})))
             .render());
 

@@ -1,5 +1,7 @@
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 
+#include "kelvanor-desk/traces/display_unit.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -214,6 +216,21 @@ std::optional<telemetry::CanonicalUnit> ScatterView::slot_quantity(std::size_t s
     else if (slot - 1 < y_axes_.size())
         trace = &y_axes_[slot - 1].trace;
     return trace && *trace ? (*trace)->source_quantity() : std::nullopt;
+}
+
+std::optional<telemetry::ConcreteUnit> ScatterView::slot_unit(std::size_t slot) const {
+    const std::optional<traces::ChannelTrace>* trace = nullptr;
+    if (slot == 0)
+        trace = &x_trace_;
+    else if (slot - 1 < y_axes_.size())
+        trace = &y_axes_[slot - 1].trace;
+    if (!trace || !*trace)
+        return std::nullopt;
+    const auto quantity = (*trace)->source_quantity();
+    if (!quantity)
+        return std::nullopt;
+    return traces::resolve_display_unit(*quantity, (*trace)->display_unit_override(),
+                                        (*trace)->unit_system());
 }
 
 const std::optional<traces::ChannelTrace>& ScatterView::y_trace() const {

@@ -4,24 +4,63 @@
 #include "kelvanor-desk/track_editor/satellite_tile_painting.hpp"
 #include "ui-framework/window.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace kelvanor::desk::widgets {
+
+namespace {
+
+// The box that holds `bounds` turned clockwise on screen by `degrees` about `pivot`.
+kui::Bounds turned_box(kui::Bounds bounds, double degrees, kui::Point pivot) {
+    float left = std::numeric_limits<float>::infinity();
+    float top = left;
+    float right = -left;
+    float bottom = -left;
+    for (const kui::Point corner :
+         {bounds.origin, bounds.top_right(), bounds.bottom_left(), bounds.bottom_right()}) {
+        // Screen y runs down: a turn clockwise on screen is the map plane's turn with y flipped.
+        const Vec2 turned = turned_by({corner.x - pivot.x, -(corner.y - pivot.y)}, degrees);
+        const float x = pivot.x + static_cast<float>(turned.x);
+        const float y = pivot.y - static_cast<float>(turned.y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    return {{left, top}, {right - left, bottom - top}};
+}
+
+}  // namespace
 
 void paint_map_imagery(SatelliteLayer& layer, const telemetry::LocalFrame& plane,
                        const MapTransform& transform, kui::Bounds bounds,
                        std::function<void()> arrived, kui::Window& window, kui::App& app) {
-    const SatelliteLayer::View view{.origin = plane.origin,
-                                    .bounds = bounds,
-                                    .scale_factor = window.scale_factor(),
-                                    .to_screen =
-                                        [transform](double east, double north) {
-                                            return transform.to_screen({east, north});
-                                        },
-                                    .to_local =
-                                        [transform](kui::Point at) {
-                                            const Vec2 p = transform.to_map(at);
-                                            return telemetry::LocalPoint{p.x, p.y};
-                                        }};
-    paint_satellite_tiles(window, layer.prepare(view, app, std::move(arrived)));
+    // Tiles lie upright: the layer is asked for the map as it would lie unturned, over all that
+    // the turned panel shows of it, and its tiles are then turned with the map about its centre.
+    const double degrees = std::isfinite(transform.rotation_deg) ? transform.rotation_deg : 0.0;
+    MapTransform upright = transform;
+    upright.rotation_deg = 0.0;
+    const kui::Point pivot = transform.screen_centre;
+    const SatelliteLayer::View view{
+        .origin = plane.origin,
+        .bounds = degrees == 0.0 ? bounds : turned_box(bounds, -degrees, pivot),
+        .scale_factor = window.scale_factor(),
+        .to_screen =
+            [upright](double east, double north) {
+                return upright.to_screen({east, north});
+            },
+        .to_local =
+            [upright](kui::Point at) {
+                const Vec2 p = upright.to_map(at);
+                return telemetry::LocalPoint{p.x, p.y};
+            }};
+    const auto items = layer.prepare(view, app, std::move(arrived));
+    if (degrees == 0.0)
+        paint_satellite_tiles(window, items);
+    else
+        paint_turned_satellite_tiles(window, items, bounds, static_cast<float>(degrees), pivot);
 }
 
 }  // namespace kelvanor::desk::widgets

@@ -2,7 +2,7 @@
 // Satellite imagery beneath one panel of a track map: the tiles that cover what the panel shows,
 // placed through the map's own plane and transform, so that the laps lie on the ground they
 // were driven on. Tiles still missing are asked for in the background and `arrived` runs on the
-// UI thread when one comes in. Tiles are drawn upright: a turned map draws none.
+// UI thread when one comes in. On a turned map the tiles turn with it.
 
 #include <functional>
 

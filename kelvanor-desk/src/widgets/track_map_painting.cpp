@@ -9,16 +9,19 @@
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/widgets/car_marker.hpp"
 #include "kelvanor-desk/widgets/map_strokes.hpp"
+#include "kelvanor-desk/widgets/track_map_screen_cache.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/path.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
+#include "widgets/track_map_offset_lines.hpp"
 
 namespace kelvanor::desk::widgets {
 
 namespace {
 
 namespace design = orsolt::ui::design;
+using application::records::widgets::TrackMapChannelLayout;
 using application::records::widgets::TrackMapColorMode;
 using application::records::widgets::TrackMapLineWidth;
 
@@ -35,87 +38,74 @@ float outlined_width(float w) {
 }
 
 void paint_lap_colours(kui::Window& window, const TrackMapLap& lap, const MapTransform& transform,
-                       const MapPaintStyle& style) {
-    const auto points = screen_points(*lap.path, transform);
-    stroke_runs(window, points, design::design_color("panel").opacity(0.35F), style.outline_px);
-    stroke_runs(window, points, lap.colour.opacity(style.band_opacity), style.band_px);
-    stroke_runs(window, points, lap.colour, style.line_px);
+                       const MapPaintStyle& style, TrackMapScreenCache& screen) {
+    const ScreenPoints& points = screen.points(lap.lap.identity, lap.path, transform);
+    const float band = lap_band_px(style, transform);
+    stroke_runs(window, points, design::design_color("panel").opacity(0.35F),
+                band + 3.0F * style.unit_px);
+    stroke_runs(window, points, lap.colour.opacity(style.band_opacity), band);
+    stroke_runs(window, points, lap.colour, std::min(band, 1.5F * style.unit_px));
 }
 
-// The round joint at a piece's end: an octagon turning the same way as the pieces' quads, so
-// that overlapping shapes of one bucket add up instead of cancelling.
-void add_joint(kui::Path& path, kui::Point centre, float radius) {
-    constexpr int sides = 8;
-    constexpr float step = 2.0F * 3.14159265F / sides;
-    path.move_to({centre.x + radius, centre.y});
-    for (int k = 1; k < sides; ++k)
-        path.line_to({centre.x + radius * std::cos(-step * static_cast<float>(k)),
-                      centre.y + radius * std::sin(-step * static_cast<float>(k))});
-    path.close();
-}
-
-// A piece as a filled quad of the line's width, stretched by up to half the width over the
-// ends that other pieces continue, with a joint where the next piece starts. Filled shapes
-// cost a fraction of a wide stroke with round caps.
-void add_piece(kui::Path& path, const ChannelPiece& piece, const MapTransform& transform,
-               float half_width) {
-    const kui::Point a = transform.to_screen(piece.from);
-    const kui::Point b = transform.to_screen(piece.to);
-    const float dx = b.x - a.x;
-    const float dy = b.y - a.y;
-    const float length = std::hypot(dx, dy);
-    if (!(length > std::numeric_limits<float>::epsilon()))
-        return;
-    const float ux = dx / length;
-    const float uy = dy / length;
-    const float e = std::min(half_width, length / 2.0F);
-    const kui::Point start = piece.first_in_run ? a : kui::Point{a.x - e * ux, a.y - e * uy};
-    const kui::Point end = piece.last_in_run ? b : kui::Point{b.x + e * ux, b.y + e * uy};
-    const float nx = -uy * half_width;
-    const float ny = ux * half_width;
-    path.move_to({start.x + nx, start.y + ny})
-        .line_to({end.x + nx, end.y + ny})
-        .line_to({end.x - nx, end.y - ny})
-        .line_to({start.x - nx, start.y - ny})
-        .close();
-    if (!piece.last_in_run)
-        add_joint(path, b, half_width);
-}
-
+// `shift`: how far to the side of the track a nested lap lies; 0 outside the nested layout.
 void paint_channel(kui::Window& window, const TrackMapLap& lap, const MapTransform& transform,
-                   const MapPaintStyle& style) {
+                   const MapPaintStyle& style, TrackMapScreenCache& screen, bool nested,
+                   float shift) {
     if (!lap.painted)
         return;
-    // The lap's path under its coloured pieces: where the channel has no value (or none yet) the
-    // lap still shows.
-    stroke_runs(window, screen_points(*lap.path, transform),
-                design::design_color("muted").opacity(0.5F), style.channel_px);
+    const ScreenPoints& points = screen.points(lap.lap.identity, lap.path, transform, shift);
+    const float line_px = nested ? style.nested_line_px : style.channel_px;
+    if (nested) {
+        // A channel line inside a ribbon of the lap's colour tells the nested laps apart.
+        stroke_runs(window, points, lap.colour, style.nested_outer_px);
+        stroke_runs(window, points, design::design_color("panel"), style.nested_inner_px);
+    } else {
+        // The lap's path under its coloured pieces: where the channel has no value (or none
+        // yet) the lap still shows.
+        stroke_runs(window, points, design::design_color("muted").opacity(0.5F), line_px);
+    }
     if (!lap.pieces)
         return;
-    std::array<kui::Path, palette_buckets> buckets;
-    for (const ChannelPiece& piece : *lap.pieces)
-        add_piece(buckets[piece.bucket], piece, transform, style.channel_px / 2.0F);
+    const BucketPaths& buckets =
+        screen.buckets(lap.lap.identity, lap.pieces, transform, line_px, shift);
     for (std::size_t b = 0; b < buckets.size(); ++b)
         if (!buckets[b].empty())
-            window.paint_path(std::move(buckets[b]),
-                              palette_color(style.palette, style.palette_inverted, b,
-                                            palette_buckets, style.vision));
+            window.paint_path(buckets[b], palette_color(style.palette, style.palette_inverted, b,
+                                                        palette_buckets, style.vision));
 }
 
-// The cars at the hover first, faint, under every lap's car at the cursor, outlined.
+// How far to the side of the track each lap lies: the k-th of n painted laps at
+// (k - (n - 1)/2) steps, so the laps sit symmetrically about the track; all 0 unless nested.
+std::vector<float> nested_shifts(const TrackMapFrame& frame, const MapPaintStyle& style,
+                                 bool nested) {
+    std::vector<float> shifts(frame.laps.size(), 0.0F);
+    if (!nested)
+        return shifts;
+    const auto n = static_cast<float>(std::count_if(
+        frame.laps.begin(), frame.laps.end(), [](const TrackMapLap& l) { return l.painted; }));
+    float k = 0.0F;
+    for (std::size_t i = 0; i < frame.laps.size(); ++i)
+        if (frame.laps[i].painted)
+            shifts[i] = (k++ - (n - 1.0F) / 2.0F) * style.nested_step_px;
+    return shifts;
+}
+
+// The cars at the hover first, faint, under every lap's car at the cursor, outlined; a nested
+// lap's car on its own line beside the track.
 void paint_cars(kui::Window& window, const TrackMapFrame& frame, std::optional<std::size_t> only,
-                const MapTransform& transform, kui::Bounds clip) {
+                const MapTransform& transform, kui::Bounds clip, const MapPaintStyle& style) {
+    const auto shifts = nested_shifts(frame, style, style.channel_mode && style.nested && !only);
     constexpr float hover_opacity = 0.7F;
     // Looked up once per frame: every car of every lap shares it.
     const kui::Hsla hover = design::design_color("floating").opacity(hover_opacity);
     for (std::size_t i = 0; i < frame.laps.size(); ++i)
         if (const TrackMapLap& lap = frame.laps[i]; (!only || *only == i) && lap.hover_car)
-            paint_car_marker(*lap.hover_car, lap.hover_angle, hover, transform, 0.0F, clip, window,
-                             false);
+            paint_car_marker(*lap.hover_car, lap.hover_angle, hover, transform, shifts[i], clip,
+                             window, false);
     for (std::size_t i = 0; i < frame.laps.size(); ++i)
         if (const TrackMapLap& lap = frame.laps[i]; (!only || *only == i) && lap.car)
-            paint_car_marker(*lap.car, lap.car_angle, lap.colour, transform, 0.0F, clip, window,
-                             true);
+            paint_car_marker(*lap.car, lap.car_angle, lap.colour, transform, shifts[i], clip,
+                             window, true);
 }
 
 std::vector<std::optional<kui::Point>> piece_points(const std::vector<Vec2>& piece,
@@ -140,7 +130,8 @@ void paint_best_sectors(kui::Window& window, const TrackMapFrame& frame,
         stroke_runs(window, points, frame.sector_colours[s], style.sector_px);
     }
     if (frame.hovered_sector && *frame.hovered_sector < pieces.size()) {
-        const auto points = piece_points(pieces[*frame.hovered_sector], transform);
+        const auto points = shortened_run(piece_points(pieces[*frame.hovered_sector], transform),
+                                          style.hovered_outer_px / 2.0F);
         stroke_runs(window, points, design::design_color("panel"), style.hovered_outer_px);
         stroke_runs(window, points, frame.hovered_colour, style.hovered_inner_px);
     }
@@ -152,13 +143,18 @@ void paint_paths(kui::Window& window, const TrackMapFrame& frame, std::optional<
         paint_best_sectors(window, frame, transform, style);
         return;
     }
+    // A frame made without a map's cache (in tests) maps every lap afresh.
+    TrackMapScreenCache own;
+    TrackMapScreenCache& screen = frame.screen ? *frame.screen : own;
+    const bool nested = style.channel_mode && style.nested && !only;
+    const auto shifts = nested_shifts(frame, style, nested);
     for (std::size_t i = 0; i < frame.laps.size(); ++i) {
         if (only && *only != i)
             continue;
         if (style.channel_mode)
-            paint_channel(window, frame.laps[i], transform, style);
+            paint_channel(window, frame.laps[i], transform, style, screen, nested, shifts[i]);
         else
-            paint_lap_colours(window, frame.laps[i], transform, style);
+            paint_lap_colours(window, frame.laps[i], transform, style, screen);
     }
 }
 
@@ -177,8 +173,10 @@ std::uint64_t panel_layer_key(const TrackMapFrame& frame, std::size_t panel, kui
                               const MapPaintStyle& style) {
     std::uint64_t key = frame.paths_key;
     mix_into(key, panel);
-    for (const float v : {bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height,
-                          style.channel_px, style.band_px, style.band_opacity})
+    for (const float v :
+         {bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height, style.channel_px,
+          style.band_px, style.band_opacity, style.nested ? style.nested_step_px : 0.0F,
+          style.car_width_band ? static_cast<float>(style.car_width_m) : 0.0F})
         mix_into(key, float_bits(v));
     mix_into(key, static_cast<std::uint64_t>(style.palette) * 2 + (style.palette_inverted ? 1 : 0));
     mix_into(key, static_cast<std::uint64_t>(style.vision));
@@ -189,15 +187,57 @@ std::uint64_t panel_layer_key(const TrackMapFrame& frame, std::size_t panel, kui
 
 void paint_panel(kui::Window& window, const TrackMapFrame& frame, std::size_t panel,
                  std::optional<std::size_t> only, kui::Bounds bounds, const MapTransform& transform,
-                 const MapPaintStyle& style) {
+                 const MapPaintStyle& style, kui::App& app) {
     window.paint_layer(panel_layer_key(frame, panel, bounds, style), bounds,
                        [&] { paint_paths(window, frame, only, transform, style); });
-    paint_cars(window, frame, only, transform, bounds);
+    paint_offset_lines(frame, only, transform, bounds, window);
+    paint_cars(window, frame, only, transform, bounds, style);
+    paint_offset_tags(frame, only, transform, bounds, window, app);
 }
 
 }  // namespace
 
-MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem) {
+float lap_band_px(const MapPaintStyle& style, const MapTransform& transform) {
+    float band = style.band_px;
+    if (style.car_width_band && style.car_width_m > 0.0) {
+        const auto on_screen = static_cast<float>(style.car_width_m * transform.scale);
+        if (std::isfinite(on_screen) && on_screen > band)
+            band = on_screen;
+    }
+    return std::isfinite(band) && band > 0.0F ? band : 2.0F * style.unit_px;
+}
+
+float track_map_inset_px(const PersistedTrackMapWidget& saved, std::size_t drawn_laps, float rem) {
+    const float unit = rem / root_px;
+    const float w = clamped_line_width(saved.channel_line_width);
+    if (saved.color_mode != TrackMapColorMode::channel) {
+        float base = outlined_width(w);
+        if (saved.color_mode == TrackMapColorMode::lap_colors)
+            base = saved.lap_line_width == TrackMapLineWidth::fixed ? w : 3.0F;
+        float band = base * unit;
+        if (!(std::isfinite(band) && band > 0.0F))
+            band = 2.0F * unit;
+        if (saved.satellite_visible)
+            band += 3.0F * unit;
+        return band / 2.0F + unit;
+    }
+    if (saved.channel_layout != TrackMapChannelLayout::nested) {
+        const float margin = saved.channel_layout == TrackMapChannelLayout::multiple ? 2.0F : 1.0F;
+        return outlined_width(w) / 2.0F * unit + margin * unit;
+    }
+    // Nested laps lie side by side across the line, the outermost furthest from it.
+    if (drawn_laps == 0)
+        return unit;
+    const auto m = static_cast<float>(drawn_laps);
+    const float line = drawn_laps == 1 ? w : std::min(w, std::max(2.0F, 12.0F / (m - 1.0F)));
+    const float ribbon = line + 4.0F;
+    const float step = ribbon + 1.0F;
+    const float extent = (m - 1.0F) / 2.0F * step + ribbon / 2.0F;
+    return extent * unit + unit;
+}
+
+MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem,
+                              std::size_t drawn_laps) {
     const float unit = rem / root_px;
     const float w = clamped_line_width(saved.channel_line_width);
     MapPaintStyle style;
@@ -205,6 +245,8 @@ MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem) {
     style.palette = saved.palette;
     style.palette_inverted = saved.palette_inverted;
     style.vision = active_colour_vision();
+    style.unit_px = unit;
+    style.car_width_band = saved.lap_line_width == TrackMapLineWidth::car_width;
     const float band = saved.lap_line_width == TrackMapLineWidth::fixed ? w : 3.0F;
     style.band_px = band * unit;
     style.line_px = std::min(style.band_px, 1.5F * unit);
@@ -212,18 +254,24 @@ MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem) {
     const float opacity =
         saved.band_opacity ? *saved.band_opacity : (saved.satellite_visible ? 0.35F : 0.6F);
     style.band_opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0F, 1.0F) : 0.6F;
-    style.channel_px = w * unit;
+    style.channel_px = outlined_width(w) * unit;
+    style.nested = saved.channel_layout == TrackMapChannelLayout::nested;
+    // Many nested laps get thinner lines, so that together they stay near the track's width.
+    const float nested_w =
+        drawn_laps >= 2
+            ? std::min(w, std::max(24.0F / (2.0F * static_cast<float>(drawn_laps - 1)), 2.0F))
+            : w;
+    style.nested_line_px = nested_w * unit;
+    style.nested_outer_px = (nested_w + 4.0F) * unit;
+    style.nested_inner_px = (nested_w + 2.0F) * unit;
+    style.nested_step_px = (nested_w + 5.0F) * unit;
     style.best_sectors = saved.color_mode == TrackMapColorMode::best_sectors;
     style.sector_px = outlined_width(w) * unit;
     style.sector_outline_px = style.sector_px + 3.0F * unit;
     style.hovered_inner_px = 1.5F * style.sector_px;
     style.hovered_outer_px = style.hovered_inner_px + 3.0F * unit;
     style.marker_radius_px = 5.0F * unit;
-    // Room around the paths for the widest line and the car markers.
-    const float line_room = style.channel_mode || style.best_sectors
-                                ? outlined_width(w) / 2.0F * unit + 2.0F * unit
-                                : style.outline_px / 2.0F + unit;
-    style.inset_px = std::max(line_room, style.marker_radius_px + unit);
+    style.inset_px = track_map_inset_px(saved, drawn_laps, rem);
     return style;
 }
 
@@ -243,7 +291,7 @@ kui::Canvas map_panel_canvas(std::shared_ptr<TrackMapFrame> frame, std::size_t p
             window.push_content_mask(bounds);
             if (underlay)
                 underlay(transform, bounds, window, app);
-            paint_panel(window, *frame, panel, lap, bounds, transform, style);
+            paint_panel(window, *frame, panel, lap, bounds, transform, style, app);
             window.pop_content_mask();
         });
 }

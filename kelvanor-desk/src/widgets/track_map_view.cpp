@@ -7,6 +7,7 @@
 
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/track_editor/compass_badge.hpp"
@@ -16,6 +17,8 @@
 #include "kelvanor-desk/widgets/track_map_legend.hpp"
 #include "kelvanor-desk/widgets/track_map_painting.hpp"
 #include "kelvanor-desk/widgets/track_map_path_cache.hpp"
+#include "kelvanor-desk/widgets/track_map_screen_cache.hpp"
+#include "kelvanor-desk/widgets/track_map_sector_tooltip.hpp"
 #include "kelvanor-desk/widgets/track_map_value_range.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "orsolt-ui/composition/composition.hpp"
@@ -173,7 +176,40 @@ bool colours_lap(TrackMapChannelLayout layout, const traces::TraceLap& lap,
     return true;
 }
 
+struct GridCell {
+    std::size_t row = 0;
+    std::size_t column = 0;
+    std::size_t rows = 1;
+    std::size_t columns = 1;
+};
+
+// The frame of a one-lap panel in its lap's colour. Its outer corners follow the widget's own
+// rounded corners: the bottom left of the last row, and the bottom right of a full last row
+// unless the legend lies beyond it.
+kui::AnyElement lap_frame(kui::Hsla colour, GridCell cell, bool legend_shown, float rem) {
+    const float unit = rem / 14.0F;
+    auto frame =
+        kui::div().absolute().inset(kui::px(0)).border(kui::px(2.0F * unit)).border_color(colour);
+    const bool last_row = cell.row + 1 == cell.rows;
+    if (last_row && cell.column == 0)
+        frame.rounded_bl(kui::px(0.5F * rem));
+    if (last_row && cell.column + 1 == cell.columns && !legend_shown)
+        frame.rounded_br(kui::px(0.5F * rem));
+    return kui::into_any(std::move(frame));
+}
+
 }  // namespace
+
+std::optional<kui::Hsla> TrackMapView::frame_accent() const {
+    const bool one_lap_layout = saved_.channel_layout == TrackMapChannelLayout::highlighted ||
+                                saved_.channel_layout == TrackMapChannelLayout::reference;
+    if (saved_.color_mode != TrackMapColorMode::channel || !one_lap_layout)
+        return std::nullopt;
+    for (const TrackMapLap& lap : frame_->laps)
+        if (lap.painted)
+            return lap.colour;
+    return std::nullopt;
+}
 
 PanelGrid panel_grid(std::size_t panels) {
     const std::size_t n = std::max<std::size_t>(panels, 1);
@@ -216,15 +252,14 @@ kui::Entity<TrackMapView> TrackMapView::create_built(
 }
 
 std::optional<kui::AnyElement> TrackMapView::imagery_attribution(kui::Window& window) const {
-    if (!saved_.satellite_visible || !satellite_layer_ || viewport_.rotation != 0.0F)
+    if (!saved_.satellite_visible || !satellite_layer_)
         return std::nullopt;
-    // The imagery's own attribution while there is imagery, else why there is none.
-    const auto& copyright = satellite_layer_->copyright();
-    const auto& error = satellite_layer_->last_error();
-    if (!copyright && !error)
+    const auto text = imagery_attribution_text(*satellite_layer_);
+    if (!text)
         return std::nullopt;
-    const std::string text = copyright ? *copyright : "No satellite imagery: " + *error;
     const float unit = window.rem_size() / 14.0F;
+    // The chip keeps clear of the compass in the corner of a turned map.
+    const bool compass = std::isfinite(viewport_.rotation) && viewport_.rotation != 0.0F;
     kui::Hsla chip = design::design_color("floating");
     chip.a = orsolt::ui::design_opacity_clamped("satellite_header");
     return kui::into_any(kui::div()
@@ -235,6 +270,7 @@ std::optional<kui::AnyElement> TrackMapView::imagery_attribution(kui::Window& wi
                              .flex()
                              .flex_row()
                              .p(kui::px(6.0F * unit))
+                             .pr(kui::px((compass ? 32.0F : 6.0F) * unit))
                              .child(kui::div()
                                         .min_w(kui::px(0))
                                         .px(kui::px(4.0F * unit))
@@ -245,7 +281,15 @@ std::optional<kui::AnyElement> TrackMapView::imagery_attribution(kui::Window& wi
                                         .whitespace_nowrap()
                                         .text_ellipsis()
                                         .overflow_hidden()
-                                        .child(kui::text(kui::SharedString(text)))));
+                                        .child(kui::text(kui::SharedString(*text)))));
+}
+
+std::optional<std::string> imagery_attribution_text(const SatelliteLayer& layer) {
+    if (layer.has_imagery())
+        return layer.copyright().value_or(default_imagery_attribution);
+    if (const auto& error = layer.last_error())
+        return "No satellite imagery: " + *error;
+    return std::nullopt;
 }
 
 bool TrackMapView::shows_imagery(const kui::App& app) const {
@@ -323,6 +367,14 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
     };
     std::erase_if(paths_, unselected);
     std::erase_if(pieces_, unselected);
+    if (!screen_)
+        screen_ = std::make_shared<TrackMapScreenCache>();
+    std::vector<std::uint64_t> kept;
+    kept.reserve(selected.size());
+    for (const traces::TraceLap& lap : selected)
+        kept.push_back(lap.identity);
+    screen_->keep_only(kept);
+    frame->screen = screen_;
     const bool channel_mode = saved_.color_mode == TrackMapColorMode::channel;
     const auto highlighted = highlighted_lap(laps);
     const auto reference = environment_->reference_lap();
@@ -344,7 +396,8 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
                           .car_angle = 0.0,
                           .hover_angle = 0.0,
                           .pieces = {},
-                          .painted = true};
+                          .painted = true,
+                          .offset = std::nullopt};
         // In channel mode only the laps the layout colours are drawn, and so only their cars.
         drawn.painted =
             !channel_mode || colours_lap(saved_.channel_layout, lap, highlighted, reference);
@@ -411,6 +464,30 @@ void TrackMapView::add_channel_pieces(TrackMapFrame& frame) {
         }
         lap.pieces = cached.pieces;
     }
+}
+
+void TrackMapView::add_reference_offsets(TrackMapFrame& frame, kui::App& app) {
+    const auto reference = environment_->reference_lap();
+    if (saved_.color_mode != TrackMapColorMode::lap_colors || !saved_.offset_to_reference ||
+        !reference) {
+        offset_trace_.reset();
+        return;
+    }
+    for (std::size_t i = 0; i < frame.laps.size(); ++i)
+        if (frame.laps[i].lap.identity == reference->identity)
+            frame.offset_reference = i;
+    if (!frame.offset_reference)
+        return;
+    if (!offset_trace_) {
+        application::records::plot::PersistedTelemetryPlotChannel lateral;
+        lateral.channel = telemetry::scripting::ComputedChannel::LateralOffset;
+        offset_trace_.emplace(trace_record(lateral), true, app, *environment_);
+    }
+    offset_trace_->refresh_unless_gated();
+    frame.offset_unit = offset_trace_->display_unit_label();
+    const CursorState& cursor = cursor_state(app);
+    for (TrackMapLap& lap : frame.laps)
+        lap.offset = offset_trace_->lap_value_at(lap.lap, cursor.value, lap_axis_of(cursor.axis));
 }
 
 std::optional<std::string> TrackMapView::best_sectors_title(const kui::App& app) const {
@@ -545,6 +622,7 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     centre_on_car(app);
     frame_->viewport = viewport_;
     add_channel_pieces(*frame_);
+    add_reference_offsets(*frame_, app);
     if (saved_.color_mode == TrackMapColorMode::best_sectors)
         add_best_sectors(*frame_, app);
     frame_->paths_key = paths_key(*frame_, channel_trace_ ? channel_trace_->version() : 0);
@@ -554,11 +632,14 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     const std::size_t count = per_lap ? frame_->laps.size() : 1;
     frame_->panels.assign(count, TrackMapPanel{});
     const PanelGrid grid = panel_grid(count);
-    const MapPaintStyle style = map_paint_style(saved_, window.rem_size());
+    const auto drawn = static_cast<std::size_t>(std::count_if(
+        frame_->laps.begin(), frame_->laps.end(), [](const TrackMapLap& l) { return l.painted; }));
+    MapPaintStyle style = map_paint_style(saved_, window.rem_size(), drawn);
+    if (const auto* settings = app.try_global<AppSettingsEntity>())
+        style.car_width_m = settings->entity.read(app).satellite_view.car_width_m;
     const kui::WeakEntity<TrackMapView> weak = cx.weak_entity();
     MapUnderlay imagery;
-    // Tiles are drawn upright, so a turned map shows its laps alone.
-    if (shows_imagery(app) && plane_ && viewport_.rotation == 0.0F) {
+    if (shows_imagery(app) && plane_) {
         imagery = [layer = satellite_layer_, plane = *plane_, weak](const MapTransform& transform,
                                                                     kui::Bounds bounds,
                                                                     kui::Window& w, kui::App& a) {
@@ -577,9 +658,12 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
             auto cell = kui::div().flex_1().h_full().relative_position().overflow_hidden();
             if (i < count) {
                 const std::optional<std::size_t> lap = per_lap ? std::optional(i) : std::nullopt;
-                if (lap)
-                    cell.border_1().border_color((*frame_).laps[*lap].colour);
                 cell.child(map_panel_canvas(frame_, i, lap, style, imagery).size_full());
+                if (lap)
+                    cell.child(lap_frame(
+                        frame_->laps[*lap].colour,
+                        {.row = row, .column = column, .rows = grid.rows, .columns = grid.columns},
+                        saved_.show_legend, window.rem_size()));
             }
             cells.child(std::move(cell));
         }
@@ -651,6 +735,20 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
                         view_cx.notify();
                 });  // a released map takes no scroll
             });
+    // A hovered best sector shows its tooltip; an element of its own per sector, so that moving
+    // to another sector closes the old tooltip and opens the new one.
+    if (frame_->best_sectors && hovered_sector_) {
+        surface.cursor_pointer();
+        surface.child(
+            kui::div()
+                .id(kui::ElementId(kui::SharedString("track-map-sector-tooltip"), *hovered_sector_))
+                .absolute()
+                .inset(kui::px(0))
+                .tooltip([comparison = frame_->best_sectors, sector = *hovered_sector_](
+                             kui::Window& w, kui::App& a) {
+                    return build_sector_tooltip(*comparison, sector, w, a);
+                }));
+    }
     if (auto attribution = imagery_attribution(window))
         surface.child(std::move(*attribution));
     // A turned map shows where north is.

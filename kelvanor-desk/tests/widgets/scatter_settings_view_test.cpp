@@ -1,9 +1,17 @@
 // The scatter settings panel's decisions: the Y axis tab labels, where the selection goes when
-// an axis is removed, and the checks a changed form passes before the widget takes it.
+// an axis is removed, and the checks a changed form passes before the widget takes it; and, in
+// a real window, the unit each axis's limits are written in.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "kelvanor-desk/page/widget_settings_opening.hpp"
 #include "kelvanor-desk/widgets/scatter_settings_view.hpp"
+#include "kelvanor-desk/widgets/scatter_view.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/window.hpp"
+#include "widgets/widget_row_fixture.hpp"
 
 namespace kelvanor::desk::widgets {
 namespace {
@@ -65,6 +73,36 @@ TEST(ScatterSettingsChecks, RefuseStylingOutsideTheSlidersAndALogarithmicXAxis) 
     label.name = std::string("a\x01", 2);
     EXPECT_EQ(message(label),
               "Widget labels must be at most 256 bytes without control characters.");
+}
+
+struct ScatterSettingsOnRealLaps : testing::WidgetRowOnRealLaps {
+    std::ptrdiff_t drawn(std::string_view text) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        const auto lines = test_app.window(handle).scene().all<kui::TextPrimitive>();
+        return std::ranges::count_if(
+            lines, [&](const kui::TextPrimitive* line) { return line->line.text() == text; });
+    }
+};
+
+TEST_F(ScatterSettingsOnRealLaps, EachAxisWritesItsLimitsInTheUnitItsValuesAreShownIn) {
+    const auto scatter = testing::widget_views<ScatterView>(page->read(app), app).front();
+    const auto unit = scatter.read(app).slot_unit(0);
+    ASSERT_TRUE(unit) << "the X channel is drawn";
+    ASSERT_FALSE(unit->symbol().empty());
+    const std::string symbol(unit->symbol());
+    std::optional<kui::Entity<TelemetryWidget>> widget;
+    for (const PageRow& row : page->read(app).rows)
+        if (row.widgets)
+            for (const auto& w : row.widgets->read(app).widgets)
+                if (w.read(app).content && w.read(app).content->entity_id() == scatter.id())
+                    widget = w;
+    ASSERT_TRUE(widget);
+    const auto before = drawn(symbol);
+    open_widget_settings(widget->downgrade(), test_app.window(handle), app);
+    drawn(symbol);
+    // The X axis section: its Min, Max and (with the full grid) Grid step carry the suffix.
+    EXPECT_GE(drawn(symbol) - before, 2);
 }
 
 }  // namespace

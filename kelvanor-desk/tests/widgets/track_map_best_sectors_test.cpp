@@ -8,9 +8,14 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk/widgets/map_strokes.hpp"
 #include "kelvanor-desk/widgets/track_map_best_sectors.hpp"
+#include "kelvanor-desk/widgets/track_map_sector_tooltip.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "support/screenshot.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/window.hpp"
 #include "widgets/widget_row_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -61,6 +66,30 @@ struct BestSectorsMap : WidgetRowOnRealLaps {
         return widget_views<widgets::TrackMapView>(page->read(app), app).front();
     }
     const SelectedLaps& selection() { return app.global<SelectedLapsEntity>().entity.read(app); }
+    std::vector<std::string> texts(kui::WindowHandle in) {
+        std::vector<std::string> out;
+        for (const kui::TextPrimitive* line : test_app.window(in).scene().all<kui::TextPrimitive>())
+            out.push_back(line->line.text());
+        return out;
+    }
+    bool shows(kui::WindowHandle in, std::string_view text) { return count(in, text) > 0; }
+    std::ptrdiff_t count(kui::WindowHandle in, std::string_view text) {
+        const auto drawn = texts(in);
+        return std::count(drawn.begin(), drawn.end(), text);
+    }
+    kui::Point sector_middle() {
+        const widgets::TrackMapFrame& frame = map().read(app).frame();
+        const auto& piece = frame.sector_pieces->front();
+        return frame.panels.front().transform.to_screen(piece[piece.size() / 2]);
+    }
+};
+
+// Shows the tooltip a view builds, as the window shows it over an element.
+struct TooltipHost {
+    kui::AnyView tooltip;
+    kui::AnyElement render(kui::Window&, kui::Context<TooltipHost>&) {
+        return kui::into_any(kui::div().size_full().child(tooltip));
+    }
 };
 
 TEST_F(BestSectorsMap, TheTrackIsDrawnBySectorInTheComparisonsColours) {
@@ -136,6 +165,89 @@ TEST_F(BestSectorsMap, WithoutATrackThereIsNoComparisonAndNoSectorToClick) {
     EXPECT_FALSE(frame.sector_pieces);
     EXPECT_FALSE(map().read(app).best_sectors_title(app));
     EXPECT_FALSE(widgets::map_sector_at(frame, {700, 100}, 16.0F));
+}
+
+TEST_F(BestSectorsMap, AHoveredSectorShowsThePointingHandAndItsTooltipUntilThePointerLeaves) {
+    kui::Window& window = test_app.window(handle);
+    // The page's sector strip names the sector too.
+    const auto elsewhere = count(handle, "S1");
+    const kui::Point at = sector_middle();
+    test_app.simulate_mouse_move(handle, at);
+    draw();
+    EXPECT_EQ(window.cursor_style(), kui::CursorStyle::pointing_hand);
+    EXPECT_EQ(count(handle, "S1"), elsewhere) << "not before the hover delay";
+    test_app.advance_clock(std::chrono::milliseconds(600));
+    draw();
+    // The track names no sector, and neither lap has a time in it: the title alone.
+    EXPECT_EQ(count(handle, "S1"), elsewhere + 1);
+    EXPECT_TRUE(testing::save_screenshot(window, app, "best_sectors_tooltip.png"));
+
+    const kui::Bounds panel = map().read(app).frame().panels.front().bounds;
+    test_app.simulate_mouse_move(handle, {panel.left() + 2, panel.top() + 2});
+    draw();
+    EXPECT_NE(window.cursor_style(), kui::CursorStyle::pointing_hand);
+    test_app.advance_clock(std::chrono::milliseconds(600));
+    draw();
+    EXPECT_EQ(count(handle, "S1"), elsewhere);
+}
+
+TEST_F(BestSectorsMap, ASectorTooltipNamesTheSectorAndBothLapsWithTheirTimesAndDifference) {
+    EXPECT_EQ(widgets::sector_tooltip_title(0, {}), "S1");
+    EXPECT_EQ(widgets::sector_tooltip_title(1, {"", "Hairpin"}), "S2: Hairpin");
+    EXPECT_EQ(widgets::sector_tooltip_title(0, {""}), "S1") << "a blank name is left out";
+
+    const auto side = [&](std::size_t i, double time) {
+        widgets::SectorLap lap_of{};
+        lap_of.id = lap(i).id();
+        lap_of.label = i == 0 ? "Lap A" : "Lap B";
+        return widgets::SectorBest{.lap = lap_of, .time = time};
+    };
+    widgets::BestSectorComparison comparison;
+    comparison.sectors = {{side(0, 30.25), side(1, 30.0)}};
+    const kui::WindowHandle shown = test_app.open_window<TooltipHost>(
+        {500, 300}, [&](kui::Window& w, kui::Context<TooltipHost>& cx) {
+            return TooltipHost{widgets::build_sector_tooltip(comparison, 0, w, cx.app())};
+        });
+    test_app.draw(shown);
+    for (const char* text : {"S1", "Lap A", "Lap B", "30.250", "30.000", "+0.250  +0.8%"})
+        EXPECT_TRUE(shows(shown, text)) << text;
+}
+
+TEST(MapStrokes, AShortenedRunLosesItsLengthFromBothEndsAlongTheLine) {
+    using Points = std::vector<std::optional<kui::Point>>;
+    const Points bent{kui::Point{0, 0}, kui::Point{10, 0}, kui::Point{10, 10}};
+    struct Case {
+        const char* name;
+        Points points;
+        float by;
+        Points expected;
+    };
+    const Case cases[] = {
+        {"cut within the end segments",
+         bent,
+         2.0F,
+         {kui::Point{2, 0}, kui::Point{10, 0}, kui::Point{10, 8}}},
+        {"a cut past a corner drops it",
+         {kui::Point{0, 0}, kui::Point{2, 0}, kui::Point{2, 10}, kui::Point{12, 10}},
+         4.0F,
+         {kui::Point{2, 2}, kui::Point{2, 10}, kui::Point{8, 10}}},
+        {"a short run keeps its middle half",
+         {kui::Point{0, 0}, kui::Point{8, 0}},
+         10.0F,
+         {kui::Point{2, 0}, kui::Point{6, 0}}},
+        {"a run without length is kept",
+         {kui::Point{3, 3}, kui::Point{3, 3}},
+         1.0F,
+         {kui::Point{3, 3}, kui::Point{3, 3}}},
+    };
+    for (const Case& c : cases) {
+        const Points got = widgets::shortened_run(c.points, c.by);
+        ASSERT_EQ(got.size(), c.expected.size()) << c.name;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i]->x, c.expected[i]->x, 1e-4) << c.name << " point " << i;
+            EXPECT_NEAR(got[i]->y, c.expected[i]->y, 1e-4) << c.name << " point " << i;
+        }
+    }
 }
 
 }  // namespace

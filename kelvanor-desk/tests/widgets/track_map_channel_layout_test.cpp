@@ -1,10 +1,21 @@
 // A track map coloured by speed over two real laps: its channel layout says which laps carry the
-// colouring (and their cars), and the painted paths stay cached while only the cursor moves.
+// colouring (and their cars), and the painted paths stay cached while only the cursor moves; the
+// widths its lines are drawn at, nested laps side by side, and the room kept around them.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/widgets/track_map_painting.hpp"
+#include "kelvanor-desk/widgets/track_map_screen_cache.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "support/screenshot.hpp"
+#include "ui-framework/canvas.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/scene.hpp"
+#include "ui-framework/test_app.hpp"
+#include "ui-framework/window.hpp"
+#include "widgets/track_map_offset_lines.hpp"
 #include "widgets/widget_row_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -103,6 +114,22 @@ TEST_F(SpeedMapOnTwoLaps, TheLayoutColoursItsLapsAndDrawsTheirCarsOnly) {
         std::vector<std::uint64_t> expected = c.coloured;
         std::ranges::sort(expected);
         EXPECT_EQ(painted, expected) << c.name;
+        // A layout colouring one lap frames the widget in that lap's colour.
+        const auto accent = map().read(app).frame_accent();
+        if (c.coloured.size() == 1) {
+            ASSERT_TRUE(accent) << c.name;
+            for (const widgets::TrackMapLap& lap : map().read(app).frame().laps) {
+                if (lap.painted) {
+                    EXPECT_EQ(*accent, lap.colour) << c.name;
+                }
+            }
+        } else {
+            EXPECT_FALSE(accent) << c.name;
+        }
+        if (c.layout == wr::TrackMapChannelLayout::nested) {
+            EXPECT_TRUE(
+                testing::save_screenshot(test_app.window(handle), app, "speed_map_nested.png"));
+        }
     }
     show(wr::TrackMapChannelLayout::highlighted);
     EXPECT_TRUE(
@@ -133,6 +160,178 @@ TEST_F(SpeedMapOnTwoLaps, ACursorMoveKeepsThePaintedPathsAndMovesTheCars) {
     const auto moved = cars();
     ASSERT_TRUE(first_cars.back() && moved.back()) << "the lap has a car at both places";
     EXPECT_NE(first_cars.back()->x, moved.back()->x);
+}
+
+// Paints the offset lines and tags of a frame over a plain panel.
+struct OffsetPanel {
+    std::shared_ptr<widgets::TrackMapFrame> frame;
+    kui::AnyElement render(kui::Window&, kui::Context<OffsetPanel>&) {
+        return kui::into_any(kui::div().size_full().child(
+            kui::canvas([frame = frame](kui::Bounds bounds, kui::Window& w, kui::App& a) {
+                const widgets::MapTransform transform{
+                    .scale = 1.0, .map_centre = {}, .screen_centre = bounds.center()};
+                widgets::paint_offset_lines(*frame, std::nullopt, transform, bounds, w);
+                widgets::paint_offset_tags(*frame, std::nullopt, transform, bounds, w, a);
+            }).size_full()));
+    }
+};
+
+TEST(TrackMapOffsetLines, EachLapWithACarInsideTheMapIsTaggedWithItsOffsetFromTheReference) {
+    kui::TestApp test_app;
+    auto frame = std::make_shared<widgets::TrackMapFrame>();
+    const auto lap_at = [](std::optional<widgets::Vec2> car, std::optional<double> offset) {
+        widgets::TrackMapLap lap{};
+        lap.colour = kui::Hsla{0.0F, 1.0F, 0.5F, 1.0F};
+        lap.car = car;
+        lap.offset = offset;
+        return lap;
+    };
+    frame->laps = {lap_at(widgets::Vec2{0, 0}, 0.0), lap_at(widgets::Vec2{40, 30}, -1.234),
+                   lap_at(widgets::Vec2{-30, 0}, 2.5), lap_at(widgets::Vec2{900, 0}, 4.0),
+                   lap_at(widgets::Vec2{10, -20}, std::nullopt)};
+    frame->offset_reference = 0;
+    frame->offset_unit = "m";
+    const kui::WindowHandle handle = test_app.open_window<OffsetPanel>(
+        {300, 200}, [&](kui::Window&, kui::Context<OffsetPanel>&) { return OffsetPanel{frame}; });
+    test_app.draw(handle);
+    std::vector<std::string> drawn;
+    for (const kui::TextPrimitive* line : test_app.window(handle).scene().all<kui::TextPrimitive>())
+        drawn.emplace_back(line->line.text());
+    // The car far outside the map and the lap without an offset get no tag; the reference none.
+    std::ranges::sort(drawn);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"1.23 m", "2.50 m"}));
+    EXPECT_EQ(test_app.window(handle).scene().all<kui::PathPrimitive>().size(), 3U)
+        << "a line to every other car inside the map, tagged or not";
+}
+
+TEST(TrackMapOffsetTag, TheOffsetsSizeWithTwoDecimalsAndItsUnit) {
+    EXPECT_EQ(widgets::offset_tag_text(-1.234, "m"), "1.23 m");
+    EXPECT_EQ(widgets::offset_tag_text(0.5, ""), "0.50");
+}
+
+TEST(TrackMapInset, TheRoomAroundThePathsFollowsTheModeTheWidthAndTheImagery) {
+    struct Case {
+        const char* name;
+        wr::TrackMapColorMode mode;
+        wr::TrackMapChannelLayout layout;
+        float width;
+        std::size_t laps;
+        bool satellite;
+        wr::TrackMapLineWidth band;
+        float inset_px;
+    };
+    using M = wr::TrackMapColorMode;
+    using L = wr::TrackMapChannelLayout;
+    using B = wr::TrackMapLineWidth;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"highlighted", M::channel, L::highlighted, 6, 1, false, B::car_width, 6.0F},
+        {"per lap", M::channel, L::multiple, 6, 3, false, B::car_width, 7.0F},
+        {"three nested", M::channel, L::nested, 6, 3, false, B::car_width, 17.0F},
+        {"one nested", M::channel, L::nested, 6, 1, false, B::car_width, 6.0F},
+        {"none nested", M::channel, L::nested, 6, 0, false, B::car_width, 1.0F},
+        {"car width band", M::lap_colors, L::highlighted, 6, 2, false, B::car_width, 2.5F},
+        {"car width band over imagery", M::lap_colors, L::highlighted, 6, 2, true, B::car_width,
+         4.0F},
+        {"fixed band", M::lap_colors, L::highlighted, 6, 2, false, B::fixed, 4.0F},
+        {"thin best sectors", M::best_sectors, L::highlighted, 0.5F, 2, false, B::car_width, 2.25F},
+        {"a width not a number counts as 6", M::channel, L::highlighted, nan, 1, false,
+         B::car_width, 6.0F},
+    };
+    for (const Case& c : cases) {
+        wr::PersistedTrackMapWidget map;
+        map.color_mode = c.mode;
+        map.channel_layout = c.layout;
+        map.channel_line_width = c.width;
+        map.satellite_visible = c.satellite;
+        map.lap_line_width = c.band;
+        EXPECT_FLOAT_EQ(widgets::track_map_inset_px(map, c.laps, 14.0F), c.inset_px) << c.name;
+    }
+    wr::PersistedTrackMapWidget map;
+    map.color_mode = wr::TrackMapColorMode::channel;
+    map.channel_layout = wr::TrackMapChannelLayout::highlighted;
+    EXPECT_FLOAT_EQ(widgets::track_map_inset_px(map, 1, 28.0F), 12.0F) << "in rem of the window";
+}
+
+TEST(TrackMapLineWidths, ChannelLinesAreDrawnOutlinedAndNestedLapsNarrowWithTheirCount) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Width {
+        float saved;
+        float drawn_px;
+    };
+    for (const Width c : {Width{0.2F, 1.0F}, Width{0.9F, 4.5F}, Width{1.0F, 5.0F},
+                          Width{16.0F, 20.0F}, Width{nan, 10.0F}, Width{40.0F, 20.0F}}) {
+        wr::PersistedTrackMapWidget map;
+        map.color_mode = wr::TrackMapColorMode::channel;
+        map.channel_layout = wr::TrackMapChannelLayout::highlighted;
+        map.channel_line_width = c.saved;
+        EXPECT_FLOAT_EQ(widgets::map_paint_style(map, 14.0F).channel_px, c.drawn_px) << c.saved;
+    }
+    struct Nested {
+        std::size_t laps;
+        float line_px;
+        float step_px;
+    };
+    for (const Nested c : {Nested{1, 6.0F, 11.0F}, Nested{2, 6.0F, 11.0F}, Nested{3, 6.0F, 11.0F},
+                           Nested{5, 3.0F, 8.0F}, Nested{13, 2.0F, 7.0F}}) {
+        wr::PersistedTrackMapWidget map;
+        map.color_mode = wr::TrackMapColorMode::channel;
+        map.channel_layout = wr::TrackMapChannelLayout::nested;
+        map.channel_line_width = 6.0F;
+        const widgets::MapPaintStyle style = widgets::map_paint_style(map, 14.0F, c.laps);
+        EXPECT_TRUE(style.nested);
+        EXPECT_FLOAT_EQ(style.nested_line_px, c.line_px) << c.laps << " laps";
+        EXPECT_FLOAT_EQ(style.nested_outer_px, c.line_px + 4.0F) << c.laps << " laps";
+        EXPECT_FLOAT_EQ(style.nested_inner_px, c.line_px + 2.0F) << c.laps << " laps";
+        EXPECT_FLOAT_EQ(style.nested_step_px, c.step_px) << c.laps << " laps";
+    }
+}
+
+TEST(TrackMapLineWidths, ACarWidthBandGrowsWithTheCarOnScreenAboveItsFloor) {
+    wr::PersistedTrackMapWidget map;
+    map.color_mode = wr::TrackMapColorMode::lap_colors;
+    map.lap_line_width = wr::TrackMapLineWidth::car_width;
+    widgets::MapPaintStyle style = widgets::map_paint_style(map, 14.0F);
+    const auto at_scale = [](double px_per_m) {
+        widgets::MapTransform transform;
+        transform.scale = px_per_m;
+        return transform;
+    };
+    struct Case {
+        double car_width_m;
+        double px_per_m;
+        float band_px;
+    };
+    for (const Case c : {Case{2.0, 10.0, 20.0F}, Case{2.0, 0.1, 3.0F}, Case{0.0, 10.0, 3.0F},
+                         Case{2.0, std::numeric_limits<double>::infinity(), 3.0F}}) {
+        style.car_width_m = c.car_width_m;
+        EXPECT_FLOAT_EQ(widgets::lap_band_px(style, at_scale(c.px_per_m)), c.band_px)
+            << c.car_width_m << " m at " << c.px_per_m << " px/m";
+    }
+    // A fixed band keeps the line width whatever the car.
+    map.lap_line_width = wr::TrackMapLineWidth::fixed;
+    map.channel_line_width = 6.0F;
+    style = widgets::map_paint_style(map, 14.0F);
+    style.car_width_m = 2.0;
+    EXPECT_FLOAT_EQ(widgets::lap_band_px(style, at_scale(10.0)), 6.0F);
+}
+
+TEST(TrackMapNesting, APointMovesAlongTheNormalOfItsRunsDirectionAndGapsStay) {
+    using Points = widgets::ScreenPoints;
+    // Heading right on screen, then down after the gap: the normal (-dy, dx) points down,
+    // then left.
+    const Points points{kui::Point{0, 0}, kui::Point{10, 0}, std::nullopt,
+                        kui::Point{5, 5}, kui::Point{5, 15}, kui::Point{7, 7}};
+    const Points moved = widgets::shifted_sideways({points.begin(), points.begin() + 5}, 2.0F);
+    ASSERT_EQ(moved.size(), 5U);
+    EXPECT_EQ(*moved[0], (kui::Point{0, 2}));
+    EXPECT_EQ(*moved[1], (kui::Point{10, 2}));
+    EXPECT_FALSE(moved[2]);
+    EXPECT_EQ(*moved[3], (kui::Point{3, 5}));
+    EXPECT_EQ(*moved[4], (kui::Point{3, 15}));
+    const Points lone{kui::Point{7, 7}};
+    EXPECT_EQ(*widgets::shifted_sideways(lone, 2.0F)[0], (kui::Point{7, 7}))
+        << "a point without a direction stays";
 }
 
 }  // namespace

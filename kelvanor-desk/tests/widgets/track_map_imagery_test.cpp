@@ -1,8 +1,10 @@
 // A track map over two real laps with the program's maps proxy set to a server on loopback: the
 // header offers the imagery toggle only with a proxy, refuses imagery while no track is loaded,
-// and with a track draws the proxy's tiles beneath the laps while the map is upright; the map
-// turns with its track unless it is kept north up.
+// and with a track draws the proxy's tiles beneath the laps, turned with the map when it turns
+// with its track; over imagery the header floats on the map.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/page/track_map_header_actions.hpp"
@@ -13,6 +15,7 @@
 #include "orsolt-ui/root/root.hpp"
 #include "support/screenshot.hpp"
 #include "telemetry-lib/track/track.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
 #include "widgets/widget_row_fixture.hpp"
 // Qt's headers come last: their keywords would clash with the framework's names.
@@ -40,10 +43,11 @@ std::vector<std::string> labels(const std::vector<HeaderAction>& actions) {
 }
 
 struct MapWithProxy : WidgetRowOnRealLaps {
-    LoopbackProxy proxy{[](const std::string& request) {
+    // What the proxy says of the imagery's source, read when the viewport is asked for.
+    std::string viewport_reply = R"({"copyright":"Imagery of the test"})";
+    LoopbackProxy proxy{[this](const std::string& request) {
         if (request.find("/viewport?") != std::string::npos)
-            return LoopbackProxy::Reply{
-                .status = 200, .headers = {}, .body = R"({"copyright":"Imagery of the test"})"};
+            return LoopbackProxy::Reply{.status = 200, .headers = {}, .body = viewport_reply};
         return LoopbackProxy::Reply{
             .status = 200, .headers = {}, .body = testing::png_tile(tile_colour)};
     }};
@@ -136,22 +140,55 @@ struct MapWithProxy : WidgetRowOnRealLaps {
                    std::abs(path.b - background.b) >
                0.3F;
     }
-    // Whether the top left of the map's panel, where no lap runs, shows the tile colour.
-    bool imagery_shown() {
+    std::optional<kui::Bounds> panel_bounds() {
         const auto views = widget_views<widgets::TrackMapView>(page->read(app), app);
         if (views.empty() || views.front().read(app).frame().panels.empty())
+            return std::nullopt;
+        return views.front().read(app).frame().panels.front().bounds;
+    }
+    // Whether the corners of the map's panel (where no lap runs) show the tile colour: the
+    // top left one, or all four.
+    bool imagery_shown(bool every_corner = false) {
+        const auto panel = panel_bounds();
+        if (!panel)
             return false;
-        const kui::Bounds panel = views.front().read(app).frame().panels.front().bounds;
         kui::Window& window = test_app.window(handle);
         const kui::FrameImage frame = window.capture_frame(app);
         const float scale = window.scale_factor();
-        const auto pixel = frame.pixel(static_cast<int>((panel.left() + 4.0F) * scale),
-                                       static_cast<int>((panel.top() + 4.0F) * scale));
-        return pixel.r > 0.8F && pixel.g < 0.25F && pixel.b > 0.8F;
+        const float in = 4.0F;
+        std::vector<kui::Point> corners{{panel->left() + in, panel->top() + in}};
+        if (every_corner)
+            corners.insert(corners.end(), {{panel->right() - in, panel->top() + in},
+                                           {panel->left() + in, panel->bottom() - in},
+                                           {panel->right() - in, panel->bottom() - in}});
+        return std::ranges::all_of(corners, [&](kui::Point at) {
+            const auto pixel =
+                frame.pixel(static_cast<int>(at.x * scale), static_cast<int>(at.y * scale));
+            return pixel.r > 0.8F && pixel.g < 0.25F && pixel.b > 0.8F;
+        });
+    }
+    // Lets the tiles be asked for and arrive.
+    bool settle_imagery(bool every_corner = false) {
+        for (int i = 0; i < 100 && !imagery_shown(every_corner); ++i) {
+            test_app.advance_clock(settle_delay);
+            draw();
+        }
+        return imagery_shown(every_corner);
+    }
+    std::vector<std::string> texts() {
+        std::vector<std::string> out;
+        for (const kui::TextPrimitive* line :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            out.push_back(line->line.text());
+        return out;
+    }
+    bool shows_text(std::string_view wanted) {
+        const auto drawn = texts();
+        return std::find(drawn.begin(), drawn.end(), wanted) != drawn.end();
     }
 };
 
-TEST_F(MapWithProxy, ImageryIsRefusedWithoutATrackAndDrawnBeneathTheUprightLapsWithOne) {
+TEST_F(MapWithProxy, ImageryIsRefusedWithoutATrackAndDrawnBeneathTheLapsTurnedWithThemWithOne) {
     draw();
     EXPECT_EQ(header(), (std::vector<std::string>{"Show Satellite Map", "Follow Car"}));
 
@@ -172,24 +209,22 @@ TEST_F(MapWithProxy, ImageryIsRefusedWithoutATrackAndDrawnBeneathTheUprightLapsW
     EXPECT_TRUE(map().satellite_visible);
     EXPECT_EQ(header(), (std::vector<std::string>{"Hide Satellite Map (on)", "Follow Car"}));
     // The tiles are asked for once the view has been still, and arrive in the background.
-    for (int i = 0; i < 100 && !imagery_shown(); ++i) {
-        test_app.advance_clock(settle_delay);
-        draw();
-    }
-    EXPECT_TRUE(imagery_shown());
+    EXPECT_TRUE(settle_imagery());
+    EXPECT_TRUE(shows_text("Imagery of the test")) << "the proxy's attribution";
     EXPECT_FALSE(proxy.requests().empty());
     EXPECT_TRUE(testing::save_screenshot(window, app, "track_map_imagery.png"));
 
-    // On a track drawn turned the map turns with it and, its tiles being upright, shows none;
-    // kept north up it shows them again.
+    // On a track drawn turned the map turns with it, and its tiles with it: the whole panel,
+    // corners too, lies on imagery; the attribution stays, clear of the compass.
     auto turned = std::make_shared<telemetry::Track>(*track.track->track);
-    turned->set_rotation(90.0);
+    turned->set_rotation(45.0);
     app.set_global(GlobalTrack{.track = CurrentTrack{.track = turned}});
     draw();
     draw();
-    EXPECT_EQ(panel_transform().rotation_deg, 90.0);
+    EXPECT_EQ(panel_transform().rotation_deg, 45.0);
     EXPECT_TRUE(path_drawn_where_mapped()) << "the painted paths turned with the map";
-    EXPECT_FALSE(imagery_shown());
+    EXPECT_TRUE(settle_imagery(true));
+    EXPECT_TRUE(shows_text("Imagery of the test"));
     EXPECT_TRUE(testing::save_screenshot(window, app, "track_map_turned.png"));
     edit([](wr::PersistedTrackMapWidget& m) { m.orientation = wr::TrackMapOrientation::north_up; });
     EXPECT_EQ(panel_transform().rotation_deg, 0.0);
@@ -202,6 +237,41 @@ TEST_F(MapWithProxy, ImageryIsRefusedWithoutATrackAndDrawnBeneathTheUprightLapsW
     draw();
     EXPECT_FALSE(map().satellite_visible);
     EXPECT_FALSE(imagery_shown());
+}
+
+TEST_F(MapWithProxy, OverImageryTheHeaderFloatsOnTheMapAndBestSectorsLieOnTheGround) {
+    draw();
+    const auto below_header = panel_bounds();
+    ASSERT_TRUE(below_header);
+    toggle_track_map_satellite(map_widget().downgrade(), test_app.window(handle), app);
+    for (int i = 0; i < 3; ++i)
+        draw();
+    const auto floating = panel_bounds();
+    ASSERT_TRUE(floating);
+    // The header no longer takes a row above the map: the map begins where the header was.
+    EXPECT_LT(floating->top(), below_header->top() - 10.0F);
+    EXPECT_EQ(header(), (std::vector<std::string>{"Hide Satellite Map (on)", "Follow Car"}));
+
+    edit(
+        [](wr::PersistedTrackMapWidget& m) { m.color_mode = wr::TrackMapColorMode::best_sectors; });
+    EXPECT_TRUE(settle_imagery());
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "best_sectors_imagery.png"));
+}
+
+struct MapWithSilentProxy : MapWithProxy {
+    MapWithSilentProxy() { viewport_reply = "{}"; }
+};
+
+TEST_F(MapWithSilentProxy, ImageryWithoutAnAttributionNamesTheDefaultSources) {
+    draw();
+    toggle_track_map_satellite(map_widget().downgrade(), test_app.window(handle), app);
+    draw();
+    ASSERT_TRUE(settle_imagery());
+    for (int i = 0; i < 5 && !shows_text(widgets::default_imagery_attribution); ++i) {
+        test_app.advance_clock(settle_delay);
+        draw();
+    }
+    EXPECT_TRUE(shows_text(widgets::default_imagery_attribution));
 }
 
 struct MapWithoutProxy : MapWithProxy {

@@ -66,6 +66,9 @@ struct ImagePrimitive {
     std::shared_ptr<const ImageData> image;
     Bounds bounds;
     Corners<Pixels> radii;
+    // Turned clockwise on screen by this many degrees about `pivot` (window pixels).
+    float rotation_degrees = 0;
+    Point pivot{};
 };
 
 struct PushClip {

@@ -360,6 +360,10 @@ class Window {
     void paint_svg(SharedString path, Bounds bounds, Hsla color, float rotation_radians = 0);
     void paint_image(std::shared_ptr<const ImageData> image, Bounds bounds,
                      Corners<Pixels> radii = {});
+    // The image placed at `bounds` and then turned clockwise on screen by `degrees` about
+    // `pivot`, as a map turned about its centre carries what lies on it.
+    void paint_turned_image(std::shared_ptr<const ImageData> image, Bounds bounds, float degrees,
+                            Point pivot);
     // Paints `draw` into an image cached under `key`; while the key and size stay the same,
     // later frames reuse the image and do not call `draw`.
     void paint_layer(std::uint64_t key, Bounds bounds, const std::function<void()>& draw);

@@ -228,6 +228,11 @@ void paint_image(QPainter& p, const ImagePrimitive& img) {
     if (!no_radii(img.radii))
         p.setClipPath(rounded_rect(to_qrect(img.bounds), img.radii), Qt::IntersectClip);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (img.rotation_degrees != 0.0F) {
+        p.translate(img.pivot.x, img.pivot.y);
+        p.rotate(img.rotation_degrees);
+        p.translate(-img.pivot.x, -img.pivot.y);
+    }
     p.drawImage(to_qrect(img.bounds), view);
     p.restore();
 }

@@ -538,7 +538,12 @@ void Window::paint_svg(SharedString path, Bounds b, Hsla color, float rotation_r
 }
 
 void Window::paint_image(std::shared_ptr<const ImageData> image, Bounds b, Corners<Pixels> radii) {
-    m_->target_scene_->push(ImagePrimitive{std::move(image), b, radii});
+    m_->target_scene_->push(ImagePrimitive{std::move(image), b, radii, 0.0F, {}});
+}
+
+void Window::paint_turned_image(std::shared_ptr<const ImageData> image, Bounds b, float degrees,
+                                Point pivot) {
+    m_->target_scene_->push(ImagePrimitive{std::move(image), b, {}, degrees, pivot});
 }
 
 void Window::paint_layer(std::uint64_t key, Bounds b, const std::function<void()>& draw) {

@@ -295,3 +295,32 @@ TEST(Render, AsyncLayersShowTheLastImageUntilTheNewOneIsReady) {
     t.run_until_parked();
     expect_rgb(w.capture_frame(t.app()), 50, 50, 0, 0, 1, "the new layer");
 }
+
+TEST(Render, ATurnedImageTurnsClockwiseAboutItsPivot) {
+    // A 40 x 20 image, red on the left half and blue on the right, drawn at (40, 50).
+    auto image = std::make_shared<ImageData>(ImageData{.width = 40, .height = 20, .rgba = {}});
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool left = x < 20;
+            image->rgba.insert(image->rgba.end(), {static_cast<std::uint8_t>(left ? 255 : 0), 0,
+                                                   static_cast<std::uint8_t>(left ? 0 : 255), 255});
+        }
+    TestApp t;
+    WindowOptions options;
+    options.size = {120, 120};
+    auto h = t.app().open_window(options, [&](Window&, App& app) {
+        return to_any_view(app.new_entity_with(Frame{[&](Window&, App&) {
+            return into_any(div().size_full().bg(white()).child(
+                canvas([&](Bounds, Window& w, App&) {
+                    w.paint_turned_image(image, Bounds{{40, 50}, {40, 20}}, 90.0F, {60, 60});
+                }).size_full()));
+        }}));
+    });
+    ASSERT_TRUE(h);
+    FrameImage f = t.app().find_window(*h)->capture_frame(t.app());
+    // A quarter turn clockwise about the image's centre: its left half now lies above, its right
+    // half below, and where it lay unturned is white.
+    expect_rgb(f, 60, 45, 1, 0, 0, "the left half, turned up");
+    expect_rgb(f, 60, 75, 0, 0, 1, "the right half, turned down");
+    expect_rgb(f, 45, 60, 1, 1, 1, "beside the turned image");
+}

@@ -10,4 +10,8 @@ namespace kelvanor::desk {
 
 std::string axis_field_text(std::optional<double> value);
 
+// The starting text of a grid step's input: the shortest decimal that reads back as the same
+// number, without an exponent (so a step of 0.0000001 is not shown as 0); empty without a step.
+std::string axis_step_text(std::optional<double> step);
+
 }  // namespace kelvanor::desk

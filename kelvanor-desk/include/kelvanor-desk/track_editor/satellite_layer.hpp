@@ -74,6 +74,8 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     // `arrived` runs on the UI thread when one comes in.
     std::vector<DrawItem> prepare(const View& view, kui::App& app, std::function<void()> arrived);
     const std::optional<std::string>& last_error() const { return last_error_; }
+    // Whether the view last prepared had any tile to draw.
+    bool has_imagery() const { return has_imagery_; }
     // The copyright of the imagery of the range last shown, as the proxy names it.
     const std::optional<std::string>& copyright() const { return copyright_; }
     std::size_t held_tiles() const { return tiles_.size(); }
@@ -119,6 +121,7 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     std::optional<TileRange> last_range_;
     std::chrono::steady_clock::time_point last_range_at_{};
     bool settle_timer_ = false;
+    bool has_imagery_ = false;
 };
 
 // How long a map's tile range must stay the same before tiles and the copyright are asked for.

@@ -16,4 +16,12 @@ namespace kelvanor::desk {
 
 void paint_satellite_tiles(kui::Window& window, const std::vector<SatelliteLayer::DrawItem>& items);
 
+// Tiles placed for a map seen upright, turned clockwise by `degrees` about `pivot` onto a map
+// that is drawn turned. They are painted together as one image of `bounds`, kept while the
+// tiles, their places and the turn stay the same, so a frame that only moves the cursor turns
+// nothing again.
+void paint_turned_satellite_tiles(kui::Window& window,
+                                  const std::vector<SatelliteLayer::DrawItem>& items,
+                                  kui::Bounds bounds, float degrees, kui::Point pivot);
+
 }  // namespace kelvanor::desk

@@ -23,4 +23,11 @@ std::vector<std::optional<kui::Point>> screen_points(const LapPath& path,
 void stroke_runs(kui::Window& window, const std::vector<std::optional<kui::Point>>& points,
                  kui::Hsla colour, float width);
 
+// The unbroken run with `by` pixels cut from each end along its length (a quarter of a run
+// shorter than four times that), so that the round caps of a wider stroke over it end where the
+// run does instead of spilling over what follows it. Gaps are closed; a run without length is
+// kept as it is.
+std::vector<std::optional<kui::Point>> shortened_run(
+    const std::vector<std::optional<kui::Point>>& points, float by);
+
 }  // namespace kelvanor::desk::widgets

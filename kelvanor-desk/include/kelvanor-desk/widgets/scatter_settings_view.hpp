@@ -19,6 +19,7 @@
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
 #include "kelvanor-desk/axis/telemetry_plot_axis.hpp"
 #include "telemetry-lib/units/canonical_unit.hpp"
+#include "telemetry-lib/units/concrete_unit.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
@@ -57,6 +58,10 @@ struct ScatterSettingsAccess {
     // the drawn laps; none while no drawn lap has it. It decides the display units offered.
     std::function<std::optional<telemetry::CanonicalUnit>(std::size_t slot, const kui::App&)>
         slot_quantity = nullptr;
+    // The unit slot `slot`'s axis shows its values in (its limits' and lines' suffix); none
+    // while no drawn lap has the channel.
+    std::function<std::optional<telemetry::ConcreteUnit>(std::size_t slot, const kui::App&)>
+        slot_unit = nullptr;
 };
 
 class ScatterSettingsView {
@@ -100,6 +105,9 @@ class ScatterSettingsView {
     kui::AnyElement render_display(const SavedScatterWidget& form, kui::Window& window,
                                    kui::Context<ScatterSettingsView>& cx);
     // The axis rows of slot `slot` followed by its channel's fields, under `prefix`.
+    std::optional<telemetry::ConcreteUnit> slot_unit(std::size_t slot, const kui::App& app) const {
+        return access_.slot_unit ? access_.slot_unit(slot, app) : std::nullopt;
+    }
     kui::AnyElement render_axis(const SavedScatterWidget& form, std::size_t slot,
                                 const std::string& prefix, kui::Window& window,
                                 kui::Context<ScatterSettingsView>& cx);

@@ -23,10 +23,22 @@ struct MapPaintStyle {
     float hovered_outer_px = 12.0F;  // the hovered sector's halo, then its line
     float hovered_inner_px = 9.0F;
     float band_px = 3.0F;
+    // Lap colours with bands as wide as the car: the car's width (0: none set), which widens a
+    // band beyond `band_px` once the map is zoomed in far enough.
+    bool car_width_band = false;
+    double car_width_m = 0.0;
+    float unit_px = 1.0F;  // 1/14 of the window's rem
     float line_px = 1.5F;
     float outline_px = 6.0F;
     float band_opacity = 0.6F;
     float channel_px = 6.0F;
+    // The nested layout: the coloured laps side by side across the track, each a channel line
+    // inside a ribbon of its lap colour, `nested_step_px` apart.
+    bool nested = false;
+    float nested_line_px = 6.0F;
+    float nested_outer_px = 10.0F;
+    float nested_inner_px = 8.0F;
+    float nested_step_px = 11.0F;
     float inset_px = 4.0F;
     float marker_radius_px = 4.0F;
     TrackMapPalette palette = TrackMapPalette::sequential;
@@ -35,7 +47,18 @@ struct MapPaintStyle {
     ColourVision vision = ColourVision::standard;
 };
 
-MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem);
+// `drawn_laps`: how many laps the colour mode draws, which the room of nested laps depends on.
+MapPaintStyle map_paint_style(const PersistedTrackMapWidget& saved, float rem,
+                              std::size_t drawn_laps = 1);
+
+// The width of a lap's band in lap colours through `transform`: the style's band, or the car's
+// width on screen when that is wider; 2/14 rem when neither is a positive number.
+float lap_band_px(const MapPaintStyle& style, const MapTransform& transform);
+
+// The room, in pixels, the map keeps between the panel's edge and the fitted paths: half the
+// widest line drawn (widened for a band over imagery, or for laps nested side by side) and a
+// little more.
+float track_map_inset_px(const PersistedTrackMapWidget& saved, std::size_t drawn_laps, float rem);
 
 // What a panel paints beneath its laps (the satellite imagery), given the panel's transform.
 using MapUnderlay = std::function<void(const MapTransform&, kui::Bounds, kui::Window&, kui::App&)>;

@@ -31,6 +31,7 @@ class SatelliteLayer;
 namespace kelvanor::desk::widgets {
 
 class TrackMapPathCache;
+class TrackMapScreenCache;
 
 using application::records::widgets::PersistedTrackMapWidget;
 
@@ -63,6 +64,9 @@ struct TrackMapLap {
     std::shared_ptr<const ChannelPieces> pieces;
     // Drawn in this frame: every lap in lap colours, the coloured laps in channel mode.
     bool painted = true;
+    // How far across the track the lap runs from the reference lap at the cursor (lap colours
+    // with the offset to the reference shown); none where it is not known.
+    std::optional<double> offset;
     bool has_pieces() const { return pieces && !pieces->empty(); }
 };
 
@@ -97,6 +101,12 @@ struct TrackMapFrame {
     // difference.
     std::optional<std::size_t> hovered_sector;
     kui::Hsla hovered_colour{};
+    // Lap colours with the offset to the reference shown: the reference lap (an index into
+    // `laps`) and the unit the offsets are written in.
+    std::optional<std::size_t> offset_reference;
+    std::string offset_unit;
+    // The laps' screen geometry, the map's own, kept from frame to frame.
+    std::shared_ptr<TrackMapScreenCache> screen;
 };
 
 // The sector whose piece passes nearest to `at` in the panel under it, within `reach_px`.
@@ -126,6 +136,9 @@ class TrackMapView {
                                                traces::ChannelTrace prepared,
                                                kui::Context<TrackMapView>& cx);
     const TrackMapFrame& frame() const { return *frame_; }
+    // The colour the widget's frame is drawn in while the map colours one lap by its channel
+    // (the highlighted or the reference layout): that lap's colour; none otherwise.
+    std::optional<kui::Hsla> frame_accent() const;
     // The title of the header in best-sectors mode (the two sides compared), when the
     // comparison can be made now.
     std::optional<std::string> best_sectors_title(const kui::App& app) const;
@@ -165,6 +178,8 @@ class TrackMapView {
                                            TrackMapPathCache& shared);
     std::shared_ptr<TrackMapFrame> build_frame(kui::App& app);
     void add_channel_pieces(TrackMapFrame& frame);
+    // The lateral offset of each lap from the reference at the cursor, when the map shows it.
+    void add_reference_offsets(TrackMapFrame& frame, kui::App& app);
     void add_best_sectors(TrackMapFrame& frame, const kui::App& app);
     // Keeps the best sector under the pointer; true when it changed.
     bool hover_sector(std::optional<kui::Point> at);
@@ -172,6 +187,8 @@ class TrackMapView {
     PersistedTrackMapWidget saved_;
     std::shared_ptr<traces::AppTraceEnvironment> environment_;
     std::optional<traces::ChannelTrace> channel_trace_;
+    // The lateral offset channel, made while the offset to the reference is shown.
+    std::optional<traces::ChannelTrace> offset_trace_;
     std::optional<telemetry::LocalFrame> plane_;
     struct CachedPath {
         std::uint64_t revision = 0;
@@ -189,6 +206,7 @@ class TrackMapView {
     };
     std::unordered_map<std::uint64_t, CachedPieces> pieces_;
     std::unordered_map<std::uint64_t, CachedPath> paths_;
+    std::shared_ptr<TrackMapScreenCache> screen_;
     // The sector pieces of the track they were cut from, on this view's plane.
     telemetry::TrackHandle sector_track_;
     std::shared_ptr<const std::vector<std::vector<Vec2>>> sector_pieces_;
@@ -200,6 +218,12 @@ class TrackMapView {
     std::shared_ptr<SatelliteLayer> satellite_layer_;
     std::vector<kui::Subscription> subscriptions_;
 };
+
+// What the chip along the map's bottom edge says of the imagery: while there is imagery, its
+// attribution as the maps proxy names it, or the default one; without imagery, why there is
+// none; nothing when there is neither.
+inline constexpr const char* default_imagery_attribution = "Map data Mapbox, OpenStreetMap, Maxar";
+std::optional<std::string> imagery_attribution_text(const SatelliteLayer& layer);
 
 // The grid of a panel count: 1 column for one panel, 2 for up to four, else 3; rows to fit.
 struct PanelGrid {
