@@ -121,6 +121,12 @@ std::expected<MediaInput, MediaError> MediaInput::open(const std::filesystem::pa
         avformat_close_input(&context);
         return std::unexpected(MediaError{av_error_text(result)});
     }
+    // A probe cut short by the cancel may still report success with the streams half described
+    // (a picture without its pixel format): what it found is never used.
+    if (cancel->load(std::memory_order_acquire)) {
+        avformat_close_input(&context);
+        return std::unexpected(MediaError{"Media loading cancelled"});
+    }
     return MediaInput(context, std::move(cancel));
 }
 

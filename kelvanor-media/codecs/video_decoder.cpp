@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/hwcontext.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -30,6 +31,10 @@ bool attach_hardware_device(AVCodecContext* context) {
 }
 
 }  // namespace
+
+bool is_known_pixel_format(int format) {
+    return av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format)) != nullptr;
+}
 
 void FrameDeleter::operator()(AVFrame* frame) const {
     av_frame_free(&frame);
@@ -72,6 +77,12 @@ std::expected<std::unique_ptr<VideoDecoder>, DecoderOpenFailure> open_video_deco
         return std::unexpected(DecoderOpenFailure{gpu_active});
     }
 
+    // The scaler takes only a described picture: a stream whose probe never learnt its pixel
+    // format or size is refused here rather than inside the scaler.
+    if (!is_known_pixel_format(context->pix_fmt) || context->width <= 0 || context->height <= 0) {
+        log_open_failure("unknown picture format", path_text, av_error_text(AVERROR_INVALIDDATA));
+        return std::unexpected(DecoderOpenFailure{false});
+    }
     auto decoder =
         std::make_unique<VideoDecoder>(path_text, std::move(request), std::move(*stream));
     decoder->gpu_active = gpu_active;

@@ -183,6 +183,9 @@ Conversion convert_and_queue(VideoDecoder& decoder, std::int64_t pts) {
     }
     AVCodecContext* codec = codec_of(decoder);
     Scaler& scaler = decoder.scaler;
+    if (!is_known_pixel_format(source->format) || source->width <= 0 || source->height <= 0) {
+        return Conversion::dropped;
+    }
     if (source->format != scaler.source_format || source->width != scaler.source_width ||
         source->height != scaler.source_height) {
         SwsContext* rebuilt = sws_getContext(

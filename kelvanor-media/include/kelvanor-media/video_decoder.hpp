@@ -25,6 +25,9 @@ struct QueuedFrame {
     FramePtr picture;  // BGRA
 };
 
+// Whether the library describes the pixel format; the scaler aborts on one it does not.
+bool is_known_pixel_format(int format);
+
 // The pixel converter to BGRA with the source it was built for.
 struct Scaler {
     Scaler() = default;

@@ -133,6 +133,20 @@ TEST(VideoWorker, ADamagedFileEndsOrShowsWhatItCanWithoutCrashing) {
     EXPECT_EQ(broken.exit().receive_for(5s), NotifyResult::closed);
 }
 
+// A stream the probe could size but never learnt the pixel format of (its track holds no
+// pictures) is refused when the worker opens it, before anything would convert its pictures.
+TEST(VideoWorker, AVideoStreamOfUnknownPixelFormatEndsTheWorker) {
+    TempFolder folder;
+    const auto path = folder.path() / "no-pictures.mkv";
+    ASSERT_EQ(testing::run_program("ffmpeg -hide_banner -loglevel error -f lavfi -i sine=d=1 "
+                                   "-f lavfi -i color=s=64x48:d=1 -map 0:a -map 1:v -c:a pcm_s16le "
+                                   "-c:v mpeg4 -frames:v 0 \"" +
+                                   path.string() + "\" </dev/null"),
+              0);
+    RunningWorker worker(path, 64, 48);
+    EXPECT_EQ(worker.exit().receive_for(5s), NotifyResult::closed);
+}
+
 TEST(VideoWorker, ARendererHoldingFourPicturesStopsDeliveriesUntilItLetsGo) {
     TempFolder folder;
     const CounterVideo video;
