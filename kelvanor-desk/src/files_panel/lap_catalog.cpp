@@ -18,8 +18,10 @@ using application::Uuid;
 std::optional<std::uint64_t> first_sample_id(const telemetry::TelemetryFile& outing,
                                              const telemetry::Lap& lap) {
     const double start = lap.start > 0.0 ? std::floor(lap.start) : 0.0;
-    const auto index = static_cast<std::uint64_t>(start);
-    return index < outing.sample_count() ? outing.sample_id_at(index) : std::nullopt;
+    // Compared before the conversion: a start beyond every index has no integer to convert to.
+    if (!(start < static_cast<double>(outing.sample_count())))
+        return std::nullopt;
+    return outing.sample_id_at(static_cast<std::uint64_t>(start));
 }
 
 // A recorded outing is sealed, so every lap can be a reference.

@@ -40,8 +40,10 @@ std::optional<std::uint64_t> first_sample_id(const telemetry::FileHandle& file,
     if (!file)
         return std::nullopt;
     const double start = lap.start > 0.0 ? std::floor(lap.start) : 0.0;
-    const auto index = static_cast<std::uint64_t>(start);
-    return index < file->sample_count() ? file->sample_id_at(index) : std::nullopt;
+    // Compared before the conversion: a start beyond every index has no integer to convert to.
+    if (!(start < static_cast<double>(file->sample_count())))
+        return std::nullopt;
+    return file->sample_id_at(static_cast<std::uint64_t>(start));
 }
 
 std::optional<Uuid> recorded_identity(const kui::App& app, const LoadedOuting& outing,

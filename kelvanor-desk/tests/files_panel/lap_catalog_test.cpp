@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-analysis-core/identity_digest.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
@@ -102,6 +104,23 @@ TEST(LapCatalog, TrackDefinitionsFollowTheTrackAndAnOutingWithoutOneHasNull) {
     const auto other = telemetry::testing::make_circuit_track({.radius = 401.0});
     EXPECT_EQ(track_definition_identity(*track), track_definition_identity(*same));
     EXPECT_NE(track_definition_identity(*track), track_definition_identity(*other));
+}
+
+// A lap names the sample it starts at; one whose start lies past the recording, however far,
+// names none.
+TEST(LapCatalog, ALapStartingPastTheRecordingNamesNoStartSample) {
+    const auto file = three_lap_outing();
+    const auto laps = detect_outing_laps(file, nullptr).laps;
+    ASSERT_FALSE(laps.empty());
+    const auto count = static_cast<double>(file->sample_count());
+    for (const double start : {count - 1.0, count, 1e30, std::numeric_limits<double>::infinity()}) {
+        telemetry::Lap moved = *laps.front();
+        moved.start = start;
+        const CatalogLap lap{.lap = std::make_shared<const telemetry::Lap>(moved), .id = source};
+        const auto catalog = build_lap_catalog(source, *file, nullptr, {lap});
+        ASSERT_TRUE(catalog) << start;
+        EXPECT_EQ((*catalog)["laps"][0]["start_sample"].is_null(), start >= count) << start;
+    }
 }
 
 TEST(LapCatalog, IsCompleteOrAbsentAtItsLimits) {
