@@ -73,16 +73,7 @@ struct RangeWalk {
         range.gap_pending = gap_pending;
     }
 
-    // As AggregationRange::take_sample.
-    void take_sample(double time, double value) {
-        covered_time += has_previous ? time - previous_time : 0.0;
-        has_previous = true;
-        previous_time = time;
-        previous_value = value;
-        has_last = true;
-        last_time = time;
-        ++sample_count;
-    }
+    void take_sample(double time, double value) { count_range_sample(*this, time, value); }
 };
 
 }  // namespace

@@ -23,6 +23,20 @@ namespace kelvanor::telemetry::scripting {
 // Number arguments of an aggregation script, by input name.
 using AggregationArguments = std::map<std::string, double, std::less<>>;
 
+// Counts a sample handed to a range's script in its bookkeeping: the time it covers since the
+// previous sample, and the previous and last samples. Shared by the range itself and by the
+// copy a block of rows keeps in registers.
+template <class Bookkeeping>
+void count_range_sample(Bookkeeping& range, double time, double value) {
+    range.covered_time += range.has_previous ? time - range.previous_time : 0.0;
+    range.has_previous = true;
+    range.previous_time = time;
+    range.previous_value = value;
+    range.has_last = true;
+    range.last_time = time;
+    ++range.sample_count;
+}
+
 // The state of one range between calls. Must be dropped before its script.
 struct AggregationRange {
     LuaRef state;
@@ -37,15 +51,7 @@ struct AggregationRange {
     bool failed = false;
 
     // Counts a sample the script was handed.
-    void take_sample(double time, double value) {
-        covered_time += has_previous ? time - previous_time : 0.0;
-        has_previous = true;
-        previous_time = time;
-        previous_value = value;
-        has_last = true;
-        last_time = time;
-        ++sample_count;
-    }
+    void take_sample(double time, double value) { count_range_sample(*this, time, value); }
 };
 
 struct AggregationRangeResult {
