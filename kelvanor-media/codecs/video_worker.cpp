@@ -379,6 +379,7 @@ bool video_worker_loop(VideoDecoder& decoder, FrameDelivery& delivery, NotifySen
 
         if (should_seek(decoder, wanted, seek_point) && !seek_to(decoder, seek_point)) {
             last_seen = generation;
+            request.served_generation.store(generation, std::memory_order_release);
             continue;
         }
         if (decode_forward(decoder, wanted, limits)) {
@@ -386,6 +387,7 @@ bool video_worker_loop(VideoDecoder& decoder, FrameDelivery& delivery, NotifySen
         }
         last_seen = generation;
         deliver_nearest(decoder, delivery, frame_ready, wanted, limits, width, height);
+        request.served_generation.store(generation, std::memory_order_release);
     }
 }
 

@@ -158,13 +158,17 @@ bool VideoClip::poll(kui::App& app) {
         if (std::optional<TimelineReply> reply = replies_->try_receive())
             apply_reply(*reply, app);
     }
+    // Read before the picture: a worker that has served the newest target delivered first.
+    const bool served = opened_->request->served();
     const auto frame = opened_->latest_frame();
-    if (frame && frame->image && frame->image->id != shown_image_id_) {
+    if (frame && frame->image && frame->image->id != shown_image_id_)
         changed = true;
-        if (awaiting_frame_ &&
-            std::llabs(frame->pts_us - opened_->request->target_us.load()) <= 100'000)
-            awaiting_frame_ = false;
-    }
+    // The wait ends with a picture near the target, however it was shown, or once the worker
+    // has done all it can for it (a target past the video's end has no picture near it).
+    if (awaiting_frame_ &&
+        (served || (frame && frame->image &&
+                    std::llabs(frame->pts_us - opened_->request->target_us.load()) <= 100'000)))
+        awaiting_frame_ = false;
     return changed;
 }
 

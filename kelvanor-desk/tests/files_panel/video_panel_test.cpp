@@ -495,6 +495,49 @@ TEST(VideoPanel, WithoutAVideoThePanelSaysSo) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "No laps with videos selected"), texts.end());
 }
 
+// A paused panel stops polling once the clip shows what it can for the cursor: the picture there,
+// or the last picture when the cursor is past the video's end (an idle window must not wake 60
+// times a second).
+TEST(VideoPanel, RestsOnceTheClipShowsWhatItCanForTheCursor) {
+    VideoRun r;
+    constexpr double video_seconds = 30.0;
+    const auto video = media::testing::make_counter_video(r.folder.path(), "onboard.mp4",
+                                                          {.width = 160,
+                                                           .height = 120,
+                                                           .frame_rate = frame_rate,
+                                                           .seconds = video_seconds,
+                                                           .keyframe_interval = frame_rate,
+                                                           .with_sound = false,
+                                                           .index_at_front = false});
+    const auto outing = r.filmed_outing(video);
+    const LapHandle lap = r.select(outing, 1);
+    ASSERT_EQ(r.panel().clips().size(), 1u);
+    const double start = r.lap_start_time(lap);
+    const auto frame_at = [&](double cursor) {
+        return static_cast<int>(std::lround((start + cursor) * frame_rate));
+    };
+    // Past the end the clip holds a picture from its last second.
+    const int last_second = static_cast<int>((video_seconds - 1.0) * frame_rate);
+    struct Case {
+        double cursor;
+        int lowest_frame;
+        int highest_frame;
+    };
+    for (const Case c : {Case{10.0, frame_at(10.0), frame_at(10.0)},
+                         Case{video_seconds + 10.0 - start, last_second, frame_at(video_seconds)},
+                         Case{12.5, frame_at(12.5), frame_at(12.5)}}) {
+        r.move_cursor(c.cursor);
+        const auto shows_it = [&] {
+            const int shown = r.shown_frame(0);
+            return shown >= c.lowest_frame && shown <= c.highest_frame;
+        };
+        r.run_for(5s, shows_it);
+        ASSERT_TRUE(shows_it()) << "at " << c.cursor << " s: " << r.shown_frame(0);
+        r.run_for(1s, [&] { return !r.panel().busy(r.w.app); });
+        EXPECT_FALSE(r.panel().busy(r.w.app)) << "at " << c.cursor << " s";
+    }
+}
+
 TEST(VideoPanel, AClipThatCannotBeOpenedSaysWhyAndThePanelStaysUsable) {
     VideoRun r;
     const auto damaged = r.folder.path() / "damaged.mp4";

@@ -20,10 +20,17 @@ struct VideoRequest {
     CancelFlag cancel;
     std::atomic<std::int64_t> target_us{0};
     std::atomic<std::uint64_t> generation{0};
+    // The generation the worker last finished with: equal to `generation` once it has
+    // delivered all it can for the newest target (nothing, past the video's end).
+    std::atomic<std::uint64_t> served_generation{0};
     std::atomic<std::int64_t> forward_window_us{1'000'000};
     std::atomic<std::int64_t> speed_permille{1000};
 
     bool cancelled() const { return cancel->load(std::memory_order_acquire); }
+    bool served() const {
+        return served_generation.load(std::memory_order_acquire) ==
+               generation.load(std::memory_order_acquire);
+    }
 
     // Asks for the frame at this position and wakes the worker.
     void request_position(std::int64_t position_us);
