@@ -30,6 +30,7 @@ constexpr std::uint64_t ticket_limit = 65'536;
 constexpr std::size_t piece_bytes = 65'536;
 constexpr std::uint64_t time_limit_retry_ms = 250;
 constexpr auto overall_limit = 15s;
+constexpr auto timer_slack = 50ms;
 
 ApplicationError unavailable(std::string_view message) {
     return ApplicationError::make(ErrorCode::unavailable, message);
@@ -243,7 +244,9 @@ ApplicationError exchange_error(transfer::ExchangeFailure failure, Clock::time_p
     if (failure.refused) {
         return std::move(*failure.refused);
     }
-    if (failure.timed_out && Clock::now() >= deadline) {
+    // The exchange's own timeout is what was left of the overall limit; the HTTP client keeps
+    // time by its own clock and may end a few milliseconds before the deadline does.
+    if (failure.timed_out && Clock::now() + timer_slack >= deadline) {
         return overall_limit_error();
     }
     return cloud_transport_error(failure.timed_out);
