@@ -240,6 +240,19 @@ Json cache_key(const AdmittedSource& source, const std::vector<Json>& math) {
 
 }  // namespace
 
+std::expected<void, ApplicationError> check_math_specs(const std::vector<Json>& math) {
+    for (const Json& value : math) {
+        auto spec = read_math_spec(value);
+        if (!spec) {
+            return std::unexpected(std::move(spec.error()));
+        }
+        if (auto definition = math_definition(*spec); !definition) {
+            return std::unexpected(std::move(definition.error()));
+        }
+    }
+    return {};
+}
+
 std::expected<std::shared_ptr<const MathOverlay>, ApplicationError> prepare_request_math(
     WorkerTelemetryState& state, const Uuid& id, const std::vector<Json>& math,
     ExecutionTime deadline) {

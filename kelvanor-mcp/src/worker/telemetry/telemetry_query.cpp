@@ -252,6 +252,9 @@ Outcome execute_telemetry_query(WorkerTelemetryState& state, const Json& argumen
     if (!query) {
         return std::unexpected(ApplicationError::invalid_arguments(query.error()));
     }
+    if (auto specs = check_math_specs(query->math); !specs) {
+        return std::unexpected(std::move(specs.error()));
+    }
     const auto found = state.sources.find(query->source);
     if (found == state.sources.end()) {
         return std::unexpected(
