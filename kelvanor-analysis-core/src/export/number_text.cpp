@@ -64,9 +64,16 @@ std::string json_number_text(double value) {
         }
         return text;
     }
+    // The exponent without a plus sign or leading zeros: 1e16, 1.5e-7.
     std::string text = chars(value, std::chars_format::scientific);
-    if (const auto plus = text.find("e+"); plus != std::string::npos) {
-        text.erase(plus + 1, 1);
+    std::size_t digits = text.find('e') + 1;
+    if (text[digits] == '+') {
+        text.erase(digits, 1);
+    } else if (text[digits] == '-') {
+        ++digits;
+    }
+    while (text.size() > digits + 1 && text[digits] == '0') {
+        text.erase(digits, 1);
     }
     return text;
 }
