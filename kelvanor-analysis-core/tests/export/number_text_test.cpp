@@ -57,5 +57,14 @@ TEST(NumberText, HeaderCellsAreQuotedAndDefuseFormulas) {
     }
 }
 
+TEST(NumberText, ExportDocumentsWriteTheirDoublesInTheJsonForm) {
+    application::Json document = application::Json::object();
+    document["tiny"] = 1.5e-7;
+    document["list"] = {3.0, 1, -2, "x\"y", nullptr, true, 1e16};
+    document["broken"] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(export_json_text(document),
+              R"({"tiny":1.5e-7,"list":[3.0,1,-2,"x\"y",null,true,1e16],"broken":null})");
+}
+
 }  // namespace
 }  // namespace kelvanor::analysis
