@@ -107,5 +107,26 @@ TEST(DeviceCatalogRecords, DeviceRepliesReadByTheirKeys) {
     }
 }
 
+// A positional summary holds its members in order and may leave off only its
+// last, optional one.
+TEST(DeviceCatalogRecords, APositionalSummaryMayEndBeforeItsLastMember) {
+    const std::string thirteen =
+        R"(["o1", null, ["a"], true, -7, 95, "Monza", null, 3, 61000, 10, 0, 1)";
+    const auto listed = read_outing_list("[" + thirteen + "]]");
+    ASSERT_TRUE(listed) << listed.error();
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ(listed->front().track_name, "Monza");
+    EXPECT_EQ(listed->front().warning_count, 1u);
+    EXPECT_FALSE(listed->front().main_recording_id);
+    const auto full = read_outing_list("[" + thirteen + R"(, "r1"]])");
+    ASSERT_TRUE(full) << full.error();
+    EXPECT_EQ(full->front().main_recording_id, "r1");
+    const auto twelve =
+        read_outing_list(R"([["o1", null, [], true, -7, 95, null, null, 3, null, 10, 0]])");
+    ASSERT_FALSE(twelve);
+    EXPECT_EQ(twelve.error(), "invalid length 12, expected struct Summary with 14 elements");
+    EXPECT_FALSE(read_outing_list("[" + thirteen + R"(, "r1", 5]])"));
+}
+
 }  // namespace
 }  // namespace kelvanor::mcp::worker::devices
