@@ -107,9 +107,9 @@ TEST(DeviceCatalogRecords, DeviceRepliesReadByTheirKeys) {
     }
 }
 
-// A positional summary holds its members in order and may leave off only its
-// last, optional one.
-TEST(DeviceCatalogRecords, APositionalSummaryMayEndBeforeItsLastMember) {
+// A positional summary, lap, sector or log entry holds its members in order
+// and may leave off only the defaulted ones at its end.
+TEST(DeviceCatalogRecords, PositionalRecordsMayLeaveOffTheirDefaultedEnd) {
     const std::string thirteen =
         R"(["o1", null, ["a"], true, -7, 95, "Monza", null, 3, 61000, 10, 0, 1)";
     const auto listed = read_outing_list("[" + thirteen + "]]");
@@ -126,6 +126,23 @@ TEST(DeviceCatalogRecords, APositionalSummaryMayEndBeforeItsLastMember) {
     ASSERT_FALSE(twelve);
     EXPECT_EQ(twelve.error(), "invalid length 12, expected struct Summary with 14 elements");
     EXPECT_FALSE(read_outing_list("[" + thirteen + R"(, "r1", 5]])"));
+
+    // A lap of five values, its sectors by name alone; a log entry of three.
+    const auto details = read_outing_details(
+        std::string("{") + summary_keys +
+        R"(,"laps":[["flying", null, 61000, 1, 61001, [["S1"], ["S2", 30500]]]],)"
+        R"("log_events":[[null, "warning", "Low battery"]]})");
+    ASSERT_TRUE(details) << details.error();
+    ASSERT_EQ(details->laps.size(), 1u);
+    ASSERT_EQ(details->laps[0].sectors.size(), 2u);
+    EXPECT_FALSE(details->laps[0].sectors[0].time_ms);
+    EXPECT_EQ(details->laps[0].sectors[1].time_ms, 30500u);
+    EXPECT_FALSE(details->laps[0].sectors[1].is_valid);
+    ASSERT_EQ(details->log_events.size(), 1u);
+    EXPECT_EQ(details->log_events[0].message, "Low battery");
+    EXPECT_FALSE(details->log_events[0].code);
+    EXPECT_FALSE(read_outing_details(std::string("{") + summary_keys +
+                                     R"(,"log_events":[[null, "warning"]]})"));
 }
 
 }  // namespace

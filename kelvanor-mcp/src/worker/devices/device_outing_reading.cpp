@@ -47,7 +47,7 @@ const RecordSpec<Sector>& sector_spec() {
     static const auto spec = application::declare_record<Sector>(
         head<Sector>("Sector"),
         {field<&Sector::name, kinds::Text>("name"),
-         field<&Sector::time_ms, kinds::Optional<kinds::U64>>("time_ms"),
+         field<&Sector::time_ms, kinds::Optional<kinds::U64>>("time_ms", {.defaulted = true}),
          field<&Sector::is_valid, kinds::Bool>("is_valid", {.defaulted = true})});
     return spec;
 }
@@ -71,8 +71,8 @@ const RecordSpec<Event>& event_spec() {
         head<Event>("Event"),
         {field<&Event::timestamp, kinds::Optional<kinds::Text>>("timestamp"),
          field<&Event::level, kinds::Text>("level"), field<&Event::message, kinds::Text>("message"),
-         field<&Event::code, kinds::Optional<kinds::Text>>("code"),
-         field<&Event::source, kinds::Optional<kinds::Text>>("source")});
+         field<&Event::code, kinds::Optional<kinds::Text>>("code", {.defaulted = true}),
+         field<&Event::source, kinds::Optional<kinds::Text>>("source", {.defaulted = true})});
     return spec;
 }
 
