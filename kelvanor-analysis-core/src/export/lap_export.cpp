@@ -222,7 +222,7 @@ std::expected<void, std::string> write_lap_export(ContentSink& sink, const Json&
                                                   std::string_view format,
                                                   telemetry::ExecutionInstant deadline) {
     if (format == "json") {
-        return sink.write(result.dump());
+        return sink.write(export_json_text(result));
     }
     return write_lap_csv(sink, result, deadline);
 }
@@ -231,7 +231,7 @@ std::expected<void, std::string> write_optimal_export(ContentSink& sink, const J
                                                       std::string_view format,
                                                       telemetry::ExecutionInstant deadline) {
     if (format == "json") {
-        return sink.write(page.dump());
+        return sink.write(export_json_text(page));
     }
     return write_optimal_csv(sink, page, deadline);
 }

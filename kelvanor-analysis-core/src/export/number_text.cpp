@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "telemetry-lib/util/json_writer.hpp"
+
 namespace kelvanor::analysis {
 namespace {
 
@@ -64,11 +66,67 @@ std::string json_number_text(double value) {
         }
         return text;
     }
+    // The exponent without a plus sign or leading zeros: 1e16, 1.5e-7.
     std::string text = chars(value, std::chars_format::scientific);
-    if (const auto plus = text.find("e+"); plus != std::string::npos) {
-        text.erase(plus + 1, 1);
+    std::size_t digits = text.find('e') + 1;
+    if (text[digits] == '+') {
+        text.erase(digits, 1);
+    } else if (text[digits] == '-') {
+        ++digits;
+    }
+    while (text.size() > digits + 1 && text[digits] == '0') {
+        text.erase(digits, 1);
     }
     return text;
+}
+
+namespace {
+
+void append_export_json(std::string& out, const application::Json& value) {
+    switch (value.type()) {
+        case application::Json::value_t::number_float: {
+            const double number = value.get<double>();
+            out += std::isfinite(number) ? json_number_text(number) : "null";
+            return;
+        }
+        case application::Json::value_t::string:
+            telemetry::json::append_json_string(out, value.get_ref<const std::string&>());
+            return;
+        case application::Json::value_t::array: {
+            out += '[';
+            bool first = true;
+            for (const auto& element : value) {
+                out += first ? "" : ",";
+                first = false;
+                append_export_json(out, element);
+            }
+            out += ']';
+            return;
+        }
+        case application::Json::value_t::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& [key, member] : value.items()) {
+                out += first ? "" : ",";
+                first = false;
+                telemetry::json::append_json_string(out, key);
+                out += ':';
+                append_export_json(out, member);
+            }
+            out += '}';
+            return;
+        }
+        default:
+            telemetry::json::append_json(out, value);
+    }
+}
+
+}  // namespace
+
+std::string export_json_text(const application::Json& value) {
+    std::string out;
+    append_export_json(out, value);
+    return out;
 }
 
 std::string csv_header_cell(std::string_view text) {

@@ -87,7 +87,8 @@ std::expected<void, std::string> write_csv(ContentSink& sink, const RawExportPag
 
 std::expected<void, std::string> write_json(ContentSink& sink, const RawExportPage& page,
                                             telemetry::ExecutionInstant deadline) {
-    std::string text = "{\"columns\":" + column_descriptors(page.columns).dump() + ",\"samples\":[";
+    std::string text =
+        "{\"columns\":" + export_json_text(column_descriptors(page.columns)) + ",\"samples\":[";
     if (auto written = sink.write(text); !written) {
         return written;
     }

@@ -104,6 +104,13 @@ std::expected<MathEvaluation, ApplicationError> evaluate_math_definition(
     if (auto checked = check_declaration(**declaration, label, expected, limits); !checked) {
         return std::unexpected(std::move(checked.error()));
     }
+    if (context.source != nullptr) {
+        if (auto prepared =
+                admit_script_projection(*context.source, **declaration, definition.overrides);
+            !prepared) {
+            return std::unexpected(std::move(prepared.error()));
+        }
+    }
     const ts::FileOutingView outing(file);
     auto arguments = apply_input_overrides(**declaration, definition.overrides, outing);
     if (!arguments) {

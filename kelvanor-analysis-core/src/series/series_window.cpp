@@ -24,12 +24,17 @@ std::string window_limits_text(const AnalysisLimits& limits) {
            " values. Narrow the range for a larger source.";
 }
 
+// The rows of an integer column whose entry differs from the row before: a
+// sample appearing or vanishing, or another integer. Integers are compared as
+// recorded, since large ones that differ can meet in one float.
 std::vector<std::uint64_t> step_rows(const DisplayRows& rows) {
     std::vector<std::uint64_t> steps;
+    const std::span<const std::int64_t> ints = rows.column->dense_ints();
     for (std::uint64_t row = 1; row < rows.size(); ++row) {
         const bool before = rows.present(row - 1);
         const bool here = rows.present(row);
-        if (before != here || (here && rows.value(row) != rows.value(row - 1))) {
+        const std::uint64_t at = rows.first + row;
+        if (before != here || (here && ints[at] != ints[at - 1])) {
             steps.push_back(row);
         }
     }

@@ -30,9 +30,14 @@ struct BuiltChannel {
     std::vector<std::optional<double>> values;
 };
 
-// A file of float channels of system "test" at the given sample times.
-inline telemetry::TelemetryFile built_file(std::vector<double> times,
-                                           const std::vector<BuiltChannel>& channels) {
+struct BuiltColumn {
+    std::string name;
+    telemetry::ChannelValues values;
+};
+
+// A file of channels of system "test", of any value kind, at the given sample times.
+inline telemetry::TelemetryFile built_columns_file(std::vector<double> times,
+                                                   const std::vector<BuiltColumn>& channels) {
     auto samples = telemetry::TelemetrySamples::with_names(
         telemetry::MandatoryChannelNames::for_system("test"));
     const std::size_t rows = times.size();
@@ -45,10 +50,9 @@ inline telemetry::TelemetryFile built_file(std::vector<double> times,
                                     .unit = telemetry::CanonicalUnit::None});
     }
     for (const auto& channel : channels) {
-        samples.channels.push_back(
-            {.values = telemetry::ChannelValues::from_optional_floats(channel.values),
-             .name = {"test", channel.name},
-             .unit = telemetry::CanonicalUnit::None});
+        samples.channels.push_back({.values = channel.values,
+                                    .name = {"test", channel.name},
+                                    .unit = telemetry::CanonicalUnit::None});
     }
     auto file = telemetry::TelemetryFile::from_samples(std::move(samples));
     if (!file) {
@@ -56,6 +60,17 @@ inline telemetry::TelemetryFile built_file(std::vector<double> times,
         std::abort();
     }
     return *file;
+}
+
+// A file of float channels of system "test" at the given sample times.
+inline telemetry::TelemetryFile built_file(std::vector<double> times,
+                                           const std::vector<BuiltChannel>& channels) {
+    std::vector<BuiltColumn> columns;
+    for (const auto& channel : channels) {
+        columns.push_back(
+            {channel.name, telemetry::ChannelValues::from_optional_floats(channel.values)});
+    }
+    return built_columns_file(std::move(times), columns);
 }
 
 // Float channels of the file whose every sample is present and finite.

@@ -151,5 +151,40 @@ TEST(SeriesPlot, AReducedColumnKeepsItsEndsGapEdgesAndExtremesAsRecorded) {
     EXPECT_NE(std::find(kept.begin(), kept.end(), lowest), kept.end());
 }
 
+// An integer column holds its value until the next sample: a reduced plot
+// keeps both rows around every change, however the buckets fall, and writes
+// the integers as recorded.
+TEST(SeriesPlot, AnIntegerColumnKeepsBothRowsAroundEveryChange) {
+    constexpr std::int64_t large = std::int64_t{1} << 53;
+    std::vector<double> times;
+    std::vector<std::optional<std::int64_t>> gears;
+    for (int i = 0; i < 200; ++i) {
+        times.push_back(0.1 * i);
+        // 1, 1, missing, missing, 2, then steady; then two neighbours that
+        // meet in one float.
+        gears.push_back(i == 2 || i == 3 ? std::nullopt
+                        : i < 2          ? std::optional<std::int64_t>(1)
+                        : i < 120        ? std::optional<std::int64_t>(2)
+                        : i < 150        ? std::optional(large)
+                                         : std::optional(large + 1));
+    }
+    const telemetry::TelemetryFile file = testing::built_columns_file(
+        times, {{"gear", telemetry::ChannelValues::from_optional_ints(gears)}});
+    const auto result = plot_held_source(file.storage(), 0, 200, 16, {{"test", "gear"}},
+                                         standard_analysis_limits, no_deadline);
+    ASSERT_TRUE(result) << result.error().message;
+    const Json& column = (*result)["columns"][0];
+    EXPECT_EQ(column["interpolation"], "previous");
+    std::vector<std::uint64_t> kept;
+    for (std::size_t k = 0; k < column["indices"].size(); ++k) {
+        const auto index = column["indices"][k].get<std::uint64_t>();
+        kept.push_back(index);
+        EXPECT_EQ(column["values"][k], gears[index] ? Json(*gears[index]) : Json(nullptr)) << index;
+    }
+    for (const std::uint64_t edge : {0, 1, 2, 3, 4, 119, 120, 149, 150, 199}) {
+        EXPECT_NE(std::find(kept.begin(), kept.end(), edge), kept.end()) << edge;
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::analysis

@@ -107,5 +107,43 @@ TEST(DeviceCatalogRecords, DeviceRepliesReadByTheirKeys) {
     }
 }
 
+// A positional summary, lap, sector or log entry holds its members in order
+// and may leave off only the defaulted ones at its end.
+TEST(DeviceCatalogRecords, PositionalRecordsMayLeaveOffTheirDefaultedEnd) {
+    const std::string thirteen =
+        R"(["o1", null, ["a"], true, -7, 95, "Monza", null, 3, 61000, 10, 0, 1)";
+    const auto listed = read_outing_list("[" + thirteen + "]]");
+    ASSERT_TRUE(listed) << listed.error();
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ(listed->front().track_name, "Monza");
+    EXPECT_EQ(listed->front().warning_count, 1u);
+    EXPECT_FALSE(listed->front().main_recording_id);
+    const auto full = read_outing_list("[" + thirteen + R"(, "r1"]])");
+    ASSERT_TRUE(full) << full.error();
+    EXPECT_EQ(full->front().main_recording_id, "r1");
+    const auto twelve =
+        read_outing_list(R"([["o1", null, [], true, -7, 95, null, null, 3, null, 10, 0]])");
+    ASSERT_FALSE(twelve);
+    EXPECT_EQ(twelve.error(), "invalid length 12, expected struct Summary with 14 elements");
+    EXPECT_FALSE(read_outing_list("[" + thirteen + R"(, "r1", 5]])"));
+
+    // A lap of five values, its sectors by name alone; a log entry of three.
+    const auto details = read_outing_details(
+        std::string("{") + summary_keys +
+        R"(,"laps":[["flying", null, 61000, 1, 61001, [["S1"], ["S2", 30500]]]],)"
+        R"("log_events":[[null, "warning", "Low battery"]]})");
+    ASSERT_TRUE(details) << details.error();
+    ASSERT_EQ(details->laps.size(), 1u);
+    ASSERT_EQ(details->laps[0].sectors.size(), 2u);
+    EXPECT_FALSE(details->laps[0].sectors[0].time_ms);
+    EXPECT_EQ(details->laps[0].sectors[1].time_ms, 30500u);
+    EXPECT_FALSE(details->laps[0].sectors[1].is_valid);
+    ASSERT_EQ(details->log_events.size(), 1u);
+    EXPECT_EQ(details->log_events[0].message, "Low battery");
+    EXPECT_FALSE(details->log_events[0].code);
+    EXPECT_FALSE(read_outing_details(std::string("{") + summary_keys +
+                                     R"(,"log_events":[[null, "warning"]]})"));
+}
+
 }  // namespace
 }  // namespace kelvanor::mcp::worker::devices

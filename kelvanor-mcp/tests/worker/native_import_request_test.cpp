@@ -27,6 +27,8 @@ TEST(PrepareFileRecord, TheRequiredFourTakeEveryDefaultAndTheArrayFormNeedsItsTr
     with_lower_unit["time_source_unit"] = "seconds";
     Json with_extra = four;
     with_extra["expected_revision"] = "r";
+    Json with_numbered_output = four;
+    with_numbered_output["output"] = 1;
     Json with_track = four;
     with_track["track"] =
         Json::parse(R"({"finish_point":{"lat":1.0,"lon":2.0},"points":[],)"
@@ -48,6 +50,8 @@ TEST(PrepareFileRecord, TheRequiredFourTakeEveryDefaultAndTheArrayFormNeedsItsTr
              {"/a.csv", "r", Json::array(), nullptr, source, "/o", nullptr, false, false, 1}),
          "invalid length 10, expected fewer elements in array"},
         {"null mappings", with_null_mappings, "invalid type: null, expected a sequence"},
+        {"an output that is no text", with_numbered_output,
+         "invalid type: integer `1`, expected path string"},
         {"a null flag", with_null_flag, "invalid type: null, expected a boolean"},
         {"a time unit in lower case", with_lower_unit,
          "unknown variant `seconds`, expected one of `Microseconds`, `Milliseconds`, `Seconds`, "

@@ -178,6 +178,10 @@ TEST(ScriptExport, RefusalsAndUnexportableResults) {
     conflict["reference"] = {{"context", other_snapshot}, {"lap", outing.ids[1]}};
     Json unknown_input = outing.request(doubled_speed, "csv", "c.zip", nullptr);
     unknown_input["overrides"] = {{"zz", {{"number", 1.0}}}};
+    Json null_target = outing.request(doubled_speed, "csv", "a.zip", nullptr);
+    null_target["target"] = nullptr;
+    Json without_overrides = outing.request(doubled_speed, "csv", "a.zip", nullptr);
+    without_overrides.erase("overrides");
     Json out_of_range = outing.request(doubled_speed, "csv", "d.zip", nullptr);
     out_of_range["overrides"] = {{"k", {{"number", 11.0}}}};
     struct Case {
@@ -189,6 +193,9 @@ TEST(ScriptExport, RefusalsAndUnexportableResults) {
     const std::vector<Case> cases = {
         {"an unprepared target", unprepared, "invalid_arguments",
          "Script exports require prepared source boundaries."},
+        {"a null target", null_target, "invalid_arguments",
+         "Script exports require prepared source boundaries."},
+        {"no overrides", without_overrides, "invalid_arguments", "missing field `overrides`"},
         {"same outing, another snapshot", conflict, "conflict",
          "A reference in the same outing must reuse the same snapshot."},
         {"an unknown input", unknown_input, "invalid_arguments", "Unknown input 'zz'."},

@@ -849,6 +849,40 @@ TEST(TelemetryQuery, RequestMathRefusesWhatCannotBeEvaluatedAsDefined) {
 namespace kelvanor::mcp::worker {
 namespace {
 
+// A malformed math definition or detector selection is a fault of the
+// request's reading: it is refused before the source is looked up or any
+// query is prepared.
+TEST(TelemetryQuery, MalformedRecordsInsideTheArgumentsAreRefusedBeforeAnyWork) {
+    WorkerProcess worker;
+    const AdmittedOuting outing = admit(worker, "ibt/amg.ibt", 4);
+    Json query = raw_query(outing, 0, 10, {{"math", "m"}});
+    query["source"] = "00000000-0000-4000-8000-0000000000ff";
+    query["math"] = Json::array({{{"name", "m"}, {"source", "return {}"}}});
+    const Json unknown_source = worker.request("telemetry", query)["error"];
+    EXPECT_EQ(unknown_source["code"], "invalid_arguments");
+    EXPECT_EQ(unknown_source["message"], "missing field `path`");
+
+    const Json spec = {{"name", "m"},
+                       {"path", "m.luau"},
+                       {"source", "return {}"},
+                       {"overrides", {{"speed", {{"number", "fast"}}}}}};
+    const Json reference = worker.request(
+        "telemetry_reference", {{"target", nullptr},
+                                {"reference", nullptr},
+                                {"reference_lap", "00000000-0000-4000-8000-000000000001"},
+                                {"selection", {{"query", "compare"}, {"laps", Json::array()}}},
+                                {"math", Json::array({spec})}})["error"];
+    EXPECT_EQ(reference["code"], "invalid_arguments");
+    EXPECT_EQ(reference["message"], "data did not match any variant of untagged enum Binding");
+
+    Json detector = query_of(outing.id, outing.boundary,
+                             {{"query", "detector_events"}, {"selection", {{"limit", 5}}}});
+    detector["source"] = "00000000-0000-4000-8000-0000000000ff";
+    const Json selection = worker.request("telemetry", detector)["error"];
+    EXPECT_EQ(selection["code"], "invalid_arguments");
+    EXPECT_EQ(selection["message"], "missing field `page`");
+}
+
 TEST(TelemetryQuery, AnEvaluatedQueryRunsTheScriptOverItsResult) {
     WorkerProcess worker;
     const AdmittedOuting outing = admit(worker, "ibt/amg.ibt", 10);

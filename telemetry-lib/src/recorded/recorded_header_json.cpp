@@ -1,5 +1,11 @@
 #include "telemetry-lib/recorded/recorded_header_json.hpp"
 
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
 #include "telemetry-lib/telemetry_files/akln/akln_header_json.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
 #include "telemetry-lib/units/unit_json.hpp"
@@ -10,15 +16,73 @@ namespace {
 using json::Json;
 using json::JsonFormError;
 
-std::expected<const Json*, JsonFormError> member(const Json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end()) {
-        return std::unexpected(json::missing_field(key));
+// A record's members in the order they are read: by key in document order
+// for the object form, skipping keys the record does not have, or by position
+// for the array form, which must hold at least `positional` elements.
+struct RecordForm {
+    std::string_view name;
+    std::span<const std::string_view> fields;
+    std::size_t positional = 0;
+};
+
+struct MemberValue {
+    std::size_t field = 0;
+    const Json* value = nullptr;
+};
+
+std::expected<std::vector<MemberValue>, JsonFormError> members_in_reading_order(
+    const Json& value, const RecordForm& form) {
+    std::vector<MemberValue> members;
+    if (value.is_array()) {
+        if (value.size() < form.positional) {
+            return std::unexpected(JsonFormError{"invalid length " + std::to_string(value.size()) +
+                                                 ", expected struct " + std::string(form.name) +
+                                                 " with " + std::to_string(form.fields.size()) +
+                                                 " elements"});
+        }
+        if (value.size() > form.fields.size()) {
+            return std::unexpected(JsonFormError{"invalid length " + std::to_string(value.size()) +
+                                                 ", expected fewer elements in array"});
+        }
+        for (std::size_t at = 0; at < value.size(); ++at) {
+            members.push_back({at, &value[at]});
+        }
+        return members;
     }
-    return &*found;
+    if (!value.is_object()) {
+        return std::unexpected(json::invalid_type(value, "struct " + std::string(form.name)));
+    }
+    for (const auto& [key, member] : value.items()) {
+        for (std::size_t field = 0; field < form.fields.size(); ++field) {
+            if (form.fields[field] == key) {
+                members.push_back({field, &member});
+                break;
+            }
+        }
+    }
+    return members;
 }
 
+// The first required field, in declaration order, that no member gave.
+std::expected<void, JsonFormError> check_required(const std::vector<MemberValue>& members,
+                                                  const RecordForm& form,
+                                                  std::span<const std::size_t> required) {
+    for (std::size_t field : required) {
+        const bool given = std::any_of(members.begin(), members.end(),
+                                       [&](const MemberValue& m) { return m.field == field; });
+        if (!given) {
+            return std::unexpected(json::missing_field(form.fields[field]));
+        }
+    }
+    return {};
+}
+
+// A count, also when a document built in code holds it as a signed integer.
 std::expected<std::uint64_t, JsonFormError> read_u64(const Json& value) {
+    if (value.is_number_integer() && !value.is_number_unsigned() &&
+        value.get<std::int64_t>() >= 0) {
+        return static_cast<std::uint64_t>(value.get<std::int64_t>());
+    }
     if (!value.is_number_unsigned()) {
         return std::unexpected(value.is_number_integer() ? json::invalid_value(value, "u64")
                                                          : json::invalid_type(value, "u64"));
@@ -26,12 +90,13 @@ std::expected<std::uint64_t, JsonFormError> read_u64(const Json& value) {
     return value.get<std::uint64_t>();
 }
 
-std::expected<std::uint64_t, JsonFormError> required_u64(const Json& object, const char* key) {
-    auto value = member(object, key);
-    if (!value) {
-        return std::unexpected(value.error());
+template <typename T, typename E>
+std::expected<void, JsonFormError> assign(std::expected<T, E> read, T& out) {
+    if (!read) {
+        return std::unexpected(std::move(read.error()));
     }
-    return read_u64(**value);
+    out = std::move(*read);
+    return {};
 }
 
 std::expected<LabeledAssignments, JsonFormError> read_assignments(const Json& value) {
@@ -76,103 +141,114 @@ std::expected<std::vector<std::pair<ChannelName, ConcreteUnit>>, JsonFormError> 
     return units;
 }
 
+constexpr std::array<std::string_view, 4> configuration_fields = {
+    "assignments", "requires_import_units", "time_unit", "channel_units"};
+constexpr std::array<std::size_t, 3> configuration_required = {0, 1, 3};
+constexpr RecordForm configuration_form{"RecordedConfiguration", configuration_fields, 4};
+
+std::expected<void, JsonFormError> read_configuration_member(const MemberValue& member,
+                                                             RecordedConfiguration& out) {
+    const Json& value = *member.value;
+    switch (member.field) {
+        case 0:
+            return assign(read_assignments(value), out.assignments);
+        case 1:
+            if (!value.is_boolean()) {
+                return std::unexpected(json::invalid_type(value, "a boolean"));
+            }
+            out.requires_import_units = value.get<bool>();
+            return {};
+        case 2:
+            if (value.is_null()) {
+                out.time_unit.reset();
+                return {};
+            }
+            if (auto unit = time_unit_from_json(value); !unit) {
+                return std::unexpected(unit.error());
+            } else {
+                out.time_unit = *unit;
+            }
+            return {};
+        default:
+            return assign(read_channel_units(value), out.channel_units);
+    }
+}
+
+constexpr std::array<std::string_view, 8> header_fields = {
+    "format",       "stream", "rows", "events", "source", "revision", "publication_generation",
+    "configuration"};
+constexpr std::array<std::size_t, 6> header_required = {0, 1, 2, 3, 4, 5};
+constexpr RecordForm header_form{"RecordedHeader", header_fields, 6};
+
+std::expected<void, JsonFormError> read_header_member(const MemberValue& member,
+                                                      RecordedHeader& out) {
+    const Json& value = *member.value;
+    switch (member.field) {
+        case 0:
+            if (!value.is_string()) {
+                return std::unexpected(json::invalid_type(value, "a string"));
+            }
+            out.format = value.get<std::string>();
+            return {};
+        case 1:
+            return assign(akln_stream_header_from_json(value), out.stream);
+        case 2:
+            return assign(read_u64(value), out.rows);
+        case 3:
+            return assign(read_u64(value), out.events);
+        case 4:
+            return assign(telemetry_source_from_json(value), out.source);
+        case 5:
+            return assign(read_u64(value), out.revision);
+        case 6:
+            return assign(read_u64(value), out.publication_generation);
+        default:
+            if (value.is_null()) {
+                out.configuration.reset();
+                return {};
+            }
+            if (auto configuration = recorded_configuration_from_json(value); !configuration) {
+                return std::unexpected(configuration.error());
+            } else {
+                out.configuration = std::move(*configuration);
+            }
+            return {};
+    }
+}
+
 }  // namespace
 
 std::expected<RecordedConfiguration, JsonFormError> recorded_configuration_from_json(
     const Json& value) {
-    if (!value.is_object()) {
-        return std::unexpected(json::invalid_type(value, "struct RecordedConfiguration"));
+    auto members = members_in_reading_order(value, configuration_form);
+    if (!members) {
+        return std::unexpected(members.error());
     }
     RecordedConfiguration configuration;
-    if (auto found = value.find("assignments"); found != value.end()) {
-        auto assignments = read_assignments(*found);
-        if (!assignments) {
-            return std::unexpected(assignments.error());
+    for (const MemberValue& member : *members) {
+        if (auto read = read_configuration_member(member, configuration); !read) {
+            return std::unexpected(read.error());
         }
-        configuration.assignments = std::move(*assignments);
     }
-    if (auto found = value.find("requires_import_units"); found != value.end()) {
-        if (!found->is_boolean()) {
-            return std::unexpected(json::invalid_type(*found, "a boolean"));
-        }
-        configuration.requires_import_units = found->get<bool>();
-    }
-    if (auto found = value.find("time_unit"); found != value.end() && !found->is_null()) {
-        auto unit = time_unit_from_json(*found);
-        if (!unit) {
-            return std::unexpected(unit.error());
-        }
-        configuration.time_unit = *unit;
-    }
-    if (auto found = value.find("channel_units"); found != value.end()) {
-        auto units = read_channel_units(*found);
-        if (!units) {
-            return std::unexpected(units.error());
-        }
-        configuration.channel_units = std::move(*units);
+    if (auto given = check_required(*members, configuration_form, configuration_required); !given) {
+        return std::unexpected(given.error());
     }
     return configuration;
 }
 
 std::expected<RecordedHeader, JsonFormError> recorded_header_from_json(const Json& value) {
-    if (!value.is_object()) {
-        return std::unexpected(json::invalid_type(value, "struct RecordedHeader"));
+    auto members = members_in_reading_order(value, header_form);
+    if (!members) {
+        return std::unexpected(members.error());
     }
     RecordedHeader header;
-    auto format = member(value, "format");
-    if (!format) {
-        return std::unexpected(format.error());
-    }
-    if (!(*format)->is_string()) {
-        return std::unexpected(json::invalid_type(**format, "a string"));
-    }
-    header.format = (*format)->get<std::string>();
-    auto stream_value = member(value, "stream");
-    if (!stream_value) {
-        return std::unexpected(stream_value.error());
-    }
-    auto stream = akln_stream_header_from_json(**stream_value);
-    if (!stream) {
-        return std::unexpected(stream.error());
-    }
-    header.stream = std::move(*stream);
-    auto rows = required_u64(value, "rows");
-    if (!rows) {
-        return std::unexpected(rows.error());
-    }
-    auto events = required_u64(value, "events");
-    if (!events) {
-        return std::unexpected(events.error());
-    }
-    header.rows = *rows;
-    header.events = *events;
-    auto source_value = member(value, "source");
-    if (!source_value) {
-        return std::unexpected(source_value.error());
-    }
-    auto source = telemetry_source_from_json(**source_value);
-    if (!source) {
-        return std::unexpected(source.error());
-    }
-    header.source = *source;
-    auto revision = required_u64(value, "revision");
-    if (!revision) {
-        return std::unexpected(revision.error());
-    }
-    header.revision = *revision;
-    if (auto found = value.find("publication_generation"); found != value.end()) {
-        auto generation = read_u64(*found);
-        if (!generation) {
-            return std::unexpected(generation.error());
+    for (const MemberValue& member : *members) {
+        if (auto read = read_header_member(member, header); !read) {
+            return std::unexpected(read.error());
         }
-        header.publication_generation = *generation;
     }
-    if (auto found = value.find("configuration"); found != value.end() && !found->is_null()) {
-        auto configuration = recorded_configuration_from_json(*found);
-        if (!configuration) {
-            return std::unexpected(configuration.error());
-        }
-        header.configuration = std::move(*configuration);
+    if (auto given = check_required(*members, header_form, header_required); !given) {
+        return std::unexpected(given.error());
     }
     return header;
 }

@@ -59,7 +59,24 @@ Json channel_name_to_json(const ChannelName& name) {
     return object;
 }
 
+// The positional form: the system, then the name.
+std::expected<ChannelName, JsonFormError> channel_name_from_pair(const Json& value) {
+    if (value.size() < channel_name_fields.size())
+        return std::unexpected(JsonFormError{"invalid length " + std::to_string(value.size()) +
+                                             ", expected struct ChannelName with 2 elements"});
+    if (value.size() > channel_name_fields.size())
+        return std::unexpected(JsonFormError{"invalid length " + std::to_string(value.size()) +
+                                             ", expected fewer elements in array"});
+    for (const Json& part : value) {
+        if (!part.is_string())
+            return std::unexpected(json::invalid_type(part, "a string"));
+    }
+    return ChannelName(value[0].get<std::string>(), value[1].get<std::string>());
+}
+
 std::expected<ChannelName, JsonFormError> channel_name_from_json(const Json& value) {
+    if (value.is_array())
+        return channel_name_from_pair(value);
     if (!value.is_object())
         return std::unexpected(json::invalid_type(value, "struct ChannelName"));
     auto system = string_member(value, channel_name_fields[0]);

@@ -27,7 +27,14 @@ TEST(ChannelIdentityJson, ChannelNameForm) {
     EXPECT_EQ(channel_name_from_json(parse(R"({"system":"a"})")).error().message,
               "missing field `name`");
     EXPECT_FALSE(channel_name_from_json(parse(R"({"system":"a","name":3})")));
-    EXPECT_FALSE(channel_name_from_json(parse(R"(["a","b"])")));
+    // By position: the system, then the name.
+    EXPECT_EQ(channel_name_from_json(parse(R"(["a","b"])")), ChannelName("a", "b"));
+    EXPECT_EQ(channel_name_from_json(parse(R"(["a"])")).error().message,
+              "invalid length 1, expected struct ChannelName with 2 elements");
+    EXPECT_EQ(channel_name_from_json(parse(R"(["a","b","c"])")).error().message,
+              "invalid length 3, expected fewer elements in array");
+    EXPECT_EQ(channel_name_from_json(parse(R"(["a",3])")).error().message,
+              "invalid type: integer `3`, expected a string");
 }
 
 TEST(ChannelIdentityJson, LabeledChannelForms) {

@@ -12,6 +12,7 @@
 
 #include "kelvanor-analysis-core/analysis_limits.hpp"
 #include "kelvanor-analysis-core/scripts/callback_channels.hpp"
+#include "kelvanor-analysis-core/source_view.hpp"
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-script-modules/script_modules.hpp"
 #include "telemetry-lib/execution_clock.hpp"
@@ -35,6 +36,9 @@ struct MathDefinition {
 struct ScriptRequestContext {
     std::string hint;
     std::string system;
+    // The held source the script reads, when the caller has its view: a
+    // reduced one must have prepared every channel the inputs need.
+    const SourceView* source = nullptr;
 };
 
 struct MathEvaluation {

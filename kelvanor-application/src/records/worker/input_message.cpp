@@ -23,9 +23,9 @@ const RecordSpec<RawFragmentInput>& RawFragmentInput::spec() {
              "source", {.description = "the source the raw page belongs to"}),
          application::field<&RawFragmentInput::ordinal, kinds::U64>(
              "ordinal", {.description = "the raw record this fragment is part of, from 1"}),
-         application::field<&RawFragmentInput::offset, kinds::U64>(
+         application::field<&RawFragmentInput::offset, kinds::Usize>(
              "offset", {.description = "where the fragment's bytes lie in their record"}),
-         application::field<&RawFragmentInput::total, kinds::U64>(
+         application::field<&RawFragmentInput::total, kinds::Usize>(
              "total", {.description = "the byte length of the whole record"}),
          application::field<&RawFragmentInput::bytes, kinds::List<kinds::U8>>(
              "bytes", {.description = "the fragment's bytes"})});
@@ -56,7 +56,9 @@ const RecordSpec<BeginInput>& BeginInput::spec() {
              "through", {.description = "the last record the sender has had acknowledged"}),
          application::field<&BeginInput::context_revision, kinds::Optional<kinds::U64>>(
              "context_revision",
-             {.description = "the analysis context revision the sender holds"})});
+             {.defaulted = true,
+              .description = "the analysis context revision the sender holds; a positional "
+                             "begin may leave it off the end"})});
     return spec;
 }
 
@@ -73,9 +75,9 @@ const RecordSpec<FragmentInput>& FragmentInput::spec() {
              "decision", {.description = "what native ingestion decided for the record"}),
          application::field<&FragmentInput::native_revision, kinds::Optional<kinds::U64>>(
              "native_revision", {.description = "the native revision the record carries"}),
-         application::field<&FragmentInput::offset, kinds::U64>(
+         application::field<&FragmentInput::offset, kinds::Usize>(
              "offset", {.description = "where the fragment's bytes lie in their record"}),
-         application::field<&FragmentInput::total, kinds::U64>(
+         application::field<&FragmentInput::total, kinds::Usize>(
              "total", {.description = "the byte length of the whole record"}),
          application::field<&FragmentInput::bytes, kinds::List<kinds::U8>>(
              "bytes", {.description = "the fragment's bytes"})});

@@ -1,6 +1,9 @@
 #include "kelvanor-application/records/worker/telemetry_query.hpp"
 
+#include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "kelvanor-application/records/record_codec.hpp"
 
@@ -10,16 +13,8 @@ namespace {
 constexpr std::string_view variant_of = "QueryKind";
 
 template <typename K>
-std::expected<void, std::string> read_member(const Json& object, std::string_view key,
-                                             typename K::Value& out, bool required) {
-    const auto found = object.find(key);
-    if (found == object.end()) {
-        if (required) {
-            return std::unexpected("missing field `" + std::string(key) + "`");
-        }
-        return {};
-    }
-    auto value = read_value<K>(*found);
+std::expected<void, std::string> read_into(const Json& member, typename K::Value& out) {
+    auto value = read_value<K>(member);
     if (!value) {
         return std::unexpected(std::move(value.error()));
     }
@@ -38,6 +33,30 @@ bool is_query_member(std::string_view key) {
         }
     }
     return false;
+}
+
+// One of the query's own members, read by its kind.
+std::expected<void, std::string> read_query_member(std::string_view key, const Json& member,
+                                                   TelemetryQuery& query) {
+    if (key == "source") {
+        return read_into<kinds::UuidText>(member, query.source);
+    }
+    if (key == "through") {
+        return read_into<kinds::U64>(member, query.through);
+    }
+    if (key == "native_revision") {
+        return read_into<kinds::Optional<kinds::U64>>(member, query.native_revision);
+    }
+    if (key == "snapshot") {
+        return read_into<kinds::Optional<kinds::UuidText>>(member, query.snapshot);
+    }
+    if (key == "analysis_context") {
+        return read_into<kinds::Optional<Record<SourceContext>>>(member, query.analysis_context);
+    }
+    if (key == "math") {
+        return read_into<kinds::List<kinds::AnyValue>>(member, query.math);
+    }
+    return read_into<kinds::List<kinds::AnyValue>>(member, query.math_channels);
 }
 
 }  // namespace
@@ -297,29 +316,29 @@ std::expected<void, std::string> name_indexed_tag(Json& kind) {
 
 std::expected<TelemetryQuery, std::string> read_telemetry_query(const Json& value) {
     if (!value.is_object()) {
-        return std::unexpected("invalid type: expected struct Query");
+        return std::unexpected(invalid_type_text(value, "struct Query"));
     }
+    // The query's own members are read in the order they are written, and the
+    // required ones checked after the last; every other member is the kind's.
     TelemetryQuery query;
-    const std::expected<void, std::string> reads[] = {
-        read_member<kinds::UuidText>(value, "source", query.source, true),
-        read_member<kinds::U64>(value, "through", query.through, true),
-        read_member<kinds::Optional<kinds::U64>>(value, "native_revision", query.native_revision,
-                                                 false),
-        read_member<kinds::Optional<kinds::UuidText>>(value, "snapshot", query.snapshot, false),
-        read_member<kinds::Optional<Record<SourceContext>>>(value, "analysis_context",
-                                                            query.analysis_context, false),
-        read_member<kinds::List<kinds::AnyValue>>(value, "math", query.math, false),
-        read_member<kinds::List<kinds::AnyValue>>(value, "math_channels", query.math_channels,
-                                                  false)};
-    for (const auto& read : reads) {
-        if (!read) {
-            return std::unexpected(read.error());
-        }
-    }
     Json rest = Json::object();
+    std::vector<std::string> seen;
     for (const auto& [key, member] : value.items()) {
         if (!is_query_member(key)) {
             rest[key] = member;
+            continue;
+        }
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+            return std::unexpected("duplicate field `" + key + "`");
+        }
+        seen.push_back(key);
+        if (auto read = read_query_member(key, member, query); !read) {
+            return std::unexpected(std::move(read.error()));
+        }
+    }
+    for (const char* required : {"source", "through"}) {
+        if (std::find(seen.begin(), seen.end(), required) == seen.end()) {
+            return std::unexpected("missing field `" + std::string(required) + "`");
         }
     }
     // The kind is read from the query's buffered members, where a tag may

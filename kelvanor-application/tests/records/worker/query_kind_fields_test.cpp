@@ -94,3 +94,41 @@ TEST(PreviewKind, ReadsItsScriptBudgetAndBindingsAndRefusesTheRest) {
 
 }  // namespace
 }  // namespace kelvanor::application::records::worker
+
+namespace kelvanor::application::records::worker {
+namespace {
+
+// The query's own members are read as they are written, their required ones
+// checked after the last, and all of them before the kind.
+TEST(QueryOwnMembers, AreReadInTheirWrittenOrderBeforeTheKind) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"5", "invalid type: integer `5`, expected struct Query"},
+        {"[]", "invalid type: sequence, expected struct Query"},
+        {R"({"through": -1, "source": "x"})", "invalid value: integer `-1`, expected u64"},
+        {R"({"source": "x", "through": -1})", "UUID parsing failed: invalid length: found 1"},
+        {R"({"through": -1})", "invalid value: integer `-1`, expected u64"},
+        {R"({"query": "laps", "through": 1})", "missing field `source`"},
+        {R"({"query": "nope", "source": "00000000-0000-4000-8000-000000000001", "through": 1,
+            "math": null})",
+         "invalid type: null, expected a sequence"},
+        {R"({"through": 1, "source": "00000000-0000-4000-8000-000000000001", "query": "Laps"})",
+         "unknown variant `Laps`, expected one of `prepare`, `__prepare_laps`, "
+         "`detector_events`, `lap_channels`, `compare_laps`, `optimal_lap`, `inspect`, "
+         "`export_lap_channels`, `export`, `aggregate`, `preview`, `plot`, `resampled`, `raw`, "
+         "`laps`, `events`"},
+    };
+    for (const auto& [text, error] : cases) {
+        const auto read = read_telemetry_query(Json::parse(text));
+        ASSERT_FALSE(read) << text;
+        EXPECT_EQ(read.error(), error) << text;
+    }
+    const auto laps = read_telemetry_query(Json::parse(
+        R"({"query": "laps", "offset": 0, "limit": 5, "sectors": true, "through": 7,
+            "source": "{00000000-0000-4000-8000-000000000001}"})"));
+    ASSERT_TRUE(laps) << laps.error();
+    EXPECT_EQ(laps->through, 7u);
+    EXPECT_EQ(laps->source.to_string(), "00000000-0000-4000-8000-000000000001");
+}
+
+}  // namespace
+}  // namespace kelvanor::application::records::worker

@@ -19,21 +19,27 @@ RecordHead head(std::string_view name) {
 
 const RecordSpec<Summary>& summary_spec() {
     using S = Summary;
+    // The optional members are none when left out, so a positional summary
+    // may end before its last one.
     static const auto spec = application::declare_record<S>(
         head<S>("Summary"),
-        {field<&S::id, kinds::Text>("id"), field<&S::name, kinds::Optional<kinds::Text>>("name"),
+        {field<&S::id, kinds::Text>("id"),
+         field<&S::name, kinds::Optional<kinds::Text>>("name", {.defaulted = true}),
          field<&S::tags, kinds::List<kinds::Text>>("tags", {.defaulted = true}),
          field<&S::is_complete, kinds::Bool>("is_complete", {.defaulted = true}),
          field<&S::start_timestamp, kinds::I64>("start_timestamp"),
          field<&S::duration_seconds, kinds::F64>("duration_seconds"),
-         field<&S::track_name, kinds::Optional<kinds::Text>>("track_name"),
-         field<&S::total_distance_m, kinds::Optional<kinds::F64>>("total_distance_m"),
+         field<&S::track_name, kinds::Optional<kinds::Text>>("track_name", {.defaulted = true}),
+         field<&S::total_distance_m, kinds::Optional<kinds::F64>>("total_distance_m",
+                                                                  {.defaulted = true}),
          field<&S::lap_count, kinds::U32>("lap_count"),
-         field<&S::fastest_lap_ms, kinds::Optional<kinds::U64>>("fastest_lap_ms"),
+         field<&S::fastest_lap_ms, kinds::Optional<kinds::U64>>("fastest_lap_ms",
+                                                                {.defaulted = true}),
          field<&S::size_bytes, kinds::U64>("size_bytes"),
          field<&S::error_count, kinds::U32>("error_count"),
          field<&S::warning_count, kinds::U32>("warning_count"),
-         field<&S::main_recording_id, kinds::Optional<kinds::Text>>("main_recording_id")});
+         field<&S::main_recording_id, kinds::Optional<kinds::Text>>("main_recording_id",
+                                                                    {.defaulted = true})});
     return spec;
 }
 
@@ -41,7 +47,7 @@ const RecordSpec<Sector>& sector_spec() {
     static const auto spec = application::declare_record<Sector>(
         head<Sector>("Sector"),
         {field<&Sector::name, kinds::Text>("name"),
-         field<&Sector::time_ms, kinds::Optional<kinds::U64>>("time_ms"),
+         field<&Sector::time_ms, kinds::Optional<kinds::U64>>("time_ms", {.defaulted = true}),
          field<&Sector::is_valid, kinds::Bool>("is_valid", {.defaulted = true})});
     return spec;
 }
@@ -65,8 +71,8 @@ const RecordSpec<Event>& event_spec() {
         head<Event>("Event"),
         {field<&Event::timestamp, kinds::Optional<kinds::Text>>("timestamp"),
          field<&Event::level, kinds::Text>("level"), field<&Event::message, kinds::Text>("message"),
-         field<&Event::code, kinds::Optional<kinds::Text>>("code"),
-         field<&Event::source, kinds::Optional<kinds::Text>>("source")});
+         field<&Event::code, kinds::Optional<kinds::Text>>("code", {.defaulted = true}),
+         field<&Event::source, kinds::Optional<kinds::Text>>("source", {.defaulted = true})});
     return spec;
 }
 

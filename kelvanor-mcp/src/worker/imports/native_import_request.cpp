@@ -39,7 +39,7 @@ const application::RecordSpec<PrepareFile>& PrepareFile::spec() {
              {.defaulted = true, .description = "the unit of the file's time column"}),
          field<&PrepareFile::source, kinds::UuidText>(
              "source", {.description = "the source identity the import is given"}),
-         field<&PrepareFile::output, kinds::Text>(
+         field<&PrepareFile::output, kinds::PathText>(
              "output", {.description = "the absolute path of the archive to create"}),
          // Left out by key it is none; by position it must be written (null for
          // none), since the flags after it are the record's only defaults.

@@ -42,7 +42,7 @@ const application::RecordSpec<DetectorRequestMembers>& DetectorRequestMembers::s
     using R = DetectorRequestMembers;
     static const auto spec = application::declare_record<R>(
         {.name = "Request", .identity = "kelvanor_analysis::detector::Request"},
-        {application::field<&R::target, kinds::AnyObject>("target"),
+        {application::field<&R::target, kinds::AnyValue>("target"),
          application::field<&R::reference, application::Record<ReferenceLapRequestSide>>(
              "reference"),
          application::field<&R::selection, kinds::AnyValue>("selection")});

@@ -111,6 +111,9 @@ Outcome handle_telemetry_reference(WorkerTelemetryState& state, const Json& argu
     if (!request) {
         return std::unexpected(std::move(request.error()));
     }
+    if (auto specs = check_math_specs(request->math); !specs) {
+        return std::unexpected(std::move(specs.error()));
+    }
     for (const Json* context : {&request->target, &request->reference}) {
         if (!context->is_object() || context->value("query", Json()) != "prepare") {
             return std::unexpected(

@@ -89,7 +89,7 @@ struct EvaluatedChannel {
 };
 
 std::expected<EvaluatedChannel, ApplicationError> evaluate_spec(
-    const MathSpec& spec, const telemetry::TelemetryFile& file,
+    const MathSpec& spec, const analysis::SourceView& view, const telemetry::TelemetryFile& file,
     const std::vector<telemetry::LapPtr>& laps, ExecutionTime deadline) {
     auto definition = math_definition(spec);
     if (!definition) {
@@ -97,7 +97,8 @@ std::expected<EvaluatedChannel, ApplicationError> evaluate_spec(
     }
     auto evaluation = analysis::evaluate_math_definition(
         {.hint = "Bind them with the arguments of a math definition.",
-         .system = std::string(math_system)},
+         .system = std::string(math_system),
+         .source = &view},
         file, scripting::ExecutionLaps{.laps = laps, .reference = {}, .axis = {}}, *definition,
         scripting::ScriptKind::Math, analysis::standard_analysis_limits, deadline);
     if (!evaluation) {
@@ -176,7 +177,8 @@ std::vector<telemetry::LapPtr> laps_over(const std::vector<telemetry::LapPtr>& l
 }
 
 std::expected<std::shared_ptr<const MathOverlay>, ApplicationError> evaluate_request_math(
-    const AdmittedSource& source, const std::vector<Json>& math, ExecutionTime deadline) {
+    const AdmittedSource& source, const Uuid& id, const std::vector<Json>& math,
+    ExecutionTime deadline) {
     if (math.size() > max_request_math_channels) {
         return std::unexpected(invalid("Select at most 8 math channels per request."));
     }
@@ -199,6 +201,7 @@ std::expected<std::shared_ptr<const MathOverlay>, ApplicationError> evaluate_req
         }
         specs.push_back(std::move(*spec));
     }
+    const analysis::SourceView view = source_view(source, id);
     const telemetry::StorageHandle storage = source_telemetry(source);
     const telemetry::TelemetryFile file = telemetry::TelemetryFile::from_storage(storage);
     telemetry::TelemetryFileState state = storage.read().state();
@@ -209,7 +212,7 @@ std::expected<std::shared_ptr<const MathOverlay>, ApplicationError> evaluate_req
         if (auto named = check_math_name(file, specs, index); !named) {
             return std::unexpected(std::move(named.error()));
         }
-        auto evaluated = evaluate_spec(spec, file, source.recorded_laps, deadline);
+        auto evaluated = evaluate_spec(spec, view, file, source.recorded_laps, deadline);
         if (!evaluated) {
             return std::unexpected(std::move(evaluated.error()));
         }
@@ -240,6 +243,19 @@ Json cache_key(const AdmittedSource& source, const std::vector<Json>& math) {
 
 }  // namespace
 
+std::expected<void, ApplicationError> check_math_specs(const std::vector<Json>& math) {
+    for (const Json& value : math) {
+        auto spec = read_math_spec(value);
+        if (!spec) {
+            return std::unexpected(std::move(spec.error()));
+        }
+        if (auto definition = math_definition(*spec); !definition) {
+            return std::unexpected(std::move(definition.error()));
+        }
+    }
+    return {};
+}
+
 std::expected<std::shared_ptr<const MathOverlay>, ApplicationError> prepare_request_math(
     WorkerTelemetryState& state, const Uuid& id, const std::vector<Json>& math,
     ExecutionTime deadline) {
@@ -257,7 +273,7 @@ std::expected<std::shared_ptr<const MathOverlay>, ApplicationError> prepare_requ
         return cached->second.overlay;
     }
     state.math_cache.erase(id);
-    auto overlay = evaluate_request_math(found->second, math, deadline);
+    auto overlay = evaluate_request_math(found->second, id, math, deadline);
     if (!overlay) {
         return std::unexpected(std::move(overlay.error()));
     }

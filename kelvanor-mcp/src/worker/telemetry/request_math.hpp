@@ -15,6 +15,10 @@ namespace kelvanor::mcp::worker {
 
 inline constexpr std::size_t max_request_math_channels = 8;
 
+// Reads every definition as the request gives it, its overrides and settings
+// included, so that a malformed one is refused before any work.
+std::expected<void, application::ApplicationError> check_math_specs(const std::vector<Json>& math);
+
 // None for an empty list; else the source's overlay, from the cache when its
 // key is unchanged.
 std::expected<std::shared_ptr<const MathOverlay>, application::ApplicationError>

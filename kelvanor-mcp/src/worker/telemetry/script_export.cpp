@@ -60,13 +60,13 @@ const application::RecordSpec<ExportRequest>& ExportRequest::spec() {
     namespace records = application::records;
     static const auto spec = application::declare_record<R>(
         {.name = "Request", .identity = "kelvanor_analysis::script_export::Request"},
-        {field<&R::target, kinds::AnyObject>("target"),
+        {field<&R::target, kinds::AnyValue>("target"),
          field<&R::reference, kinds::Optional<application::Record<ReferenceSide>>>("reference"),
          field<&R::script, kinds::Text>("script"),
          field<&R::modules, records::channels::ScriptModules>("modules", {.defaulted = true}),
          field<&R::settings, records::units::ScriptSettings>("settings", {.defaulted = true}),
          field<&R::lap, kinds::Optional<kinds::UuidText>>("lap"),
-         field<&R::overrides, Overrides>("overrides", {.defaulted = true}),
+         field<&R::overrides, Overrides>("overrides"),
          field<&R::destination, kinds::Text>("destination"),
          field<&R::temporary, kinds::Text>("temporary"), field<&R::format, kinds::Text>("format")});
     return spec;
