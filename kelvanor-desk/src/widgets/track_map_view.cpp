@@ -12,6 +12,7 @@
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/track_editor/compass_badge.hpp"
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
+#include "kelvanor-desk/track_editor/satellite_map_imagery.hpp"
 #include "kelvanor-desk/widgets/car_marker.hpp"
 #include "kelvanor-desk/widgets/track_map_best_sectors.hpp"
 #include "kelvanor-desk/widgets/track_map_legend.hpp"
@@ -27,7 +28,6 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
-#include "widgets/track_map_imagery.hpp"
 
 namespace kelvanor::desk::widgets {
 
@@ -662,7 +662,7 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
                                                                     kui::Window& w, kui::App& a) {
             // A tile that comes in draws the map again.
             paint_map_imagery(
-                *layer, plane, transform, bounds, [weak, &a] { a.notify(weak.id()); }, w, a);
+                *layer, plane.origin, transform, bounds, [weak, &a] { a.notify(weak.id()); }, w, a);
         };
     }
 
