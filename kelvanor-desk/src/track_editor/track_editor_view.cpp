@@ -5,7 +5,7 @@
 #include "kelvanor-desk/track_editor/track_editor.hpp"
 
 #include "kelvanor-desk/track_editor/compass_badge.hpp"
-#include "kelvanor-desk/track_editor/satellite_tile_painting.hpp"
+#include "kelvanor-desk/track_editor/satellite_map_imagery.hpp"
 #include "kelvanor-desk/track_editor/sector_row_state.hpp"
 #include "kelvanor-desk/track_editor/sector_rows.hpp"
 #include "kelvanor-desk/widgets/map_strokes.hpp"
@@ -160,30 +160,21 @@ void paint_outline(const TrackEditor& editor, std::optional<std::size_t> focused
         widgets::stroke_runs(window, r.points, r.colour, r.width);
 }
 
-// The tiles the layer holds for this view, beneath the outline; arriving tiles repaint the map.
+// The tiles the layer holds for this view, beneath the outline, turned with the map; arriving
+// tiles repaint the map.
 void paint_imagery(const kui::Entity<TrackEditor>& editor, kui::Window& window, kui::App& app) {
     const TrackEditor& e = app.read(editor);
-    // Tiles are drawn upright: a turned map shows the outline alone.
-    if (!e.satellite() || !e.satellite_visible() || !e.outline().origin ||
-        e.rotation_degrees() != 0.0)
+    if (!e.satellite() || !e.satellite_visible() || !e.outline().origin)
         return;
-    SatelliteLayer::View view{.origin = *e.outline().origin,
-                              .bounds = e.canvas_bounds(),
-                              .scale_factor = window.scale_factor(),
-                              .to_screen =
-                                  [&e](double east, double north) {
-                                      return e.world_to_screen({east, north});
-                                  },
-                              .to_local =
-                                  [&e](kui::Point p) {
-                                      const auto w = e.pointer_to_world(p);
-                                      return telemetry::LocalPoint{w.x, w.y};
-                                  }};
     const Weak weak = editor.downgrade();
-    auto items = e.satellite()->prepare(view, app, [weak, &app] {
-        (void)app.update(weak, [](TrackEditor&, kui::Context<TrackEditor>& cx) { cx.notify(); });
-    });
-    paint_satellite_tiles(window, items);
+    paint_map_imagery(
+        *e.satellite(), *e.outline().origin, e.viewport().cell_transform(e.canvas_bounds()),
+        e.canvas_bounds(),
+        [weak, &app] {
+            (void)app.update(weak,
+                             [](TrackEditor&, kui::Context<TrackEditor>& cx) { cx.notify(); });
+        },
+        window, app);
 }
 
 kui::Canvas outline_canvas(const Weak& weak, std::optional<std::size_t> focused) {

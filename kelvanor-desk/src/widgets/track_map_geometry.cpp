@@ -15,7 +15,7 @@ namespace {
 // Places the samples from `first` on, breaking the line after every gap in the recording.
 void place_samples(LapPath& path, const telemetry::LapView& lap,
                    const telemetry::SamplePositions& samples, std::size_t first,
-                   const telemetry::LocalFrame& frame) {
+                   const telemetry::LocalFrame& frame, GpsSensorOffset sensor) {
     const std::size_t count = samples.size();
     path.positions.reserve(count);
     path.points.reserve(count);
@@ -47,7 +47,7 @@ void place_samples(LapPath& path, const telemetry::LapView& lap,
     for (std::size_t i = first; i < count; ++i) {
         const double position = samples.at(i);
         path.pending_break = path.pending_break || (!flags.empty() && flags[i - first]);
-        auto point = lap_point_at(lap, position, frame);
+        auto point = lap_point_at(lap, position, frame, sensor);
         // The break waits for the next point that has a position.
         const bool breaks = point && path.pending_break;
         if (point)
@@ -60,14 +60,15 @@ void place_samples(LapPath& path, const telemetry::LapView& lap,
 
 }  // namespace
 
-LapPath lap_path(const telemetry::LapView& lap, const telemetry::LocalFrame& frame) {
+LapPath lap_path(const telemetry::LapView& lap, const telemetry::LocalFrame& frame,
+                 GpsSensorOffset sensor) {
     LapPath path;
-    place_samples(path, lap, lap.all_sample_positions(), 0, frame);
+    place_samples(path, lap, lap.all_sample_positions(), 0, frame, sensor);
     return path;
 }
 
 std::optional<LapPath> grown_lap_path(const LapPath& earlier, const telemetry::LapView& lap,
-                                      const telemetry::LocalFrame& frame) {
+                                      const telemetry::LocalFrame& frame, GpsSensorOffset sensor) {
     const telemetry::SamplePositions samples = lap.all_sample_positions();
     const std::size_t kept = earlier.positions.size();
     if (samples.size() < kept)
@@ -75,7 +76,7 @@ std::optional<LapPath> grown_lap_path(const LapPath& earlier, const telemetry::L
     // The lap's positions count from its start: a lap that grew still places its first and its
     // last earlier sample where they were.
     const auto same_at = [&](std::size_t i) {
-        const auto point = lap_point_at(lap, samples.at(i), frame);
+        const auto point = lap_point_at(lap, samples.at(i), frame, sensor);
         const auto& was = earlier.points[i];
         return samples.at(i) == earlier.positions[i] && point.has_value() == was.has_value() &&
                (!point || (point->x == was->x && point->y == was->y));
@@ -83,16 +84,19 @@ std::optional<LapPath> grown_lap_path(const LapPath& earlier, const telemetry::L
     if (kept > 0 && (!same_at(0) || !same_at(kept - 1)))
         return std::nullopt;
     LapPath path = earlier;
-    place_samples(path, lap, samples, kept, frame);
+    place_samples(path, lap, samples, kept, frame, sensor);
     return path;
 }
 
 std::optional<Vec2> lap_point_at(const telemetry::LapView& lap, double position,
-                                 const telemetry::LocalFrame& frame) {
+                                 const telemetry::LocalFrame& frame, GpsSensorOffset sensor) {
     const auto geo = lap.geo_position_at(position);
     if (!geo || !std::isfinite(geo->lat) || !std::isfinite(geo->lon))
         return std::nullopt;
-    return frame.to_local(*geo);
+    const Vec2 logged = frame.to_local(*geo);
+    if (!sensor.moves())
+        return logged;
+    return sensor_corrected(logged, lap.heading_at(position), sensor);
 }
 
 void MapExtent::add(Vec2 p) {

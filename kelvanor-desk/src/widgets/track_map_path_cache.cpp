@@ -18,8 +18,11 @@ TrackMapPathCache& TrackMapPathCache::of(kui::App& app) {
 
 SharedLapPath TrackMapPathCache::path(std::uint64_t lap, std::uint64_t revision,
                                       const telemetry::LocalFrame& plane,
-                                      const telemetry::LapView& view) {
-    const Key key{lap, revision, plane.origin.lat, plane.origin.lon};
+                                      const telemetry::LapView& view, GpsSensorOffset sensor) {
+    // An offset that moves nothing places the lap as no offset does.
+    if (!sensor.moves())
+        sensor = {};
+    const Key key{lap, revision, plane.origin.lat, plane.origin.lon, sensor.x_m, sensor.y_m};
     if (const auto found = entries_.find(key); found != entries_.end())
         return {found->second.path, found->second.extent};
     if (entries_.size() >= track_map_kept_paths)
@@ -28,10 +31,10 @@ SharedLapPath TrackMapPathCache::path(std::uint64_t lap, std::uint64_t revision,
     // Live data grows one revision at a time: the path of the revision before is extended.
     std::optional<LapPath> grown;
     MapExtent extent;
-    const Key before{lap, revision - 1, plane.origin.lat, plane.origin.lon};
+    const Key before{lap, revision - 1, plane.origin.lat, plane.origin.lon, sensor.x_m, sensor.y_m};
     if (const auto found = revision > 0 ? entries_.find(before) : entries_.end();
         found != entries_.end()) {
-        grown = grown_lap_path(*found->second.path, view, plane);
+        grown = grown_lap_path(*found->second.path, view, plane, sensor);
         if (grown) {
             extent = found->second.extent;
             for (std::size_t i = found->second.path->points.size(); i < grown->points.size(); ++i)
@@ -42,7 +45,8 @@ SharedLapPath TrackMapPathCache::path(std::uint64_t lap, std::uint64_t revision,
             entries_.erase(found);
         }
     }
-    auto path = std::make_shared<const LapPath>(grown ? std::move(*grown) : lap_path(view, plane));
+    auto path =
+        std::make_shared<const LapPath>(grown ? std::move(*grown) : lap_path(view, plane, sensor));
     if (!grown)
         extent.add(*path);
     entries_[key] = {path, extent};

@@ -12,6 +12,7 @@
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/track_editor/compass_badge.hpp"
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
+#include "kelvanor-desk/track_editor/satellite_map_imagery.hpp"
 #include "kelvanor-desk/widgets/car_marker.hpp"
 #include "kelvanor-desk/widgets/track_map_best_sectors.hpp"
 #include "kelvanor-desk/widgets/track_map_legend.hpp"
@@ -27,7 +28,6 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
-#include "widgets/track_map_imagery.hpp"
 
 namespace kelvanor::desk::widgets {
 
@@ -51,11 +51,12 @@ const SelectedLaps& selection(const kui::App& app) {
 // Where the lap's car is at cursor-axis `x`, with its marker's angle.
 std::optional<std::pair<Vec2, double>> car_at(const TrackMapLap& lap, double x,
                                               const CursorState& cursor,
-                                              const telemetry::LocalFrame& plane) {
+                                              const telemetry::LocalFrame& plane,
+                                              GpsSensorOffset sensor) {
     const auto position = lap.view->position_at(lap_axis_of(cursor.axis), x - lap.axis_offset);
     if (!position)
         return std::nullopt;
-    const auto point = lap_point_at(*lap.view, *position, plane);
+    const auto point = lap_point_at(*lap.view, *position, plane, sensor);
     if (!point)
         return std::nullopt;
     return std::pair{*point, marker_angle(lap.view->heading_at(*position))};
@@ -333,8 +334,21 @@ void TrackMapView::rebuild_trace(kui::App& app) {
     channel_trace_.emplace(trace_record(*saved_.channel), true, app, *environment_);
 }
 
+GpsSensorOffset TrackMapView::sensor_offset(const kui::App& app) const {
+    if (saved_.color_mode == TrackMapColorMode::channel &&
+        saved_.channel_layout == TrackMapChannelLayout::nested)
+        return {};
+    const auto* settings = app.try_global<AppSettingsEntity>();
+    if (!settings)
+        return {};
+    const SatelliteViewSettings& vehicle = settings->entity.read(app).satellite_view;
+    const GpsSensorOffset sensor{vehicle.gps_sensor_offset_x_m, vehicle.gps_sensor_offset_y_m};
+    return sensor.moves() ? sensor : GpsSensorOffset{};
+}
+
 std::shared_ptr<const LapPath> TrackMapView::path_of(const traces::TraceLap& lap,
                                                      const traces::LapData& data,
+                                                     GpsSensorOffset sensor,
                                                      TrackMapPathCache& shared) {
     if (!plane_) {
         // The plane is centred where the first lap drawn starts; every later lap shares it.
@@ -345,10 +359,11 @@ std::shared_ptr<const LapPath> TrackMapView::path_of(const traces::TraceLap& lap
         plane_ = telemetry::LocalFrame::around(*origin);
     }
     CachedPath& cached = paths_[lap.identity];
-    if (!cached.path || cached.revision != data.revision) {
-        SharedLapPath made = shared.path(lap.identity, data.revision, *plane_, *data.view);
+    if (!cached.path || cached.revision != data.revision || cached.sensor != sensor) {
+        SharedLapPath made = shared.path(lap.identity, data.revision, *plane_, *data.view, sensor);
         cached.path = std::move(made.path);
         cached.revision = data.revision;
+        cached.sensor = sensor;
         cached.extent = made.extent;
     }
     return cached.path;
@@ -378,12 +393,13 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
     const bool channel_mode = saved_.color_mode == TrackMapColorMode::channel;
     const auto highlighted = highlighted_lap(laps);
     const auto reference = environment_->reference_lap();
+    const GpsSensorOffset sensor = sensor_offset(app);
     for (const traces::TraceLap& lap : selected) {
         const auto data = environment_->read_lap(lap);
         const SelectedLapEntry* entry = laps.find(lap.identity);
         if (!data || !data->view || !entry)
             continue;
-        auto path = path_of(lap, *data, TrackMapPathCache::of(app));
+        auto path = path_of(lap, *data, sensor, TrackMapPathCache::of(app));
         if (!path)
             continue;
         TrackMapLap drawn{.lap = lap,
@@ -402,10 +418,11 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
         drawn.painted =
             !channel_mode || colours_lap(saved_.channel_layout, lap, highlighted, reference);
         if (drawn.painted) {
-            if (const auto car = car_at(drawn, cursor.value, cursor, *plane_))
+            if (const auto car = car_at(drawn, cursor.value, cursor, *plane_, sensor))
                 std::tie(drawn.car, drawn.car_angle) = *car;
-            if (const auto car = cursor.hover ? car_at(drawn, cursor.hover->value, cursor, *plane_)
-                                              : std::nullopt)
+            if (const auto car = cursor.hover
+                                     ? car_at(drawn, cursor.hover->value, cursor, *plane_, sensor)
+                                     : std::nullopt)
                 std::tie(drawn.hover_car, drawn.hover_angle) = *car;
         }
         frame->extent.add(paths_[lap.identity].extent);
@@ -645,7 +662,7 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
                                                                     kui::Window& w, kui::App& a) {
             // A tile that comes in draws the map again.
             paint_map_imagery(
-                *layer, plane, transform, bounds, [weak, &a] { a.notify(weak.id()); }, w, a);
+                *layer, plane.origin, transform, bounds, [weak, &a] { a.notify(weak.id()); }, w, a);
         };
     }
 

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 namespace kelvanor::desk {
@@ -53,6 +55,40 @@ struct TrackEditorDialogTest : ::testing::Test {
         return p;
     }
     void open(PreparedTrackEditor p) { open_track_editor_dialog(std::move(p), w.window, w.app); }
+    // The tile colour at a point of the window: 1 green, 2 blue, 0 anything else.
+    static int tile_at(const kui::FrameImage& frame, kui::Point at) {
+        const auto pixel = frame.pixel(static_cast<int>(at.x), static_cast<int>(at.y));
+        if (pixel.r < 0.3F && pixel.b < 0.3F && pixel.g > 0.6F)
+            return 1;
+        if (pixel.r < 0.3F && pixel.g < 0.3F && pixel.b > 0.6F)
+            return 2;
+        return 0;
+    }
+    // Whether every corner of the editor's map lies on a tile.
+    bool tiled_corners(const TrackEditor& editor) {
+        const kui::Bounds map = editor.canvas_bounds();
+        const kui::FrameImage frame = w.window.capture_frame(w.app);
+        const float in = 4.0F;
+        return std::ranges::all_of(std::vector<kui::Point>{{map.left() + in, map.top() + in},
+                                                           {map.right() - in, map.top() + in},
+                                                           {map.left() + in, map.bottom() - in},
+                                                           {map.right() - in, map.bottom() - in}},
+                                   [&](kui::Point at) { return tile_at(frame, at) != 0; });
+    }
+    // Points of the ground over the map with the tile colour drawn at each.
+    std::vector<std::pair<widgets::Vec2, int>> ground_colours(const TrackEditor& editor) {
+        const kui::Bounds map = editor.canvas_bounds();
+        const kui::FrameImage frame = w.window.capture_frame(w.app);
+        std::vector<std::pair<widgets::Vec2, int>> out;
+        for (int i = 1; i < 16; ++i)
+            for (int j = 1; j < 16; ++j) {
+                const kui::Point at{map.left() + map.size.width * static_cast<float>(i) / 16.0F,
+                                    map.top() + map.size.height * static_cast<float>(j) / 16.0F};
+                if (const int colour = tile_at(frame, at); colour != 0)
+                    out.emplace_back(editor.pointer_to_world(at), colour);
+            }
+        return out;
+    }
 };
 
 struct FooterCase {
@@ -272,19 +308,33 @@ TEST_F(TrackEditorDialogTest, TheMapAddsAndMovesSectorsUnderThePointer) {
     ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_turned.png"));
 }
 
+// The checkerboard square of the tile a request asks for: (x + y) mod 2 of its address.
+int tile_parity(const std::string& request) {
+    const std::string prefix = "/v1/satellite/tile/";
+    const std::size_t at = request.find(prefix);
+    unsigned zoom = 0, x = 0, y = 0;
+    if (at == std::string::npos ||
+        std::sscanf(request.c_str() + at + prefix.size(), "%u/%u/%u", &zoom, &x, &y) != 3)
+        return 0;
+    return static_cast<int>((x + y) % 2);
+}
+
 // With a maps proxy the editor draws its tiles under the outline once switched on; with a proxy
 // that cannot be reached it says so once and the map goes on without imagery.
 TEST_F(TrackEditorDialogTest, SatelliteImageryComesFromTheProxyOrIsSaidToBeMissing) {
     testing::TemporaryFolder folder;
     ::setenv("XDG_DATA_HOME", folder.path().c_str(),
              1);  // the tile cache lives in the test's folder
-    const std::string tile = testing::png_tile(QColor(0, 200, 0));
+    // Tiles in a checkerboard of green and blue, so that a tile drawn out of its place shows.
+    const std::string green = testing::png_tile(QColor(0, 200, 0));
+    const std::string blue = testing::png_tile(QColor(0, 0, 200));
     testing::LoopbackProxy proxy([&](const std::string& request) {
         if (request.find("/v1/satellite/viewport?") != std::string::npos)
             return testing::LoopbackProxy::Reply{
                 .status = 200, .headers = {}, .body = R"({"copyright":"Imagery test"})"};
-        return testing::LoopbackProxy::Reply{
-            .status = 200, .headers = {"Cache-Control: max-age=600"}, .body = tile};
+        return testing::LoopbackProxy::Reply{.status = 200,
+                                             .headers = {"Cache-Control: max-age=600"},
+                                             .body = tile_parity(request) == 0 ? green : blue};
     });
     auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
                                                "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
@@ -320,7 +370,34 @@ TEST_F(TrackEditorDialogTest, SatelliteImageryComesFromTheProxyOrIsSaidToBeMissi
             frame.pixel(static_cast<int>(map.origin.x + 4), static_cast<int>(map.origin.y + 4));
         if (reachable) {
             ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_satellite.png"));
-            EXPECT_GT(pixel.g, 0.6F) << "the green tile under the map's corner";
+            EXPECT_NE(tile_at(frame, {map.origin.x + 4, map.origin.y + 4}), 0)
+                << "a tile under the map's corner";
+            // Turned, the tiles turn with the map: they cover the whole of it, and each point of
+            // the ground still shows the tile it showed upright.
+            const auto upright = ground_colours(e);
+            ASSERT_TRUE(w.click("+15\u00b0"));
+            for (int i = 0; i < 20 && !tiled_corners(e); ++i) {
+                w.test_app.advance_clock(settle_delay);
+                w.settle();
+            }
+            EXPECT_EQ(e.rotation_degrees(), 15.0);
+            EXPECT_TRUE(tiled_corners(e)) << "tiles under every corner of the turned map";
+            const kui::FrameImage turned = w.window.capture_frame(w.app);
+            std::size_t compared = 0;
+            std::size_t same = 0;
+            for (const auto& [ground, colour] : upright) {
+                const kui::Point at = e.world_to_screen(ground);
+                if (!e.canvas_bounds().contains(at))
+                    continue;
+                if (const int now = tile_at(turned, at); now != 0) {
+                    ++compared;
+                    same += now == colour ? 1 : 0;
+                }
+            }
+            EXPECT_GE(compared, 60U);
+            EXPECT_GE(same, compared * 95 / 100) << "of " << compared << " points of the ground";
+            ASSERT_TRUE(
+                testing::save_screenshot(w.window, w.app, "track_editor_satellite_turned.png"));
         } else {
             EXPECT_LT(pixel.g, 0.4F);
             ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_no_imagery.png"));

@@ -3,9 +3,11 @@
 // widths its lines are drawn at, nested laps side by side, and the room kept around them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/widgets/track_map_painting.hpp"
 #include "kelvanor-desk/widgets/track_map_screen_cache.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
@@ -160,6 +162,87 @@ TEST_F(SpeedMapOnTwoLaps, ACursorMoveKeepsThePaintedPathsAndMovesTheCars) {
     const auto moved = cars();
     ASSERT_TRUE(first_cars.back() && moved.back()) << "the lap has a car at both places";
     EXPECT_NE(first_cars.back()->x, moved.back()->x);
+}
+
+// The vehicle's GPS sensor offset moves every coloured lap's path and car back from the sensor to
+// the car's centre, turned with the car's heading: a sensor ahead of the centre puts the car
+// behind it along the way the lap runs, one on its right puts the car to its left. Nested laps
+// lie along the track and stay where they were logged.
+TEST_F(SpeedMapOnTwoLaps, TheSensorOffsetMovesThePathsAndCarsBackToTheCarsCentre) {
+    // The second lap has a car at the cursor.
+    const LapHandle second = ordered_laps(app.global<SelectedLapsEntity>().entity.read(app)).back();
+    app.update(app.global<SelectedLapsEntity>().entity,
+               [&](SelectedLaps& s, SelectionContext& cx) { set_reference(s, cx, second, 0); });
+    move_cursor(500.0);
+    show(wr::TrackMapChannelLayout::reference);
+    const auto painted = [&]() -> const widgets::TrackMapLap& {
+        for (const widgets::TrackMapLap& lap : map().read(app).frame().laps)
+            if (lap.painted)
+                return lap;
+        return map().read(app).frame().laps.front();
+    };
+    const std::shared_ptr<const widgets::LapPath> logged = painted().path;
+    const std::optional<telemetry::Vec2> logged_car = painted().car;
+    const std::uint64_t identity = painted().lap.identity;
+    ASSERT_TRUE(logged && logged_car);
+    const auto set_sensor = [&](double x, double y) {
+        ASSERT_TRUE(set_vehicle_geometry(
+            app, {.car_width_m = 0, .gps_sensor_offset_x_m = x, .gps_sensor_offset_y_m = y}));
+        for (int i = 0; i < 3; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    };
+    // How far the point at `i` moved along the way the lap runs there, and to its left.
+    struct Moved {
+        double ahead = 0.0;
+        double left = 0.0;
+    };
+    const auto moved_at = [&](const widgets::LapPath& path, std::size_t i) -> std::optional<Moved> {
+        const auto& was = logged->points;
+        if (i == 0 || i + 1 >= was.size() || !was[i - 1] || !was[i + 1] || !was[i] ||
+            !path.points[i])
+            return std::nullopt;
+        const telemetry::Vec2 way{was[i + 1]->x - was[i - 1]->x, was[i + 1]->y - was[i - 1]->y};
+        const double length = std::hypot(way.x, way.y);
+        if (!(length > 0.5))
+            return std::nullopt;
+        const telemetry::Vec2 d{path.points[i]->x - was[i]->x, path.points[i]->y - was[i]->y};
+        return Moved{(d.x * way.x + d.y * way.y) / length, (way.x * d.y - way.y * d.x) / length};
+    };
+    // Along a real lap the heading follows the way the car runs to within a few degrees.
+    const auto expect_moved = [&](double ahead, double left, const char* name) {
+        const widgets::LapPath& path = *painted().path;
+        ASSERT_NE(&path, logged.get()) << name << ": the lap is placed again";
+        ASSERT_EQ(path.points.size(), logged->points.size()) << name;
+        std::size_t checked = 0;
+        for (std::size_t i = path.points.size() / 4; i < path.points.size();
+             i += path.points.size() / 4)
+            if (const auto moved = moved_at(path, i)) {
+                EXPECT_NEAR(moved->ahead, ahead, 0.3) << name << " at " << i;
+                EXPECT_NEAR(moved->left, left, 0.3) << name << " at " << i;
+                ++checked;
+            }
+        EXPECT_GE(checked, 2U) << name;
+        ASSERT_TRUE(painted().car) << name;
+        EXPECT_NEAR(std::hypot(painted().car->x - logged_car->x, painted().car->y - logged_car->y),
+                    std::hypot(ahead, left), 1e-6)
+            << name << ": the car moves with its path";
+    };
+    set_sensor(0.0, 2.0);
+    expect_moved(-2.0, 0.0, "a sensor 2 m ahead");
+    set_sensor(1.5, 0.0);
+    expect_moved(0.0, 1.5, "a sensor 1.5 m right");
+
+    show(wr::TrackMapChannelLayout::nested);
+    for (const widgets::TrackMapLap& lap : map().read(app).frame().laps)
+        if (lap.lap.identity == identity) {
+            for (std::size_t i = 0; i < lap.path->points.size(); i += 97)
+                if (lap.path->points[i]) {
+                    EXPECT_EQ(lap.path->points[i]->x, logged->points[i]->x) << "nested, at " << i;
+                    EXPECT_EQ(lap.path->points[i]->y, logged->points[i]->y) << "nested, at " << i;
+                }
+        }
 }
 
 // Paints the offset lines and tags of a frame over a plain panel.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kelvanor-desk/widgets/discontinuity_flags.hpp"
+#include "kelvanor-desk/widgets/gps_sensor_correction.hpp"
 #include "telemetry-lib/laps/geo_math.hpp"
 #include "telemetry-lib/laps/lap_view.hpp"
 #include "ui-framework/geometry.hpp"
@@ -28,18 +29,22 @@ struct LapPath {
     bool pending_break = false;
 };
 
-// The lap's samples placed in `frame`.
-LapPath lap_path(const telemetry::LapView& lap, const telemetry::LocalFrame& frame);
+// The lap's samples placed in `frame`, each where the car was when the GPS sensor sat `sensor`
+// away from its centre.
+LapPath lap_path(const telemetry::LapView& lap, const telemetry::LocalFrame& frame,
+                 GpsSensorOffset sensor = {});
 
-// The path of a lap that grew since `earlier` was made from it: the earlier points kept and
-// only the new samples placed. None when the lap's samples no longer start with the earlier
-// ones (its data changed instead of growing).
+// The path of a lap that grew since `earlier` was made from it (with the same sensor offset):
+// the earlier points kept and only the new samples placed. None when the lap's samples no longer
+// start with the earlier ones (its data changed instead of growing).
 std::optional<LapPath> grown_lap_path(const LapPath& earlier, const telemetry::LapView& lap,
-                                      const telemetry::LocalFrame& frame);
+                                      const telemetry::LocalFrame& frame,
+                                      GpsSensorOffset sensor = {});
 
-// The lap's car at a lap position, in `frame`; none where the lap has no position there.
+// The lap's car at a lap position, in `frame`, its centre placed from the sensor's position by
+// the car's heading there; none where the lap has no position there.
 std::optional<Vec2> lap_point_at(const telemetry::LapView& lap, double position,
-                                 const telemetry::LocalFrame& frame);
+                                 const telemetry::LocalFrame& frame, GpsSensorOffset sensor = {});
 
 struct MapExtent {
     Vec2 min{};

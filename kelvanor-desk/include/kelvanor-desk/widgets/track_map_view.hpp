@@ -175,7 +175,10 @@ class TrackMapView {
     TrackMapView() = default;
     void rebuild_trace(kui::App& app);
     std::shared_ptr<const LapPath> path_of(const traces::TraceLap& lap, const traces::LapData& data,
-                                           TrackMapPathCache& shared);
+                                           GpsSensorOffset sensor, TrackMapPathCache& shared);
+    // The offset the laps are placed with: the vehicle's, except where the laps lie side by side
+    // along the track (the nested layout), which places them by the track, not by the car.
+    GpsSensorOffset sensor_offset(const kui::App& app) const;
     std::shared_ptr<TrackMapFrame> build_frame(kui::App& app);
     void add_channel_pieces(TrackMapFrame& frame);
     // The lateral offset of each lap from the reference at the cursor, when the map shows it.
@@ -192,6 +195,7 @@ class TrackMapView {
     std::optional<telemetry::LocalFrame> plane_;
     struct CachedPath {
         std::uint64_t revision = 0;
+        GpsSensorOffset sensor{};
         std::shared_ptr<const LapPath> path;
         MapExtent extent;
     };

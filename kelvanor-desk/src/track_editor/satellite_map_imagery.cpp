@@ -1,4 +1,4 @@
-#include "widgets/track_map_imagery.hpp"
+#include "kelvanor-desk/track_editor/satellite_map_imagery.hpp"
 
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
 #include "kelvanor-desk/track_editor/satellite_tile_painting.hpp"
@@ -8,9 +8,12 @@
 #include <cmath>
 #include <limits>
 
-namespace kelvanor::desk::widgets {
+namespace kelvanor::desk {
 
 namespace {
+
+using widgets::MapTransform;
+using widgets::Vec2;
 
 // The box that holds `bounds` turned clockwise on screen by `degrees` about `pivot`.
 kui::Bounds turned_box(kui::Bounds bounds, double degrees, kui::Point pivot) {
@@ -21,7 +24,8 @@ kui::Bounds turned_box(kui::Bounds bounds, double degrees, kui::Point pivot) {
     for (const kui::Point corner :
          {bounds.origin, bounds.top_right(), bounds.bottom_left(), bounds.bottom_right()}) {
         // Screen y runs down: a turn clockwise on screen is the map plane's turn with y flipped.
-        const Vec2 turned = turned_by({corner.x - pivot.x, -(corner.y - pivot.y)}, degrees);
+        const Vec2 turned =
+            widgets::turned_by({corner.x - pivot.x, -(corner.y - pivot.y)}, degrees);
         const float x = pivot.x + static_cast<float>(turned.x);
         const float y = pivot.y - static_cast<float>(turned.y);
         left = std::min(left, x);
@@ -34,7 +38,7 @@ kui::Bounds turned_box(kui::Bounds bounds, double degrees, kui::Point pivot) {
 
 }  // namespace
 
-void paint_map_imagery(SatelliteLayer& layer, const telemetry::LocalFrame& plane,
+void paint_map_imagery(SatelliteLayer& layer, telemetry::Point origin,
                        const MapTransform& transform, kui::Bounds bounds,
                        std::function<void()> arrived, kui::Window& window, kui::App& app) {
     // Tiles lie upright: the layer is asked for the map as it would lie unturned, over all that
@@ -44,7 +48,7 @@ void paint_map_imagery(SatelliteLayer& layer, const telemetry::LocalFrame& plane
     upright.rotation_deg = 0.0;
     const kui::Point pivot = transform.screen_centre;
     const SatelliteLayer::View view{
-        .origin = plane.origin,
+        .origin = origin,
         .bounds = degrees == 0.0 ? bounds : turned_box(bounds, -degrees, pivot),
         .scale_factor = window.scale_factor(),
         .to_screen =
@@ -63,4 +67,4 @@ void paint_map_imagery(SatelliteLayer& layer, const telemetry::LocalFrame& plane
         paint_turned_satellite_tiles(window, items, bounds, static_cast<float>(degrees), pivot);
 }
 
-}  // namespace kelvanor::desk::widgets
+}  // namespace kelvanor::desk
