@@ -10,7 +10,6 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/state/labeled_channel_history.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
-#include "orsolt-ui/dialog/dialog.hpp"
 #include "orsolt-ui/select/select_element.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
