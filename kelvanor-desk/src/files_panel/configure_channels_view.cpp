@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
@@ -32,6 +33,15 @@ constexpr telemetry::TimeUnit time_units[] = {
     telemetry::TimeUnit::Microseconds, telemetry::TimeUnit::Milliseconds,
     telemetry::TimeUnit::Seconds, telemetry::TimeUnit::Minutes};
 constexpr const char* time_unit_names[] = {"Microseconds", "Milliseconds", "Seconds", "Minutes"};
+
+// A row: its label, the select, and the unit select beside it, at 14 px per rem.
+constexpr float row_label_rems = 110.f / 14;
+constexpr float row_gap_rems = 8.f / 14;
+constexpr float row_unit_rems = 110.f / 14;
+constexpr float select_min_rems = 140.f / 14;
+constexpr float dialog_min_rems = 40.f;
+// The gap between a select's text and its chevron.
+constexpr float select_chevron_gap_rems = 4.f / 14;
 
 std::string unit_text(ConcreteUnit unit) {
     if (unit.kind() == telemetry::CanonicalUnit::None)
@@ -88,6 +98,30 @@ std::optional<std::size_t> index_of(const std::vector<kui::SharedString>& items,
     return std::nullopt;
 }
 
+// The widest text of every channel select, then the text shown while none is chosen, with the
+// field's padding and its chevron beside it.
+float measure_channel_select_width(const ConfigureChannelsDialog& dialog, const kui::Window& window,
+                                   kui::App& app) {
+    float widest = 0.0F;
+    for (const auto& row : predefined_channel_rows())
+        for (const auto& text : entry_texts(channel_entries(dialog, row), !row.required))
+            widest = widest_label_width(widest, text.view(), window, app);
+    widest = widest_label_width(widest, channel_placeholder, window, app);
+    const float field_rems = design::design_geometry("input_padding") +
+                             design::design_geometry("field_action_inset") +
+                             design::design_geometry("icon_tile") + select_chevron_gap_rems;
+    return widest + field_rems * window.rem_size();
+}
+
+// Wide enough for a row with the widest channel select beside its label and unit.
+float dialog_width_rems(const ConfigureChannelsDialog& dialog, const kui::Window& window) {
+    const float select_rems =
+        std::max(select_min_rems, dialog.channel_select_width_px / window.rem_size());
+    const float row_rems = row_label_rems + row_gap_rems + select_rems + row_gap_rems +
+                           row_unit_rems + 2 * design::design_geometry("dialog_padding");
+    return std::max(dialog_min_rems, row_rems);
+}
+
 void build_selects(ConfigureChannelsDialog& dialog, kui::Window& window, kui::App& app) {
     for (const auto& row : predefined_channel_rows()) {
         const auto entries = entry_texts(channel_entries(dialog, row), !row.required);
@@ -118,6 +152,7 @@ void build_selects(ConfigureChannelsDialog& dialog, kui::Window& window, kui::Ap
             index = static_cast<std::size_t>(*dialog.choices.time_unit);
         dialog.time_select = make_select(names, index, window, app);
     }
+    dialog.channel_select_width_px = measure_channel_select_width(dialog, window, app);
 }
 
 void edited(ConfigureChannelsDialog& dialog, kui::Context<ConfigureChannelsDialog>& cx) {
@@ -190,19 +225,22 @@ std::shared_ptr<const kit::SelectChangeCallback> on_time_change(
 }
 
 kui::Div labelled_row(const char* label, kui::AnyElement select,
-                      std::optional<kui::AnyElement> unit) {
+                      std::optional<kui::AnyElement> unit, float select_min_px = 0.0F) {
     auto row = kui::div();
-    row.flex().flex_row().items_center().gap(kui::rems(8.f / 14)).w_full();
+    row.flex().flex_row().items_center().gap(kui::rems(row_gap_rems)).w_full();
     auto text = kui::div();
     design::apply_type_spec(std::move(text), design::TypeRole::L2);
-    text.w(kui::rems(110.f / 14)).flex_none().child(kui::text(label));
+    text.w(kui::rems(row_label_rems)).flex_none().child(kui::text(label));
     row.child(std::move(text));
     auto field = kui::div();
-    field.flex_grow().min_w(kui::rems(140.f / 14)).child(std::move(select));
+    field.flex_grow()
+        .min_w(select_min_px > 0.0F ? kui::Length(kui::px(select_min_px))
+                                    : kui::Length(kui::rems(select_min_rems)))
+        .child(std::move(select));
     row.child(std::move(field));
     if (unit) {
         auto cell = kui::div();
-        cell.w(kui::rems(110.f / 14)).flex_none().child(std::move(*unit));
+        cell.w(kui::rems(row_unit_rems)).flex_none().child(std::move(*unit));
         row.child(std::move(cell));
     }
     return row;
@@ -359,7 +397,9 @@ kui::AnyElement ConfigureChannelsDialog::render(kui::Window& window,
                 unit = kui::into_any(kui::div());
         }
         (row.required ? required : optional)
-            .child(labelled_row(row.label, std::move(select), std::move(unit)));
+            .child(labelled_row(
+                row.label, std::move(select), std::move(unit),
+                std::max(channel_select_width_px, select_min_rems * window.rem_size())));
     }
     page.child(std::move(required)).child(std::move(optional));
     auto dialog = kui::div();
@@ -389,7 +429,7 @@ kui::Entity<ConfigureChannelsDialog> open_configure_channels(
             form.title = configure_channels_title;
             if (auto name = d.file->display_name())
                 form.description = *name;
-            form.width = kui::rems(40);
+            form.width = kui::rems(dialog_width_rems(d, w));
             form.children.push_back(kui::into_any(kui::to_any_view(dialog)));
             form.confirm_id = "configure-channels-save";
             form.footer.push_back(DialogButton{

@@ -74,7 +74,7 @@ struct ReusePool {
         std::vector<kui::Entity<TelemetryWidget>> kept;
         std::vector<float> widths;
         for (const auto& widget : saved_row.widgets) {
-            const TelemetryWidget incoming{widget};
+            const TelemetryWidget incoming = TelemetryWidget::restored(widget);
             widths.push_back(incoming.width());
             auto found = widgets.find(incoming.id());
             if (found == widgets.end()) {
@@ -83,7 +83,7 @@ struct ReusePool {
                 continue;
             }
             app.update(found->second, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& wcx) {
-                w.saved = widget;
+                w.saved = incoming.saved;
                 wcx.notify();
             });
             register_widget_target(found->second, app);

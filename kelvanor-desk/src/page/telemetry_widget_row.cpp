@@ -304,11 +304,18 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
     return mark_capture_target(id(), kui::into_any(std::move(card)));
 }
 
+TelemetryWidget TelemetryWidget::restored(const saved::PersistedTelemetryWidget& record) {
+    TelemetryWidget widget{record};
+    if (auto* table = std::get_if<saved::PersistedTableWidget>(&widget.saved.value))
+        *table = widgets::restored_table(std::move(*table));
+    return widget;
+}
+
 TelemetryWidgetRow TelemetryWidgetRow::from_persisted(const saved::PersistedTelemetryWidgetRow& row,
                                                       kui::App& app) {
     TelemetryWidgetRow built;
     for (const auto& widget : row.widgets) {
-        built.widgets.push_back(app.new_entity_with(TelemetryWidget{widget}));
+        built.widgets.push_back(app.new_entity_with(TelemetryWidget::restored(widget)));
         register_widget_target(built.widgets.back(), app);
     }
     return built;

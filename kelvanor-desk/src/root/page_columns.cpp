@@ -14,6 +14,7 @@
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/root/video_toggle_button.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/util/program_texts.hpp"
@@ -45,6 +46,12 @@ constexpr float strip_button_design_px = 32.0F;
 constexpr float strip_icon_design_px = 26.0F;
 constexpr float strip_buttons_padding_design_px = 14.0F;
 constexpr float strip_buttons_gap_design_px = 4.0F;
+constexpr float video_strip_design_px = 32.0F;
+constexpr float video_button_inset_design_px = 8.0F;
+constexpr float video_bar_height_design_px = 48.0F;
+constexpr float video_bar_margin_design_px = 8.0F;
+constexpr float video_bar_padding_design_px = 8.0F;
+constexpr float video_bar_gap_design_px = 4.0F;
 
 float design_rems(float design_px) {
     return design_px / design_rem_px;
@@ -108,7 +115,7 @@ kui::AnyElement strip_icon_button(std::string id, const char* icon, std::string 
 }
 
 // The panel of the selected laps' videos, or an empty area where the app has none or shows it
-// in a window of its own.
+// elsewhere (full screen, or in a window of its own).
 kui::AnyElement video_panel_view(kui::Window& window, kui::App& app) {
     const auto* panel = app.try_global<VideoPanelEntity>();
     if (panel && !app.read(panel->entity).popout_window() &&
@@ -119,6 +126,81 @@ kui::AnyElement video_panel_view(kui::Window& window, kui::App& app) {
     auto video_area = kui::div();
     video_area.id("video-area").size_full();
     return kui::into_any(std::move(video_area));
+}
+
+// Hides or shows the page's videos; the page draws itself again.
+kui::ClickHandler set_videos_hidden(const kui::Entity<TelemetryPage>& page, bool hidden) {
+    return [page = page.downgrade(), hidden](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+        if (const auto strong = page.upgrade())
+            configure_page(*strong, PageSettingsPatch{.video_collapsed = hidden}, a);
+    };
+}
+
+// The videos in the side column, with the button that hides them over their top left corner.
+kui::AnyElement video_region(std::uint64_t sequence, const kui::Entity<TelemetryPage>& page,
+                             kui::Window& window, kui::App& app) {
+    const float inset_rems = design_rems(video_button_inset_design_px);
+    auto button = kui::div();
+    button.absolute()
+        .top(kui::rems(inset_rems))
+        .left(kui::rems(inset_rems))
+        .child(video_toggle_button(fmt::format("collapse-video-{}", sequence), false,
+                                   set_videos_hidden(page, true)));
+    auto region = kui::div();
+    region.id("video-panel-region")
+        .relative_position()
+        .size_full()
+        .child(video_panel_view(window, app))
+        .child(std::move(button));
+    return kui::into_any(std::move(region));
+}
+
+// Hidden videos above the side column's rows: a bar with the button that shows them again.
+kui::AnyElement hidden_videos_bar(std::uint64_t sequence, const kui::Entity<TelemetryPage>& page) {
+    auto bar = kui::div();
+    bar.id("video-panel-collapsed-bar")
+        .flex()
+        .flex_row()
+        .items_center()
+        .w_full()
+        .h(kui::rems(design_rems(video_bar_height_design_px)))
+        .px(kui::rems(design_rems(video_bar_padding_design_px)))
+        .gap(kui::rems(design_rems(video_bar_gap_design_px)))
+        .bg(design::design_color("app"))
+        .child(video_toggle_button(fmt::format("expand-video-{}", sequence), true,
+                                   set_videos_hidden(page, false)))
+        .child(kui::text(kui::SharedString(std::string(hidden_videos_bar_label))));
+    // The margin on every side, kept inside the column's width.
+    auto margin = kui::div();
+    margin.flex_shrink_0()
+        .w_full()
+        .p(kui::rems(design_rems(video_bar_margin_design_px)))
+        .child(std::move(bar));
+    return kui::into_any(std::move(margin));
+}
+
+// Hidden videos beside a side column without rows: the thin strip that takes the column's place,
+// its button at the top.
+kui::AnyElement hidden_videos_strip(std::uint64_t sequence,
+                                    const kui::Entity<TelemetryPage>& page) {
+    auto button = kui::div();
+    button.absolute()
+        .top(kui::rems(design_rems(video_button_inset_design_px)))
+        .left(kui::px(0))
+        .right(kui::px(0))
+        .flex()
+        .justify_center()
+        .child(video_toggle_button(fmt::format("expand-video-{}", sequence), true,
+                                   set_videos_hidden(page, false)));
+    auto strip = kui::div();
+    strip.id("video-panel-collapsed")
+        .role(kui::AccessRole::group)
+        .aria_label(kui::SharedString(std::string(side_column_label)))
+        .relative_position()
+        .size_full()
+        .bg(design::design_color("app"))
+        .child(std::move(button));
+    return kui::into_any(std::move(strip));
 }
 
 }  // namespace
@@ -301,9 +383,17 @@ kui::AnyElement Root::render_body(kui::Window& window, kui::Context<Root>& cx) c
     const bool popped_out = video_popped_out(app);
     if (popped_out && !rows.any)
         return kui::into_any(std::move(left));
+    // Hidden videos beside no rows leave only the thin strip, which no drag widens.
+    const bool strip_only = !rows.any && layout.video_collapsed;
     left.pr(kui::px(padding_px));
     auto right = kui::div();
-    right.size_full().pl(kui::px(padding_px)).child(side_column(window, cx));
+    right.size_full().pl(kui::px(padding_px));
+    if (strip_only)
+        right.child(hidden_videos_strip(sequence, *page));
+    else
+        right.child(side_column(sequence, !popped_out && !layout.video_collapsed,
+                                !popped_out && layout.video_collapsed, window, cx));
+    const float strip_px = design_rems(video_strip_design_px) * rem;
     const float fixed_px = files_px + gap_px;
     const SidePanelResize resize = SidePanelResize::for_rem(
         layout_state_ ? std::optional(layout_state_->downgrade()) : std::nullopt, fixed_px, rem);
@@ -311,14 +401,18 @@ kui::AnyElement Root::render_body(kui::Window& window, kui::Context<Root>& cx) c
                kui::SharedString(page_columns_id(sequence, layout.video_collapsed, popped_out,
                                                  rows.any, rows.plot)))
         .on_resize(
-            [resize, page = page->downgrade()](const kui::Entity<orsolt::ui::ResizableState>& group,
-                                               kui::Window&, kui::App& a) {
-                const auto sizes = on_side_panel_resize(resize, group, a);
+            [resize, strip_only, page = page->downgrade()](
+                const kui::Entity<orsolt::ui::ResizableState>& group, kui::Window&, kui::App& a) {
                 const auto strong = page.upgrade();
-                if (!sizes || !strong)
+                if (!strong)
                     return;  // a page closed meanwhile keeps nothing
-                if (const auto widths =
-                        dragged_column_widths(strong->read(a).layout.column_widths_rems, *sizes))
+                const auto& stored = strong->read(a).layout.column_widths_rems;
+                // Dragging the strip keeps the widths the videos come back at.
+                const auto sizes = strip_only ? std::optional(SidePanelSizes{stored[1], stored[2]})
+                                              : on_side_panel_resize(resize, group, a);
+                if (!sizes)
+                    return;
+                if (const auto widths = dragged_column_widths(stored, *sizes))
                     configure_page(*strong, PageSettingsPatch{.column_widths_rems = *widths}, a);
             })
         .child(orsolt::ui::ResizablePanel()
@@ -328,17 +422,24 @@ kui::AnyElement Root::render_body(kui::Window& window, kui::Context<Root>& cx) c
                    .child(std::move(left)))
         .child(orsolt::ui::ResizablePanel()
                    .initial_size(rem * layout.column_widths_rems[2])
-                   .size_range(side_column_min_px(rows, rem), orsolt::ui::panel_size_unbounded)
+                   .size_range(strip_only ? strip_px : side_column_min_px(rows, rem),
+                               strip_only ? strip_px : orsolt::ui::panel_size_unbounded)
                    .child(std::move(right)))
         .render(window, app);
 }
 
-// The page's side column under the video panel, so that rows can be dropped and added there.
-kui::AnyElement Root::side_column(kui::Window& window, kui::Context<Root>& cx) const {
+// The page's side column, so that rows can be dropped and added there.
+kui::AnyElement Root::side_column(std::uint64_t sequence, bool videos_here, bool videos_bar,
+                                  kui::Window& window, kui::Context<Root>& cx) const {
     const auto page = pages_[active_page_].view.downcast<TelemetryPage>();
-    auto videos = video_panel_view(window, cx.app());
+    std::optional<kui::AnyElement> videos;
+    if (videos_here)
+        videos = video_region(sequence, *page, window, cx.app());
+    std::optional<kui::AnyElement> bar;
+    if (videos_bar)
+        bar = hidden_videos_bar(sequence, *page);
     auto drawn = cx.app().update(*page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
-        return p.render_column(std::move(videos), std::nullopt, window, pcx);
+        return p.render_column(std::move(videos), std::move(bar), window, pcx);
     });
     auto holder = kui::div();
     holder.id("side-column")

@@ -56,25 +56,12 @@ History* history_of(kui::App& app) {
     return app.has_global<History>() ? &app.global_mut<History>() : nullptr;
 }
 
-void schedule_commit(kui::App& app);
-
-// Done once nothing is pending, or the change is old enough and no button is held.
-void commit_tick(kui::App& app) {
-    auto* history = history_of(app);
-    if (history == nullptr)
-        return;
-    const bool quiet = app.clock().now() - history->last_change >= history_quiet_time;
-    if (history->pending && (history->pointer_down || !quiet)) {
-        schedule_commit(app);
-        return;
-    }
-    History::commit_pending_checkpoint(app);
-    if (auto* still = history_of(app))
-        still->scheduled = false;
-}
-
+// The commit task: a tick every 400 ms until a tick finds the workspace quiet.
 void schedule_commit(kui::App& app) {
-    app.foreground().post_after(history_quiet_time, [&app] { commit_tick(app); });
+    app.foreground().post_after(history_quiet_time, [&app] {
+        if (!History::commit_when_quiet(app))
+            schedule_commit(app);
+    });
 }
 
 void restore_settings(kui::App& app, const HistorySnapshot& side) {
@@ -198,6 +185,19 @@ void History::commit_pending_checkpoint(kui::App& app) {
         history->undo.erase(history->undo.begin());
     }
     history->current = std::move(snapshot);
+}
+
+bool History::commit_when_quiet(kui::App& app) {
+    auto* history = history_of(app);
+    if (history == nullptr)
+        return true;
+    const bool quiet = app.clock().now() - history->last_change >= history_quiet_time;
+    if (history->pending && (history->pointer_down || !quiet))
+        return false;
+    commit_pending_checkpoint(app);
+    if (auto* still = history_of(app))
+        still->scheduled = false;
+    return true;
 }
 
 void History::reset(kui::App& app) {

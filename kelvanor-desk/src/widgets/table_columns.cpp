@@ -49,7 +49,7 @@ ss::AggregationSetting aggregation_setting_of(const ss::SavedAggregation& saved)
     return {reference};
 }
 
-std::vector<ss::SavedAggregation> deduplicated_aggregations(
+std::vector<ss::SavedAggregation> dedupe_aggregations(
     const std::vector<ss::SavedAggregation>& aggregations) {
     std::vector<ss::SavedAggregation> kept;
     for (const auto& aggregation : aggregations) {

@@ -146,6 +146,12 @@ TableColumnWidths measure_table_columns(const PreparedTable& table,
 
 }  // namespace
 
+PersistedTableWidget restored_table(PersistedTableWidget saved) {
+    for (auto& metric : saved.metrics)
+        metric.aggregations = dedupe_aggregations(metric.aggregations);
+    return saved;
+}
+
 kui::Entity<TableView> TableView::create(kui::App& app, const PersistedTableWidget& saved) {
     return app.new_entity<TableView>([&](kui::Context<TableView>& cx) {
         TableView view;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "files_panel/panel_fixture.hpp"
+#include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
 #include "kelvanor-desk/state/labeled_channel_history.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "support/screenshot.hpp"
@@ -19,14 +20,15 @@ namespace {
 
 using telemetry::LabeledChannel;
 
-// A short drive east along a parallel, one row a second, in a CSV without units.
-std::filesystem::path write_csv(const std::filesystem::path& folder) {
+// A short drive east along a parallel, one row a second, in a CSV without units; `extra` names
+// one more column when given.
+std::filesystem::path write_csv(const std::filesystem::path& folder, const std::string& extra) {
     const auto path = folder / "drive.csv";
     std::ofstream out(path);
-    out << "Time,Velocity,Bearing,Lat,Lon,Dist,Pedal\n";
+    out << "Time,Velocity,Bearing,Lat,Lon,Dist,Pedal" << (extra.empty() ? "" : "," + extra) << "\n";
     for (int i = 0; i < 30; ++i)
         out << i << "," << 36 << ",90,45.0," << 7.0 + 1.3e-4 * i << "," << 10 * i << ","
-            << (i % 10) * 10 << "\n";
+            << (i % 10) * 10 << (extra.empty() ? "" : ",1") << "\n";
     return path;
 }
 
@@ -38,10 +40,10 @@ struct DialogWindow {
     std::optional<std::expected<telemetry::FileHandle, std::string>> completed;
     kui::Entity<ConfigureChannelsDialog> dialog;
 
-    DialogWindow() : dialog(open()) {}
-    kui::Entity<ConfigureChannelsDialog> open() {
+    explicit DialogWindow(const std::string& extra_column = {}) : dialog(open(extra_column)) {}
+    kui::Entity<ConfigureChannelsDialog> open(const std::string& extra_column) {
         install_labeled_channel_history_for_test();
-        auto read = telemetry::read_csv_file(write_csv(folder.path()));
+        auto read = telemetry::read_csv_file(write_csv(folder.path(), extra_column));
         if (!read)
             throw std::runtime_error(read.error().text());
         file = std::make_shared<const telemetry::TelemetryFile>(std::move(*read));
@@ -130,6 +132,34 @@ TEST(ConfigureChannels, ACsvIsConfiguredWithQtEventsAndTheChoicesAreRememberedFo
               telemetry::LabeledChannelAssignment::Kind::Remembered);
     EXPECT_EQ(next.assignments.at(LabeledChannel::Speed).channel.name, "Velocity");
     EXPECT_EQ(next.assignments.at(LabeledChannel::Throttle).channel.name, "Pedal");
+}
+
+// Every channel select is as wide as the widest name it offers, and the dialog widens to hold it.
+TEST(ConfigureChannels, TheChannelSelectsAreAsWideAsTheWidestNameTheyOffer) {
+    const std::string long_name =
+        "Front left brake disc temperature at the inner friction ring second sensor";
+    float name_width = 0.0F;
+    float wide_field = 0.0F;
+    {
+        DialogWindow d(long_name);
+        name_width = widest_label_width(0.0F, long_name, d.w.window, d.w.app);
+        ASSERT_GT(name_width, 340.0F) << "wider than the select of a 40 rem dialog";
+        const float window_width = d.w.window.viewport_size().width;
+        for (const auto& [channel, select] : d.state().channel_selects) {
+            const kui::Bounds field = d.w.app.read(select).bounds;
+            EXPECT_GT(field.size.width, name_width) << static_cast<int>(channel);
+            wide_field = field.size.width;
+            EXPECT_LE(field.origin.x + field.size.width, window_width) << "inside the window";
+        }
+        EXPECT_TRUE(testing::save_screenshot(d.w.window, d.w.app, "configure_channels_wide.png"));
+    }
+    DialogWindow narrow;
+    const float placeholder =
+        widest_label_width(0.0F, "Select a channel", narrow.w.window, narrow.w.app);
+    const kui::Bounds speed =
+        narrow.w.app.read(narrow.state().channel_selects.at(LabeledChannel::Speed)).bounds;
+    EXPECT_GT(speed.size.width, placeholder) << "the text shown while none is chosen fits";
+    EXPECT_LT(speed.size.width, wide_field) << "a file of short names keeps the narrow dialog";
 }
 
 TEST(ConfigureChannels, ChoiceRulesForUnitsAndSharedChannels) {

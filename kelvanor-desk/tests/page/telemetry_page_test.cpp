@@ -91,6 +91,34 @@ TEST(TelemetryPage, ASavedPageComesBackByteForByteThroughTheLivePage) {
     EXPECT_EQ(written(page.read(program.app()).to_persisted(program.app())), basic);
 }
 
+// A document whose table holds an aggregation twice in a column: the table keeps the first of
+// each, in order, and its sort on a repeated one still holds.
+TEST(TelemetryPage, ATableSavedWithARepeatedAggregationComesBackWithEachOnce) {
+    const auto page = read_page(R"({
+      "name": "Repeats",
+      "rows": [{"type": "widgets", "row": {"id": "4b1c2d3e-4f5a-4b6c-8d7e-9f0a1b2c3d4e",
+        "height": 1, "widgets": [{"type": "table", "widget": {
+          "id": "5b1c2d3e-4f5a-4b6c-8d7e-9f0a1b2c3d4e", "width": 1, "name": "Laps",
+          "metrics": [
+            {"channel": {"channel": {"Base": "Speed"}, "fill_opacity": 0, "smoothness": 0,
+                         "line_style": "Solid", "show_value": false},
+             "aggregations": ["mean", "max", "mean", "current", "max"]},
+            {"channel": {"channel": {"Base": "Speed"}, "fill_opacity": 0, "smoothness": 0,
+                         "line_style": "Solid", "show_value": false},
+             "aggregations": ["min", "max"]}],
+          "sort": {"column": {"metric": {"metric_index": 0, "aggregation": "max"}},
+                   "direction": "ascending"}}}]}}]
+    })");
+    PageWindow w(page);
+    const auto json = application::write_value<PageRecord>(w.read().to_persisted(w.app));
+    const auto& table = json["rows"][0]["row"]["widgets"][0]["widget"];
+    EXPECT_EQ(table["metrics"][0]["aggregations"].dump(), R"(["mean","max","current"])");
+    EXPECT_EQ(table["metrics"][1]["aggregations"].dump(), R"(["min","max"])");
+    EXPECT_EQ(
+        table["sort"].dump(),
+        R"({"column":{"metric":{"metric_index":0,"aggregation":"max"}},"direction":"ascending"})");
+}
+
 TEST(TelemetryPage, OlderPagesAreWrittenInTheCurrentShape) {
     const auto legacy = read_page(R"({
       "name": "Old", "id": "6a0c3b47-5f1e-4b0e-9a51-1c2d3e4f5a6b",

@@ -6,11 +6,13 @@
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/files_panel/files_toolbar.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
+#include "kelvanor-desk/page/page_drag.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/root/expanded_view.hpp"
 #include "kelvanor-desk/root/page_columns.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
+#include "kelvanor-desk/root/video_toggle_button.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "kelvanor-desk/shell/lap_highlight_actions.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
@@ -486,6 +488,86 @@ TEST(DesktopWindow, TheFilesColumnCollapsesToItsStripAndComesBackAcrossARestart)
     EXPECT_NEAR(files->size.width, full_width, 0.5F);
     EXPECT_TRUE(labelled_bounds(w, files_panel_collapse_tooltip));
     EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "files_column_expanded.png"));
+}
+
+// Where the last frame drew `wanted`, if it did.
+std::optional<kui::Point> drawn_text(DesktopWindow& w, std::string_view wanted) {
+    w.test_app.draw(w.handle);
+    for (const kui::TextPrimitive* text : w.window().scene().all<kui::TextPrimitive>())
+        if (text->line.text() == wanted)
+            return text->origin;
+    return std::nullopt;
+}
+
+// Hiding the videos leaves a 32 px strip beside a side column without rows, which no divider
+// drag widens, and a bar above the rows of one that has them; the flag and the widths the
+// videos come back at are the page's, saved with the workspace.
+TEST(DesktopWindow, TheVideosHideToAStripOrABarAndComeBackAtTheirWidthAcrossARestart) {
+    testing::TempFolder folder;
+    constexpr float padding = 4.0F;  // of the side panel, towards the divider
+    constexpr float strip_width = 32.0F;
+    std::array<float, 3> widths{};
+    float shown_width = 0.0F;
+    {
+        DesktopWindow w(folder.path());
+        widths = w.active_page().read(w.app).layout.column_widths_rems;
+        const auto shown = labelled_bounds(w, root::side_column_label);
+        ASSERT_TRUE(shown.has_value());
+        shown_width = shown->size.width;
+        ASSERT_TRUE(press_labelled(w, root::hide_videos_label));
+        ASSERT_TRUE(w.active_page().read(w.app).layout.video_collapsed);
+        const auto strip = labelled_bounds(w, root::side_column_label);
+        ASSERT_TRUE(strip.has_value());
+        EXPECT_NEAR(strip->size.width + padding, strip_width, 0.5F);
+        EXPECT_FALSE(labelled_bounds(w, root::hide_videos_label)) << "no videos behind the strip";
+        EXPECT_TRUE(labelled_bounds(w, root::show_videos_label));
+        EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "videos_hidden_strip.png"));
+
+        drag_side_divider(w, -100.0F);
+        const auto dragged = labelled_bounds(w, root::side_column_label);
+        ASSERT_TRUE(dragged.has_value());
+        EXPECT_NEAR(dragged->size.width + padding, strip_width, 0.5F);
+        EXPECT_EQ(w.active_page().read(w.app).layout.column_widths_rems, widths)
+            << "a drag of the strip keeps the widths the videos come back at";
+        save_workspace_now(w.app);
+    }
+    DesktopWindow w(folder.path());
+    ASSERT_TRUE(w.active_page().read(w.app).layout.video_collapsed);
+    EXPECT_EQ(w.active_page().read(w.app).layout.column_widths_rems, widths);
+    const auto strip = labelled_bounds(w, root::side_column_label);
+    ASSERT_TRUE(strip.has_value());
+    EXPECT_NEAR(strip->size.width + padding, strip_width, 0.5F);
+
+    // A plot row moved into the side column: the column takes the width it had with the videos
+    // shown, the hidden videos a bar at its top.
+    w.app.update(w.active_page(), [](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        const PageRow& first = p.rows.front();
+        p.move_row_to_column(
+            DraggedRow{.kind = first.kind, .view = first.view_id(), .page = cx.weak_entity()}, 0,
+            cx);
+    });
+    w.settle();
+    ASSERT_EQ(w.active_page().read(w.app).column_rows.size(), 1U);
+    const auto column = labelled_bounds(w, root::side_column_label);
+    ASSERT_TRUE(column.has_value());
+    EXPECT_NEAR(column->size.width, shown_width, 1.0F);
+    const auto show = labelled_bounds(w, root::show_videos_label);
+    ASSERT_TRUE(show.has_value());
+    EXPECT_LT(show->origin.y - column->origin.y, 48.0F) << "the bar is at the column's top";
+    const auto label = drawn_text(w, root::hidden_videos_bar_label);
+    ASSERT_TRUE(label.has_value());
+    EXPECT_GT(label->x, show->origin.x + show->size.width) << "the bar's label follows its button";
+    EXPECT_FALSE(labelled_bounds(w, root::hide_videos_label));
+    EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "videos_hidden_bar.png"));
+
+    ASSERT_TRUE(press_labelled(w, root::show_videos_label));
+    EXPECT_FALSE(w.active_page().read(w.app).layout.video_collapsed);
+    EXPECT_TRUE(labelled_bounds(w, root::hide_videos_label));
+    EXPECT_FALSE(drawn_text(w, root::hidden_videos_bar_label));
+    const auto shown = labelled_bounds(w, root::side_column_label);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_NEAR(shown->size.width, shown_width, 1.0F);
+    EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "videos_shown.png"));
 }
 
 TEST(DesktopWindow, PagesAndOutingsComeBackAfterARestart) {

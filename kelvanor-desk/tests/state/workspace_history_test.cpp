@@ -144,6 +144,34 @@ TEST(WorkspaceHistory, AChangeMadeWhileAButtonIsHeldIsCommittedOnlyAfterTheRelea
     EXPECT_EQ(History::undo_count(run.app), 1U);
 }
 
+// Each tick of the commit task: a noted change commits once it is 400 ms old and no button is
+// held; with nothing noted the task ends at once.
+TEST(WorkspaceHistory, ATickCommitsOnlyAQuietChangeAndEndsTheTaskWhenItDoes) {
+    struct Case {
+        bool pending;
+        bool button_held;
+        std::chrono::milliseconds age;
+        bool done;
+    };
+    for (const Case c : {Case{true, false, 399ms, false}, Case{true, false, 400ms, true},
+                         Case{true, true, 10s, false}, Case{false, false, 0ms, true}}) {
+        HistoryRun run;
+        if (c.pending)
+            run.rename_first_page("Renamed");
+        History& history = run.app.global_mut<History>();
+        history.pending = c.pending;
+        history.pointer_down = c.button_held;
+        history.last_change = run.app.clock().now() - c.age;
+        history.scheduled = true;
+        SCOPED_TRACE(::testing::Message() << c.age.count() << " ms, held " << c.button_held);
+        EXPECT_EQ(History::commit_when_quiet(run.app), c.done);
+        const History& after = run.app.global<History>();
+        EXPECT_EQ(after.scheduled, !c.done) << "the task ends exactly when the tick is done";
+        EXPECT_EQ(after.pending, c.pending && !c.done);
+        EXPECT_EQ(History::undo_count(run.app), c.pending && c.done ? 1U : 0U);
+    }
+}
+
 // What is noted but leaves nothing a step restores changed makes no step.
 TEST(WorkspaceHistory, ChangesThatLeaveTheStateAsItWasMakeNoStep) {
     HistoryRun run;

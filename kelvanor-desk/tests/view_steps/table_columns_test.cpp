@@ -20,7 +20,7 @@ TEST(TableColumns, RepeatedAggregationsAreDropped) {
     const std::vector<ss::SavedAggregation> aggregations{
         {AggregationKind::mean},    {AggregationKind::max},     {AggregationKind::mean},
         script("Grip", "return 1"), script("Grip", "return 1"), script("Grip", "return 2")};
-    const auto kept = deduplicated_aggregations(aggregations);
+    const auto kept = dedupe_aggregations(aggregations);
     ASSERT_EQ(kept.size(), 4U);
     EXPECT_EQ(std::get<AggregationKind>(kept[0].value), AggregationKind::mean);
     EXPECT_EQ(std::get<AggregationKind>(kept[1].value), AggregationKind::max);

@@ -83,6 +83,8 @@ struct ConfigureChannelsDialog {
     std::map<telemetry::LabeledChannel, kui::Entity<orsolt::ui::SelectState>> channel_selects{};
     std::map<telemetry::LabeledChannel, kui::Entity<orsolt::ui::SelectState>> unit_selects{};
     std::optional<kui::Entity<orsolt::ui::SelectState>> time_select{};
+    // As wide as the widest text a channel select shows, in pixels; measured as the dialog opens.
+    float channel_select_width_px = 0.0F;
 
     kui::AnyElement render(kui::Window& window, kui::Context<ConfigureChannelsDialog>& cx);
 };

@@ -60,6 +60,11 @@ struct TelemetryWidget {
     // The row drawing the widget, handed over as it draws; its header's layout commands act on it.
     kui::WeakEntity<TelemetryWidgetRow> row{};
 
+    // A widget as a saved document gives it, cleaned of what no widget holds (a table's repeated
+    // aggregations).
+    static TelemetryWidget restored(
+        const application::records::workspace_document::PersistedTelemetryWidget& record);
+
     WidgetKind kind() const { return static_cast<WidgetKind>(saved.value.index()); }
     application::Uuid id() const;
     float width() const;

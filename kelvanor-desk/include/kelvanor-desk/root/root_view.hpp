@@ -242,7 +242,10 @@ class Root {
                                           const kui::Entity<TelemetryPage>& page,
                                           kui::Window& window, kui::App& app) const;
     kui::AnyElement page_area(kui::App& app) const;
-    kui::AnyElement side_column(kui::Window& window, kui::Context<Root>& cx) const;
+    // The page's side column with the videos when they are shown here, else the bar that stands
+    // for hidden videos above the column's rows.
+    kui::AnyElement side_column(std::uint64_t sequence, bool videos_here, bool videos_bar,
+                                kui::Window& window, kui::Context<Root>& cx) const;
 
     std::vector<PageEntry> pages_;
     std::size_t active_page_ = 0;

@@ -82,6 +82,10 @@ class History {
     static void checkpoint(kui::App& app);
     // Commits the noted change now, when there is one.
     static void commit_pending_checkpoint(kui::App& app);
+    // One tick of the commit task: false while a noted change is younger than the quiet time or
+    // a pointer button is held (the task ticks again), else commits what is noted, ends the
+    // task and answers true.
+    static bool commit_when_quiet(kui::App& app);
     // Another workspace was opened: every step is forgotten.
     static void reset(kui::App& app);
     // Undo (backward) or Redo (forward) of one step, asked from `window` (the window the action

@@ -27,7 +27,7 @@ application::records::script_settings::AggregationSetting aggregation_setting_of
 
 // The first occurrence of each aggregation, in order; a built-in and a script never repeat each
 // other.
-std::vector<application::records::script_settings::SavedAggregation> deduplicated_aggregations(
+std::vector<application::records::script_settings::SavedAggregation> dedupe_aggregations(
     const std::vector<application::records::script_settings::SavedAggregation>& aggregations);
 
 struct TableColumnSettings {

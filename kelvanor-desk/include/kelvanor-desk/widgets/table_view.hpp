@@ -34,6 +34,10 @@ namespace kelvanor::desk::widgets {
 
 using application::records::widgets::PersistedTableWidget;
 
+// A table as a saved document holds it, with each metric's aggregations kept once in their
+// first order: a table never holds one aggregation twice in a column, whatever a document says.
+PersistedTableWidget restored_table(PersistedTableWidget saved);
+
 struct TableColumnWidths {
     std::vector<float> cell_widths;  // window pixels, one per aggregation cell
     float lap_width = 0.0F;
