@@ -27,6 +27,8 @@ namespace ts = telemetry::scripting;
 using application::records::script_settings::SavedDetector;
 
 constexpr const char* unbound_detector_channel_text = "Choose a channel";
+constexpr const char* no_page_detectors_hint =
+    "Add a library script to generate events for this page.";
 
 const LibraryScript* library_file(const LibraryScripts& library, const std::string& name) {
     if (!library)
@@ -246,7 +248,7 @@ RowControl page_detectors_control(kui::Entity<TelemetryPage> page, kui::Window& 
     const CardInputs inputs = card_inputs(held, app);
     const auto& detectors = held.events.detectors;
     if (detectors.empty())
-        list.child(small_text("No event detectors on this page.", "muted"));
+        list.child(small_text(no_page_detectors_hint, "muted"));
     for (std::size_t index = 0; index < detectors.size(); ++index)
         list.child(detector_card(page, index, detectors[index], inputs, window, app));
     list.child(kui::div().flex().flex_row().child(render_dialog_button(

@@ -323,7 +323,7 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
     const auto page = telemetry_page(f, page_id);
     open_page_settings(page_id, f.window(), f.app);
     f.settle();
-    EXPECT_TRUE(f.shown("No event detectors on this page."));
+    EXPECT_TRUE(f.shown("Add a library script to generate events for this page."));
 
     ASSERT_TRUE(f.click_text("Add detector"));
     const auto detectors = [&] { return page.read(f.app).events.detectors; };
@@ -371,7 +371,7 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
 
     ASSERT_TRUE(f.click_text("Remove"));
     EXPECT_TRUE(detectors().empty());
-    EXPECT_TRUE(f.shown("No event detectors on this page."));
+    EXPECT_TRUE(f.shown("Add a library script to generate events for this page."));
 }
 
 // A detector's card says what its script does and edits its arguments; an edit reaches the
