@@ -422,7 +422,6 @@ return { kind = "events", name = "Lockups", description = "Marks every wheel loc
     ASSERT_TRUE(f.click_text("5"));
     f.key("secondary-a");
     f.type("7");
-    f.key("enter");
     const auto arguments = detectors()[0].arguments;
     const auto threshold = arguments.find("threshold");
     ASSERT_NE(threshold, arguments.end());
@@ -432,6 +431,20 @@ return { kind = "events", name = "Lockups", description = "Marks every wheel loc
     const auto& prepared = events.read(f.app).configuration->detectors;
     ASSERT_EQ(prepared.size(), 1U);
     EXPECT_EQ(prepared[0].arguments, arguments);
+
+    // Its runs' errors follow, each once, whatever outing they came from; another detector's
+    // never show.
+    const application::Uuid id = detectors()[0].id;
+    f.app.update(events, [&](PageEvents& state, kui::Context<PageEvents>& cx) {
+        state.results[{.outing = 1, .detector = id}].error = "no grip";
+        state.results[{.outing = 2, .detector = id}].error = "no grip";
+        state.results[{.outing = 1, .detector = application::Uuid::random_v4()}].error = "other";
+        cx.notify();
+    });
+    f.settle();
+    const auto texts = f.drawn_texts();
+    EXPECT_EQ(std::ranges::count(texts, std::string("no grip")), 1);
+    EXPECT_EQ(std::ranges::count(texts, std::string("other")), 0);
 }
 
 // The page's marker rules are edited in place: a bound switched off leaves the page's rule at
