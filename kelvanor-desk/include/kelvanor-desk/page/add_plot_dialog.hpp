@@ -3,8 +3,6 @@
 // arguments of a script channel. Nothing chosen is allowed (the plot starts empty); a script
 // channel whose required inputs are not all bound is not, and says so.
 
-#include <string>
-
 #include "kelvanor-desk/page/add_dialog_form.hpp"
 
 namespace kelvanor::desk {
