@@ -412,7 +412,7 @@ return { kind = "events", name = "Lockups", description = "Marks every wheel loc
     EXPECT_TRUE(f.shown("Marks every wheel lockup"));
     EXPECT_TRUE(f.shown("threshold"));
     EXPECT_TRUE(f.shown("Choose a channel")) << "the unbound channel input";
-    EXPECT_FALSE(f.shown("is missing from the library"));
+    EXPECT_FALSE(f.shown("Script \"gone.luau\" is missing from the library."));
 
     ASSERT_TRUE(page.read(f.app).events_state);
     const auto events = *page.read(f.app).events_state;
@@ -445,6 +445,20 @@ return { kind = "events", name = "Lockups", description = "Marks every wheel loc
     const auto texts = f.drawn_texts();
     EXPECT_EQ(std::ranges::count(texts, std::string("no grip")), 1);
     EXPECT_EQ(std::ranges::count(texts, std::string("other")), 0);
+
+    // A rescan that loses the script keeps the card: the detector's own copy still names the
+    // choice and keeps its arguments' editor.
+    f.app.update(
+        f.app.global<MathChannelRegistryEntity>().entity,
+        [](MathChannelRegistry& held, kui::Context<MathChannelRegistry>& cx) {
+            held.scripts =
+                std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>();
+            cx.notify();
+        });
+    f.settle();
+    EXPECT_TRUE(f.shown("Lockups"));
+    EXPECT_TRUE(f.shown("threshold"));
+    EXPECT_FALSE(f.shown("Script \"lockup.luau\" is missing from the library."));
 }
 
 // The page's marker rules are edited in place: a bound switched off leaves the page's rule at
