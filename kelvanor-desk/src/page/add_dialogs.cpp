@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/widget_titles.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
@@ -38,24 +39,21 @@ void release_page(const kui::WeakEntity<TelemetryPage>& page, kui::App& app) {
 }
 
 // What sets one kind's dialog apart from the others: its title, the id of its "Add" button,
-// whether its state is ready, and the widget the state describes.
+// whether its state is ready, and how what the state describes is added to the page (false when
+// nothing was).
 template <class State>
 struct AddDialogKind {
     const char* title;
     const char* add_id;
     bool (*ready)(const State&, const kui::App&);
-    std::optional<wd::PersistedTelemetryWidget> (*widget)(const State&, const kui::App&);
+    bool (*add)(const State&, const AddDialogRequest&, kui::App&);
 };
 
-// Builds the widget and places it; false (the dialog stays) while the dialog is not ready,
-// checked again on the click, or when its page has gone.
-template <class State>
-bool submit(const AddDialogKind<State>& kind, const kui::Entity<State>& dialog,
-            const AddDialogRequest& request, kui::App& app) {
-    const State& state = dialog.read(app);
-    if (!kind.ready(state, app))
-        return false;
-    auto widget = kind.widget(state, app);
+// Places the widget the state describes at the request's anchor.
+template <class State,
+          std::optional<wd::PersistedTelemetryWidget> (*Widget)(const State&, const kui::App&)>
+bool add_widget(const State& state, const AddDialogRequest& request, kui::App& app) {
+    auto widget = Widget(state, app);
     if (!widget)
         return false;
     return app
@@ -64,6 +62,41 @@ bool submit(const AddDialogKind<State>& kind, const kui::Entity<State>& dialog,
                     p.add_widget_at(request.anchor, std::move(*widget), cx);
                 })
         .has_value();
+}
+
+// A new plot row at the end of the main stack, or of the side column when the dialog was opened
+// for the column; refused when that place has no room left.
+bool add_plot(const AddPlotDialogState& state, const AddDialogRequest& request, kui::App& app) {
+    return app
+        .update(request.page,
+                [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+                    if (!p.can_add_at(request.anchor, cx.app()))
+                        return false;
+                    std::optional<PageRow> built;
+                    {
+                        PageGateScope gate(cx.entity_id(), cx.weak_entity());
+                        built = PageRow::from_persisted(
+                            wd::PersistedTelemetryRow{plot_from_dialog(state, cx.app())}, cx.app());
+                    }
+                    if (!built)
+                        return false;
+                    if (request.anchor)
+                        return p.insert_column_row_at(std::move(*built), p.column_rows.size(), cx);
+                    p.insert_row_at(p.rows.size(), std::move(*built), cx);
+                    return true;
+                })
+        .value_or(false);
+}
+
+// Adds what the dialog describes; false (the dialog stays) while the dialog is not ready,
+// checked again on the click, or when its page has gone.
+template <class State>
+bool submit(const AddDialogKind<State>& kind, const kui::Entity<State>& dialog,
+            const AddDialogRequest& request, kui::App& app) {
+    const State& state = dialog.read(app);
+    if (!kind.ready(state, app))
+        return false;
+    return kind.add(state, request, app);
 }
 
 template <class State>
@@ -125,37 +158,48 @@ const AddDialogKind<AddTableDialogState> table_kind{
     .title = "Add Table",
     .add_id = "telemetry-add-table",
     .ready = [](const AddTableDialogState& s, const kui::App&) { return !s.is_incomplete(); },
-    .widget = table_widget_from_dialog};
-const AddDialogKind<AddValueDialogState> value_kind{.title = "Add Value",
-                                                    .add_id = "telemetry-add-value",
-                                                    .ready = ready_of<AddValueDialogState>,
-                                                    .widget = value_widget_from_dialog};
-const AddDialogKind<AddScatterDialogState> scatter_kind{.title = "Add Scatter Plot",
-                                                        .add_id = "telemetry-add-scatter",
-                                                        .ready = ready_of<AddScatterDialogState>,
-                                                        .widget = scatter_widget_from_dialog};
+    .add = add_widget<AddTableDialogState, table_widget_from_dialog>};
+const AddDialogKind<AddValueDialogState> value_kind{
+    .title = "Add Value",
+    .add_id = "telemetry-add-value",
+    .ready = ready_of<AddValueDialogState>,
+    .add = add_widget<AddValueDialogState, value_widget_from_dialog>};
+const AddDialogKind<AddScatterDialogState> scatter_kind{
+    .title = "Add Scatter Plot",
+    .add_id = "telemetry-add-scatter",
+    .ready = ready_of<AddScatterDialogState>,
+    .add = add_widget<AddScatterDialogState, scatter_widget_from_dialog>};
 const AddDialogKind<AddHistogramDialogState> histogram_kind{
     .title = "Add Histogram",
     .add_id = "telemetry-add-histogram",
     .ready = [](const AddHistogramDialogState& s, const kui::App& a) { return s.is_ready(a); },
-    .widget = histogram_widget_from_dialog};
+    .add = add_widget<AddHistogramDialogState, histogram_widget_from_dialog>};
 const AddDialogKind<AddTrackMapDialogState> track_map_kind{
     .title = "Add Track Map",
     .add_id = "telemetry-add-track-map",
     .ready = ready_of<AddTrackMapDialogState>,
-    .widget = track_map_widget_from_dialog};
-const AddDialogKind<AddStintDialogState> stint_trace_kind{.title = "Add stint trace",
-                                                          .add_id = "telemetry-add-stint-trace",
-                                                          .ready = ready_of<AddStintDialogState>,
-                                                          .widget = stint_widget_from_dialog};
-const AddDialogKind<AddStintDialogState> lap_trend_kind{.title = "Add lap trend",
-                                                        .add_id = "telemetry-add-lap-trend",
-                                                        .ready = ready_of<AddStintDialogState>,
-                                                        .widget = stint_widget_from_dialog};
+    .add = add_widget<AddTrackMapDialogState, track_map_widget_from_dialog>};
+const AddDialogKind<AddStintDialogState> stint_trace_kind{
+    .title = "Add stint trace",
+    .add_id = "telemetry-add-stint-trace",
+    .ready = ready_of<AddStintDialogState>,
+    .add = add_widget<AddStintDialogState, stint_widget_from_dialog>};
+const AddDialogKind<AddStintDialogState> lap_trend_kind{
+    .title = "Add lap trend",
+    .add_id = "telemetry-add-lap-trend",
+    .ready = ready_of<AddStintDialogState>,
+    .add = add_widget<AddStintDialogState, stint_widget_from_dialog>};
+
+const AddDialogKind<AddPlotDialogState> plot_kind{.title = "Add Plot",
+                                                  .add_id = "telemetry-add-plot",
+                                                  .ready = ready_of<AddPlotDialogState>,
+                                                  .add = add_plot};
 
 bool open_add_dialog(const AddDialogRequest& request, kui::Window& window, kui::App& app) {
-    if (!request.kind)
-        return false;  // the plot rows' dialog is the page's own
+    if (!request.kind) {
+        open_kind(plot_kind, AddPlotDialogState::make(app), request, window, app);
+        return true;
+    }
     switch (*request.kind) {
         case AddItemKind::Table:
             open_kind(table_kind, AddTableDialogState::make(window, app), request, window, app);
@@ -199,6 +243,23 @@ plot_records::PersistedTelemetryPlotChannel trace_of(const telemetry::scripting:
 
 void install_page_add_dialogs(kui::App& app) {
     app.set_global(PageAddDialogs{.open = open_add_dialog});
+}
+
+wd::PersistedTelemetryPlot plot_from_dialog(const AddPlotDialogState& state, const kui::App& app) {
+    std::vector<plot_records::PersistedTelemetryPlotChannel> traces;
+    std::string title;
+    if (state.channel) {
+        title = channel_label(*state.channel, app);
+        auto trace = trace_of(*state.channel);
+        trace.show_value = true;
+        traces.push_back(std::move(trace));
+    }
+    // The axis fits its values until the user sets limits.
+    wd::PersistedTelemetryPlot plot;
+    plot.height = new_plot_row_height;
+    plot.axes.push_back(plot_records::persisted_axis(
+        plot_records::AxisSettings{.name = std::move(title)}, std::move(traces)));
+    return plot;
 }
 
 std::optional<wd::PersistedTelemetryWidget> table_widget_from_dialog(

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <tuple>
 
 #include "kelvanor-application/jobs/job_token.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
@@ -99,15 +100,17 @@ DetectorScriptChoices prepare_detector_card(const SavedDetector& detector,
     std::optional<DetectorScript> current;
     if (detector.script_name) {
         current = DetectorScript{.script_name = *detector.script_name, .stored_label = {}};
-        if (detector.script)
+        // The copy names the row only when it is a copy of that very file.
+        if (detector.script && detector.script->file_name == detector.script_name)
             current->stored_label = detector.script->name;
     }
     DetectorScriptChoices card = detector_script_choices(std::move(offered), current);
     const std::optional<std::string> chosen =
         card.chosen ? std::optional(card.scripts[*card.chosen].script_name) : std::nullopt;
-    std::stable_sort(
-        card.scripts.begin(), card.scripts.end(),
-        [](const ScriptChoice& a, const ScriptChoice& b) { return a.label < b.label; });
+    std::sort(card.scripts.begin(), card.scripts.end(),
+              [](const ScriptChoice& a, const ScriptChoice& b) {
+                  return std::tie(a.label, a.script_name) < std::tie(b.label, b.script_name);
+              });
     if (chosen) {
         const auto at =
             std::find_if(card.scripts.begin(), card.scripts.end(),

@@ -8,15 +8,11 @@
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/setting_values/setting_values_editor.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
-#include "kelvanor-desk/events/detector_edits.hpp"
 #include "kelvanor-desk/events/event_filter_checks.hpp"
 #include "kelvanor-desk/events/filter_editor.hpp"
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
-#include "kelvanor-desk/scripts_window/scripts_window.hpp"
-#include "kelvanor-desk/settings/event_settings_preparation.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "kelvanor-desk/state/script_settings_transfer.hpp"
 #include "kelvanor-desk/updates/updater.hpp"
@@ -24,6 +20,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/input/number_input.hpp"
+#include "settings/page_detector_cards.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 
@@ -485,120 +482,6 @@ RowControl event_filters_control(kui::Entity<TelemetryPage> page, kui::Window& w
     return {kui::into_any(std::move(column)), std::nullopt};
 }
 
-using SavedDetector = application::records::script_settings::SavedDetector;
-// What a detector's script choice shows while the detector runs no script.
-constexpr const char* no_detector_script = "Choose event script";
-
-// A detector's edit from a control of its row: the page's detectors change and the page
-// prepares its events again.
-kui::ClickHandler detector_edit_click(kui::WeakEntity<TelemetryPage> page,
-                                      std::function<void(Detectors&)> edit) {
-    return [page = std::move(page), edit = std::move(edit)](const kui::ClickEvent&, kui::Window&,
-                                                            kui::App& a) {
-        edit_page_detectors(page, edit, a);
-    };
-}
-
-// The library's event scripts offered to the detector at `index`, the one it runs shown as
-// chosen. A script picked from the list gives the detector a new record for that script, its
-// arguments at their declared defaults.
-kui::AnyElement detector_script_choice(const kui::Entity<TelemetryPage>& page, std::size_t index,
-                                       const SavedDetector& detector, kui::Window& window,
-                                       kui::App& app) {
-    DetectorScriptChoices offered = prepare_detector_card(detector, current_library_scripts(app));
-    std::vector<kui::SharedString> labels;
-    for (const ScriptChoice& script : offered.scripts)
-        labels.emplace_back(script.label);
-    const std::string shown =
-        offered.chosen ? offered.scripts[*offered.chosen].label : std::string(no_detector_script);
-    auto chosen = [weak = page.downgrade(), index, scripts = std::move(offered.scripts)](
-                      kui::SharedString text, kui::App& a) {
-        const auto found = std::ranges::find(scripts, text.str(), &ScriptChoice::label);
-        if (found == scripts.end())
-            return;
-        SavedDetector record;  // a fresh id
-        record.script_name = found->script_name;
-        record.enabled = true;
-        edit_page_detectors(
-            weak,
-            [&](Detectors& detectors) {
-                set_detector_script(detectors, index, found->script_name, record);
-            },
-            a);
-    };
-    return choice("settings-page-detector-script-" + detector.id.to_string(), std::move(labels),
-                  shown, std::move(chosen), window, app);
-}
-
-// Opens the detector's script in the scripts window's editor; without a script there is none.
-DialogButton edit_detector_button(const SavedDetector& detector, const std::string& id) {
-    return {.id = "edit-detector-" + id,
-            .label = "Edit",
-            .style = ButtonKind::secondary,
-            .disabled = !detector.script_name,
-            .on_click =
-                [script = detector.script_name](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                    if (script)
-                        open_library_script(*script, a);
-                },
-            .tooltip = "Edit script"};
-}
-
-DialogButton remove_detector_button(const kui::Entity<TelemetryPage>& page, std::size_t index,
-                                    const std::string& id) {
-    return {.id = "remove-detector-" + id,
-            .label = "Remove",
-            .style = ButtonKind::secondary,
-            .on_click = detector_edit_click(
-                page.downgrade(), [index](Detectors& held) { remove_detector(held, index); }),
-            .tooltip = "Remove detector"};
-}
-
-// The page's detectors, each with its script chosen from the library's event scripts, switched
-// on or off and removed where it stands, and a button that adds one.
-RowControl detectors_control(kui::Entity<TelemetryPage> page, kui::Window& window, kui::App& app) {
-    auto list = kui::div();
-    list.flex().flex_col().gap(kui::px(4));
-    const auto& detectors = page.read(app).events.detectors;
-    if (detectors.empty())
-        list.child(muted_text("No event detectors on this page."));
-    for (std::size_t index = 0; index < detectors.size(); ++index) {
-        const auto& detector = detectors[index];
-        auto toggle = [weak = page.downgrade(), index](kui::SharedString text, kui::App& a) {
-            const auto enabled = switches.value(text.str());
-            if (!enabled)
-                return;
-            edit_page_detectors(
-                weak, [&](Detectors& held) { set_detector_enabled(held, index, *enabled); }, a);
-        };
-        const std::string id = detector.id.to_string();
-        // The script above, its switch and buttons below: one line would not fit the column.
-        list.child(
-            kui::div()
-                .flex()
-                .flex_col()
-                .gap(kui::px(4))
-                .child(detector_script_choice(page, index, detector, window, app))
-                .child(kui::div()
-                           .flex()
-                           .flex_row()
-                           .items_center()
-                           .gap(kui::rems(0.5F))
-                           .child(choice("settings-page-detector-" + id, switches.texts(),
-                                         switches.label(detector.enabled), std::move(toggle),
-                                         window, app))
-                           .child(render_dialog_button(edit_detector_button(detector, id)))
-                           .child(render_dialog_button(remove_detector_button(page, index, id)))));
-    }
-    list.child(kui::div().flex().flex_row().child(render_dialog_button(
-        {.id = "add-detector",
-         .label = "Add detector",
-         .style = ButtonKind::secondary,
-         .on_click =
-             detector_edit_click(page.downgrade(), [](Detectors& held) { add_detector(held); })})));
-    return {kui::into_any(std::move(list)), std::nullopt};
-}
-
 }  // namespace
 
 std::optional<kui::Entity<TelemetryPage>> workspace_telemetry_page(
@@ -669,7 +552,7 @@ std::optional<RowControl> settings_row_control(SettingRow row, const SettingsVie
         case SettingRow::PageEventFilters:
             return event_filters_control(*shown_telemetry_page(*view, window, app), window, app);
         case SettingRow::PageEventDetectors:
-            return detectors_control(*shown_telemetry_page(*view, window, app), window, app);
+            return page_detectors_control(*shown_telemetry_page(*view, window, app), window, app);
         default:
             return select_control(row, window, app);
     }

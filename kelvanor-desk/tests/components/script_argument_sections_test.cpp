@@ -167,6 +167,52 @@ TEST(ScriptArgumentSections, ASectionWaitsForTheDeclarationThenShowsOneRowPerInp
     EXPECT_EQ(w.changes[0].binding, std::nullopt);
 }
 
+// Under each channel input the section says what it takes: an unbound input its default, that
+// it may stay empty, or nothing more; a bound one that the person chose it, with the way back.
+TEST(ScriptArgumentSections, AChannelInputSaysWhetherItIsAutomaticOptionalOrOverridden) {
+    const std::string source = "-- " + std::to_string(next_serial()) + R"luau(
+return {
+    name = "Three inputs",
+    kind = "math",
+    inputs = {
+        { name = "speed", kind = "channel", default = { predefined = "speed" } },
+        { name = "brake", kind = "channel", optional = true },
+        { name = "steer", kind = "channel" },
+    },
+    on_sample = function(state, sample, emit) end,
+})luau";
+    ts::ScriptedMathChannel definition = math_channel(source);
+    const bool bound = true;
+    for (const bool with_binding : {!bound, bound}) {
+        ts::ScriptedMathChannel shown =
+            with_binding ? definition.with_argument(
+                               "steer", ts::ScriptArgBinding{ts::Channel(
+                                            telemetry::ChannelName{"Logger", "Steering"})})
+                         : definition;
+        std::vector<Change>* changes = nullptr;
+        SectionWindow w([&](kui::Window& window, kui::App& app) {
+            return MathChannelArgs::create(
+                       "channel", shown,
+                       [&](const std::string& input, std::optional<ts::ScriptArgBinding> binding,
+                           kui::App&) {
+                           changes->push_back({input, std::move(binding)});
+                       })
+                .render(window, app);
+        });
+        changes = &w.changes;
+        w.settle();
+        EXPECT_TRUE(w.shown("Automatic: speed"));
+        EXPECT_TRUE(w.shown("Optional, nil when unavailable"));
+        EXPECT_EQ(w.shown("Overridden"), with_binding);
+        if (!with_binding)
+            continue;
+        ASSERT_TRUE(w.click_text("Reset to automatic"));
+        ASSERT_EQ(w.changes.size(), 1U);
+        EXPECT_EQ(w.changes[0].input, "steer");
+        EXPECT_EQ(w.changes[0].binding, std::nullopt);
+    }
+}
+
 TEST(ScriptArgumentSections, TheSectionIdFollowsTheSourceSoAnEditedScriptStartsAfresh) {
     const std::string first = math_script(next_serial());
     const std::string second = math_script(next_serial());

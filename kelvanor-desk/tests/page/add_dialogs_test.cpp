@@ -1,5 +1,6 @@
 // The page's add dialogs on a real window: the add-row menu's "Table" entry opens the add-table
-// dialog, whose "Add" places the table on the page and lets the page open a dialog again.
+// dialog, whose "Add" places the table on the page and lets the page open a dialog again; its
+// "Plot row" entry opens the add-plot dialog, whose "Add" places a plot row.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include "kelvanor-desk/page/add_dialogs.hpp"
 #include "page/page_window.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
@@ -59,6 +61,20 @@ struct TablePage {
         click_text("Widget row");
         click_text("Table");
     }
+    void open_plot_entry() {
+        w.update([&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+            p.open_add_row_menu(std::nullopt, false, w.window, cx);
+        });
+        settle();
+        click_text("Plot row");
+    }
+    std::vector<saved::PersistedTelemetryPlot> plots() {
+        std::vector<saved::PersistedTelemetryPlot> found;
+        for (const auto& row : w.read().to_persisted(w.app).rows)
+            if (const auto* plot = std::get_if<saved::PersistedTelemetryPlot>(&row.value))
+                found.push_back(*plot);
+        return found;
+    }
     std::size_t widget_rows() {
         const auto record = w.read().to_persisted(w.app);
         return static_cast<std::size_t>(std::ranges::count_if(record.rows, [](const auto& row) {
@@ -99,6 +115,51 @@ TEST(PageAddDialogs, CancellingTheDialogAddsNothingAndFreesThePage) {
     EXPECT_EQ(t.widget_rows(), 0u);
     t.open_table_entry();
     EXPECT_NE(t.node(kui::AccessRole::button, "Add Metric"), nullptr) << "it opens again";
+}
+
+// "Plot row" opens "Add Plot": with nothing chosen the plot starts empty, with a channel it draws
+// that channel on an axis named after it.
+TEST(PageAddDialogs, ThePlotRowEntryOpensTheAddPlotDialogAndAddPlacesAPlotRow) {
+    TablePage t;
+    const std::size_t before = t.plots().size();
+    t.open_plot_entry();
+    EXPECT_TRUE(t.w.read().add_dialog_open) << "the dialog is open";
+    ASSERT_TRUE(t.click_node(kui::AccessRole::button, "Add"));
+    EXPECT_FALSE(t.w.read().add_dialog_open) << "nothing chosen is allowed";
+    ASSERT_EQ(t.plots().size(), before + 1);
+    ASSERT_EQ(t.plots().back().axes.size(), 1U);
+    EXPECT_TRUE(t.plots().back().axes[0].channels.empty());
+
+    t.open_plot_entry();
+    t.click_text("Select a channel");
+    t.click_text("Throttle");
+    ASSERT_TRUE(t.click_node(kui::AccessRole::button, "Add"));
+    const auto plots = t.plots();
+    ASSERT_EQ(plots.size(), before + 2);
+    const auto& axis = plots.back().axes.at(0);
+    ASSERT_EQ(axis.channels.size(), 1U);
+    EXPECT_EQ(axis.channels[0].channel, telemetry::scripting::Channel(MandatoryChannel::Throttle));
+    EXPECT_TRUE(axis.channels[0].show_value);
+}
+
+// A script channel whose required input is bound to nothing keeps the plot from being added.
+TEST(PageAddDialogs, APlotOfAScriptChannelWithAnUnboundInputIsNotReady) {
+    const std::string source = R"luau(
+return { name = "Boost", kind = "math",
+    inputs = { { name = "v", kind = "channel" } },
+    on_sample = function(state, sample, emit) end })luau";
+    auto declaration = telemetry::scripting::parse_script_meta_cached(source, {});
+    ASSERT_TRUE(declaration) << declaration.error().fmt();
+    const auto definition = telemetry::scripting::ScriptedMathChannel::from_declaration(
+        **declaration, source, "b.luau");
+    AddPlotDialogState state;
+    EXPECT_TRUE(state.is_ready());
+    state.channel = telemetry::scripting::MathChannel::scripted(definition);
+    EXPECT_FALSE(state.is_ready());
+    state.channel = telemetry::scripting::MathChannel::scripted(definition.with_argument(
+        "v", telemetry::scripting::ScriptArgBinding{
+                 telemetry::scripting::Channel(MandatoryChannel::Throttle)}));
+    EXPECT_TRUE(state.is_ready());
 }
 
 }  // namespace

@@ -124,6 +124,40 @@ TEST(EventSettingsPreparation, BuildsTheViewOnePiecePerStep) {
     EXPECT_EQ(view.detectors[0].scripts[0].label, "Braking");
 }
 
+// Rows sort by label byte-wise (upper case first), equal labels by name; a script the library
+// lacks is named by the detector's copy only when the copy is of that very file.
+TEST(DetectorCardChoices, RowsSortByLabelThenNameAndAMissingScriptIsNamedByItsOwnCopy) {
+    const auto library = std::make_shared<const Scripts>(Scripts{event_script("b.luau", "alpha"),
+                                                                 event_script("a.luau", "alpha"),
+                                                                 event_script("c.luau", "Alpha")});
+    const auto labels_and_names = [](const DetectorScriptChoices& choices) {
+        std::vector<std::string> rows;
+        for (const ScriptChoice& row : choices.scripts)
+            rows.push_back(row.label + "|" + row.script_name);
+        return rows;
+    };
+    const auto plain = prepare_detector_card(ss::SavedDetector{}, library);
+    EXPECT_EQ(labels_and_names(plain),
+              (std::vector<std::string>{"Alpha|c.luau", "alpha|a.luau", "alpha|b.luau"}));
+    EXPECT_FALSE(plain.chosen);
+
+    struct Case {
+        const char* copy_file;
+        const char* label;
+    };
+    for (const Case& c : {Case{"gone.luau", "Gone copy"}, Case{"other.luau", "gone.luau"}}) {
+        ss::SavedDetector detector = detector_of("gone.luau");
+        telemetry::scripting::ScriptedMathChannel copy;
+        copy.name = "Gone copy";
+        copy.file_name = c.copy_file;
+        detector.script = copy;
+        const auto choices = prepare_detector_card(detector, library);
+        ASSERT_TRUE(choices.chosen) << c.copy_file;
+        EXPECT_EQ(choices.scripts[*choices.chosen].label, c.label) << c.copy_file;
+        EXPECT_EQ(choices.scripts[*choices.chosen].script_name, "gone.luau");
+    }
+}
+
 TEST(EventSettingsPreparation, ABusyJobAnswersBusyAndALaterStepGoesOn) {
     PreparationWindow w(page_with({detector_of("lift.luau")}));
     EventSettingsPreparation preparation = w.start();

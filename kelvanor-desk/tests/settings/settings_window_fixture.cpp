@@ -141,6 +141,20 @@ bool SettingsWindowFixture::click_text(std::string_view wanted) {
     return false;
 }
 
+bool SettingsWindowFixture::scroll_at_text(std::string_view wanted, float pixels) {
+    test_app.draw(handle);
+    for (const kui::TextPrimitive* text : window().scene().all<kui::TextPrimitive>()) {
+        if (text->line.text() != wanted)
+            continue;
+        const kui::Point at{text->origin.x + 2, text->origin.y + text->line_height / 2};
+        window().dispatch_scroll_wheel(
+            {.position = at, .delta = kui::ScrollDelta::pixels({0, -pixels}), .modifiers = {}});
+        settle();
+        return true;
+    }
+    return false;
+}
+
 std::size_t SettingsWindowFixture::dialog_count() {
     return orsolt::ui::Root::read(window(), app).dialog_count();
 }

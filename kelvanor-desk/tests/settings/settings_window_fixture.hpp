@@ -35,6 +35,8 @@ struct SettingsWindowFixture {
     std::vector<std::string> drawn_texts();
     bool shown(std::string_view text);
     bool click_text(std::string_view text);
+    // Turns the wheel over the drawn text by this many pixels; positive moves the content up.
+    bool scroll_at_text(std::string_view text, float pixels);
     std::size_t dialog_count();
     // Adds a workspace page with this name; its entity's id.
     kui::EntityId add_page(std::string name);

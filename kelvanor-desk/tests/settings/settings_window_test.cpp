@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "kelvanor-desk/components/settings_opener.hpp"
+#include "kelvanor-desk/events/page_events.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -18,6 +19,7 @@
 #include "orsolt-ui/input/input_state.hpp"
 #include "settings/settings_window_fixture.hpp"
 #include "support/screenshot.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -267,40 +269,61 @@ TEST(SettingsWindow, APagesOwnSettingsShowItsOverridesEventsAndDetectors) {
     EXPECT_FALSE(f.shown("brake_threshold"));
 }
 
+// A library of event scripts written to a folder of the test's own, each declared from its
+// source, published by the registry.
+struct EventLibrary {
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("kelvanor-detectors-" + application::Uuid::random_v4().to_string());
+
+    EventLibrary(SettingsWindowFixture& f,
+                 const std::vector<std::pair<std::string, std::string>>& scripts) {
+        std::filesystem::create_directories(folder);
+        std::vector<std::shared_ptr<const LibraryScript>> entries;
+        for (const auto& [file_name, source] : scripts) {
+            std::ofstream(folder / file_name) << source;
+            auto entry = std::make_shared<LibraryScript>();
+            entry->file_name = file_name;
+            entry->source = std::make_shared<const std::string>(source);
+            auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+            EXPECT_TRUE(meta) << file_name;
+            if (meta)
+                entry->meta = *meta;
+            entry->kind = ScriptKind::Events;
+            entries.push_back(std::move(entry));
+        }
+        const auto registry = f.app.new_entity_with(MathChannelRegistry{});
+        f.app.update(registry, [&](MathChannelRegistry& held, auto&) {
+            held.root = folder;
+            held.scripts =
+                std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
+                    std::move(entries));
+        });
+        f.app.set_global(MathChannelRegistryEntity{.entity = registry});
+    }
+    ~EventLibrary() { std::filesystem::remove_all(folder); }
+};
+
+kui::Entity<TelemetryPage> telemetry_page(SettingsWindowFixture& f, kui::EntityId page_id) {
+    const auto root = *root::root_of_window(f.window(), f.app);
+    for (const root::PageEntry& entry : root.read(f.app).pages())
+        if (entry.view.entity_id() == page_id)
+            return *entry.view.downcast<TelemetryPage>();
+    return *root.read(f.app).pages().front().view.downcast<TelemetryPage>();
+}
+
 // A user adds a detector to the page, gives it one of the library's event scripts, switches it
 // off and removes it, all from the page's settings; each edit reaches the page's detectors.
 TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSettings) {
     SettingsWindowFixture f(true);
-    auto library = std::make_shared<LibraryScript>();
-    library->file_name = "wheelspin.luau";
-    auto meta = std::make_shared<telemetry::scripting::ScriptMeta>();
-    meta->kind = telemetry::scripting::ScriptKind::Events;
-    meta->name = "Wheelspin";
-    library->meta = std::move(meta);
-    library->kind = ScriptKind::Events;
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("kelvanor-detectors-" + application::Uuid::random_v4().to_string());
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "wheelspin.luau")
-        << "return { kind = \"events\", name = \"Wheelspin\" }";
-    const auto registry = f.app.new_entity_with(MathChannelRegistry{});
-    f.app.update(registry, [&](MathChannelRegistry& held, auto&) {
-        held.root = folder;
-        held.scripts = std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>(
-            std::vector<std::shared_ptr<const LibraryScript>>{library});
-    });
-    f.app.set_global(MathChannelRegistryEntity{.entity = registry});
+    const EventLibrary library(f, {{"wheelspin.luau",
+                                    "return { kind = \"events\", name = \"Wheelspin\", on_sample = "
+                                    "function(state, sample, emit) end }"}});
     const kui::EntityId page_id = f.add_page("Traction");
-    const auto page = [&] {
-        const auto root = *root::root_of_window(f.window(), f.app);
-        for (const root::PageEntry& entry : root.read(f.app).pages())
-            if (entry.view.entity_id() == page_id)
-                return *entry.view.downcast<TelemetryPage>();
-        return *root.read(f.app).pages().front().view.downcast<TelemetryPage>();
-    }();
+    const auto page = telemetry_page(f, page_id);
     open_page_settings(page_id, f.window(), f.app);
     f.settle();
-    EXPECT_TRUE(f.shown("No event detectors on this page."));
+    EXPECT_TRUE(f.shown("Add a library script to generate events for this page."));
 
     ASSERT_TRUE(f.click_text("Add detector"));
     const auto detectors = [&] { return page.read(f.app).events.detectors; };
@@ -308,17 +331,28 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
     EXPECT_FALSE(detectors()[0].script_name);
     EXPECT_TRUE(detectors()[0].enabled);
     const application::Uuid added = detectors()[0].id;
+    // A detector without a script only waits for one.
+    EXPECT_TRUE(f.shown("Choose an event script."));
 
     // The script choice of the new detector offers the library's event script by its name.
-    ASSERT_TRUE(f.click_text("Please select"));
+    ASSERT_TRUE(f.click_text("Choose event script"));
+    EXPECT_TRUE(f.shown("Search event scripts"));
     ASSERT_TRUE(f.key("down"));
     ASSERT_TRUE(f.key("enter"));
     f.settle();
     ASSERT_EQ(detectors().size(), 1U);
     EXPECT_EQ(detectors()[0].script_name, "wheelspin.luau");
     EXPECT_NE(detectors()[0].id, added) << "another script makes another detector";
+    ASSERT_TRUE(detectors()[0].script) << "the detector keeps a copy of its script";
+    EXPECT_EQ(detectors()[0].script->file_name, "wheelspin.luau");
     EXPECT_TRUE(f.shown("Wheelspin"));
+    EXPECT_FALSE(f.shown("Choose an event script."));
     EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_page_detectors.png"));
+
+    // Switched off from its card, the detector stays, its record says so.
+    ASSERT_TRUE(f.click_text("Enabled"));
+    ASSERT_EQ(detectors().size(), 1U);
+    EXPECT_FALSE(detectors()[0].enabled);
 
     // Its script opens in the scripts window's editor.
     ASSERT_TRUE(f.click_text("Edit"));
@@ -337,8 +371,94 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
 
     ASSERT_TRUE(f.click_text("Remove"));
     EXPECT_TRUE(detectors().empty());
-    EXPECT_TRUE(f.shown("No event detectors on this page."));
-    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(f.shown("Add a library script to generate events for this page."));
+}
+
+// A detector's card says what its script does and edits its arguments; an edit reaches the
+// page's events state, so the page prepares its events again. A detector whose script the
+// library lacks says so and offers no arguments.
+TEST(SettingsWindow, ADetectorsCardDescribesItsScriptAndBindsItsArguments) {
+    SettingsWindowFixture f(true);
+    const EventLibrary library(f, {{"lockup.luau", R"luau(
+return { kind = "events", name = "Lockups", description = "Marks every wheel lockup",
+    inputs = {
+        { name = "threshold", kind = "number", default = 5 },
+        { name = "wheel", kind = "channel" },
+    },
+    on_sample = function(state, sample, emit) end })luau"}});
+    const kui::EntityId page_id = f.add_page("Brakes");
+    const auto page = telemetry_page(f, page_id);
+    f.app.update(page, [](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        application::records::script_settings::SavedDetector missing;
+        missing.script_name = "gone.luau";
+        missing.enabled = true;
+        p.events.detectors.push_back(missing);
+        // The state the page makes when it is first drawn, which its events come from.
+        p.events_state = create_page_events(cx.app());
+        cx.notify();
+    });
+    open_page_settings(page_id, f.window(), f.app);
+    f.settle();
+    EXPECT_TRUE(f.shown("Script \"gone.luau\" is missing from the library."));
+    EXPECT_TRUE(f.shown("gone.luau")) << "the choice lists the missing script by its name";
+
+    ASSERT_TRUE(f.click_text("gone.luau"));
+    ASSERT_TRUE(f.click_text("Lockups"));
+    const auto detectors = [&] { return page.read(f.app).events.detectors; };
+    ASSERT_EQ(detectors().size(), 1U);
+    ASSERT_EQ(detectors()[0].script_name, "lockup.luau");
+    for (int i = 0; i < 200 && !f.shown("threshold"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(f.shown("Marks every wheel lockup"));
+    EXPECT_TRUE(f.shown("threshold"));
+    EXPECT_TRUE(f.shown("Choose a channel")) << "the unbound channel input";
+    EXPECT_FALSE(f.shown("Script \"gone.luau\" is missing from the library."));
+
+    ASSERT_TRUE(page.read(f.app).events_state);
+    const auto events = *page.read(f.app).events_state;
+    const std::uint64_t generation = events.read(f.app).generation;
+    ASSERT_TRUE(f.scroll_at_text("Event detectors", 400));
+    EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_detector_card.png"));
+    ASSERT_TRUE(f.click_text("5"));
+    f.key("secondary-a");
+    f.type("7");
+    const auto arguments = detectors()[0].arguments;
+    const auto threshold = arguments.find("threshold");
+    ASSERT_NE(threshold, arguments.end());
+    ASSERT_TRUE(threshold->second.number());
+    EXPECT_EQ(*threshold->second.number(), 7.0);
+    EXPECT_GT(events.read(f.app).generation, generation) << "the page prepares its events again";
+    const auto& prepared = events.read(f.app).configuration->detectors;
+    ASSERT_EQ(prepared.size(), 1U);
+    EXPECT_EQ(prepared[0].arguments, arguments);
+
+    // Its runs' errors follow, each once, whatever outing they came from; another detector's
+    // never show.
+    const application::Uuid id = detectors()[0].id;
+    f.app.update(events, [&](PageEvents& state, kui::Context<PageEvents>& cx) {
+        state.results[{.outing = 1, .detector = id}].error = "no grip";
+        state.results[{.outing = 2, .detector = id}].error = "no grip";
+        state.results[{.outing = 1, .detector = application::Uuid::random_v4()}].error = "other";
+        cx.notify();
+    });
+    f.settle();
+    const auto texts = f.drawn_texts();
+    EXPECT_EQ(std::ranges::count(texts, std::string("no grip")), 1);
+    EXPECT_EQ(std::ranges::count(texts, std::string("other")), 0);
+
+    // A rescan that loses the script keeps the card: the detector's own copy still names the
+    // choice and keeps its arguments' editor.
+    f.app.update(
+        f.app.global<MathChannelRegistryEntity>().entity,
+        [](MathChannelRegistry& held, kui::Context<MathChannelRegistry>& cx) {
+            held.scripts =
+                std::make_shared<const std::vector<std::shared_ptr<const LibraryScript>>>();
+            cx.notify();
+        });
+    f.settle();
+    EXPECT_TRUE(f.shown("Lockups"));
+    EXPECT_TRUE(f.shown("threshold"));
+    EXPECT_FALSE(f.shown("Script \"lockup.luau\" is missing from the library."));
 }
 
 // The page's marker rules are edited in place: a bound switched off leaves the page's rule at

@@ -75,5 +75,15 @@ return { name = "slow", on_sample = function() local x = 0 for i = 1, 20000 do x
         << error.message;
 }
 
+// A thread the system refuses fails the run with the reason, not as a closed worker.
+TEST(ScriptWorker, AWorkerThatCannotStartNamesWhy) {
+    const std::system_error refused(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                    "no threads left");
+    const std::string text = script_worker_start_failure(refused).fmt();
+    EXPECT_EQ(text.rfind("invalid script: Could not start a telemetry script worker: ", 0), 0U)
+        << text;
+    EXPECT_NE(text.find("no threads left"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry::scripting

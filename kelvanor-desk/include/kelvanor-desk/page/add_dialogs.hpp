@@ -1,14 +1,16 @@
 #pragma once
-// The page's add dialogs as the window shows them: one modal dialog on the window's root per
-// widget kind of the add-row menu (the events widget needs none), each with its kind's title
-// and an "Add" button that stays disabled until the dialog's state is ready. "Add" checks the
-// state again, builds the widget from it and places it at the menu's anchor; closing the dialog
-// in any way frees the page to open another.
+// The page's add dialogs as the window shows them: one modal dialog on the window's root for a
+// plot row and one per widget kind of the add-row menu (the events widget needs none), each
+// with its kind's title and an "Add" button that stays disabled until the dialog's state is
+// ready. "Add" checks the state again, builds the plot or widget from it and places it (a plot
+// at the end of the main stack or of the side column, a widget at the menu's anchor); closing
+// the dialog in any way frees the page to open another.
 
 #include <optional>
 
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
 #include "kelvanor-desk/page/add_histogram_dialog.hpp"
+#include "kelvanor-desk/page/add_plot_dialog.hpp"
 #include "kelvanor-desk/page/add_scatter_dialog.hpp"
 #include "kelvanor-desk/page/add_stint_dialog.hpp"
 #include "kelvanor-desk/page/add_table_dialog.hpp"
@@ -20,6 +22,11 @@ namespace kelvanor::desk {
 
 // Installs the hook through which the page opens its add dialogs.
 void install_page_add_dialogs(kui::App& app);
+
+// The plot row the add-plot dialog describes: one axis named by the chosen channel's label
+// drawing it with its value shown, or an empty axis when none was chosen.
+application::records::workspace_document::PersistedTelemetryPlot plot_from_dialog(
+    const AddPlotDialogState& state, const kui::App& app);
 
 // The lap table the dialog describes: its name (blank: none, so the table is shown under its
 // default title), its lap scope and one metric per entry, each its channel with its

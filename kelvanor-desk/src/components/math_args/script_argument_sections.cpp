@@ -10,6 +10,7 @@
 #include "kelvanor-desk/components/math_args/script_metadata.hpp"
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "telemetry-lib/scripting/channels/outing_view.hpp"
 #include "ui-framework/div.hpp"
@@ -20,8 +21,10 @@ namespace kelvanor::desk {
 namespace {
 
 namespace ts = telemetry::scripting;
+namespace kit = orsolt::ui;
 using telemetry::CanonicalUnit;
 
+constexpr float status_text_px = 11;
 constexpr std::uint8_t last_argument_unit_kind =
     static_cast<std::uint8_t>(CanonicalUnit::Percentage);
 
@@ -48,6 +51,57 @@ std::string channel_label(const ts::ScriptInputDecl& input) {
     return input.description ? fmt::format("{} ({})", input.name, *input.description) : input.name;
 }
 
+// The declared default as a person reads it: a predefined name, a recorded one as
+// "system / name" (the name alone without a system).
+std::string default_channel_text(const ts::ChannelDefault& fallback) {
+    if (const auto* predefined = std::get_if<ts::ChannelDefault::Predefined>(&fallback.value))
+        return predefined->name;
+    const auto& recorded = std::get<ts::ChannelDefault::Recorded>(fallback.value);
+    return recorded.system ? fmt::format("{} / {}", *recorded.system, recorded.channel)
+                           : recorded.channel;
+}
+
+kui::Div status_line(const std::string& id, std::string text, const char* color) {
+    auto line = kui::div();
+    line.id(kui::ElementId(kui::SharedString(id)))
+        .text_size(kui::px(status_text_px))
+        .text_color(orsolt::ui::design::design_color(color))
+        .child(kui::text(kui::SharedString(std::move(text))));
+    return line;
+}
+
+// Under an unbound channel input, what it takes instead: its default, nothing when it may stay
+// empty, else the section's request for a channel. Under a bound one, that the person chose it
+// and the way back to the automatic choice.
+kui::AnyElement channel_status(const SectionInputs& section, const ts::ScriptInputDecl& input,
+                               const std::string& row_id, bool unbound) {
+    const ts::ChannelInputDecl& declared = *input.channel();
+    if (!unbound) {
+        auto reset = kit::Button(row_id + "-automatic")
+                         .label("Reset to automatic")
+                         .variant({orsolt::ui::design::ButtonKind::secondary, {}})
+                         .on_click([on_change = section.on_change, name = input.name](
+                                       const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                             (*on_change)(name, std::nullopt, a);
+                         });
+        auto row = kui::div();
+        row.flex().flex_row().items_center().justify_between().w_full();
+        row.child(status_line(row_id + "-overridden", "Overridden", "support"))
+            .child(kui::into_any(std::move(reset)));
+        return kui::into_any(std::move(row));
+    }
+    if (declared.default_channel)
+        return kui::into_any(status_line(
+            row_id + "-automatic-text",
+            "Automatic: " + default_channel_text(*declared.default_channel), "support"));
+    if (declared.optional)
+        return kui::into_any(
+            status_line(row_id + "-optional", "Optional, nil when unavailable", "support"));
+    if (section.channel_hint)
+        return kui::into_any(status_line(row_id + "-hint", *section.channel_hint, "warning"));
+    return kui::into_any(kui::div());
+}
+
 kui::AnyElement channel_row(const SectionInputs& section, const ts::ScriptInputDecl& input,
                             kui::Window& window, kui::App& app) {
     const std::string row_id = section.id + "-" + input.name;
@@ -68,13 +122,7 @@ kui::AnyElement channel_row(const SectionInputs& section, const ts::ScriptInputD
             },
     }
                   .render(window, app));
-    if (section.channel_hint && unbound) {
-        auto hint = kui::div();
-        hint.id(kui::ElementId(kui::SharedString(row_id + "-hint")))
-            .text_color(orsolt::ui::design::design_color("muted"))
-            .child(kui::text(kui::SharedString(*section.channel_hint)));
-        row.child(std::move(hint));
-    }
+    row.child(channel_status(section, input, row_id, unbound));
     if (section.aggregation) {
         if (auto line = unavailable_sources_line(row_id, input, section.channel_of(input.name),
                                                  window, app))

@@ -5,6 +5,7 @@
 
 #include "kelvanor-platform/thread_name.hpp"
 #include "telemetry-lib/execution_clock.hpp"
+#include "telemetry-lib/scripting/execution/script_worker.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::telemetry::scripting {
@@ -65,7 +66,7 @@ std::shared_ptr<ScriptEvaluation> ScriptEvaluation::start(OutingRunRequest reque
     } catch (const std::system_error& error) {
         module_logger(kOutingLogTarget)
             ->error("Could not start a telemetry script worker: {}", error.what());
-        shared->reply.deliver(std::unexpected(ScriptError::invalid_script("Script worker closed")));
+        shared->reply.deliver(std::unexpected(script_worker_start_failure(error)));
     }
     return std::shared_ptr<ScriptEvaluation>(new ScriptEvaluation(std::move(name), shared));
 }

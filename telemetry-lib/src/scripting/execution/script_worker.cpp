@@ -35,6 +35,8 @@ struct ScriptWorker::Queue {
     std::deque<Request> requests;
     bool closed = false;
     bool running = false;
+    // Why the thread could not be started; every request is answered with it.
+    std::optional<ScriptError> start_failure;
     CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
 
     // The next request, or nothing once closed.
@@ -122,6 +124,11 @@ ScriptWorker::~ScriptWorker() {
     queue_->close();
 }
 
+ScriptError script_worker_start_failure(const std::system_error& error) {
+    return ScriptError::invalid_script(std::string("Could not start a telemetry script worker: ") +
+                                       error.what());
+}
+
 std::shared_ptr<ScriptWorker> ScriptWorker::start(OutingRunRequest request) {
     auto queue = std::make_shared<Queue>();
     try {
@@ -139,6 +146,7 @@ std::shared_ptr<ScriptWorker> ScriptWorker::start(OutingRunRequest request) {
         }
         module_logger(kOutingLogTarget)
             ->error("Could not start a telemetry script worker: {}", error.what());
+        queue->start_failure = script_worker_start_failure(error);
     }
     return std::shared_ptr<ScriptWorker>(new ScriptWorker(std::move(queue)));
 }
@@ -156,7 +164,7 @@ std::shared_ptr<const ExecutionReply> ScriptWorker::execute(TelemetryFile outing
             return reply;
         }
     }
-    reply->deliver(std::unexpected(worker_closed()));
+    reply->deliver(std::unexpected(queue_->start_failure.value_or(worker_closed())));
     return reply;
 }
 

@@ -4,10 +4,15 @@
 
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "telemetry-lib/scripting/execution/execution_reply.hpp"
 
 namespace kelvanor::telemetry::scripting {
+
+// The error of a run whose thread could not be started: "Could not start a
+// telemetry script worker: " and the reason.
+ScriptError script_worker_start_failure(const std::system_error& error);
 
 // A "telemetry-script" thread that owns one prepared run and answers
 // execution requests in order, for an outing that may grow between them.
@@ -21,7 +26,7 @@ class ScriptWorker {
     ScriptWorker& operator=(const ScriptWorker&) = delete;
 
     // Never fails: a thread that cannot start answers every request with
-    // "Script worker closed".
+    // script_worker_start_failure.
     static std::shared_ptr<ScriptWorker> start(OutingRunRequest request);
 
     // Queues a pass over the outing's rows as they are when it runs, with the

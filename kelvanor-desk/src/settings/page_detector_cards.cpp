@@ -1,0 +1,263 @@
+#include "settings/page_detector_cards.hpp"
+
+#include <fmt/format.h>
+
+#include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/events/detector_edits.hpp"
+#include "kelvanor-desk/events/detector_results.hpp"
+#include "kelvanor-desk/events/detector_script_combobox.hpp"
+#include "kelvanor-desk/events/page_events.hpp"
+#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/root/detector_script.hpp"
+#include "kelvanor-desk/scripts_window/scripts_window.hpp"
+#include "kelvanor-desk/settings/event_settings_preparation.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/switch/switch.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace kit = orsolt::ui;
+namespace design = orsolt::ui::design;
+namespace ts = telemetry::scripting;
+using application::records::script_settings::SavedDetector;
+
+constexpr const char* unbound_detector_channel_text = "Choose a channel";
+constexpr const char* no_page_detectors_hint =
+    "Add a library script to generate events for this page.";
+
+const LibraryScript* library_file(const LibraryScripts& library, const std::string& name) {
+    if (!library)
+        return nullptr;
+    for (const auto& script : *library)
+        if (script && !script->module && script->file_name == name)
+            return script.get();
+    return nullptr;
+}
+
+kui::AnyElement small_text(std::string text, const char* color) {
+    auto line = kui::div();
+    design::apply_type_spec(std::move(line), design::TypeRole::T2);
+    line.text_color(design::design_color(color))
+        .child(kui::text(kui::SharedString(std::move(text))));
+    return kui::into_any(std::move(line));
+}
+
+// The page's script settings and its detectors' last results, which the cards read.
+struct CardInputs {
+    std::shared_ptr<const ts::ScriptSettings> settings =
+        std::make_shared<const ts::ScriptSettings>();
+    const DetectorResults* results = nullptr;
+};
+
+CardInputs card_inputs(const TelemetryPage& page, const kui::App& app) {
+    CardInputs inputs;
+    if (page.events_state) {
+        const PageEvents& events = page.events_state->read(app);
+        inputs.settings = events.settings;
+        inputs.results = &events.results;
+    }
+    return inputs;
+}
+
+// The record a detector takes when a person picks `chosen`: a fresh id and, when the script
+// resolves, its file name, its arguments and a copy of it; else only the chosen name.
+SavedDetector record_for_script(const std::string& chosen, const LibraryScripts& library,
+                                const ts::ScriptSettings& settings) {
+    SavedDetector named;
+    named.script_name = chosen;
+    SavedDetector record;  // a fresh id
+    record.enabled = true;
+    auto script = detector_card_script(named, library, settings);
+    if (!script) {
+        record.script_name = chosen;
+        return record;
+    }
+    record.script_name = script->file_name.value_or(chosen);
+    record.arguments = *script->args;
+    record.script = std::move(*script);
+    return record;
+}
+
+// The combobox a card keeps while the library stays the one its choices were built from; a
+// rescan builds the choices again, even when they come out the same.
+struct DetectorScriptField {
+    LibraryScripts library;
+    std::optional<DetectorScriptCombobox> combobox;
+};
+
+kui::AnyElement script_field(const kui::Entity<TelemetryPage>& page, std::size_t index,
+                             const SavedDetector& detector,
+                             const std::shared_ptr<const ts::ScriptSettings>& settings,
+                             kui::Window& window, kui::App& app) {
+    const LibraryScripts library = current_library_scripts(app);
+    auto& field = window.element_state<DetectorScriptField>(
+        kui::ElementId(kui::SharedString(
+            fmt::format("settings-page-detector-script-{}-{}", detector.id.to_string(), index))),
+        [] { return DetectorScriptField{}; });
+    if (!field.combobox || field.library != library) {
+        auto chosen = [weak = page.downgrade(), index, library, settings](
+                          const ScriptChoice& picked, kui::App& a) {
+            SavedDetector record = record_for_script(picked.script_name, library, *settings);
+            edit_page_detectors(
+                weak,
+                [&](Detectors& detectors) {
+                    set_detector_script(detectors, index, picked.script_name, std::move(record));
+                },
+                a);
+        };
+        field.combobox = make_detector_script_combobox(prepare_detector_card(detector, library),
+                                                       std::move(chosen), window, app);
+        field.library = library;
+    }
+    return kui::into_any(detector_script_combobox(field.combobox->state));
+}
+
+kui::ClickHandler detector_edit_click(kui::WeakEntity<TelemetryPage> page,
+                                      std::function<void(Detectors&)> edit) {
+    return [page = std::move(page), edit = std::move(edit)](const kui::ClickEvent&, kui::Window&,
+                                                            kui::App& a) {
+        edit_page_detectors(page, edit, a);
+    };
+}
+
+// Opens the detector's script in the scripts window's editor; without a script there is none.
+DialogButton edit_detector_button(const SavedDetector& detector, const std::string& id) {
+    return {.id = "edit-detector-" + id,
+            .label = "Edit",
+            .style = ButtonKind::secondary,
+            .disabled = !detector.script_name,
+            .on_click =
+                [script = detector.script_name](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                    if (script)
+                        open_library_script(*script, a);
+                },
+            .tooltip = "Edit script"};
+}
+
+DialogButton remove_detector_button(const kui::Entity<TelemetryPage>& page, std::size_t index,
+                                    const std::string& id) {
+    return {.id = "remove-detector-" + id,
+            .label = "Remove",
+            .style = ButtonKind::secondary,
+            .on_click = detector_edit_click(
+                page.downgrade(), [index](Detectors& held) { remove_detector(held, index); }),
+            .tooltip = "Remove detector"};
+}
+
+kui::AnyElement enabled_switch(const kui::Entity<TelemetryPage>& page, std::size_t index,
+                               const SavedDetector& detector, const std::string& id,
+                               kui::Window& window, kui::App& app) {
+    return kui::into_any(
+        kit::Switch(kui::ElementId(kui::SharedString("detector-enabled-" + id)))
+            .checked(detector.enabled)
+            .label(kui::SharedString("Enabled"))
+            .label_side(kit::LabelSide::left)
+            .on_click([weak = page.downgrade(), index](bool on, kui::Window&, kui::App& a) {
+                edit_page_detectors(
+                    weak, [&](Detectors& held) { set_detector_enabled(held, index, on); }, a);
+            })
+            .render(window, app));
+}
+
+// What the detector's script does and the editor of its arguments, or why it has none.
+void add_script_part(kui::Div& body, const kui::Entity<TelemetryPage>& page, std::size_t index,
+                     const SavedDetector& detector, const CardInputs& inputs, kui::Window& window,
+                     kui::App& app) {
+    auto script = detector_card_script(detector, current_library_scripts(app), *inputs.settings);
+    if (!script) {
+        body.child(
+            small_text(std::move(script.error()), detector.script_name ? "danger" : "muted"));
+        return;
+    }
+    if (!script->description.empty())
+        body.child(small_text(script->description, "muted"));
+    MathChannelArgs editor = MathChannelArgs::create(
+        fmt::format("page-{}-detector-{}", page.id(), index), std::move(*script),
+        [weak = page.downgrade(), index](const std::string& input,
+                                         std::optional<ts::ScriptArgBinding> binding, kui::App& a) {
+            edit_page_detectors(
+                weak, [&](Detectors& held) { set_detector_argument(held, index, input, binding); },
+                a);
+        });
+    editor.empty_channel_text = unbound_detector_channel_text;
+    body.child(editor.render(window, app));
+}
+
+kui::AnyElement detector_card(const kui::Entity<TelemetryPage>& page, std::size_t index,
+                              const SavedDetector& detector, const CardInputs& inputs,
+                              kui::Window& window, kui::App& app) {
+    const std::string id = detector.id.to_string();
+    auto header = kui::div();
+    header.flex()
+        .flex_row()
+        .items_center()
+        .gap(kui::rems(0.5F))
+        .child(kui::div()
+                   .flex_1()
+                   .min_w(kui::px(0))
+                   .child(script_field(page, index, detector, inputs.settings, window, app)))
+        .child(render_dialog_button(edit_detector_button(detector, id)))
+        .child(render_dialog_button(remove_detector_button(page, index, id)));
+    auto body = kui::div();
+    body.flex()
+        .flex_col()
+        .gap(kui::px(4))
+        .child(enabled_switch(page, index, detector, id, window, app));
+    add_script_part(body, page, index, detector, inputs, window, app);
+    if (inputs.results != nullptr)
+        for (std::string& error : detector_run_errors(*inputs.results, detector.id))
+            body.child(small_text(std::move(error), "danger"));
+    auto card = kui::div();
+    card.flex()
+        .flex_col()
+        .w_full()
+        .gap(kui::px(6))
+        .p(kui::px(8))
+        .rounded(kui::rems(design::design_geometry("radius")))
+        .border_1()
+        .border_color(design::design_color("border"))
+        .child(std::move(header))
+        .child(std::move(body));
+    return kui::into_any(std::move(card));
+}
+
+}  // namespace
+
+std::expected<ts::ScriptedMathChannel, std::string> detector_card_script(
+    const SavedDetector& detector, const LibraryScripts& library,
+    const ts::ScriptSettings& settings) {
+    const LibraryScript* entry =
+        detector.script_name ? library_file(library, *detector.script_name) : nullptr;
+    if (entry != nullptr && !entry->meta)
+        return std::unexpected(entry->error.value_or("Script could not be loaded."));
+    if (entry != nullptr && entry->meta->kind != ts::ScriptKind::Events)
+        return std::unexpected("Choose an event script.");
+    return root::prepare_detector_script(detector, entry, settings);
+}
+
+RowControl page_detectors_control(kui::Entity<TelemetryPage> page, kui::Window& window,
+                                  kui::App& app) {
+    auto list = kui::div();
+    list.flex().flex_col().w_full().gap(kui::px(8));
+    const TelemetryPage& held = page.read(app);
+    const CardInputs inputs = card_inputs(held, app);
+    const auto& detectors = held.events.detectors;
+    if (detectors.empty())
+        list.child(small_text(no_page_detectors_hint, "muted"));
+    for (std::size_t index = 0; index < detectors.size(); ++index)
+        list.child(detector_card(page, index, detectors[index], inputs, window, app));
+    list.child(kui::div().flex().flex_row().child(render_dialog_button(
+        {.id = "add-detector",
+         .label = "Add detector",
+         .style = ButtonKind::secondary,
+         .on_click =
+             detector_edit_click(page.downgrade(), [](Detectors& held) { add_detector(held); })})));
+    return {kui::into_any(std::move(list)), std::nullopt};
+}
+
+}  // namespace kelvanor::desk
