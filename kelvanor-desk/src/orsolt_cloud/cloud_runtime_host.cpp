@@ -52,6 +52,20 @@ std::optional<OutingTrackFile> track_file_among(const std::vector<std::filesyste
     return std::nullopt;
 }
 
+// An upload that never started still owns the file exported for it alone: nothing else will
+// remove it once the runtime has stopped.
+template <typename Job>
+void remove_exported_files(const std::deque<Job>& jobs) {
+    for (const auto& job : jobs) {
+        const auto* upload = std::get_if<StartFilesUpload>(&job);
+        const auto* file =
+            upload ? std::get_if<FileUploadRequest>(&upload->upload.request) : nullptr;
+        if (file && file->temporary) {
+            remove_upload_file(file->data_file);
+        }
+    }
+}
+
 ImportUploadPace upload_pace(const CloudJobPace& pace) {
     return {.parts = {.retry_pause = pace.part_retry_pause},
             .waits = {.job_interval = pace.job_poll_interval,
@@ -75,17 +89,19 @@ CloudRuntimeHost::CloudRuntimeHost(CloudRuntimeSettings settings, SignInControls
 }
 
 CloudRuntimeHost::~CloudRuntimeHost() {
+    std::deque<Job> never_started;
     {
         std::lock_guard lock(mutex_);
         closing_ = true;
         // Queued jobs never started: their operations end with the program. A running one stops
         // at its next cancel check, leaving its destination as it was.
-        jobs_.clear();
+        never_started.swap(jobs_);
         if (running_cancel_) {
             running_cancel_->store(true);
         }
     }
     wake_.notify_all();
+    remove_exported_files(never_started);
     job_thread_.join();
     loop_.reset();
 }
