@@ -706,6 +706,7 @@ kui::AnyElement render_cloud_panel(const OrsoltCloudEntity& cloud, kui::Window& 
                                    kui::App& app) {
     // The filters' options are brought up to date before anything is drawn from them.
     app.update(cloud, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>&) {
+        s.refresh_download_filter_options(app);
         s.refresh_local_filter_options(app);
     });
     const OrsoltCloud& state = cloud.read(app);

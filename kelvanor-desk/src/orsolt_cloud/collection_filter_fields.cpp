@@ -224,48 +224,6 @@ constexpr CloudFilterLook download_tracks_look{"All tracks", "Filter tracks", 26
 constexpr CloudFilterLook users_filter_look{"All users", "Filter users", 260.f / 14};
 constexpr CloudFilterLook teams_filter_look{"All teams", "Filter teams", 260.f / 14};
 
-// One option per distinct value, labelled by the first label met; `unknown` stands for an empty
-// label. The signed-in scope's value, when given, comes first.
-std::vector<CloudSelectOption> distinct_options(std::vector<CloudSelectOption> options,
-                                                const char* unknown) {
-    std::vector<CloudSelectOption> out;
-    for (CloudSelectOption& option : options) {
-        if (option.value.empty() ||
-            std::any_of(out.begin(), out.end(),
-                        [&](const CloudSelectOption& o) { return o.value == option.value; })) {
-            continue;
-        }
-        if (option.label.empty()) {
-            option.label = unknown;
-        }
-        out.push_back(std::move(option));
-    }
-    sort_options_by_label(out);
-    return out;
-}
-
-struct DownloadChoices {
-    std::vector<CloudSelectOption> tracks;
-    std::vector<CloudSelectOption> users;
-    std::vector<CloudSelectOption> teams;
-};
-
-DownloadChoices download_choices(const std::vector<ManagedDownload>& downloads) {
-    std::vector<CloudSelectOption> tracks;
-    std::vector<CloudSelectOption> users;
-    std::vector<CloudSelectOption> teams;
-    for (const ManagedDownload& d : downloads) {
-        if (d.track_name && !d.track_name->empty()) {
-            tracks.push_back({.value = *d.track_name, .label = *d.track_name});
-        }
-        users.push_back({.value = d.key.user_id, .label = d.user_name});
-        teams.push_back({.value = d.key.team_id, .label = d.team_name});
-    }
-    return {.tracks = distinct_options(std::move(tracks), ""),
-            .users = distinct_options(std::move(users), "Unknown user"),
-            .teams = distinct_options(std::move(teams), "Unknown team")};
-}
-
 // The search of the downloaded content: typing keeps the text, which the tab reads whenever it
 // is drawn; Enter draws it at once.
 kui::AnyElement render_download_search(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
@@ -338,9 +296,6 @@ std::vector<kui::AnyElement> render_download_filter_fields(const OrsoltCloudEnti
                                                            const OrsoltCloud& state,
                                                            kui::Window& window, kui::App& app) {
     const DownloadFilters& f = state.download_filters;
-    const DownloadChoices choices =
-        state.managed_downloads ? download_choices(state.managed_downloads->read(app).downloads)
-                                : DownloadChoices{};
     std::vector<kui::AnyElement> fields;
     fields.push_back(render_download_search(cloud, state, window, app));
     fields.push_back(render_cloud_choice_field(
@@ -379,12 +334,12 @@ std::vector<kui::AnyElement> render_download_filter_fields(const OrsoltCloudEnti
                                        .width_px = width_px},
                                       window, app));
     };
-    single("download-track-filter", download_tracks_look, choices.tracks, f.track,
-           &DownloadFilters::track, 220);
-    single("download-user-filter", users_filter_look, choices.users, f.user, &DownloadFilters::user,
-           210);
-    single("download-team-filter", teams_filter_look, choices.teams, f.team, &DownloadFilters::team,
-           210);
+    single("download-track-filter", download_tracks_look, without_all_choice(f.tracks.options),
+           f.track, &DownloadFilters::track, 220);
+    single("download-user-filter", users_filter_look, without_all_choice(f.users.options), f.user,
+           &DownloadFilters::user, 210);
+    single("download-team-filter", teams_filter_look, without_all_choice(f.teams.options), f.team,
+           &DownloadFilters::team, 210);
     return fields;
 }
 
