@@ -154,11 +154,15 @@ kui::AnyElement render_cloud_choice_field(const OrsoltCloudEntity& cloud, CloudC
     if (!field || field->options != spec.options || field->chosen != spec.chosen) {
         field = make_field(cloud, std::move(spec), window, app);
     }
+    auto combobox = cloud_filter_combobox(field->combo, look);
+    if (field->combo.read(app).multiple) {
+        combobox = with_filter_tokens(std::move(combobox), field->options);
+    }
     return kui::into_any(kui::div()
                              .id(kui::SharedString(box_id))
                              .w(kui::px(width_px))
                              .flex_none()
-                             .child(cloud_filter_combobox(field->combo, look).render(window, app)));
+                             .child(std::move(combobox).render(window, app)));
 }
 
 std::vector<kui::AnyElement> render_collection_filter_fields(const OrsoltCloudEntity& cloud,
