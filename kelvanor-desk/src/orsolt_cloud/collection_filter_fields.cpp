@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/collection_filter_fields.hpp"
 
 #include "kelvanor-desk/orsolt_cloud/cloud_filter_combobox.hpp"
+#include "kelvanor-desk/orsolt_cloud/date_range_filter_view.hpp"
 
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
@@ -8,6 +9,7 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/subscription.hpp"
+#include "ui-framework/view.hpp"
 #include "ui-framework/window.hpp"
 
 #include <functional>
@@ -58,6 +60,39 @@ std::vector<std::string> chosen_of(const std::optional<std::string>& value) {
 
 std::optional<std::string> first_of(const std::vector<std::string>& values) {
     return values.empty() ? std::nullopt : std::optional<std::string>(values.front());
+}
+
+using ApplyRange =
+    std::function<void(OrsoltCloud&, DateRangeFilterState, kui::Context<OrsoltCloud>&)>;
+
+// The date range filter kept with the window under `id`, shown with the range the cloud state
+// holds; "Done" hands the picked range to `apply`.
+kui::AnyElement render_date_range_field(const OrsoltCloudEntity& cloud, const std::string& id,
+                                        const DateRangeFilterState& applied, ApplyRange apply,
+                                        kui::Window& window, kui::App& app) {
+    auto& view = window.element_state<std::optional<kui::Entity<DateRangeFilterView>>>(
+        kui::ElementId(kui::SharedString(id + "-state")),
+        [] { return std::optional<kui::Entity<DateRangeFilterView>>(); });
+    if (!view) {
+        view = DateRangeFilterView::create(
+            [weak = cloud.downgrade(), apply = std::move(apply)](DateRangeFilterState range,
+                                                                 kui::App& a) {
+                (void)a.update(weak, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
+                    apply(s, range, cx);
+                    cx.notify();
+                });  // a cloud state that is gone filters nothing
+            },
+            window, app);
+    }
+    const DateRangeFilterState& shown = view->read(app).applied;
+    if (shown.start != applied.start || shown.end != applied.end) {
+        app.update(*view, [&](DateRangeFilterView& v, DateRangeFilterView::Cx& cx) {
+            v.applied = applied;
+            cx.notify();
+        });
+    }
+    return kui::into_any(
+        kui::div().id(kui::SharedString(id)).flex_none().child(kui::to_any_view(*view)));
 }
 
 std::shared_ptr<FilterField> make_field(const OrsoltCloudEntity& cloud, CloudChoiceField spec,
@@ -191,6 +226,15 @@ std::vector<kui::AnyElement> render_collection_filter_fields(const OrsoltCloudEn
              .chosen = browse.extra_filter->chosen,
              .change = [kind](OrsoltCloud& s, std::vector<std::string> values,
                               auto& cx) { s.choose_collection_tags(kind, std::move(values), cx); }},
+            window, app));
+    }
+    if (browse.date_range) {
+        fields.push_back(render_date_range_field(
+            cloud, field_id("dates", kind), *browse.date_range,
+            [kind](OrsoltCloud& s, DateRangeFilterState range, auto&) {
+                // Applied with the row's other filters, at the next load.
+                s.collections[static_cast<std::size_t>(kind)].date_range = range;
+            },
             window, app));
     }
     if (kind != CollectionKind::outings) {
@@ -344,6 +388,12 @@ std::vector<kui::AnyElement> render_download_filter_fields(const OrsoltCloudEnti
            &DownloadFilters::user, 210);
     single("download-team-filter", teams_filter_look, without_all_choice(f.teams.options), f.team,
            &DownloadFilters::team, 210);
+    fields.push_back(render_date_range_field(
+        cloud, "download-date-filter", f.imported_at,
+        [](OrsoltCloud& s, DateRangeFilterState range, auto&) {
+            s.download_filters.imported_at = range;
+        },
+        window, app));
     return fields;
 }
 
