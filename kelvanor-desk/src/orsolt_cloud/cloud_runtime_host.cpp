@@ -66,6 +66,17 @@ void remove_exported_files(const std::deque<Job>& jobs) {
     }
 }
 
+// The videos picked with a data file: every further file that is not a track file.
+std::vector<std::filesystem::path> videos_among(const std::vector<std::filesystem::path>& files) {
+    std::vector<std::filesystem::path> videos;
+    for (const auto& file : files) {
+        if (!check_import_extension(upload_kind_track_definition, file)) {
+            videos.push_back(file);
+        }
+    }
+    return videos;
+}
+
 ImportUploadPace upload_pace(const CloudJobPace& pace) {
     return {.parts = {.retry_pause = pace.part_retry_pause},
             .waits = {.job_interval = pace.job_poll_interval,
@@ -311,10 +322,13 @@ void CloudRuntimeHost::run_files_upload(const StartFilesUpload& job) {
 void CloudRuntimeHost::run_lap_upload(const StartFilesUpload& job, const FileUploadRequest& file,
                                       CloudSession& session) {
     const std::uint64_t id = job.upload_id;
+    // A track file picked with the laps is the track they are on, in place of a chosen one.
     const LapImportUpload upload{.data_file = file.data_file,
                                  .team_id = job.upload.team.id,
                                  .track_definition_id = choice(job.upload.choices, 0),
-                                 .display_name = std::nullopt};
+                                 .display_name = std::nullopt,
+                                 .videos = videos_among(file.further_files),
+                                 .track_file = track_file_among(file.further_files)};
     const LapReadinessPace readiness{.interval = settings_.pace.import_poll_interval,
                                      .limit = settings_.pace.wait_limit};
     auto offered = run_lap_import(session, *transfer_client_, upload, pending_laps_, job.cancel,
