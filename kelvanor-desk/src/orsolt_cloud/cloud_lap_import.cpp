@@ -143,24 +143,12 @@ std::expected<DetectedLaps, std::string> run_lap_import(
                      .descriptor = std::move(*described),
                      .completion_key = random_uuid_v4(),
                      .display_name = upload.display_name});
-    // Videos go only with a VBO file, each an MP4, checked one after the other.
-    if (!upload.videos.empty() && !path_extension_is(upload.data_file, "vbo")) {
-        return Failure(std::string(videos_need_vbo_message));
+    auto videos = describe_import_videos(upload.data_file, upload.videos, file_count, described_end,
+                                         cancel, sinks.transfer.bytes);
+    if (!videos) {
+        return Failure(videos.error());
     }
-    for (std::size_t i = 0; i < upload.videos.size(); ++i) {
-        const std::filesystem::path& video = upload.videos[i];
-        if (!path_extension_is(video, "mp4")) {
-            return Failure(std::string(video_needs_mp4_message));
-        }
-        auto video_described = describe("Checking " + file_label(video), video, i + 1);
-        if (!video_described) {
-            return Failure(video_described.error());
-        }
-        items.push_back({.path = video,
-                         .descriptor = std::move(*video_described),
-                         .completion_key = random_uuid_v4(),
-                         .display_name = std::nullopt});
-    }
+    items.insert(items.end(), videos->begin(), videos->end());
     std::optional<FileDescriptor> track_descriptor;
     if (upload.track_file) {
         auto track = describe("Checking " + upload.track_file->name, upload.track_file->path,

@@ -309,7 +309,8 @@ void CloudRuntimeHost::run_files_upload(const StartFilesUpload& job) {
                               .session_id = choice(job.upload.choices, 1),
                               .car_id = choice(job.upload.choices, 2),
                               .display_name = std::nullopt,
-                              .track_file = track_file_among(file->further_files)};
+                              .track_file = track_file_among(file->further_files),
+                              .videos = videos_among(file->further_files)};
     auto uploaded = run_outing_upload(*session, *transfer_client_, upload, job.cancel,
                                       import_sinks(id), upload_pace(settings_.pace));
     if (!uploaded) {

@@ -30,11 +30,6 @@ inline constexpr const char* lap_upload_gone_message =
     "The active lap upload is no longer available.";
 inline constexpr const char* no_lap_selected_message = "Select at least one lap candidate.";
 
-inline constexpr const char* videos_need_vbo_message =
-    "MP4 files are supported only with VBO data imports.";
-inline constexpr const char* video_needs_mp4_message =
-    "Every optional video import file must use the .mp4 extension.";
-
 // The laps' file, with the videos recorded with it (a VBO file's MP4s), and the track they are
 // on: a local track file, which becomes a new track definition of the team, else the team's
 // definition named by its id.
