@@ -7,6 +7,7 @@
 #include "kelvanor-desk/orsolt_cloud/collection_filter_fields.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_card.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_resource_sections.hpp"
+#include "kelvanor-desk/orsolt_cloud/event_sessions.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
 
@@ -566,6 +567,7 @@ kui::AnyElement render_current_events(const OrsoltCloudEntity& cloud, const Orso
     if (!shown->details_loaded) {
         list.child(label_text("Loading event details\u2026", design::TypeRole::T1, "muted"));
     } else {
+        list.child(render_event_sessions(shown->detail, now));
         list.child(render_event_resource_sections(shown->detail));
         list.child(render_event_schedule(cloud, state, *shown, now));
     }
