@@ -6,6 +6,8 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/collection_filter_fields.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_card.hpp"
+#include "kelvanor-desk/orsolt_cloud/event_resource_sections.hpp"
+#include "kelvanor-desk/orsolt_cloud/event_sessions.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
 
@@ -328,25 +330,32 @@ kui::AnyElement render_import_cell(const OrsoltCloudEntity& cloud, const OrsoltC
                   }));
 }
 
+// A cell's text with the button that opens `target` in the web app.
+kui::AnyElement link_cell(std::string button_id, std::string text, float width_px,
+                          const CloudWebTarget& target) {
+    return kui::into_any(kui::div()
+                             .w(kui::px(width_px))
+                             .flex_none()
+                             .flex()
+                             .flex_row()
+                             .items_center()
+                             .gap(kui::px(4))
+                             .px(kui::px(8))
+                             .overflow_hidden()
+                             .child(kui::div()
+                                        .flex_shrink()
+                                        .min_w(kui::px(0))
+                                        .child(label_text(std::move(text), design::TypeRole::L2)))
+                             .child(render_web_link_button(
+                                 std::move(button_id), "Open in Orsolt Cloud",
+                                 cloud_web_url(cloud_web_app_address, target.kind, target.id))));
+}
+
 // A lap's or an outing's name, with the button that opens its page in the web app.
 kui::AnyElement name_link_cell(const CloudResourceRow& row, std::string text, float width_px) {
     const char* kind = row.kind == ManagedResourceKind::Lap ? "laps" : "outings";
-    return kui::into_any(
-        kui::div()
-            .w(kui::px(width_px))
-            .flex_none()
-            .flex()
-            .flex_row()
-            .items_center()
-            .gap(kui::px(4))
-            .px(kui::px(8))
-            .overflow_hidden()
-            .child(kui::div()
-                       .flex_shrink()
-                       .min_w(kui::px(0))
-                       .child(label_text(std::move(text), design::TypeRole::L2)))
-            .child(render_web_link_button("cloud-row-external-" + row.id, "Open in Orsolt Cloud",
-                                          cloud_web_url(cloud_web_app_address, kind, row.id))));
+    return link_cell("cloud-row-external-" + row.id, std::move(text), width_px,
+                     {.kind = kind, .id = row.id});
 }
 
 kui::AnyElement render_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
@@ -361,8 +370,13 @@ kui::AnyElement render_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& st
                     .bg(design::design_color(index % 2 == 0 ? "table_stripe" : "panel"));
     for (std::size_t i = 0; i < columns.size(); ++i) {
         std::string text = i < row.cells.size() ? row.cells[i] : "";
+        const bool last = i + 1 == columns.size();
         if (i == 0 && row.kind != ManagedResourceKind::TrackDefinition) {
             line.child(name_link_cell(row, std::move(text), columns[i].width_px));
+        } else if (last && row.assignment) {
+            // An outing's session or event opens in the web app from its assignment cell.
+            line.child(link_cell("cloud-row-assignment-" + row.id, std::move(text),
+                                 columns[i].width_px, *row.assignment));
         } else {
             line.child(cell(std::move(text), columns[i].width_px));
         }
@@ -553,6 +567,8 @@ kui::AnyElement render_current_events(const OrsoltCloudEntity& cloud, const Orso
     if (!shown->details_loaded) {
         list.child(label_text("Loading event details\u2026", design::TypeRole::T1, "muted"));
     } else {
+        list.child(render_event_sessions(shown->detail, now));
+        list.child(render_event_resource_sections(shown->detail));
         list.child(render_event_schedule(cloud, state, *shown, now));
     }
     return kui::into_any(std::move(list));
@@ -706,6 +722,7 @@ kui::AnyElement render_cloud_panel(const OrsoltCloudEntity& cloud, kui::Window& 
                                    kui::App& app) {
     // The filters' options are brought up to date before anything is drawn from them.
     app.update(cloud, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>&) {
+        s.refresh_download_filter_options(app);
         s.refresh_local_filter_options(app);
     });
     const OrsoltCloud& state = cloud.read(app);

@@ -110,10 +110,13 @@ CloudResourceRow collection_row(const catalog::LapSummary& lap) {
 
 CloudResourceRow collection_row(const catalog::OutingSummary& outing) {
     std::string assignment = "Unassigned";
+    std::optional<CloudWebTarget> target;
     if (outing.session) {
         assignment = outing.session->name;
+        target = CloudWebTarget{.kind = "sessions", .id = outing.session->id};
     } else if (outing.event) {
         assignment = outing.event->name;
+        target = CloudWebTarget{.kind = "events", .id = outing.event->id};
     }
     const std::string name = outing.name.value_or("");
     return {
@@ -126,7 +129,8 @@ CloudResourceRow collection_row(const catalog::OutingSummary& outing) {
                   outing.total_distance_m ? format_cloud_distance(*outing.total_distance_m) : none,
                   std::to_string(outing.lap_count),
                   outing.fastest_lap_ms ? format_lap_time_ms(*outing.fastest_lap_ms) : none,
-                  assignment}};
+                  assignment},
+        .assignment = std::move(target)};
 }
 
 }  // namespace kelvanor::desk

@@ -1,12 +1,150 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_filter_combobox.hpp"
 
+#include "orsolt-ui/avatar/avatar.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon.hpp"
+#include "orsolt-ui/looks/state_looks.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 #include <algorithm>
+#include <memory>
 
 namespace kelvanor::desk {
 
 namespace kit = orsolt::ui;
+
+namespace {
+
+namespace design = kit::design;
+
+constexpr std::size_t shown_tokens = 2;
+constexpr float token_height_px = 20;
+constexpr float token_max_width_px = 112;
+constexpr float token_padding_px = 6;
+constexpr float token_gap_px = 4;
+constexpr float token_radius_px = 4;
+
+kui::Div one_line(const std::string& text) {
+    auto cell = kui::div();
+    cell.min_w(kui::Length(kui::px(0)))
+        .overflow_hidden()
+        .whitespace_nowrap()
+        .text_ellipsis()
+        .child(kui::text(kui::SharedString(text)));
+    return cell;
+}
+
+kui::AnyElement option_avatar(const CloudAvatar& avatar) {
+    auto drawn = kit::Avatar().name(avatar.text);
+    // A picture named by an asset path is drawn; one that lives on the network is not fetched
+    // here, and the initials stand for it.
+    if (avatar.image_url && avatar.image_url->find("://") == std::string::npos) {
+        drawn = std::move(drawn).picture(kui::SharedString(*avatar.image_url));
+    }
+    return kui::into_any(std::move(drawn));
+}
+
+kui::Div token_base() {
+    auto token = kui::div();
+    token.flex()
+        .flex_row()
+        .flex_none()
+        .items_center()
+        .h(kui::px(token_height_px))
+        .px(kui::px(token_padding_px))
+        .gap(kui::px(token_gap_px))
+        .rounded(kui::px(token_radius_px))
+        .bg(design::design_color("selected"));
+    return token;
+}
+
+// One chosen option; a click takes it out of the choice without opening the list.
+kui::AnyElement chosen_token(const kit::SelectedEntry& entry, const CloudSelectOption& option,
+                             kui::WeakEntity<kit::ComboboxState> state) {
+    auto token = token_base();
+    token
+        .id(kui::SharedString("cloud-filter-token-" + std::to_string(entry.position.row) + "-" +
+                              option.value))
+        .max_w(kui::Length(kui::px(token_max_width_px)))
+        .min_w(kui::Length(kui::px(0)))
+        .cursor_pointer()
+        .hover([](kui::StyleRefinement s) { return s.bg(design::design_color("hover")); })
+        .tooltip(kit::text_tooltip(kui::SharedString(option.label)))
+        .on_click([state, position = entry.position](const kui::ClickEvent&, kui::Window& window,
+                                                     kui::App& app) {
+            window.stop_propagation();
+            (void)app.update(state, [&](kit::ComboboxState& s, kit::ComboboxState::Cx& cx) {
+                if (!s.remove_selected(position, cx)) {
+                    return;
+                }
+                std::vector<kui::SharedString> values;
+                for (const kit::SelectedEntry& left : s.selected) {
+                    values.push_back(left.value);
+                }
+                cx.emit(kit::ComboboxEvent{kit::ComboboxEvent::Kind::change, std::move(values)});
+            });  // a field that is gone has nothing to remove
+        });
+    if (option.avatar) {
+        token.child(option_avatar(*option.avatar));
+    }
+    token.child(design::apply_type_spec(one_line(option.label), design::TypeRole::L2));
+    token.child(kit::Icon(kui::SharedString("icons/figma-close.svg"))
+                    .with_color(design::design_color("support")));
+    return kui::into_any(std::move(token));
+}
+
+kui::AnyElement filter_tokens(const kit::ComboboxTriggerInput& input,
+                              const std::vector<CloudSelectOption>& options,
+                              const kui::WeakEntity<kit::ComboboxState>& state) {
+    auto row = kui::div();
+    row.flex()
+        .flex_row()
+        .flex_grow()
+        .items_center()
+        .min_w(kui::Length(kui::px(0)))
+        .gap(kui::px(token_gap_px))
+        .overflow_hidden();
+    std::size_t drawn = 0;
+    for (const kit::SelectedEntry& entry : input.selected) {
+        if (drawn == shown_tokens) {
+            break;
+        }
+        if (entry.position.row < options.size()) {
+            row.child(chosen_token(entry, options[entry.position.row], state));
+            ++drawn;
+        }
+    }
+    if (input.selected.size() > shown_tokens) {
+        row.child(token_base().child(design::apply_type_spec(
+            kui::div().child(kui::text(
+                kui::SharedString("+" + std::to_string(input.selected.size() - shown_tokens)))),
+            design::TypeRole::Number)));
+    }
+    if (input.selected.empty()) {
+        row.child(design::apply_type_spec(
+            kui::div()
+                .text_color(design::design_color("muted"))
+                .child(kui::text(input.placeholder.value_or(kui::SharedString("")))),
+            design::TypeRole::T1));
+    }
+    auto chevron = kit::Icon(kui::SharedString("icons/figma-chevron-down.svg"))
+                       .with_color(design::design_color("foreground"));
+    return kui::into_any(kui::div()
+                             .flex()
+                             .flex_row()
+                             .w_full()
+                             .items_center()
+                             .min_w(kui::Length(kui::px(0)))
+                             .gap(kui::px(token_gap_px))
+                             .child(std::move(row))
+                             .child(kui::div().flex_none().child(std::move(chevron))));
+}
+
+}  // namespace
 
 kui::Entity<kit::ComboboxState> make_cloud_filter_combobox(
     const std::vector<CloudSelectOption>& options, bool multiple,
@@ -45,6 +183,15 @@ kit::Combobox cloud_filter_combobox(kui::Entity<kit::ComboboxState> state,
     options.placeholder = kui::SharedString(look.placeholder);
     options.search_placeholder = kui::SharedString(look.search_placeholder);
     return kit::Combobox{.state = std::move(state), .id = std::nullopt, .options = options};
+}
+
+kit::Combobox with_filter_tokens(kit::Combobox combobox, std::vector<CloudSelectOption> options) {
+    combobox.options.render_trigger = std::make_shared<const kit::ComboboxTriggerRenderer>(
+        [options = std::move(options), state = combobox.state.downgrade()](
+            const kit::ComboboxTriggerInput& input, kui::Window&, kui::App&) {
+            return filter_tokens(input, options, state);
+        });
+    return combobox;
 }
 
 }  // namespace kelvanor::desk

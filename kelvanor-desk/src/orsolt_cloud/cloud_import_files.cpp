@@ -1,5 +1,6 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_import_files.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/cloud_import_rules.hpp"
 #include "kelvanor-desk/orsolt_cloud/random_uuid.hpp"
 
 #include <algorithm>
@@ -90,6 +91,32 @@ std::pair<std::uint16_t, std::uint16_t> import_file_slice(std::uint16_t upload_s
     const std::uint64_t at = std::min<std::uint64_t>(k, count - 1);
     return {static_cast<std::uint16_t>(lo + (hi - lo) * at / count),
             static_cast<std::uint16_t>(lo + (hi - lo) * (at + 1) / count)};
+}
+
+std::expected<std::vector<UploadItem>, std::string> describe_import_videos(
+    const std::filesystem::path& data_file, const std::vector<std::filesystem::path>& videos,
+    std::size_t file_count, std::uint16_t range_end, const CancelFlag& cancel,
+    const std::function<void(ByteProgress)>& bytes) {
+    if (!videos.empty() && !path_extension_is(data_file, "vbo")) {
+        return std::unexpected(std::string(videos_need_vbo_message));
+    }
+    std::vector<UploadItem> items;
+    for (std::size_t i = 0; i < videos.size(); ++i) {
+        if (!path_extension_is(videos[i], "mp4")) {
+            return std::unexpected(std::string(video_needs_mp4_message));
+        }
+        const auto range = import_file_slice(0, range_end, i + 1, file_count);
+        auto described = describe_upload_file("Checking " + file_label(videos[i]), videos[i],
+                                              cancel, range.first, range.second, bytes);
+        if (!described) {
+            return std::unexpected(described.error());
+        }
+        items.push_back({.path = videos[i],
+                         .descriptor = std::move(*described),
+                         .completion_key = random_uuid_v4(),
+                         .display_name = std::nullopt});
+    }
+    return items;
 }
 
 std::expected<std::vector<std::filesystem::path>, std::string> upload_import_files(

@@ -121,20 +121,44 @@ std::expected<DetectedLaps, std::string> run_lap_import(
     if (auto fits = check_import_extension(upload_kind_laps, upload.data_file); !fits) {
         return Failure(fits.error());
     }
-    UploadItem item{.path = upload.data_file,
-                    .descriptor = {},
-                    .completion_key = random_uuid_v4(),
-                    .display_name = upload.display_name};
-    auto described = describe_upload_file(
-        "Checking " + upload.display_name.value_or(file_label(upload.data_file)), upload.data_file,
-        cancel, 0, described_end, sinks.transfer.bytes);
+    const std::size_t file_count = upload.videos.size() + 1 + (upload.track_file ? 1 : 0);
+    std::vector<UploadItem> items;
+    const auto describe = [&](const std::string& label, const std::filesystem::path& path,
+                              std::size_t index) {
+        const auto range = import_file_slice(0, described_end, index, file_count);
+        return describe_upload_file(label, path, cancel, range.first, range.second,
+                                    sinks.transfer.bytes);
+    };
+    auto described =
+        describe("Checking " + upload.display_name.value_or(file_label(upload.data_file)),
+                 upload.data_file, 0);
     if (!described) {
         return Failure(described.error());
     }
-    item.descriptor = std::move(*described);
     if (upload.display_name) {
-        item.descriptor.file_name =
-            upload_file_name(*upload.display_name, upload.data_file, item.descriptor.file_name);
+        described->file_name =
+            upload_file_name(*upload.display_name, upload.data_file, described->file_name);
+    }
+    items.push_back({.path = upload.data_file,
+                     .descriptor = std::move(*described),
+                     .completion_key = random_uuid_v4(),
+                     .display_name = upload.display_name});
+    auto videos = describe_import_videos(upload.data_file, upload.videos, file_count, described_end,
+                                         cancel, sinks.transfer.bytes);
+    if (!videos) {
+        return Failure(videos.error());
+    }
+    items.insert(items.end(), videos->begin(), videos->end());
+    std::optional<FileDescriptor> track_descriptor;
+    if (upload.track_file) {
+        auto track = describe("Checking " + upload.track_file->name, upload.track_file->path,
+                              upload.videos.size() + 1);
+        if (!track) {
+            return Failure(track.error());
+        }
+        track->file_name =
+            upload_file_name(upload.track_file->name, upload.track_file->path, track->file_name);
+        track_descriptor = std::move(*track);
     }
     if (cancelled(cancel)) {
         return cancel_failure();
@@ -142,15 +166,34 @@ std::expected<DetectedLaps, std::string> run_lap_import(
     if (sinks.status) {
         sinks.status(creating_lap_import_text);
     }
-    if (!upload.track_definition_id || upload.track_definition_id->empty()) {
+    transfers::LapTrackDefinition track_definition;
+    if (upload.track_file) {
+        track_definition.value = transfers::UploadedDefinition{
+            .track = {transfers::NewTrack{.name = upload.track_file->name}},
+            .definition_name = upload.track_file->name,
+            .use_embedded_name = false,
+            .file = file_descriptor_record(*track_descriptor)};
+    } else if (upload.track_definition_id && !upload.track_definition_id->empty()) {
+        track_definition.value =
+            transfers::ExistingDefinition{.track_definition_id = *upload.track_definition_id};
+    } else {
         return Failure(std::string(lap_needs_track_message));
     }
-    const transfers::CreateLapImportRequest request{
+    transfers::CreateLapImportRequest request{
         .target = {.kind = "organization", .organization_id = upload.team_id},
-        .track_definition = {transfers::ExistingDefinition{.track_definition_id =
-                                                               *upload.track_definition_id}},
-        .telemetry = file_descriptor_record(item.descriptor),
+        .track_definition = std::move(track_definition),
+        .telemetry = file_descriptor_record(items.front().descriptor),
         .videos = {}};
+    for (std::size_t i = 1; i <= upload.videos.size(); ++i) {
+        request.videos.push_back(file_descriptor_record(items[i].descriptor));
+    }
+    // The track file is uploaded last, under the laps' own name.
+    if (upload.track_file) {
+        items.push_back({.path = upload.track_file->path,
+                         .descriptor = std::move(*track_descriptor),
+                         .completion_key = random_uuid_v4(),
+                         .display_name = upload.display_name});
+    }
     const std::string creation_key = random_uuid_v4();
     auto created = authorised_cloud_call(session, [&](const orsolt::api::ApiClient& api) {
         return api.create_lap_import(request, creation_key);
@@ -165,10 +208,10 @@ std::expected<DetectedLaps, std::string> run_lap_import(
     const ImportUploadPlan plan{.upload_start = files_start,
                                 .upload_end = files_end,
                                 .finish_end = processed_end,
-                                .label = "Processing " + upload_item_label(item),
+                                .label = "Processing " + upload_item_label(items.front()),
                                 .outing = false,
                                 .temporary_files = {}};
-    auto left_over = upload_import_files(session, upload_client, created->id, {item}, plan, cancel,
+    auto left_over = upload_import_files(session, upload_client, created->id, items, plan, cancel,
                                          sinks.transfer, pace);
     if (!left_over) {
         return Failure(left_over.error());

@@ -109,7 +109,7 @@ std::expected<UploadedOuting, std::string> run_outing_upload(
                     .display_name = upload.display_name};
     const std::string file_label =
         upload.display_name ? *upload.display_name : upload.data_file.filename().string();
-    const std::size_t file_count = upload.track_file ? 2 : 1;
+    const std::size_t file_count = upload.videos.size() + 1 + (upload.track_file ? 1 : 0);
     const auto data_range = import_file_slice(0, described_end, 0, file_count);
     auto described =
         describe_upload_file("Checking " + file_label, upload.data_file, cancel, data_range.first,
@@ -118,9 +118,15 @@ std::expected<UploadedOuting, std::string> run_outing_upload(
         return Failure(described.error());
     }
     item.descriptor = std::move(*described);
+    auto videos = describe_import_videos(upload.data_file, upload.videos, file_count, described_end,
+                                         cancel, sinks.transfer.bytes);
+    if (!videos) {
+        return Failure(videos.error());
+    }
     std::optional<FileDescriptor> track_descriptor;
     if (upload.track_file) {
-        const auto track_range = import_file_slice(0, described_end, 1, file_count);
+        const auto track_range =
+            import_file_slice(0, described_end, upload.videos.size() + 1, file_count);
         auto track = describe_upload_file("Checking " + upload.track_file->name,
                                           upload.track_file->path, cancel, track_range.first,
                                           track_range.second, sinks.transfer.bytes);
@@ -147,6 +153,9 @@ std::expected<UploadedOuting, std::string> run_outing_upload(
                    .device_id = upload.car_id},
         .telemetry = file_descriptor_record(item.descriptor),
         .videos = {}};
+    for (const UploadItem& video : *videos) {
+        request.videos.push_back(file_descriptor_record(video.descriptor));
+    }
     const std::string creation_key = random_uuid_v4();
     auto created = authorised_cloud_call(session, [&](const orsolt::api::ApiClient& api) {
         return api.create_outing_import(request, creation_key);
@@ -160,7 +169,9 @@ std::expected<UploadedOuting, std::string> run_outing_upload(
                                 .label = "Processing " + upload_item_label(item),
                                 .outing = true,
                                 .temporary_files = {}};
-    auto uploaded = upload_import_files(session, upload_client, created->id, {item}, plan, cancel,
+    std::vector<UploadItem> items{item};
+    items.insert(items.end(), videos->begin(), videos->end());
+    auto uploaded = upload_import_files(session, upload_client, created->id, items, plan, cancel,
                                         sinks.transfer, pace);
     if (!uploaded) {
         return Failure(uploaded.error());

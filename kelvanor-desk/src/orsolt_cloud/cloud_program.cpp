@@ -3,6 +3,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/downloaded_content_rows.hpp"
+#include "kelvanor-desk/orsolt_cloud/event_resource_sections.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
 #include "kelvanor-application/features/cloud_session.hpp"
@@ -196,6 +197,10 @@ void apply_event_detail(OrsoltCloud& cloud, const EventLoaded& loaded) {
         }
         listed.detail.sessions = event.sessions;
         listed.detail.schedule = event.schedule;
+        listed.detail.track_definition_list =
+            event_resource_list(event.track_definition_ids, loaded.bundle.track_definitions);
+        listed.detail.reference_lap_list =
+            event_resource_list(event.reference_lap_ids, loaded.bundle.laps);
     }
 }
 

@@ -52,6 +52,31 @@ std::optional<OutingTrackFile> track_file_among(const std::vector<std::filesyste
     return std::nullopt;
 }
 
+// An upload that never started still owns the file exported for it alone: nothing else will
+// remove it once the runtime has stopped.
+template <typename Job>
+void remove_exported_files(const std::deque<Job>& jobs) {
+    for (const auto& job : jobs) {
+        const auto* upload = std::get_if<StartFilesUpload>(&job);
+        const auto* file =
+            upload ? std::get_if<FileUploadRequest>(&upload->upload.request) : nullptr;
+        if (file && file->temporary) {
+            remove_upload_file(file->data_file);
+        }
+    }
+}
+
+// The videos picked with a data file: every further file that is not a track file.
+std::vector<std::filesystem::path> videos_among(const std::vector<std::filesystem::path>& files) {
+    std::vector<std::filesystem::path> videos;
+    for (const auto& file : files) {
+        if (!check_import_extension(upload_kind_track_definition, file)) {
+            videos.push_back(file);
+        }
+    }
+    return videos;
+}
+
 ImportUploadPace upload_pace(const CloudJobPace& pace) {
     return {.parts = {.retry_pause = pace.part_retry_pause},
             .waits = {.job_interval = pace.job_poll_interval,
@@ -75,17 +100,19 @@ CloudRuntimeHost::CloudRuntimeHost(CloudRuntimeSettings settings, SignInControls
 }
 
 CloudRuntimeHost::~CloudRuntimeHost() {
+    std::deque<Job> never_started;
     {
         std::lock_guard lock(mutex_);
         closing_ = true;
         // Queued jobs never started: their operations end with the program. A running one stops
         // at its next cancel check, leaving its destination as it was.
-        jobs_.clear();
+        never_started.swap(jobs_);
         if (running_cancel_) {
             running_cancel_->store(true);
         }
     }
     wake_.notify_all();
+    remove_exported_files(never_started);
     job_thread_.join();
     loop_.reset();
 }
@@ -282,7 +309,8 @@ void CloudRuntimeHost::run_files_upload(const StartFilesUpload& job) {
                               .session_id = choice(job.upload.choices, 1),
                               .car_id = choice(job.upload.choices, 2),
                               .display_name = std::nullopt,
-                              .track_file = track_file_among(file->further_files)};
+                              .track_file = track_file_among(file->further_files),
+                              .videos = videos_among(file->further_files)};
     auto uploaded = run_outing_upload(*session, *transfer_client_, upload, job.cancel,
                                       import_sinks(id), upload_pace(settings_.pace));
     if (!uploaded) {
@@ -295,10 +323,13 @@ void CloudRuntimeHost::run_files_upload(const StartFilesUpload& job) {
 void CloudRuntimeHost::run_lap_upload(const StartFilesUpload& job, const FileUploadRequest& file,
                                       CloudSession& session) {
     const std::uint64_t id = job.upload_id;
+    // A track file picked with the laps is the track they are on, in place of a chosen one.
     const LapImportUpload upload{.data_file = file.data_file,
                                  .team_id = job.upload.team.id,
                                  .track_definition_id = choice(job.upload.choices, 0),
-                                 .display_name = std::nullopt};
+                                 .display_name = std::nullopt,
+                                 .videos = videos_among(file.further_files),
+                                 .track_file = track_file_among(file.further_files)};
     const LapReadinessPace readiness{.interval = settings_.pace.import_poll_interval,
                                      .limit = settings_.pace.wait_limit};
     auto offered = run_lap_import(session, *transfer_client_, upload, pending_laps_, job.cancel,

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/collection_filter_fields.hpp"
 
 #include "kelvanor-desk/orsolt_cloud/cloud_filter_combobox.hpp"
+#include "kelvanor-desk/orsolt_cloud/date_range_filter_view.hpp"
 
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
@@ -8,6 +9,7 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/subscription.hpp"
+#include "ui-framework/view.hpp"
 #include "ui-framework/window.hpp"
 
 #include <functional>
@@ -58,6 +60,39 @@ std::vector<std::string> chosen_of(const std::optional<std::string>& value) {
 
 std::optional<std::string> first_of(const std::vector<std::string>& values) {
     return values.empty() ? std::nullopt : std::optional<std::string>(values.front());
+}
+
+using ApplyRange =
+    std::function<void(OrsoltCloud&, DateRangeFilterState, kui::Context<OrsoltCloud>&)>;
+
+// The date range filter kept with the window under `id`, shown with the range the cloud state
+// holds; "Done" hands the picked range to `apply`.
+kui::AnyElement render_date_range_field(const OrsoltCloudEntity& cloud, const std::string& id,
+                                        const DateRangeFilterState& applied, ApplyRange apply,
+                                        kui::Window& window, kui::App& app) {
+    auto& view = window.element_state<std::optional<kui::Entity<DateRangeFilterView>>>(
+        kui::ElementId(kui::SharedString(id + "-state")),
+        [] { return std::optional<kui::Entity<DateRangeFilterView>>(); });
+    if (!view) {
+        view = DateRangeFilterView::create(
+            [weak = cloud.downgrade(), apply = std::move(apply)](DateRangeFilterState range,
+                                                                 kui::App& a) {
+                (void)a.update(weak, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
+                    apply(s, range, cx);
+                    cx.notify();
+                });  // a cloud state that is gone filters nothing
+            },
+            window, app);
+    }
+    const DateRangeFilterState& shown = view->read(app).applied;
+    if (shown.start != applied.start || shown.end != applied.end) {
+        app.update(*view, [&](DateRangeFilterView& v, DateRangeFilterView::Cx& cx) {
+            v.applied = applied;
+            cx.notify();
+        });
+    }
+    return kui::into_any(
+        kui::div().id(kui::SharedString(id)).flex_none().child(kui::to_any_view(*view)));
 }
 
 std::shared_ptr<FilterField> make_field(const OrsoltCloudEntity& cloud, CloudChoiceField spec,
@@ -154,11 +189,15 @@ kui::AnyElement render_cloud_choice_field(const OrsoltCloudEntity& cloud, CloudC
     if (!field || field->options != spec.options || field->chosen != spec.chosen) {
         field = make_field(cloud, std::move(spec), window, app);
     }
+    auto combobox = cloud_filter_combobox(field->combo, look);
+    if (field->combo.read(app).multiple) {
+        combobox = with_filter_tokens(std::move(combobox), field->options);
+    }
     return kui::into_any(kui::div()
                              .id(kui::SharedString(box_id))
                              .w(kui::px(width_px))
                              .flex_none()
-                             .child(cloud_filter_combobox(field->combo, look).render(window, app)));
+                             .child(std::move(combobox).render(window, app)));
 }
 
 std::vector<kui::AnyElement> render_collection_filter_fields(const OrsoltCloudEntity& cloud,
@@ -187,6 +226,15 @@ std::vector<kui::AnyElement> render_collection_filter_fields(const OrsoltCloudEn
              .chosen = browse.extra_filter->chosen,
              .change = [kind](OrsoltCloud& s, std::vector<std::string> values,
                               auto& cx) { s.choose_collection_tags(kind, std::move(values), cx); }},
+            window, app));
+    }
+    if (browse.date_range) {
+        fields.push_back(render_date_range_field(
+            cloud, field_id("dates", kind), *browse.date_range,
+            [kind](OrsoltCloud& s, DateRangeFilterState range, auto&) {
+                // Applied with the row's other filters, at the next load.
+                s.collections[static_cast<std::size_t>(kind)].date_range = range;
+            },
             window, app));
     }
     if (kind != CollectionKind::outings) {
@@ -223,48 +271,6 @@ constexpr CloudFilterLook types_filter_look{"All types", "Filter types", 220.f /
 constexpr CloudFilterLook download_tracks_look{"All tracks", "Filter tracks", 260.f / 14};
 constexpr CloudFilterLook users_filter_look{"All users", "Filter users", 260.f / 14};
 constexpr CloudFilterLook teams_filter_look{"All teams", "Filter teams", 260.f / 14};
-
-// One option per distinct value, labelled by the first label met; `unknown` stands for an empty
-// label. The signed-in scope's value, when given, comes first.
-std::vector<CloudSelectOption> distinct_options(std::vector<CloudSelectOption> options,
-                                                const char* unknown) {
-    std::vector<CloudSelectOption> out;
-    for (CloudSelectOption& option : options) {
-        if (option.value.empty() ||
-            std::any_of(out.begin(), out.end(),
-                        [&](const CloudSelectOption& o) { return o.value == option.value; })) {
-            continue;
-        }
-        if (option.label.empty()) {
-            option.label = unknown;
-        }
-        out.push_back(std::move(option));
-    }
-    sort_options_by_label(out);
-    return out;
-}
-
-struct DownloadChoices {
-    std::vector<CloudSelectOption> tracks;
-    std::vector<CloudSelectOption> users;
-    std::vector<CloudSelectOption> teams;
-};
-
-DownloadChoices download_choices(const std::vector<ManagedDownload>& downloads) {
-    std::vector<CloudSelectOption> tracks;
-    std::vector<CloudSelectOption> users;
-    std::vector<CloudSelectOption> teams;
-    for (const ManagedDownload& d : downloads) {
-        if (d.track_name && !d.track_name->empty()) {
-            tracks.push_back({.value = *d.track_name, .label = *d.track_name});
-        }
-        users.push_back({.value = d.key.user_id, .label = d.user_name});
-        teams.push_back({.value = d.key.team_id, .label = d.team_name});
-    }
-    return {.tracks = distinct_options(std::move(tracks), ""),
-            .users = distinct_options(std::move(users), "Unknown user"),
-            .teams = distinct_options(std::move(teams), "Unknown team")};
-}
 
 // The search of the downloaded content: typing keeps the text, which the tab reads whenever it
 // is drawn; Enter draws it at once.
@@ -338,9 +344,6 @@ std::vector<kui::AnyElement> render_download_filter_fields(const OrsoltCloudEnti
                                                            const OrsoltCloud& state,
                                                            kui::Window& window, kui::App& app) {
     const DownloadFilters& f = state.download_filters;
-    const DownloadChoices choices =
-        state.managed_downloads ? download_choices(state.managed_downloads->read(app).downloads)
-                                : DownloadChoices{};
     std::vector<kui::AnyElement> fields;
     fields.push_back(render_download_search(cloud, state, window, app));
     fields.push_back(render_cloud_choice_field(
@@ -379,12 +382,18 @@ std::vector<kui::AnyElement> render_download_filter_fields(const OrsoltCloudEnti
                                        .width_px = width_px},
                                       window, app));
     };
-    single("download-track-filter", download_tracks_look, choices.tracks, f.track,
-           &DownloadFilters::track, 220);
-    single("download-user-filter", users_filter_look, choices.users, f.user, &DownloadFilters::user,
-           210);
-    single("download-team-filter", teams_filter_look, choices.teams, f.team, &DownloadFilters::team,
-           210);
+    single("download-track-filter", download_tracks_look, without_all_choice(f.tracks.options),
+           f.track, &DownloadFilters::track, 220);
+    single("download-user-filter", users_filter_look, without_all_choice(f.users.options), f.user,
+           &DownloadFilters::user, 210);
+    single("download-team-filter", teams_filter_look, without_all_choice(f.teams.options), f.team,
+           &DownloadFilters::team, 210);
+    fields.push_back(render_date_range_field(
+        cloud, "download-date-filter", f.imported_at,
+        [](OrsoltCloud& s, DateRangeFilterState range, auto&) {
+            s.download_filters.imported_at = range;
+        },
+        window, app));
     return fields;
 }
 

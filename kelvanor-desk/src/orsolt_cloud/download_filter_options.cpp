@@ -25,7 +25,69 @@ bool names_regular_file(const std::filesystem::path& path) {
     return std::filesystem::is_regular_file(path, error);
 }
 
+// Sorted by lower-cased label with the option of `first` ahead; of neighbouring options with the
+// same value, the first stays. An option without value would read as the all-choice: it goes.
+void order_with_first(std::vector<CloudSelectOption>& options, std::string_view first) {
+    std::erase_if(options, [](const CloudSelectOption& o) { return o.value.empty(); });
+    sort_options_by_label(options);
+    std::stable_partition(options.begin(), options.end(),
+                          [&](const CloudSelectOption& o) { return o.value == first; });
+    const auto same_value = [](const CloudSelectOption& a, const CloudSelectOption& b) {
+        return a.value == b.value;
+    };
+    options.erase(std::unique(options.begin(), options.end(), same_value), options.end());
+}
+
+std::vector<CloudSelectOption> distinct_track_names(std::span<const ManagedDownload> downloads) {
+    std::vector<CloudSelectOption> tracks;
+    for (const ManagedDownload& d : downloads) {
+        const bool listed =
+            d.track_name && std::ranges::any_of(tracks, [&](const CloudSelectOption& o) {
+                return o.value == *d.track_name;
+            });
+        if (d.track_name && !d.track_name->empty() && !listed)
+            tracks.push_back({.value = *d.track_name, .label = *d.track_name});
+    }
+    sort_options_by_label(tracks);
+    return tracks;
+}
+
 }  // namespace
+
+std::string downloads_filter_key(std::span<const ManagedDownload> downloads,
+                                 std::span<const CachedCloudScope> scopes, std::string_view user_id,
+                                 std::string_view team_id) {
+    std::string key = offline_content_key(downloads);
+    key += "|active:";
+    key += user_id;
+    key += ':';
+    key += team_id;
+    for (const CachedCloudScope& scope : scopes) {
+        for (const std::string* part :
+             {&scope.user.id, &scope.user.display_name, &scope.team.id, &scope.team.name})
+            key += ":" + *part;
+    }
+    return key;
+}
+
+DownloadFilterOptions download_filter_options(std::span<const ManagedDownload> downloads,
+                                              std::span<const CachedCloudScope> scopes,
+                                              std::string_view user_id, std::string_view team_id) {
+    DownloadFilterOptions options{.tracks = distinct_track_names(downloads),
+                                  .users = user_filter_options(downloads),
+                                  .teams = {}};
+    std::vector<OrganizationRef> teams;
+    for (const ManagedDownload& d : downloads)
+        teams.push_back({.id = d.key.team_id, .name = d.team_name, .logo_url = std::nullopt});
+    options.teams = team_filter_options(teams);
+    for (const CachedCloudScope& scope : scopes) {
+        options.users.push_back({.value = scope.user.id, .label = scope.user.display_name});
+        options.teams.push_back({.value = scope.team.id, .label = scope.team.name});
+    }
+    order_with_first(options.users, user_id);
+    order_with_first(options.teams, team_id);
+    return options;
+}
 
 std::vector<std::string> download_signature_keys(std::span<const ManagedDownload> downloads) {
     std::vector<std::string> keys;

@@ -1,5 +1,6 @@
 // The cloud browser's filter choices built from what is available locally: the cached team's
-// current events, and the tracks, events, drivers and tags of the downloaded content.
+// current events, the tracks, events, drivers and tags of the downloaded content, and the
+// Downloaded Content tab's track, user and team choices.
 
 #include "kelvanor-desk/orsolt_cloud/download_filter_options.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
@@ -112,6 +113,28 @@ void push_filter_option_by_value(std::vector<CloudSelectOption>& options, std::s
                        .label = std::move(label),
                        .avatar = std::move(avatar),
                        .flag = true});
+}
+
+void OrsoltCloud::refresh_download_filter_options(const kui::App& app) {
+    static const ManagedDownloads no_downloads;
+    const ManagedDownloads& store = managed_downloads ? managed_downloads->read(app) : no_downloads;
+    const std::string user_id = account ? account->user.id : std::string();
+    const std::string team_id = account ? account->active_team_id : std::string();
+    std::string key = downloads_filter_key(store.downloads, store.cached_scopes, user_id, team_id);
+    if (key == downloads_key)
+        return;
+    DownloadFilterOptions options =
+        download_filter_options(store.downloads, store.cached_scopes, user_id, team_id);
+    DownloadFilters& f = download_filters;
+    for (auto [chosen, offered] :
+         {std::pair{&f.track, &options.tracks}, std::pair{&f.user, &options.users},
+          std::pair{&f.team, &options.teams}})
+        if (*chosen && !has_value(*offered, **chosen))
+            chosen->reset();
+    set_select(f.tracks, behind_all_choice("All tracks", options.tracks), f.track);
+    set_select(f.users, behind_all_choice("All users", options.users), f.user);
+    set_select(f.teams, behind_all_choice("All teams", options.teams), f.team);
+    downloads_key = std::move(key);
 }
 
 void OrsoltCloud::refresh_local_filter_options(const kui::App& app) {

@@ -25,12 +25,15 @@ const std::vector<CloudSelectOption> drivers = {
 struct Browser {
     kui::Entity<kit::ComboboxState> filter;
     CloudFilterLook look;
+    std::optional<std::vector<CloudSelectOption>> token_options;
     kui::AnyElement render(kui::Window&, kui::Context<Browser>&) {
-        return kui::into_any(
-            kui::div()
-                .size_full()
-                .p(kui::px(10))
-                .child(kui::div().w(kui::px(300)).child(cloud_filter_combobox(filter, look))));
+        auto box = cloud_filter_combobox(filter, look);
+        if (token_options)
+            box = with_filter_tokens(std::move(box), *token_options);
+        return kui::into_any(kui::div()
+                                 .size_full()
+                                 .p(kui::px(10))
+                                 .child(kui::div().w(kui::px(300)).child(std::move(box))));
     }
 };
 
@@ -40,13 +43,19 @@ struct BrowserWindow {
     kui::WindowHandle handle;
     std::optional<kui::Entity<kit::ComboboxState>> filter;
 
-    BrowserWindow(bool multiple, std::vector<std::string> chosen, CloudFilterLook look) {
+    std::vector<CloudSelectOption> choices = drivers;
+
+    // With `tokens`, the field shows the chosen options of `options` as tokens.
+    BrowserWindow(bool multiple, std::vector<std::string> chosen, CloudFilterLook look,
+                  std::optional<std::vector<CloudSelectOption>> tokens = std::nullopt) {
         kit::init(app);
+        if (tokens)
+            choices = *tokens;
         kui::WindowOptions options;
         options.size = {480, 400};
         handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
-            filter = make_cloud_filter_combobox(drivers, multiple, chosen, w, a);
-            return kui::to_any_view(a.new_entity_with(Browser{*filter, look}));
+            filter = make_cloud_filter_combobox(choices, multiple, chosen, w, a);
+            return kui::to_any_view(a.new_entity_with(Browser{*filter, look, tokens}));
         });
         settle();
     }
@@ -61,13 +70,25 @@ struct BrowserWindow {
         settle();
     }
     const kit::ComboboxState& state() { return app.read(*filter); }
-    std::vector<std::string> values() { return chosen_cloud_filter_values(state(), drivers); }
+    std::vector<std::string> values() { return chosen_cloud_filter_values(state(), choices); }
     bool drawn(std::string_view text) {
         for (const kui::TextPrimitive* line :
              test_app.window(handle).scene().all<kui::TextPrimitive>())
             if (line->line.text() == text)
                 return true;
         return false;
+    }
+    std::optional<kui::Point> text_at(std::string_view text) {
+        for (const kui::TextPrimitive* line :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text)
+                return kui::Point{line->origin.x + 2, line->origin.y + line->line_height / 2};
+        return std::nullopt;
+    }
+    void click(kui::Point at) {
+        test_app.simulate_mouse_down(handle, at);
+        test_app.simulate_mouse_up(handle, at);
+        settle();
     }
     void open() {
         test_app.simulate_mouse_down(handle, state().bounds.center());
@@ -102,6 +123,56 @@ TEST(CloudFilterCombobox, TheTagsFilterShowsItsTexts) {
     EXPECT_TRUE(w.drawn("All tags"));
     w.open();
     EXPECT_TRUE(w.drawn("Filter tags"));
+}
+
+const std::vector<CloudSelectOption> tags = {{.value = "wet", .label = "wet"},
+                                             {.value = "dry", .label = "dry"},
+                                             {.value = "race", .label = "race"},
+                                             {.value = "test", .label = "test"},
+                                             {.value = "qual", .label = "qual"}};
+
+// A filter of several choices shows the first two chosen as tokens and counts the others; with
+// none chosen it shows its placeholder.
+TEST(CloudFilterTokens, TheFirstTwoChosenAreTokensAndTheRestACount) {
+    struct Case {
+        std::vector<std::string> chosen;
+        std::vector<const char*> drawn;
+        std::vector<const char*> not_drawn;
+    };
+    const Case cases[] = {
+        {{}, {"All tags"}, {"wet", "+1"}},
+        {{"dry"}, {"dry"}, {"All tags", "wet", "+1"}},
+        {{"wet", "dry"}, {"wet", "dry"}, {"+1", "race"}},
+        {{"wet", "dry", "race", "test", "qual"}, {"wet", "dry", "+3"}, {"race", "test", "qual"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.size());
+        BrowserWindow w(true, c.chosen, tags_filter_look, tags);
+        for (const char* text : c.drawn)
+            EXPECT_TRUE(w.drawn(text)) << text;
+        for (const char* text : c.not_drawn)
+            EXPECT_FALSE(w.drawn(text)) << text;
+    }
+}
+
+// A click on a token takes its option out of the choice, tells the filter as a change, and does
+// not open the list; the count goes once two are left.
+TEST(CloudFilterTokens, AClickedTokenIsNoLongerChosen) {
+    BrowserWindow w(true, {"wet", "dry", "race"}, tags_filter_look, tags);
+    std::vector<kit::ComboboxEvent> events;
+    auto listening = w.app.subscribe<kit::ComboboxEvent>(
+        *w.filter, [&](const kui::Entity<kit::ComboboxState>&, const kit::ComboboxEvent& event,
+                       kui::App&) { events.push_back(event); });
+    ASSERT_TRUE(w.drawn("+1"));
+    const auto wet = w.text_at("wet");
+    ASSERT_TRUE(wet);
+    w.click(*wet);
+    EXPECT_EQ(w.values(), (std::vector<std::string>{"dry", "race"}));
+    EXPECT_FALSE(w.state().open);
+    ASSERT_EQ(events.size(), 1U);
+    EXPECT_EQ(events[0].kind, kit::ComboboxEvent::Kind::change);
+    EXPECT_TRUE(w.drawn("dry") && w.drawn("race"));
+    EXPECT_FALSE(w.drawn("wet") || w.drawn("+1"));
 }
 
 }  // namespace

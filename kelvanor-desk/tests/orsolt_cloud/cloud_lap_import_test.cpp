@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kelvanor-desk/orsolt_cloud/cloud_lap_import.hpp"
 #include "orsolt_cloud/upload_server.hpp"
 
@@ -99,6 +101,68 @@ TEST_F(LapImportTest, AnUploadedFileOffersItsDetectedLapsAndWaitsForThePick) {
     ASSERT_FALSE(jobs.empty());
     EXPECT_EQ(jobs.back().text, preparing_detected_laps_text);
     EXPECT_EQ(jobs.back().per_mille, 970U);
+}
+
+// A VBO lap file goes with its MP4 video, and a local track file becomes the laps' new track
+// definition: the import names both, and the three files are uploaded into it.
+TEST_F(LapImportTest, AVboLapWithItsVideoAndALocalTrackUploadsAllThreeFiles) {
+    CloudTestServer storage({{"PUT /p1", {etag_reply("\"e1\"")}}});
+    CloudTestServer api(
+        upload_routes(storage, {json_reply(200, import_json("awaitingSelection"))}));
+    auto session = signed_in(api);
+    PendingLapImports pending;
+    LapImportUpload laps{
+        .data_file = file_with("telemetry", "run.vbo"),
+        .team_id = "org-1",
+        .track_definition_id = std::nullopt,
+        .display_name = std::nullopt,
+        .videos = {file_with("video", "cam.MP4")},
+        .track_file = OutingTrackFile{.path = file_with("track", "x.ktrck"), .name = "Spa"}};
+    auto detected = run_lap_import(*session, *transfer_client(), laps, pending, nullptr, sinks(),
+                                   quick, quick_readiness);
+    ASSERT_TRUE(detected.has_value()) << detected.error();
+    const auto requests = api.requests();
+    const auto created = requests.front();
+    ASSERT_EQ(created.target, "/v1/lap-imports");
+    for (const char* member :
+         {R"("kind":"upload")", R"("definitionName":"Spa")", R"("useEmbeddedName":false)",
+          R"("fileName":"run.vbo")", R"("videos":[{)", R"("fileName":"cam.MP4")"})
+        EXPECT_NE(created.body.find(member), std::string::npos) << member << " in " << created.body;
+    const auto sessions = std::count_if(requests.begin(), requests.end(), [](const auto& r) {
+        return r.target == "/v1/upload-sessions";
+    });
+    EXPECT_EQ(sessions, 3) << "the laps' file, the video and the track file";
+}
+
+// Videos are refused before the import is made: with a data file that is not VBO, and when one
+// of them is not an MP4.
+TEST_F(LapImportTest, AVideoGoesOnlyWithAVboFileAndOnlyAsAnMp4) {
+    struct Case {
+        const char* data;
+        const char* video;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"run.ibt", "cam.mp4", videos_need_vbo_message},
+        {"run.vbo", "cam.mov", video_needs_mp4_message},
+        {"run.VBO", "cam.mp4v", video_needs_mp4_message},
+    };
+    CloudTestServer storage({{"PUT /p1", {etag_reply("\"e1\"")}}});
+    CloudTestServer api(
+        upload_routes(storage, {json_reply(200, import_json("awaitingSelection"))}));
+    auto session = signed_in(api);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.video);
+        PendingLapImports pending;
+        LapImportUpload laps = upload();
+        laps.data_file = file_with("telemetry", c.data);
+        laps.videos = {file_with("video", c.video)};
+        auto detected = run_lap_import(*session, *transfer_client(), laps, pending, nullptr,
+                                       sinks(), quick, quick_readiness);
+        ASSERT_FALSE(detected.has_value());
+        EXPECT_EQ(detected.error(), c.text);
+    }
+    EXPECT_TRUE(api.requests().empty()) << "no import was made";
 }
 
 TEST_F(LapImportTest, AnImportThatWillNeverOfferLapsEndsWithWhy) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kelvanor-desk/orsolt_cloud/cloud_outing_upload.hpp"
 #include "orsolt_cloud/upload_server.hpp"
 
@@ -86,6 +88,42 @@ TEST_F(CloudOutingUpload, AnOutingFileBecomesACloudOutingOfTheTeam) {
     EXPECT_EQ(created.target, "/v1/outing-imports");
     EXPECT_NE(created.body.find(R"("organizationId":"org-1")"), std::string::npos) << created.body;
     EXPECT_NE(created.body.find(R"("fileName":"Run 5.kln")"), std::string::npos);
+}
+
+// A VBO outing's MP4 video goes into its import and is uploaded after the outing's file; a
+// video with another data file is refused before the import is made.
+TEST_F(CloudOutingUpload, AVboOutingTakesItsVideoIntoTheImport) {
+    CloudTestServer storage({{"PUT /p1", {etag_reply("\"e1\"")}}});
+    CloudTestServer api(upload_routes(storage, "succeeded"));
+    auto session = signed_in(api);
+    Seen seen;
+    OutingUpload upload{.data_file = file_with("telemetry bytes", "run.vbo"),
+                        .team_id = "org-1",
+                        .event_id = std::nullopt,
+                        .session_id = std::nullopt,
+                        .car_id = std::nullopt,
+                        .display_name = std::nullopt,
+                        .track_file = std::nullopt,
+                        .videos = {file_with("video bytes", "cam.mp4")}};
+    auto done =
+        run_outing_upload(*session, *transfer_client(), upload, nullptr, seen.sinks(), quick);
+    ASSERT_TRUE(done.has_value()) << done.error();
+    const auto requests = api.requests();
+    ASSERT_EQ(requests.front().target, "/v1/outing-imports");
+    const std::string& body = requests.front().body;
+    EXPECT_NE(body.find(R"("videos":[{)"), std::string::npos) << body;
+    EXPECT_NE(body.find(R"("fileName":"cam.mp4")"), std::string::npos) << body;
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const auto& r) { return r.target == "/v1/upload-sessions"; }),
+              2);
+
+    upload.data_file = file_with("telemetry bytes", "run.kln");
+    const auto before = api.requests().size();
+    auto refused =
+        run_outing_upload(*session, *transfer_client(), upload, nullptr, seen.sinks(), quick);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), videos_need_vbo_message);
+    EXPECT_EQ(api.requests().size(), before);
 }
 
 TEST_F(CloudOutingUpload, AFailedStepEndsTheUploadWithItsOwnText) {

@@ -387,7 +387,7 @@ TEST_F(CloudRuntimeHostTest, LoadingATeamsResourcesReadsTheAccountForThatTeam) {
 TEST_F(CloudRuntimeHostTest, AnUploadsOwnFileIsRemovedOnceItEndsAndAPickedOneIsKept) {
     CloudTestServer storage({});
     auto api_routes = routes(storage, {});
-    api_routes["POST /v1/imports"] = {json_reply(500, "{}")};
+    api_routes["POST /v1/outing-imports"] = {json_reply(500, "{}")};
     CloudTestServer api(std::move(api_routes));
     Reports reports;
     auto host = signed_in_host(api, reports);
@@ -416,6 +416,55 @@ TEST_F(CloudRuntimeHostTest, AnUploadsOwnFileIsRemovedOnceItEndsAndAPickedOneIsK
         EXPECT_EQ(std::filesystem::exists(file), !temporary);
         host = signed_in_host(api, reports);
     }
+}
+
+// An upload still queued behind a running job when the runtime stops never runs: the file
+// exported for it alone goes with it, and a file the person picked stays.
+TEST_F(CloudRuntimeHostTest, UploadsStillQueuedWhenTheRuntimeStopsTakeTheirExportedFilesAlong) {
+    CloudTestServer storage({});
+    auto running_cancel = std::make_shared<std::atomic<bool>>(false);
+    auto running = std::make_shared<std::atomic<bool>>(false);
+    auto api_routes = routes(storage, {});
+    // The first upload holds the job thread until the stopping runtime cancels it.
+    api_routes["POST /v1/outing-imports"] = {TestReply{
+        .respond = [running_cancel, running](const orsolt::api::testing::RecordedRequest&) {
+            running->store(true);
+            for (int i = 0; i < 1000 && !running_cancel->load(); ++i)
+                std::this_thread::sleep_for(10ms);
+            return json_reply(500, "{}");
+        }}};
+    CloudTestServer api(std::move(api_routes));
+    Reports reports;
+    auto host = signed_in_host(api, reports);
+    const auto upload = [&](std::uint64_t id, const std::filesystem::path& file, bool temporary,
+                            CancelFlag cancel) {
+        return host->post({.session = 0,
+                           .command = StartFilesUpload{
+                               .upload_id = id,
+                               .upload = {.kind = upload_kind_outing,
+                                          .request = FileUploadRequest{.data_file = file,
+                                                                       .further_files = {},
+                                                                       .video_choice = std::nullopt,
+                                                                       .temporary = temporary},
+                                          .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                                          .choices = {}},
+                               .cancel = std::move(cancel)}});
+    };
+    const auto first = file_with("outing", "first.kln");
+    ASSERT_TRUE(upload(1, first, false, running_cancel));
+    for (int i = 0; i < 1000 && !running->load(); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(running->load());
+    const auto exported = file_with("outing", "kelvanor-cloud-upload-x.kln");
+    const auto picked = file_with("outing", "picked.kln");
+    ASSERT_TRUE(upload(2, exported, true, std::make_shared<std::atomic<bool>>(false)));
+    ASSERT_TRUE(upload(3, picked, false, std::make_shared<std::atomic<bool>>(false)));
+    host.reset();
+    EXPECT_FALSE(std::filesystem::exists(exported));
+    EXPECT_TRUE(std::filesystem::exists(picked));
+    EXPECT_TRUE(std::filesystem::exists(first));
+    for (const auto& failed : reports.jobs<JobFailed>())
+        EXPECT_EQ(failed.operation, 1u) << "a queued upload ran after the runtime stopped";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "orsolt-api-client/resource_query.hpp"
 
+#include "ui-framework/scene.hpp"
+
 #include <gtest/gtest.h>
 
 namespace kelvanor::desk {
@@ -165,6 +167,7 @@ void open_panel(testing::CloudFixture& f) {
         [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
             root.open_dialog(
                 [&f](orsolt::ui::Dialog d, kui::Window& dw, kui::App& a) {
+                    d.width_value = kui::px(960);  // the whole filter row on one line
                     d.children.push_back(
                         kui::into_any(kui::div()
                                           .w(kui::px(900))
@@ -260,6 +263,37 @@ TEST_F(CollectionFilters, TheCloudsChoicesBecomeTheFilterOptionsOfTheTeamInView)
               (std::vector<std::string>{"dry", "wet"}));
     EXPECT_EQ(outings.extra_filter->state.chosen, std::vector<std::string>{"wet"});
     EXPECT_EQ(labels(state().driver_choice.options), std::vector<std::string>{"Ann"});
+}
+
+// A first day picked in the drawn row's calendar and applied with "Done" loads nothing by itself;
+// the row's Apply then asks from that day on, with no last day.
+TEST_F(CollectionFilters, ADayPickedInTheDrawnCalendarIsTheNextLoadsFirstDay) {
+    change([](OrsoltCloud& c) { c.tab = CloudTab::laps; });
+    open_panel(*this);
+    w.settle();
+    const auto text_at = [&](std::string_view text) -> std::optional<kui::Point> {
+        for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+            if (line->line.text() == text)
+                return kui::Point{line->origin.x + 2, line->origin.y + line->line_height / 2};
+        return std::nullopt;
+    };
+    const auto start = text_at("Start");
+    ASSERT_TRUE(start);
+    w.click_at(*start);
+    const auto day = text_at("15");  // in the first month shown
+    ASSERT_TRUE(day);
+    w.click_at(*day);
+    change([](OrsoltCloud& c) { c.last_queries[1].reset(); });
+    ASSERT_TRUE(w.click("Done"));
+    EXPECT_FALSE(state().last_queries[1]) << "a new range loads nothing by itself";
+    ASSERT_TRUE(state().collections[1].date_range->start);
+    EXPECT_EQ(state().collections[1].date_range->start->day, 15);
+    EXPECT_FALSE(state().collections[1].date_range->end);
+
+    ASSERT_TRUE(w.click("Apply"));
+    ASSERT_TRUE(state().last_queries[1]);
+    EXPECT_TRUE(state().last_queries[1]->from);
+    EXPECT_FALSE(state().last_queries[1]->to);
 }
 
 TEST_F(CollectionFilters, ATrackPickedInTheDrawnRowReloadsWithIt) {

@@ -71,6 +71,21 @@ TEST_F(DownloadedTab, ATypePickedShowsOnlyThatKindAndClearShowsAllAgain) {
     EXPECT_TRUE(shows("lap-a") && shows("outing-b") && shows("track-c"));
 }
 
+// The tab filtered to a user shows that user's copies; once the last of them is deleted, the
+// next drawing drops the filter and every copy shows again.
+TEST_F(DownloadedTab, AUserFilterWithoutCopiesLeftIsDroppedWhenDrawn) {
+    ManagedResourceKey other{"production", "user-9", "team-1", ManagedResourceKind::Lap, "lap-z"};
+    add(other);
+    change([](OrsoltCloud& c) { c.download_filters.user = "user-9"; });
+    EXPECT_TRUE(shows("lap-z"));
+    EXPECT_FALSE(shows("lap-a"));
+    w.app.update(store,
+                 [&](ManagedDownloads& s, kui::Context<ManagedDownloads>&) { s.remove(other); });
+    change([](OrsoltCloud&) {});
+    EXPECT_TRUE(shows("lap-a") && shows("outing-b") && shows("track-c"));
+    EXPECT_EQ(state().download_filters.user, std::nullopt);
+}
+
 TEST_F(DownloadedTab, ASearchThatHoldsNothingSaysSoAndLeavesNothingToDelete) {
     change([](OrsoltCloud& c) { c.download_filters.search.text = "nothing like it"; });
     EXPECT_TRUE(shows("No downloaded content matches these filters."));

@@ -159,6 +159,83 @@ TEST_F(OfflineFiltersTest, TheLocalFiltersAreBuiltAgainOnlyWhenTheDownloadsChang
     EXPECT_NE(before.find('|'), std::string::npos);
 }
 
+ManagedDownload downloaded_by(std::string user, std::string user_name, std::string team,
+                              std::string team_name, std::optional<std::string> track) {
+    ManagedDownload d;
+    d.key = {"production", std::move(user), std::move(team), Kind::Lap, "lap-" + user_name};
+    d.user_name = std::move(user_name);
+    d.team_name = std::move(team_name);
+    d.name = "Lap";
+    d.track_name = std::move(track);
+    return d;
+}
+
+// The Downloaded Content filters offer the downloads' exact track names, and their users and
+// teams with the cached scopes', the signed-in user and the active team first whatever their
+// names; they are built again only when the downloads, the scopes or the account changed.
+TEST_F(OfflineFiltersTest, TheDownloadedContentFiltersAreBuiltFromTheDownloadsAndScopes) {
+    change([](OrsoltCloud& c) {
+        c.account->user.display_name = "Zed";
+        c.account->teams[0].name = "Zulu";
+    });
+    w.app.update(store, [](ManagedDownloads& s, kui::Context<ManagedDownloads>&) {
+        s.downloads = {downloaded_by("u-2", "bob", "team-2", "Beta", "Spa"),
+                       downloaded_by("u-3", "", "team-1", "Zulu", "spa"),
+                       downloaded_by("user-1", "Zed", "team-3", "", std::nullopt)};
+    });
+    add_scope("team-4", "2026-12-01T00:00:00Z");  // user-1 as "Ana"
+    const auto refresh = [&] {
+        change([&](OrsoltCloud& c) { c.refresh_download_filter_options(w.app); });
+    };
+    refresh();
+    const DownloadFilters& f = state().download_filters;
+    EXPECT_EQ(labels(f.tracks.options), (std::vector<std::string>{"All tracks", "Spa", "spa"}));
+    EXPECT_EQ(labels(f.users.options),
+              (std::vector<std::string>{"All users", "Ana", "bob", "Unknown user"}));
+    EXPECT_EQ(values(f.users.options)[1], "user-1");
+    EXPECT_EQ(
+        labels(f.teams.options),
+        (std::vector<std::string>{"All teams", "Zulu", "Beta", "Name of team-4", "Unknown team"}));
+
+    change([](OrsoltCloud& c) { c.download_filters.users.options.clear(); });
+    refresh();
+    EXPECT_TRUE(state().download_filters.users.options.empty()) << "nothing changed";
+    change([](OrsoltCloud& c) { c.account->active_team_id = "team-2"; });
+    refresh();
+    EXPECT_EQ(labels(f.teams.options)[1], "Beta") << "the active team heads its list";
+    EXPECT_EQ(f.users.options.size(), 4U);
+}
+
+// A chosen track, user or team whose last download went is no longer chosen at the next
+// refresh, and its select shows its all-choice; a track named in another letter case is not it.
+TEST_F(OfflineFiltersTest, AChosenDownloadFilterNoLongerOfferedIsCleared) {
+    w.app.update(store, [](ManagedDownloads& s, kui::Context<ManagedDownloads>&) {
+        s.downloads = {downloaded_by("u-2", "Bo", "team-2", "Beta", "Spa"),
+                       downloaded_by("u-3", "Cy", "team-1", "Alpha", "spa")};
+    });
+    const auto refresh = [&] {
+        change([&](OrsoltCloud& c) { c.refresh_download_filter_options(w.app); });
+    };
+    refresh();
+    change([](OrsoltCloud& c) {
+        c.download_filters.track = "Spa";
+        c.download_filters.user = "u-2";
+        c.download_filters.team = "team-1";
+    });
+    w.app.update(store, [](ManagedDownloads& s, kui::Context<ManagedDownloads>&) {
+        s.downloads.erase(s.downloads.begin());
+    });
+    refresh();
+    const DownloadFilters& f = state().download_filters;
+    EXPECT_EQ(f.track, std::nullopt);
+    EXPECT_EQ(f.user, std::nullopt);
+    EXPECT_EQ(f.team, std::optional<std::string>("team-1"));
+    ASSERT_NE(f.users.selected_option(), nullptr);
+    EXPECT_EQ(f.users.selected_option()->label, "All users");
+    ASSERT_NE(f.teams.selected_option(), nullptr);
+    EXPECT_EQ(f.teams.selected_option()->label, "Alpha");
+}
+
 TEST(OfflineContentKey, JoinsTheDownloadsKeysInByteOrder) {
     EXPECT_EQ(offline_content_key({}), "");
     ManagedDownload lap;

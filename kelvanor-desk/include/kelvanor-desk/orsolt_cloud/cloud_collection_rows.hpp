@@ -16,11 +16,20 @@ namespace kelvanor::desk {
 
 namespace catalog = application::records::cloud_catalog;
 
+// A page of the web app: its kind of resource ("sessions", "events", ...) and the resource's id.
+struct CloudWebTarget {
+    std::string kind;
+    std::string id;
+    friend bool operator==(const CloudWebTarget&, const CloudWebTarget&) = default;
+};
+
 struct CloudResourceRow {
     ManagedResourceKind kind = ManagedResourceKind::TrackDefinition;
     std::string id;
     std::string name;
     std::vector<std::string> cells;  // in the table's column order, the name first
+    // What an outing's assignment cell opens: its session, else its event; nothing unassigned.
+    std::optional<CloudWebTarget> assignment{};
     friend bool operator==(const CloudResourceRow&, const CloudResourceRow&) = default;
 };
 

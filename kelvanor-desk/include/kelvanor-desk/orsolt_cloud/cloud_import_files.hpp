@@ -46,6 +46,19 @@ std::pair<std::uint16_t, std::uint16_t> import_file_slice(std::uint16_t upload_s
                                                           std::uint16_t upload_end, std::size_t k,
                                                           std::size_t n);
 
+inline constexpr const char* videos_need_vbo_message =
+    "MP4 files are supported only with VBO data imports.";
+inline constexpr const char* video_needs_mp4_message =
+    "Every optional video import file must use the .mp4 extension.";
+
+// The upload items of the videos an import takes with its data file, described one after
+// another as files 1.. of `file_count` within [0, `range_end`]: videos go only with a VBO data
+// file, and each must be an MP4 file.
+std::expected<std::vector<UploadItem>, std::string> describe_import_videos(
+    const std::filesystem::path& data_file, const std::vector<std::filesystem::path>& videos,
+    std::size_t file_count, std::uint16_t range_end, const CancelFlag& cancel,
+    const std::function<void(ByteProgress)>& bytes);
+
 // The temporary files that could not be removed, or why the import did not complete.
 std::expected<std::vector<std::filesystem::path>, std::string> upload_import_files(
     CloudSession& session, const orsolt::api::HttpClient& upload_client,

@@ -7,6 +7,7 @@
 // ends.
 
 #include "kelvanor-desk/orsolt_cloud/cloud_import_files.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_outing_upload.hpp"
 
 #include "orsolt-api-client/records/lap_candidate.hpp"
 
@@ -29,11 +30,16 @@ inline constexpr const char* lap_upload_gone_message =
     "The active lap upload is no longer available.";
 inline constexpr const char* no_lap_selected_message = "Select at least one lap candidate.";
 
+// The laps' file, with the videos recorded with it (a VBO file's MP4s), and the track they are
+// on: a local track file, which becomes a new track definition of the team, else the team's
+// definition named by its id.
 struct LapImportUpload {
     std::filesystem::path data_file;
     std::string team_id;
     std::optional<std::string> track_definition_id;  // the team's definition the laps are on
     std::optional<std::string> display_name;
+    std::vector<std::filesystem::path> videos{};
+    std::optional<OutingTrackFile> track_file{};
 };
 
 // A lap import waiting for the person's choice of laps.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelvanor::desk {
 
@@ -35,6 +36,7 @@ struct OutingUpload {
     std::optional<std::string> car_id;
     std::optional<std::string> display_name;
     std::optional<OutingTrackFile> track_file = std::nullopt;
+    std::vector<std::filesystem::path> videos{};  // a VBO file's MP4s, uploaded with it
 };
 
 struct UploadedOuting {

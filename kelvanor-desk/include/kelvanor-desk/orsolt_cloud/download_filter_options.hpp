@@ -23,6 +23,26 @@ std::vector<std::string> download_signature_keys(std::span<const ManagedDownload
 // same downloads in any order give the same key; no downloads give an empty key.
 std::string offline_content_key(std::span<const ManagedDownload> downloads);
 
+// The change key of the Downloaded Content filters: the downloads' key, then "|active:" with the
+// signed-in user's id and the active team's id (empty while signed out), then the cached scopes'
+// users and teams, whose options come from them too.
+std::string downloads_filter_key(std::span<const ManagedDownload> downloads,
+                                 std::span<const CachedCloudScope> scopes, std::string_view user_id,
+                                 std::string_view team_id);
+
+// The Downloaded Content filters' options, without their all-choices: the distinct track names
+// (exact text); the users and the teams of the downloads ("Unknown user", "Unknown team" for an
+// empty name) and of the cached scopes. Each list is sorted by lower-cased label, the signed-in
+// user (the active team) first; of neighbouring options with one value only the first stays.
+struct DownloadFilterOptions {
+    std::vector<CloudSelectOption> tracks;
+    std::vector<CloudSelectOption> users;
+    std::vector<CloudSelectOption> teams;
+};
+DownloadFilterOptions download_filter_options(std::span<const ManagedDownload> downloads,
+                                              std::span<const CachedCloudScope> scopes,
+                                              std::string_view user_id, std::string_view team_id);
+
 // The keys of the downloads whose local path names an existing regular file.
 std::set<ManagedResourceKey> present_download_keys(const ManagedDownloads& downloads);
 

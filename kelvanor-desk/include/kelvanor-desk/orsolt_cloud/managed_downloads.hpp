@@ -48,6 +48,18 @@ struct ManagedDownload : telemetry::ManagedDownload {
     std::string cache_instance;
 };
 
+// Resources of one kind attached to an event: the ids the event names, in its order, and the
+// id and name of each one loaded so far; `more_pages` while the cloud has more of them.
+struct EventResourceItem {
+    std::string id;
+    std::string name;
+};
+struct EventResourceList {
+    std::vector<std::string> ids;
+    std::vector<EventResourceItem> items;
+    bool more_pages = false;
+};
+
 struct CurrentEventDetail {
     std::string id;
     std::string name;
@@ -63,6 +75,9 @@ struct CurrentEventDetail {
     std::optional<std::string> track_timezone{};
     // The preview outlines of the event's track definitions, in the cloud's order.
     std::vector<std::vector<OutlinePoint>> track_outlines{};
+    // The event's track definitions and reference laps.
+    EventResourceList track_definition_list{};
+    EventResourceList reference_lap_list{};
 };
 
 struct CachedCurrentEvent {

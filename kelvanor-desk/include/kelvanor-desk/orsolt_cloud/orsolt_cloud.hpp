@@ -121,6 +121,7 @@ struct DownloadFilters {
     CloudSelect types = filter_select_with_all_choice("All types");
     CloudSelect users = filter_select_with_all_choice("All users");
     CloudSelect teams = filter_select_with_all_choice("All teams");
+    CloudSelect tracks = filter_select_with_all_choice("All tracks");
 };
 
 // Whose content the browser shows.
@@ -264,6 +265,11 @@ class OrsoltCloud {
     // built again only when the downloads changed since (their key differs from the last one).
     void refresh_local_filter_options(const kui::App& app);
     std::string content_key;  // of the last local listing the filters were built from
+    // Before each render: the Downloaded Content filters offer the tracks, users and teams of the
+    // downloads and cached scopes, built again only when those changed (or the signed-in user or
+    // active team did); a chosen track, user or team no longer offered is no longer chosen.
+    void refresh_download_filter_options(const kui::App& app);
+    std::string downloads_key;  // of the downloads the Downloaded Content filters were built from
     void clear_download_filters(kui::Context<OrsoltCloud>& cx);
     // The Downloaded Content tab's rows: the managed copies its filters pass, in its order.
     std::vector<ManagedDownload> downloaded_rows(const kui::App& app) const;

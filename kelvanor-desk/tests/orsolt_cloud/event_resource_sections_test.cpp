@@ -1,0 +1,126 @@
+// The Current Event tab's track definitions and reference laps: the resources the cloud gave,
+// and a placeholder row for each named id without its record once every page is in.
+
+#include "kelvanor-desk/orsolt_cloud/event_resource_sections.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
+
+#include "browser_fixture.hpp"
+
+#include "orsolt-api-client/api_client.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/view.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelvanor::desk {
+namespace {
+
+TEST(UnavailableResourceCount, CountsNamedIdsWithoutARecordOnceEveryPageIsIn) {
+    struct Case {
+        const char* what;
+        EventResourceList list;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"nothing named", {.ids = {}, .items = {{"a", "A"}}, .more_pages = false}, 0},
+        {"all loaded", {.ids = {"a"}, .items = {{"a", "A"}}, .more_pages = false}, 0},
+        {"three missing", {.ids = {"x", "y", "z"}, .items = {}, .more_pages = false}, 3},
+        {"one missing twice",
+         {.ids = {"a", "x", "x"}, .items = {{"a", "A"}}, .more_pages = false},
+         2},
+        {"more pages to come", {.ids = {"x", "y"}, .items = {}, .more_pages = true}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(unavailable_resource_count(c.list), c.count) << c.what;
+}
+
+// The cloud's page of an event's laps as the event's list: the names of what came, and more to
+// come while the page has a next cursor.
+TEST(EventResourceList, TakesTheNamedIdsAndTheLoadedPage) {
+    orsolt::api::ResourcePage<orsolt::api::LapSummary> page;
+    page.items.resize(1);
+    page.items[0].id = "l1";
+    page.items[0].name = "Fastest lap";
+    const EventResourceList complete = event_resource_list({"l1", "l2"}, page);
+    EXPECT_EQ(complete.ids, (std::vector<std::string>{"l1", "l2"}));
+    ASSERT_EQ(complete.items.size(), 1U);
+    EXPECT_EQ(complete.items[0].name, "Fastest lap");
+    EXPECT_FALSE(complete.more_pages);
+    EXPECT_EQ(unavailable_resource_count(complete), 1U);
+    page.next_cursor = "next";
+    EXPECT_TRUE(event_resource_list({"l1", "l2"}, page).more_pages);
+}
+
+struct PanelView {
+    OrsoltCloudEntity cloud;
+    kui::AnyElement render(kui::Window& window, kui::Context<PanelView>& cx) {
+        return render_cloud_panel(cloud, window, cx.app());
+    }
+};
+
+struct EventResourcesTab : testing::BrowserFixture {
+    kui::Entity<PanelView> panel = w.app.new_entity_with(PanelView{cloud});
+
+    EventResourcesTab() {
+        change([](OrsoltCloud& c) { c.tab = CloudTab::current_event; });
+        orsolt::ui::Root::update(
+            w.window, w.app,
+            [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+                root.open_dialog(
+                    [this](orsolt::ui::Dialog d, kui::Window&, kui::App&) {
+                        d.width_value = kui::px(960);
+                        d.children.push_back(kui::into_any(kui::div()
+                                                               .w(kui::px(900))
+                                                               .h(kui::px(700))
+                                                               .child(kui::to_any_view(panel))));
+                        return d;
+                    },
+                    win, cx);
+            });
+    }
+    void show_event(EventResourceList definitions, EventResourceList laps) {
+        CachedCurrentEvent event;
+        event.details_loaded = true;
+        event.detail.id = "event-1";
+        event.detail.name = "Spring Round";
+        event.detail.track_definition_list = std::move(definitions);
+        event.detail.reference_lap_list = std::move(laps);
+        change([&](OrsoltCloud& c) { c.current_events = {std::move(event)}; });
+        w.settle();
+    }
+    int count(std::string_view label) {
+        int n = 0;
+        for (const auto& node : w.window.access_nodes())
+            n += node.info.role == kui::AccessRole::label && node.info.label.view() == label;
+        return n;
+    }
+};
+
+// Three named track definitions of an empty, complete page: three placeholders and no empty
+// text; the laps, named but with more pages to come, say they have none yet.
+TEST_F(EventResourcesTab, NamedResourcesWithoutRecordsShowAsPlaceholders) {
+    show_event({.ids = {"t1", "t2", "t3"}, .items = {}, .more_pages = false},
+               {.ids = {"l1"}, .items = {}, .more_pages = true});
+    EXPECT_EQ(count("Unavailable Track Definition"), 3);
+    EXPECT_EQ(count("Metadata unavailable"), 3);
+    EXPECT_EQ(count("No Track Definitions are attached to this event."), 0);
+    EXPECT_EQ(count("Unavailable reference lap"), 0);
+    EXPECT_EQ(count("No reference laps are attached to this event."), 1);
+}
+
+// A loaded resource shows under its heading, and a named id it lacks shows under it.
+TEST_F(EventResourcesTab, TheLoadedResourcesComeBeforeThePlaceholders) {
+    show_event({.ids = {}, .items = {}, .more_pages = false},
+               {.ids = {"l1", "gone"}, .items = {{"l1", "Fastest lap"}}, .more_pages = false});
+    EXPECT_EQ(count("No Track Definitions are attached to this event."), 1);
+    const auto* lap = w.node(kui::AccessRole::label, "Fastest lap");
+    const auto* missing = w.node(kui::AccessRole::label, "Unavailable reference lap");
+    ASSERT_NE(lap, nullptr);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_LT(lap->bounds.origin.y, missing->bounds.origin.y);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
