@@ -7,8 +7,12 @@
 
 #include <thread>
 
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
+#include "kelvanor-desk/live_telemetry/live_archive.hpp"
 #include "kelvanor-desk/live_telemetry/live_attach.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
@@ -276,6 +280,112 @@ TEST_F(LiveAttachRoad, LapsOfACircuitStreamedAtTenTimesTheirSpeedAreTheWholeFile
     EXPECT_EQ(samples(*outing), file->state_copy().sample_count());
     EXPECT_TRUE(shows("Live: finished"));
     EXPECT_TRUE(desk::testing::save_screenshot(w->window, w->app, "live_attach_circuit.png"));
+}
+
+// The program's telemetry sources on a loop of their own, as the live archives' registry.
+struct ArchiveSources {
+    asio::io_context io;
+    asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
+    std::shared_ptr<application::Responsiveness> tracker = application::Responsiveness::create();
+    std::shared_ptr<application::TelemetrySources> sources;
+    std::thread loop;
+
+    ArchiveSources() {
+        tracker->set_assistant_access(true);
+        sources = application::TelemetrySources::create(io.get_executor(), tracker);
+        loop = std::thread([this] { io.run(); });
+        lt::install_live_archive_registry(sources);
+    }
+    ~ArchiveSources() {
+        lt::uninstall_live_archive_registry();
+        work.reset();
+        io.stop();
+        loop.join();
+    }
+    Json listed() {
+        for (int i = 0; i < 100; ++i) {
+            if (auto list = sources->list_published_sources())
+                return (*list)["outings"];
+            std::this_thread::sleep_for(5ms);
+        }
+        return nullptr;
+    }
+};
+
+// Every archived record from the first on: its decision, revision and bytes.
+std::vector<const application::ArchivedInput*> archived(const application::AcceptedBoundary& at) {
+    std::vector<const application::ArchivedInput*> records;
+    for (auto segment = at.newest_segment; segment; segment = segment->previous)
+        for (auto entry = segment->entries.rbegin(); entry != segment->entries.rend(); ++entry)
+            records.push_back(&*entry);
+    std::reverse(records.begin(), records.end());
+    return records;
+}
+
+// A stream being received is archived as it arrives and listed as a live source: the header
+// the link connected with, then every frame byte for byte with the count of frames the outing
+// had committed with it; the assistant captures it and reads its channels, and a detach shows.
+TEST_F(LiveAttachRoad, AReceivedStreamIsArchivedAsItArrivesAndListedAsALiveSource) {
+    ArchiveSources archive;
+    start_device(as_strings(stream.frames), {.interval_ms = 2});
+    auto outing = lt::attach_live_device(w->app, listed_device, "team-1");
+    ASSERT_TRUE(outing.has_value()) << outing.error();
+
+    const std::uint64_t whole = lt::test::amg_file()->state_copy().sample_count();
+    Json seen_growing = nullptr;
+    ASSERT_TRUE(run_until([&] {
+        const Json listed = archive.listed();
+        if (samples(*outing) < whole && listed.size() == 1 &&
+            listed[0]["input_boundary"] != nullptr)
+            seen_growing = listed[0];
+        return samples(*outing) == whole;
+    })) << samples(*outing);
+    ASSERT_NE(seen_growing, nullptr) << "listed while the stream still arrives";
+    EXPECT_EQ(seen_growing["origin"], "live");
+    EXPECT_EQ(seen_growing["state"], "live");
+
+    const lt::LiveOutingLink& link = *lt::live_link(w->app, *outing);
+    ASSERT_TRUE(link.controller.source());
+    ASSERT_TRUE(link.source.has_value()) << "live health names the source";
+    EXPECT_EQ(*link.source, link.controller.source()->id());
+    const application::Uuid id = *link.source;
+
+    // Everything committed is sealed in the archive once the publisher has caught up.
+    std::optional<application::CapturedSnapshot> captured;
+    std::string refusal;
+    ASSERT_TRUE(run_until([&] {
+        auto capture = archive.sources->capture_fresh_snapshot(id);
+        if (!capture) {
+            refusal = capture.error().message;
+            return false;
+        }
+        captured = std::move(*capture);
+        return captured->snapshot->boundary->last_ordinal == stream.frames.size() + 1;
+    })) << refusal;
+    const application::AcceptedBoundary& boundary = *captured->snapshot->boundary;
+    EXPECT_EQ(boundary.source_id, id);
+    EXPECT_EQ(boundary.native_revision, stream.frames.size());
+    const auto records = archived(boundary);
+    ASSERT_EQ(records.size(), stream.frames.size() + 1);
+    EXPECT_EQ(records[0]->decision, application::InputDecision::connected);
+    EXPECT_EQ(records[0]->payload, *telemetry::encode_frame(stream.header, 0));
+    for (std::size_t i = 0; i < stream.frames.size(); ++i) {
+        const application::ArchivedInput& record = *records[i + 1];
+        ASSERT_EQ(record.ordinal, i + 2);
+        ASSERT_EQ(record.decision, application::InputDecision::accepted) << i;
+        ASSERT_EQ(record.native_revision, i + 1);
+        ASSERT_EQ(record.payload, stream.frames[i]) << "frame " << i;
+    }
+    auto catalog = archive.sources->read_channel_catalog(id, std::nullopt);
+    ASSERT_TRUE(catalog) << catalog.error().message;
+    EXPECT_EQ((*catalog)["channels"].size(), stream.header.channels.size());
+
+    ASSERT_TRUE(lt::disconnect_live_connection(w->app, outing->id()));
+    ASSERT_TRUE(run_until([&] {
+        const Json listed = archive.listed();
+        return listed.size() == 1 && listed[0]["state"] == "disconnected";
+    })) << archive.listed().dump();
+    EXPECT_EQ(samples(*outing), whole) << "the outing keeps what it received";
 }
 
 }  // namespace
