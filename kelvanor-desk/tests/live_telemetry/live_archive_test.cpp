@@ -37,6 +37,15 @@ struct ArchiveRegistry {
     }
 };
 
+bool eventually(const std::function<bool()>& holds) {
+    for (int i = 0; i < 2000; ++i) {
+        if (holds())
+            return true;
+        std::this_thread::sleep_for(2ms);
+    }
+    return false;
+}
+
 live::LiveSubscription subscription_of(const telemetry::AklnStreamHeader& header) {
     return {.id = "sub-1",
             .sdp_answer = "",
@@ -158,6 +167,33 @@ TEST(LiveArchive, EachRecordCarriesWhatTheLiveOutingMadeOfIt) {
                                    {InputDecision::skipped, std::nullopt},
                                    {InputDecision::accepted, 4},
                                    {InputDecision::accepted, 5}}));
+}
+
+// A frame the outing refuses ends the connection in error and fails its record: the archive
+// holds nothing past it and says it is incomplete, instead of a stream the outing never had.
+TEST(LiveArchive, AFrameTheOutingRefusesLeavesTheArchiveIncomplete) {
+    ArchiveRegistry registry;
+    ArchivedRoad archived;
+    const auto& frames = archived.road.sent->frames;
+    archived.link(1);
+    archived.send({frames[0], frames[1]}, 2);
+    const application::Uuid id = archived.source().id();
+    ASSERT_EQ(published(registry, id, 3).size(), 3u);
+
+    // The same frame again: its sequence is behind the outing's.
+    archived.sink->admit(std::as_bytes(std::span(frames[1])), std::chrono::steady_clock::now());
+    for (int i = 0; i < 20000 && !archived.road.controller().state().terminal(); ++i) {
+        process_live_turn(archived.road.app);
+        std::this_thread::sleep_for(100us);
+    }
+    ASSERT_EQ(archived.road.controller().state().kind, LiveConnectionState::Kind::error);
+    EXPECT_EQ(archived.road.samples(), 64u) << "the outing keeps what it had";
+    EXPECT_TRUE(eventually([&] {
+        auto captured = registry.sources->capture_fresh_snapshot(id);
+        return !captured && captured.error().message ==
+                                "The optional input archive is incomplete. A new coherent source "
+                                "checkpoint is required.";
+    }));
 }
 
 // An archive that runs out of its budget is incomplete for good and says so; the outing still
