@@ -7,10 +7,10 @@
 
 #include <thread>
 
-#include <asio/executor_work_guard.hpp>
-#include <asio/io_context.hpp>
-
 #include "files_panel/panel_fixture.hpp"
+#include "files_panel/service_thread.hpp"
+#include "kelvanor-application/analysis/analysis_service_submitter.hpp"
+#include "kelvanor-application/features/telemetry_query_feature.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_archive.hpp"
 #include "kelvanor-desk/live_telemetry/live_attach.hpp"
@@ -282,26 +282,21 @@ TEST_F(LiveAttachRoad, LapsOfACircuitStreamedAtTenTimesTheirSpeedAreTheWholeFile
     EXPECT_TRUE(desk::testing::save_screenshot(w->window, w->app, "live_attach_circuit.png"));
 }
 
-// The program's telemetry sources on a loop of their own, as the live archives' registry.
+// The program's telemetry sources and the analysis worker on the service's loop, the sources as
+// the live archives' registry, and the assistant's telemetry operations over them.
 struct ArchiveSources {
-    asio::io_context io;
-    asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
-    std::shared_ptr<application::Responsiveness> tracker = application::Responsiveness::create();
+    desk::testing::ServiceThread service;
     std::shared_ptr<application::TelemetrySources> sources;
-    std::thread loop;
+    std::optional<application::TelemetryQueryFeature> telemetry;
 
     ArchiveSources() {
-        tracker->set_assistant_access(true);
-        sources = application::TelemetrySources::create(io.get_executor(), tracker);
-        loop = std::thread([this] { io.run(); });
+        service.tracker->set_assistant_access(true);
+        sources = application::TelemetrySources::create(service.io.get_executor(), service.tracker);
+        telemetry.emplace(
+            sources, std::make_shared<application::AnalysisServiceSubmitter>(service.analysis));
         lt::install_live_archive_registry(sources);
     }
-    ~ArchiveSources() {
-        lt::uninstall_live_archive_registry();
-        work.reset();
-        io.stop();
-        loop.join();
-    }
+    ~ArchiveSources() { lt::uninstall_live_archive_registry(); }
     Json listed() {
         for (int i = 0; i < 100; ++i) {
             if (auto list = sources->list_published_sources())
@@ -309,6 +304,18 @@ struct ArchiveSources {
             std::this_thread::sleep_for(5ms);
         }
         return nullptr;
+    }
+    // The result of one telemetry operation run in the worker.
+    Json ask(const std::string& operation, Json arguments) {
+        auto queued = service.run(telemetry->run_background(
+            operation, std::move(arguments), application::Uuid::random_v4(), nullptr));
+        if (!queued)
+            return Json{{"refused", queued.error().message}};
+        const application::Uuid job = *application::parse_uuid((*queued)["id"].get<std::string>());
+        auto view = service.run(service.analysis.wait_for(job, 10s, true));
+        if (!view)
+            return Json{{"refused", view.error().message}};
+        return *view;
     }
 };
 
@@ -324,7 +331,8 @@ std::vector<const application::ArchivedInput*> archived(const application::Accep
 
 // A stream being received is archived as it arrives and listed as a live source: the header
 // the link connected with, then every frame byte for byte with the count of frames the outing
-// had committed with it; the assistant captures it and reads its channels, and a detach shows.
+// had committed with it; the assistant captures it, reads its channels and has the analysis
+// worker find its laps from the archive alone, and a detach shows.
 TEST_F(LiveAttachRoad, AReceivedStreamIsArchivedAsItArrivesAndListedAsALiveSource) {
     ArchiveSources archive;
     start_device(as_strings(stream.frames), {.interval_ms = 2});
@@ -379,6 +387,22 @@ TEST_F(LiveAttachRoad, AReceivedStreamIsArchivedAsItArrivesAndListedAsALiveSourc
     auto catalog = archive.sources->read_channel_catalog(id, std::nullopt);
     ASSERT_TRUE(catalog) << catalog.error().message;
     EXPECT_EQ((*catalog)["channels"].size(), stream.header.channels.size());
+
+    // The analysis worker reads the stream from the archive: its laps are the whole file's.
+    const Json laps = archive.ask(
+        "list_laps",
+        {{"source", id.to_string()}, {"offset", 0}, {"limit", 256}, {"sectors", false}});
+    ASSERT_TRUE(laps.contains("status")) << laps.dump();
+    ASSERT_EQ(laps["status"]["state"], "completed") << laps.dump().substr(0, 600);
+    const Json& answer = laps["result"]["value"];
+    EXPECT_EQ(answer["input_boundary"], stream.frames.size() + 1);
+    const auto file_laps = telemetry::whole_file_laps(lt::test::amg_file(), nullptr);
+    const Json& found = answer["result"]["laps"];
+    ASSERT_EQ(found.size(), file_laps.size()) << found.dump();
+    for (std::size_t i = 0; i < file_laps.size(); ++i) {
+        EXPECT_EQ(found[i]["start_file_index"], file_laps[i].start) << i;
+        EXPECT_EQ(found[i]["end_file_index"], file_laps[i].end) << i;
+    }
 
     ASSERT_TRUE(lt::disconnect_live_connection(w->app, outing->id()));
     ASSERT_TRUE(run_until([&] {
