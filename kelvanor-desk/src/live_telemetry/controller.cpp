@@ -176,8 +176,6 @@ std::expected<bool, std::string> LiveController::apply_announcement(
     }
     generation_ = attempt;
     if (announcement.source) {
-        if (source_)
-            source_->report_committed_frames(committed_frames_);
         announcement.source->mark_attached();
         source_ = std::move(announcement.source);
         announcement.header_receipt.connected(committed_frames_);

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "kelvanor-desk/live_telemetry/live_archive.hpp"
+
 namespace kelvanor::desk::live_telemetry {
 namespace {
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "kelvanor-desk/live_telemetry/controller.hpp"
+#include "kelvanor-desk/live_telemetry/live_archive.hpp"
 #include "kelvanor-desk/live_telemetry/pipeline.hpp"
 #include "kelvanor-desk/live_telemetry/transport/live_frame_sink.hpp"
 

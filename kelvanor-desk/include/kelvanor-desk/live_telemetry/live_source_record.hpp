@@ -16,13 +16,9 @@ class LiveSourceRecord {
     explicit LiveSourceRecord(application::SourceHandle handle) : handle_(std::move(handle)) {}
 
     const application::Uuid& id() const { return handle_.source_id(); }
-    const application::SourceState& state() const { return handle_.state(); }
     void mark_attached() { handle_.state().mark_published(); }
     void mark_finished() { handle_.state().mark_complete(); }
     void mark_detached() { handle_.state().mark_disconnected(); }
-    // How many frames the connection committed while this record was its source.
-    void report_committed_frames(std::uint64_t frames) { committed_frames_ = frames; }
-    std::uint64_t committed_frames() const { return committed_frames_; }
 
     // Publishes the stream's state as of `native_revision` committed frames. A refused
     // publication marks the source failed, so that its reads say so instead of waiting for a
@@ -32,7 +28,6 @@ class LiveSourceRecord {
 
   private:
     application::SourceHandle handle_;
-    std::uint64_t committed_frames_ = 0;
 };
 
 }  // namespace kelvanor::desk::live_telemetry

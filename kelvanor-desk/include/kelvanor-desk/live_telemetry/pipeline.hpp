@@ -21,7 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include "kelvanor-desk/live_telemetry/live_archive.hpp"
 #include "kelvanor-desk/live_telemetry/reception_queue.hpp"
 #include "kelvanor-desk/live_telemetry/transport/live_frame_sink.hpp"
 #include "kelvanor-desk/live_telemetry/transport/live_link_error.hpp"
@@ -82,6 +81,8 @@ class WakeSignal {
     bool closed_ = false;
     std::function<void()> wake_;
 };
+
+class LiveArchive;
 
 class LivePipeline {
   public:
