@@ -7,6 +7,7 @@
 
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
+#include "kelvanor-desk/live_telemetry/live_archive.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 
 namespace kelvanor::desk {
@@ -134,7 +135,8 @@ void sync_outing_sources(kui::App& app) {
     std::map<kui::EntityId, PublishedOuting> kept;
     for (const auto& entity : panel->read(app).outings) {
         const LoadedOuting& outing = entity.read(app);
-        if (!outing.telemetry || outing.closing) {
+        // A live outing is published by its link, as the live source its stream is archived as.
+        if (!outing.telemetry || outing.closing || outing.live) {
             continue;
         }
         // An outing whose data or download origin changed is published anew, one generation on;
@@ -165,6 +167,7 @@ void stop_publishing_outings(kui::App& app) {
         auto& state = app.global_mut<OutingSources>();
         state.published->clear();
         state.sources.reset();
+        live_telemetry::uninstall_live_archive_registry();
     }
 }
 
@@ -177,6 +180,7 @@ void publish_loaded_outings(kui::App& app, std::shared_ptr<application::Telemetr
     if (app.has_global<OutingSources>()) {
         return;
     }
+    live_telemetry::install_live_archive_registry(sources);
     app.set_global(OutingSources{.sources = std::move(sources)});
     if (auto panel = files_panel(app)) {
         app.observe(*panel,

@@ -128,6 +128,8 @@ std::expected<bool, std::string> LiveController::apply_status(std::uint64_t atte
     if (attempt < generation_ || state_.terminal())
         return false;
     if (status.kind == Kind::finished) {
+        if (source_)
+            source_->mark_finished();
         if (outing_) {
             watermark_ = std::min(watermark_, committed_samples(*outing_));
             merge_pending(outing_->finish());
@@ -137,6 +139,8 @@ std::expected<bool, std::string> LiveController::apply_status(std::uint64_t atte
     }
     generation_ = attempt;
     state_ = std::move(status);
+    if (state_.kind == Kind::finished)
+        notify_source();
     if (state_.terminal())
         shutdown();
     return true;
@@ -171,6 +175,12 @@ std::expected<bool, std::string> LiveController::apply_announcement(
         outing_->await_checkpoint();
     }
     generation_ = attempt;
+    if (announcement.source) {
+        announcement.source->mark_attached();
+        source_ = std::move(announcement.source);
+        announcement.header_receipt.connected(committed_frames_);
+        notify_source();
+    }
     pending_guards_.clear();
     if (publication_queue_ && publication_queue_ != announcement.control->publication_queue())
         publication_queue_->close_and_clear();
@@ -194,27 +204,36 @@ std::expected<bool, std::string> LiveController::apply_frames() {
 }
 
 std::expected<bool, std::string> LiveController::apply_item(PublicationItem item) {
-    // A frame of an older link, or one that arrives before there is an outing, is dropped.
+    // A frame of an older link, or one that arrives before there is an outing, is dropped
+    // unapplied: its receipt goes without a word.
     if (item.link_tag != generation_ || !outing_)
         return true;
+    ArchiveReceipt receipt = std::move(item.receipt);
+    const auto refuse = [&](std::string text) -> std::expected<bool, std::string> {
+        receipt.failed();
+        return std::unexpected(std::move(text));
+    };
     if (is_header(item.frame)) {
         if (auto attached =
                 outing_->accept_header(std::get<telemetry::AklnStreamHeader>(item.frame.message));
             !attached)
-            return std::unexpected(attached.error().text());
+            return refuse(attached.error().text());
     }
     const bool waiting = state_.kind == Kind::waiting_for_checkpoint;
-    if (waiting && !is_header(item.frame) && !is_checkpoint(item.frame))
+    if (waiting && !is_header(item.frame) && !is_checkpoint(item.frame)) {
+        receipt.skipped();
         return true;  // skipped until the checkpoint
+    }
     auto applied = outing_->apply_frame(item.frame);
     if (!applied) {
         if (applied.error().kind == LiveStreamError::Kind::AwaitingCheckpoint) {
             outing_->await_checkpoint();
             pending_guards_.clear();
             state_ = LiveConnectionState::of(Kind::waiting_for_checkpoint);
+            receipt.checkpoint_reset();
             return true;
         }
-        return std::unexpected(applied.error().text());
+        return refuse(applied.error().text());
     }
     LiveFrameOutcome outcome = std::move(*applied);
     const bool unpublished =
@@ -238,14 +257,21 @@ std::expected<bool, std::string> LiveController::apply_item(PublicationItem item
         ;  // a header alone does not end the wait
     else
         state_ = LiveConnectionState::of(Kind::receiving);
-    if (ends && attach_token_)
-        attach_token_->cancel();
+    if (ends) {
+        if (source_)
+            source_->mark_finished();
+        if (attach_token_)
+            attach_token_->cancel();
+    }
     merge_pending(std::move(outcome));
     ++committed_frames_;
+    receipt.applied(committed_frames_);
     last_arrival_ = item.arrival;
     last_decode_ = item.dequeued;
-    if (ends)
+    if (ends) {
+        notify_source();
         shutdown();
+    }
     return true;
 }
 
@@ -282,6 +308,13 @@ void LiveController::change_track(telemetry::TrackHandle track) {
         return;
     merge_pending(outing_->set_finish_track(std::move(track)));
     watermark_ = 0;
+    notify_source();
+}
+
+void LiveController::notify_source() {
+    if (source_)
+        source_->send(track_, state_.kind == Kind::finished, state_.kind == Kind::disconnected,
+                      committed_frames_);
 }
 
 void LiveController::fail(std::string message) {
@@ -309,6 +342,9 @@ std::optional<DetachedLink> LiveController::detach() {
         return std::nullopt;
     state_ = LiveConnectionState::of(Kind::disconnected);
     queue_observation_.reset();
+    if (source_)
+        source_->mark_detached();
+    notify_source();
     DetachedLink link{.attach_token = std::exchange(attach_token_, std::nullopt),
                       .link_token = std::exchange(link_token_, std::nullopt),
                       .link_control = std::exchange(link_control_, nullptr),

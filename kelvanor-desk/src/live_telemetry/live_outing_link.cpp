@@ -142,6 +142,9 @@ bool begin_live_turn(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
             return false;
         LiveController& controller = state.live->controller;
         bool changed = controller.drain_events(track).value_or(true);
+        // The source identity live health names, once the stream is archived.
+        if (const auto& source = controller.source())
+            state.live->source = source->id();
         // The laps follow the track the program uses, as every loaded outing's do.
         if (controller.outing() && controller.track() != track) {
             controller.change_track(track);

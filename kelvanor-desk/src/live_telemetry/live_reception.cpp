@@ -54,10 +54,18 @@ std::expected<std::shared_ptr<live::LiveFrameSink>, LiveLinkError> LinkReception
         return std::unexpected(std::move(header.error()));
     // The previous link's pipeline has ended with its token; it is joined before the next.
     pipeline_.reset();
+    if (attempt == 1 && !archive_)
+        archive_ = open_live_archive(*header);
+    std::optional<LiveArchiveState> archived = start_live_archive(archive_, *header);
     auto control = LiveLinkControl::create(link, header->channels.size());
-    pipeline_.emplace(LivePipeline(*header, control, wake_, attempt));
-    LiveEvent announcement{.attempt = attempt,
-                           .body = LiveLinkAnnouncement{*header, control, link}};
+    pipeline_.emplace(
+        LivePipeline(*header, control, wake_, attempt, archived ? archived->archive : nullptr));
+    LiveLinkAnnouncement link_announcement{*header, control, link};
+    if (archive_)
+        link_announcement.source = archive_->source();
+    if (archived)
+        link_announcement.header_receipt = std::move(archived->header_receipt);
+    LiveEvent announcement{.attempt = attempt, .body = std::move(link_announcement)};
     if (!post_live_event(*events_, std::move(announcement), std::chrono::seconds(1))) {
         link.cancel();
         pipeline_.reset();

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "kelvanor-desk/live_telemetry/live_archive.hpp"
+
 namespace kelvanor::desk::live_telemetry {
 namespace {
 
@@ -122,11 +124,13 @@ void WakeSignal::close() {
 
 LivePipeline::LivePipeline(telemetry::AklnStreamHeader header,
                            std::shared_ptr<LiveLinkControl> control,
-                           std::shared_ptr<WakeSignal> wake, std::uint64_t link_tag)
+                           std::shared_ptr<WakeSignal> wake, std::uint64_t link_tag,
+                           std::shared_ptr<LiveArchive> archive)
     : header_(std::move(header)),
       control_(std::move(control)),
       wake_(std::move(wake)),
-      link_tag_(link_tag) {}
+      link_tag_(link_tag),
+      archive_(std::move(archive)) {}
 
 bool LivePipeline::accept_frame(QueuedFrame item) {
     auto frame = telemetry::decode_frame(item.bytes, &header_.channels);
@@ -135,13 +139,17 @@ bool LivePipeline::accept_frame(QueuedFrame item) {
         return false;
     }
     const Instant dequeued = std::chrono::steady_clock::now();
-    // The raw bytes are no longer needed; the guard moves on with the parsed frame.
+    // The raw bytes go to the archive, if any, and are released; a refusal holds nothing back.
+    ArchiveReceipt receipt;
+    if (archive_)
+        receipt = archive_->offer(std::move(item.bytes));
     item.bytes = {};
     PublicationItem published{.frame = std::move(*frame),
                               .arrival = item.arrival,
                               .dequeued = dequeued,
                               .guard = std::move(item.guard),
-                              .link_tag = link_tag_};
+                              .link_tag = link_tag_,
+                              .receipt = std::move(receipt)};
     if (control_->publication().try_push(std::move(published))) {
         control_->reconnect_at_checkpoint(publication_full_reason);
         return false;

@@ -8,7 +8,11 @@
 #include <thread>
 
 #include "files_panel/panel_fixture.hpp"
+#include "files_panel/service_thread.hpp"
+#include "kelvanor-application/analysis/analysis_service_submitter.hpp"
+#include "kelvanor-application/features/telemetry_query_feature.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
+#include "kelvanor-desk/live_telemetry/live_archive.hpp"
 #include "kelvanor-desk/live_telemetry/live_attach.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
@@ -276,6 +280,136 @@ TEST_F(LiveAttachRoad, LapsOfACircuitStreamedAtTenTimesTheirSpeedAreTheWholeFile
     EXPECT_EQ(samples(*outing), file->state_copy().sample_count());
     EXPECT_TRUE(shows("Live: finished"));
     EXPECT_TRUE(desk::testing::save_screenshot(w->window, w->app, "live_attach_circuit.png"));
+}
+
+// The program's telemetry sources and the analysis worker on the service's loop, the sources as
+// the live archives' registry, and the assistant's telemetry operations over them.
+struct ArchiveSources {
+    desk::testing::ServiceThread service;
+    std::shared_ptr<application::TelemetrySources> sources;
+    std::optional<application::TelemetryQueryFeature> telemetry;
+
+    ArchiveSources() {
+        service.tracker->set_assistant_access(true);
+        sources = application::TelemetrySources::create(service.io.get_executor(), service.tracker);
+        telemetry.emplace(
+            sources, std::make_shared<application::AnalysisServiceSubmitter>(service.analysis));
+        lt::install_live_archive_registry(sources);
+    }
+    ~ArchiveSources() { lt::uninstall_live_archive_registry(); }
+    Json listed() {
+        for (int i = 0; i < 100; ++i) {
+            if (auto list = sources->list_published_sources())
+                return (*list)["outings"];
+            std::this_thread::sleep_for(5ms);
+        }
+        return nullptr;
+    }
+    // The result of one telemetry operation run in the worker.
+    Json ask(const std::string& operation, Json arguments) {
+        auto queued = service.run(telemetry->run_background(
+            operation, std::move(arguments), application::Uuid::random_v4(), nullptr));
+        if (!queued)
+            return Json{{"refused", queued.error().message}};
+        const application::Uuid job = *application::parse_uuid((*queued)["id"].get<std::string>());
+        auto view = service.run(service.analysis.wait_for(job, 10s, true));
+        if (!view)
+            return Json{{"refused", view.error().message}};
+        return *view;
+    }
+};
+
+// Every archived record from the first on: its decision, revision and bytes.
+std::vector<const application::ArchivedInput*> archived(const application::AcceptedBoundary& at) {
+    std::vector<const application::ArchivedInput*> records;
+    for (auto segment = at.newest_segment; segment; segment = segment->previous)
+        for (auto entry = segment->entries.rbegin(); entry != segment->entries.rend(); ++entry)
+            records.push_back(&*entry);
+    std::reverse(records.begin(), records.end());
+    return records;
+}
+
+// A stream being received is archived as it arrives and listed as a live source: the header
+// the link connected with, then every frame byte for byte with the count of frames the outing
+// had committed with it; the assistant captures it, reads its channels and has the analysis
+// worker find its laps from the archive alone, and a detach shows.
+TEST_F(LiveAttachRoad, AReceivedStreamIsArchivedAsItArrivesAndListedAsALiveSource) {
+    ArchiveSources archive;
+    start_device(as_strings(stream.frames), {.interval_ms = 4});
+    auto outing = lt::attach_live_device(w->app, listed_device, "team-1");
+    ASSERT_TRUE(outing.has_value()) << outing.error();
+
+    const std::uint64_t whole = lt::test::amg_file()->state_copy().sample_count();
+    Json seen_growing = nullptr;
+    ASSERT_TRUE(run_until([&] {
+        const Json listed = archive.listed();
+        if (samples(*outing) < whole && listed.size() == 1 &&
+            listed[0]["input_boundary"] != nullptr)
+            seen_growing = listed[0];
+        return samples(*outing) == whole;
+    })) << samples(*outing);
+    ASSERT_NE(seen_growing, nullptr) << "listed while the stream still arrives";
+    EXPECT_EQ(seen_growing["origin"], "live");
+    EXPECT_EQ(seen_growing["state"], "live");
+
+    const lt::LiveOutingLink& link = *lt::live_link(w->app, *outing);
+    ASSERT_TRUE(link.controller.source());
+    ASSERT_TRUE(link.source.has_value()) << "live health names the source";
+    EXPECT_EQ(*link.source, link.controller.source()->id());
+    const application::Uuid id = *link.source;
+
+    // Everything committed is sealed in the archive once the publisher has caught up.
+    std::optional<application::CapturedSnapshot> captured;
+    std::string refusal;
+    ASSERT_TRUE(run_until([&] {
+        auto capture = archive.sources->capture_fresh_snapshot(id);
+        if (!capture) {
+            refusal = capture.error().message;
+            return false;
+        }
+        captured = std::move(*capture);
+        return captured->snapshot->boundary->last_ordinal == stream.frames.size() + 1;
+    })) << refusal;
+    const application::AcceptedBoundary& boundary = *captured->snapshot->boundary;
+    EXPECT_EQ(boundary.source_id, id);
+    EXPECT_EQ(boundary.native_revision, stream.frames.size());
+    const auto records = archived(boundary);
+    ASSERT_EQ(records.size(), stream.frames.size() + 1);
+    EXPECT_EQ(records[0]->decision, application::InputDecision::connected);
+    EXPECT_EQ(records[0]->payload, *telemetry::encode_frame(stream.header, 0));
+    for (std::size_t i = 0; i < stream.frames.size(); ++i) {
+        const application::ArchivedInput& record = *records[i + 1];
+        ASSERT_EQ(record.ordinal, i + 2);
+        ASSERT_EQ(record.decision, application::InputDecision::accepted) << i;
+        ASSERT_EQ(record.native_revision, i + 1);
+        ASSERT_EQ(record.payload, stream.frames[i]) << "frame " << i;
+    }
+    auto catalog = archive.sources->read_channel_catalog(id, std::nullopt);
+    ASSERT_TRUE(catalog) << catalog.error().message;
+    EXPECT_EQ((*catalog)["channels"].size(), stream.header.channels.size());
+
+    // The analysis worker reads the stream from the archive: its laps are the whole file's.
+    const Json laps = archive.ask(
+        "list_laps",
+        {{"source", id.to_string()}, {"offset", 0}, {"limit", 256}, {"sectors", false}});
+    ASSERT_TRUE(laps.contains("status")) << laps.dump();
+    ASSERT_EQ(laps["status"]["state"], "completed") << laps.dump().substr(0, 600);
+    const Json& answer = laps["result"]["value"];
+    EXPECT_EQ(answer["input_boundary"], stream.frames.size() + 1);
+    const auto file_laps = telemetry::whole_file_laps(lt::test::amg_file(), nullptr);
+    const Json& found = answer["result"]["laps"];
+    ASSERT_EQ(found.size(), file_laps.size()) << found.dump();
+    for (std::size_t i = 0; i < file_laps.size(); ++i) {
+        EXPECT_EQ(found[i]["start_file_index"], file_laps[i].start) << i;
+        EXPECT_EQ(found[i]["end_file_index"], file_laps[i].end) << i;
+    }
+
+    ASSERT_TRUE(lt::disconnect_live_connection(w->app, outing->id()));
+    ASSERT_TRUE(run_until([&] {
+        const Json listed = archive.listed();
+        return listed.size() == 1 && listed[0]["state"] == "disconnected";
+    })) << archive.listed().dump();
+    EXPECT_EQ(samples(*outing), whole) << "the outing keeps what it received";
 }
 
 }  // namespace

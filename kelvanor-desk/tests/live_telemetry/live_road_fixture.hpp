@@ -61,7 +61,8 @@ struct LiveRoad {
             link->token().cancel();
     }
 
-    void attach(bool following = false) {
+    // Without `announced` the test announces the first link itself.
+    void attach(bool following = false, bool announced = true) {
         application::LiveDevice device{
             .device_id = "car-7",
             .device_name = "Car 7",
@@ -75,7 +76,8 @@ struct LiveRoad {
                                     std::make_shared<const LiveOrigin>(
                                         LiveOrigin{"org", "car-7", device.logical_session_id}));
         add_live_connection(app, *outing, following);
-        announce(1);
+        if (announced)
+            announce(1);
     }
     // The connection step of attempt `attempt`: a new link with its pipeline.
     void announce(std::uint64_t attempt) {

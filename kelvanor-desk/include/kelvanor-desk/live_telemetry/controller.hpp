@@ -17,6 +17,7 @@
 
 #include "kelvanor-application/uuid.hpp"
 #include "kelvanor-desk/live_telemetry/cancellation_token.hpp"
+#include "kelvanor-desk/live_telemetry/live_source_record.hpp"
 #include "kelvanor-desk/live_telemetry/reception_queue.hpp"
 #include "telemetry-lib/live/live_outing.hpp"
 
@@ -59,6 +60,10 @@ struct LiveLinkAnnouncement {
     telemetry::AklnStreamHeader header;
     std::shared_ptr<LiveLinkControl> control;
     CancellationToken link_token;
+    // The live source the stream is archived as, and the receipt of the header the link
+    // archived first; none when the stream is not archived.
+    std::shared_ptr<LiveSourceRecord> source{};
+    ArchiveReceipt header_receipt{};
 };
 
 // What the attach task and the connection step post for the controller, with the attempt they
@@ -132,6 +137,8 @@ class LiveController {
     void observe_queue(Instant now);
     const std::optional<telemetry::LiveOuting>& outing() const { return outing_; }
     const std::shared_ptr<LiveLinkControl>& link_control() const { return link_control_; }
+    // The live source the stream is archived as; none while it is not.
+    const std::shared_ptr<LiveSourceRecord>& source() const { return source_; }
 
   private:
     std::expected<bool, std::string> apply_status(std::uint64_t attempt,
@@ -142,6 +149,8 @@ class LiveController {
     std::expected<bool, std::string> apply_item(PublicationItem item);
     void merge_pending(telemetry::LiveFrameOutcome outcome);
     void fail(std::string message);
+    // Tells the live source the state the analysis reads the stream with.
+    void notify_source();
 
     std::optional<telemetry::LiveOuting> outing_{};
     std::optional<telemetry::LiveFrameOutcome> pending_publication_{};
@@ -161,6 +170,7 @@ class LiveController {
     std::uint64_t watermark_ = ~std::uint64_t{0};
     std::uint64_t committed_frames_ = 0;
     std::uint64_t track_generation_ = 0;
+    std::shared_ptr<LiveSourceRecord> source_{};
     telemetry::TrackHandle track_{};
 };
 

@@ -3,6 +3,8 @@
 // checked against the session the user added, and every link gets a link control of its own
 // (its reception and publication queues), a frame pipeline on its own thread, and an
 // announcement to the connection's controller. The link's frames go straight into the control.
+// The attachment's first link opens the stream's archive; every link starts it again with its
+// header, and its pipeline offers it the link's frames.
 
 #include <cstdint>
 #include <expected>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "kelvanor-desk/live_telemetry/controller.hpp"
+#include "kelvanor-desk/live_telemetry/live_archive.hpp"
 #include "kelvanor-desk/live_telemetry/pipeline.hpp"
 #include "kelvanor-desk/live_telemetry/transport/live_frame_sink.hpp"
 
@@ -35,6 +38,8 @@ class LinkReception : public live::LiveReception {
     std::shared_ptr<LiveEvents> events_;
     std::shared_ptr<WakeSignal> wake_;
     std::optional<LivePipelineThread> pipeline_;
+    // Kept across the attachment's links.
+    std::shared_ptr<LiveArchive> archive_;
 };
 
 // Posts one event, waiting at most `wait` for room; false when it was dropped (no room in

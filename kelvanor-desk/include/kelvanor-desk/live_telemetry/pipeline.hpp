@@ -82,10 +82,14 @@ class WakeSignal {
     std::function<void()> wake_;
 };
 
+class LiveArchive;
+
 class LivePipeline {
   public:
+    // With an archive, every parsed frame is offered to it before it goes on.
     LivePipeline(telemetry::AklnStreamHeader header, std::shared_ptr<LiveLinkControl> control,
-                 std::shared_ptr<WakeSignal> wake, std::uint64_t link_tag);
+                 std::shared_ptr<WakeSignal> wake, std::uint64_t link_tag,
+                 std::shared_ptr<LiveArchive> archive = nullptr);
 
     // Parses and publishes one reception item; false when the link must end (its reconnect
     // reason is recorded then).
@@ -99,6 +103,7 @@ class LivePipeline {
     std::shared_ptr<LiveLinkControl> control_;
     std::shared_ptr<WakeSignal> wake_;
     std::uint64_t link_tag_ = 0;
+    std::shared_ptr<LiveArchive> archive_;
 };
 
 // The pipeline on a thread of its own; joined when dropped (after the link's cancellation).

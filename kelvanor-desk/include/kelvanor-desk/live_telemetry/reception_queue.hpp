@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-desk/live_telemetry/archive_receipt.hpp"
 #include "kelvanor-desk/live_telemetry/bounded_queue.hpp"
 #include "kelvanor-desk/live_telemetry/cancellation_token.hpp"
 #include "telemetry-lib/telemetry_files/akln/akln_frame.hpp"
@@ -99,6 +100,8 @@ struct PublicationItem {
     Instant dequeued;
     FrameGuard guard;
     std::uint64_t link_tag = 0;
+    // The frame's receipt from the live archive; none without one, or when it refused the frame.
+    ArchiveReceipt receipt{};
 };
 
 class LiveLinkControl {
