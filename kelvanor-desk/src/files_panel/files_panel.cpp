@@ -15,6 +15,8 @@ namespace kelvanor::desk {
 
 namespace {
 
+constexpr auto enabled_change_settles = std::chrono::milliseconds(150);
+
 std::size_t current_sector_count(const kui::App& app) {
     const auto* global = app.try_global<GlobalTrack>();
     if (!global || !global->track || !global->track->track)
@@ -203,6 +205,8 @@ void set_outing_enabled(kui::App& app, const kui::Entity<LoadedOuting>& outing, 
             return;
         changed = true;
         state.enabled = enabled;
+        ++state.enabled_revision;
+        state.enabled_changed_until = cx.app().clock().now() + enabled_change_settles;
         state.expanded = enabled;
         cx.notify();
     });

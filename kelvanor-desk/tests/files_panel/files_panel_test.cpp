@@ -287,6 +287,16 @@ TEST(FilesPanel, EnablingOrDisablingAnOutingIsRecordedInTheWorkspaceOnlyWhenItCh
     w.settle();
     EXPECT_EQ(recorded, 2);
     EXPECT_TRUE(w.selection().entries.empty()) << "enabling selects nothing by itself";
+
+    // Each change counts, and holds the outing as just changed until 150 ms after it.
+    const std::uint64_t revision = w.app.read(outing).enabled_revision;
+    EXPECT_EQ(revision, 2u);
+    set_outing_enabled(w.app, outing, false);
+    w.test_app.advance_clock(std::chrono::milliseconds(100));
+    set_outing_enabled(w.app, outing, true);
+    EXPECT_EQ(w.app.read(outing).enabled_revision, revision + 2);
+    EXPECT_EQ(w.app.read(outing).enabled_changed_until,
+              w.app.clock().now() + std::chrono::milliseconds(150));
 }
 
 TEST(FilesPanel, ClosingAnOutingDropsItsSelectedLapsAndTheHoveredMark) {

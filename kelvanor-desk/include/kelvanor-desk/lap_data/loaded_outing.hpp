@@ -41,6 +41,10 @@ struct LoadedOuting {
     std::optional<application::Json> download{};
     // Takes part in the views (plots, bests, the optimal lap).
     bool enabled = true;
+    // Counts the changes of `enabled`; each change also holds it as just changed until 150 ms
+    // after it.
+    std::uint64_t enabled_revision = 0;
+    std::optional<kui::Instant> enabled_changed_until{};
     // The lap table is shown in the files panel.
     bool expanded = true;
     // End of the running expand or collapse animation, and the number that keys the animated
