@@ -6,6 +6,7 @@
 #include "kelvanor-desk/bridge/table_settings_preparation.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk/page/axis_membership.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/state/ui_feature_adapters.hpp"
@@ -198,16 +199,22 @@ UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::W
         return UiCommitStep::failed(
             ApplicationError::revision_conflict(request.expected_revision, current));
     const std::string wanted = change->target.to_string();
+    // An axis is looked for only on the page whose plots hold it, and is busy while the settings
+    // of its own plot are open.
+    const bool axis = request.feature == "plot_axis";
     for (const root::PageEntry& entry : root->read(app).pages()) {
         auto page = entry.view.downcast<TelemetryPage>();
-        if (!page)
+        if (!page || (axis && !page_holds_axis(page->read(app), change->target, app)))
             continue;
         Json record = application::write_value<application::Record<PersistedTelemetryPage>>(
             page->read(app).to_persisted(app));
         for (const SettingsObject& object : settings_objects(record)) {
             if ((*object.object)["id"] != wanted || object.target->id != request.feature)
                 continue;
-            if (settings_open(object, app))
+            const bool open =
+                axis ? open_settings_plot_holds_axis(page->read(app), change->target, app)
+                     : settings_open(object, app);
+            if (open)
                 return UiCommitStep::failed(open_settings_refusal(*object.target));
             auto after = changed_page(record, object, *change, current_library_scripts(app));
             if (!after)

@@ -60,7 +60,8 @@ kui::Div caption(const char* text) {
         design::TypeRole::Caption);
 }
 
-kui::Div day_cell(const char* title, const std::optional<telemetry::CalendarDate>& day) {
+// One bound of the trigger: its label over its day, "Any date" in the support colour when unset.
+kui::Div labelled_value(const char* title, const std::optional<telemetry::CalendarDate>& day) {
     auto value = design::apply_type_spec(kui::div().child(kui::text(date_range_day_text(day))),
                                          design::TypeRole::Number);
     if (!day) {
@@ -246,9 +247,9 @@ kui::AnyElement DateRangeFilterView::render(kui::Window& window, Cx& cx) {
             (void)app.update(weak, [&](DateRangeFilterView& v, Cx&) { v.trigger_bounds = b; });
         }))
         .child(icon("icons/calendar.svg", "foreground"))
-        .child(day_cell("Start", applied.start))
+        .child(labelled_value("Start", applied.start))
         .child(icon("icons/arrow-right.svg", "support"))
-        .child(day_cell("End", applied.end));
+        .child(labelled_value("End", applied.end));
 
     auto root = kui::div();
     root.id(kui::SharedString("cloud-date-range-filter"))

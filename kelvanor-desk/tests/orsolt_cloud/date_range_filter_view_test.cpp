@@ -3,6 +3,7 @@
 
 #include "kelvanor-desk/orsolt_cloud/date_range_filter_view.hpp"
 
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 
 #include "ui-framework/div.hpp"
@@ -142,6 +143,37 @@ TEST(DateRangeFilterView, ALoneDayMovesToTheEndAndDoneAppliesIt) {
     EXPECT_EQ(w.applied[0].end, (CalendarDate{2025, 3, 5}));
     EXPECT_TRUE(w.text_at("05 Mar 2025"));
     EXPECT_EQ(w.count("Any date"), 1);
+}
+
+// Each bound of the trigger is its label over its day; an unset bound reads "Any date" in the
+// support colour, a set one does not.
+TEST(DateRangeFilterView, TheTriggerShowsEachBoundUnderItsLabel) {
+    FilterWindow w;
+    w.app.update(*w.filter, [](DateRangeFilterView& v, auto& cx) {
+        v.applied = {.start = CalendarDate{2025, 3, 5}, .end = std::nullopt};
+        cx.notify();
+    });
+    w.settle();
+    const kui::Hsla support = kit::design::design_color("support");
+    const auto line = [&](std::string_view text) -> const kui::TextPrimitive* {
+        for (const kui::TextPrimitive* found :
+             w.test_app.window(w.handle).scene().all<kui::TextPrimitive>())
+            if (found->line.text() == text)
+                return found;
+        return nullptr;
+    };
+    const auto* start = line("Start");
+    const auto* end = line("End");
+    const auto* day = line("05 Mar 2025");
+    const auto* any = line("Any date");
+    ASSERT_TRUE(start && end && day && any);
+    EXPECT_LT(start->origin.y, day->origin.y);
+    EXPECT_FLOAT_EQ(start->origin.x, day->origin.x);
+    EXPECT_LT(end->origin.y, any->origin.y);
+    EXPECT_FLOAT_EQ(end->origin.x, any->origin.x);
+    EXPECT_LT(day->origin.x, end->origin.x) << "start before end";
+    EXPECT_EQ(any->line.runs().front().color, support);
+    EXPECT_NE(day->line.runs().front().color, support);
 }
 
 // "Clear" then "Cancel", Escape, and a release outside the popover all close it with nothing

@@ -42,12 +42,13 @@ struct ListWindow {
     std::vector<ListEvent> events;
     kui::Subscription events_sub;
 
-    explicit ListWindow(std::vector<std::string> texts, bool searchable = false) {
+    explicit ListWindow(std::vector<std::string> texts, bool searchable = false,
+                        bool selectable = true) {
         init(app);
         kui::WindowOptions options;
         options.size = {320, 240};
         handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
-            auto state = TextList::make(TextListDelegate(std::move(texts)), w, a);
+            auto state = TextList::make(TextListDelegate(std::move(texts)), w, a, selectable);
             if (searchable)
                 a.update(state, [](TextList& s, TextList::Cx& cx) { s.set_searchable(true, cx); });
             host = a.new_entity_with(ListHost{state, nullptr});

@@ -74,5 +74,56 @@ TEST(ListNavigation, AnEmptyListIgnoresNavigationAndConfirm) {
     EXPECT_TRUE(w.events.empty());
 }
 
+TEST(ListSelection, ClearingNeitherScrollsNorRedrawsAndSettingAnIndexDoesBoth) {
+    ListWindow w(numbered(5));
+    int redraws = 0;
+    kui::Subscription watch =
+        w.app.observe(*w.list, [&](const kui::Entity<TextList>&, kui::App&) { ++redraws; });
+    w.app.update(*w.list, [](TextList& s, TextList::Cx& cx) {
+        s.set_selected_index_and_scroll(std::nullopt, cx);
+    });
+    EXPECT_EQ(w.selected(), std::nullopt);
+    EXPECT_FALSE(w.state().deferred_scroll_to_index);
+    EXPECT_EQ(redraws, 0) << "a cleared selection asks for no frame";
+    w.app.update(*w.list, [](TextList& s, TextList::Cx& cx) {
+        s.set_selected_index_and_scroll(row(3), cx);
+    });
+    EXPECT_EQ(w.selected(), row(3));
+    EXPECT_EQ(w.state().delegate.selected(), row(3)) << "the row source holds it too";
+    ASSERT_TRUE(w.state().deferred_scroll_to_index);
+    EXPECT_EQ(w.state().deferred_scroll_to_index->index, row(3));
+    EXPECT_EQ(w.state().deferred_scroll_to_index->strategy, 0);
+    EXPECT_EQ(redraws, 1);
+}
+
+TEST(ListSelection, AListThatIsNotSelectableKeepsItsRowThroughEverySelectionCall) {
+    ListWindow w(numbered(5), /*searchable=*/true, /*selectable=*/false);
+    // The row it holds from before (a list made not selectable holds none of its own).
+    w.app.update(*w.list, [](TextList& s, TextList::Cx&) {
+        s.selected_index = row(1);
+        s.delegate.set_selected_index(row(1));
+    });
+    const auto kept = [&](const char* step) {
+        EXPECT_EQ(w.selected(), row(1)) << step;
+        EXPECT_EQ(w.state().delegate.selected(), row(1)) << step;
+        EXPECT_FALSE(w.state().deferred_scroll_to_index) << step;
+    };
+    w.app.update(*w.list, [](TextList& s, TextList::Cx& cx) {
+        s.set_selected_index(row(3));
+        s.set_selected_index_and_scroll(row(4), cx);
+        s.set_selected_index_and_scroll(std::nullopt, cx);
+    });
+    kept("the owner's calls");
+    w.key("down");
+    w.key("up");
+    kept("the keys");
+    w.type_query("Row 2");
+    kept("a new search");
+    w.key("escape");
+    kept("a cancel");
+    for (const ListEvent& event : w.events)
+        EXPECT_FALSE(std::holds_alternative<ListSelected>(event));
+}
+
 }  // namespace
 }  // namespace orsolt::ui::testing

@@ -63,14 +63,19 @@ class ListState {
     IndexPath item_to_measure_index;
     kui::Subscription query_subscription;
     bool searchable = false;
+    // Fixed when the state is made: a list that is not selectable keeps its selected row through
+    // every selection call (set by the owner, the keys, a new search or a cancel).
+    bool selectable = true;
 
-    static kui::Entity<ListState> make(D delegate, kui::Window& window, kui::App& app) {
+    static kui::Entity<ListState> make(D delegate, kui::Window& window, kui::App& app,
+                                       bool selectable = true) {
         auto input = app.new_entity<InputState>([&](kui::Context<InputState>& cx) {
             return InputState::make(window, cx)
                 .placeholder(std::string(localized("List.search_placeholder")));
         });
         return app.new_entity<ListState>([&](Cx& cx) {
             ListState state(std::move(delegate), input);
+            state.selectable = selectable;
             state.query_subscription = cx.template subscribe_in<InputEvent>(
                 input, window,
                 [](ListState& self, const kui::Entity<InputState>&, const InputEvent& event,
@@ -84,10 +89,15 @@ class ListState {
 
     // ---- selection set by the owner ----
     void set_selected_index(std::optional<IndexPath> index) {
+        if (!selectable)
+            return;
         selected_index = index;
         delegate.set_selected_index(index);
     }
+    // A cleared selection neither scrolls nor redraws.
     void set_selected_index_and_scroll(std::optional<IndexPath> index, Cx& cx) {
+        if (!selectable)
+            return;
         set_selected_index(index);
         if (index) {
             deferred_scroll_to_index = DeferredScroll{*index};
@@ -149,9 +159,9 @@ class ListState {
             q.set_loading(true, qcx);
         });
         kui::Task<> searching = delegate.perform_search(query, window, cx);
-        if (rows_cache.empty()) {
+        if (selectable && rows_cache.empty()) {
             set_selected_index(std::nullopt);
-        } else {
+        } else if (selectable) {
             set_selected_index(IndexPath{});
             deferred_scroll_to_index = DeferredScroll{IndexPath{}};
             cx.notify();
@@ -170,7 +180,7 @@ class ListState {
         : delegate(std::move(d)), query_input(std::move(input)) {}
 
     void select_to(IndexPath index, Cx& cx) {
-        if (rows_cache.empty())
+        if (rows_cache.empty() || !selectable)
             return;
         set_selected_index(index);
         deferred_scroll_to_index = DeferredScroll{index};
