@@ -71,7 +71,7 @@ const RecordSpec<PersistedTableMetric>& PersistedTableMetric::spec() {
 
 const RecordSpec<SavedMetricSortColumn>& SavedMetricSortColumn::spec() {
     static const auto spec = declare_record<SavedMetricSortColumn>(
-        {.name = "metric",
+        {.name = "Metric",
          .identity = "kelvanor_desk::lap_table::TableSortColumn::metric",
          .unknown_keys = UnknownKeys::skip,
          .variant_of = "TableSortColumn"},
@@ -85,7 +85,7 @@ const ExternalEnumSpec<TableSortColumn::Alternatives>& TableSortColumn::spec() {
         {.name = "TableSortColumn",
          .identity = "kelvanor_desk::lap_table::TableSortColumn",
          .variants = {external_unit<Alternatives, 0>("lap"), external_unit<Alternatives, 1>("time"),
-                      external_record<Alternatives, 2>("metric")}});
+                      external_positional_record<Alternatives, 2>("metric")}});
     return spec;
 }
 

@@ -108,6 +108,15 @@ const std::vector<RecordCase>& table_cases() {
         fails(R"({"width":1,"name":"Laps","sort":{"column":"lap"}})", "missing field `direction`"),
         fails(R"({"width":1,"name":"Laps","sort":{"column":"metric","direction":"ascending"}})",
               "invalid type: unit variant, expected struct variant"),
+        // The metric column's record is read from its positional form like any record.
+        reads(
+            R"({"id":$1,"width":1,"name":"Laps","sort":{"column":{"metric":[2,"max"]},"direction":"descending"}})",
+            R"({"id":$1,"width":1.0,"name":"Laps","scope":"selected","metrics":[],"sort":{"column":{"metric":{"metric_index":2,"aggregation":"max"}},"direction":"descending"}})"),
+        fails(
+            R"({"width":1,"name":"Laps","sort":{"column":{"metric":[2]},"direction":"descending"}})",
+            "invalid length 1, expected struct variant TableSortColumn::Metric with 2 elements"),
+        fails(R"({"width":1,"name":"Laps","sort":{"column":{"metric":5},"direction":"descending"}})",
+              "invalid type: integer `5`, expected struct variant TableSortColumn::Metric"),
 
         fails(R"({"width":1,"name":"Laps","sort":{"column":"lap","direction":"up"}})",
               "unknown variant `up`, expected `descending` or `ascending`"),
