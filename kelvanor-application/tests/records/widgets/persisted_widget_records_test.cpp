@@ -115,9 +115,9 @@ const std::vector<RecordCase>& table_cases() {
         fails(
             R"({"width":1,"name":"Laps","sort":{"column":{"metric":[2]},"direction":"descending"}})",
             "invalid length 1, expected struct variant TableSortColumn::Metric with 2 elements"),
-        fails(R"({"width":1,"name":"Laps","sort":{"column":{"metric":5},"direction":"descending"}})",
-              "invalid type: integer `5`, expected struct variant TableSortColumn::Metric"),
-
+        fails(
+            R"({"width":1,"name":"Laps","sort":{"column":{"metric":5},"direction":"descending"}})",
+            "invalid type: integer `5`, expected struct variant TableSortColumn::Metric"),
         fails(R"({"width":1,"name":"Laps","sort":{"column":"lap","direction":"up"}})",
               "unknown variant `up`, expected `descending` or `ascending`"),
         fails(R"({"width":1,"name":"Laps","scope":"visible"})",
