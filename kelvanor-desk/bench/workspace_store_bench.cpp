@@ -114,7 +114,7 @@ void measure_save(benchmark::State& state, const Json& layout) {
         benchmark::DoNotOptimize(Json(layout));
     state.counters["layout_copy_ms"] = milliseconds_since(copying) / 50.0;
     state.counters["document_kb"] =
-        static_cast<double>(captured ? captured->dump().size() : 0) / 1000.0;
+        static_cast<double>(captured ? captured->text().size() : 0) / 1000.0;
     fs::remove_all(folder);
 }
 
@@ -180,7 +180,8 @@ void write_store_of_200(const fs::path& folder) {
                       {"layout", *layout},
                       {"x_axis", "distance"},
                       {"laps", Json::object()}};
-        batch.emplace_back(SaveWorkspace{id, std::make_shared<const Json>(std::move(document))});
+        batch.emplace_back(
+            SaveWorkspace{id, std::make_shared<const WorkspaceDocument>(std::move(document))});
         index.workspaces.push_back({id, "Workspace " + std::to_string(i)});
     }
     index.active = index.workspaces[indexed_workspaces / 2].id;

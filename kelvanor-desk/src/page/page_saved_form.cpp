@@ -40,14 +40,15 @@ std::vector<std::uint64_t> stamp_of(const kui::Entity<TelemetryPage>& page, cons
 
 }  // namespace
 
-application::Json SavedPageForms::form_of(const kui::Entity<TelemetryPage>& page,
-                                          const kui::App& app) {
+std::shared_ptr<const application::Json> SavedPageForms::form_of(
+    const kui::Entity<TelemetryPage>& page, const kui::App& app) {
     std::erase_if(kept_, [](const auto& entry) { return entry.second.page.is_released(); });
     std::vector<std::uint64_t> stamp = stamp_of(page, app);
     Kept& kept = kept_[page.id()];
     if (kept.page.is_released() || kept.stamp != stamp) {
-        kept.form = application::write_value<application::Record<PersistedTelemetryPage>>(
-            page.read(app).to_persisted(app));
+        kept.form = std::make_shared<const application::Json>(
+            application::write_value<application::Record<PersistedTelemetryPage>>(
+                page.read(app).to_persisted(app)));
         kept.page = page.downgrade();
         kept.stamp = std::move(stamp);
     }

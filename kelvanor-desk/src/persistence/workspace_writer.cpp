@@ -4,7 +4,6 @@
 
 #include "kelvanor-desk/util/write_file_atomically.hpp"
 #include "kelvanor-platform/thread_name.hpp"
-#include "telemetry-lib/util/json_writer.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/fatal.hpp"
 
@@ -47,7 +46,7 @@ void write_out(const std::filesystem::path& path, const std::string& bytes) {
 
 void apply(const std::filesystem::path& folder, WorkspaceWrite& message) {
     if (auto* save = std::get_if<SaveWorkspace>(&message)) {
-        write_out(workspace_file(folder, save->id), telemetry::json::write_json(*save->document));
+        write_out(workspace_file(folder, save->id), save->document->text());
     } else if (auto* index = std::get_if<SaveWorkspaceIndex>(&message)) {
         write_out(folder / workspace_index_file, write_workspace_index(index->index));
     } else if (auto* gone = std::get_if<DeleteWorkspace>(&message)) {

@@ -279,7 +279,7 @@ const application::RecordSpec<ComposedWidget>& ComposedWidget::spec() {
 
 const application::RecordSpec<ComposedPlotRow>& ComposedPlotRow::spec() {
     static const auto spec = application::declare_record<ComposedPlotRow>(
-        {.name = "PlotRow", .identity = "kelvanor_desk::pages::compose::PlotRow"},
+        {.name = "Plot", .identity = "kelvanor_desk::pages::compose::PlotRow", .variant_of = "Row"},
         {field<&ComposedPlotRow::height, kinds::F32>("height", {.defaulted = true}),
          field<&ComposedPlotRow::axes, kinds::List<application::Record<rc::ComposedAxis>>>(
              "axes")});
@@ -288,7 +288,9 @@ const application::RecordSpec<ComposedPlotRow>& ComposedPlotRow::spec() {
 
 const application::RecordSpec<ComposedWidgetRow>& ComposedWidgetRow::spec() {
     static const auto spec = application::declare_record<ComposedWidgetRow>(
-        {.name = "WidgetRow", .identity = "kelvanor_desk::pages::compose::WidgetRow"},
+        {.name = "Widgets",
+         .identity = "kelvanor_desk::pages::compose::WidgetRow",
+         .variant_of = "Row"},
         {field<&ComposedWidgetRow::height, kinds::F32>("height", {.defaulted = true}),
          field<&ComposedWidgetRow::widgets, kinds::List<application::Record<ComposedWidget>>>(
              "widgets")});

@@ -48,6 +48,7 @@ PersistedTelemetryPage page_from_record(const root::Json& record) {
 }  // namespace
 
 root::PageLink telemetry_page_link() {
+    const auto forms = std::make_shared<SavedPageForms>();
     return {
         .build =
             [](const root::Json& record, kui::Window&, kui::App& app) {
@@ -60,9 +61,11 @@ root::PageLink telemetry_page_link() {
                     .detach();
                 return kui::to_any_view(page);
             },
-        .record = [forms = std::make_shared<SavedPageForms>()](
-                      const kui::AnyView& view,
-                      const kui::App& app) { return forms->form_of(page_of(view), app); },
+        .record = [forms](const kui::AnyView& view,
+                          const kui::App& app) { return *forms->form_of(page_of(view), app); },
+        .shared_record = [forms](
+                             const kui::AnyView& view,
+                             const kui::App& app) { return forms->form_of(page_of(view), app); },
         .name = [](const kui::AnyView& view,
                    const kui::App& app) { return page_of(view).read(app).name; },
         .rename =

@@ -32,19 +32,16 @@ void close_panel_outings(kui::App& app) {
     }
 }
 
-application::Json capture_pages(const kui::App& app, kui::WindowHandle main_window) {
+// The layout of the main window's pages, held apart from it: each page as its view keeps its
+// saved form, shared, so that a save copies none of them.
+CapturedLayout capture_page_parts(const kui::App& app, kui::WindowHandle main_window) {
     auto view = root::root_of_window(main_window, app);
-    if (!view) {
-        return nullptr;  // a closed window has no pages to keep
-    }
-    root::LayoutRecord layout = view->read(app).record_layout(app);
-    // The pages are the largest part of a save, made on the UI thread: they are moved into the
-    // written layout instead of being copied by its writer.
-    application::Json written =
-        application::write_value<application::Record<root::PersistedLayout>>(
-            {.pages = {}, .active_page = layout.active});
-    written["pages"].get_ref<application::Json::array_t&>() = std::move(layout.pages);
-    return written;
+    if (!view)
+        return {.layout = nullptr, .pages = {}};
+    const root::Root& shown = view->read(app);
+    return {.layout = application::write_value<application::Record<root::PersistedLayout>>(
+                {.pages = {}, .active_page = shown.active_page()}),
+            .pages = shown.shared_page_records(app)};
 }
 
 application::Json basic_layout() {
@@ -107,8 +104,8 @@ WorkspaceHooks files_panel_workspace_hooks() {
 
 void install_workspace_hooks(kui::App& app, kui::WindowHandle main_window) {
     WorkspaceHooks hooks = files_panel_workspace_hooks();
-    hooks.capture_layout = [main_window](const kui::App& a) {
-        return capture_pages(a, main_window);
+    hooks.capture_layout_parts = [main_window](const kui::App& a) {
+        return capture_page_parts(a, main_window);
     };
     hooks.restore_layout = [main_window](kui::App& a, const application::Json& saved) {
         restore_pages(a, main_window, saved);

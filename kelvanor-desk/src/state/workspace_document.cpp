@@ -315,7 +315,7 @@ Json new_workspace_document(const kui::App& app, std::string name) {
          .layout = hooks && hooks->new_layout ? hooks->new_layout(app) : Json(nullptr)});
 }
 
-Json capture_workspace_document(const kui::App& app) {
+CapturedWorkspace capture_workspace(const kui::App& app) {
     const auto* hooks = app.try_global<WorkspaceHooks>();
     const CursorState& cursor = app.global<CursorEntity>().entity.read(app);
     WorkspaceDocumentRecord saved{.format = std::string(workspace_format),
@@ -333,12 +333,35 @@ Json capture_workspace_document(const kui::App& app) {
         }
     capture_laps(app, positions, selection, saved.laps);
     keep_pending_restore(app, saved.outings, saved.laps);
-    Json document = application::write_value<application::Record<WorkspaceDocumentRecord>>(saved);
-    // The pages go into their place unread and uncopied: the largest part, on the UI thread.
-    if (hooks && hooks->capture_layout)
-        document["layout"] = hooks->capture_layout(app);
-    document["cursor"] = Json{{"value", cursor.value}};
-    return document;
+    CapturedWorkspace captured{
+        .document = application::write_value<application::Record<WorkspaceDocumentRecord>>(saved),
+        .pages = std::nullopt};
+    // The pages are the largest part, on the UI thread: they are held apart, as their views keep
+    // them, or else moved into their place unread and uncopied.
+    if (hooks && hooks->capture_layout_parts) {
+        CapturedLayout layout = hooks->capture_layout_parts(app);
+        if (!layout.layout.is_null())
+            captured.pages = std::move(layout.pages);
+        captured.document["layout"] = std::move(layout.layout);
+    } else if (hooks && hooks->capture_layout) {
+        captured.document["layout"] = hooks->capture_layout(app);
+    }
+    captured.document["cursor"] = Json{{"value", cursor.value}};
+    return captured;
+}
+
+Json capture_workspace_document(const kui::App& app) {
+    CapturedWorkspace captured = capture_workspace(app);
+    if (captured.pages)
+        put_pages_in_layout(captured.document, *captured.pages);
+    return std::move(captured.document);
+}
+
+SharedWorkspaceDocument share_captured(CapturedWorkspace captured) {
+    if (!captured.pages)
+        return std::make_shared<const WorkspaceDocument>(std::move(captured.document));
+    return std::make_shared<const WorkspaceDocument>(std::move(captured.document),
+                                                     std::move(*captured.pages));
 }
 
 }  // namespace kelvanor::desk

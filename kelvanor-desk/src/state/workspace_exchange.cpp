@@ -47,8 +47,9 @@ kui::Task<void> write_when_chosen(kui::App& app, std::string name, fs::path path
         report(app, fmt::format(fmt::runtime(export_failure_text), loaded.error()));
         co_return;
     }
-    auto writing = app.background().spawn(
-        [name, path, document = *loaded] { return write_workspace_export(name, path, *document); });
+    auto writing = app.background().spawn([name, path, document = *loaded] {
+        return write_workspace_export(name, path, document->whole());
+    });
     auto written = co_await writing;
     if (!written) {
         report(app, fmt::format(fmt::runtime(export_failure_text), written.error()));

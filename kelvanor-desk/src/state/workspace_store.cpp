@@ -96,7 +96,8 @@ void replace_unrestorable(kui::App& app, const std::string& id, const std::strin
 void restore_opened(kui::App& app, const OpenedWorkspaceStore& opened) {
     if (opened.created)
         return;  // the state as it is now
-    if (auto restored = restore_checked_workspace_document(app, *opened.document); !restored)
+    if (auto restored = restore_checked_workspace_document(app, opened.document->whole());
+        !restored)
         replace_unrestorable(app, *opened.active, restored.error());
 }
 

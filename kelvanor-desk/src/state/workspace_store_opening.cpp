@@ -104,7 +104,7 @@ void open_first_readable(const fs::path& folder, OpenedWorkspaceStore& store) {
         auto document = read_workspace_file(folder, id);
         if (document) {
             store.active = id;
-            store.document = std::make_shared<const Json>(std::move(*document));
+            store.document = std::make_shared<const WorkspaceDocument>(std::move(*document));
             return;
         }
         log().error("Could not open workspace {}: {}", id, document.error().message);
@@ -131,7 +131,7 @@ void add_opened(OpenedWorkspaceStore& store, Json document) {
     const std::string id = new_workspace_id();
     store.entries.push_back({.id = id, .name = name});
     store.active = id;
-    store.document = std::make_shared<const Json>(std::move(document));
+    store.document = std::make_shared<const WorkspaceDocument>(std::move(document));
     send(store, SaveWorkspace{.id = id, .document = store.document});
     send(store, SaveWorkspaceIndex{{.active = store.active, .workspaces = store.entries}});
 }

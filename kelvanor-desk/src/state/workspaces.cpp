@@ -43,15 +43,16 @@ void send(const Workspaces& workspaces, WorkspaceWrite message) {
 
 // The state as it is now, named as the open workspace; none once the window that held the
 // pages has closed (what it held was saved as it closed and must not become an empty workspace).
-std::optional<Json> capture_active(const kui::App& app) {
-    Json document = capture_workspace_document(app);
+SharedWorkspaceDocument capture_active(const kui::App& app) {
+    CapturedWorkspace captured = capture_workspace(app);
     const auto* hooks = app.try_global<WorkspaceHooks>();
+    const Json& document = captured.document;
     const auto layout = document.find("layout");
-    if (hooks != nullptr && hooks->capture_layout &&
+    if (hooks != nullptr && (hooks->capture_layout || hooks->capture_layout_parts) &&
         (layout == document.end() || layout->is_null()))
-        return std::nullopt;
-    document["name"] = Workspaces::active_name(app);
-    return document;
+        return nullptr;
+    captured.document["name"] = Workspaces::active_name(app);
+    return share_captured(std::move(captured));
 }
 
 kui::Task<void> open_when_loaded(kui::App& app, std::string id) {
@@ -69,7 +70,7 @@ kui::Task<void> duplicate_when_loaded(kui::App& app, std::string id, std::string
                                  fmt::format(fmt::runtime(duplicate_failure_text), loaded.error()));
         co_return;
     }
-    Json copy = **loaded;
+    Json copy = (*loaded)->whole();
     copy["name"] = std::move(name);
     Workspaces::add(app, std::move(copy));
 }
@@ -84,7 +85,7 @@ kui::Task<WorkspaceLoad> read_in_background(kui::App& app, std::filesystem::path
     auto read = co_await reading;
     if (!read)
         co_return std::unexpected(std::move(read.error().message));
-    co_return std::make_shared<const Json>(std::move(*read));
+    co_return std::make_shared<const WorkspaceDocument>(std::move(*read));
 }
 
 }  // namespace
@@ -101,7 +102,7 @@ std::string Workspaces::add(kui::App& app, Json document) {
         workspaces.entries.push_back({.id = id, .name = name});
         cx.notify();
     });
-    put_document(app, id, std::make_shared<const Json>(std::move(document)));
+    put_document(app, id, std::make_shared<const WorkspaceDocument>(std::move(document)));
     write_index(app);
     return id;
 }
@@ -156,7 +157,7 @@ void Workspaces::save_active(kui::App& app) {
     if (!active)
         return;
     if (auto document = capture_active(app))
-        put_document(app, *active, std::make_shared<const Json>(std::move(*document)));
+        put_document(app, *active, std::move(document));
 }
 
 void Workspaces::create(kui::App& app, std::string_view name) {
@@ -183,7 +184,7 @@ void Workspaces::activate(kui::App& app, const std::string& id, SharedWorkspaceD
         return;  // deleted while it was being read
     // The document is read whole before anything is applied: a damaged one leaves the open
     // workspace as it is.
-    if (auto restored = restore_checked_workspace_document(app, *document); !restored) {
+    if (auto restored = restore_checked_workspace_document(app, document->whole()); !restored) {
         notify_error(app, fmt::format(fmt::runtime(open_failure_text), restored.error()));
         return;
     }
@@ -243,7 +244,7 @@ kui::Task<WorkspaceLoad> Workspaces::load_document(kui::App& app, std::string id
     const Workspaces& workspaces = entity->read(app);
     if (is_active(workspaces, id))
         if (auto captured = capture_active(app))
-            return ready(std::make_shared<const Json>(std::move(*captured)));
+            return ready(std::move(captured));
     if (const auto cached = workspaces.documents.find(id); cached != workspaces.documents.end())
         return ready(cached->second);
     if (!workspaces.folder)

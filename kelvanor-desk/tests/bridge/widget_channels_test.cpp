@@ -73,10 +73,13 @@ TEST(WidgetChannels, ASlotChangeIsUndoneExactlyAndTouchesNothingElse) {
     const Json changed = w.widget_of_kind("scatter");
     EXPECT_EQ(changed["id"], scatter["id"]);
     EXPECT_EQ(changed["x_channel"], scatter["x_channel"]);
-    // A scatter saved with one Y channel and no Y axes has that channel at slot 1.
-    EXPECT_EQ(changed["y_channel"]["id"], scatter["y_channel"]["id"]);
-    EXPECT_EQ(changed["y_channel"]["smoothness"], 0.5);
-    EXPECT_NE(changed["y_channel"]["channel"], scatter["y_channel"]["channel"]);
+    // A scatter saved in the older layout, with one Y channel and no Y axes, is read into one Y
+    // axis holding that channel, which is slot 1.
+    const Json& y = changed["y_axes"][0]["channel"];
+    EXPECT_EQ(y["id"], scatter["y_axes"][0]["channel"]["id"]);
+    EXPECT_EQ(y["smoothness"], 0.5);
+    EXPECT_NE(y["channel"], scatter["y_axes"][0]["channel"]["channel"]);
+    EXPECT_FALSE(changed.contains("y_channel"));
     EXPECT_EQ(done.summary["forward"]["kind"], "scatter");
     EXPECT_EQ(done.summary["forward"]["slot"], 1);
     const Json after = w.record();

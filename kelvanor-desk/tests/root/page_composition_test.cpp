@@ -79,6 +79,46 @@ TEST(PageComposition, ThePositionalFormNeedsAnElementForTheIndex) {
               "invalid length 3, expected struct Compose with 7 elements");
 }
 
+// A composition row is chosen by its `kind` and takes only its variant's two keys.
+TEST(PageComposition, ARowReadsByItsKindWithOnlyItsOwnKeys) {
+    using application::read_value;
+    using application::TaggedEnum;
+    struct Case {
+        const char* name;
+        Json row;
+        std::string refusal;
+    };
+    const Json axis = {{"channels", Json::array({speed_trace()})}};
+    const std::vector<Case> cases = {
+        {"no kind", {{"axes", Json::array()}}, "missing field `kind`"},
+        {"unknown kind",
+         {{"kind", "video"}},
+         "unknown variant `video`, expected `plot` or `widgets`"},
+        {"plot row without axes", {{"kind", "plot"}}, "missing field `axes`"},
+        {"widgets row carrying axes",
+         {{"kind", "widgets"}, {"widgets", Json::array()}, {"axes", Json::array()}},
+         "unknown field `axes`, expected `height` or `widgets`"},
+        {"array form without the axes", Json::array({"plot", 0.5}),
+         "invalid length 1, expected struct variant Row::Plot with 2 elements"},
+        {"array form without the widgets", Json::array({"widgets", 0.5}),
+         "invalid length 1, expected struct variant Row::Widgets with 2 elements"},
+    };
+    for (const Case& c : cases) {
+        const auto read = read_value<TaggedEnum<ComposedRow>>(c.row);
+        ASSERT_FALSE(read) << c.name;
+        EXPECT_TRUE(read.error().starts_with(c.refusal)) << c.name << ": " << read.error();
+    }
+    // Left out, the height is a quarter of the page; an integer height reads as a float.
+    const auto plot =
+        read_value<TaggedEnum<ComposedRow>>(Json{{"kind", "plot"}, {"axes", Json::array({axis})}});
+    ASSERT_TRUE(plot) << plot.error();
+    EXPECT_FLOAT_EQ(std::get<ComposedPlotRow>(plot->value).height, 0.25F);
+    const auto widgets =
+        read_value<TaggedEnum<ComposedRow>>(Json::array({"widgets", 1, Json::array()}));
+    ASSERT_TRUE(widgets) << widgets.error();
+    EXPECT_FLOAT_EQ(std::get<ComposedWidgetRow>(widgets->value).height, 1.0F);
+}
+
 TEST(PageComposition, CountsAreRefusedBeforeAnyMemberIsConverted) {
     const Json bad_axis = {{"kind", "plot"},
                            {"axes", {{{"settings", 3}, {"channels", {speed_trace()}}}}}};

@@ -42,6 +42,7 @@ root::PageLink stub_page_link() {
             },
         .record = [](const kui::AnyView& view,
                      const kui::App& app) { return stub_of(view)->read(app).record; },
+        .shared_record = {},  // stub pages keep no saved form
         .name =
             [](const kui::AnyView& view, const kui::App& app) {
                 return stub_of(view)->read(app).record.value("name", std::string());

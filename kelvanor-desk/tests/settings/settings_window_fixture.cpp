@@ -36,6 +36,7 @@ root::PageLink named_page_link() {
             },
         .record = [](const kui::AnyView& view,
                      const kui::App& app) { return view.downcast<NamedPage>()->read(app).record; },
+        .shared_record = {},
         .name =
             [](const kui::AnyView& view, const kui::App& app) {
                 return view.downcast<NamedPage>()->read(app).record.value("name", std::string());

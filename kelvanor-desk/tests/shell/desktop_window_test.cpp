@@ -257,7 +257,7 @@ TEST(DesktopWindow, EditsMadeAfterASaveAreInTheNextOne) {
         save_workspace_now(w.app);
         w.settle();
         const Workspaces& workspaces = w.app.global<WorkspacesEntity>().entity.read(w.app);
-        return *workspaces.documents.at(*workspaces.active);
+        return workspaces.documents.at(*workspaces.active)->whole();
     };
     const auto plot = [&] {
         for (const PageRow& row : w.active_page().read(w.app).rows)

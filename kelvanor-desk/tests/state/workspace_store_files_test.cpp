@@ -41,7 +41,7 @@ std::string document_text(std::string_view name, int version = 1) {
 }
 
 SharedWorkspaceDocument document_named(std::string_view name) {
-    return std::make_shared<const Json>(Json::parse(document_text(name)));
+    return std::make_shared<const WorkspaceDocument>(Json::parse(document_text(name)));
 }
 
 TEST(WorkspaceIndex, IsWrittenIndentedByTwoSpacesWithTheKeysInOrder) {
@@ -131,6 +131,39 @@ TEST(WorkspaceWriter, OfABatchOnlyTheLastWriteOfEachFileReachesTheDisk) {
     EXPECT_EQ(std::distance(fs::directory_iterator(store), fs::directory_iterator()), 2);
 }
 
+// A save holds the pages as their views keep them, apart from the rest of the document; what
+// is read and what is written must be the whole document all the same, byte for byte.
+TEST(WorkspaceWriter, ADocumentWithItsPagesHeldApartIsWrittenAndReadAsTheWholeDocument) {
+    const Json rest =
+        Json::parse(R"({"format":"kelvanor_workspace","version":1,"name":"Q \"1\" \u00e9t\u00e9",)"
+                    R"("layout":{"pages":[],"active_page":1},"cursor":{"value":2.5}})");
+    const std::vector<WorkspaceDocument::Page> pages = {
+        std::make_shared<const Json>(
+            Json::parse(R"({"id":"a","name":"Back\\slash","rows":[{"height":0.1,"x":1e-07}]})")),
+        std::make_shared<const Json>(Json::parse(R"({"id":"b","rows":[],"empty":{}})")),
+    };
+    Json whole = rest;
+    whole["layout"]["pages"] = Json::array({*pages[0], *pages[1]});
+    struct Case {
+        const char* name;
+        std::vector<WorkspaceDocument::Page> pages;
+        Json whole;
+    };
+    const Case cases[] = {{"two pages", pages, whole}, {"no pages", {}, rest}};
+    for (const Case& c : cases) {
+        const auto apart = std::make_shared<const WorkspaceDocument>(rest, c.pages);
+        EXPECT_EQ(apart->whole(), c.whole) << c.name;
+        EXPECT_EQ(apart->text(), telemetry::json::write_json(c.whole)) << c.name;
+        testing::TemporaryFolder folder;
+        std::vector<WorkspaceWrite> batch;
+        batch.emplace_back(SaveWorkspace{id_a, apart});
+        apply_workspace_writes(folder.path(), batch);
+        EXPECT_EQ(text_of(workspace_file(folder.path(), id_a)),
+                  telemetry::json::write_json(c.whole))
+            << c.name;
+    }
+}
+
 TEST(WorkspaceWriter, AFlushAnswersOnceEverythingSentBeforeItIsOnDisk) {
     testing::TemporaryFolder folder;
     const fs::path store = folder.path() / "workspaces";
@@ -201,7 +234,7 @@ struct StoreFolder {
         return opened;
     }
     std::string name_of(const OpenedWorkspaceStore& opened) const {
-        return (*opened.document)["name"].get<std::string>();
+        return opened.document->whole()["name"].get<std::string>();
     }
 };
 
@@ -212,7 +245,7 @@ TEST(WorkspaceStoreOpening, AFirstStartCreatesAndWritesTheDefaultWorkspace) {
     EXPECT_EQ(opened.entries[0].name, "Default");
     EXPECT_EQ(opened.active, opened.entries[0].id);
     EXPECT_TRUE(opened.created);
-    EXPECT_EQ(text_of(workspace_file(store.path, *opened.active)), opened.document->dump());
+    EXPECT_EQ(text_of(workspace_file(store.path, *opened.active)), opened.document->text());
     EXPECT_EQ(read_workspace_index(text_of(store.path / "index.json"))->workspaces, opened.entries);
 }
 
@@ -271,7 +304,7 @@ TEST(WorkspaceStoreOpening, TheVersionDecidesWhetherADocumentOpens) {
         EXPECT_EQ(fs::exists(workspace_file(store.path, id_a).string() + ".damaged"), c.set_aside)
             << c.text;
         if (c.opens) {
-            EXPECT_EQ((*opened.document)["version"], 1) << c.text;
+            EXPECT_EQ(opened.document->whole()["version"], 1) << c.text;
         }
         if (!c.opens && !c.set_aside) {
             // Refused, told, left as it was and still listed for a newer program.
@@ -320,7 +353,7 @@ TEST(WorkspaceStoreOpening, TheWorkspaceOfAnEarlierVersionIsTakenOverOnce) {
     ASSERT_EQ(opened.entries.size(), 1u);
     EXPECT_EQ(opened.entries[0].name, "Mine");
     EXPECT_FALSE(opened.created);
-    EXPECT_EQ((*opened.document)["x_axis"], "distance");
+    EXPECT_EQ(opened.document->whole()["x_axis"], "distance");
     EXPECT_EQ(Json::parse(text_of(workspace_file(store.path, *opened.active))), earlier);
     // Once the store holds workspaces, the earlier one is not taken over again.
     const auto again = store.open(&earlier);

@@ -73,8 +73,8 @@ WorkspaceIndex index_of(long round) {
 
 void send_round(WorkspaceWriter& writer, long round) {
     for (int workspace = 0; workspace < workspaces; ++workspace)
-        writer.send(SaveWorkspace{id_of(workspace),
-                                  std::make_shared<const Json>(document_of(workspace, round))});
+        writer.send(SaveWorkspace{id_of(workspace), std::make_shared<const WorkspaceDocument>(
+                                                        document_of(workspace, round))});
     writer.send(SaveWorkspaceIndex{index_of(round)});
 }
 
@@ -139,7 +139,8 @@ TEST(WorkspaceWritesKilled, EveryDocumentIsItsOldOrNewContentWhateverMomentTheWr
         std::vector<WorkspaceWrite> first;
         for (int workspace = 0; workspace < workspaces; ++workspace)
             first.emplace_back(SaveWorkspace{
-                id_of(workspace), std::make_shared<const Json>(document_of(workspace, 0))});
+                id_of(workspace),
+                std::make_shared<const WorkspaceDocument>(document_of(workspace, 0))});
         first.emplace_back(SaveWorkspaceIndex{index_of(0)});
         apply_workspace_writes(store, first);
     }

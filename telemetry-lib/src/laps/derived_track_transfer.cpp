@@ -167,7 +167,9 @@ std::expected<std::unique_ptr<DerivedTrackReceiver>, std::string> DerivedTrackRe
     if (auto ok = receiver->read(header.data(), header.size()); !ok) {
         return std::unexpected(ok.error());
     }
-    const auto decoded = cb::decode(header, cb::Profile::bounded_64kib(), read_header);
+    // The header's limit is also its decoding budget, so a header whose stated outing count
+    // costs more than the limit is refused by the decoder before the outings are compared.
+    const auto decoded = cb::decode(header, cb::Profile{kDerivedHeaderLimit}, read_header);
     if (!decoded) {
         return std::unexpected(decoded.error().message());
     }

@@ -167,5 +167,59 @@ TEST(DerivedTrackTransfer, WriterKeepsTheFrameOrder) {
     EXPECT_EQ((*writer)->finish({0, 0}).error(), "Incomplete derived track archive.");
 }
 
+// An archive of the magic, a stated header length and the header bytes, with a receipt that
+// covers exactly those bytes, so that the refusal comes from the header and not the receipt.
+DerivedTrackReceipt write_crafted_header(const std::string& path, std::uint32_t stated_length,
+                                         const std::vector<std::uint8_t>& header) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write("KTRACK01", 8);
+    for (int shift = 0; shift < 32; shift += 8) {
+        out.put(static_cast<char>((stated_length >> shift) & 0xFF));
+    }
+    out.write(reinterpret_cast<const char*>(header.data()),
+              static_cast<std::streamsize>(header.size()));
+    return DerivedTrackReceipt{12 + header.size(), std::string(64, '0'), {0, 0}};
+}
+
+// A header of `outings` entries: a 32-byte digest, the count, then per outing 16 identity
+// bytes, a one-byte sample count and a flag (18 bytes each).
+std::vector<std::uint8_t> crafted_header(std::uint8_t outings) {
+    std::vector<std::uint8_t> header(32, 0xAB);
+    header.push_back(outings);
+    for (std::uint8_t n = 0; n < outings; ++n) {
+        header.insert(header.end(), 16, static_cast<std::uint8_t>(n + 1));
+        header.push_back(1);
+        header.push_back(0);
+    }
+    return header;
+}
+
+TEST(DerivedTrackTransfer, RefusesAHeaderOverItsLimitByLengthOrByDecodingCost) {
+    const Preparation p;
+    struct Case {
+        const char* name;
+        std::uint32_t stated_length;
+        std::vector<std::uint8_t> header;
+        std::string refusal;
+    };
+    // 81 outings take 1491 bytes, within the length limit, but cost 32 + 8 + 81 x 25 = 2065
+    // against the decoding budget; 80 outings cost 2040 and decode (then differ from the inputs).
+    const std::vector<Case> cases = {
+        {"length over the limit", 2049, std::vector<std::uint8_t>(2049, 0),
+         "Derived track header is too large."},
+        {"decoding cost over the limit", 1491, crafted_header(81),
+         "the value exceeds the decoding budget of 2048 bytes"},
+        {"decoding cost within the limit", 1473, crafted_header(80),
+         "Track or immutable source identity changed during transfer."},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.header.size(), c.stated_length) << c.name;
+        const DerivedTrackReceipt receipt = write_crafted_header(p.path, c.stated_length, c.header);
+        const auto receiver = DerivedTrackReceiver::open(p.path, p.inputs, p.track, receipt);
+        ASSERT_FALSE(receiver) << c.name;
+        EXPECT_EQ(receiver.error(), c.refusal) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry

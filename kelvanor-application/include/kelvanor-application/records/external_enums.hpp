@@ -122,6 +122,29 @@ ExternalVariantSpec<A> external_record(std::string_view name, std::string_view d
     return spec;
 }
 
+// A variant holding a declared record that, like any other record, is also read from its
+// positional form (an array of its fields in order); any other value is refused naming the
+// variant's record ("expected struct variant E::V").
+template <typename A, std::size_t Index>
+ExternalVariantSpec<A> external_positional_record(std::string_view name,
+                                                  std::string_view description = {}) {
+    using Alt = std::variant_alternative_t<Index, A>;
+    ExternalVariantSpec<A> spec = external_record<A, Index>(name, description);
+    spec.read = [](const Json& content, std::optional<A>& out, const ReadContext& context) {
+        if (!content.is_object() && !content.is_array()) {
+            return ReadResult(std::unexpected(
+                invalid_type_text(content, record_expected_text(Alt::spec().shape()))));
+        }
+        Alt value{};
+        if (auto read = read_declared(FieldSource{content}, Alt::spec(), value, context); !read) {
+            return read;
+        }
+        out.emplace(std::in_place_index<Index>, std::move(value));
+        return ReadResult();
+    };
+    return spec;
+}
+
 // The variant a value names and its data: nullptr for the bare name. Refuses
 // other JSON kinds, objects without exactly one member and unknown names.
 struct ExternalVariant {

@@ -17,6 +17,9 @@ constexpr FieldOptions defaulted = {.defaulted = true};
 constexpr FieldOptions left_out_when_none = {.defaulted = true, .omit = Omit::when_none};
 constexpr FieldOptions new_identity = {.defaulted = true,
                                        .description = "the widget's identity; absent: a new one"};
+// The drawn laps and the colouring of a widget are written only when they differ from their
+// defaults.
+constexpr FieldOptions written_when_changed = {.defaulted = true, .omit = Omit::when_default};
 
 }  // namespace
 
@@ -68,7 +71,7 @@ const RecordSpec<PersistedTableMetric>& PersistedTableMetric::spec() {
 
 const RecordSpec<SavedMetricSortColumn>& SavedMetricSortColumn::spec() {
     static const auto spec = declare_record<SavedMetricSortColumn>(
-        {.name = "metric",
+        {.name = "Metric",
          .identity = "kelvanor_desk::lap_table::TableSortColumn::metric",
          .unknown_keys = UnknownKeys::skip,
          .variant_of = "TableSortColumn"},
@@ -82,7 +85,7 @@ const ExternalEnumSpec<TableSortColumn::Alternatives>& TableSortColumn::spec() {
         {.name = "TableSortColumn",
          .identity = "kelvanor_desk::lap_table::TableSortColumn",
          .variants = {external_unit<Alternatives, 0>("lap"), external_unit<Alternatives, 1>("time"),
-                      external_record<Alternatives, 2>("metric")}});
+                      external_positional_record<Alternatives, 2>("metric")}});
     return spec;
 }
 
@@ -128,8 +131,8 @@ const RecordSpec<PersistedHistogramWidget>& PersistedHistogramWidget::spec() {
          field<&W::buckets, kinds::Usize>("buckets"),
          field<&W::show_x_axis_values, kinds::Bool>("show_x_axis_values", defaulted),
          field<&W::logarithmic_count_axis, kinds::Bool>("logarithmic_count_axis", defaulted),
-         field<&W::laps, UnitEnum<DrawnLaps>>("laps", defaulted),
-         field<&W::color_by, UnitEnum<ColorBy>>("color_by", defaulted)});
+         field<&W::laps, UnitEnum<DrawnLaps>>("laps", written_when_changed),
+         field<&W::color_by, UnitEnum<ColorBy>>("color_by", written_when_changed)});
     return spec;
 }
 
@@ -202,38 +205,66 @@ const RecordSpec<PersistedScatterAxis>& PersistedScatterAxis::spec() {
     return spec;
 }
 
+namespace {
+
+// The older layout's keys are read but never written: a scatter is folded into its axis form
+// once read, so they hold nothing afterwards.
+constexpr FieldOptions older_layout = {.defaulted = true, .omit = Omit::when_none};
+constexpr FieldOptions older_layout_flag = {.defaulted = true, .omit = Omit::when_default};
+
+// Folds a scatter read in the older layout into the axis form at once, so that the identity
+// drawn for a missing Y trace is drawn once and kept by every later save.
+void fold_scatter(SavedScatterWidget& saved, const GivenFields&) {
+    PersistedScatterWidget current = upgrade_saved_scatter(std::move(saved));
+    saved = SavedScatterWidget{.id = current.id,
+                               .width = current.width,
+                               .name = std::move(current.name),
+                               .x_channel = std::move(current.x_channel),
+                               .x_axis = std::move(current.x_axis),
+                               .y_axes = std::move(current.y_axes),
+                               .aspect_ratio = current.aspect_ratio,
+                               .point_opacity = current.point_opacity,
+                               .point_radius = current.point_radius,
+                               .current_radius = current.current_radius,
+                               .laps = current.laps,
+                               .color_by = current.color_by};
+}
+
+}  // namespace
+
 const RecordSpec<SavedScatterWidget>& SavedScatterWidget::spec() {
     using W = SavedScatterWidget;
     static const auto spec = declare_record<W>(
         {.name = "SavedScatterWidget",
          .identity = "kelvanor_desk::scatter::SavedScatterWidget",
          .unknown_keys = UnknownKeys::skip},
-        {field<&W::id, kinds::UuidText>("id", new_identity),
-         field<&W::width, kinds::F32>("width"),
+        {field<&W::id, kinds::UuidText>("id", new_identity), field<&W::width, kinds::F32>("width"),
          field<&W::name, kinds::Text>("name"),
+         // Kept readable as null or absent: a scatter saved before it had a horizontal trace.
          field<&W::x_channel, OptionalChannel>("x_channel", defaulted),
          field<&W::x_axis, kinds::Optional<Axis>>("x_axis", defaulted),
          field<&W::y_axes, kinds::List<Record<PersistedScatterAxis>>>("y_axes", defaulted),
-         field<&W::y_channel, OptionalChannel>("y_channel", defaulted),
-         field<&W::x_min, OptionalF64>("x_min", defaulted),
-         field<&W::x_max, OptionalF64>("x_max", defaulted),
-         field<&W::x_min_auto, OptionalBool>("x_min_auto", defaulted),
-         field<&W::x_max_auto, OptionalBool>("x_max_auto", defaulted),
-         field<&W::x_auto, OptionalBool>("x_auto", defaulted),
-         field<&W::y_min, OptionalF64>("y_min", defaulted),
-         field<&W::y_max, OptionalF64>("y_max", defaulted),
-         field<&W::y_min_auto, OptionalBool>("y_min_auto", defaulted),
-         field<&W::y_max_auto, OptionalBool>("y_max_auto", defaulted),
-         field<&W::y_auto, OptionalBool>("y_auto", defaulted),
+         field<&W::y_channel, OptionalChannel>("y_channel", older_layout),
+         field<&W::x_min, OptionalF64>("x_min", older_layout),
+         field<&W::x_max, OptionalF64>("x_max", older_layout),
+         field<&W::x_min_auto, OptionalBool>("x_min_auto", older_layout),
+         field<&W::x_max_auto, OptionalBool>("x_max_auto", older_layout),
+         field<&W::x_auto, OptionalBool>("x_auto", older_layout),
+         field<&W::y_min, OptionalF64>("y_min", older_layout),
+         field<&W::y_max, OptionalF64>("y_max", older_layout),
+         field<&W::y_min_auto, OptionalBool>("y_min_auto", older_layout),
+         field<&W::y_max_auto, OptionalBool>("y_max_auto", older_layout),
+         field<&W::y_auto, OptionalBool>("y_auto", older_layout),
          field<&W::aspect_ratio, UnitEnum<ScatterAspectRatio>>("aspect_ratio", defaulted),
          field<&W::show_grid, kinds::Optional<UnitEnum<plot::ShowAxisGrid>>>("show_grid",
-                                                                             defaulted),
-         field<&W::point_opacity, kinds::F32>("point_opacity", defaulted),
-         field<&W::point_radius, kinds::F32>("point_radius", defaulted),
-         field<&W::current_radius, kinds::F32>("current_radius", defaulted),
-         field<&W::axis_values, kinds::Bool>("axis_values", defaulted),
-         field<&W::laps, UnitEnum<DrawnLaps>>("laps", defaulted),
-         field<&W::color_by, UnitEnum<ColorBy>>("color_by", defaulted)});
+                                                                             older_layout),
+         field<&W::point_opacity, kinds::F32>("point_opacity"),
+         field<&W::point_radius, kinds::F32>("point_radius"),
+         field<&W::current_radius, kinds::F32>("current_radius"),
+         field<&W::axis_values, kinds::Bool>("axis_values", older_layout_flag),
+         field<&W::laps, UnitEnum<DrawnLaps>>("laps", written_when_changed),
+         field<&W::color_by, UnitEnum<ColorBy>>("color_by", written_when_changed)},
+        nullptr, &fold_scatter);
     return spec;
 }
 

@@ -64,7 +64,7 @@ const std::string histogram_keys =
     R"(,"mode":"multiple","weight":"sample_count","value_min":5,"value_max":0,"value_min_auto":false,"value_max_auto":true)";
 const std::string histogram_written =
     R"({"id":$1,"width":1.0,"name":"H","channel":)" + trace +
-    R"(,"mode":"multiple","weight":"sample_count","value_min":5.0,"value_max":0.0,"value_min_auto":false,"value_max_auto":true,"buckets":0,"show_x_axis_values":true,"logarithmic_count_axis":false,"laps":"selected","color_by":"lap"})";
+    R"(,"mode":"multiple","weight":"sample_count","value_min":5.0,"value_max":0.0,"value_min_auto":false,"value_max_auto":true,"buckets":0,"show_x_axis_values":true,"logarithmic_count_axis":false})";
 
 const std::vector<RecordCase>& histogram_cases() {
     static const std::vector<RecordCase> cases = {
@@ -72,6 +72,10 @@ const std::vector<RecordCase>& histogram_cases() {
         reads(R"({"id":$1,)" + histogram_keys +
                   R"(,"buckets":0,"laps":"recent","color_by":"Outing"})",
               histogram_written),
+        // The drawn laps and the colouring are written only when they are not the defaults.
+        reads(R"({"id":$1,)" + histogram_keys + R"(,"buckets":0,"laps":"all","color_by":"outing"})",
+              histogram_written.substr(0, histogram_written.size() - 1) +
+                  R"(,"laps":"all","color_by":"outing"})"),
         fails(R"({)" + histogram_keys + R"(,"buckets":0,"show_x_axis_values":null})",
               "invalid type: null, expected a boolean"),
         fails(R"({)" + histogram_keys + R"(,"buckets":-5})",
@@ -104,6 +108,16 @@ const std::vector<RecordCase>& table_cases() {
         fails(R"({"width":1,"name":"Laps","sort":{"column":"lap"}})", "missing field `direction`"),
         fails(R"({"width":1,"name":"Laps","sort":{"column":"metric","direction":"ascending"}})",
               "invalid type: unit variant, expected struct variant"),
+        // The metric column's record is read from its positional form like any record.
+        reads(
+            R"({"id":$1,"width":1,"name":"Laps","sort":{"column":{"metric":[2,"max"]},"direction":"descending"}})",
+            R"({"id":$1,"width":1.0,"name":"Laps","scope":"selected","metrics":[],"sort":{"column":{"metric":{"metric_index":2,"aggregation":"max"}},"direction":"descending"}})"),
+        fails(
+            R"({"width":1,"name":"Laps","sort":{"column":{"metric":[2]},"direction":"descending"}})",
+            "invalid length 1, expected struct variant TableSortColumn::Metric with 2 elements"),
+        fails(
+            R"({"width":1,"name":"Laps","sort":{"column":{"metric":5},"direction":"descending"}})",
+            "invalid type: integer `5`, expected struct variant TableSortColumn::Metric"),
         fails(R"({"width":1,"name":"Laps","sort":{"column":"lap","direction":"up"}})",
               "unknown variant `up`, expected `descending` or `ascending`"),
         fails(R"({"width":1,"name":"Laps","scope":"visible"})",

@@ -8,10 +8,12 @@
 namespace kelvanor::application::records::widgets {
 namespace {
 
-// A saved scatter of the given members beside the required width and name.
+// A saved scatter of the given members beside the required width, name and point sizes.
 SavedScatterWidget saved_from(std::string members) {
     if (!members.contains("\"width\""))
         members.insert(1, R"("width":1.0,"name":"",)");
+    if (!members.contains("\"point_opacity\""))
+        members.insert(1, R"("point_opacity":1.0,"point_radius":1.5,"current_radius":3.0,)");
     auto read = read_text_value<Record<SavedScatterWidget>>(members);
     EXPECT_TRUE(read.has_value()) << (read ? "" : read.error());
     return read ? std::move(*read) : SavedScatterWidget{};
@@ -23,6 +25,10 @@ constexpr const char* speed_channel =
 constexpr const char* rpm_channel =
     R"({"channel":{"Mandatory":"Rpm"},"display_unit_override":null,"fill_opacity":0.0,)"
     R"("smoothness":0.5,"line_style":"Solid","show_value":true})";
+
+std::string channel_text(const PersistedTelemetryPlotChannel& channel) {
+    return write_value<Record<PersistedTelemetryPlotChannel>>(channel).dump();
+}
 
 TEST(ScatterUpgrade, CurrentAxesAreKeptAndAnOlderYChannelBesideThemIsDropped) {
     SavedScatterWidget saved{.width = 0.5F, .name = "S"};
@@ -78,7 +84,7 @@ TEST(ScatterUpgrade, OlderRangeKeysBuildTheAxisWithTheirFallbacks) {
         EXPECT_TRUE(x.axis_values) << c.name;
         EXPECT_EQ(x.show_grid, plot::ShowAxisGrid::ShowGrid) << c.name;
         ASSERT_EQ(upgraded.y_axes.size(), 1u) << c.name;
-        EXPECT_EQ(upgraded.y_axes[0].channel.id, saved.y_channel->id) << c.name;
+        EXPECT_TRUE(channel_text(upgraded.y_axes[0].channel).contains("Rpm")) << c.name;
         EXPECT_EQ(upgraded.y_axes[0].axis.min, 0.0) << c.name;
         EXPECT_EQ(upgraded.y_axes[0].axis.max, 1.0) << c.name;
         EXPECT_TRUE(upgraded.y_axes[0].axis.min_auto) << c.name;
@@ -97,10 +103,9 @@ TEST(ScatterUpgrade, YRangeKeysFallBackToTheYAxisFlag) {
     EXPECT_TRUE(y.max_auto);
 }
 
-TEST(ScatterUpgrade, AScatterWithoutAnyYChannelGetsOneFreshEmptyChannel) {
-    const auto saved = saved_from(R"({"y_axes":[]})");
-    const auto first = upgrade_saved_scatter(saved);
-    const auto second = upgrade_saved_scatter(saved);
+TEST(ScatterUpgrade, AScatterWithoutAnyYChannelGetsOneFreshEmptyChannelKeptOnceWritten) {
+    const auto first = saved_from(R"({"y_axes":[]})");
+    const auto second = saved_from(R"({"y_axes":[]})");
     ASSERT_EQ(first.y_axes.size(), 1u);
     const PersistedTelemetryPlotChannel& channel = first.y_axes[0].channel;
     EXPECT_FALSE(channel.channel.has_value());
@@ -111,18 +116,89 @@ TEST(ScatterUpgrade, AScatterWithoutAnyYChannelGetsOneFreshEmptyChannel) {
     EXPECT_FLOAT_EQ(channel.point_radius, 1.5F);
     EXPECT_TRUE(channel.show_value);
     EXPECT_NE(channel.id, second.y_axes[0].channel.id);
+    EXPECT_NE(first.id, second.id);
     EXPECT_FALSE(first.x_channel.has_value());
+    // Every later read and save keeps the identities drawn at the first read.
+    const auto again =
+        read_value<Record<SavedScatterWidget>>(write_value<Record<SavedScatterWidget>>(first));
+    ASSERT_TRUE(again.has_value()) << again.error();
+    EXPECT_EQ(again->y_axes.at(0).channel.id, channel.id);
+    EXPECT_EQ(again->id, first.id);
+    EXPECT_EQ(upgrade_saved_scatter(*again).y_axes.at(0).channel.id, channel.id);
 }
 
-TEST(ScatterUpgrade, AnOlderScatterWrittenAndReadAgainKeepsItsMissingKeysMissing) {
-    const auto saved = saved_from(R"({"x_auto":false})");
-    const auto again =
-        read_value<Record<SavedScatterWidget>>(write_value<Record<SavedScatterWidget>>(saved));
-    ASSERT_TRUE(again.has_value()) << again.error();
-    EXPECT_FALSE(again->x_min.has_value());
-    EXPECT_FALSE(again->x_axis.has_value());
-    EXPECT_EQ(again->x_auto, false);
-    EXPECT_FALSE(upgrade_saved_scatter(*again).x_axis.min_auto);
+std::vector<std::string> keys_of(const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items())
+        keys.push_back(key);
+    return keys;
+}
+
+TEST(ScatterUpgrade, AScatterIsWrittenInItsAxisFormWhateverLayoutItWasReadIn) {
+    const std::vector<std::string> ten = {
+        "id",     "width",        "name",          "x_channel",    "x_axis",
+        "y_axes", "aspect_ratio", "point_opacity", "point_radius", "current_radius"};
+    std::vector<std::string> twelve = ten;
+    twelve.push_back("laps");
+    twelve.push_back("color_by");
+    const std::string older = std::string(R"({"x_min":-2.5,"x_max":2.5,"x_auto":false,)") +
+                              R"("y_min":-2.5,"y_max":1.5,"y_auto":false,"show_grid":"ShowGrid",)" +
+                              R"("axis_values":true,"aspect_ratio":"square","x_channel":)" +
+                              speed_channel + R"(,"y_channel":)" + rpm_channel + "}";
+    struct Case {
+        const char* name;
+        std::string members;
+        std::vector<std::string> written_keys;
+    };
+    const Case cases[] = {
+        {"only the required keys", std::string(R"({"x_channel":)") + speed_channel + "}", ten},
+        {"the older layout", older, ten},
+        {"all laps coloured by outing",
+         std::string(R"({"laps":"all","color_by":"outing","x_channel":)") + speed_channel + "}",
+         twelve},
+    };
+    for (const Case& c : cases) {
+        const Json written = write_value<Record<SavedScatterWidget>>(saved_from(c.members));
+        EXPECT_EQ(keys_of(written), c.written_keys) << c.name;
+        const auto again = read_value<Record<SavedScatterWidget>>(written);
+        ASSERT_TRUE(again.has_value()) << c.name << ": " << again.error();
+        EXPECT_EQ(write_value<Record<SavedScatterWidget>>(*again).dump(), written.dump()) << c.name;
+    }
+    // The older keys are carried by the axes they built.
+    const auto folded = saved_from(older);
+    ASSERT_TRUE(folded.x_axis.has_value());
+    EXPECT_EQ(folded.x_axis->min, -2.5);
+    EXPECT_FALSE(folded.x_axis->min_auto);
+    EXPECT_FALSE(folded.x_axis->max_auto);
+    EXPECT_TRUE(folded.x_axis->axis_values);
+    EXPECT_EQ(folded.x_axis->show_grid, plot::ShowAxisGrid::ShowGrid);
+    ASSERT_EQ(folded.y_axes.size(), 1u);
+    EXPECT_EQ(folded.y_axes[0].axis.max, 1.5);
+    EXPECT_TRUE(channel_text(folded.y_axes[0].channel).contains("Rpm"));
+}
+
+TEST(ScatterUpgrade, TheSizesOfThePointsAreRequired) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"no point opacity", R"({"width":1.0,"name":"","point_radius":1.0,"current_radius":1.0})",
+         "missing field `point_opacity`"},
+        {"no current radius", R"({"width":1.0,"name":"","point_opacity":1.0,"point_radius":1.0})",
+         "missing field `current_radius`"},
+        {"array form up to the horizontal trace", "",
+         "invalid length 19, expected struct SavedScatterWidget with 25 elements"},
+    };
+    const std::string array_form =
+        std::string(R"(["0b7e3c1a-5d2f-4e6a-9c8b-1a2b3c4d5e6f",1.0,"",)") + speed_channel + "]";
+    for (const Case& c : cases) {
+        const std::string text = *c.text != '\0' ? std::string(c.text) : array_form;
+        const auto read = read_text_value<Record<SavedScatterWidget>>(text);
+        ASSERT_FALSE(read.has_value()) << c.name;
+        EXPECT_TRUE(read.error().starts_with(c.refusal)) << c.name << ": " << read.error();
+    }
 }
 
 }  // namespace

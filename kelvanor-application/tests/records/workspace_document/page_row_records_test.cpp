@@ -62,7 +62,7 @@ const std::vector<RecordCase>& widget_cases() {
             R"({"type":"histogram","widget":{"id":$1,"width":1,"name":"H","channel":)" + trace +
                 R"(,"mode":"multiple","weight":"sample_count","value_min":0,"value_max":300,"value_min_auto":true,"value_max_auto":true,"buckets":40}})",
             R"({"type":"histogram","widget":{"id":$1,"width":1.0,"name":"H","channel":)" + trace +
-                R"(,"mode":"multiple","weight":"sample_count","value_min":0.0,"value_max":300.0,"value_min_auto":true,"value_max_auto":true,"buckets":40,"show_x_axis_values":true,"logarithmic_count_axis":false,"laps":"selected","color_by":"lap"}})"),
+                R"(,"mode":"multiple","weight":"sample_count","value_min":0.0,"value_max":300.0,"value_min_auto":true,"value_max_auto":true,"buckets":40,"show_x_axis_values":true,"logarithmic_count_axis":false}})"),
         fails(R"({"type":"chart","widget":{}})",
               "unknown variant `chart`, expected one of `events`, `value`, `table`, `histogram`, "
               "`scatter`, `track_map`, `stint`"),

@@ -6,6 +6,7 @@
 // none of them has been notified since.
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -22,8 +23,10 @@ struct TelemetryPage;
 
 class SavedPageForms {
   public:
-    // The page's saved form as its record writes it.
-    application::Json form_of(const kui::Entity<TelemetryPage>& page, const kui::App& app);
+    // The page's saved form as its record writes it. The form is never changed once made (a
+    // new one replaces it), so it can be held by saved documents without a copy.
+    std::shared_ptr<const application::Json> form_of(const kui::Entity<TelemetryPage>& page,
+                                                     const kui::App& app);
 
   private:
     struct Kept {
@@ -31,7 +34,7 @@ class SavedPageForms {
         // The identity and notify count of every entity the form was read from, in reading
         // order, with the lengths of the lists they stand in.
         std::vector<std::uint64_t> stamp;
-        application::Json form;
+        std::shared_ptr<const application::Json> form;
     };
     std::unordered_map<kui::EntityId, Kept> kept_;
 };

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-desk/persistence/workspace_document_parts.hpp"
 #include "kelvanor-desk/persistence/workspace_index.hpp"
 
 namespace kelvanor::desk {
@@ -30,7 +31,7 @@ inline constexpr std::string_view workspace_store_log_target = "kelvanor_desk::w
 inline constexpr std::string_view workspace_file_extension = "kws";
 inline constexpr std::string_view workspace_index_file = "index.json";
 
-using SharedWorkspaceDocument = std::shared_ptr<const application::Json>;
+using SharedWorkspaceDocument = std::shared_ptr<const WorkspaceDocument>;
 
 struct SaveWorkspace {
     std::string id;

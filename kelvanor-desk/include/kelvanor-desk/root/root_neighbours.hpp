@@ -51,6 +51,9 @@ using RenameCommit = std::function<void(std::string name, kui::Window&, kui::App
 struct PageLink {
     std::function<kui::AnyView(const Json& record, kui::Window&, kui::App&)> build;
     std::function<Json(const kui::AnyView& page, const kui::App&)> record;
+    // The same record shared, unchangeable, with whoever keeps it between saves (optional).
+    std::function<std::shared_ptr<const Json>(const kui::AnyView& page, const kui::App&)>
+        shared_record;
     std::function<std::string(const kui::AnyView& page, const kui::App&)> name;
     std::function<void(const kui::AnyView& page, std::string name, kui::App&)> rename;
     // The page draws its own tab label: its name, or its name editor while the user renames it.

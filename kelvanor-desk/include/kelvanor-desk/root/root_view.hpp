@@ -79,6 +79,9 @@ class Root {
     std::optional<std::size_t> index_of_sequence(std::uint64_t sequence) const;
     std::string page_name(const PageEntry& entry, const kui::App& app) const;
     LayoutRecord record_layout(const kui::App& app) const;
+    // The pages' records in tab order, shared: a page that keeps its record between saves
+    // hands it over without a copy.
+    std::vector<std::shared_ptr<const Json>> shared_page_records(const kui::App& app) const;
     // The published "workspace" record: "revision", "pages" (each page's summary, in tab
     // order), "active_page" (its id, or null), "contract_version" and "skill_version".
     Json workspace_record(const kui::App& app) const;

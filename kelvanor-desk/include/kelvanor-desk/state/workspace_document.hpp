@@ -23,6 +23,7 @@
 
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk/persistence/workspace_writer.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
@@ -38,6 +39,13 @@ using OutingArrival =
 using ExtensionOutcome = std::expected<std::vector<std::string>, std::string>;
 using OutingExtended = std::function<void(kui::App&, ExtensionOutcome)>;
 
+// A layout whose pages are held apart: `layout` holds an empty "pages" array (null: a closed
+// window, which has no pages to keep).
+struct CapturedLayout {
+    application::Json layout;
+    std::vector<WorkspaceDocument::Page> pages;
+};
+
 struct WorkspaceHooks {
     // The loaded outings in the files panel's order.
     std::function<std::vector<kui::Entity<LoadedOuting>>(const kui::App&)> loaded_outings{};
@@ -51,6 +59,9 @@ struct WorkspaceHooks {
     // Closes every loaded outing (its laps leave the selection).
     std::function<void(kui::App&)> close_outings{};
     std::function<application::Json(const kui::App&)> capture_layout{};
+    // The layout with its pages held apart, as the page views keep their saved forms (see
+    // WorkspaceDocument); preferred to `capture_layout` when given.
+    std::function<CapturedLayout(const kui::App&)> capture_layout_parts{};
     std::function<void(kui::App&, const application::Json&)> restore_layout{};
     // The layout a new workspace starts with (the built-in "Basic Telemetry" page).
     std::function<application::Json(const kui::App&)> new_layout{};
@@ -60,6 +71,16 @@ struct WorkspaceHooks {
 
 // The document of the state as it is now.
 application::Json capture_workspace_document(const kui::App& app);
+
+// The same document with its pages held apart when the page views keep them: `document` then
+// holds an empty "pages" array in its layout, and `pages` are the pages in their order.
+struct CapturedWorkspace {
+    application::Json document;
+    std::optional<std::vector<WorkspaceDocument::Page>> pages;
+};
+CapturedWorkspace capture_workspace(const kui::App& app);
+// The captured document as the store keeps it.
+SharedWorkspaceDocument share_captured(CapturedWorkspace captured);
 
 // A new workspace of the name: the built-in layout, default settings, the track distance axis,
 // no track, no outings and no laps.
