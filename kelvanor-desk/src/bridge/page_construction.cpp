@@ -153,8 +153,9 @@ std::expected<void, ApplicationError> PageConstruction::build_widget_row(
     }
     if (widgets_.size() < row.widgets.size())
         return build_widget(row.widgets[widgets_.size()], app);
-    app.update(*widget_row_, [&](TelemetryWidgetRow& built, kui::Context<TelemetryWidgetRow>&) {
+    app.update(*widget_row_, [&](TelemetryWidgetRow& built, kui::Context<TelemetryWidgetRow>& cx) {
         built.widgets = std::move(widgets_);
+        built.attach_widgets(cx);
     });
     widgets_.clear();
     rows_.push_back(PageRow{.kind = RowKind::Widgets,

@@ -56,12 +56,15 @@ PageRow PageRow::from_persisted(const saved::PersistedTelemetryRow& row, kui::Ap
                        .widgets = std::nullopt};
     }
     const auto& widgets = std::get<saved::PersistedTelemetryWidgetRow>(row.value);
-    return PageRow{
-        .kind = RowKind::Widgets,
-        .id = widgets.id,
-        .height = widgets.height,
-        .plot = {},
-        .widgets = app.new_entity_with(TelemetryWidgetRow::from_persisted(widgets, app))};
+    auto built = app.new_entity_with(TelemetryWidgetRow::from_persisted(widgets, app));
+    app.update(built, [](TelemetryWidgetRow& r, kui::Context<TelemetryWidgetRow>& cx) {
+        r.attach_widgets(cx);
+    });
+    return PageRow{.kind = RowKind::Widgets,
+                   .id = widgets.id,
+                   .height = widgets.height,
+                   .plot = {},
+                   .widgets = std::move(built)};
 }
 
 saved::PersistedTelemetryRow PageRow::to_persisted(const kui::App& app) const {
@@ -94,6 +97,17 @@ std::optional<std::size_t> index_of(const std::vector<PageRow>& rows, kui::Entit
             return i;
     }
     return std::nullopt;
+}
+
+void own_widget_row(const kui::WeakEntity<TelemetryPage>& page, const PageRow& row, kui::App& app) {
+    if (row.kind == RowKind::Widgets && row.widgets)
+        app.update(*row.widgets, [&](TelemetryWidgetRow& r, auto&) { r.page = page; });
+}
+
+void own_widget_rows(const kui::WeakEntity<TelemetryPage>& page, const std::vector<PageRow>& rows,
+                     kui::App& app) {
+    for (const PageRow& row : rows)
+        own_widget_row(page, row, app);
 }
 
 }  // namespace kelvanor::desk

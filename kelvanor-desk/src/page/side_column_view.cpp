@@ -318,6 +318,11 @@ kui::AnyElement TelemetryPage::render_column(std::optional<kui::AnyElement> vide
     return kui::into_any(std::move(column));
 }
 
+bool TelemetryPage::column_foot_over_videos() const {
+    const AddRowReveal& reveal = column_view->reveal;
+    return !layout.video_collapsed && column_rows.empty() && reveal.revealed && !reveal.room_below;
+}
+
 kui::AnyElement TelemetryPage::render_edge_foot(kui::Window& window,
                                                 kui::Context<TelemetryPage>& cx) {
     const PageHandle page = cx.weak_entity();

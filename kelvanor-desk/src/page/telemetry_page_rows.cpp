@@ -32,6 +32,7 @@ void append_widget(const kui::Entity<TelemetryWidgetRow>& row,
         added.set_width(widths.back());
         widgets.widgets.push_back(app.new_entity_with(std::move(added)));
         register_widget_target(widgets.widgets.back(), app);
+        widgets.attach_widgets(cx);
         cx.notify();
     });
 }
@@ -44,11 +45,15 @@ PageRow widget_row_from_widget(saved::PersistedTelemetryWidget widget, kui::App&
     TelemetryWidgetRow row;
     row.widgets.push_back(app.new_entity_with(std::move(built)));
     register_widget_target(row.widgets.back(), app);
+    auto held = app.new_entity_with(std::move(row));
+    app.update(held, [](TelemetryWidgetRow& r, kui::Context<TelemetryWidgetRow>& cx) {
+        r.attach_widgets(cx);
+    });
     return PageRow{.kind = RowKind::Widgets,
                    .id = Uuid::random_v4(),
                    .height = new_widget_row_height,
                    .plot = {},
-                   .widgets = app.new_entity_with(std::move(row))};
+                   .widgets = std::move(held)};
 }
 
 void notify_page_refusal(std::string_view text, kui::Window& window, kui::App& app) {
@@ -66,6 +71,7 @@ void TelemetryPage::insert_row_at(std::size_t index, PageRow row, kui::Context<T
     const std::size_t at = std::min(index, rows.size());
     rows_stack.insert(at, row.kind, row.height);
     rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
+    own_widget_row(cx.weak_entity(), rows[at], cx.app());
     pull_row_fractions();
     cx.notify();
     mark_page_gate(cx.app());
@@ -81,6 +87,7 @@ bool TelemetryPage::insert_column_row_at(PageRow row, std::size_t index,
         shares.push_back(existing.height);
     insert_relative_size(shares, column_row_share, at + 1, true, false);
     column_rows.insert(column_rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
+    own_widget_row(cx.weak_entity(), column_rows[at], cx.app());
     set_column_fractions(shares.front(), {shares.begin() + 1, shares.end()});
     cx.notify();
     mark_page_gate(cx.app());

@@ -60,6 +60,20 @@ bool names_row_widgets(const WidgetLayout& current, const WidgetLayout& wanted) 
     return true;
 }
 
+// A widget taken by a row points back at it.
+void point_at(const kui::Entity<TelemetryWidget>& widget,
+              const kui::WeakEntity<TelemetryWidgetRow>& row, kui::App& app) {
+    app.update(widget, [&](TelemetryWidget& w, auto&) { w.row = row; });
+}
+
+// A widget that left a row forgets it, unless another row has taken it meanwhile.
+void let_go(const kui::Entity<TelemetryWidget>& widget, kui::EntityId row, kui::App& app) {
+    app.update(widget, [&](TelemetryWidget& w, auto&) {
+        if (w.row.id() == row)
+            w.row = {};
+    });
+}
+
 bool same_layout_exactly(const WidgetLayout& a, const WidgetLayout& b) {
     return layout_matches(a, b, false);
 }
@@ -108,6 +122,7 @@ void TelemetryWidgetRow::reset_widths(kui::App& app) {
 void TelemetryWidgetRow::insert_widget(kui::Entity<TelemetryWidget> widget, std::size_t index,
                                        kui::Context<TelemetryWidgetRow>& cx) {
     const std::size_t at = std::min(index, widgets.size());
+    point_at(widget, cx.weak_entity(), cx.app());
     widgets.insert(widgets.begin() + static_cast<std::ptrdiff_t>(at), std::move(widget));
     reset_widths(cx.app());
     report_layout_change(cx);
@@ -122,6 +137,7 @@ std::optional<kui::Entity<TelemetryWidget>> TelemetryWidgetRow::remove_widget(
         return std::nullopt;
     kui::Entity<TelemetryWidget> removed = *found;
     widgets.erase(found);
+    let_go(removed, cx.entity_id(), cx.app());
     reset_widths(cx.app());
     report_layout_change(cx);
     cx.notify();
@@ -193,10 +209,12 @@ bool TelemetryWidgetRow::apply_at(std::size_t column,
     if (widget) {
         if (column > widgets.size())
             return false;
+        point_at(*widget, cx.weak_entity(), cx.app());
         widgets.insert(widgets.begin() + static_cast<std::ptrdiff_t>(column), std::move(*widget));
     } else {
         if (column >= widgets.size())
             return false;
+        let_go(widgets[column], cx.entity_id(), cx.app());
         widgets.erase(widgets.begin() + static_cast<std::ptrdiff_t>(column));
     }
     set_widths(widgets, new_widths, cx.app());
@@ -208,12 +226,38 @@ void TelemetryWidgetRow::replace_widgets(std::vector<kui::Entity<TelemetryWidget
                                          const std::vector<float>& new_widths,
                                          kui::Context<TelemetryWidgetRow>& cx) {
     kui::App& app = cx.app();
-    const kui::WeakEntity<TelemetryWidgetRow> self = cx.weak_entity();
-    for (const auto& widget : replacement)
-        app.update(widget, [&](TelemetryWidget& w, auto&) { w.row = self; });
+    for (const auto& widget : widgets)
+        if (std::ranges::find(replacement, widget) == replacement.end())
+            let_go(widget, cx.entity_id(), app);
     widgets = std::move(replacement);
+    attach_widgets(cx);
     set_widths(widgets, new_widths, app);
     cx.notify();
+}
+
+void TelemetryWidgetRow::attach_widgets(kui::Context<TelemetryWidgetRow>& cx) {
+    const kui::WeakEntity<TelemetryWidgetRow> self = cx.weak_entity();
+    for (const auto& widget : widgets)
+        point_at(widget, self, cx.app());
+}
+
+std::optional<kui::EntityId> widget_page_id(const kui::WeakEntity<TelemetryWidgetRow>& row,
+                                            const application::Uuid& widget, const kui::App& app) {
+    const auto held = row.upgrade();
+    if (!held)
+        return std::nullopt;
+    const TelemetryWidgetRow& live = held->read(app);
+    const bool holds = std::ranges::any_of(
+        live.widgets,
+        [&](const kui::Entity<TelemetryWidget>& w) { return w.read(app).id() == widget; });
+    const auto page = live.page.upgrade();
+    if (!holds || !page)
+        return std::nullopt;
+    return page->id();
+}
+
+std::optional<kui::EntityId> widget_page_id(const TelemetryWidget& widget, const kui::App& app) {
+    return widget_page_id(widget.row, widget.id(), app);
 }
 
 void TelemetryWidgetRow::report_layout_change(kui::Context<TelemetryWidgetRow>& cx) const {

@@ -233,6 +233,30 @@ std::optional<kui::AnyElement> fullscreen_video(kui::Window& window, kui::App& a
     return kui::into_any(std::move(cover));
 }
 
+// The video's playback controls keep away while the page's own "Add Row" button lies over the
+// bottom of the video, which happens only with the page's columns shown and the video docked.
+bool video_overlay_suppressed(const Root& root, const VideoPanel& video, const kui::App& app) {
+    if (video.popout_window() || video.fullscreen(app) || !root.has_active_page())
+        return false;
+    const auto page = root.pages()[root.active_page()].view.downcast<TelemetryPage>();
+    return page && page->read(app).column_foot_over_videos();
+}
+
+// The panel takes a changed flag after this update: it is not updated from inside the draw.
+void follow_video_overlay(const Root& root, kui::App& app) {
+    const auto* panel = app.try_global<VideoPanelEntity>();
+    if (!panel)
+        return;
+    const bool suppressed = video_overlay_suppressed(root, panel->entity.read(app), app);
+    if (panel->entity.read(app).overlay_suppressed() == suppressed)
+        return;
+    app.defer([weak = panel->entity.downgrade(), suppressed](kui::App& a) {
+        (void)a.update(weak, [&](VideoPanel& p, kui::Context<VideoPanel>& cx) {
+            p.set_overlay_suppressed(suppressed, cx);
+        });
+    });
+}
+
 }  // namespace
 
 orsolt::ui::PopupMenu build_add_page_menu(orsolt::ui::PopupMenu menu, kui::WeakEntity<Root> root) {
@@ -335,6 +359,7 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         .pb(kui::px(body_padding_px))
         .pt(kui::rems(design::design_geometry("content_top_gap")))
         .child(render_body(window, cx));
+    follow_video_overlay(*this, cx.app());
     auto drop_target = kui::div();
     drop_target.id("root-drop-target")
         .absolute()

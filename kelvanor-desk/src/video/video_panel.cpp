@@ -443,6 +443,14 @@ void VideoPanel::pointer_left(kui::Context<VideoPanel>& cx) {
     refresh_overlay(cx);
 }
 
+void VideoPanel::set_overlay_suppressed(bool suppressed, kui::Context<VideoPanel>& cx) {
+    if (overlay_.suppressed == suppressed)
+        return;
+    overlay_.suppressed = suppressed;
+    refresh_overlay(cx);
+    cx.notify();
+}
+
 void VideoPanel::refresh_overlay(kui::Context<VideoPanel>& cx) {
     overlay_.area = *area_laid_out_;
     overlay_.bar =

@@ -297,6 +297,11 @@ Task<Reply> dispatch_widget_data_operation(std::string operation, Json arguments
 
 std::expected<WidgetDataSnapshot, ApplicationError> read_open_widget(
     const WidgetReadRequest& request, kui::Window& window, kui::App& app) {
+    // A widget kept alive after it left its page (by an undo step, say) shows nothing to read.
+    for (const WidgetKind kind : {WidgetKind::Table, WidgetKind::Value, WidgetKind::Histogram})
+        if (auto widget = resolve_widget_target(kind, request.widget, app);
+            widget && !widget_page_id(widget->read(app), app))
+            return std::unexpected(refusal(ErrorCode::not_found, widget_not_on_page_message));
     if (auto table = resolve_widget_target(WidgetKind::Table, request.widget, app)) {
         auto view = view_of<widgets::TableView, saved::PersistedTableWidget>(*table, app);
         WidgetDataSnapshot snapshot;

@@ -310,6 +310,54 @@ TEST(VideoPanel, ThePlaybackControlsShowOverTheVideoAndFadeDuringPlayback) {
     EXPECT_EQ(r.w.node(kui::AccessRole::button, "Pause"), nullptr);
 }
 
+// While the panel is told to keep its controls away, shown controls fade and pointer activity
+// over the video shows none; once the flag clears they show again for the pointer resting there.
+TEST(VideoPanel, SuppressedControlsFadeAndStayAwayUntilTheFlagClears) {
+    VideoRun r;
+    const auto video = media::testing::make_counter_video(r.folder.path(), "onboard.mp4",
+                                                          {.width = 160,
+                                                           .height = 120,
+                                                           .frame_rate = frame_rate,
+                                                           .seconds = 70.0,
+                                                           .keyframe_interval = frame_rate,
+                                                           .with_sound = false,
+                                                           .index_at_front = false});
+    r.select(r.filmed_outing(video), 1);
+    const auto* area = r.w.node(kui::AccessRole::group, video_panel_title);
+    ASSERT_NE(area, nullptr);
+    const kui::Point over{area->bounds.origin.x + area->bounds.size.width / 2,
+                          area->bounds.origin.y + 20};
+    const kui::Point beside{over.x + 3, over.y + 3};
+    r.move(over);
+    ASSERT_NE(r.w.node(kui::AccessRole::button, "Play"), nullptr);
+    const auto suppress = [&](bool on) {
+        r.w.app.update(
+            r.w.app.global<VideoPanelEntity>().entity,
+            [&](VideoPanel& p, kui::Context<VideoPanel>& cx) { p.set_overlay_suppressed(on, cx); });
+        r.w.settle();
+    };
+
+    suppress(true);
+    EXPECT_TRUE(r.panel().overlay_suppressed());
+    EXPECT_EQ(r.panel().overlay().visibility, OverlayVisibility::hiding) << "paused, yet it fades";
+    r.w.test_app.advance_clock(200ms);
+    r.w.settle();
+    EXPECT_EQ(r.panel().overlay().visibility, OverlayVisibility::hidden);
+    r.move(beside);
+    r.move(over);
+    EXPECT_EQ(r.panel().overlay().visibility, OverlayVisibility::hidden);
+    EXPECT_EQ(r.w.node(kui::AccessRole::button, "Play"), nullptr);
+
+    suppress(true);  // the same value again changes nothing
+    EXPECT_EQ(r.panel().overlay().visibility, OverlayVisibility::hidden);
+    suppress(false);
+    EXPECT_FALSE(r.panel().overlay_suppressed());
+    EXPECT_EQ(r.panel().overlay().visibility, OverlayVisibility::shown);
+    r.move(beside);
+    EXPECT_EQ(r.panel().overlay().visibility, OverlayVisibility::shown);
+    EXPECT_NE(r.w.node(kui::AccessRole::button, "Play"), nullptr);
+}
+
 // The panel pops out into a window of its own, where it draws whole, and docks back when that
 // window closes; its header (with the pop-out button) shows only while it is docked.
 TEST(VideoPanel, PopsOutIntoAWindowOfItsOwnAndDocksBackWhenItCloses) {

@@ -174,8 +174,11 @@ TEST(SideColumnView, TheEdgeButtonFadesInNearTheColumnsBottomAndOutWhenThePointe
     EXPECT_EQ(w.column_node(kui::AccessRole::button, "Add Row"), nullptr)
         << "far from the edge the column stays bare";
 
+    EXPECT_FALSE(w.read().column_foot_over_videos());
+
     w.move_to(column_left + 150.0F, window_height - 8.0F);
     EXPECT_TRUE(w.read().column_view->reveal.revealed);
+    EXPECT_TRUE(w.read().column_foot_over_videos()) << "the video's own controls keep away";
     w.advance(75ms);
     EXPECT_NEAR(w.opacity_now(), 0.5F, 1e-3F);
     ASSERT_NE(w.column_node(kui::AccessRole::button, "Add Row"), nullptr) << "fading in";
@@ -188,6 +191,7 @@ TEST(SideColumnView, TheEdgeButtonFadesInNearTheColumnsBottomAndOutWhenThePointe
     QCoreApplication::sendEvent(w.qwindow, &leaving);
     w.settle();
     EXPECT_FALSE(w.read().column_view->reveal.revealed);
+    EXPECT_FALSE(w.read().column_foot_over_videos());
     w.advance(30ms);
     EXPECT_NEAR(w.opacity_now(), 0.8F, 1e-3F);
     EXPECT_NE(w.column_node(kui::AccessRole::button, "Add Row"), nullptr) << "fading out";

@@ -290,6 +290,48 @@ TEST(WidgetRowChanges, UndoAndRedoOfALayoutCommitRestoreThePageRecordExactly) {
     EXPECT_EQ(page_text(w), committed);
 }
 
+// A widget knows its page from the moment its row takes it, not only once the row is drawn; a
+// widget that left its row (removed, or moved on) knows no page through the row it left.
+TEST(WidgetRowChanges, AWidgetKnowsItsPageOnlyWhileItsRowHoldsIt) {
+    RowsWindow w(page_of({widget_row({WidgetKind::Value, WidgetKind::Table}, "a"),
+                          widget_row({WidgetKind::Value}, "b")}));
+    const auto page_of_widget = [&](const kui::Entity<TelemetryWidget>& widget) {
+        return widget_page_id(widget.read(w.app), w.app);
+    };
+
+    // A second page, made from its saved form and never drawn.
+    std::optional<kui::Entity<TelemetryPage>> hidden = TelemetryPage::from_persisted(
+        page_of({widget_row({WidgetKind::Events, WidgetKind::Value}, "h")}), w.app);
+    const auto hidden_row = *hidden->read(w.app).rows.at(0).widgets;
+    for (const auto& widget : hidden_row.read(w.app).widgets)
+        EXPECT_EQ(page_of_widget(widget), hidden->id()) << "found on a page never drawn";
+    const auto added = w.app.new_entity_with(TelemetryWidget{saved_widget(WidgetKind::Value, "n")});
+    EXPECT_EQ(page_of_widget(added), std::nullopt) << "in no row yet";
+    w.app.update(hidden_row,
+                 [&](TelemetryWidgetRow& r, auto& cx) { r.insert_widget(added, 0, cx); });
+    EXPECT_EQ(page_of_widget(added), hidden->id()) << "inserted into a row of that page";
+    // The page closed: its widgets lie on no page, even while the row lives on.
+    hidden.reset();
+    w.test_app.run_until_parked();
+    EXPECT_EQ(page_of_widget(added), std::nullopt);
+
+    // Moved on to another row: its new row answers, the old back-reference does not.
+    const auto moved = w.widgets(0).at(0);
+    const kui::WeakEntity<TelemetryWidgetRow> old_row = moved.read(w.app).row;
+    EXPECT_EQ(old_row.id(), w.row(0).id());
+    w.drop(0, 0, 1, 1);
+    EXPECT_EQ(moved.read(w.app).row.id(), w.row(1).id());
+    EXPECT_EQ(page_of_widget(moved), w.page.id());
+    EXPECT_EQ(widget_page_id(old_row, moved.read(w.app).id(), w.app), std::nullopt);
+
+    // Removed from its row and kept alive elsewhere (as an undo step would): no page.
+    const auto removed = w.widgets(0).at(0);
+    ASSERT_TRUE(w.update_row(0, [&](TelemetryWidgetRow& r, auto& cx) {
+        return r.remove_widget(removed.id(), false, cx);
+    }));
+    EXPECT_EQ(page_of_widget(removed), std::nullopt);
+}
+
 TEST(WidgetRowChanges, TitlesAndTheMapsSavedTraceRadius) {
     records::PersistedTrackMapWidget map;
     EXPECT_EQ(TelemetryWidget{{map}}.title(), "Map") << "an unnamed map";

@@ -302,5 +302,27 @@ TEST_F(WidgetDataReads, ArgumentsAndKindsAreRefusedBeforeAnyRead) {
     EXPECT_EQ(steps, 1);
 }
 
+// A widget taken out of its row but kept alive (as an undo step keeps it) is on no page any more:
+// its data are not read.
+TEST_F(WidgetDataReads, AWidgetRemovedFromItsRowIsRefusedAsOnNoPage) {
+    const Uuid removed_id = widget_id(0);
+    const Uuid kept_id = widget_id(1);
+    std::optional<kui::Entity<TelemetryWidget>> removed;
+    for (const PageRow& row : page->read(app).rows)
+        if (row.widgets && row.widgets->read(app).find(removed_id, app))
+            removed = app.update(*row.widgets, [&](TelemetryWidgetRow& r, auto& cx) {
+                return r.remove_widget(r.find(removed_id, app)->id(), false, cx);
+            });
+    ASSERT_TRUE(removed);
+    test_app.run_until_parked();
+
+    const auto refused = call("read", {{"widget", removed_id.to_string()}});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, application::ErrorCode::not_found);
+    EXPECT_EQ(refused.error().message, "Object no longer belongs to a page.");
+    const auto kept = call("read", {{"widget", kept_id.to_string()}});
+    EXPECT_TRUE(kept.has_value()) << kept.error().message;
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -259,6 +259,9 @@ struct TelemetryPage {
     // The layer over an empty column under the videos whose "Add Row" button fades in while the
     // pointer is near the column's bottom edge.
     kui::AnyElement render_edge_foot(kui::Window& window, kui::Context<TelemetryPage>& cx);
+    // Whether that button lies over the videos now: videos shown, no rows under them, the button
+    // revealed and no free space of its own below them.
+    bool column_foot_over_videos() const;
     // Hands every plot row of the side column its pixel height and the column's values width.
     void lay_out_column_plots(kui::Window& window, kui::Context<TelemetryPage>& cx);
 

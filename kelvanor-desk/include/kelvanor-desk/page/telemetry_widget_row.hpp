@@ -57,7 +57,8 @@ struct TelemetryWidget {
     std::optional<kui::AnyView> content{};
     // Turns the header's drag handle into this widget's drag source; its page hands it out.
     std::function<kui::Div(kui::Div)> drag_source{};
-    // The row drawing the widget, handed over as it draws; its header's layout commands act on it.
+    // The row holding the widget, set when a row takes it and cleared when it leaves; its
+    // header's layout commands act on it.
     kui::WeakEntity<TelemetryWidgetRow> row{};
 
     // A widget as a saved document gives it, cleaned of what no widget holds (a table's repeated
@@ -149,10 +150,20 @@ struct TelemetryWidgetRow {
     // hands its row view the widgets it kept and made.
     void replace_widgets(std::vector<kui::Entity<TelemetryWidget>> widgets,
                          const std::vector<float>& widths, kui::Context<TelemetryWidgetRow>& cx);
+    // Every widget of the row points back at it: a row made from its saved form is told so once
+    // it is an entity of its own.
+    void attach_widgets(kui::Context<TelemetryWidgetRow>& cx);
     // Tells the page, once this update is over, that its layout changed.
     void report_layout_change(kui::Context<TelemetryWidgetRow>& cx) const;
 
     kui::AnyElement render(kui::Window& window, kui::Context<TelemetryWidgetRow>& cx);
 };
+
+// The page a widget still lies on: the page of the row its back-reference names, while that row
+// and its page are alive and the row still holds a widget of this identity. None for a widget
+// that left its row (removed, or moved on to another row) or whose row or page is gone.
+std::optional<kui::EntityId> widget_page_id(const kui::WeakEntity<TelemetryWidgetRow>& row,
+                                            const application::Uuid& widget, const kui::App& app);
+std::optional<kui::EntityId> widget_page_id(const TelemetryWidget& widget, const kui::App& app);
 
 }  // namespace kelvanor::desk

@@ -14,6 +14,7 @@
 namespace kelvanor::desk {
 
 inline constexpr const char* widget_gone_message = "Widget no longer exists.";
+inline constexpr const char* widget_not_on_page_message = "Object no longer belongs to a page.";
 inline constexpr const char* widget_not_open_message =
     "No value, table or histogram widget with this ID is open. Use a widget ID from "
     "workspace.inspect or layout_configuration.read_page.";

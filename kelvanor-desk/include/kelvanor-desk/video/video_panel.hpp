@@ -75,6 +75,10 @@ class VideoPanel {
     void pointer_moved(float x, float y, bool button_held, kui::Context<VideoPanel>& cx);
     void pointer_left(kui::Context<VideoPanel>& cx);
     const OverlayControls& overlay() const { return overlay_; }
+    // While set, pointer activity does not show the playback controls and shown ones fade out:
+    // something of the page lies over the video where they would be.
+    bool overlay_suppressed() const { return overlay_.suppressed; }
+    void set_overlay_suppressed(bool suppressed, kui::Context<VideoPanel>& cx);
     // The sliders the control bar opens over the mute and the speed button; they edit the
     // playback controls and follow them.
     const kui::Entity<orsolt::ui::SliderState>& volume_slider() const { return *volume_slider_; }
