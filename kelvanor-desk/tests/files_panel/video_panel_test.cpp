@@ -40,6 +40,18 @@ struct VideoRun {
                   })};
     media::testing::TempFolder folder;
 
+    // A silent counter video of `seconds`, a keyframe every second, in the test's folder.
+    std::filesystem::path onboard_video(double seconds = 70.0) {
+        return media::testing::make_counter_video(folder.path(), "onboard.mp4",
+                                                  {.width = 160,
+                                                   .height = 120,
+                                                   .frame_rate = frame_rate,
+                                                   .seconds = seconds,
+                                                   .keyframe_interval = frame_rate,
+                                                   .with_sound = false,
+                                                   .index_at_front = false});
+    }
+
     kui::Entity<LoadedOuting> filmed_outing(const std::filesystem::path& video) {
         change_track(w.app,
                      {.track = CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
@@ -125,14 +137,7 @@ struct VideoRun {
 
 TEST(VideoPanel, ShowsTheFrameAtTheCursorFollowsPlaybackAndStepsFrames) {
     VideoRun r;
-    const auto video = media::testing::make_counter_video(r.folder.path(), "onboard.mp4",
-                                                          {.width = 160,
-                                                           .height = 120,
-                                                           .frame_rate = frame_rate,
-                                                           .seconds = 70.0,
-                                                           .keyframe_interval = frame_rate,
-                                                           .with_sound = false,
-                                                           .index_at_front = false});
+    const auto video = r.onboard_video();
     const auto outing = r.filmed_outing(video);
     const LapHandle lap = r.select(outing, 1);
     ASSERT_EQ(r.panel().clips().size(), 1u);
@@ -271,14 +276,7 @@ TEST(VideoPanel, ARecordedLapShowsTheFrameItsLoggerNoted) {
 
 TEST(VideoPanel, ThePlaybackControlsShowOverTheVideoAndFadeDuringPlayback) {
     VideoRun r;
-    const auto video = media::testing::make_counter_video(r.folder.path(), "onboard.mp4",
-                                                          {.width = 160,
-                                                           .height = 120,
-                                                           .frame_rate = frame_rate,
-                                                           .seconds = 70.0,
-                                                           .keyframe_interval = frame_rate,
-                                                           .with_sound = false,
-                                                           .index_at_front = false});
+    const auto video = r.onboard_video();
     r.select(r.filmed_outing(video), 1);
     const auto* area = r.w.node(kui::AccessRole::group, video_panel_title);
     ASSERT_NE(area, nullptr);
@@ -314,14 +312,7 @@ TEST(VideoPanel, ThePlaybackControlsShowOverTheVideoAndFadeDuringPlayback) {
 // over the video shows none; once the flag clears they show again for the pointer resting there.
 TEST(VideoPanel, SuppressedControlsFadeAndStayAwayUntilTheFlagClears) {
     VideoRun r;
-    const auto video = media::testing::make_counter_video(r.folder.path(), "onboard.mp4",
-                                                          {.width = 160,
-                                                           .height = 120,
-                                                           .frame_rate = frame_rate,
-                                                           .seconds = 70.0,
-                                                           .keyframe_interval = frame_rate,
-                                                           .with_sound = false,
-                                                           .index_at_front = false});
+    const auto video = r.onboard_video();
     r.select(r.filmed_outing(video), 1);
     const auto* area = r.w.node(kui::AccessRole::group, video_panel_title);
     ASSERT_NE(area, nullptr);
@@ -390,14 +381,7 @@ TEST(VideoPanel, PopsOutIntoAWindowOfItsOwnAndDocksBackWhenItCloses) {
 // chosen, and an open slider keeps the controls shown during playback.
 TEST(VideoPanel, TheMuteAndSpeedButtonsOpenSlidersThatSetTheControls) {
     VideoRun r;
-    const auto video = media::testing::make_counter_video(r.folder.path(), "onboard.mp4",
-                                                          {.width = 160,
-                                                           .height = 120,
-                                                           .frame_rate = frame_rate,
-                                                           .seconds = 70.0,
-                                                           .keyframe_interval = frame_rate,
-                                                           .with_sound = false,
-                                                           .index_at_front = false});
+    const auto video = r.onboard_video();
     r.select(r.filmed_outing(video), 1);
     ASSERT_EQ(r.panel().clips().size(), 1u);
     // The tile takes the picture's proportions once it arrives: wait for it, so the controls stay
@@ -491,14 +475,7 @@ TEST(VideoPanel, TheMuteAndSpeedButtonsOpenSlidersThatSetTheControls) {
 // wherever the pointer goes, clamped to the track's ends, even outside the video.
 TEST(VideoPanel, DraggingTheProgressTrackMovesTheCursorAlongItsRange) {
     VideoRun r;
-    const auto video = media::testing::make_counter_video(r.folder.path(), "onboard.mp4",
-                                                          {.width = 160,
-                                                           .height = 120,
-                                                           .frame_rate = frame_rate,
-                                                           .seconds = 70.0,
-                                                           .keyframe_interval = frame_rate,
-                                                           .with_sound = false,
-                                                           .index_at_front = false});
+    const auto video = r.onboard_video();
     r.select(r.filmed_outing(video), 1);
     r.run_for(5s, [&] { return r.shown_frame(0) >= 0; });
     ASSERT_GE(r.shown_frame(0), 0);
@@ -549,14 +526,7 @@ TEST(VideoPanel, WithoutAVideoThePanelSaysSo) {
 TEST(VideoPanel, RestsOnceTheClipShowsWhatItCanForTheCursor) {
     VideoRun r;
     constexpr double video_seconds = 30.0;
-    const auto video = media::testing::make_counter_video(r.folder.path(), "onboard.mp4",
-                                                          {.width = 160,
-                                                           .height = 120,
-                                                           .frame_rate = frame_rate,
-                                                           .seconds = video_seconds,
-                                                           .keyframe_interval = frame_rate,
-                                                           .with_sound = false,
-                                                           .index_at_front = false});
+    const auto video = r.onboard_video(video_seconds);
     const auto outing = r.filmed_outing(video);
     const LapHandle lap = r.select(outing, 1);
     ASSERT_EQ(r.panel().clips().size(), 1u);
