@@ -5,6 +5,7 @@
 #include "kelvanor-desk/orsolt_cloud/downloaded_content_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_resource_sections.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+#include "kelvanor-desk/orsolt_cloud/track_image_path.hpp"
 
 #include "kelvanor-application/features/cloud_session.hpp"
 #include "kelvanor-desk/persistence/persistence_folders.hpp"
@@ -135,6 +136,9 @@ void take_card_facts(CurrentEventDetail& detail, const orsolt::api::EventSummary
     detail.timezone = event.timezone;
     detail.track_name.reset();
     detail.track_timezone.reset();
+    detail.track_picture.reset();
+    if (auto picture = track_image_path(event.track))
+        detail.track_picture = std::string(*picture);
     if (event.track) {
         detail.track_name = event.track->name;
         detail.track_timezone = event.track->timezone;

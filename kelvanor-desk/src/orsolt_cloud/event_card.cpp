@@ -9,12 +9,14 @@
 #include "ui-framework/accessibility.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/img.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/path.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <memory>
 
@@ -30,6 +32,11 @@ constexpr std::int64_t seconds_per_day = 86'400;
 constexpr float outline_margin_rems = 1.5714285F;
 constexpr float outline_line_rems = 0.17857143F;
 constexpr float outline_alpha = 0.14F;
+constexpr float picture_opacity = 0.58F;
+// The shade's alpha at the card's left and right edges, as shares of the app colour's own.
+constexpr float shade_left_alpha = 0.96F;
+constexpr float shade_right_alpha = 0.30F;
+constexpr int shade_steps = 256;
 
 std::tm local_day(std::chrono::system_clock::time_point instant) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(instant);
@@ -81,6 +88,40 @@ void paint_outline(const std::vector<PreviewPoint>& points, kui::Bounds b, kui::
                                          .join = kui::LineJoin::miter,
                                          .dashes = {},
                                          .dash_offset = 0});
+}
+
+// The shade over the picture, from the left edge to the right, as a one-row image that the painter
+// stretches smoothly across the card (premultiplied like every image).
+std::shared_ptr<const kui::ImageData> picture_shade(kui::Hsla app) {
+    const kui::Rgba colour = kui::to_rgba(app);
+    auto shade = std::make_shared<kui::ImageData>();
+    shade->width = shade_steps;
+    shade->height = 1;
+    shade->rgba.reserve(static_cast<std::size_t>(shade_steps) * 4);
+    for (int step = 0; step < shade_steps; ++step) {
+        const float along = static_cast<float>(step) / (shade_steps - 1);
+        const float alpha =
+            colour.a * (shade_left_alpha + (shade_right_alpha - shade_left_alpha) * along);
+        for (const float channel : {colour.r * alpha, colour.g * alpha, colour.b * alpha, alpha})
+            shade->rgba.push_back(static_cast<std::uint8_t>(std::lround(channel * 255)));
+    }
+    return shade;
+}
+
+// The circuit picture filling the card, faded, under the shade that keeps the texts readable.
+void add_circuit_picture(kui::Div& card, const std::string& asset_path) {
+    card.child(kui::img(kui::SharedString(asset_path))
+                   .object_fit_cover()
+                   .absolute()
+                   .inset(kui::Length(kui::px(0)))
+                   .size_full()
+                   .opacity(picture_opacity));
+    card.child(kui::div()
+                   .absolute()
+                   .inset(kui::Length(kui::px(0)))
+                   .child(kui::canvas([](kui::Bounds b, kui::Window& w, kui::App&) {
+                              w.paint_image(picture_shade(design::design_color("app")), b);
+                          }).size_full()));
 }
 
 kui::AnyElement text_in(std::string text, design::TypeRole role, const char* colour = nullptr) {
@@ -152,6 +193,8 @@ kui::AnyElement render_event_card(const CachedCurrentEvent& event,
                     .border_color(design::design_color("border"))
                     .bg(design::design_color("panel"))
                     .overflow_hidden();
+    if (detail.track_picture)
+        add_circuit_picture(card, *detail.track_picture);
     if (auto outline = first_outline(detail)) {
         auto points = std::make_shared<const std::vector<PreviewPoint>>(std::move(*outline));
         card.child(kui::div()

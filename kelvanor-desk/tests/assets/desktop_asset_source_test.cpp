@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "orsolt-ui/assets/embedded_assets.hpp"
+#include "ui-framework/img.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -43,6 +44,17 @@ TEST(DesktopAssets, PathsAreExactExceptForBackslashesInTheImages) {
     const std::string kit_path(orsolt::ui::list_kit_assets("icons/").front().view());
     const auto kit_icon = load_desktop_asset(kit_path);
     EXPECT_TRUE(kit_icon && *kit_icon) << "the kit's own assets pass through";
+}
+
+TEST(DesktopAssets, EveryCircuitPictureDecodes) {
+    for (const std::string& path : list_desktop_assets("images/tracks/")) {
+        const auto bytes = load_desktop_asset(path);
+        ASSERT_TRUE(bytes && *bytes) << path;
+        const auto picture = kui::decode_image(**bytes);
+        ASSERT_TRUE(picture) << path << ": " << picture.error().message;
+        EXPECT_EQ((*picture)->width, 1672) << path;
+        EXPECT_EQ((*picture)->height, 941) << path;
+    }
 }
 
 TEST(DesktopAssets, ListingsAppendTheImagesToTheKitsPathsButNeverTheDocuments) {

@@ -1,6 +1,16 @@
 #include "kelvanor-desk/orsolt_cloud/event_card.hpp"
 
+#include "kelvanor-desk/assets/desktop_asset_source.hpp"
+
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/init.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/test_app.hpp"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace kelvanor::desk {
 namespace {
@@ -42,6 +52,50 @@ TEST(EventCardDates, TheDayCounterCountsWholeDaysFromTheStartWithinTheEvent) {
               (EventDayCounter{1, 1}))
         << "an end before the start";
     EXPECT_FALSE(event_day_counter("soon", sunday, at("2025-06-07T10:00:00Z")));
+}
+
+struct CardView {
+    CachedCurrentEvent event;
+    kui::AnyElement render(kui::Window&, kui::Context<CardView>&) {
+        return kui::into_any(
+            kui::div()
+                .size_full()
+                .p(kui::px(10))
+                .child(render_event_card(event, std::nullopt, std::chrono::system_clock::now())));
+    }
+};
+
+// The card drawn in a window of its own, with the program's images.
+kui::FrameImage drawn_card(std::optional<std::string> picture) {
+    kui::TestApp t;
+    orsolt::ui::init(t.app());
+    t.app().set_asset_source(std::make_shared<DesktopAssetSource>());
+    CachedCurrentEvent event;
+    event.detail.id = "e1";
+    event.detail.name = "Spring Cup";
+    event.detail.track_picture = std::move(picture);
+    const kui::WindowHandle handle = t.open_window<CardView>(
+        {600, 200}, [&](kui::Window&, kui::Context<CardView>&) { return CardView{event}; });
+    t.draw(handle);
+    return t.window(handle).capture_frame(t.app());
+}
+
+bool near(kui::Rgba a, kui::Rgba b) {
+    return std::abs(a.r - b.r) < 0.02 && std::abs(a.g - b.g) < 0.02 && std::abs(a.b - b.b) < 0.02;
+}
+
+TEST(EventCardPicture, AKnownCircuitsPictureShowsUnderAShadeThatDeepensToTheLeft) {
+    const kui::Rgba panel = kui::to_rgba(orsolt::ui::design::design_color("panel"));
+    const kui::FrameImage plain = drawn_card(std::nullopt);
+    EXPECT_TRUE(near(plain.pixel(400, 100), panel)) << "no picture: the card's own colour";
+
+    const kui::FrameImage pictured = drawn_card("images/tracks/monza-banking.webp");
+    int differing = 0;
+    for (int x = 300; x < 580; x += 10)
+        differing += !near(pictured.pixel(x, 40), panel);
+    EXPECT_GT(differing, 20) << "the picture shows through the light side of the shade";
+    const kui::Rgba app = kui::to_rgba(orsolt::ui::design::design_color("app"));
+    EXPECT_TRUE(near(pictured.pixel(12, 40), app)) << "the left edge is nearly the app colour";
 }
 
 }  // namespace

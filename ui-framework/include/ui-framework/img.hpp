@@ -1,6 +1,7 @@
 #pragma once
-// A raster image: decoded pixels, or a PNG/JPEG asset path read through the asset source.
-// Without a size in its style it takes the image's own size.
+// A raster image: decoded pixels, or a PNG/JPEG/WebP asset path read through the asset source.
+// Without a size in its style it takes the image's own size; it is stretched to its bounds unless
+// it covers them, and drawn at its style's opacity.
 
 #include <expected>
 #include <memory>
@@ -14,7 +15,7 @@
 
 namespace kui {
 
-// Decodes PNG, JPEG or any other format Qt reads.
+// Decodes PNG, JPEG, WebP or any other format Qt reads.
 std::expected<std::shared_ptr<const ImageData>, UiError> decode_image(
     std::span<const std::uint8_t> bytes);
 
@@ -23,6 +24,11 @@ class Img final : public Element, public Styled<Img> {
     explicit Img(std::shared_ptr<const ImageData> image) : source_(std::move(image)) {}
     explicit Img(SharedString asset_path) : source_(std::move(asset_path)) {}
     StyleRefinement& style() { return style_; }
+    // Scaled alike on both axes until it fills its bounds, centred, the overflow clipped.
+    Img&& object_fit_cover() && {
+        cover_ = true;
+        return std::move(*this);
+    }
 
     LayoutId request_layout(Window& window, App& app) override;
     void paint(Bounds bounds, Window& window, App& app) override;
@@ -31,6 +37,7 @@ class Img final : public Element, public Styled<Img> {
     StyleRefinement style_;
     std::variant<std::shared_ptr<const ImageData>, SharedString> source_;
     std::shared_ptr<const ImageData> image_;
+    bool cover_ = false;
 };
 
 inline Img img(std::shared_ptr<const ImageData> image) {

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
 #include <cstring>
 
 #include "ui-framework/window.hpp"
@@ -66,15 +67,44 @@ LayoutId Img::request_layout(Window& window, App& app) {
     return window.request_layout(s, {});
 }
 
+namespace {
+
+// The bounds an image of that size fills when scaled alike on both axes to cover `bounds`,
+// centred on them.
+Bounds covering_bounds(const ImageData& image, Bounds bounds) {
+    if (image.width <= 0 || image.height <= 0)
+        return bounds;
+    const float scale = std::max(bounds.size.width / static_cast<float>(image.width),
+                                 bounds.size.height / static_cast<float>(image.height));
+    const Size drawn{static_cast<float>(image.width) * scale,
+                     static_cast<float>(image.height) * scale};
+    return {{bounds.origin.x + (bounds.size.width - drawn.width) / 2,
+             bounds.origin.y + (bounds.size.height - drawn.height) / 2},
+            drawn};
+}
+
+}  // namespace
+
 void Img::paint(Bounds bounds, Window& window, App&) {
     if (!image_)
         return;
     Style s = refined(Style{}, style_);
     Pixels rem = window.rem_size();
-    window.paint_image(
-        image_, bounds,
-        {s.corner_radii.top_left.to_pixels(rem), s.corner_radii.top_right.to_pixels(rem),
-         s.corner_radii.bottom_right.to_pixels(rem), s.corner_radii.bottom_left.to_pixels(rem)});
+    const Corners<Pixels> radii{
+        s.corner_radii.top_left.to_pixels(rem), s.corner_radii.top_right.to_pixels(rem),
+        s.corner_radii.bottom_right.to_pixels(rem), s.corner_radii.bottom_left.to_pixels(rem)};
+    const bool faded = s.opacity && *s.opacity < 1;
+    if (faded)
+        window.push_opacity(std::max(*s.opacity, 0.F), bounds);
+    if (cover_) {
+        window.push_content_mask(bounds, radii);
+        window.paint_image(image_, covering_bounds(*image_, bounds));
+        window.pop_content_mask();
+    } else {
+        window.paint_image(image_, bounds, radii);
+    }
+    if (faded)
+        window.pop_opacity();
 }
 
 }  // namespace kui

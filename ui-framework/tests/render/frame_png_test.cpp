@@ -223,6 +223,49 @@ TEST(Render, OpacityAppliesToAGroupAsOneLayer) {
     expect_rgb(f, 80, 20, 1, 1, 1, "outside");
 }
 
+namespace {
+
+// Two pixels wide, four high: black rows above and below two rows of red beside blue
+// (premultiplied and opaque).
+std::shared_ptr<const ImageData> red_beside_blue_between_black() {
+    auto image = std::make_shared<ImageData>();
+    image->width = 2;
+    image->height = 4;
+    const std::vector<std::uint8_t> black_row = {0, 0, 0, 255, 0, 0, 0, 255};
+    const std::vector<std::uint8_t> red_blue_row = {255, 0, 0, 255, 0, 0, 255, 255};
+    for (const auto* row : {&black_row, &red_blue_row, &red_blue_row, &black_row})
+        image->rgba.insert(image->rgba.end(), row->begin(), row->end());
+    return image;
+}
+
+}  // namespace
+
+TEST(Render, AnImageCoversItsBoxCentredClippedAndFaded) {
+    TestApp t;
+    WindowOptions options;
+    options.size = {100, 50};
+    auto h = t.app().open_window(options, [](Window&, App& app) {
+        return to_any_view(app.new_entity_with(Frame{[](Window&, App&) {
+            // A 2 x 4 image in a 40 x 20 box: scaled to 40 x 80 and centred, so the box shows
+            // its middle quarter, all red beside blue; the black rows lie outside, clipped.
+            return into_any(div().size_full().bg(white()).pl(px(30)).pt(px(10)).child(
+                img(red_beside_blue_between_black())
+                    .object_fit_cover()
+                    .w(px(40))
+                    .h(px(20))
+                    .opacity(0.5f)));
+        }}));
+    });
+    FrameImage f = t.app().find_window(*h)->capture_frame(t.app());
+    for (const int y : {11, 20, 28}) {
+        expect_rgb(f, 33, y, 1, 0.5f, 0.5f, "red at half strength");
+        expect_rgb(f, 67, y, 0.5f, 0.5f, 1, "blue at half strength");
+    }
+    expect_rgb(f, 33, 5, 1, 1, 1, "above the box");
+    expect_rgb(f, 67, 35, 1, 1, 1, "below the box");
+    expect_rgb(f, 80, 20, 1, 1, 1, "right of the box");
+}
+
 TEST(Render, ImageDecodingRefusesJunkAndHugeHeaders) {
     TestApp t;
     const std::uint8_t junk[] = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};

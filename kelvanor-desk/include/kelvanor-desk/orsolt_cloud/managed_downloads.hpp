@@ -73,6 +73,8 @@ struct CurrentEventDetail {
     std::optional<std::string> timezone{};
     std::optional<std::string> track_name{};
     std::optional<std::string> track_timezone{};
+    // The asset path of the circuit picture under the card, when the track is a known circuit.
+    std::optional<std::string> track_picture{};
     // The preview outlines of the event's track definitions, in the cloud's order.
     std::vector<std::vector<OutlinePoint>> track_outlines{};
     // The event's track definitions and reference laps.
