@@ -575,6 +575,8 @@ TEST(DesktopWindow, TheVideosHideToAStripOrABarAndComeBackAtTheirWidthAcrossARes
 TEST(DesktopWindow, TheVideosTitleStartsAfterTheirHideButton) {
     testing::TempFolder folder;
     DesktopWindow w(folder.path());
+    install_video_panel(w.app);
+    w.settle();
     const auto hide = labelled_bounds(w, root::hide_videos_label);
     ASSERT_TRUE(hide.has_value());
     const auto title = drawn_text(w, video_panel_title);
