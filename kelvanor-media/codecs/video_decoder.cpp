@@ -96,7 +96,8 @@ std::expected<std::unique_ptr<VideoDecoder>, DecoderOpenFailure> open_video_deco
     decoder->scaler.replace(scaler, context->pix_fmt, context->width, context->height,
                             context->width, context->height);
     decoder->decode_frame.reset(av_frame_alloc());
-    if (!decoder->decode_frame) {
+    decoder->skipped_frame.reset(av_frame_alloc());
+    if (!decoder->decode_frame || !decoder->skipped_frame) {
         log_open_failure("decoder open failed", path_text, av_error_text(AVERROR(ENOMEM)));
         return std::unexpected(DecoderOpenFailure{false});
     }

@@ -152,6 +152,8 @@ bool seek_to(VideoDecoder& decoder, std::int64_t seek_point) {
     decoder.latest_decoded_us = seek_point;
     decoder.last_delivered_us = -1;
     decoder.newest_queued_us = -1;
+    av_frame_unref(decoder.skipped_frame.get());
+    decoder.skipped_us = -1;
     return true;
 }
 
@@ -163,9 +165,8 @@ bool is_hardware_frame(const AVFrame& frame) {
 
 enum class Conversion { converted, dropped, gpu_failed };
 
-// Converts the decode frame to BGRA and queues it.
-Conversion convert_and_queue(VideoDecoder& decoder, std::int64_t pts) {
-    AVFrame* source = decoder.decode_frame.get();
+// Converts a decoded frame to BGRA and queues it.
+Conversion convert_and_queue(VideoDecoder& decoder, AVFrame* source, std::int64_t pts) {
     FramePtr downloaded;
     if (is_hardware_frame(*source)) {
         downloaded.reset(av_frame_alloc());
@@ -218,6 +219,26 @@ Conversion convert_and_queue(VideoDecoder& decoder, std::int64_t pts) {
     return Conversion::converted;
 }
 
+// Keeps a frame left out of the queue in place of the one kept before; a move
+// of references, so skipping stays free of conversion.
+void hold_skipped(VideoDecoder& decoder, AVFrame* frame, std::int64_t pts) {
+    av_frame_unref(decoder.skipped_frame.get());
+    av_frame_move_ref(decoder.skipped_frame.get(), frame);
+    decoder.skipped_us = pts;
+}
+
+// At the end of the stream the last picture is queued when it was left out, so
+// a target past the end shows it rather than an earlier queued frame.
+Conversion queue_last_skipped(VideoDecoder& decoder) {
+    Conversion result = Conversion::dropped;
+    if (decoder.skipped_us > decoder.newest_queued_us) {
+        result = convert_and_queue(decoder, decoder.skipped_frame.get(), decoder.skipped_us);
+    }
+    av_frame_unref(decoder.skipped_frame.get());
+    decoder.skipped_us = -1;
+    return result;
+}
+
 // Decodes forward from where the decoder stands until the lookahead limit,
 // the queue limit, or the first frame that reaches the target after a seek.
 // True when hardware decoding failed.
@@ -256,9 +277,11 @@ bool decode_forward(VideoDecoder& decoder, std::int64_t wanted, const RequestLim
             if (decoder.newest_queued_us < 0 ||
                 (saturating_add(pts, 50'000) >= wanted &&
                  pts >= saturating_add(decoder.newest_queued_us, limits.min_spacing_us))) {
-                if (convert_and_queue(decoder, pts) == Conversion::gpu_failed) {
+                if (convert_and_queue(decoder, frame, pts) == Conversion::gpu_failed) {
                     gpu_failed = true;
                 }
+            } else {
+                hold_skipped(decoder, frame, pts);
             }
             av_frame_unref(frame);
             if (gpu_failed || decoder.latest_decoded_us >= limits.lookahead_limit_us ||
@@ -268,6 +291,7 @@ bool decode_forward(VideoDecoder& decoder, std::int64_t wanted, const RequestLim
             continue;
         }
         if (received == AVERROR_EOF) {
+            gpu_failed = queue_last_skipped(decoder) == Conversion::gpu_failed;
             break;
         }
         if (received != AVERROR(EAGAIN)) {

@@ -11,6 +11,7 @@
 #include "kelvanor-desk/lap_data/selection_parts.hpp"
 #include "kelvanor-desk/traces/ui_timing_ring.hpp"
 #include "telemetry-lib/track/track_json.hpp"
+#include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
 
@@ -505,6 +506,13 @@ std::shared_ptr<TrackChangeStage> capture_stage(kui::App& app, TrackChangeReques
         if (!stage->request.install_track && !stage->request.every_outing &&
             state.laps_track_generation == stage->track_generation)
             continue;
+        // Laps are found in an outing's telemetry: one without any keeps the laps it has.
+        if (!state.telemetry) {
+            telemetry::module_logger("kelvanor_desk::files_panel")
+                ->warn("Outing '{}' keeps its laps: it has no telemetry to find laps in",
+                       state.name);
+            continue;
+        }
         stage->outings.push_back({.outing = outing, .file = state.telemetry});
     }
     return stage;

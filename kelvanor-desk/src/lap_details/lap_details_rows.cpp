@@ -1,7 +1,7 @@
 #include "kelvanor-desk/lap_details/lap_details_rows.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
-#include "ui-framework/text_system.hpp"
+#include "ui-framework/line_width.hpp"
 #include "ui-framework/window.hpp"
 
 #include <algorithm>
@@ -64,14 +64,7 @@ LapDetailsTextMetrics lap_details_text_metrics(const kui::Window& window) {
 
 kui::Pixels measure_text_width(kui::App& app, std::string_view text, const kui::Font& font,
                                kui::Pixels size) {
-    if (text.empty())
-        return 0;
-    const kui::TextRun run{.len = text.size(),
-                           .font = font,
-                           .color = kui::black(),
-                           .underline = false,
-                           .underline_color = std::nullopt};
-    return app.text_system().shape_line(text, size, std::span(&run, 1)).width();
+    return kui::line_width(app.text_system(), text, font, size);
 }
 
 }  // namespace kelvanor::desk

@@ -19,6 +19,7 @@
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
+#include "ui-framework/line_width.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
@@ -163,13 +164,11 @@ kui::Div typed(design::TypeRole role, std::string text, kui::Hsla color) {
 float text_px(const std::string& text, design::TypeRole role, const kui::Window& window,
               kui::App& app) {
     const design::TypeSpec& spec = design::design_type_spec(role);
-    kui::TextRun run;
-    run.len = text.size();
-    run.font = {.family = kui::SharedString(spec.font_family),
-                .weight = {static_cast<int>(spec.weight)},
-                .style = kui::FontStyle::normal};
+    const kui::Font font{.family = kui::SharedString(spec.font_family),
+                         .weight = {static_cast<int>(spec.weight)},
+                         .style = kui::FontStyle::normal};
     const float size = spec.size_px / design::design_px_per_rem * window.rem_size();
-    return std::ceil(app.text_system().shape_line(text, size, std::span(&run, 1)).width());
+    return std::ceil(kui::line_width(app.text_system(), text, font, size));
 }
 
 // The first `count` characters (code points) of UTF-8 text.

@@ -115,13 +115,16 @@ kui::AnyElement strip_icon_button(std::string id, const char* icon, std::string 
 }
 
 // The panel of the selected laps' videos, or an empty area where the app has none or shows it
-// elsewhere (full screen, or in a window of its own).
+// elsewhere (full screen, or in a window of its own). Its title starts after the hide button
+// that lies over its top left corner.
 kui::AnyElement video_panel_view(kui::Window& window, kui::App& app) {
     const auto* panel = app.try_global<VideoPanelEntity>();
+    const float title_lead_rems =
+        design_rems(video_button_inset_design_px) + video_toggle_button_rems;
     if (panel && !app.read(panel->entity).popout_window() &&
         !app.read(panel->entity).fullscreen(app))
         return app.update(panel->entity, [&](VideoPanel& p, kui::Context<VideoPanel>& c) {
-            return p.render(window, c);
+            return p.render(window, c, title_lead_rems);
         });
     auto video_area = kui::div();
     video_area.id("video-area").size_full();

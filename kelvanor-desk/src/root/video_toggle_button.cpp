@@ -5,24 +5,17 @@
 
 namespace kelvanor::desk::root {
 
-namespace {
-
-// 32 px square at 14 px per rem.
-constexpr float button_rems = 2.2857143F;
-
-}  // namespace
-
 kui::AnyElement video_toggle_button(std::string id, bool hidden, kui::ClickHandler press) {
     const std::string_view label = hidden ? show_videos_label : hide_videos_label;
     const char* icon = hidden ? "icons/figma-chevron-left.svg" : "icons/figma-chevron-right.svg";
-    return kui::into_any(
-        orsolt::ui::Button(std::move(id))
-            .icon(orsolt::ui::Icon(kui::SharedString(icon)))
-            .accessible_label(std::string(label))
-            .tooltip(std::string(label))
-            .variant({orsolt::ui::design::ButtonKind::transparent_icon, {}})
-            .style(kui::StyleRefinement().w(kui::rems(button_rems)).h(kui::rems(button_rems)))
-            .on_click(std::move(press)));
+    const auto side = kui::rems(video_toggle_button_rems);
+    return kui::into_any(orsolt::ui::Button(std::move(id))
+                             .icon(orsolt::ui::Icon(kui::SharedString(icon)))
+                             .accessible_label(std::string(label))
+                             .tooltip(std::string(label))
+                             .variant({orsolt::ui::design::ButtonKind::transparent_icon, {}})
+                             .style(kui::StyleRefinement().w(side).h(side))
+                             .on_click(std::move(press)));
 }
 
 }  // namespace kelvanor::desk::root

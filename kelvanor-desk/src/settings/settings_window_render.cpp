@@ -607,6 +607,10 @@ DialogForm settings_form(const SettingsViewRef& view, kui::Window& window, kui::
     form.title = std::string(settings_dialog_title);
     form.width = kui::rems(52);
     form.children.push_back(kui::into_any(keyboard(std::move(body), view)));
+    // Settings are written as they are edited and there is nothing to confirm: Enter in a field
+    // commits that field and leaves the window open; it closes through its close button or
+    // Escape.
+    form.on_confirm([](const kui::ClickEvent&, kui::Window&, kui::App&) { return false; });
     return form;
 }
 

@@ -641,7 +641,8 @@ void install_video_panel(kui::App& app) {
     add_video_selection_part(app);
 }
 
-kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>& cx) {
+kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>& cx,
+                                   float title_lead_rems) {
     const kui::App& app = cx.app();
     const bool full = fullscreen(app);
     const std::optional<LapHandle> shown =
@@ -709,7 +710,9 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
     panel.id("video-panel").flex().flex_col().size_full();
     if (!full && !popout_window_) {
         auto title = kui::div();
-        title.flex_grow().child(kui::text(kui::SharedString(video_panel_title)));
+        title.flex_grow()
+            .ml(kui::rems(title_lead_rems))
+            .child(kui::text(kui::SharedString(video_panel_title)));
         auto header = kui::div();
         header.id("video-panel-header")
             .flex()

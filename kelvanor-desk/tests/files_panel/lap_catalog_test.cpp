@@ -107,19 +107,28 @@ TEST(LapCatalog, TrackDefinitionsFollowTheTrackAndAnOutingWithoutOneHasNull) {
 }
 
 // A lap names the sample it starts at; one whose start lies past the recording, however far,
-// names none.
+// names none, and the selection publishes it under the identity the catalog gives it.
 TEST(LapCatalog, ALapStartingPastTheRecordingNamesNoStartSample) {
-    const auto file = three_lap_outing();
+    testing::PanelWindow window;
+    const auto outing = window.add(three_lap_outing(), "circuit");
+    const Uuid outing_source = window.app.read(outing).source;
+    const telemetry::FileHandle file = window.app.read(outing).telemetry;
     const auto laps = detect_outing_laps(file, nullptr).laps;
     ASSERT_FALSE(laps.empty());
     const auto count = static_cast<double>(file->sample_count());
     for (const double start : {count - 1.0, count, 1e30, std::numeric_limits<double>::infinity()}) {
         telemetry::Lap moved = *laps.front();
         moved.start = start;
-        const CatalogLap lap{.lap = std::make_shared<const telemetry::Lap>(moved), .id = source};
-        const auto catalog = build_lap_catalog(source, *file, nullptr, {lap});
+        const auto shared = std::make_shared<const telemetry::Lap>(moved);
+        const CatalogLap lap{.lap = shared,
+                             .id = catalog_lap_identity(outing_source, *file, nullptr, moved)};
+        const auto catalog = build_lap_catalog(outing_source, *file, nullptr, {lap});
         ASSERT_TRUE(catalog) << start;
         EXPECT_EQ((*catalog)["laps"][0]["start_sample"].is_null(), start >= count) << start;
+        const auto entity = create_outing_lap(window.app, shared, outing.id());
+        const auto published = lap_identity(window.app, LapHandle::of_lap(entity, outing));
+        ASSERT_TRUE(published.id) << start;
+        EXPECT_EQ((*catalog)["laps"][0]["id"], published.id->to_string()) << start;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "laps/circuit_fixture.hpp"
+#include "support/lap_fixture.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -148,6 +149,28 @@ TEST(TrackChange, AnOutingClosedWhileLapsAreDetectedEndsTheChangeWithoutChanges)
     EXPECT_EQ(result->error().message, outings_changed_during_track_change_message);
     EXPECT_EQ(w.app.read(kept).laps, laps_before);
     EXPECT_EQ(current_track_handle(w.app), nullptr);
+}
+
+// An outing made in code without a telemetry file has nothing to find laps in: a new track
+// re-detects the other outings' laps and leaves its own as they are, and so does following it.
+TEST(TrackChange, AnOutingWithoutTelemetryKeepsItsLaps) {
+    PanelWindow w;
+    auto recorded = w.add(circuit_outing(3), "recorded");
+    const auto fixture = testing::make_outing(w.app, "fixture", {11, 21});
+    w.app.update(w.panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+        p.outings.push_back(fixture.outing);
+        cx.notify();
+    });
+    w.settle();
+    auto outcome = change(w, {.track = circuit_track()});
+    ASSERT_TRUE(outcome.result.has_value());
+    ASSERT_TRUE(outcome.result->has_value()) << outcome.result->error().message;
+    EXPECT_GE(w.app.read(recorded).laps.size(), 4u);
+    EXPECT_EQ(w.app.read(fixture.outing).laps, fixture.laps);
+
+    follow_current_track(w.app);
+    w.settle();
+    EXPECT_EQ(w.app.read(fixture.outing).laps, fixture.laps);
 }
 
 // One pass of the loop's ready work (waiting for the background while nothing is ready): how

@@ -534,15 +534,15 @@ TEST(VideoPanel, RestsOnceTheClipShowsWhatItCanForTheCursor) {
     const auto frame_at = [&](double cursor) {
         return static_cast<int>(std::lround((start + cursor) * frame_rate));
     };
-    // Past the end the clip holds a picture from its last second.
-    const int last_second = static_cast<int>((video_seconds - 1.0) * frame_rate);
+    // Past the end the clip holds the video's last picture.
+    const int last_frame = static_cast<int>(video_seconds * frame_rate) - 1;
     struct Case {
         double cursor;
         int lowest_frame;
         int highest_frame;
     };
     for (const Case c : {Case{10.0, frame_at(10.0), frame_at(10.0)},
-                         Case{video_seconds + 10.0 - start, last_second, frame_at(video_seconds)},
+                         Case{video_seconds + 10.0 - start, last_frame, last_frame},
                          Case{12.5, frame_at(12.5), frame_at(12.5)}}) {
         r.move_cursor(c.cursor);
         const auto shows_it = [&] {

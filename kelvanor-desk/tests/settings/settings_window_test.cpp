@@ -15,6 +15,7 @@
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
+#include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/script_settings_store.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "settings/settings_window_fixture.hpp"
@@ -86,6 +87,27 @@ TEST(SettingsWindow, ASectionRowTakesTheFocusOnAClickAndAnswersTheSpaceKeyAsACli
         f.key(c.key);
         EXPECT_EQ(view->page, c.shown);
     }
+}
+
+// Enter in a number field writes the field and keeps the window open, as it does in the search
+// field with no query; Escape still closes it.
+TEST(SettingsWindow, EnterInAFieldCommitsItAndTheWindowStaysOpen) {
+    SettingsWindowFixture f;
+    f.open(SettingsTab::satellite_view);
+    ASSERT_EQ(f.dialog_count(), 1U);
+    ASSERT_TRUE(f.click_text("0")) << "the car width field";
+    f.key("secondary-a");
+    f.type("1.5");
+    f.key("enter");
+    EXPECT_EQ(read_app_settings(f.app).satellite_view.car_width_m, 1.5);
+    EXPECT_EQ(f.dialog_count(), 1U);
+    EXPECT_TRUE(f.shown("Car width (m)"));
+
+    f.key("tab");
+    f.key("enter");
+    EXPECT_EQ(f.dialog_count(), 1U);
+    f.key("escape");
+    EXPECT_EQ(f.dialog_count(), 0U);
 }
 
 TEST(SettingsWindow, TheGlobalScriptSettingsAreAddedAndRemovedInTheirEditor) {

@@ -30,6 +30,7 @@
 #include "kelvanor-desk/state/workspace_history.hpp"
 #include "kelvanor-desk/state/workspace_store.hpp"
 #include "kelvanor-desk/state/workspaces.hpp"
+#include "kelvanor-desk/video/video_panel.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -568,6 +569,20 @@ TEST(DesktopWindow, TheVideosHideToAStripOrABarAndComeBackAtTheirWidthAcrossARes
     ASSERT_TRUE(shown.has_value());
     EXPECT_NEAR(shown->size.width, shown_width, 1.0F);
     EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "videos_shown.png"));
+}
+
+// The hide button lies over the videos' top left corner; the panel's title starts after it.
+TEST(DesktopWindow, TheVideosTitleStartsAfterTheirHideButton) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    install_video_panel(w.app);
+    w.settle();
+    const auto hide = labelled_bounds(w, root::hide_videos_label);
+    ASSERT_TRUE(hide.has_value());
+    const auto title = drawn_text(w, video_panel_title);
+    ASSERT_TRUE(title.has_value());
+    EXPECT_GT(title->x, hide->origin.x + hide->size.width);
+    EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "videos_title.png"));
 }
 
 TEST(DesktopWindow, PagesAndOutingsComeBackAfterARestart) {

@@ -61,6 +61,12 @@ struct VideoDecoder {
     std::string path;
     std::shared_ptr<VideoRequest> request;
     VideoStream stream;  // the input, the opened decoder, the stream index and time base
+    // The newest decoded frame left out of the queue, held by reference and not converted:
+    // when the stream ends before any frame reaches the target (a target past the video's
+    // end), it is queued then, so the last picture shows rather than an older one. Declared
+    // after the stream, so it is let go before the decoder it came from.
+    FramePtr skipped_frame;
+    std::int64_t skipped_us = -1;
     std::int64_t latest_decoded_us = 0;
     std::int64_t last_delivered_us = -1;
     std::uint32_t decode_errors = 0;

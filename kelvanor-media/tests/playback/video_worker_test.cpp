@@ -58,6 +58,19 @@ class RunningWorker {
         return slot_->load();
     }
 
+    // Asks for a position and waits until the worker has done all it can for it;
+    // the frame shown then.
+    std::shared_ptr<const DeliveredFrame> settle(std::int64_t position_us) {
+        request_->request_position(position_us);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!request_->served() && std::chrono::steady_clock::now() < deadline) {
+            if (ready_->receive_for(50ms) == NotifyResult::closed) {
+                break;
+            }
+        }
+        return slot_->load();
+    }
+
     VideoRequest& request() { return *request_; }
     NotifyReceiver& exit() { return *exit_; }
 
@@ -105,6 +118,27 @@ TEST(VideoWorker, StepsFrameByFrameForwardAndBackward) {
         auto frame = worker.show(std::llround(number * frame_us), std::llround(frame_us / 2));
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(testing::read_frame_number(*frame->image), number);
+    }
+}
+
+// Past the end the last picture shows, whether the worker seeks there or decodes forward
+// into it, and a position inside the video afterwards shows its own frame again.
+TEST(VideoWorker, PastTheEndShowsTheLastPicture) {
+    TempFolder folder;
+    const CounterVideo video;  // a keyframe every second
+    const auto path = testing::make_counter_video(folder.path(), "clip.mp4", video);
+    const int last = static_cast<int>(video.seconds * video.frame_rate) - 1;
+    RunningWorker worker(path, video.width, video.height);
+    struct Case {
+        std::int64_t position_us;
+        int frame;
+    };
+    for (const Case c : {Case{12'000'000, last}, Case{4'000'000, 100}, Case{9'990'000, last},
+                         Case{10'500'000, last}, Case{60'000'000, last}, Case{9'400'000, 235},
+                         Case{10'040'000, last}}) {
+        auto frame = worker.settle(c.position_us);
+        ASSERT_NE(frame, nullptr) << c.position_us;
+        EXPECT_EQ(testing::read_frame_number(*frame->image), c.frame) << c.position_us;
     }
 }
 

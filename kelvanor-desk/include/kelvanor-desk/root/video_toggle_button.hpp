@@ -15,6 +15,9 @@ inline constexpr std::string_view hide_videos_label = "Hide videos";
 // What the bar that stands for hidden videos above the side column's rows says.
 inline constexpr std::string_view hidden_videos_bar_label = "Videos";
 
+// The button's width and height: 32 px square at 14 px per rem.
+inline constexpr float video_toggle_button_rems = 2.2857143F;
+
 // `hidden`: the page's videos are hidden now, so the button shows them.
 kui::AnyElement video_toggle_button(std::string id, bool hidden, kui::ClickHandler press);
 

@@ -38,7 +38,10 @@ class VideoPanel {
     // Ends the navigation thread.
     ~VideoPanel();
 
-    kui::AnyElement render(kui::Window& window, kui::Context<VideoPanel>& cx);
+    // `title_lead_rems`: room kept before the header's title for a control the caller lays
+    // over the panel's top left corner.
+    kui::AnyElement render(kui::Window& window, kui::Context<VideoPanel>& cx,
+                           float title_lead_rems = 0.0F);
 
     // The clips shown, in tile order.
     const std::vector<std::shared_ptr<VideoClip>>& clips() const { return clips_; }

@@ -2,10 +2,9 @@
 
 #include <bit>
 #include <cstdint>
-#include <span>
 
 #include "orsolt-ui/design/token_lookups.hpp"
-#include "ui-framework/text_system.hpp"
+#include "ui-framework/line_width.hpp"
 
 namespace kelvanor::desk {
 
@@ -19,19 +18,12 @@ std::int32_t total_order_key(float value) {
 }
 
 float body_text_width(std::string_view text, const kui::Window& window, kui::App& app) {
-    if (text.empty())
-        return 0.0F;
     const auto& spec = orsolt::ui::design::design_type_spec(orsolt::ui::design::TypeRole::T1);
     kui::Font font;
     font.family = kui::SharedString(spec.font_family);
     font.weight.value = static_cast<int>(spec.weight);
     const float size = spec.size_px / orsolt::ui::design::design_px_per_rem * window.rem_size();
-    const kui::TextRun run{.len = text.size(),
-                           .font = font,
-                           .color = kui::black(),
-                           .underline = false,
-                           .underline_color = std::nullopt};
-    return app.text_system().shape_line(text, size, std::span(&run, 1)).width();
+    return kui::line_width(app.text_system(), text, font, size);
 }
 
 }  // namespace
