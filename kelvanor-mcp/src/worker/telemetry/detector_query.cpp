@@ -25,7 +25,7 @@ struct ReferenceLapRequestSide {
 struct DetectorRequestMembers {
     Json target;
     ReferenceLapRequestSide reference{};
-    Json selection;
+    application::records::worker::DetectorSelection selection{};
     static const application::RecordSpec<DetectorRequestMembers>& spec();
 };
 
@@ -45,7 +45,9 @@ const application::RecordSpec<DetectorRequestMembers>& DetectorRequestMembers::s
         {application::field<&R::target, kinds::AnyValue>("target"),
          application::field<&R::reference, application::Record<ReferenceLapRequestSide>>(
              "reference"),
-         application::field<&R::selection, kinds::AnyValue>("selection")});
+         application::field<&R::selection,
+                            application::Record<application::records::worker::DetectorSelection>>(
+             "selection")});
     return spec;
 }
 
@@ -61,12 +63,8 @@ std::expected<DetectorRequest, ApplicationError> read_request(const Json& argume
     if (!members) {
         return std::unexpected(ApplicationError::invalid_arguments(members.error()));
     }
-    auto selection = read_detector_selection(members->selection);
-    if (!selection) {
-        return std::unexpected(ApplicationError::invalid_arguments(selection.error()));
-    }
     return DetectorRequest{std::move(members->target), std::move(members->reference.context),
-                           members->reference.lap, std::move(*selection)};
+                           members->reference.lap, to_detector_query(std::move(members->selection))};
 }
 
 }  // namespace
