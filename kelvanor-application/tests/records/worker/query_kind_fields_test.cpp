@@ -2,6 +2,7 @@
 // which of the query object's keys each takes, and how it refuses the rest.
 #include <gtest/gtest.h>
 
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/worker/telemetry_query.hpp"
 
 namespace kelvanor::application::records::worker {
