@@ -108,7 +108,7 @@ Outcome handle_telemetry_detector(WorkerTelemetryState& state, const Json& argum
     const analysis::SourceView target_view = source_view(target->second, *target_id);
     const analysis::SourceView reference_view = source_view(reference->second, *reference_id);
     if (!same_outing) {
-        if (auto same = analysis::ensure_same_track_geometry(target_view, reference_view); !same) {
+        if (auto same = check_reference_track(target_view, reference_view); !same) {
             return std::unexpected(std::move(same.error()));
         }
     }

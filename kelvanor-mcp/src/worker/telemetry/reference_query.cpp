@@ -154,7 +154,7 @@ Outcome handle_telemetry_reference(WorkerTelemetryState& state, const Json& argu
         return outcome;
     };
     if (!same_outing) {
-        if (auto same = analysis::ensure_same_track_geometry(target_view, reference_view); !same) {
+        if (auto same = check_reference_track(target_view, reference_view); !same) {
             return finish(std::unexpected(std::move(same.error())));
         }
     }
