@@ -107,7 +107,7 @@ std::expected<const telemetry::Lap*, ApplicationError> admit_reference_lap(
 }
 
 std::expected<void, ApplicationError> compare_track_definitions(const SourceView& outing,
-                                                                 const SourceView& reference) {
+                                                                const SourceView& reference) {
     const telemetry::TrackHandle a = outing_track(outing);
     const telemetry::TrackHandle b = outing_track(reference);
     if (!a || !b) {

@@ -153,7 +153,8 @@ std::map<std::string, std::string> module_source_hashes(
     const script_modules::ScriptModules& modules) {
     std::map<std::string, std::string> hashes;
     for (const auto& [path, source] : modules.sources()) {
-        hashes.emplace(path, telemetry::to_hex(telemetry::sha256(source != nullptr ? *source : "")));
+        hashes.emplace(path,
+                       telemetry::to_hex(telemetry::sha256(source != nullptr ? *source : "")));
     }
     return hashes;
 }

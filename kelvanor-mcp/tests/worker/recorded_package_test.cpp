@@ -290,7 +290,9 @@ TEST(RecordedProjection, TheRequestTellsItsQuerysFaultBeforeLaterKeysAndTheHeade
 TEST(RecordedProjection, MalformedMathAndDetectorSelectionsAreRefusedBeforeAnyWork) {
     WorkerProcess worker;
     const Package package;
-    const Json bad_math = Json::array({{{"name", "m"}, {"path", "m.luau"}, {"source", ""},
+    const Json bad_math = Json::array({{{"name", "m"},
+                                        {"path", "m.luau"},
+                                        {"source", ""},
                                         {"overrides", {{"k", {{"number", "fast"}}}}}}});
     Json with_math = package.query({{"query", "Raw"}});
     with_math["math"] = bad_math;

@@ -13,8 +13,7 @@ const RecordSpec<DetectorSelection>& DetectorSelection::spec() {
              "configuration_revision", {.description = "the detector configuration's revision"}),
          field<&S::workspace_snapshot, kinds::UuidText>(
              "workspace_snapshot", {.description = "the workspace snapshot it was taken from"}),
-         field<&S::enabled, kinds::Bool>("enabled",
-                                         {.description = "whether the page enables it"}),
+         field<&S::enabled, kinds::Bool>("enabled", {.description = "whether the page enables it"}),
          field<&S::script, channels::ScriptedMathChannel>(
              "script", {.description = "the event script to replay"}),
          field<&S::script_revision, kinds::Text>(
@@ -23,8 +22,7 @@ const RecordSpec<DetectorSelection>& DetectorSelection::spec() {
              "reference", {.description = "the reference context it was taken for"}),
          field<&S::start, kinds::F64>("start", {.description = "the range's start, seconds"}),
          field<&S::end, kinds::F64>("end", {.description = "the range's end, seconds"}),
-         field<&S::offset, kinds::Usize>("offset",
-                                         {.description = "the first event of the page"}),
+         field<&S::offset, kinds::Usize>("offset", {.description = "the first event of the page"}),
          field<&S::limit, kinds::Usize>("limit", {.description = "the most events of the page"}),
          field<&S::filters, kinds::List<Record<telemetry::EventFilter>>>(
              "filters", {.description = "alternatives an event must match one of"})});

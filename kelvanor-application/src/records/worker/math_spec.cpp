@@ -9,8 +9,8 @@ const RecordSpec<MathSpec>& MathSpec::spec() {
              "name", {.description = "the math channel's name"}),
          application::field<&MathSpec::path, kinds::Text>("path",
                                                           {.description = "the script's path"}),
-         application::field<&MathSpec::source, kinds::Text>(
-             "source", {.description = "the script's source"}),
+         application::field<&MathSpec::source, kinds::Text>("source",
+                                                            {.description = "the script's source"}),
          application::field<&MathSpec::modules, Record<scripting::ScriptModules>>(
              "modules", {.defaulted = true, .description = "the modules the script may load"}),
          application::field<&MathSpec::overrides, InputBindings>(

@@ -64,7 +64,8 @@ std::expected<DetectorRequest, ApplicationError> read_request(const Json& argume
         return std::unexpected(ApplicationError::invalid_arguments(members.error()));
     }
     return DetectorRequest{std::move(members->target), std::move(members->reference.context),
-                           members->reference.lap, to_detector_query(std::move(members->selection))};
+                           members->reference.lap,
+                           to_detector_query(std::move(members->selection))};
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 namespace kelvanor::mcp::worker {
 
-analysis::DetectorQuery to_detector_query(application::records::worker::DetectorSelection selection);
+analysis::DetectorQuery to_detector_query(
+    application::records::worker::DetectorSelection selection);
 
 }  // namespace kelvanor::mcp::worker

@@ -53,7 +53,8 @@ const application::RecordSpec<ReferenceRequest>& ReferenceRequest::spec() {
          field<&S::target_export, kinds::Optional<Record<ExportTarget>>>(
              "export", {.description = "an export archive of the channels page"}),
          field<&S::math, application::records::worker::MathSpecs>(
-             "math", {.defaulted = true, .description = "math channels defined for this request"})});
+             "math",
+             {.defaulted = true, .description = "math channels defined for this request"})});
     return spec;
 }
 

@@ -49,8 +49,9 @@ std::expected<EvaluatedChannel, ApplicationError> evaluate_spec(
         {.hint = "Bind them with the arguments of a math definition.",
          .system = std::string(math_system),
          .source = &view},
-        file, scripting::ExecutionLaps{.laps = laps, .reference = {}, .axis = {}}, math_definition(spec),
-        scripting::ScriptKind::Math, analysis::standard_analysis_limits, deadline);
+        file, scripting::ExecutionLaps{.laps = laps, .reference = {}, .axis = {}},
+        math_definition(spec), scripting::ScriptKind::Math, analysis::standard_analysis_limits,
+        deadline);
     if (!evaluation) {
         ApplicationError error = std::move(evaluation.error());
         error.message = "Math channel '" + spec.name + "': " + error.message;

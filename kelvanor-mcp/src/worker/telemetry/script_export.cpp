@@ -187,8 +187,7 @@ Outcome export_telemetry_script(WorkerTelemetryState& state, const Json& argumen
     if (reference_id) {
         reference_view = source_view(reference->second, *reference_id);
         if (*reference_id != *target_id) {
-            if (auto same = check_reference_track(target_view, *reference_view);
-                !same) {
+            if (auto same = check_reference_track(target_view, *reference_view); !same) {
                 return std::unexpected(std::move(same.error()));
             }
         }
