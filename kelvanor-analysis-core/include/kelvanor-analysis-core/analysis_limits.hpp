@@ -30,7 +30,11 @@ struct AnalysisLimits {
     std::uint64_t script_memory_bytes = 134'217'728;
     std::optional<std::chrono::nanoseconds> script_time_cap = std::chrono::seconds(10);
     std::uint64_t native_output_bytes = 67'108'864;
-    std::uint64_t native_input_bytes = 67'108'864;
+    // The byte budget of one script run, apart from the state's memory: the
+    // input storage of a bounded run (a part for the run and one per channel
+    // input, then nested and calculated inputs). Replies show it as
+    // "native_input_storage_bytes".
+    std::uint64_t script_run_budget_bytes = 67'108'864;
     std::uint64_t max_page_event_bytes = 262'144;
     std::uint64_t max_display_points = 8192;
     std::uint64_t presentation_bytes = 67'108'864;

@@ -79,7 +79,7 @@ Json limits_json(const AnalysisLimits& limits) {
             : Json(nullptr);
     object["memory_bytes"] = limits.script_memory_bytes;
     object["native_output_storage_bytes"] = limits.native_output_bytes;
-    object["native_input_storage_bytes"] = limits.native_input_bytes;
+    object["native_input_storage_bytes"] = limits.script_run_budget_bytes;
     object["page_bytes"] = limits.max_page_event_bytes;
     return object;
 }

@@ -106,8 +106,8 @@ std::expected<const telemetry::Lap*, ApplicationError> admit_reference_lap(
     return lap;
 }
 
-std::expected<void, ApplicationError> ensure_same_track_geometry(const SourceView& outing,
-                                                                 const SourceView& reference) {
+std::expected<void, ApplicationError> compare_track_definitions(const SourceView& outing,
+                                                                const SourceView& reference) {
     const telemetry::TrackHandle a = outing_track(outing);
     const telemetry::TrackHandle b = outing_track(reference);
     if (!a || !b) {

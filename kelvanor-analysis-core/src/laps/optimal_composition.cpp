@@ -51,7 +51,7 @@ std::expected<std::optional<OptimalComposition>, ApplicationError> compose_optim
     std::uint64_t rows = 0;
     telemetry::TrackHandle shared_track;
     for (const OptimalOutingChoice& choice : choices) {
-        if (auto same = ensure_same_track_geometry(*choices.front().view, *choice.view); !same) {
+        if (auto same = compare_track_definitions(*choices.front().view, *choice.view); !same) {
             return std::unexpected(std::move(same.error()));
         }
         auto laps = resolve_selected_laps(*choice.view, choice.laps, limits);

@@ -164,7 +164,7 @@ std::expected<ReplayOutcome, ts::ScriptError> replay_isolated_script(const Isola
     // tighter one.
     const ts::PreviewLimits preview{
         .deadline = std::chrono::steady_clock::now() + allowance.time_limit,
-        .input_storage_bytes = replay.limits.native_input_bytes,
+        .input_storage_bytes = replay.limits.script_run_budget_bytes,
         .output_storage_bytes = replay.limits.native_output_bytes};
     auto output = run->execute(replay.outing, true, replay.confirmed, preview, replay.laps);
     if (!output) {

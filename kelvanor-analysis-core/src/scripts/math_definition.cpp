@@ -149,4 +149,14 @@ std::expected<MathEvaluation, ApplicationError> evaluate_math_definition(
                           .inputs = std::move(inputs)};
 }
 
+std::map<std::string, std::string> module_source_hashes(
+    const script_modules::ScriptModules& modules) {
+    std::map<std::string, std::string> hashes;
+    for (const auto& [path, source] : modules.sources()) {
+        hashes.emplace(path,
+                       telemetry::to_hex(telemetry::sha256(source != nullptr ? *source : "")));
+    }
+    return hashes;
+}
+
 }  // namespace kelvanor::analysis

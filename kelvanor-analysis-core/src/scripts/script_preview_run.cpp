@@ -71,7 +71,7 @@ Json limits_json(const ScriptPreviewRun& run, const AnalysisLimits& limits) {
     Json object = Json::object();
     object["memory_bytes"] = limits.script_memory_bytes;
     object["native_output_storage_bytes"] = limits.native_output_bytes;
-    object["native_input_storage_bytes"] = limits.native_input_bytes;
+    object["native_input_storage_bytes"] = limits.script_run_budget_bytes;
     object["presentation_storage_bytes"] = limits.presentation_bytes;
     object["execution_ms"] =
         limits.script_time_cap

@@ -285,6 +285,42 @@ TEST(RecordedProjection, TheRequestTellsItsQuerysFaultBeforeLaterKeysAndTheHeade
     }
 }
 
+// A recorded query reads its math specs and detector selection as any query
+// does: a malformed one is refused before the header, the page or the kind.
+TEST(RecordedProjection, MalformedMathAndDetectorSelectionsAreRefusedBeforeAnyWork) {
+    WorkerProcess worker;
+    const Package package;
+    const Json bad_math = Json::array({{{"name", "m"},
+                                        {"path", "m.luau"},
+                                        {"source", ""},
+                                        {"overrides", {{"k", {{"number", "fast"}}}}}}});
+    Json with_math = package.query({{"query", "Raw"}});
+    with_math["math"] = bad_math;
+    const Json detector =
+        package.query({{"query", "detector_events"}, {"selection", {{"limit", 5}}}});
+    struct Case {
+        Json header;
+        Json query;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {package.header, with_math, "data did not match any variant of untagged enum Binding"},
+        {Json::object(), with_math, "data did not match any variant of untagged enum Binding"},
+        {package.header, detector, "missing field `page`"},
+        {Json::object(), detector, "missing field `page`"},
+    };
+    for (const char* operation :
+         {"__recorded_raw", "__recorded_export", "__recorded_inspect", "__recorded_evaluate"}) {
+        for (const Case& c : cases) {
+            const Json answer =
+                worker.request(operation, {{"header", c.header}, {"query", c.query}}, "return 1");
+            EXPECT_EQ(answer["error"]["code"], "invalid_arguments") << operation;
+            EXPECT_EQ(answer["error"]["message"], c.message)
+                << operation << " " << c.query.dump().substr(0, 200);
+        }
+    }
+}
+
 TEST(RecordedProjection, PlotsAndAggregatesComeFromTheDecodedPageOfTheirRange) {
     WorkerProcess worker;
     const Package package;

@@ -30,7 +30,7 @@ std::expected<const telemetry::Lap*, application::ApplicationError> admit_refere
 
 // Both outings carry track geometry with equal finish point, outline and
 // sector start points (names are not compared).
-std::expected<void, application::ApplicationError> ensure_same_track_geometry(
+std::expected<void, application::ApplicationError> compare_track_definitions(
     const SourceView& outing, const SourceView& reference);
 
 // The number of whole samples of a lap: ceil(start) to floor(end).

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,5 +62,11 @@ std::expected<MathEvaluation, application::ApplicationError> evaluate_math_defin
     const telemetry::scripting::ExecutionLaps& laps, const MathDefinition& definition,
     telemetry::scripting::ScriptKind expected, const AnalysisLimits& limits,
     telemetry::ExecutionInstant deadline);
+
+// Each module source of `modules` by its path, as the SHA-256 of its text in
+// lower-case hexadecimal; a math channel's summary and a script export name
+// the modules a script ran with this way.
+std::map<std::string, std::string> module_source_hashes(
+    const script_modules::ScriptModules& modules);
 
 }  // namespace kelvanor::analysis

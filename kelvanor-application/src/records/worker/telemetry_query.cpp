@@ -54,7 +54,7 @@ std::expected<void, std::string> read_query_member(std::string_view key, const J
         return read_into<kinds::Optional<Record<SourceContext>>>(member, query.analysis_context);
     }
     if (key == "math") {
-        return read_into<kinds::List<kinds::AnyValue>>(member, query.math);
+        return read_into<MathSpecs>(member, query.math);
     }
     return read_into<kinds::List<kinds::AnyValue>>(member, query.math_channels);
 }
@@ -66,7 +66,7 @@ const RecordSpec<DetectorEventsKind>& DetectorEventsKind::spec() {
         {.name = "DetectorEvents",
          .identity = "kelvanor_analysis::QueryKind::DetectorEvents",
          .variant_of = variant_of},
-        {application::field<&DetectorEventsKind::selection, kinds::AnyValue>(
+        {application::field<&DetectorEventsKind::selection, Record<DetectorSelection>>(
             "selection", {.description = "the detector to run and the page to return"})});
     return spec;
 }

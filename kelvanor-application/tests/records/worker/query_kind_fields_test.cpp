@@ -2,6 +2,7 @@
 // which of the query object's keys each takes, and how it refuses the rest.
 #include <gtest/gtest.h>
 
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/worker/telemetry_query.hpp"
 
 namespace kelvanor::application::records::worker {
@@ -116,6 +117,30 @@ TEST(QueryOwnMembers, AreReadInTheirWrittenOrderBeforeTheKind) {
          "`detector_events`, `lap_channels`, `compare_laps`, `optimal_lap`, `inspect`, "
          "`export_lap_channels`, `export`, `aggregate`, `preview`, `plot`, `resampled`, `raw`, "
          "`laps`, `events`"},
+        // The math specs are read where they stand, so their faults come before those of
+        // the kind and of the required members.
+        {R"({"query": "nope", "source": "00000000-0000-4000-8000-000000000001", "through": 1,
+            "math": [{"name": "m", "source": "return {}"}]})",
+         "missing field `path`"},
+        {R"({"math": [["m", "m.luau"]], "query": "nope"})",
+         "invalid length 2, expected struct MathSpec with 6 elements"},
+        {R"({"source": "00000000-0000-4000-8000-000000000001", "through": 1, "query": "raw",
+            "offset": -1, "math": [["m", "m.luau", "return {}", {}, {"k": {"number": "fast"}}]]})",
+         "data did not match any variant of untagged enum Binding"},
+        {R"({"source": "00000000-0000-4000-8000-000000000001", "through": 1, "query": "Raw",
+            "math": [{"name": "m", "path": "m.luau", "source": "", "settings": {"k": {}}}]})",
+         "missing field `value`"},
+        {R"({"source": "00000000-0000-4000-8000-000000000001", "through": 1, "query": "raw",
+            "math": [{"name": "m", "path": "m.luau", "source": "", "description": ""}]})",
+         "unknown field `description`, expected one of `name`, `path`, `source`, `modules`, "
+         "`overrides`, `settings`"},
+        // The detector's selection is the kind's own record, read with the kind.
+        {R"({"source": "00000000-0000-4000-8000-000000000001", "through": 1,
+            "query": "detector_events", "selection": {"limit": 5}})",
+         "missing field `page`"},
+        {R"({"source": "00000000-0000-4000-8000-000000000001", "through": 1,
+            "query": "detector_events", "selection": 5})",
+         "invalid type: integer `5`, expected struct DetectorSelection"},
     };
     for (const auto& [text, error] : cases) {
         const auto read = read_telemetry_query(Json::parse(text));
@@ -128,6 +153,20 @@ TEST(QueryOwnMembers, AreReadInTheirWrittenOrderBeforeTheKind) {
     ASSERT_TRUE(laps) << laps.error();
     EXPECT_EQ(laps->through, 7u);
     EXPECT_EQ(laps->source.to_string(), "00000000-0000-4000-8000-000000000001");
+
+    const auto math = read_telemetry_query(Json::parse(
+        R"({"query": "inspect", "through": 7, "source": "00000000-0000-4000-8000-000000000001",
+            "math": [["m", "m.luau", "return {}"],
+                     {"name": "n", "path": "n.luau", "source": "", "overrides": {"k": {"number": 2}},
+                      "settings": {"s": {"value": 3}}}]})"));
+    ASSERT_TRUE(math) << math.error();
+    ASSERT_EQ(math->math.size(), 2u);
+    EXPECT_TRUE(math->math[0].overrides.empty());
+    EXPECT_TRUE(math->math[0].settings.empty());
+    EXPECT_EQ(math->math[1].settings.at("s").value, 3.0);
+    EXPECT_EQ(write_value<MathSpecs>(math->math)[0],
+              Json::parse(R"({"name": "m", "path": "m.luau", "source": "return {}",
+                              "modules": {}, "overrides": {}, "settings": {}})"));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ struct ReferenceLapRequestSide {
 struct DetectorRequestMembers {
     Json target;
     ReferenceLapRequestSide reference{};
-    Json selection;
+    application::records::worker::DetectorSelection selection{};
     static const application::RecordSpec<DetectorRequestMembers>& spec();
 };
 
@@ -45,7 +45,9 @@ const application::RecordSpec<DetectorRequestMembers>& DetectorRequestMembers::s
         {application::field<&R::target, kinds::AnyValue>("target"),
          application::field<&R::reference, application::Record<ReferenceLapRequestSide>>(
              "reference"),
-         application::field<&R::selection, kinds::AnyValue>("selection")});
+         application::field<&R::selection,
+                            application::Record<application::records::worker::DetectorSelection>>(
+             "selection")});
     return spec;
 }
 
@@ -61,12 +63,9 @@ std::expected<DetectorRequest, ApplicationError> read_request(const Json& argume
     if (!members) {
         return std::unexpected(ApplicationError::invalid_arguments(members.error()));
     }
-    auto selection = read_detector_selection(members->selection);
-    if (!selection) {
-        return std::unexpected(ApplicationError::invalid_arguments(selection.error()));
-    }
     return DetectorRequest{std::move(members->target), std::move(members->reference.context),
-                           members->reference.lap, std::move(*selection)};
+                           members->reference.lap,
+                           to_detector_query(std::move(members->selection))};
 }
 
 }  // namespace
@@ -110,7 +109,7 @@ Outcome handle_telemetry_detector(WorkerTelemetryState& state, const Json& argum
     const analysis::SourceView target_view = source_view(target->second, *target_id);
     const analysis::SourceView reference_view = source_view(reference->second, *reference_id);
     if (!same_outing) {
-        if (auto same = analysis::ensure_same_track_geometry(target_view, reference_view); !same) {
+        if (auto same = check_reference_track(target_view, reference_view); !same) {
             return std::unexpected(std::move(same.error()));
         }
     }

@@ -1,18 +1,13 @@
 #pragma once
 
-// The detector to replay and the page of its events to return, read from an
-// object of thirteen members or an array of their values in the same order.
-
-#include <expected>
-#include <string>
+// The detector query that a read detector selection asks the engine for.
 
 #include "kelvanor-analysis-core/events/detector_query.hpp"
-#include "kelvanor-application/json.hpp"
+#include "kelvanor-application/records/worker/detector_selection.hpp"
 
 namespace kelvanor::mcp::worker {
 
-// Failures are the reader's text.
-std::expected<analysis::DetectorQuery, std::string> read_detector_selection(
-    const application::Json& value);
+analysis::DetectorQuery to_detector_query(
+    application::records::worker::DetectorSelection selection);
 
 }  // namespace kelvanor::mcp::worker

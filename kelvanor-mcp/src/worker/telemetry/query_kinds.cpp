@@ -115,18 +115,16 @@ Outcome inspect_source(const AdmittedSource& source, const Uuid& id,
 
 // The detector replayed over the source itself; its reference, when the
 // selection names one, is a lap of the same view.
-Outcome evaluate_detector_query(const AdmittedSource& source, const Uuid& id, const Json& selection,
+Outcome evaluate_detector_query(const AdmittedSource& source, const Uuid& id,
+                                const records::DetectorSelection& selection,
                                 ExecutionTime deadline) {
-    auto query = read_detector_selection(selection);
-    if (!query) {
-        return std::unexpected(ApplicationError::invalid_arguments(query.error()));
-    }
+    const analysis::DetectorQuery query = to_detector_query(selection);
     const analysis::SourceView view = source_view(source, id);
     std::optional<analysis::ReferenceLapRequest> reference;
-    if (query->reference) {
-        reference = analysis::ReferenceLapRequest{&view, *query->reference};
+    if (query.reference) {
+        reference = analysis::ReferenceLapRequest{&view, *query.reference};
     }
-    return analysis::query_detector_events(*query, view, reference, limits, deadline);
+    return analysis::query_detector_events(query, view, reference, limits, deadline);
 }
 
 // The script previewed over the source itself; its reference, when the kind

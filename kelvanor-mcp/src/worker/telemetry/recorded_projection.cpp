@@ -47,7 +47,7 @@ std::expected<void, ApplicationError> check_against_header(const RecordedPackage
 
 // The held page, taken out of the state whether or not it is this source's;
 // only a page of this source whose last record was read whole serves.
-std::expected<RawPageState, ApplicationError> take_matching_raw_page(WorkerTelemetryState& state,
+std::expected<RawPageState, ApplicationError> take_complete_raw_page(WorkerTelemetryState& state,
                                                                      const Uuid& source) {
     std::optional<RawPageState> page = std::move(state.raw_page);
     state.raw_page.reset();
@@ -199,7 +199,7 @@ Outcome project_recorded_raw(WorkerTelemetryState& state, const Json& arguments,
     if (auto checked = check_against_header(*request, export_request); !checked) {
         return std::unexpected(std::move(checked.error()));
     }
-    auto page = take_matching_raw_page(state, request->query.source);
+    auto page = take_complete_raw_page(state, request->query.source);
     if (!page) {
         return std::unexpected(std::move(page.error()));
     }

@@ -1,5 +1,6 @@
 #include "reference_boundaries.hpp"
 
+#include "kelvanor-analysis-core/laps/lap_selection.hpp"
 #include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
 
 namespace kelvanor::mcp::worker {
@@ -26,6 +27,11 @@ std::expected<Uuid, ApplicationError> reply_source(const Json& reply) {
         return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments, id.error()));
     }
     return *id;
+}
+
+std::expected<void, ApplicationError> check_reference_track(const analysis::SourceView& target,
+                                                            const analysis::SourceView& reference) {
+    return analysis::compare_track_definitions(target, reference);
 }
 
 Json label_reference_lap(Json reply, const Uuid& lap) {

@@ -7,6 +7,7 @@
 #include <expected>
 #include <string_view>
 
+#include "kelvanor-analysis-core/source_view.hpp"
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-mcp/worker/execution_time.hpp"
 #include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
@@ -30,6 +31,11 @@ Json label_reference_lap(Json reply, const Uuid& lap);
 // own query: `conflict` with the caller's message otherwise.
 std::expected<void, application::ApplicationError> check_same_outing_reference(
     const Json& target, const Json& reference, std::string_view message);
+
+// A reference in another outing than the target's must lie on the same track
+// definition; the engine's refusal is passed on unchanged.
+std::expected<void, application::ApplicationError> check_reference_track(
+    const analysis::SourceView& target, const analysis::SourceView& reference);
 
 // The target's reply with the labelled reference, the comparison and how
 // the two were made comparable.

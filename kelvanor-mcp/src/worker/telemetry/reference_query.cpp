@@ -31,7 +31,7 @@ struct ReferenceRequest {
     Uuid reference_lap{};
     lap_queries::ReferencedSelection selection{};
     std::optional<ExportTarget> target_export{};
-    std::vector<Json> math{};
+    std::vector<application::records::worker::MathSpec> math{};
     static const application::RecordSpec<ReferenceRequest>& spec();
 };
 
@@ -52,9 +52,9 @@ const application::RecordSpec<ReferenceRequest>& ReferenceRequest::spec() {
              "selection", {.description = "what to compare"}),
          field<&S::target_export, kinds::Optional<Record<ExportTarget>>>(
              "export", {.description = "an export archive of the channels page"}),
-         field<&S::math, kinds::List<kinds::AnyValue>>(
-             "math", {.defaulted = true,
-                      .description = "math channels defined for this request, read as specs"})});
+         field<&S::math, application::records::worker::MathSpecs>(
+             "math",
+             {.defaulted = true, .description = "math channels defined for this request"})});
     return spec;
 }
 
@@ -111,9 +111,6 @@ Outcome handle_telemetry_reference(WorkerTelemetryState& state, const Json& argu
     if (!request) {
         return std::unexpected(std::move(request.error()));
     }
-    if (auto specs = check_math_specs(request->math); !specs) {
-        return std::unexpected(std::move(specs.error()));
-    }
     for (const Json* context : {&request->target, &request->reference}) {
         if (!context->is_object() || context->value("query", Json()) != "prepare") {
             return std::unexpected(
@@ -158,7 +155,7 @@ Outcome handle_telemetry_reference(WorkerTelemetryState& state, const Json& argu
         return outcome;
     };
     if (!same_outing) {
-        if (auto same = analysis::ensure_same_track_geometry(target_view, reference_view); !same) {
+        if (auto same = check_reference_track(target_view, reference_view); !same) {
             return finish(std::unexpected(std::move(same.error())));
         }
     }

@@ -2,7 +2,6 @@
 
 #include "kelvanor-analysis-core/scripts/math_definition.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-application/records/script_queries/bindings.hpp"
 #include "kelvanor-application/records/scripting/script_modules.hpp"
 #include "kelvanor-application/records/units/unit_records.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
@@ -23,60 +22,15 @@ ApplicationError invalid(std::string_view message) {
     return ApplicationError::make(ErrorCode::invalid_arguments, message);
 }
 
-// One definition as the request gives it; its overrides and settings are
-// read as bindings and setting values once the script's declaration is known.
-struct MathSpec {
-    std::string name{};
-    std::string path{};
-    std::string source{};
-    application::records::scripting::ScriptModules modules{};
-    Json overrides = Json::object();
-    Json settings = Json::object();
-    static const application::RecordSpec<MathSpec>& spec();
-};
+using application::records::worker::MathSpec;
 
-const application::RecordSpec<MathSpec>& MathSpec::spec() {
-    using application::field;
-    using application::Record;
-    namespace kinds = application::kinds;
-    static const auto spec = application::declare_record<MathSpec>(
-        {.name = "MathSpec", .identity = "kelvanor_analysis::MathSpec"},
-        {field<&MathSpec::name, kinds::Text>("name", {.description = "the math channel's name"}),
-         field<&MathSpec::path, kinds::Text>("path", {.description = "the script's path"}),
-         field<&MathSpec::source, kinds::Text>("source", {.description = "the script's source"}),
-         field<&MathSpec::modules, Record<application::records::scripting::ScriptModules>>(
-             "modules", {.defaulted = true, .description = "the modules the script may load"}),
-         field<&MathSpec::overrides, kinds::AnyValue>(
-             "overrides", {.defaulted = true, .description = "bindings of inputs by name"}),
-         field<&MathSpec::settings, kinds::AnyValue>(
-             "settings", {.defaulted = true, .description = "setting values by name"})});
-    return spec;
-}
-
-std::expected<MathSpec, ApplicationError> read_math_spec(const Json& value) {
-    return application::decode_operation_arguments<application::Record<MathSpec>>(value);
-}
-
-// The definition of a spec, its overrides and settings read as bindings and
-// setting values.
-std::expected<analysis::MathDefinition, ApplicationError> math_definition(const MathSpec& spec) {
-    auto overrides = application::read_value<application::kinds::Map<
-        application::UntaggedEnum<application::records::script_queries::Binding>>>(spec.overrides);
-    if (!overrides) {
-        return std::unexpected(invalid(overrides.error()));
-    }
-    auto settings =
-        application::read_value<application::kinds::Map<application::records::units::SettingValue>>(
-            spec.settings);
-    if (!settings) {
-        return std::unexpected(invalid(settings.error()));
-    }
+analysis::MathDefinition math_definition(const MathSpec& spec) {
     return analysis::MathDefinition{
         .path = spec.path,
         .source = spec.source,
         .modules = application::records::scripting::to_resolver_modules(spec.modules),
-        .overrides = analysis::InputOverrides(overrides->begin(), overrides->end()),
-        .settings = scripting::ScriptSettings(settings->begin(), settings->end())};
+        .overrides = analysis::InputOverrides(spec.overrides.begin(), spec.overrides.end()),
+        .settings = scripting::ScriptSettings(spec.settings.begin(), spec.settings.end())};
 }
 
 struct EvaluatedChannel {
@@ -91,16 +45,13 @@ struct EvaluatedChannel {
 std::expected<EvaluatedChannel, ApplicationError> evaluate_spec(
     const MathSpec& spec, const analysis::SourceView& view, const telemetry::TelemetryFile& file,
     const std::vector<telemetry::LapPtr>& laps, ExecutionTime deadline) {
-    auto definition = math_definition(spec);
-    if (!definition) {
-        return std::unexpected(std::move(definition.error()));
-    }
     auto evaluation = analysis::evaluate_math_definition(
         {.hint = "Bind them with the arguments of a math definition.",
          .system = std::string(math_system),
          .source = &view},
-        file, scripting::ExecutionLaps{.laps = laps, .reference = {}, .axis = {}}, *definition,
-        scripting::ScriptKind::Math, analysis::standard_analysis_limits, deadline);
+        file, scripting::ExecutionLaps{.laps = laps, .reference = {}, .axis = {}},
+        math_definition(spec), scripting::ScriptKind::Math, analysis::standard_analysis_limits,
+        deadline);
     if (!evaluation) {
         ApplicationError error = std::move(evaluation.error());
         error.message = "Math channel '" + spec.name + "': " + error.message;
@@ -135,7 +86,8 @@ Json describe(const MathSpec& spec, const EvaluatedChannel& evaluated) {
     description["unit"] =
         telemetry::unit_to_json(telemetry::ConcreteUnit::canonical_of(evaluated.channel.unit));
     description["declared_unit"] = evaluated.declared_unit;
-    description["arguments"] = spec.overrides;
+    description["arguments"] =
+        application::write_value<application::records::worker::InputBindings>(spec.overrides);
     description["inputs"] = evaluated.inputs;
     description["value_count"] = evaluated.value_count;
     description["missing_count"] = evaluated.missing_count;
@@ -177,9 +129,9 @@ std::vector<telemetry::LapPtr> laps_over(const std::vector<telemetry::LapPtr>& l
 }
 
 std::expected<std::shared_ptr<const MathOverlay>, ApplicationError> evaluate_request_math(
-    const AdmittedSource& source, const Uuid& id, const std::vector<Json>& math,
+    const AdmittedSource& source, const Uuid& id, const std::vector<MathSpec>& specs,
     ExecutionTime deadline) {
-    if (math.size() > max_request_math_channels) {
+    if (specs.size() > max_request_math_channels) {
         return std::unexpected(invalid("Select at most 8 math channels per request."));
     }
     if (source.math_overlay) {
@@ -192,14 +144,6 @@ std::expected<std::shared_ptr<const MathOverlay>, ApplicationError> evaluate_req
             "Math channels are evaluated over a completed outing, and this live source is still "
             "receiving data. Query them once the outing has completed, or preview the script for "
             "live coverage."));
-    }
-    std::vector<MathSpec> specs;
-    for (const Json& value : math) {
-        auto spec = read_math_spec(value);
-        if (!spec) {
-            return std::unexpected(std::move(spec.error()));
-        }
-        specs.push_back(std::move(*spec));
     }
     const analysis::SourceView view = source_view(source, id);
     const telemetry::StorageHandle storage = source_telemetry(source);
@@ -229,9 +173,9 @@ std::expected<std::shared_ptr<const MathOverlay>, ApplicationError> evaluate_req
                     .description = std::move(description)});
 }
 
-Json cache_key(const AdmittedSource& source, const std::vector<Json>& math) {
+Json cache_key(const AdmittedSource& source, const std::vector<MathSpec>& math) {
     Json key = Json::object();
-    key["math"] = math;
+    key["math"] = application::write_value<application::records::worker::MathSpecs>(math);
     key["through"] =
         source.is_reduced() ? *source.recorded->projection_source_records : source.accepted_ordinal;
     key["native_revision"] = source.native_revision ? Json(*source.native_revision) : Json(nullptr);
@@ -243,22 +187,9 @@ Json cache_key(const AdmittedSource& source, const std::vector<Json>& math) {
 
 }  // namespace
 
-std::expected<void, ApplicationError> check_math_specs(const std::vector<Json>& math) {
-    for (const Json& value : math) {
-        auto spec = read_math_spec(value);
-        if (!spec) {
-            return std::unexpected(std::move(spec.error()));
-        }
-        if (auto definition = math_definition(*spec); !definition) {
-            return std::unexpected(std::move(definition.error()));
-        }
-    }
-    return {};
-}
-
 std::expected<std::shared_ptr<const MathOverlay>, ApplicationError> prepare_request_math(
-    WorkerTelemetryState& state, const Uuid& id, const std::vector<Json>& math,
-    ExecutionTime deadline) {
+    WorkerTelemetryState& state, const Uuid& id,
+    const std::vector<application::records::worker::MathSpec>& math, ExecutionTime deadline) {
     if (math.empty()) {
         return nullptr;
     }

@@ -9,20 +9,18 @@
 #include <vector>
 
 #include "kelvanor-application/application_error.hpp"
+#include "kelvanor-application/records/worker/math_spec.hpp"
 #include "query_support.hpp"
 
 namespace kelvanor::mcp::worker {
 
 inline constexpr std::size_t max_request_math_channels = 8;
 
-// Reads every definition as the request gives it, its overrides and settings
-// included, so that a malformed one is refused before any work.
-std::expected<void, application::ApplicationError> check_math_specs(const std::vector<Json>& math);
-
 // None for an empty list; else the source's overlay, from the cache when its
 // key is unchanged.
 std::expected<std::shared_ptr<const MathOverlay>, application::ApplicationError>
-prepare_request_math(WorkerTelemetryState& state, const Uuid& id, const std::vector<Json>& math,
+prepare_request_math(WorkerTelemetryState& state, const Uuid& id,
+                     const std::vector<application::records::worker::MathSpec>& math,
                      ExecutionTime deadline);
 
 }  // namespace kelvanor::mcp::worker

@@ -3,6 +3,7 @@
 #include "kelvanor-analysis-core/export/export_archive.hpp"
 #include "kelvanor-analysis-core/export/script_export_content.hpp"
 #include "kelvanor-analysis-core/laps/lap_selection.hpp"
+#include "kelvanor-analysis-core/scripts/math_definition.hpp"
 #include "kelvanor-analysis-core/scripts/script_preview_run.hpp"
 #include "kelvanor-application/records/channels/channel_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
@@ -81,14 +82,6 @@ Json without_result(Json reply) {
     return reply;
 }
 
-Json module_hashes(const script_modules::ScriptModules& modules) {
-    Json hashes = Json::object();
-    for (const auto& [path, source] : modules.sources()) {
-        hashes[path] = telemetry::to_hex(telemetry::sha256(source != nullptr ? *source : ""));
-    }
-    return hashes;
-}
-
 std::uint64_t array_size(const Json& value) {
     return value.is_array() ? value.size() : 0;
 }
@@ -124,7 +117,7 @@ Json export_metadata(const Provenance& p) {
     metadata["missing_value_encoding"] = csv ? "empty field" : "null";
     metadata["csv_text_formula_prefix_escaped"] = csv;
     if (!p.request.modules.sources().empty()) {
-        metadata["module_hashes"] = module_hashes(p.request.modules);
+        metadata["module_hashes"] = Json(analysis::module_source_hashes(p.request.modules));
     }
     return metadata;
 }
@@ -194,8 +187,7 @@ Outcome export_telemetry_script(WorkerTelemetryState& state, const Json& argumen
     if (reference_id) {
         reference_view = source_view(reference->second, *reference_id);
         if (*reference_id != *target_id) {
-            if (auto same = analysis::ensure_same_track_geometry(target_view, *reference_view);
-                !same) {
+            if (auto same = check_reference_track(target_view, *reference_view); !same) {
                 return std::unexpected(std::move(same.error()));
             }
         }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "detector_selection.hpp"
 #include "kelvanor-analysis-core/identity_digest.hpp"
 #include "kelvanor-mcp/worker/telemetry/live_replay.hpp"
 #include "query_support.hpp"
@@ -252,16 +251,6 @@ Outcome execute_telemetry_query(WorkerTelemetryState& state, const Json& argumen
     auto query = records::read_telemetry_query(arguments);
     if (!query) {
         return std::unexpected(ApplicationError::invalid_arguments(query.error()));
-    }
-    if (auto specs = check_math_specs(query->math); !specs) {
-        return std::unexpected(std::move(specs.error()));
-    }
-    // The detector's selection is part of the query's reading: a malformed
-    // one is refused before the source is looked up.
-    if (const auto* detector = std::get_if<records::DetectorEventsKind>(&query->kind.value)) {
-        if (auto selection = read_detector_selection(detector->selection); !selection) {
-            return std::unexpected(ApplicationError::invalid_arguments(selection.error()));
-        }
     }
     const auto found = state.sources.find(query->source);
     if (found == state.sources.end()) {

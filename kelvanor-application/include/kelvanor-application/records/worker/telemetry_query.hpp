@@ -17,6 +17,8 @@
 #include "kelvanor-application/records/scripting/script_modules.hpp"
 #include "kelvanor-application/records/telemetry/query_arguments.hpp"
 #include "kelvanor-application/records/telemetry/selection.hpp"
+#include "kelvanor-application/records/worker/detector_selection.hpp"
+#include "kelvanor-application/records/worker/math_spec.hpp"
 #include "kelvanor-application/records/worker/range_aggregation.hpp"
 
 namespace kelvanor::application::records::worker {
@@ -24,7 +26,7 @@ namespace kelvanor::application::records::worker {
 using ChannelList = std::vector<telemetry::ChannelName>;
 
 struct DetectorEventsKind {
-    Json selection;
+    DetectorSelection selection;
     static const RecordSpec<DetectorEventsKind>& spec();
 };
 struct LapChannelsKind {
@@ -136,13 +138,15 @@ struct TelemetryQuery {
     std::optional<std::uint64_t> native_revision;
     std::optional<Uuid> snapshot;
     std::optional<SourceContext> analysis_context;
-    std::vector<Json> math;
+    std::vector<MathSpec> math;
     std::vector<Json> math_channels;
     QueryKind kind;
 };
 
-// Takes the query's seven members by name wherever they stand and reads every
-// other member as the kind's. Failures are the reader's text.
+// Takes the query's seven members by name wherever they stand, each read
+// where it stands (so a malformed math spec is told before any fault of the
+// kind), and reads every other member as the kind's. Failures are the
+// reader's text.
 std::expected<TelemetryQuery, std::string> read_telemetry_query(const Json& value);
 
 }  // namespace kelvanor::application::records::worker
