@@ -33,8 +33,8 @@ std::vector<TimedSample> lap_samples() {
     std::vector<TimedSample> samples;
     samples.reserve(samples_per_lap);
     for (std::size_t i = 0; i < samples_per_lap; ++i)
-        samples.push_back({.time = static_cast<double>(i) / 60.0,
-                           .value = static_cast<double>(i % 97)});
+        samples.push_back(
+            {.time = static_cast<double>(i) / 60.0, .value = static_cast<double>(i % 97)});
     return samples;
 }
 

@@ -331,8 +331,11 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
     EXPECT_FALSE(detectors()[0].script_name);
     EXPECT_TRUE(detectors()[0].enabled);
     const application::Uuid added = detectors()[0].id;
-    // A detector without a script only waits for one.
+    // A detector without a script only waits for one, and has no script to edit.
     EXPECT_TRUE(f.shown("Choose an event script."));
+    ASSERT_NE(f.button("Edit script"), nullptr) << "the pencil is named by its tooltip";
+    EXPECT_TRUE(f.button("Edit script")->info.state.disabled);
+    EXPECT_FALSE(f.shown("Edit")) << "the card's commands are icons, not labels";
 
     // The script choice of the new detector offers the library's event script by its name.
     ASSERT_TRUE(f.click_text("Choose event script"));
@@ -355,7 +358,8 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
     EXPECT_FALSE(detectors()[0].enabled);
 
     // Its script opens in the scripts window's editor.
-    ASSERT_TRUE(f.click_text("Edit"));
+    EXPECT_FALSE(f.button("Edit script")->info.state.disabled);
+    ASSERT_TRUE(f.click_button("Edit script"));
     const auto edited_path = [&]() -> std::optional<std::string> {
         const auto* shown = f.app.try_global<MathChannelManagerWindow>();
         if (!shown || !shown->manager)
@@ -369,7 +373,7 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
     }
     EXPECT_EQ(edited_path(), "wheelspin.luau");
 
-    ASSERT_TRUE(f.click_text("Remove"));
+    ASSERT_TRUE(f.click_button("Remove detector"));
     EXPECT_TRUE(detectors().empty());
     EXPECT_TRUE(f.shown("Add a library script to generate events for this page."));
 }

@@ -141,7 +141,7 @@ bool push_spread_rows(lua_State* L, std::size_t fields) {
 struct RowsRequest {
     const std::vector<std::span<const double>>* columns;
     int rows;
-    int results_ref;  // registry slot that keeps the results table past an error
+    int results_ref;   // registry slot that keeps the results table past an error
     int result_slots;  // the rows whose results the loop stores, 0 when it stores none
 };
 

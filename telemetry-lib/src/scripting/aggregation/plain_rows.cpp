@@ -152,9 +152,8 @@ std::size_t take_plain_rows(AggregationRange& range, std::span<const TimedSample
                            .cursors = &rows.cursors};
     std::size_t count = rows.count;
     const std::size_t stop =
-        channel_count == 0
-            ? walk_rows<false>(walk, samples, from, calls_on_gap, most, count, out)
-            : walk_rows<true>(walk, samples, from, calls_on_gap, most, count, out);
+        channel_count == 0 ? walk_rows<false>(walk, samples, from, calls_on_gap, most, count, out)
+                           : walk_rows<true>(walk, samples, from, calls_on_gap, most, count, out);
     walk.store(range);
     rows.count = count;
     return stop;
