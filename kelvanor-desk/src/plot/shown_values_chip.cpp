@@ -7,7 +7,6 @@
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/composition/composition.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
-#include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -34,7 +33,7 @@ kui::AnyElement shown_values_chip(const ShownValuesChip& view, const kui::App& a
         any = true;
     }
     if (!any)
-        chip.child(kui::text(kui::SharedString(" ")));
+        chip.child(orsolt::ui::title_label(kui::SharedString(" "), app));
     return kui::into_any(std::move(chip));
 }
 

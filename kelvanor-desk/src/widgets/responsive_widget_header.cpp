@@ -128,10 +128,10 @@ kui::AnyElement render_header_item_button(const HeaderAction& action, std::size_
     auto tile = kui::div();
     tile.id(kui::ElementId("widget-action-hover", static_cast<std::uint64_t>(index)))
         .flex()
-        .w(kui::px(item_tile_px))
-        .h(kui::px(item_tile_px))
+        .w(kui::rems(item_tile_px / design_root_px))
+        .h(kui::rems(item_tile_px / design_root_px))
         .flex_none()
-        .rounded(kui::px(item_tile_radius_px))
+        .rounded(kui::rems(item_tile_radius_px / design_root_px))
         .hover([](kui::StyleRefinement style) {
             return std::move(style).bg(design::design_color("hover"));
         })

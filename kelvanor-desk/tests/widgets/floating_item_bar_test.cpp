@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
+#include <cmath>
 
 #include "orsolt-ui/composition/composition.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -99,7 +99,7 @@ TEST(FloatingItemBar, ItemsAreIconButtonsInOrderInSquareTilesEachRunningItsOwnHa
     ASSERT_EQ(buttons.size(), 2u);
     EXPECT_EQ(buttons[0]->info.label.view(), "Settings");
     EXPECT_EQ(buttons[1]->info.label.view(), "Remove");
-    const float tile = 32.0F;
+    const float tile = 32.0F / 14.0F * w.window().rem_size();
     for (const auto* button : buttons) {
         EXPECT_NEAR(button->bounds.size.width, tile, 0.5F) << "the button fills its tile";
         EXPECT_NEAR(button->bounds.size.height, tile, 0.5F);
