@@ -10,6 +10,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk/state/widget_targets.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
 #include "kelvanor-desk/widgets/widget_settings_adapters.hpp"
 
@@ -185,6 +186,17 @@ std::expected<PersistedTelemetryPage, ApplicationError> changed_page(
     return std::move(*record);
 }
 
+// The page a widget lies on, as the widget itself knows it; none for a widget that is gone or
+// on no page.
+std::optional<kui::EntityId> page_of_widget(const application::Uuid& widget, const kui::App& app) {
+    for (auto kind = static_cast<std::uint8_t>(WidgetKind::Events);
+         kind <= static_cast<std::uint8_t>(WidgetKind::Stint); ++kind) {
+        if (auto live = resolve_widget_target(static_cast<WidgetKind>(kind), widget, app))
+            return widget_page_id(live->read(app), app);
+    }
+    return std::nullopt;
+}
+
 UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::Window& window,
                              kui::App& app) {
     auto change =
@@ -202,9 +214,17 @@ UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::W
     // An axis is looked for only on the page whose plots hold it, and is busy while the settings
     // of its own plot are open.
     const bool axis = request.feature == "plot_axis";
+    // A widget is looked for only on the page it lies on.
+    std::optional<kui::EntityId> widget_page;
+    if (request.feature.starts_with(widget_prefix)) {
+        widget_page = page_of_widget(change->target, app);
+        if (!widget_page)
+            return UiCommitStep::failed(refusal(ErrorCode::not_found, "Object no longer exists."));
+    }
     for (const root::PageEntry& entry : root->read(app).pages()) {
         auto page = entry.view.downcast<TelemetryPage>();
-        if (!page || (axis && !page_holds_axis(page->read(app), change->target, app)))
+        if (!page || (axis && !page_holds_axis(page->read(app), change->target, app)) ||
+            (widget_page && page->id() != *widget_page))
             continue;
         Json record = application::write_value<application::Record<PersistedTelemetryPage>>(
             page->read(app).to_persisted(app));

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/plot/row_drag_preview.hpp"
 
+#include "kelvanor-desk/plot/plot_title.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
@@ -9,21 +10,9 @@
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
-
 namespace {
 
 namespace design = orsolt::ui::design;
-
-// A plot is named by its axes, as its rows show them.
-std::string plot_title(const TelemetryPlot& plot) {
-    std::string title;
-    for (const PlotAxisTraces& axis : plot.axes()) {
-        if (!title.empty())
-            title += ", ";
-        title += axis.axis.settings().name;
-    }
-    return title.empty() ? std::string("Plot") : title;
-}
 
 }  // namespace
 

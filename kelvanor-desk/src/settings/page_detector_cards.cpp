@@ -12,6 +12,7 @@
 #include "kelvanor-desk/root/detector_script.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/settings/event_settings_preparation.hpp"
+#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/switch/switch.hpp"
 #include "ui-framework/div.hpp"
@@ -126,27 +127,29 @@ kui::ClickHandler detector_edit_click(kui::WeakEntity<TelemetryPage> page,
 }
 
 // Opens the detector's script in the scripts window's editor; without a script there is none.
-DialogButton edit_detector_button(const SavedDetector& detector, const std::string& id) {
-    return {.id = "edit-detector-" + id,
-            .label = "Edit",
-            .style = ButtonKind::secondary,
-            .disabled = !detector.script_name,
-            .on_click =
-                [script = detector.script_name](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                    if (script)
-                        open_library_script(*script, a);
-                },
-            .tooltip = "Edit script"};
+kui::AnyElement edit_detector_button(const SavedDetector& detector, const std::string& id,
+                                     kui::Window& window, kui::App& app) {
+    return kui::into_any(kit::Button("edit-detector-" + id)
+                             .icon("icons/figma-pencil.svg")
+                             .tooltip("Edit script")
+                             .disabled(!detector.script_name)
+                             .on_click([script = detector.script_name](const kui::ClickEvent&,
+                                                                       kui::Window&, kui::App& a) {
+                                 if (script)
+                                     open_library_script(*script, a);
+                             })
+                             .render(window, app));
 }
 
-DialogButton remove_detector_button(const kui::Entity<TelemetryPage>& page, std::size_t index,
-                                    const std::string& id) {
-    return {.id = "remove-detector-" + id,
-            .label = "Remove",
-            .style = ButtonKind::secondary,
-            .on_click = detector_edit_click(
-                page.downgrade(), [index](Detectors& held) { remove_detector(held, index); }),
-            .tooltip = "Remove detector"};
+kui::AnyElement remove_detector_button(const kui::Entity<TelemetryPage>& page, std::size_t index,
+                                       const std::string& id, kui::Window& window, kui::App& app) {
+    return kui::into_any(
+        kit::Button("remove-detector-" + id)
+            .icon("icons/figma-trash.svg")
+            .tooltip("Remove detector")
+            .on_click(detector_edit_click(
+                page.downgrade(), [index](Detectors& held) { remove_detector(held, index); }))
+            .render(window, app));
 }
 
 kui::AnyElement enabled_switch(const kui::Entity<TelemetryPage>& page, std::size_t index,
@@ -201,8 +204,8 @@ kui::AnyElement detector_card(const kui::Entity<TelemetryPage>& page, std::size_
                    .flex_1()
                    .min_w(kui::px(0))
                    .child(script_field(page, index, detector, inputs.settings, window, app)))
-        .child(render_dialog_button(edit_detector_button(detector, id)))
-        .child(render_dialog_button(remove_detector_button(page, index, id)));
+        .child(edit_detector_button(detector, id, window, app))
+        .child(remove_detector_button(page, index, id, window, app));
     auto body = kui::div();
     body.flex()
         .flex_col()

@@ -30,6 +30,8 @@ constexpr float padding_px = 8.0F;
 constexpr float header_px = 32.0F;
 constexpr float gap_px = 4.0F;
 constexpr float menu_button_px = 20.0F;
+constexpr float item_tile_px = 32.0F;
+constexpr float item_tile_radius_px = 8.0F;
 constexpr const char* widget_group = "telemetry-widget";
 
 // What survives between frames. The first frame is laid out full width.
@@ -51,26 +53,13 @@ kui::Div reveal(kui::Div element, bool visible, const std::optional<kui::SharedS
     return element;
 }
 
-kui::AnyElement action_button(const HeaderAction& action, std::size_t index, kui::Window& window,
-                              kui::App& app) {
-    auto button = ui::Button("widget-action", static_cast<std::uint64_t>(index))
-                      .icon(action.icon)
-                      .tooltip(action.label)
-                      .accessible_label(action.label)
-                      .selected(action.toggled)
-                      .variant({design::ButtonKind::transparent_icon, {}});
-    if (action.on_click)
-        button = std::move(button).on_click(action.on_click);
-    return kui::into_any(std::move(button).render(window, app));
-}
-
 kui::Div action_group(const std::vector<HeaderAction>& actions, bool first, kui::Window& window,
                       kui::App& app) {
     auto group = kui::div();
     group.flex().flex_row().items_center().flex_none().gap(kui::px(gap_px));
     for (std::size_t i = 0; i < actions.size(); ++i) {
         if (actions[i].first_group == first)
-            group.child(action_button(actions[i], i, window, app));
+            group.child(render_header_item_button(actions[i], i, window, app));
     }
     return group;
 }
@@ -124,6 +113,31 @@ kui::AnyElement hover_tracker(HeaderState& state) {
 }
 
 }  // namespace
+
+kui::AnyElement render_header_item_button(const HeaderAction& action, std::size_t index,
+                                          kui::Window& window, kui::App& app) {
+    auto button = ui::Button("widget-action", static_cast<std::uint64_t>(index))
+                      .icon(action.icon)
+                      .tooltip(action.label)
+                      .accessible_label(action.label)
+                      .selected(action.toggled)
+                      .variant({design::ButtonKind::transparent_icon, {}})
+                      .style(kui::StyleRefinement{}.w_full().h_full());
+    if (action.on_click)
+        button = std::move(button).on_click(action.on_click);
+    auto tile = kui::div();
+    tile.id(kui::ElementId("widget-action-hover", static_cast<std::uint64_t>(index)))
+        .flex()
+        .w(kui::rems(item_tile_px / design_root_px))
+        .h(kui::rems(item_tile_px / design_root_px))
+        .flex_none()
+        .rounded(kui::rems(item_tile_radius_px / design_root_px))
+        .hover([](kui::StyleRefinement style) {
+            return std::move(style).bg(design::design_color("hover"));
+        })
+        .child(kui::into_any(std::move(button).render(window, app)));
+    return kui::into_any(std::move(tile));
+}
 
 HeaderWidthClass header_width_class(float width_px, float root_size_px, std::size_t actions) {
     const float width = width_px / root_size_px * design_root_px;

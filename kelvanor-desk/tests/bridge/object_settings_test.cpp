@@ -283,3 +283,68 @@ TEST(ObjectSettings, ATableWithItsSettingsOpenIsBusyUntilTheyClose) {
 
 }  // namespace
 }  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// A widget's change is looked for on the page the widget lies on; a widget taken off its row
+// (kept alive, as an undo step keeps it) is on no page, and its change is refused as gone.
+TEST(ObjectSettings, AWidgetOnNoPageIsRefusedAsGone) {
+    DeskBridgeWindow w;
+    application::records::widgets::PersistedValueWidget value;
+    value.name = "Top speed";
+    w.app.update(w.page(0), [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.add_widget_at(std::nullopt, {value}, cx);
+    });
+    w.settle();
+    const Json object = first_object(w, "widget_value");
+    ASSERT_TRUE(object.is_object());
+    const auto stage = [&](const char* name) {
+        const Json workspace = w.document("workspace");
+        auto staged =
+            feature_of("widget_value")
+                ->prepare_commit(w.published(),
+                                 {.feature = "widget_value",
+                                  .operation = "configure",
+                                  .arguments = {{"expected_revision", workspace["revision"]},
+                                                {"target", object["id"]},
+                                                {"settings", {{"name", name}}}}});
+        EXPECT_TRUE(staged) << staged.error().message;
+        return application::UiCommitRequest{
+            .feature = "widget_value",
+            .operation = "configure",
+            .expected_revision = workspace["revision"].get<std::uint64_t>(),
+            .prepared = std::move(*staged)};
+    };
+    ASSERT_TRUE(w.commit(stage("Fastest")));
+    EXPECT_EQ((*find_by_id(page_record(w), object["id"]))["name"], "Fastest");
+
+    application::UiCommitRequest late = stage("Slowest");
+    std::optional<kui::Entity<TelemetryWidgetRow>> holder;
+    std::optional<kui::EntityId> widget_view;
+    for (const PageRow& row : w.page(0).read(w.app).rows)
+        if (row.kind == RowKind::Widgets)
+            for (const auto& widget : row.widgets->read(w.app).widgets)
+                if (widget.read(w.app).kind() == WidgetKind::Value) {
+                    holder = *row.widgets;
+                    widget_view = widget.id();
+                }
+    ASSERT_TRUE(holder && widget_view);
+    std::optional<kui::Entity<TelemetryWidget>> kept;
+    w.app.update(*holder, [&](TelemetryWidgetRow& r, kui::Context<TelemetryWidgetRow>& cx) {
+        kept = r.remove_widget(*widget_view, false, cx);
+    });
+    ASSERT_TRUE(kept) << "the widget stays alive, on no page";
+    w.settle();
+    late.expected_revision = w.document("workspace")["revision"].get<std::uint64_t>();
+    const auto refused = w.commit(std::move(late));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "Object no longer exists.");
+    EXPECT_EQ(
+        std::get<application::records::widgets::PersistedValueWidget>(kept->read(w.app).saved.value)
+            .name,
+        "Fastest");
+}
+
+}  // namespace
+}  // namespace kelvanor::desk

@@ -142,6 +142,26 @@ bool SettingsWindowFixture::click_text(std::string_view wanted) {
     return false;
 }
 
+const kui::Window::AccessNode* SettingsWindowFixture::button(std::string_view label) {
+    test_app.draw(handle);
+    for (const auto& node : window().access_nodes())
+        if (node.info.role == kui::AccessRole::button && node.info.label.view() == label)
+            return &node;
+    return nullptr;
+}
+
+bool SettingsWindowFixture::click_button(std::string_view label) {
+    const auto* node = button(label);
+    if (node == nullptr)
+        return false;
+    const kui::Point at = node->bounds.center();
+    test_app.simulate_mouse_move(handle, at);
+    test_app.simulate_mouse_down(handle, at);
+    test_app.simulate_mouse_up(handle, at);
+    settle();
+    return true;
+}
+
 bool SettingsWindowFixture::scroll_at_text(std::string_view wanted, float pixels) {
     test_app.draw(handle);
     for (const kui::TextPrimitive* text : window().scene().all<kui::TextPrimitive>()) {

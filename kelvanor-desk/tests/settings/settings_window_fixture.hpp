@@ -11,6 +11,7 @@
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "support/temporary_folder.hpp"
 #include "ui-framework/test_app.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::testing {
 
@@ -35,6 +36,9 @@ struct SettingsWindowFixture {
     std::vector<std::string> drawn_texts();
     bool shown(std::string_view text);
     bool click_text(std::string_view text);
+    // The button announced under `label` in the last frame (an icon button by its tooltip).
+    const kui::Window::AccessNode* button(std::string_view label);
+    bool click_button(std::string_view label);
     // Turns the wheel over the drawn text by this many pixels; positive moves the content up.
     bool scroll_at_text(std::string_view text, float pixels);
     std::size_t dialog_count();

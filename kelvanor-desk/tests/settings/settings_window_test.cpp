@@ -353,8 +353,19 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
     EXPECT_FALSE(detectors()[0].script_name);
     EXPECT_TRUE(detectors()[0].enabled);
     const application::Uuid added = detectors()[0].id;
-    // A detector without a script only waits for one.
+    // A detector without a script only waits for one, and has no script to edit.
     EXPECT_TRUE(f.shown("Choose an event script."));
+    const auto edited_path = [&]() -> std::optional<std::string> {
+        const auto* shown = f.app.try_global<MathChannelManagerWindow>();
+        if (!shown || !shown->manager)
+            return std::nullopt;
+        const auto manager = shown->manager->upgrade();
+        return manager ? manager->read(f.app).editor_path : std::nullopt;
+    };
+    ASSERT_TRUE(f.click_button("Edit script")) << "the pencil is named by its tooltip";
+    EXPECT_FALSE(edited_path()) << "a disabled pencil opens nothing";
+    EXPECT_FALSE(f.shown("Edit")) << "the card's commands are icons, not labels";
+    EXPECT_NE(f.button("Remove detector"), nullptr);
 
     // The script choice of the new detector offers the library's event script by its name.
     ASSERT_TRUE(f.click_text("Choose event script"));
@@ -377,21 +388,14 @@ TEST(SettingsWindow, APagesDetectorsAreAddedGivenALibraryScriptAndRemovedInItsSe
     EXPECT_FALSE(detectors()[0].enabled);
 
     // Its script opens in the scripts window's editor.
-    ASSERT_TRUE(f.click_text("Edit"));
-    const auto edited_path = [&]() -> std::optional<std::string> {
-        const auto* shown = f.app.try_global<MathChannelManagerWindow>();
-        if (!shown || !shown->manager)
-            return std::nullopt;
-        const auto manager = shown->manager->upgrade();
-        return manager ? manager->read(f.app).editor_path : std::nullopt;
-    };
+    ASSERT_TRUE(f.click_button("Edit script"));
     for (int i = 0; i < 500 && !edited_path(); ++i) {
         f.test_app.run_until_parked();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(edited_path(), "wheelspin.luau");
 
-    ASSERT_TRUE(f.click_text("Remove"));
+    ASSERT_TRUE(f.click_button("Remove detector"));
     EXPECT_TRUE(detectors().empty());
     EXPECT_TRUE(f.shown("Add a library script to generate events for this page."));
 }

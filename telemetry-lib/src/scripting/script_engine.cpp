@@ -104,7 +104,9 @@ std::optional<ScriptError> refuse_rows(const ScriptEngine::RecordShape& shape,
 
 // The row loop that calls its function with the row's numbers themselves:
 // the record loop's twin, reading the host arrays with that loop's own
-// reader (its upvalue "read"), so that no new way to reach them exists.
+// reader (its upvalue "read"), so that no new way to reach them exists. Its
+// functions are the hosts' own row drivers, which return nothing, so it keeps
+// no results: a row costs no table store, a call no room for the results.
 std::string spread_rows_source(std::size_t fields) {
     std::string columns, arrays, values;
     for (std::size_t i = 1; i <= fields; ++i) {
@@ -115,7 +117,7 @@ std::string spread_rows_source(std::size_t fields) {
     }
     std::string open = fields ? columns.substr(2) + " = " + arrays + " " : std::string();
     return "local read = ... return function(callback, count, out" + columns + ") " + open +
-           "out.n = 0 for r = 1, count do out[r] = callback(" + values + ") out.n = r end end";
+           "out.n = 0 for r = 1, count do callback(" + values + ") out.n = r end end";
 }
 
 // With the record loop on the stack top, pushes its twin; false with the
@@ -139,7 +141,8 @@ bool push_spread_rows(lua_State* L, std::size_t fields) {
 struct RowsRequest {
     const std::vector<std::span<const double>>* columns;
     int rows;
-    int results_ref;  // registry slot that keeps the results table past an error
+    int results_ref;   // registry slot that keeps the results table past an error
+    int result_slots;  // the rows whose results the loop stores, 0 when it stores none
 };
 
 // Pushes a list of names.
@@ -161,7 +164,7 @@ int run_rows(lua_State* L) {
     if (!lua_checkstack(L, static_cast<int>(columns.size()) + 4))
         return luaL_error(L, "stack overflow");
     lua_pushinteger(L, request->rows);
-    lua_createtable(L, request->rows, 1);
+    lua_createtable(L, request->result_slots, 1);
     lua_pushvalue(L, -1);
     lua_rawseti(L, LUA_REGISTRYINDEX, request->results_ref);
     // refuse_rows checked that every column holds `rows` values.
@@ -513,7 +516,9 @@ ScriptEngine::RowsOutcome ScriptEngine::call_rows(
         lua_newtable(L);
         return {.error = std::move(refused)};
     }
-    RowsRequest request{&columns, static_cast<int>(rows), impl_->rows_results};
+    const bool stores_results = arguments == RowArguments::Record;
+    RowsRequest request{&columns, static_cast<int>(rows), impl_->rows_results,
+                        stores_results ? static_cast<int>(rows) : 0};
     lua_pushlightuserdata(L, &request);
     lua_pushcclosure(L, run_rows, 1);
     (arguments == RowArguments::Record ? shape.rows : shape.spread).push();

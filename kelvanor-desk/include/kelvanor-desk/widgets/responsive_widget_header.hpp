@@ -35,6 +35,12 @@ struct HeaderAction {
     bool toggled = false;
 };
 
+// One item as the header shows it: the kit's icon button "widget-action" at its position among
+// the shown items, its label as tooltip, drawn selected while toggled, filling a 32 px square
+// tile "widget-action-hover" that takes the hover colour under the pointer.
+kui::AnyElement render_header_item_button(const HeaderAction& action, std::size_t index,
+                                          kui::Window& window, kui::App& app);
+
 enum class HeaderWidthClass { full, compact, tiny };
 
 // From the last painted width in window pixels and the window's root size; a width that is not

@@ -76,25 +76,22 @@ struct RangeWalk {
     void take_sample(double time, double value) { count_range_sample(*this, time, value); }
 };
 
-}  // namespace
+// The columns a block is written into and where it stops.
+struct BlockColumns {
+    double* time;
+    double* value;
+    double* dt;
+    double* previous;
+    std::vector<std::vector<double>>* channels;
+    std::vector<ChannelCursor>* cursors;
+};
 
-std::size_t take_plain_rows(AggregationRange& range, std::span<const TimedSample> samples,
-                            std::size_t from, const ChannelSamples& channels,
-                            const std::vector<std::string>& channel_names, bool calls_on_gap,
-                            std::size_t most, PlainRows& rows) {
-    const std::size_t channel_count = channel_names.size();
-    rows.reserve(most, channel_count);
-    rows.cursors.resize(channel_count);
-    for (std::size_t c = 0; c < channel_count; ++c) {
-        auto found = channels.find(channel_names[c]);
-        rows.cursors[c] = found == channels.end() ? ChannelCursor() : ChannelCursor(found->second);
-    }
-    RangeWalk walk(range);
-    double* const time = rows.time.data();
-    double* const value = rows.value.data();
-    double* const dt = rows.dt.data();
-    double* const previous = rows.previous.data();
-    std::size_t count = rows.count;
+// The walk itself, compiled once for ranges without channel inputs (the common case), whose
+// loop then keeps its columns and bookkeeping in registers, and once for those with some.
+template <bool with_channels>
+std::size_t walk_rows(RangeWalk& walk, std::span<const TimedSample> samples, std::size_t from,
+                      bool calls_on_gap, std::size_t most, std::size_t& count,
+                      const BlockColumns& out) {
     std::size_t i = from;
     for (; i < samples.size() && count < most; ++i) {
         const TimedSample& sample = samples[i];
@@ -110,27 +107,56 @@ std::size_t take_plain_rows(AggregationRange& range, std::span<const TimedSample
             continue;
         if (walk.gap_pending && calls_on_gap)
             break;
-        // The channels go straight into the row's place; a row that stops here is not
-        // counted, so what it wrote is never read.
-        bool nan_channel = false;
-        for (std::size_t c = 0; c < channel_count; ++c) {
-            auto read = rows.cursors[c].value_at(sample.time);
-            nan_channel = nan_channel || (read && std::isnan(*read));
-            rows.channels[c][count] = read ? *read : kNone;
+        if constexpr (with_channels) {
+            // The channels go straight into the row's place; a row that stops here is not
+            // counted, so what it wrote is never read.
+            bool nan_channel = false;
+            for (std::size_t c = 0; c < out.cursors->size(); ++c) {
+                auto read = (*out.cursors)[c].value_at(sample.time);
+                nan_channel = nan_channel || (read && std::isnan(*read));
+                (*out.channels)[c][count] = read ? *read : kNone;
+            }
+            if (nan_channel)
+                break;
         }
-        if (nan_channel)
-            break;
         walk.gap_pending = false;
-        time[count] = sample.time;
-        value[count] = *sample.value;
-        dt[count] = walk.has_previous ? sample.time - walk.previous_time : kNone;
-        previous[count] = walk.has_previous ? walk.previous_value : kNone;
+        out.time[count] = sample.time;
+        out.value[count] = *sample.value;
+        out.dt[count] = walk.has_previous ? sample.time - walk.previous_time : kNone;
+        out.previous[count] = walk.has_previous ? walk.previous_value : kNone;
         ++count;
         walk.take_sample(sample.time, *sample.value);
     }
+    return i;
+}
+
+}  // namespace
+
+std::size_t take_plain_rows(AggregationRange& range, std::span<const TimedSample> samples,
+                            std::size_t from, const ChannelSamples& channels,
+                            const std::vector<std::string>& channel_names, bool calls_on_gap,
+                            std::size_t most, PlainRows& rows) {
+    const std::size_t channel_count = channel_names.size();
+    rows.reserve(most, channel_count);
+    rows.cursors.resize(channel_count);
+    for (std::size_t c = 0; c < channel_count; ++c) {
+        auto found = channels.find(channel_names[c]);
+        rows.cursors[c] = found == channels.end() ? ChannelCursor() : ChannelCursor(found->second);
+    }
+    RangeWalk walk(range);
+    const BlockColumns out{.time = rows.time.data(),
+                           .value = rows.value.data(),
+                           .dt = rows.dt.data(),
+                           .previous = rows.previous.data(),
+                           .channels = &rows.channels,
+                           .cursors = &rows.cursors};
+    std::size_t count = rows.count;
+    const std::size_t stop =
+        channel_count == 0 ? walk_rows<false>(walk, samples, from, calls_on_gap, most, count, out)
+                           : walk_rows<true>(walk, samples, from, calls_on_gap, most, count, out);
     walk.store(range);
     rows.count = count;
-    return i;
+    return stop;
 }
 
 std::string plain_rows_driver_source(std::size_t channel_count) {
