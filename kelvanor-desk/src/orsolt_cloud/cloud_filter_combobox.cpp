@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_filter_combobox.hpp"
 
-#include "orsolt-ui/avatar/avatar.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_option_item.hpp"
+
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
@@ -36,16 +37,6 @@ kui::Div one_line(const std::string& text) {
         .text_ellipsis()
         .child(kui::text(kui::SharedString(text)));
     return cell;
-}
-
-kui::AnyElement option_avatar(const CloudAvatar& avatar) {
-    auto drawn = kit::Avatar().name(avatar.text);
-    // A picture named by an asset path is drawn; one that lives on the network is not fetched
-    // here, and the initials stand for it.
-    if (avatar.image_url && avatar.image_url->find("://") == std::string::npos) {
-        drawn = std::move(drawn).picture(kui::SharedString(*avatar.image_url));
-    }
-    return kui::into_any(std::move(drawn));
 }
 
 kui::Div token_base() {
@@ -89,7 +80,7 @@ kui::AnyElement chosen_token(const kit::SelectedEntry& entry, const CloudSelectO
             });  // a field that is gone has nothing to remove
         });
     if (option.avatar) {
-        token.child(option_avatar(*option.avatar));
+        token.child(render_option_avatar(*option.avatar));
     }
     token.child(design::apply_type_spec(one_line(option.label), design::TypeRole::L2));
     token.child(kit::Icon(kui::SharedString("icons/figma-close.svg"))
@@ -144,6 +135,21 @@ kui::AnyElement filter_tokens(const kit::ComboboxTriggerInput& input,
                              .child(kui::div().flex_none().child(std::move(chevron))));
 }
 
+// Options with avatars (users, teams, drivers) draw them before their labels in the list's rows.
+void show_option_avatars(const kit::ComboboxState& state,
+                         const std::vector<CloudSelectOption>& options, kui::App& app) {
+    if (std::ranges::none_of(options,
+                             [](const CloudSelectOption& o) { return o.avatar.has_value(); })) {
+        return;
+    }
+    auto titles = std::make_shared<const kit::ItemTitleRenderer>(
+        [options](std::size_t item, kui::Window&, kui::App&) {
+            return item < options.size() ? render_cloud_option_item(options[item])
+                                         : render_option_row("", std::nullopt);
+        });
+    app.update(state.list, [&](auto& list, auto&) { list.delegate.title_element = titles; });
+}
+
 }  // namespace
 
 kui::Entity<kit::ComboboxState> make_cloud_filter_combobox(
@@ -162,6 +168,7 @@ kui::Entity<kit::ComboboxState> make_cloud_filter_combobox(
         kit::ComboboxState state = kit::ComboboxState::make(std::move(labels), initial, window, cx);
         state.multiple = multiple;
         state.searchable = true;
+        show_option_avatars(state, options, app);
         return state;
     });
 }
