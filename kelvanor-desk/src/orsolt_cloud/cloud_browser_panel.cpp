@@ -12,6 +12,7 @@
 #include "kelvanor-desk/orsolt_cloud/event_information.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_resource_sections.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_sessions.hpp"
+#include "kelvanor-desk/orsolt_cloud/managed_kind_text.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
 
@@ -41,18 +42,6 @@ constexpr TabEntry tab_strip[] = {{CloudTab::current_event, "Current Event"},
                                   {CloudTab::laps, "Laps"},
                                   {CloudTab::outings, "Outings"},
                                   {CloudTab::downloaded_content, "Downloaded Content"}};
-
-const char* kind_text(ManagedResourceKind kind) {
-    switch (kind) {
-        case ManagedResourceKind::TrackDefinition:
-            return "TrackDefinition";
-        case ManagedResourceKind::Lap:
-            return "Lap";
-        case ManagedResourceKind::Outing:
-            break;
-    }
-    return "Outing";
-}
 
 kui::AnyElement label_text(std::string text, design::TypeRole role, const char* colour = nullptr) {
     auto box = kui::div().role(kui::AccessRole::label).aria_label(kui::SharedString(text));
@@ -345,7 +334,7 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
     const CollectionRows& loaded = state.loaded[static_cast<std::size_t>(kind)];
     const auto resource_kind = static_cast<ManagedResourceKind>(static_cast<std::uint8_t>(kind));
     kui::AnyElement trailing = upload_button(cloud, state, kind);
-    const std::string body_id = std::string("cloud-table-body-") + kind_text(resource_kind);
+    const std::string body_id = std::string("cloud-table-body-") + managed_kind_text(resource_kind);
     kui::AnyElement body;
     if (loaded.rows.empty()) {
         body = render_cloud_message(loaded.loading ? "Loading\u2026"
@@ -379,7 +368,7 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
                 .flex()
                 .justify_center()
                 .py(kui::px(8))
-                .child(button(std::string("cloud-load-more-") + kind_text(resource_kind),
+                .child(button(std::string("cloud-load-more-") + managed_kind_text(resource_kind),
                               "Load more", ButtonKind::secondary, false,
                               on_cloud(cloud, [kind](OrsoltCloud& s, kui::Window&, auto& cx) {
                                   s.load_more(kind, cx);

@@ -3,6 +3,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_resource_action.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
+#include "kelvanor-desk/orsolt_cloud/managed_kind_text.hpp"
 
 #include "orsolt-ui/composition/table_shapes.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -20,18 +21,6 @@ namespace design = orsolt::ui::design;
 namespace kit = orsolt::ui;
 
 constexpr float link_gap_px = 4;
-
-const char* kind_text(ManagedResourceKind kind) {
-    switch (kind) {
-        case ManagedResourceKind::TrackDefinition:
-            return "TrackDefinition";
-        case ManagedResourceKind::Lap:
-            return "Lap";
-        case ManagedResourceKind::Outing:
-            break;
-    }
-    return "Outing";
-}
 
 // Nothing to read: drawn in the secondary text colour.
 bool holds_nothing(const std::string& text) {
@@ -130,7 +119,7 @@ kui::AnyElement render_cloud_collection_row(const OrsoltCloudEntity& cloud,
     for (std::size_t i = 0; i < columns.size(); ++i) {
         line.child(data_cell(row, i, columns[i], i + 1 == columns.size()));
     }
-    const std::string prefix = std::string("cloud-import-") + kind_text(row.kind);
+    const std::string prefix = std::string("cloud-import-") + managed_kind_text(row.kind);
     return kui::into_any(std::move(line)
                              .child(kui::div().flex_grow())
                              .child(kui::div()

@@ -4,6 +4,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_click.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_resource_action.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
+#include "kelvanor-desk/orsolt_cloud/managed_kind_text.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
 #include "orsolt-ui/button/button.hpp"
@@ -40,10 +41,6 @@ constexpr SectionLook track_definitions_look{
 constexpr SectionLook reference_laps_look{
     "Reference laps", "event-reference-lap", "Unavailable reference lap",
     "No reference laps are attached to this event.", ManagedResourceKind::Lap};
-
-const char* kind_text(ManagedResourceKind kind) {
-    return kind == ManagedResourceKind::TrackDefinition ? "TrackDefinition" : "Lap";
-}
 
 kui::Div styled_text(std::string text, design::TypeRole role, const char* colour) {
     auto line = kui::div();
@@ -111,7 +108,7 @@ std::optional<kui::AnyElement> render_load_more(const OrsoltCloudEntity& cloud,
     }
     const bool loading =
         state.event_loads_in_flight.contains(event_resource_load_key(event.id, kind));
-    return kui::into_any(orsolt::ui::Button(std::string("more-event-") + kind_text(kind))
+    return kui::into_any(orsolt::ui::Button(std::string("more-event-") + managed_kind_text(kind))
                              .label("Load more")
                              .loading(loading)
                              .on_click(on_cloud(cloud, [event_id = event.id, kind](
@@ -190,7 +187,7 @@ kui::AnyElement render_unavailable_resource_row(std::string title, std::string s
 }
 
 std::string event_resource_load_key(const std::string& event_id, ManagedResourceKind kind) {
-    return event_id + ":" + kind_text(kind);
+    return event_id + ":" + managed_kind_text(kind);
 }
 
 kui::AnyElement render_event_resource_sections(const OrsoltCloudEntity& cloud,
