@@ -108,13 +108,15 @@ std::optional<kui::AnyElement> render_load_more(const OrsoltCloudEntity& cloud,
     }
     const bool loading =
         state.event_loads_in_flight.contains(event_resource_load_key(event.id, kind));
-    return kui::into_any(orsolt::ui::Button(std::string("more-event-") + managed_kind_text(kind))
-                             .label("Load more")
-                             .loading(loading)
-                             .on_click(on_cloud(cloud, [event_id = event.id, kind](
-                                                           OrsoltCloud& s, kui::Window&, auto& cx) {
-                                 s.load_more_event_resources(event_id, kind, cx);
-                             })));
+    // In a row of its own the button keeps its own width below the list.
+    return kui::into_any(kui::div().flex().flex_row().child(
+        orsolt::ui::Button(std::string("more-event-") + managed_kind_text(kind))
+            .label("Load more")
+            .loading(loading)
+            .on_click(on_cloud(cloud,
+                               [event_id = event.id, kind](OrsoltCloud& s, kui::Window&, auto& cx) {
+                                   s.load_more_event_resources(event_id, kind, cx);
+                               }))));
 }
 
 kui::AnyElement render_section(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,

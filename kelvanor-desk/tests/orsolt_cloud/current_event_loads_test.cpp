@@ -243,8 +243,9 @@ TEST_F(CurrentEventLoads, LoadMoreAddsTheEventsNextPageOfTrackDefinitions) {
 TEST_F(CurrentEventLoads, AFailedDetailLoadShowsItsErrorAndReloadAsksAgain) {
     CloudTestServer server(team_routes({
         {"GET /v1/events/event-3",
-         {problem_reply(403, R"({"type":"about:blank","title":"Forbidden","status":403,)"
-                             R"("detail":"You cannot see this event."})"),
+         {problem_reply(
+              403, R"({"type":"about:blank","title":"Forbidden","status":403,)"
+                   R"("code":"forbidden","detail":"You cannot see this event.","requestId":"r"})"),
           json_reply(200, event_detail_json())}},
     }));
     sign_in(server);

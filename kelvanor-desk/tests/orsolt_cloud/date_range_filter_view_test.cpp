@@ -11,6 +11,8 @@
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/view.hpp"
 
+#include "orsolt-ui/assets/embedded_assets.hpp"
+
 #include <gtest/gtest.h>
 
 namespace kelvanor::desk {
@@ -189,7 +191,7 @@ TEST(DateRangeFilterView, TheTriggerDrawsItsCalendarAndArrowIcons) {
         ASSERT_NE(drawn, nullptr) << path;
         EXPECT_GT(drawn->bounds.size.width, 0) << path;
         EXPECT_GT(drawn->bounds.size.height, 0) << path;
-        const auto file = w.app.asset_source()->load(path);
+        const auto file = kit::load_kit_asset(path);
         ASSERT_TRUE(file) << path;
         EXPECT_NE(std::string(file->begin(), file->end()).find("<path"), std::string::npos) << path;
     }
