@@ -62,7 +62,7 @@ catalog::EventSummary spring_event() {
     event.organization = {.id = "org-1", .name = "Northern Racing", .logo_url = std::nullopt};
     event.name = "Spring Test Days";
     event.starts_at = "2026-04-11T00:00:00Z";
-    event.ends_at = "2099-04-13T00:00:00Z";
+    event.ends_at = "2026-04-13T00:00:00Z";
     return event;
 }
 
