@@ -135,21 +135,6 @@ kui::AnyElement filter_tokens(const kit::ComboboxTriggerInput& input,
                              .child(kui::div().flex_none().child(std::move(chevron))));
 }
 
-// Options with avatars (users, teams, drivers) draw them before their labels in the list's rows.
-void show_option_avatars(const kit::ComboboxState& state,
-                         const std::vector<CloudSelectOption>& options, kui::App& app) {
-    if (std::ranges::none_of(options,
-                             [](const CloudSelectOption& o) { return o.avatar.has_value(); })) {
-        return;
-    }
-    auto titles = std::make_shared<const kit::ItemTitleRenderer>(
-        [options](std::size_t item, kui::Window&, kui::App&) {
-            return item < options.size() ? render_cloud_option_item(options[item])
-                                         : render_option_row("", std::nullopt);
-        });
-    app.update(state.list, [&](auto& list, auto&) { list.delegate.title_element = titles; });
-}
-
 }  // namespace
 
 kui::Entity<kit::ComboboxState> make_cloud_filter_combobox(
@@ -168,7 +153,10 @@ kui::Entity<kit::ComboboxState> make_cloud_filter_combobox(
         kit::ComboboxState state = kit::ComboboxState::make(std::move(labels), initial, window, cx);
         state.multiple = multiple;
         state.searchable = true;
-        show_option_avatars(state, options, app);
+        // Options with avatars (users, teams, drivers) draw them before their labels.
+        app.update(state.list, [&](auto& list, auto&) {
+            list.delegate.title_element = option_title_renderer(options);
+        });
         return state;
     });
 }

@@ -8,6 +8,8 @@
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
 
+#include <algorithm>
+
 namespace kelvanor::desk {
 
 namespace design = orsolt::ui::design;
@@ -40,6 +42,19 @@ kui::AnyElement render_option_row(std::string label, const std::optional<CloudAv
 
 kui::AnyElement render_cloud_option_item(const CloudSelectOption& option) {
     return render_option_row(option.label, option.avatar);
+}
+
+std::shared_ptr<const orsolt::ui::ItemTitleRenderer> option_title_renderer(
+    std::vector<CloudSelectOption> options) {
+    if (std::ranges::none_of(options,
+                             [](const CloudSelectOption& o) { return o.avatar.has_value(); })) {
+        return nullptr;
+    }
+    return std::make_shared<const orsolt::ui::ItemTitleRenderer>(
+        [options = std::move(options)](std::size_t item, kui::Window&, kui::App&) {
+            return item < options.size() ? render_cloud_option_item(options[item])
+                                         : render_option_row("", std::nullopt);
+        });
 }
 
 }  // namespace kelvanor::desk

@@ -6,8 +6,6 @@
 
 #include "ui-framework/app.hpp"
 
-#include <algorithm>
-
 namespace kelvanor::desk {
 
 kui::Entity<UploadSearchSelect> UploadSearchSelect::create(std::string search_placeholder,
@@ -84,18 +82,9 @@ void UploadSearchSelect::narrow(kui::Context<UploadSearchSelect>& cx) {
 // Options with avatars (teams, users, drivers) draw them before their labels in the rows and
 // the closed field; a list without any draws its labels as the kit does.
 void UploadSearchSelect::show_avatars(kui::App& app) {
-    const bool any = std::ranges::any_of(
-        shown_, [](const CloudSelectOption& option) { return option.avatar.has_value(); });
-    std::shared_ptr<const orsolt::ui::ItemTitleRenderer> titles;
-    if (any) {
-        titles = std::make_shared<const orsolt::ui::ItemTitleRenderer>(
-            [shown = shown_](std::size_t item, kui::Window&, kui::App&) {
-                return item < shown.size() ? render_cloud_option_item(shown[item])
-                                           : render_option_row("", std::nullopt);
-            });
-    }
-    app.update(app.read(select_).list,
-               [&](orsolt::ui::SelectList& list, auto&) { list.delegate.title_element = titles; });
+    app.update(app.read(select_).list, [&](orsolt::ui::SelectList& list, auto&) {
+        list.delegate.title_element = option_title_renderer(shown_);
+    });
 }
 
 kui::AnyElement UploadSearchSelect::render(kui::Window& window,

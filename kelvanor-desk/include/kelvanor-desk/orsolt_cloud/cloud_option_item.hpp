@@ -4,9 +4,13 @@
 
 #include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
 
+#include "orsolt-ui/searchable_list/searchable_list_adapter.hpp"
+
 #include "ui-framework/element.hpp"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace kelvanor::desk {
 
@@ -16,5 +20,10 @@ kui::AnyElement render_option_row(std::string label, const std::optional<CloudAv
 // place. The program fetches no pictures from the network, so an address there keeps the
 // initials.
 kui::AnyElement render_option_avatar(const CloudAvatar& avatar);
+
+// What a kit list's rows draw for `options` (by item index) when any of them has an avatar;
+// none when no option has one, and the list draws its labels as the kit does.
+std::shared_ptr<const orsolt::ui::ItemTitleRenderer> option_title_renderer(
+    std::vector<CloudSelectOption> options);
 
 }  // namespace kelvanor::desk
