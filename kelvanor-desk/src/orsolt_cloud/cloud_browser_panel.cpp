@@ -2,12 +2,17 @@
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_click.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_collection_row_view.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_header_selects.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_resource_action.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/collection_filter_fields.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_card.hpp"
+#include "kelvanor-desk/orsolt_cloud/event_information.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_resource_sections.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_sessions.hpp"
+#include "kelvanor-desk/orsolt_cloud/managed_kind_text.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
 
@@ -25,7 +30,6 @@ namespace {
 
 namespace design = orsolt::ui::design;
 
-constexpr float action_column_px = 174;
 constexpr float row_height_px = 36;
 
 struct TabEntry {
@@ -39,18 +43,6 @@ constexpr TabEntry tab_strip[] = {{CloudTab::current_event, "Current Event"},
                                   {CloudTab::outings, "Outings"},
                                   {CloudTab::downloaded_content, "Downloaded Content"}};
 
-const char* kind_text(ManagedResourceKind kind) {
-    switch (kind) {
-        case ManagedResourceKind::TrackDefinition:
-            return "TrackDefinition";
-        case ManagedResourceKind::Lap:
-            return "Lap";
-        case ManagedResourceKind::Outing:
-            break;
-    }
-    return "Outing";
-}
-
 kui::AnyElement label_text(std::string text, design::TypeRole role, const char* colour = nullptr) {
     auto box = kui::div().role(kui::AccessRole::label).aria_label(kui::SharedString(text));
     if (colour) {
@@ -60,17 +52,6 @@ kui::AnyElement label_text(std::string text, design::TypeRole role, const char* 
     design::apply_type_spec(std::move(box), role);
     return kui::into_any(std::move(box).whitespace_nowrap().text_ellipsis().overflow_hidden().child(
         kui::text(kui::SharedString(std::move(text)))));
-}
-
-// A click that runs `act` on the cloud state in an update.
-template <class F>
-kui::ClickHandler on_cloud(const OrsoltCloudEntity& cloud, F act) {
-    return [weak = cloud.downgrade(), act](const kui::ClickEvent&, kui::Window& window,
-                                           kui::App& app) {
-        (void)app.update(weak, [&](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) {
-            act(state, window, cx);
-        });  // a cloud state that is gone has nothing to do
-    };
 }
 
 kui::AnyElement button(std::string id, std::string text, ButtonKind kind, bool disabled,
@@ -228,8 +209,13 @@ kui::AnyElement render_header_row(const OrsoltCloudEntity& cloud, const OrsoltCl
     for (const CollectionColumn& column : collection_columns(resource_kind)) {
         row.child(render_header_cell(cloud, state, kind, column));
     }
-    return kui::into_any(
-        std::move(row).child(kui::div().w(kui::px(action_column_px)).child(std::move(trailing))));
+    // The filler keeps the upload button over the rows' action column.
+    return kui::into_any(std::move(row)
+                             .child(kui::div().flex_grow())
+                             .child(kui::div()
+                                        .flex_none()
+                                        .w(kui::px(cloud_action_width_px))
+                                        .child(std::move(trailing))));
 }
 
 const char* filter_key(CollectionKind kind) {
@@ -266,123 +252,6 @@ kui::AnyElement render_filter_row(const OrsoltCloudEntity& cloud, const OrsoltCl
                                              });
                               empty_collection_search(kind, window, a);
                           })));
-}
-
-// The operation that downloads `key` now, if one does.
-std::optional<std::uint64_t> running_download_of(const OrsoltCloud& state,
-                                                 const ManagedResourceKey& key) {
-    for (const auto& [id, request] : state.running_downloads) {
-        if (request.key == key) {
-            return id;
-        }
-    }
-    return std::nullopt;
-}
-
-// A running import's stage and share done, with its Cancel.
-kui::AnyElement render_download_progress(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                                         const std::string& prefix, std::uint64_t operation) {
-    std::string stage = "Preparing...";
-    float percent = 0;
-    bool cancelling = false;
-    if (const auto shown = state.operation_notifications.find(operation);
-        shown != state.operation_notifications.end()) {
-        stage = shown->second.content.shown_message();
-        percent = shown->second.content.shown_progress();
-        if (const auto* progress = std::get_if<CloudProgress>(&shown->second.content.state)) {
-            cancelling = progress->cancel_requested;
-        }
-    }
-    const auto running = state.running_uploads.find(operation);
-    cancelling = cancelling || (running != state.running_uploads.end() && running->second->load());
-    return kui::into_any(
-        kui::div()
-            .flex()
-            .flex_row()
-            .items_center()
-            .gap(kui::px(8))
-            .child(
-                kui::div()
-                    .id(kui::SharedString(prefix + "-progress-status"))
-                    .w(kui::px(90))
-                    .child(label_text(stage + " " + std::to_string(static_cast<int>(percent)) + "%",
-                                      design::TypeRole::L2, "muted")))
-            .child(button(prefix + "-cancel-download", "Cancel", ButtonKind::secondary, cancelling,
-                          on_cloud(cloud, [operation](OrsoltCloud& s, kui::Window&, auto& cx) {
-                              s.cancel_upload(operation, cx);
-                              cx.notify();
-                          }))));
-}
-
-kui::AnyElement render_import_cell(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                                   const CloudResourceRow& row) {
-    const std::string prefix = std::string("cloud-import-") + kind_text(row.kind);
-    const auto request = state.download_request_of(row);
-    if (!request) {
-        return button(prefix + "-unavailable", "Import", ButtonKind::secondary, true, {});
-    }
-    if (const auto running = running_download_of(state, request->key)) {
-        return render_download_progress(cloud, state, prefix + "-" + row.id, *running);
-    }
-    return button(prefix + "-" + row.id, "Import", ButtonKind::secondary, false,
-                  on_cloud(cloud, [row](OrsoltCloud& s, kui::Window&, auto& cx) {
-                      s.import_cloud_resource(row, cx);
-                  }));
-}
-
-// A cell's text with the button that opens `target` in the web app.
-kui::AnyElement link_cell(std::string button_id, std::string text, float width_px,
-                          const CloudWebTarget& target) {
-    return kui::into_any(kui::div()
-                             .w(kui::px(width_px))
-                             .flex_none()
-                             .flex()
-                             .flex_row()
-                             .items_center()
-                             .gap(kui::px(4))
-                             .px(kui::px(8))
-                             .overflow_hidden()
-                             .child(kui::div()
-                                        .flex_shrink()
-                                        .min_w(kui::px(0))
-                                        .child(label_text(std::move(text), design::TypeRole::L2)))
-                             .child(render_web_link_button(
-                                 std::move(button_id), "Open in Orsolt Cloud",
-                                 cloud_web_url(cloud_web_app_address, target.kind, target.id))));
-}
-
-// A lap's or an outing's name, with the button that opens its page in the web app.
-kui::AnyElement name_link_cell(const CloudResourceRow& row, std::string text, float width_px) {
-    const char* kind = row.kind == ManagedResourceKind::Lap ? "laps" : "outings";
-    return link_cell("cloud-row-external-" + row.id, std::move(text), width_px,
-                     {.kind = kind, .id = row.id});
-}
-
-kui::AnyElement render_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                           const CloudResourceRow& row, std::size_t index) {
-    const auto& columns = collection_columns(row.kind);
-    auto line = kui::div()
-                    .id(kui::ElementId(kui::SharedString("cloud-collection-row"), index))
-                    .flex()
-                    .flex_row()
-                    .items_center()
-                    .h(kui::px(row_height_px))
-                    .bg(design::design_color(index % 2 == 0 ? "table_stripe" : "panel"));
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        std::string text = i < row.cells.size() ? row.cells[i] : "";
-        const bool last = i + 1 == columns.size();
-        if (i == 0 && row.kind != ManagedResourceKind::TrackDefinition) {
-            line.child(name_link_cell(row, std::move(text), columns[i].width_px));
-        } else if (last && row.assignment) {
-            // An outing's session or event opens in the web app from its assignment cell.
-            line.child(link_cell("cloud-row-assignment-" + row.id, std::move(text),
-                                 columns[i].width_px, *row.assignment));
-        } else {
-            line.child(cell(std::move(text), columns[i].width_px));
-        }
-    }
-    return kui::into_any(std::move(line).child(
-        kui::div().w(kui::px(action_column_px)).child(render_import_cell(cloud, state, row))));
 }
 
 // Picks the file of an upload of `kind` and asks for the upload's team and target.
@@ -465,7 +334,7 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
     const CollectionRows& loaded = state.loaded[static_cast<std::size_t>(kind)];
     const auto resource_kind = static_cast<ManagedResourceKind>(static_cast<std::uint8_t>(kind));
     kui::AnyElement trailing = upload_button(cloud, state, kind);
-    const std::string body_id = std::string("cloud-table-body-") + kind_text(resource_kind);
+    const std::string body_id = std::string("cloud-table-body-") + managed_kind_text(resource_kind);
     kui::AnyElement body;
     if (loaded.rows.empty()) {
         body = render_cloud_message(loaded.loading ? "Loading\u2026"
@@ -474,12 +343,12 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
         // Only the rows in view are built: a team's list may hold thousands.
         auto list = kui::uniform_list(
             kui::SharedString(body_id), loaded.rows.size(),
-            [cloud, kind](std::size_t start, std::size_t end, kui::Window&, kui::App& a) {
+            [cloud, kind](std::size_t start, std::size_t end, kui::Window& w, kui::App& a) {
                 const OrsoltCloud& now = cloud.read(a);
                 const auto& rows = now.loaded[static_cast<std::size_t>(kind)].rows;
                 std::vector<kui::AnyElement> items;
                 for (std::size_t i = start; i < end && i < rows.size(); ++i) {
-                    items.push_back(render_row(cloud, now, rows[i], i));
+                    items.push_back(render_cloud_collection_row(cloud, now, rows[i], i, w, a));
                 }
                 return items;
             });
@@ -499,7 +368,7 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
                 .flex()
                 .justify_center()
                 .py(kui::px(8))
-                .child(button(std::string("cloud-load-more-") + kind_text(resource_kind),
+                .child(button(std::string("cloud-load-more-") + managed_kind_text(resource_kind),
                               "Load more", ButtonKind::secondary, false,
                               on_cloud(cloud, [kind](OrsoltCloud& s, kui::Window&, auto& cx) {
                                   s.load_more(kind, cx);
@@ -565,10 +434,20 @@ kui::AnyElement render_current_events(const OrsoltCloudEntity& cloud, const Orso
         list.child(render_dialog_button(std::move(*more)));
     }
     if (!shown->details_loaded) {
-        list.child(label_text("Loading event details\u2026", design::TypeRole::T1, "muted"));
+        const auto failure = state.event_detail_failures.find(shown->detail.id);
+        if (failure != state.event_detail_failures.end()) {
+            list.child(kui::div()
+                           .id("cloud-event-detail-failure")
+                           .child(label_text(failure->second, design::TypeRole::T1, "danger")));
+        } else {
+            list.child(label_text("Loading event details\u2026", design::TypeRole::T1, "muted"));
+        }
     } else {
         list.child(render_event_sessions(shown->detail, now));
-        list.child(render_event_resource_sections(shown->detail));
+        if (shown->detail.general_info) {
+            list.child(render_event_information(*shown->detail.general_info));
+        }
+        list.child(render_event_resource_sections(cloud, state, shown->detail, window, app));
         list.child(render_event_schedule(cloud, state, *shown, now));
     }
     return kui::into_any(std::move(list));

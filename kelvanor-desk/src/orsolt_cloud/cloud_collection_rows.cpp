@@ -19,22 +19,23 @@ const std::vector<CollectionColumn>& collection_columns(ManagedResourceKind kind
     static const std::vector<CollectionColumn> track_definitions = {
         {"Name", 260, "name", false},
         {"Track", 210, "track", false},
-        {"Sectors", 90, "sectorCount", true},
-        {"Updated", 175, "updatedAt", true},
-        {"Length", 112, "length", false}};
+        {"Sectors", 90, "sectorCount", true, true},
+        {"Updated", 175, "updatedAt", true, true},
+        {"Length", 112, "length", false, true}};
     static const std::vector<CollectionColumn> laps = {{"Name", 302, "name", false},
-                                                       {"Recorded", 165, "recordedAt", true},
+                                                       {"Recorded", 165, "recordedAt", true, true},
                                                        {"Track", 170, "track", false},
-                                                       {"Lap time", 112, "lapTime", false},
+                                                       {"Lap time", 112, "lapTime", false, true},
                                                        {"Tags", 180}};
-    static const std::vector<CollectionColumn> outings = {{"Name", 150, "name", false},
-                                                          {"Started", 165, "startTimestamp", true},
-                                                          {"Track", 125, "track", false},
-                                                          {"Duration", 100, "duration", true},
-                                                          {"Distance", 100, "totalDistance", true},
-                                                          {"Laps", 72, "lapCount", true},
-                                                          {"Fastest", 112, "fastestLap", false},
-                                                          {"Assignment", 110}};
+    static const std::vector<CollectionColumn> outings = {
+        {"Name", 150, "name", false},
+        {"Started", 165, "startTimestamp", true, true},
+        {"Track", 125, "track", false},
+        {"Duration", 100, "duration", true, true},
+        {"Distance", 100, "totalDistance", true, true},
+        {"Laps", 72, "lapCount", true, true},
+        {"Fastest", 112, "fastestLap", false, true},
+        {"Assignment", 110}};
     switch (kind) {
         case ManagedResourceKind::TrackDefinition:
             return track_definitions;
@@ -105,7 +106,9 @@ CloudResourceRow collection_row(const catalog::LapSummary& lap) {
             .cells = {lap.name, format_cloud_timestamp(lap.recorded_at),
                       track_or_unknown(lap.track ? lap.track->name : ""),
                       lap.lap_time_ms ? format_lap_time_ms(*lap.lap_time_ms) : none,
-                      tags.empty() ? none : tags}};
+                      tags.empty() ? none : tags},
+            .tags = lap.tags,
+            .status = lap_status(lap.state)};
 }
 
 CloudResourceRow collection_row(const catalog::OutingSummary& outing) {
@@ -130,7 +133,8 @@ CloudResourceRow collection_row(const catalog::OutingSummary& outing) {
                   std::to_string(outing.lap_count),
                   outing.fastest_lap_ms ? format_lap_time_ms(*outing.fastest_lap_ms) : none,
                   assignment},
-        .assignment = std::move(target)};
+        .assignment = std::move(target),
+        .status = outing_status(outing.upload_status)};
 }
 
 }  // namespace kelvanor::desk

@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_filter_combobox.hpp"
 
-#include "orsolt-ui/avatar/avatar.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_option_item.hpp"
+
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
@@ -36,16 +37,6 @@ kui::Div one_line(const std::string& text) {
         .text_ellipsis()
         .child(kui::text(kui::SharedString(text)));
     return cell;
-}
-
-kui::AnyElement option_avatar(const CloudAvatar& avatar) {
-    auto drawn = kit::Avatar().name(avatar.text);
-    // A picture named by an asset path is drawn; one that lives on the network is not fetched
-    // here, and the initials stand for it.
-    if (avatar.image_url && avatar.image_url->find("://") == std::string::npos) {
-        drawn = std::move(drawn).picture(kui::SharedString(*avatar.image_url));
-    }
-    return kui::into_any(std::move(drawn));
 }
 
 kui::Div token_base() {
@@ -89,7 +80,7 @@ kui::AnyElement chosen_token(const kit::SelectedEntry& entry, const CloudSelectO
             });  // a field that is gone has nothing to remove
         });
     if (option.avatar) {
-        token.child(option_avatar(*option.avatar));
+        token.child(render_option_avatar(*option.avatar));
     }
     token.child(design::apply_type_spec(one_line(option.label), design::TypeRole::L2));
     token.child(kit::Icon(kui::SharedString("icons/figma-close.svg"))
@@ -162,6 +153,10 @@ kui::Entity<kit::ComboboxState> make_cloud_filter_combobox(
         kit::ComboboxState state = kit::ComboboxState::make(std::move(labels), initial, window, cx);
         state.multiple = multiple;
         state.searchable = true;
+        // Options with avatars (users, teams, drivers) draw them before their labels.
+        app.update(state.list, [&](auto& list, auto&) {
+            list.delegate.title_element = option_title_renderer(options);
+        });
         return state;
     });
 }

@@ -3,6 +3,7 @@
 
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
+#include "kelvanor-desk/orsolt_cloud/event_resource_sections.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
 #include <ctime>
@@ -100,6 +101,7 @@ void OrsoltCloud::request_current_event_detail(kui::Context<OrsoltCloud>& cx) {
     if (!event_loads_in_flight.insert(shown->detail.id).second) {
         return;  // asked already
     }
+    event_detail_failures.erase(shown->detail.id);
     host->session_loop().post(LoadEvent{.organization_id = *team, .event_id = shown->detail.id});
     cx.notify();
 }
@@ -311,6 +313,37 @@ void OrsoltCloud::load_more(CollectionKind kind, kui::Context<OrsoltCloud>& cx) 
     loaded[index_of(kind)].loading = true;
     host->session_loop().post(
         LoadCollection{.query = std::move(query), .fresh = false, .kind = kind});
+    cx.notify();
+}
+
+void OrsoltCloud::load_more_event_resources(const std::string& event_id, ManagedResourceKind kind,
+                                            kui::Context<OrsoltCloud>& cx) {
+    const auto team = team_in_view();
+    if (!host || !account || !team) {
+        return;
+    }
+    const CachedCurrentEvent* event = nullptr;
+    for (const CachedCurrentEvent& listed : current_events) {
+        if (listed.detail.id == event_id) {
+            event = &listed;
+            break;
+        }
+    }
+    if (!event) {
+        return;
+    }
+    const EventResourceList& list = kind == ManagedResourceKind::TrackDefinition
+                                        ? event->detail.track_definition_list
+                                        : event->detail.reference_lap_list;
+    if (!list.next_cursor ||
+        !event_loads_in_flight.insert(event_resource_load_key(event_id, kind)).second) {
+        return;  // the last page is in, or the next one is on its way
+    }
+    host->session_loop().post(
+        LoadEventResources{.organization_id = *team,
+                           .event_id = event_id,
+                           .cursor = *list.next_cursor,
+                           .kind = static_cast<CollectionKind>(static_cast<std::uint8_t>(kind))});
     cx.notify();
 }
 

@@ -179,6 +179,7 @@ void apply_current_events(OrsoltCloud& cloud, const EventsLoaded& loaded) {
 void apply_event_detail(OrsoltCloud& cloud, const EventLoaded& loaded) {
     const auto& event = loaded.bundle.event;
     cloud.event_loads_in_flight.erase(event.event.id);
+    cloud.event_detail_failures.erase(event.event.id);
     if (cloud.team_in_view() != loaded.organization_id) {
         return;
     }
@@ -199,6 +200,7 @@ void apply_event_detail(OrsoltCloud& cloud, const EventLoaded& loaded) {
             }
             listed.detail.track_outlines.push_back(std::move(outline));
         }
+        listed.detail.general_info = event.general_info;
         listed.detail.sessions = event.sessions;
         listed.detail.schedule = event.schedule;
         listed.detail.track_definition_list =
@@ -206,6 +208,44 @@ void apply_event_detail(OrsoltCloud& cloud, const EventLoaded& loaded) {
         listed.detail.reference_lap_list =
             event_resource_list(event.reference_lap_ids, loaded.bundle.laps);
     }
+}
+
+// A further page of one of a current event's lists joins what the list holds.
+void apply_event_resources(OrsoltCloud& cloud, const EventResourcesLoaded& loaded) {
+    const auto kind = static_cast<ManagedResourceKind>(static_cast<std::uint8_t>(loaded.list.kind));
+    cloud.event_loads_in_flight.erase(event_resource_load_key(loaded.event_id, kind));
+    if (cloud.team_in_view() != loaded.organization_id) {
+        return;
+    }
+    for (CachedCurrentEvent& listed : cloud.current_events) {
+        if (listed.detail.id != loaded.event_id) {
+            continue;
+        }
+        if (const auto* definitions = std::get_if<0>(&loaded.list.page)) {
+            append_event_resource_page(listed.detail.track_definition_list, *definitions);
+        } else if (const auto* laps = std::get_if<1>(&loaded.list.page)) {
+            append_event_resource_page(listed.detail.reference_lap_list, *laps);
+        }
+        return;  // the first event of that id is the one shown
+    }
+}
+
+// A failed command leaves the current-event loads free to be asked again; a failed detail load
+// is told on its event's tab until its details are asked for again.
+void apply_command_failure(OrsoltCloud& cloud, const CommandFailed& failed,
+                           kui::Context<OrsoltCloud>& cx) {
+    for (auto& rows : cloud.loaded) {
+        rows.loading = false;
+    }
+    cloud.event_loads_in_flight.clear();
+    cloud.loading_more = false;
+    if (failed.event_id) {
+        cloud.event_detail_failures[*failed.event_id] = failed.text;
+    }
+    // A team switch that failed loads nothing more: the team shown before stays.
+    cloud.switching_team_id.reset();
+    cloud.status_text.reset();
+    cloud.notify_outcome(orsolt::ui::NotificationKind::Error, failed.text, cx.app());
 }
 
 void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
@@ -232,6 +272,7 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
             cloud.current_events.clear();
             cloud.current_events_cursor.reset();
             cloud.event_loads_in_flight.clear();
+            cloud.event_detail_failures.clear();
             cloud.selected_schedule_day.reset();
             cloud.live_devices.clear();
             cloud.live_devices_error.reset();
@@ -248,17 +289,13 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
             cloud.request_current_event_detail(cx);
         } else if (const auto* detail = std::get_if<EventLoaded>(catalog)) {
             apply_event_detail(cloud, *detail);
+        } else if (const auto* resources = std::get_if<EventResourcesLoaded>(catalog)) {
+            apply_event_resources(cloud, *resources);
         }
     } else if (const auto* found = std::get_if<LiveDevicesFound>(&event)) {
         apply_live_devices(cloud, *found);
     } else if (const auto* failed = std::get_if<CommandFailed>(&event)) {
-        for (auto& rows : cloud.loaded) {
-            rows.loading = false;
-        }
-        // A team switch that failed loads nothing more: the team shown before stays.
-        cloud.switching_team_id.reset();
-        cloud.status_text.reset();
-        cloud.notify_outcome(orsolt::ui::NotificationKind::Error, failed->text, cx.app());
+        apply_command_failure(cloud, *failed, cx);
     }
 }
 

@@ -188,7 +188,11 @@ void CloudSessionLoop::run_command(SessionCommand& command, std::uint64_t tag) {
         new_session();
         return;
     }
-    post_event_(tag, CommandFailed{*failure});
+    std::optional<std::string> event_id;
+    if (const auto* detail = std::get_if<LoadEvent>(&command)) {
+        event_id = detail->event_id;
+    }
+    post_event_(tag, CommandFailed{.text = *failure, .event_id = std::move(event_id)});
 }
 
 }  // namespace kelvanor::desk

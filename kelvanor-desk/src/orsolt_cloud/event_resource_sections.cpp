@@ -1,5 +1,13 @@
 #include "kelvanor-desk/orsolt_cloud/event_resource_sections.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_click.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_resource_action.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
+#include "kelvanor-desk/orsolt_cloud/managed_kind_text.hpp"
+#include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+
+#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 
 #include "ui-framework/accessibility.hpp"
@@ -13,23 +21,26 @@ namespace kelvanor::desk {
 namespace {
 
 namespace design = orsolt::ui::design;
+namespace catalog = application::records::cloud_catalog;
 
 constexpr float row_min_height_px = 52;
 constexpr float row_padding_px = 12;
+constexpr int resource_name_weight = 500;
 
 struct SectionLook {
     const char* heading;
     const char* row_id_prefix;
     const char* unavailable_title;
     const char* empty_text;
+    ManagedResourceKind kind;
 };
 
-constexpr SectionLook track_definitions_look{"Track Definitions", "event-track-definition",
-                                             "Unavailable Track Definition",
-                                             "No Track Definitions are attached to this event."};
-constexpr SectionLook reference_laps_look{"Reference laps", "event-reference-lap",
-                                          "Unavailable reference lap",
-                                          "No reference laps are attached to this event."};
+constexpr SectionLook track_definitions_look{
+    "Track Definitions", "event-track-definition", "Unavailable Track Definition",
+    "No Track Definitions are attached to this event.", ManagedResourceKind::TrackDefinition};
+constexpr SectionLook reference_laps_look{
+    "Reference laps", "event-reference-lap", "Unavailable reference lap",
+    "No reference laps are attached to this event.", ManagedResourceKind::Lap};
 
 kui::Div styled_text(std::string text, design::TypeRole role, const char* colour) {
     auto line = kui::div();
@@ -44,17 +55,73 @@ kui::Div styled_text(std::string text, design::TypeRole role, const char* colour
 kui::Div resource_row() {
     auto row = kui::div();
     row.flex()
-        .flex_col()
         .w_full()
         .min_h(kui::Length(kui::px(row_min_height_px)))
-        .justify_center()
         .px(kui::px(row_padding_px))
         .border_b(kui::px(1))
         .border_color(design::design_color("border"));
     return row;
 }
 
-kui::AnyElement render_section(const SectionLook& look, const EventResourceList& list) {
+// A loaded resource: its name (a lap with its web page) over its second line, and its action.
+kui::AnyElement render_resource_card(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                     const SectionLook& look, const EventResourceItem& item,
+                                     kui::Window& window, kui::App& app) {
+    auto title = kui::div()
+                     .flex()
+                     .flex_row()
+                     .items_center()
+                     .gap(kui::px(8))
+                     .child(styled_text(item.name, design::TypeRole::T1, nullptr)
+                                .font_weight(resource_name_weight));
+    const std::string prefix = look.row_id_prefix;
+    if (look.kind == ManagedResourceKind::Lap) {
+        title.child(render_web_link_button(prefix + "-" + item.id + "-external",
+                                           "Open lap in Orsolt Cloud",
+                                           cloud_web_url(cloud_web_app_address, "laps", item.id)));
+    }
+    const CloudResourceRow row{
+        .kind = look.kind, .id = item.id, .name = item.name, .cells = {}, .status = item.status};
+    return kui::into_any(
+        resource_row()
+            .flex_row()
+            .items_center()
+            .gap(kui::px(12))
+            .child(kui::div()
+                       .flex()
+                       .flex_col()
+                       .flex_grow()
+                       .min_w(kui::px(0))
+                       .child(std::move(title))
+                       .child(styled_text(item.secondary, design::TypeRole::L2, "muted")))
+            .child(render_cloud_resource_action(cloud, state, prefix, row, window, app)));
+}
+
+// The list's next page, while the cloud has one and the browser is online.
+std::optional<kui::AnyElement> render_load_more(const OrsoltCloudEntity& cloud,
+                                                const OrsoltCloud& state,
+                                                const CurrentEventDetail& event,
+                                                const EventResourceList& list,
+                                                ManagedResourceKind kind) {
+    if (!list.next_cursor || !state.account) {
+        return std::nullopt;
+    }
+    const bool loading =
+        state.event_loads_in_flight.contains(event_resource_load_key(event.id, kind));
+    // In a row of its own the button keeps its own width below the list.
+    return kui::into_any(kui::div().flex().flex_row().child(
+        orsolt::ui::Button(std::string("more-event-") + managed_kind_text(kind))
+            .label("Load more")
+            .loading(loading)
+            .on_click(on_cloud(cloud,
+                               [event_id = event.id, kind](OrsoltCloud& s, kui::Window&, auto& cx) {
+                                   s.load_more_event_resources(event_id, kind, cx);
+                               }))));
+}
+
+kui::AnyElement render_section(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                               const SectionLook& look, const CurrentEventDetail& event,
+                               const EventResourceList& list, kui::Window& window, kui::App& app) {
     const std::size_t unavailable = unavailable_resource_count(list);
     auto box = kui::div();
     box.flex()
@@ -66,27 +133,44 @@ kui::AnyElement render_section(const SectionLook& look, const EventResourceList&
         box.child(styled_text(look.empty_text, design::TypeRole::T1, "muted").p(kui::px(12)));
     }
     for (const EventResourceItem& item : list.items) {
-        box.child(resource_row()
-                      .id(kui::SharedString(std::string(look.row_id_prefix) + "-" + item.id))
-                      .child(styled_text(item.name, design::TypeRole::L1, nullptr)));
+        box.child(render_resource_card(cloud, state, look, item, window, app));
     }
     for (std::size_t i = 0; i < unavailable; ++i) {
         box.child(render_unavailable_resource_row(look.unavailable_title, "Metadata unavailable"));
     }
-    return kui::into_any(kui::div()
-                             .flex()
-                             .flex_col()
-                             .gap(kui::px(8))
-                             .flex_grow()
-                             .flex_basis(kui::Length(kui::px(0)))
-                             .child(styled_text(look.heading, design::TypeRole::L1, "foreground"))
-                             .child(std::move(box)));
+    auto section = kui::div();
+    section.flex()
+        .flex_col()
+        .gap(kui::px(8))
+        .flex_grow()
+        .flex_basis(kui::Length(kui::px(0)))
+        .child(styled_text(look.heading, design::TypeRole::L1, "foreground"))
+        .child(std::move(box));
+    if (std::optional<kui::AnyElement> more =
+            render_load_more(cloud, state, event, list, look.kind)) {
+        section.child(std::move(*more));
+    }
+    return kui::into_any(std::move(section));
 }
 
 }  // namespace
 
+EventResourceItem event_resource_item(const catalog::TrackDefinitionSummary& track_definition) {
+    return {.id = track_definition.id,
+            .name = track_definition.name,
+            .secondary = track_definition.track.name,
+            .status = std::nullopt};
+}
+
+EventResourceItem event_resource_item(const catalog::LapSummary& lap) {
+    return {.id = lap.id,
+            .name = lap.name,
+            .secondary = lap.lap_time_ms ? format_lap_time_ms(*lap.lap_time_ms) : lap.state,
+            .status = lap_status(lap.state)};
+}
+
 std::size_t unavailable_resource_count(const EventResourceList& list) {
-    if (list.more_pages) {
+    if (list.next_cursor) {
         return 0;
     }
     return static_cast<std::size_t>(std::ranges::count_if(list.ids, [&](const std::string& id) {
@@ -98,19 +182,29 @@ std::size_t unavailable_resource_count(const EventResourceList& list) {
 kui::AnyElement render_unavailable_resource_row(std::string title, std::string secondary) {
     return kui::into_any(
         resource_row()
+            .flex_col()
+            .justify_center()
             .child(styled_text(std::move(title), design::TypeRole::L1, nullptr))
             .child(styled_text(std::move(secondary), design::TypeRole::T2, "support")));
 }
 
-kui::AnyElement render_event_resource_sections(const CurrentEventDetail& event) {
-    return kui::into_any(
-        kui::div()
-            .flex()
-            .flex_row()
-            .items_start()
-            .gap(kui::px(16))
-            .child(render_section(track_definitions_look, event.track_definition_list))
-            .child(render_section(reference_laps_look, event.reference_lap_list)));
+std::string event_resource_load_key(const std::string& event_id, ManagedResourceKind kind) {
+    return event_id + ":" + managed_kind_text(kind);
+}
+
+kui::AnyElement render_event_resource_sections(const OrsoltCloudEntity& cloud,
+                                               const OrsoltCloud& state,
+                                               const CurrentEventDetail& event, kui::Window& window,
+                                               kui::App& app) {
+    return kui::into_any(kui::div()
+                             .flex()
+                             .flex_row()
+                             .items_start()
+                             .gap(kui::px(16))
+                             .child(render_section(cloud, state, track_definitions_look, event,
+                                                   event.track_definition_list, window, app))
+                             .child(render_section(cloud, state, reference_laps_look, event,
+                                                   event.reference_lap_list, window, app)));
 }
 
 }  // namespace kelvanor::desk

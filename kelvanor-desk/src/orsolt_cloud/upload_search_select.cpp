@@ -1,5 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/upload_search_select.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/cloud_option_item.hpp"
+
 #include "orsolt-ui/select/select_element.hpp"
 
 #include "ui-framework/app.hpp"
@@ -73,7 +75,16 @@ void UploadSearchSelect::narrow(kui::Context<UploadSearchSelect>& cx) {
                     [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& scx) {
                         s.set_items(std::move(titles), scx);
                     });
+    show_avatars(cx.app());
     cx.notify();
+}
+
+// Options with avatars (teams, users, drivers) draw them before their labels in the rows and
+// the closed field; a list without any draws its labels as the kit does.
+void UploadSearchSelect::show_avatars(kui::App& app) {
+    app.update(app.read(select_).list, [&](orsolt::ui::SelectList& list, auto&) {
+        list.delegate.title_element = option_title_renderer(shown_);
+    });
 }
 
 kui::AnyElement UploadSearchSelect::render(kui::Window& window,

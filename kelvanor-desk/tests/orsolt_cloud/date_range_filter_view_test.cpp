@@ -11,6 +11,8 @@
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/view.hpp"
 
+#include "orsolt-ui/assets/embedded_assets.hpp"
+
 #include <gtest/gtest.h>
 
 namespace kelvanor::desk {
@@ -174,6 +176,25 @@ TEST(DateRangeFilterView, TheTriggerShowsEachBoundUnderItsLabel) {
     EXPECT_LT(day->origin.x, end->origin.x) << "start before end";
     EXPECT_EQ(any->line.runs().front().color, support);
     EXPECT_NE(day->line.runs().front().color, support);
+}
+
+// The trigger's calendar before the start and arrow between the bounds are laid out with a
+// size and drawn from the kit's icons, which hold both.
+TEST(DateRangeFilterView, TheTriggerDrawsItsCalendarAndArrowIcons) {
+    FilterWindow w;
+    for (const char* path : {"icons/calendar.svg", "icons/arrow-right.svg"}) {
+        const kui::SvgPrimitive* drawn = nullptr;
+        for (const kui::SvgPrimitive* svg :
+             w.test_app.window(w.handle).scene().all<kui::SvgPrimitive>())
+            if (svg->path.view() == path)
+                drawn = svg;
+        ASSERT_NE(drawn, nullptr) << path;
+        EXPECT_GT(drawn->bounds.size.width, 0) << path;
+        EXPECT_GT(drawn->bounds.size.height, 0) << path;
+        const auto file = kit::load_kit_asset(path);
+        ASSERT_TRUE(file) << path;
+        EXPECT_NE(std::string(file->begin(), file->end()).find("<path"), std::string::npos) << path;
+    }
 }
 
 // "Clear" then "Cancel", Escape, and a release outside the popover all close it with nothing

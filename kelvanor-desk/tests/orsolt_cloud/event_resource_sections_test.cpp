@@ -24,13 +24,13 @@ TEST(UnavailableResourceCount, CountsNamedIdsWithoutARecordOnceEveryPageIsIn) {
         std::size_t count;
     };
     const Case cases[] = {
-        {"nothing named", {.ids = {}, .items = {{"a", "A"}}, .more_pages = false}, 0},
-        {"all loaded", {.ids = {"a"}, .items = {{"a", "A"}}, .more_pages = false}, 0},
-        {"three missing", {.ids = {"x", "y", "z"}, .items = {}, .more_pages = false}, 3},
+        {"nothing named", {.ids = {}, .items = {{"a", "A"}}, .next_cursor = std::nullopt}, 0},
+        {"all loaded", {.ids = {"a"}, .items = {{"a", "A"}}, .next_cursor = std::nullopt}, 0},
+        {"three missing", {.ids = {"x", "y", "z"}, .items = {}, .next_cursor = std::nullopt}, 3},
         {"one missing twice",
-         {.ids = {"a", "x", "x"}, .items = {{"a", "A"}}, .more_pages = false},
+         {.ids = {"a", "x", "x"}, .items = {{"a", "A"}}, .next_cursor = std::nullopt},
          2},
-        {"more pages to come", {.ids = {"x", "y"}, .items = {}, .more_pages = true}, 0},
+        {"more pages to come", {.ids = {"x", "y"}, .items = {}, .next_cursor = "next"}, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(unavailable_resource_count(c.list), c.count) << c.what;
@@ -47,10 +47,38 @@ TEST(EventResourceList, TakesTheNamedIdsAndTheLoadedPage) {
     EXPECT_EQ(complete.ids, (std::vector<std::string>{"l1", "l2"}));
     ASSERT_EQ(complete.items.size(), 1U);
     EXPECT_EQ(complete.items[0].name, "Fastest lap");
-    EXPECT_FALSE(complete.more_pages);
+    EXPECT_FALSE(complete.next_cursor);
     EXPECT_EQ(unavailable_resource_count(complete), 1U);
     page.next_cursor = "next";
-    EXPECT_TRUE(event_resource_list({"l1", "l2"}, page).more_pages);
+    EXPECT_EQ(event_resource_list({"l1", "l2"}, page).next_cursor, "next");
+}
+
+// A further page joins the list: what is listed already is not listed twice, and the list takes
+// the page's cursor, none once the last page came.
+TEST(EventResourceList, AFurtherPageAddsItsNewItemsAndTakesItsCursor) {
+    orsolt::api::ResourcePage<orsolt::api::LapSummary> page;
+    page.items.resize(1);
+    page.items[0].id = "l1";
+    page.items[0].name = "Fastest lap";
+    page.items[0].state = "ready";
+    page.items[0].lap_time_ms = 83456;
+    page.next_cursor = "c2";
+    EventResourceList list = event_resource_list({"l1", "l2", "l3"}, page);
+    EXPECT_EQ(list.items[0].secondary, "1:23.456");
+    EXPECT_EQ(list.items[0].status, std::nullopt);
+
+    page.items.resize(2);
+    page.items[1].id = "l2";
+    page.items[1].name = "Second";
+    page.items[1].state = "processingTelemetry";
+    page.next_cursor.reset();
+    append_event_resource_page(list, page);
+    ASSERT_EQ(list.items.size(), 2U);
+    EXPECT_EQ(list.items[1].id, "l2");
+    EXPECT_EQ(list.items[1].secondary, "processingTelemetry") << "a lap without a time";
+    EXPECT_EQ(list.items[1].status, (CloudResourceStatus{"Processing telemetry", false}));
+    EXPECT_EQ(list.next_cursor, std::nullopt);
+    EXPECT_EQ(unavailable_resource_count(list), 1U);
 }
 
 struct PanelView {
@@ -101,8 +129,8 @@ struct EventResourcesTab : testing::BrowserFixture {
 // Three named track definitions of an empty, complete page: three placeholders and no empty
 // text; the laps, named but with more pages to come, say they have none yet.
 TEST_F(EventResourcesTab, NamedResourcesWithoutRecordsShowAsPlaceholders) {
-    show_event({.ids = {"t1", "t2", "t3"}, .items = {}, .more_pages = false},
-               {.ids = {"l1"}, .items = {}, .more_pages = true});
+    show_event({.ids = {"t1", "t2", "t3"}, .items = {}, .next_cursor = std::nullopt},
+               {.ids = {"l1"}, .items = {}, .next_cursor = "next"});
     EXPECT_EQ(count("Unavailable Track Definition"), 3);
     EXPECT_EQ(count("Metadata unavailable"), 3);
     EXPECT_EQ(count("No Track Definitions are attached to this event."), 0);
@@ -112,14 +140,36 @@ TEST_F(EventResourcesTab, NamedResourcesWithoutRecordsShowAsPlaceholders) {
 
 // A loaded resource shows under its heading, and a named id it lacks shows under it.
 TEST_F(EventResourcesTab, TheLoadedResourcesComeBeforeThePlaceholders) {
-    show_event({.ids = {}, .items = {}, .more_pages = false},
-               {.ids = {"l1", "gone"}, .items = {{"l1", "Fastest lap"}}, .more_pages = false});
+    show_event(
+        {.ids = {}, .items = {}, .next_cursor = std::nullopt},
+        {.ids = {"l1", "gone"}, .items = {{"l1", "Fastest lap"}}, .next_cursor = std::nullopt});
     EXPECT_EQ(count("No Track Definitions are attached to this event."), 1);
     const auto* lap = w.node(kui::AccessRole::label, "Fastest lap");
     const auto* missing = w.node(kui::AccessRole::label, "Unavailable reference lap");
     ASSERT_NE(lap, nullptr);
     ASSERT_NE(missing, nullptr);
     EXPECT_LT(lap->bounds.origin.y, missing->bounds.origin.y);
+}
+
+// Each card shows its second line; a lap the cloud still processes shows its state where the
+// others offer Import, and a list with a next page offers "Load more".
+TEST_F(EventResourcesTab, CardsShowTheirSecondLineAndTheCloudsStateInPlaceOfImport) {
+    show_event({.ids = {"t1"},
+                .items = {{"t1", "Ring West GP", "Ring West", std::nullopt}},
+                .next_cursor = std::nullopt},
+               {.ids = {"l1", "l2"},
+                .items = {{"l1", "Fastest lap", "1:23.456", std::nullopt},
+                          {"l2", "Slow lap", "processingTelemetry",
+                           CloudResourceStatus{"Processing telemetry", false}}},
+                .next_cursor = "next"});
+    EXPECT_EQ(count("Ring West"), 1);
+    EXPECT_EQ(count("1:23.456"), 1);
+    EXPECT_EQ(count("Processing telemetry"), 1);
+    int imports = 0;
+    for (const auto& node : w.window.access_nodes())
+        imports += node.info.role == kui::AccessRole::button && node.info.label.view() == "Import";
+    EXPECT_EQ(imports, 2) << "the definition and the ready lap";
+    EXPECT_NE(w.button("Load more"), nullptr);
 }
 
 }  // namespace

@@ -99,5 +99,20 @@ TEST_F(UploadWindow, TypingNarrowsTheOptionsTheSelectorHoldsAndTheChosenRowNames
     EXPECT_EQ(view().chosen()->value, "e3") << "a choice stays until another is made";
 }
 
+// Options with avatars (teams, users, drivers) draw their own rows, the avatar before the label;
+// options without draw the kit's text.
+TEST_F(UploadWindow, OptionsWithAvatarsDrawTheirOwnRowsAndPlainOptionsTheKitsText) {
+    EXPECT_EQ(app.read(select().list).delegate.title_element, nullptr) << "events have no avatars";
+    app.update(*selector, [](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& cx) {
+        s.set_options({CloudSelectOption::from_team({.id = "t1", .name = "North", .logo_url = {}}),
+                       CloudSelectOption::from_team({.id = "t2", .name = "South", .logo_url = {}})},
+                      cx);
+    });
+    settle();
+    EXPECT_NE(app.read(select().list).delegate.title_element, nullptr);
+    open();
+    EXPECT_TRUE(select().open);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

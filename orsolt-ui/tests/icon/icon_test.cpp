@@ -134,5 +134,19 @@ TEST_F(IconFixture, KitIconsDrawFromTheEmbeddedAssets) {
     testing::expect_rgb(frame, 26, 26, kui::Rgba{0, 0, 0, 1});
 }
 
+// The date range filter's trigger draws these two beside its bounds.
+TEST_F(IconFixture, TheCalendarAndArrowRightIconsDrawTheirGlyphs) {
+    for (const char* path : {"icons/calendar.svg", "icons/arrow-right.svg"}) {
+        kui::FrameImage frame = draw([path] { return Icon(path).with_size(SizeStep::px(52)); },
+                                     std::string("icon_") + (path + 6) + ".png");
+        int lit = 0;
+        for (int y = 0; y < 52; ++y)
+            for (int x = 0; x < 52; ++x)
+                lit += frame.pixel(x, y).g > 0.5 ? 1 : 0;
+        EXPECT_GT(lit, 40) << path;
+        EXPECT_EQ(marker_start(frame), 52) << path;
+    }
+}
+
 }  // namespace
 }  // namespace orsolt::ui

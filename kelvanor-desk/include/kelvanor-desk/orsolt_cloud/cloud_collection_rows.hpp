@@ -30,6 +30,9 @@ struct CloudResourceRow {
     std::vector<std::string> cells;  // in the table's column order, the name first
     // What an outing's assignment cell opens: its session, else its event; nothing unassigned.
     std::optional<CloudWebTarget> assignment{};
+    std::vector<std::string> tags{};  // a lap's, drawn as the tags cell
+    // What the cloud still does with a lap or an outing: it shows in place of Import.
+    std::optional<CloudResourceStatus> status{};
     friend bool operator==(const CloudResourceRow&, const CloudResourceRow&) = default;
 };
 
@@ -47,6 +50,7 @@ struct CollectionColumn {
     float width_px;
     const char* sort_key = nullptr;
     bool first_descending = false;
+    bool number = false;  // dates and numbers, drawn in the table's number type
 };
 
 // The columns of the table of `kind`, the name first.

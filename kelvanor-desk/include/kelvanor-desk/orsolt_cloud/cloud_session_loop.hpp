@@ -61,6 +61,8 @@ using SessionCommand =
 
 struct CommandFailed {
     std::string text;
+    // The event whose details the failed command was loading, when it was a detail load.
+    std::optional<std::string> event_id{};
 };
 // The outcome of one live device search: the devices, or why there are none.
 struct LiveDevicesFound {

@@ -3,6 +3,7 @@
 // for offline use. Held app-wide as an entity.
 
 #include "kelvanor-desk/orsolt_cloud/cloud_records.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_resource_status.hpp"
 #include "kelvanor-desk/orsolt_cloud/track_outline_preview.hpp"
 
 #include "kelvanor-application/records/cloud_catalog/catalog_resources.hpp"
@@ -48,16 +49,20 @@ struct ManagedDownload : telemetry::ManagedDownload {
     std::string cache_instance;
 };
 
-// Resources of one kind attached to an event: the ids the event names, in its order, and the
-// id and name of each one loaded so far; `more_pages` while the cloud has more of them.
+// Resources of one kind attached to an event: the ids the event names, in its order, and what
+// its card shows of each one loaded so far; `next_cursor` while the cloud has more of them.
 struct EventResourceItem {
     std::string id;
     std::string name;
+    // The card's second line: a lap's time (its state while it has none), a definition's track.
+    std::string secondary{};
+    // What the cloud still does with a lap, when anything.
+    std::optional<CloudResourceStatus> status{};
 };
 struct EventResourceList {
     std::vector<std::string> ids;
     std::vector<EventResourceItem> items;
-    bool more_pages = false;
+    std::optional<std::string> next_cursor{};
 };
 
 struct CurrentEventDetail {
@@ -75,6 +80,8 @@ struct CurrentEventDetail {
     std::optional<std::string> track_timezone{};
     // The asset path of the circuit picture under the card, when the track is a known circuit.
     std::optional<std::string> track_picture{};
+    // The event's information text, paragraphs apart by blank lines.
+    std::optional<std::string> general_info{};
     // The preview outlines of the event's track definitions, in the cloud's order.
     std::vector<std::vector<OutlinePoint>> track_outlines{};
     // The event's track definitions and reference laps.

@@ -209,7 +209,11 @@ class OrsoltCloud {
     std::vector<CachedCurrentEvent> current_events;  // as loaded for the team in view
     CurrentEventsQuery current_events_query;
     std::optional<std::string> current_events_cursor;  // of the next page
-    std::set<std::string> event_loads_in_flight;       // ids of events whose details load
+    // The current-event loads running: an event's id for its details, the id and the list's
+    // kind joined by a colon for a further page of one of its lists.
+    std::set<std::string> event_loads_in_flight;
+    // Why the details of an event (by id) could not be loaded, until they are asked for again.
+    std::map<std::string, std::string> event_detail_failures;
     std::optional<std::string> selected_schedule_day;  // the timetable's day the person picked
     bool loading_more = false;
     CloudSelect collections_event_select = filter_select_with_all_choice("All events");
@@ -350,6 +354,10 @@ class OrsoltCloud {
     void start_live_device_discovery(kui::Context<OrsoltCloud>& cx);
     // The same query with the next page's cursor; the page is appended.
     void load_more(CollectionKind kind, kui::Context<OrsoltCloud>& cx);
+    // The next page of a current event's track definitions or reference laps, once at a time
+    // per list; the page is appended to the event's list.
+    void load_more_event_resources(const std::string& event_id, ManagedResourceKind kind,
+                                   kui::Context<OrsoltCloud>& cx);
     // Opens the local copy when it exists, else downloads the resource into the managed folder.
     void import_cloud_resource(const CloudResourceRow& row, kui::Context<OrsoltCloud>& cx);
     // The download request of a row for the signed-in user and the team in view.

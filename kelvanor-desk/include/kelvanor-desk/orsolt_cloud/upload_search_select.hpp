@@ -38,6 +38,7 @@ class UploadSearchSelect {
     UploadSearchSelect(std::string search_placeholder, kui::Entity<orsolt::ui::SelectState> select)
         : search_placeholder_(std::move(search_placeholder)), select_(std::move(select)) {}
     void narrow(kui::Context<UploadSearchSelect>& cx);
+    void show_avatars(kui::App& app);
 
     std::string search_placeholder_;
     std::vector<CloudSelectOption> options_;

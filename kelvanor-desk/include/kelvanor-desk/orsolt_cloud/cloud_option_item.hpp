@@ -1,0 +1,29 @@
+#pragma once
+// One option of the cloud browser's selects as its list row and its closed field draw it: the
+// option's avatar, when it has one, before its label cut with an ellipsis.
+
+#include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
+
+#include "orsolt-ui/searchable_list/searchable_list_adapter.hpp"
+
+#include "ui-framework/element.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kelvanor::desk {
+
+kui::AnyElement render_cloud_option_item(const CloudSelectOption& option);
+kui::AnyElement render_option_row(std::string label, const std::optional<CloudAvatar>& avatar);
+// The kit's avatar with the name's initials; a picture named by an asset path is drawn in their
+// place. The program fetches no pictures from the network, so an address there keeps the
+// initials.
+kui::AnyElement render_option_avatar(const CloudAvatar& avatar);
+
+// What a kit list's rows draw for `options` (by item index) when any of them has an avatar;
+// none when no option has one, and the list draws its labels as the kit does.
+std::shared_ptr<const orsolt::ui::ItemTitleRenderer> option_title_renderer(
+    std::vector<CloudSelectOption> options);
+
+}  // namespace kelvanor::desk

@@ -1,0 +1,132 @@
+#include "kelvanor-desk/orsolt_cloud/cloud_collection_row_view.hpp"
+
+#include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_resource_action.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
+#include "kelvanor-desk/orsolt_cloud/managed_kind_text.hpp"
+
+#include "orsolt-ui/composition/table_shapes.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/looks/state_looks.hpp"
+
+#include "ui-framework/accessibility.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/text_element.hpp"
+
+namespace kelvanor::desk {
+namespace {
+
+namespace design = orsolt::ui::design;
+namespace kit = orsolt::ui;
+
+constexpr float link_gap_px = 4;
+
+// Nothing to read: drawn in the secondary text colour.
+bool holds_nothing(const std::string& text) {
+    return text.empty() || text == "\u2014" || text == "-";
+}
+
+// One line of the cell's text, cut with an ellipsis, the whole text in its tooltip.
+kui::AnyElement cell_text(std::string text, const CollectionColumn& column) {
+    auto line = kui::div();
+    line.id(kui::SharedString(std::string("cloud-cell-") + column.label))
+        .role(kui::AccessRole::label)
+        .aria_label(kui::SharedString(text))
+        .min_w(kui::Length(kui::px(0)))
+        .whitespace_nowrap()
+        .text_ellipsis()
+        .overflow_hidden()
+        .text_color(design::design_color(holds_nothing(text) ? "support" : "foreground"))
+        .tooltip(kit::text_tooltip(kui::SharedString(text)))
+        .child(kui::text(kui::SharedString(text)));
+    return kui::into_any(
+        design::apply_type_spec(std::move(line), column.number ? design::TypeRole::TableNumber
+                                                               : design::TypeRole::TableText));
+}
+
+kui::Div table_cell(const CollectionColumn& column) {
+    auto cell = kit::table_cell_px(column.width_px);
+    cell.flex_none().items_center();
+    return cell;
+}
+
+// The cell's text and the button that opens `target` in the web app.
+kui::AnyElement link_cell(std::string text, const CollectionColumn& column,
+                          const CloudWebTarget& target) {
+    return kui::into_any(table_cell(column)
+                             .gap(kui::px(link_gap_px))
+                             .child(cell_text(std::move(text), column))
+                             .child(render_web_link_button(
+                                 std::string("external-") + column.label, "Open in Orsolt Cloud",
+                                 cloud_web_url(cloud_web_app_address, target.kind, target.id))));
+}
+
+// A lap's tags as the table's tags, clipped where the cell ends; all of them in the tooltip.
+kui::AnyElement tags_cell(const CloudResourceRow& row, const CollectionColumn& column) {
+    if (row.tags.empty()) {
+        return kui::into_any(table_cell(column).child(cell_text("\u2014", column)));
+    }
+    std::string joined;
+    auto strip = kui::div();
+    strip.id("cloud-cell-tags")
+        .flex()
+        .flex_row()
+        .items_center()
+        .gap(kui::rems(design::design_geometry("table_tag_gap")))
+        .overflow_hidden();
+    for (const std::string& tag : row.tags) {
+        joined += (joined.empty() ? "" : ", ") + tag;
+        strip.child(kit::table_tag(kui::SharedString(tag)));
+    }
+    strip.role(kui::AccessRole::label)
+        .aria_label(kui::SharedString(joined))
+        .tooltip(kit::text_tooltip(kui::SharedString(joined)));
+    return kui::into_any(table_cell(column).child(std::move(strip)));
+}
+
+kui::AnyElement data_cell(const CloudResourceRow& row, std::size_t position,
+                          const CollectionColumn& column, bool last) {
+    std::string text = position < row.cells.size() ? row.cells[position] : "";
+    if (position == 0 && row.kind != ManagedResourceKind::TrackDefinition) {
+        const char* kind = row.kind == ManagedResourceKind::Lap ? "laps" : "outings";
+        return link_cell(std::move(text), column, {.kind = kind, .id = row.id});
+    }
+    if (last && row.kind == ManagedResourceKind::Lap) {
+        return tags_cell(row, column);
+    }
+    if (last && row.assignment) {
+        // An outing's session or event opens in the web app from its assignment cell.
+        return link_cell(std::move(text), column, *row.assignment);
+    }
+    return kui::into_any(table_cell(column).child(cell_text(std::move(text), column)));
+}
+
+}  // namespace
+
+kui::AnyElement render_cloud_collection_row(const OrsoltCloudEntity& cloud,
+                                            const OrsoltCloud& state, const CloudResourceRow& row,
+                                            std::size_t index, kui::Window& window, kui::App& app) {
+    const auto& columns = collection_columns(row.kind);
+    auto line = kui::div();
+    line.id(kui::ElementId(kui::SharedString("cloud-collection-row"), index))
+        .flex()
+        .flex_row()
+        .items_center()
+        .w_full()
+        .h(kui::rems(design::design_geometry("domain_table_action_row")))
+        .bg(design::design_color(index % 2 == 0 ? "table_stripe" : "panel"));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        line.child(data_cell(row, i, columns[i], i + 1 == columns.size()));
+    }
+    const std::string prefix = std::string("cloud-import-") + managed_kind_text(row.kind);
+    return kui::into_any(std::move(line)
+                             .child(kui::div().flex_grow())
+                             .child(kui::div()
+                                        .flex_none()
+                                        .w(kui::px(cloud_action_width_px))
+                                        .child(render_cloud_resource_action(cloud, state, prefix,
+                                                                            row, window, app))));
+}
+
+}  // namespace kelvanor::desk

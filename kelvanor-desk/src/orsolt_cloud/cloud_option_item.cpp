@@ -1,0 +1,60 @@
+#include "kelvanor-desk/orsolt_cloud/cloud_option_item.hpp"
+
+#include "orsolt-ui/avatar/avatar.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
+
+#include "ui-framework/accessibility.hpp"
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/text_element.hpp"
+
+#include <algorithm>
+
+namespace kelvanor::desk {
+
+namespace design = orsolt::ui::design;
+
+kui::AnyElement render_option_avatar(const CloudAvatar& avatar) {
+    auto drawn = orsolt::ui::Avatar().name(avatar.text);
+    if (avatar.image_url && avatar.image_url->find("://") == std::string::npos) {
+        drawn = std::move(drawn).picture(kui::SharedString(*avatar.image_url));
+    }
+    return kui::into_any(std::move(drawn));
+}
+
+kui::AnyElement render_option_row(std::string label, const std::optional<CloudAvatar>& avatar) {
+    auto row = kui::div();
+    row.flex().flex_row().items_center().gap(kui::px(8)).min_w(kui::Length(kui::px(0)));
+    if (avatar) {
+        row.child(render_option_avatar(*avatar));
+    }
+    auto text = kui::div();
+    text.role(kui::AccessRole::label)
+        .aria_label(kui::SharedString(label))
+        .min_w(kui::Length(kui::px(0)))
+        .overflow_hidden()
+        .whitespace_nowrap()
+        .text_ellipsis()
+        .child(kui::text(kui::SharedString(std::move(label))));
+    return kui::into_any(
+        std::move(row).child(design::apply_type_spec(std::move(text), design::TypeRole::T1)));
+}
+
+kui::AnyElement render_cloud_option_item(const CloudSelectOption& option) {
+    return render_option_row(option.label, option.avatar);
+}
+
+std::shared_ptr<const orsolt::ui::ItemTitleRenderer> option_title_renderer(
+    std::vector<CloudSelectOption> options) {
+    if (std::ranges::none_of(options,
+                             [](const CloudSelectOption& o) { return o.avatar.has_value(); })) {
+        return nullptr;
+    }
+    return std::make_shared<const orsolt::ui::ItemTitleRenderer>(
+        [options = std::move(options)](std::size_t item, kui::Window&, kui::App&) {
+            return item < options.size() ? render_cloud_option_item(options[item])
+                                         : render_option_row("", std::nullopt);
+        });
+}
+
+}  // namespace kelvanor::desk

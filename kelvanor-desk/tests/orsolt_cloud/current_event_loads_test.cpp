@@ -1,0 +1,266 @@
+// The Current Event tab against a cloud on the loopback: the program's cloud state signs in,
+// loads the team's current event and its details, asks for a further page of the event's track
+// definitions through "Load more", and tells a failed detail load on the tab until Reload asks
+// again.
+
+#include <gtest/gtest.h>
+
+#include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
+#include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+#include "support/catalog_fixtures.hpp"
+#include "support/cloud_test_server.hpp"
+#include "support/private_keyring.hpp"
+#include "support/root_window.hpp"
+#include "support/screenshot.hpp"
+#include "support/sign_in_fixtures.hpp"
+#include "support/test_certificates.hpp"
+
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
+#include "ui-framework/view.hpp"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+namespace kelvanor::desk {
+namespace {
+
+using namespace std::chrono_literals;
+using orsolt::api::testing::CloudTestServer;
+using orsolt::api::testing::json_of;
+using orsolt::api::testing::json_reply;
+using orsolt::api::testing::problem_reply;
+using orsolt::api::testing::TestReply;
+namespace catalog = application::records::cloud_catalog;
+using Routes = std::map<std::string, std::vector<TestReply>>;
+
+const std::string me_json =
+    R"({"user":{"id":"u-1","email":"ann@example.com","displayName":"Ann Driver"},)"
+    R"("connection":{"clientId":"kelvanor-desktop","scopes":[],"connectedAt":"",)"
+    R"("lastUsedAt":""},"organizations":[{"id":"org-1","name":"Northern Racing"}],)"
+    R"("uploadOrganizations":[]})";
+const std::string empty_page = R"({"items":[],"revision":"r"})";
+const std::string event_lists = "?limit=100&eventId=event-3&organizationId=org-1";
+
+// The start of today (UTC), as the current events are asked from.
+std::string today_bound() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT00%%3A00%%3A00.000Z", &utc);
+    return text;
+}
+
+catalog::EventSummary spring_event() {
+    catalog::EventSummary event;
+    event.id = "event-3";
+    event.organization = {.id = "org-1", .name = "Northern Racing", .logo_url = std::nullopt};
+    event.name = "Spring Test Days";
+    event.starts_at = "2026-04-11T00:00:00Z";
+    event.ends_at = "2026-04-13T00:00:00Z";
+    return event;
+}
+
+std::string events_json() {
+    orsolt::api::ResourcePage<catalog::EventSummary> page;
+    page.items = {spring_event()};
+    page.revision = "r";
+    return json_of(page);
+}
+
+std::string event_detail_json() {
+    catalog::EventDetail detail;
+    detail.event = spring_event();
+    detail.general_info = "Welcome to the test days.\n\n- Gates open at 8\n- Bring your pass";
+    detail.track_definition_ids = {"td-1", "td-2"};
+    return json_of(detail);
+}
+
+catalog::TrackDefinitionSummary definition(std::string id, std::string name) {
+    catalog::TrackDefinitionSummary made;
+    made.id = std::move(id);
+    made.organization = {.id = "org-1", .name = "Northern Racing", .logo_url = std::nullopt};
+    made.track.name = "Ring West";
+    made.name = std::move(name);
+    return made;
+}
+
+std::string definitions_json(std::vector<catalog::TrackDefinitionSummary> items,
+                             std::optional<std::string> next_cursor) {
+    orsolt::api::ResourcePage<catalog::TrackDefinitionSummary> page;
+    page.items = std::move(items);
+    page.next_cursor = std::move(next_cursor);
+    page.revision = "r";
+    return json_of(page);
+}
+
+// What a signed-in team with one current event is answered; `extra` replaces or adds routes.
+Routes team_routes(Routes extra) {
+    using namespace orsolt::api::testing;
+    const std::string listing = "?limit=100&organizationId=org-1&sort=";
+    Routes routes{
+        {device_route, {json_reply(200, device_authorization_json(1))}},
+        {token_route, {token_reply("access-1", "refresh-1")}},
+        {"GET /v1/me", {json_reply(200, me_json)}},
+        {"GET /v1/outings" + listing + "startTimestamp&order=desc", {json_reply(200, empty_page)}},
+        {"GET /v1/laps" + listing + "recordedAt&order=desc", {json_reply(200, empty_page)}},
+        {"GET /v1/track-definitions" + listing + "updatedAt&order=desc",
+         {json_reply(200, empty_page)}},
+        {"GET /v1/events?limit=100&organizationId=org-1&from=" + today_bound(),
+         {json_reply(200, events_json())}},
+        {"GET /v1/events/event-3", {json_reply(200, event_detail_json())}},
+        {"GET /v1/track-definitions" + event_lists, {json_reply(200, empty_page)}},
+        {"GET /v1/laps" + event_lists, {json_reply(200, empty_page)}},
+    };
+    for (const char* kind : {"outing", "lap", "trackDefinition"})
+        routes[std::string("GET /v1/resource-filter-options/") + kind + "?organizationId=org-1"] = {
+            json_reply(200, json_of(orsolt::api::ResourceFilterOptions{}))};
+    for (auto& [route, replies] : extra)
+        routes[route] = std::move(replies);
+    return routes;
+}
+
+struct PanelView {
+    OrsoltCloudEntity cloud;
+    kui::AnyElement render(kui::Window& window, kui::Context<PanelView>& cx) {
+        return render_cloud_panel(cloud, window, cx.app());
+    }
+};
+
+// The program's cloud state on a window showing the browser, talking to `server`.
+class CurrentEventLoads : public ::testing::Test {
+  protected:
+    testing::RootWindow w{{1280, 900}};
+    std::filesystem::path downloads =
+        std::filesystem::temp_directory_path() /
+        ("kelvanor-event-loads-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    bool installed = false;
+
+    void SetUp() override {
+        std::string why;
+        if (!platform::testing::use_private_keyring(why))
+            GTEST_SKIP() << "no keyring daemon: " << why;
+    }
+    void TearDown() override {
+        if (installed)
+            stop_orsolt_cloud(w.app);
+        std::filesystem::remove_all(downloads);
+    }
+
+    // Installs the cloud state for `server`, shows the browser's Current Event tab and signs in.
+    void sign_in(const CloudTestServer& server) {
+        CloudProgramSettings settings;
+        settings.runtime.session = {.api_base_url = server.url(),
+                                    .sign_in_base_url = server.url("auth/"),
+                                    .client_id = "kelvanor-desktop",
+                                    .ca_file = orsolt::api::testing::test_certificates().authority};
+        settings.runtime.downloads_folder = downloads;
+        settings.open_url = [](const std::string&) {};
+        settings.poll_wait = [](std::chrono::seconds) {};
+        w.app.set_global(std::move(settings));
+        install_orsolt_cloud(w.app, w.handle, {});
+        installed = true;
+        const OrsoltCloudEntity cloud = *orsolt_cloud_entity(w.app);
+        show_panel(cloud);
+        w.app.update(cloud, [](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+            c.set_tab(CloudTab::current_event, cx);
+            c.sign_in(cx);
+        });
+        ASSERT_TRUE(settle_until([&] { return shows("Spring Test Days"); }));
+    }
+    void show_panel(const OrsoltCloudEntity& cloud) {
+        auto panel = w.app.new_entity_with(PanelView{cloud});
+        orsolt::ui::Root::update(
+            w.window, w.app,
+            [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+                root.open_dialog(
+                    [panel](orsolt::ui::Dialog d, kui::Window&, kui::App&) {
+                        d.width_value = kui::px(1200);
+                        d.children.push_back(kui::into_any(kui::div()
+                                                               .w(kui::px(1150))
+                                                               .h(kui::px(800))
+                                                               .child(kui::to_any_view(panel))));
+                        return d;
+                    },
+                    win, cx);
+            });
+    }
+    bool shows(std::string_view label) { return w.node(kui::AccessRole::label, label) != nullptr; }
+    // Runs the UI thread's work until `done`; false after ten seconds.
+    bool settle_until(const std::function<bool()>& done) {
+        const auto limit = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < limit) {
+            w.settle();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    const OrsoltCloud& state() { return orsolt_cloud_entity(w.app)->read(w.app); }
+};
+
+// The event's first page of track definitions names a next page: "Load more" asks for it with
+// the page's cursor, the new definition joins the list (the one listed already is not listed
+// twice), and with the last page in the button goes.
+TEST_F(CurrentEventLoads, LoadMoreAddsTheEventsNextPageOfTrackDefinitions) {
+    CloudTestServer server(team_routes({
+        {"GET /v1/track-definitions" + event_lists,
+         {json_reply(200, definitions_json({definition("td-1", "Ring West GP")}, "c2"))}},
+        {"GET /v1/track-definitions?cursor=c2&limit=100&eventId=event-3&organizationId=org-1",
+         {json_reply(200, definitions_json({definition("td-1", "Ring West GP"),
+                                            definition("td-2", "Ring West Club")},
+                                           std::nullopt))}},
+    }));
+    sign_in(server);
+    ASSERT_TRUE(settle_until([&] { return shows("Ring West GP"); }));
+    EXPECT_FALSE(shows("Unavailable Track Definition")) << "more pages may hold td-2";
+    // The event's information text, its second paragraph a bullet list.
+    EXPECT_TRUE(shows("Event information"));
+    EXPECT_TRUE(shows("Welcome to the test days."));
+    EXPECT_TRUE(shows("Gates open at 8"));
+    EXPECT_TRUE(shows("Bring your pass"));
+
+    ASSERT_TRUE(w.click("Load more"));
+    ASSERT_TRUE(settle_until([&] { return shows("Ring West Club"); }));
+    EXPECT_EQ(w.button("Load more"), nullptr) << "the last page has no cursor";
+    const auto& listed = state().current_events.front().detail.track_definition_list;
+    ASSERT_EQ(listed.items.size(), 2U);
+    EXPECT_EQ(listed.items[0].id, "td-1");
+    EXPECT_EQ(listed.items[1].id, "td-2");
+    EXPECT_TRUE(state().event_loads_in_flight.empty());
+    EXPECT_FALSE(shows("Unavailable Track Definition"));
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_event_resources_loaded.png"));
+}
+
+// A detail load the cloud refuses shows the cloud's text on the tab in place of the loading
+// line; Reload asks again, and the details then show.
+TEST_F(CurrentEventLoads, AFailedDetailLoadShowsItsErrorAndReloadAsksAgain) {
+    CloudTestServer server(team_routes({
+        {"GET /v1/events/event-3",
+         {problem_reply(
+              403, R"({"type":"about:blank","title":"Forbidden","status":403,)"
+                   R"("code":"forbidden","detail":"You cannot see this event.","requestId":"r"})"),
+          json_reply(200, event_detail_json())}},
+    }));
+    sign_in(server);
+    ASSERT_TRUE(settle_until([&] { return !state().event_detail_failures.empty(); }));
+    EXPECT_EQ(state().event_detail_failures.at("event-3"), "You cannot see this event.");
+    EXPECT_TRUE(shows("You cannot see this event."));
+    EXPECT_FALSE(shows("Loading event details\u2026"));
+    EXPECT_FALSE(state().current_events.front().details_loaded);
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_event_detail_failed.png"));
+
+    ASSERT_TRUE(w.click("Reload"));
+    ASSERT_TRUE(settle_until([&] { return shows("Event information"); }));
+    EXPECT_TRUE(state().event_detail_failures.empty());
+    EXPECT_TRUE(state().current_events.front().details_loaded);
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
