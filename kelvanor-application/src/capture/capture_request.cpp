@@ -99,9 +99,9 @@ const RecordSpec<Capture>& Capture::spec() {
         {.name = "Capture", .identity = "kelvanor_desk::application::capture::Capture"},
         {field<&Capture::window, kinds::UuidText>(
              "window", {.description = "Session-stable window ID from windows.inspect."}),
+         // Optional, not defaulted: the positional form carries every position.
          field<&Capture::target, kinds::Optional<kinds::UuidText>>(
-             "target", {.defaulted = true,
-                        .description = "Optional visible page, plot, widget row or widget ID from "
+             "target", {.description = "Optional visible page, plot, widget row or widget ID from "
                                        "workspace.inspect.\nCrops the exact rendered container, "
                                        "including its axes and legends."}),
          field<&Capture::destination, kinds::PathText>(
@@ -110,8 +110,7 @@ const RecordSpec<Capture>& Capture::spec() {
                              "metadata."}),
          field<&Capture::expected_snapshot, kinds::Optional<kinds::UuidText>>(
              "expected_snapshot",
-             {.defaulted = true,
-              .description = "Refuse a different published context when a prior inspection "
+             {.description = "Refuse a different published context when a prior inspection "
                              "matters."})});
     return spec;
 }

@@ -90,16 +90,21 @@ const Json* index_of_target(const Json& document, std::string_view target) {
     return index.is_object() && index.contains(key) ? &index[key] : nullptr;
 }
 
+// Settings read as the target's record and written back whole; the reader's message otherwise.
+std::expected<Json, ApplicationError> normalized(const SettingsTarget& target,
+                                                 const Json& settings) {
+    auto read = target.normalize(settings);
+    if (!read) {
+        return std::unexpected(ApplicationError::invalid_arguments(read.error()));
+    }
+    return std::move(*read);
+}
+
 // The settings of a configuration object read as the target's record.
 std::expected<Json, ApplicationError> current_settings(const SettingsTarget& target,
                                                        const Json& configuration) {
-    const Json settings =
-        configuration.contains("settings") ? configuration["settings"] : Json(nullptr);
-    auto normalized = target.normalize(settings);
-    if (!normalized) {
-        return std::unexpected(ApplicationError::invalid_arguments(normalized.error()));
-    }
-    return std::move(*normalized);
+    return normalized(
+        target, configuration.contains("settings") ? configuration["settings"] : Json(nullptr));
 }
 
 // Checks the merged settings object and gives the record's own form.
@@ -128,21 +133,43 @@ StagedChange prepare_settings_change(std::uint64_t revision, SettingsChange chan
                         Payload::of(std::make_shared<const SettingsChange>(std::move(change)))};
 }
 
-std::expected<SettingsChange, ApplicationError> read_settings_change(const Json& record) {
-    if (!record.is_object() || !record.contains("target") || !record.contains("before") ||
-        !record.contains("after") || !record.contains("fields") || !record["fields"].is_array()) {
-        return std::unexpected(invalid("The recorded settings change is incomplete."));
+// A settings change as its recovery entry holds it. Its two settings are read by the target's
+// own settings record once the change is read, as every target shares this one form.
+struct RecordedSettingsChange {
+    Uuid target{};
+    Json before{};
+    Json after{};
+    std::vector<std::string> fields{};
+    static const RecordSpec<RecordedSettingsChange>& spec() {
+        using R = RecordedSettingsChange;
+        static const auto spec =
+            declare_record<R>({.name = "SettingsChange",
+                               .identity = "kelvanor_application::settings::SettingsChange",
+                               .unknown_keys = UnknownKeys::skip},
+                              {field<&R::target, kinds::UuidText>("target"),
+                               field<&R::before, kinds::AnyValue>("before"),
+                               field<&R::after, kinds::AnyValue>("after"),
+                               field<&R::fields, kinds::List<kinds::Text>>("fields")});
+        return spec;
     }
-    auto target = record["target"].is_string() ? parse_uuid(record["target"].get<std::string>())
-                                               : std::unexpected(std::string("target"));
-    if (!target) {
-        return std::unexpected(invalid("The recorded settings change is incomplete."));
+};
+
+std::expected<SettingsChange, ApplicationError> read_settings_change(const SettingsTarget& target,
+                                                                     const Json& record) {
+    auto recorded = decode_operation_arguments<Record<RecordedSettingsChange>>(record);
+    if (!recorded) {
+        return std::unexpected(std::move(recorded.error()));
     }
-    SettingsChange change{*target, record["before"], record["after"], {}};
-    for (const Json& name : record["fields"]) {
-        change.fields.push_back(name.is_string() ? name.get<std::string>() : std::string());
+    auto before = normalized(target, recorded->before);
+    if (!before) {
+        return std::unexpected(std::move(before.error()));
     }
-    return change;
+    auto after = normalized(target, recorded->after);
+    if (!after) {
+        return std::unexpected(std::move(after.error()));
+    }
+    return SettingsChange{recorded->target, std::move(*before), std::move(*after),
+                          std::move(recorded->fields)};
 }
 
 }  // namespace
@@ -291,7 +318,7 @@ ChangeOutcome SettingsFeature::mutate_publication(const Json& document,
 
 ChangeOutcome SettingsFeature::recover_publication(const Json& document,
                                                    RecoveryRecord record) const {
-    auto change = read_settings_change(record.recorded);
+    auto change = read_settings_change(target_, record.recorded);
     if (!change) {
         return std::unexpected(change.error());
     }

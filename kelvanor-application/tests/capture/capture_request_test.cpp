@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-application/records/record_codec.hpp"
+
 namespace kelvanor::application {
 namespace {
 
@@ -131,6 +133,37 @@ TEST(CaptureRequest, IdenticalPendingRequestsShareASlotAndAFullTableRefusesNewOn
     ASSERT_FALSE(full);
     EXPECT_EQ(full.error().message, "Capture admission is full. Wait before retrying.");
     EXPECT_TRUE(admit_capture_key(table, key, jobs)) << "a pending key is still joined";
+}
+
+}  // namespace
+}  // namespace kelvanor::application
+
+namespace kelvanor::application {
+namespace {
+
+// The target and the expected snapshot may be left out of the keyed form only: the positional
+// form carries all four positions.
+TEST(CaptureRequest, ItsRecordNeedsEveryPositionOfTheArrayForm) {
+    const std::string window = main_window.to_string();
+    struct Case {
+        Json arguments;
+        std::string message;  // empty: it reads
+    };
+    const Case cases[] = {
+        {Json{{"window", window}, {"destination", "/tmp/a.zip"}}, ""},
+        {Json::array({window, nullptr, "/tmp/a.zip", nullptr}), ""},
+        {Json::array({window, nullptr, "/tmp/a.zip"}),
+         "invalid length 3, expected struct Capture with 4 elements"},
+        {Json::array({window}), "invalid length 1, expected struct Capture with 4 elements"},
+        {Json::array({window, nullptr, "/tmp/a.zip", nullptr, 1}),
+         "invalid length 5, expected fewer elements in array"},
+    };
+    for (const Case& c : cases) {
+        auto read = read_value<Record<Capture>>(c.arguments);
+        EXPECT_EQ(read.has_value(), c.message.empty()) << c.arguments.dump();
+        if (!read)
+            EXPECT_EQ(read.error(), c.message) << c.arguments.dump();
+    }
 }
 
 }  // namespace

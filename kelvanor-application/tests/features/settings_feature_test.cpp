@@ -172,5 +172,54 @@ TEST(SettingsFeatureTest, AChangeListsWhatChangedAndUndoesWhileItStillHolds) {
     EXPECT_EQ(refused.error().message, "An affected setting changed after this action.");
 }
 
+// The recorded change is read by its declaration, its two settings by the trace's own record: the
+// positional form reads, a key it does not know is skipped, and each refusal is the reader's own.
+TEST(SettingsFeatureTest, ARecordedChangeIsReadByItsRecordAndItsSettingsByTheirs) {
+    auto staged = configure(document(), {{"show_value", false}});
+    ASSERT_TRUE(staged.has_value()) << staged.error().message;
+    const Json inverse = staged->summary["inverse"];
+    const Json changed = document(4, staged->summary["forward"]["after"]);
+    SettingsFeature feature(target_named("plot_trace"));
+    auto recover = [&](Json recorded) {
+        return feature.recover_publication(changed,
+                                           RecoveryRecord{"plot_trace", std::move(recorded), {}});
+    };
+    Json extra = inverse;
+    extra["note"] = 1;
+    EXPECT_TRUE(recover(extra).has_value());
+    EXPECT_TRUE(recover(Json::array({inverse["target"], inverse["before"], inverse["after"],
+                                     inverse["fields"]}))
+                    .has_value());
+
+    struct Refusal {
+        const char* name;
+        Json recorded;
+        std::string message;
+    };
+    auto without = [&](const char* key) {
+        Json recorded = inverse;
+        recorded.erase(key);
+        return recorded;
+    };
+    Json bad_style = inverse;
+    bad_style["after"]["line_style"] = "Wavy";
+    Json bad_field = inverse;
+    bad_field["fields"] = Json::array({1});
+    const Refusal refusals[] = {
+        {"no fields", without("fields"), "missing field `fields`"},
+        {"a short array", Json::array({inverse["target"]}),
+         "invalid length 1, expected struct SettingsChange with 4 elements"},
+        {"a field name that is no text", bad_field, "invalid type: integer `1`, expected a string"},
+        {"an unknown line style", bad_style,
+         "unknown variant `Wavy`, expected one of `Solid`, `Dashed`, `Points`, `Invisible`"},
+    };
+    for (const Refusal& r : refusals) {
+        auto refused = recover(r.recorded);
+        ASSERT_FALSE(refused.has_value()) << r.name;
+        EXPECT_EQ(refused.error().code, ErrorCode::invalid_arguments) << r.name;
+        EXPECT_EQ(refused.error().message, r.message) << r.name;
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::application

@@ -1,57 +1,140 @@
 #include "kelvanor-desk/page/page_saved_form.hpp"
 
+#include <bit>
+#include <cstring>
+
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/page/page_record_head.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "ui-framework/entity_revisions.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
-void stamp_entity(std::vector<std::uint64_t>& stamp, kui::EntityId id, const kui::App& app) {
+using application::Json;
+using Stamp = SavedPageForms::Stamp;
+using KeptRow = SavedPageForms::KeptRow;
+
+constexpr std::string_view rows_key = "rows";
+constexpr std::string_view column_key = "column";
+
+void stamp_entity(Stamp& stamp, kui::EntityId id, const kui::App& app) {
     stamp.push_back(id);
     stamp.push_back(kui::entity_revision(app, id));
 }
 
-void stamp_rows(std::vector<std::uint64_t>& stamp, const std::vector<PageRow>& rows,
-                const kui::App& app) {
-    stamp.push_back(rows.size());
-    for (const PageRow& row : rows) {
-        if (row.kind == RowKind::Plot || !row.widgets) {
-            stamp_entity(stamp, row.view_id(), app);
-            continue;
-        }
-        stamp_entity(stamp, row.widgets->id(), app);
-        const auto& widgets = row.widgets->read(app).widgets;
-        stamp.push_back(widgets.size());
-        for (const auto& widget : widgets)
-            stamp_entity(stamp, widget.id(), app);
+// What a row's form is read from: its kind, identity and height, which the page holds, and the
+// entities of its content. Written into `stamp`, whose storage is reused from save to save.
+void stamp_row(Stamp& stamp, const PageRow& row, const kui::App& app) {
+    std::uint64_t id_halves[2] = {};
+    std::memcpy(id_halves, row.id.bytes.data(), sizeof(id_halves));
+    stamp.assign({static_cast<std::uint64_t>(row.kind), id_halves[0], id_halves[1],
+                  std::bit_cast<std::uint32_t>(row.height)});
+    if (row.kind == RowKind::Plot || !row.widgets) {
+        stamp_entity(stamp, row.view_id(), app);
+        return;
     }
+    stamp_entity(stamp, row.widgets->id(), app);
+    const auto& widgets = row.widgets->read(app).widgets;
+    stamp.push_back(widgets.size());
+    for (const auto& widget : widgets)
+        stamp_entity(stamp, widget.id(), app);
 }
 
-std::vector<std::uint64_t> stamp_of(const kui::Entity<TelemetryPage>& page, const kui::App& app) {
-    const TelemetryPage& shown = page.read(app);
-    std::vector<std::uint64_t> stamp;
-    stamp.reserve(8 + 4 * (shown.rows.size() + shown.column_rows.size()));
-    stamp_entity(stamp, page.id(), app);
-    stamp_rows(stamp, shown.rows, app);
-    stamp_rows(stamp, shown.column_rows, app);
-    return stamp;
+// The kept form of a row read from what `stamp` names: at the row's own place, else anywhere
+// among the kept rows (a row that moved); none when the row changed or is new.
+PageForm::Row kept_form(const std::vector<KeptRow>& kept, std::size_t index, const Stamp& stamp) {
+    if (index < kept.size() && kept[index].stamp == stamp)
+        return kept[index].form;
+    for (const KeptRow& row : kept) {
+        if (row.stamp == stamp)
+            return row.form;
+    }
+    return nullptr;
+}
+
+// Whether every row still stands at its place, read from what its kept form was read from.
+bool rows_unchanged(const std::vector<PageRow>& rows, const std::vector<KeptRow>& kept,
+                    Stamp& scratch, const kui::App& app) {
+    if (rows.size() != kept.size())
+        return false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        stamp_row(scratch, rows[i], app);
+        if (scratch != kept[i].stamp)
+            return false;
+    }
+    return true;
+}
+
+// Brings the kept rows' forms up to the rows as they are now, each taken over while its row is
+// unchanged, else written anew; false when nothing changed.
+bool refresh_row_forms(const std::vector<PageRow>& rows, std::vector<KeptRow>& kept, Stamp& scratch,
+                       const kui::App& app) {
+    if (rows_unchanged(rows, kept, scratch, app))
+        return false;
+    std::vector<KeptRow> forms;
+    forms.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        Stamp stamp;
+        stamp_row(stamp, rows[i], app);
+        PageForm::Row form = kept_form(kept, i, stamp);
+        if (!form)
+            form = std::make_shared<const Json>(
+                application::write_value<application::AdjacentEnum<saved::PersistedTelemetryRow>>(
+                    rows[i].to_persisted(app)));
+        forms.push_back({std::move(stamp), std::move(form)});
+    }
+    kept = std::move(forms);
+    return true;
+}
+
+std::vector<PageForm::Row> forms_only(const std::vector<KeptRow>& rows) {
+    std::vector<PageForm::Row> forms;
+    forms.reserve(rows.size());
+    for (const KeptRow& row : rows)
+        forms.push_back(row.form);
+    return forms;
+}
+
+// The page record as its writer writes it, with empty row lists standing where its rows go:
+// its keys in the record's order, "rows" and "column" only where the page has such rows.
+Json page_head(const TelemetryPage& page) {
+    using application::Record;
+    const PersistedTelemetryPage record = page_record_without_rows(page);
+    Json written = application::write_value<Record<PersistedTelemetryPage>>(record);
+    Json head = Json::object();
+    for (const std::string_view key : PersistedTelemetryPage::spec().keys) {
+        if (key == rows_key && !page.rows.empty()) {
+            head[std::string(key)] = Json::array();
+        } else if (key == column_key && !page.column_rows.empty()) {
+            head[std::string(key)] =
+                application::write_value<Record<saved::PersistedPageColumn>>(record.column);
+        } else if (auto found = written.find(std::string(key)); found != written.end()) {
+            head[std::string(key)] = std::move(*found);
+        }
+    }
+    return head;
 }
 
 }  // namespace
 
-std::shared_ptr<const application::Json> SavedPageForms::form_of(
-    const kui::Entity<TelemetryPage>& page, const kui::App& app) {
+std::shared_ptr<const PageForm> SavedPageForms::form_of(const kui::Entity<TelemetryPage>& page,
+                                                        const kui::App& app) {
     std::erase_if(kept_, [](const auto& entry) { return entry.second.page.is_released(); });
-    std::vector<std::uint64_t> stamp = stamp_of(page, app);
     Kept& kept = kept_[page.id()];
-    if (kept.page.is_released() || kept.stamp != stamp) {
-        kept.form = std::make_shared<const application::Json>(
-            application::write_value<application::Record<PersistedTelemetryPage>>(
-                page.read(app).to_persisted(app)));
-        kept.page = page.downgrade();
-        kept.stamp = std::move(stamp);
-    }
+    if (kept.page.is_released())
+        kept = Kept{};
+    const TelemetryPage& shown = page.read(app);
+    const std::uint64_t page_revision = kui::entity_revision(app, page.id());
+    const bool rows_changed = refresh_row_forms(shown.rows, kept.rows, scratch_, app);
+    const bool column_changed =
+        refresh_row_forms(shown.column_rows, kept.column_rows, scratch_, app);
+    if (kept.form && kept.page_revision == page_revision && !rows_changed && !column_changed)
+        return kept.form;
+    kept.form = std::make_shared<const PageForm>(page_head(shown), forms_only(kept.rows),
+                                                 forms_only(kept.column_rows));
+    kept.page = page.downgrade();
+    kept.page_revision = page_revision;
     return kept.form;
 }
 

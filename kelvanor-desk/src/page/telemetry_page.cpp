@@ -9,6 +9,7 @@
 #include "kelvanor-desk/events/detector_refresh.hpp"
 #include "kelvanor-desk/page/column_shares.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
+#include "kelvanor-desk/page/page_record_head.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
 
 namespace kelvanor::desk {
@@ -104,17 +105,22 @@ kui::Entity<TelemetryPage> TelemetryPage::from_persisted(const PersistedTelemetr
     });
 }
 
-PersistedTelemetryPage TelemetryPage::to_persisted(const kui::App& app) const {
+PersistedTelemetryPage page_record_without_rows(const TelemetryPage& page) {
     PersistedTelemetryPage record;
-    record.id = id;
-    record.show_sectors = show_sectors;
-    record.events = events;
-    record.name = name;
-    record.layout = layout;
+    record.id = page.id;
+    record.show_sectors = page.show_sectors;
+    record.events = page.events;
+    record.name = page.name;
+    record.layout = page.layout;
+    record.settings = page.settings ? *page.settings : ScriptSettings{};
+    record.column.video_height = page.column_rows.empty() ? 1.0F : page.video_height;
+    return record;
+}
+
+PersistedTelemetryPage TelemetryPage::to_persisted(const kui::App& app) const {
+    PersistedTelemetryPage record = page_record_without_rows(*this);
     record.rows = rows_to_persisted(rows, app);
-    record.settings = settings ? *settings : ScriptSettings{};
     record.column.rows = rows_to_persisted(column_rows, app);
-    record.column.video_height = column_rows.empty() ? 1.0F : video_height;
     return record;
 }
 

@@ -1,6 +1,6 @@
 #include "kelvanor-desk/persistence/workspace_document_parts.hpp"
 
-#include "telemetry-lib/util/json_writer.hpp"
+#include "persistence/json_parts_text.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -11,32 +11,9 @@ constexpr std::string_view layout_key = "layout";
 constexpr std::string_view pages_key = "pages";
 
 void append_pages(std::string& out, const std::vector<WorkspaceDocument::Page>& pages) {
-    out += '[';
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        telemetry::json::append_json(out, *pages[i]);
-    }
-    out += ']';
-}
-
-// Writes an object's members as the JSON writer does, handing the member of `key` to `special`.
-template <typename Special>
-void append_object(std::string& out, const Json& object, std::string_view key, Special special) {
-    out += '{';
-    bool first = true;
-    for (const auto& [name, value] : object.get_ref<const Json::object_t&>()) {
-        if (!first)
-            out += ',';
-        first = false;
-        telemetry::json::append_json_string(out, name);
-        out += ':';
-        if (name == key)
-            special(value);
-        else
-            telemetry::json::append_json(out, value);
-    }
-    out += '}';
+    append_array_of(out, pages, [](std::string& text, const WorkspaceDocument::Page& page) {
+        page->append_text(text);
+    });
 }
 
 }  // namespace
@@ -59,15 +36,24 @@ const Json& WorkspaceDocument::whole() const {
 void put_pages_in_layout(Json& document, const std::vector<WorkspaceDocument::Page>& pages) {
     Json& held = document[layout_key][pages_key];
     for (const WorkspaceDocument::Page& page : pages)
-        held.push_back(*page);
+        held.push_back(page->whole());
 }
 
 std::string WorkspaceDocument::text() const {
     if (!pages_apart_)
         return telemetry::json::write_json(rest_);
     std::string out;
-    append_object(out, rest_, layout_key, [&](const Json& layout) {
-        append_object(out, layout, pages_key, [&](const Json&) { append_pages(out, pages_); });
+    auto append_layout = [this](std::string& text, std::string_view key, const Json& value) {
+        if (key == pages_key)
+            append_pages(text, pages_);
+        else
+            telemetry::json::append_json(text, value);
+    };
+    append_object_by(out, rest_, [&](std::string& text, std::string_view key, const Json& value) {
+        if (key == layout_key)
+            append_object_by(text, value, append_layout);
+        else
+            telemetry::json::append_json(text, value);
     });
     return out;
 }

@@ -89,14 +89,15 @@ LayoutRecord Root::record_layout(const kui::App& app) const {
     return layout;
 }
 
-std::vector<std::shared_ptr<const Json>> Root::shared_page_records(const kui::App& app) const {
-    std::vector<std::shared_ptr<const Json>> records;
+std::vector<std::shared_ptr<const PageForm>> Root::shared_page_records(const kui::App& app) const {
+    std::vector<std::shared_ptr<const PageForm>> records;
     records.reserve(pages_.size());
     for (const PageEntry& entry : pages_) {
         if (pages_link_.shared_record)
             records.push_back(pages_link_.shared_record(entry.view, app));
         else if (pages_link_.record)
-            records.push_back(std::make_shared<const Json>(pages_link_.record(entry.view, app)));
+            records.push_back(
+                std::make_shared<const PageForm>(pages_link_.record(entry.view, app)));
     }
     return records;
 }

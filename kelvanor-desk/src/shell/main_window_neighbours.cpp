@@ -61,8 +61,9 @@ root::PageLink telemetry_page_link() {
                     .detach();
                 return kui::to_any_view(page);
             },
-        .record = [forms](const kui::AnyView& view,
-                          const kui::App& app) { return *forms->form_of(page_of(view), app); },
+        .record = [forms](
+                      const kui::AnyView& view,
+                      const kui::App& app) { return forms->form_of(page_of(view), app)->whole(); },
         .shared_record = [forms](
                              const kui::AnyView& view,
                              const kui::App& app) { return forms->form_of(page_of(view), app); },

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "kelvanor-application/records/command_edits/command_edit_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
@@ -16,6 +17,7 @@ namespace kelvanor::desk {
 namespace {
 
 namespace doc = application::records::workspace_document;
+namespace edits = application::records::command_edits;
 namespace kinds = application::kinds;
 using application::ApplicationError;
 using application::ErrorCode;
@@ -53,6 +55,24 @@ struct ReferenceArguments {
             {.name = "Arguments", .identity = "kelvanor_desk::globals::reference::Arguments"},
             {field<&ReferenceArguments::expected_revision, kinds::U64>("expected_revision"),
              field<&ReferenceArguments::lap, kinds::UuidText>("lap")});
+        return spec;
+    }
+};
+
+// A comparison reference change as its recovery entry holds it: the reference before and after,
+// and the laps selected when it was made.
+struct ReferenceEdit {
+    Uuid before{};
+    Uuid after{};
+    std::vector<Uuid> selected{};
+    static const application::RecordSpec<ReferenceEdit>& spec() {
+        static const auto spec = application::declare_record<ReferenceEdit>(
+            {.name = "Edit",
+             .identity = "kelvanor_desk::globals::selected_laps::reference::Edit",
+             .unknown_keys = application::UnknownKeys::skip},
+            {field<&ReferenceEdit::before, kinds::UuidText>("before"),
+             field<&ReferenceEdit::after, kinds::UuidText>("after"),
+             field<&ReferenceEdit::selected, kinds::List<kinds::UuidText>>("selected")});
         return spec;
     }
 };
@@ -143,18 +163,26 @@ Json id_or_null(const std::optional<Uuid>& id) {
     return id ? Json(id->to_string()) : Json(nullptr);
 }
 
+// The staged change: the selections before and after for the commit, and the edit records that
+// redo and undo hand back.
+application::ChangeOutcome staged_with(SelectionPlan plan, Json forward, Json inverse) {
+    Json summary{{"before", write_planned_selection(plan.before)},
+                 {"after", write_planned_selection(plan.after)},
+                 {"forward", std::move(forward)},
+                 {"inverse", std::move(inverse)}};
+    return application::StagedChange{.summary = std::move(summary),
+                                     .attached = application::Payload::of(
+                                         std::make_shared<const SelectionPlan>(std::move(plan)))};
+}
+
 application::ChangeOutcome staged(std::expected<SelectionPlan, ApplicationError> plan) {
     if (!plan)
         return std::unexpected(std::move(plan.error()));
     Json before = write_planned_selection(plan->before);
     Json after = write_planned_selection(plan->after);
-    Json summary{{"before", before},
-                 {"after", after},
-                 {"forward", {{"before", before}, {"after", after}}},
-                 {"inverse", {{"before", after}, {"after", before}}}};
-    return application::StagedChange{.summary = std::move(summary),
-                                     .attached = application::Payload::of(
-                                         std::make_shared<const SelectionPlan>(std::move(*plan)))};
+    Json forward{{"before", before}, {"after", after}};
+    Json inverse{{"before", std::move(after)}, {"after", std::move(before)}};
+    return staged_with(std::move(*plan), std::move(forward), std::move(inverse));
 }
 
 std::vector<kui::Entity<LoadedOuting>> loaded_outings(const kui::App& app) {
@@ -163,61 +191,89 @@ std::vector<kui::Entity<LoadedOuting>> loaded_outings(const kui::App& app) {
                                           : std::vector<kui::Entity<LoadedOuting>>{};
 }
 
-std::optional<Uuid> optional_id(const Json& value) {
-    if (!value.is_string())
-        return std::nullopt;
-    auto id = application::parse_uuid(value.get<std::string>());
-    return id ? std::optional(*id) : std::nullopt;
+PlannedSelection planned_of(const edits::State& state) {
+    PlannedSelection selection;
+    for (const edits::Entry& entry : state.entries)
+        selection.entries.push_back({.source = entry.source,
+                                     .id = entry.id,
+                                     .optimal = entry.kind == doc::LapKind::optimal_lap,
+                                     .color_index = entry.color_index,
+                                     .time_offset_seconds = entry.time_offset_seconds,
+                                     .distance_offset_meters = entry.distance_offset_meters});
+    selection.reference = state.reference;
+    selection.highlighted = state.highlighted;
+    selection.fullscreen = state.fullscreen;
+    return selection;
 }
 
-// The selection an edit record names, as write_planned_selection wrote it.
-std::optional<PlannedSelection> read_planned_selection(const Json& written) {
-    if (!written.is_object() || !written.contains("entries") || !written["entries"].is_array())
-        return std::nullopt;
-    PlannedSelection selection;
-    for (const Json& entry : written["entries"]) {
-        auto id =
-            entry.is_object() && entry.contains("id") ? optional_id(entry["id"]) : std::nullopt;
-        if (!id)
-            return std::nullopt;
-        selection.entries.push_back(
-            {.source = optional_id(entry.value("source", Json(nullptr))),
-             .id = *id,
-             .optimal = entry.value("kind", "") == "optimal_lap",
-             .color_index = entry.value("color_index", std::uint64_t{0}),
-             .time_offset_seconds = entry.value("time_offset_seconds", 0.0),
-             .distance_offset_meters = entry.value("distance_offset_meters", 0.0)});
-    }
-    selection.reference = optional_id(written.value("reference", Json(nullptr)));
-    selection.highlighted = optional_id(written.value("highlighted", Json(nullptr)));
-    selection.fullscreen = optional_id(written.value("fullscreen", Json(nullptr)));
-    return selection;
+std::vector<Uuid> lap_ids(const PlannedSelection& selection) {
+    std::vector<Uuid> ids;
+    ids.reserve(selection.entries.size());
+    for (const PlannedLap& lap : selection.entries)
+        ids.push_back(lap.id);
+    return ids;
+}
+
+// The recovery record of a reference change. Without a reference before (no lap selected to hold
+// one), the change's own lap stands for it, and undoing the change then leaves it in place.
+Json reference_edit(const SelectionPlan& plan) {
+    const Uuid after = plan.after.reference.value_or(Uuid{});
+    return application::write_value<application::Record<ReferenceEdit>>(
+        {.before = plan.before.reference.value_or(after),
+         .after = after,
+         .selected = lap_ids(plan.before)});
+}
+
+application::ChangeOutcome staged_reference(std::expected<SelectionPlan, ApplicationError> plan) {
+    if (!plan)
+        return std::unexpected(std::move(plan.error()));
+    Json forward = reference_edit(*plan);
+    Json inverse = forward;
+    std::swap(inverse["before"], inverse["after"]);
+    return staged_with(std::move(*plan), std::move(forward), std::move(inverse));
 }
 
 }  // namespace
 
 std::expected<SelectionPlan, ApplicationError> plan_selection_recovery(const Json& published,
                                                                        const Json& recorded) {
+    auto edit =
+        application::decode_operation_arguments<application::Record<edits::LapSelectionEdit>>(
+            recorded);
+    if (!edit)
+        return std::unexpected(std::move(edit.error()));
     auto current = read_published(published);
     if (!current)
         return std::unexpected(std::move(current.error()));
-    const auto before = recorded.is_object() && recorded.contains("before")
-                            ? read_planned_selection(recorded["before"])
-                            : std::nullopt;
-    const auto after = recorded.is_object() && recorded.contains("after")
-                           ? read_planned_selection(recorded["after"])
-                           : std::nullopt;
-    if (!before || !after)
-        return std::unexpected(ApplicationError::make(
-            ErrorCode::invalid_arguments, "The recorded selection change cannot be read."));
+    const PlannedSelection before = planned_of(edit->before);
     // Only while the selection is still the one the action left: a later change wins. The
     // highlighted lap is where the user's eye is, not part of what the action chose.
     PlannedSelection now = current->second;
-    now.highlighted = before->highlighted;
-    if (now != *before)
+    now.highlighted = before.highlighted;
+    if (now != before)
         return std::unexpected(
             ApplicationError::make(ErrorCode::conflict, selection_moved_message));
-    return SelectionPlan{.revision = current->first, .before = current->second, .after = *after};
+    return SelectionPlan{
+        .revision = current->first, .before = current->second, .after = planned_of(edit->after)};
+}
+
+std::expected<SelectionPlan, ApplicationError> plan_reference_recovery(const Json& published,
+                                                                       const Json& recorded) {
+    auto edit =
+        application::decode_operation_arguments<application::Record<ReferenceEdit>>(recorded);
+    if (!edit)
+        return std::unexpected(std::move(edit.error()));
+    auto current = read_published(published);
+    if (!current)
+        return std::unexpected(std::move(current.error()));
+    // Only while the same laps are selected and the reference is still the one the edit left.
+    const PlannedSelection& now = current->second;
+    if (now.reference != edit->before || lap_ids(now) != edit->selected)
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::conflict, selection_moved_message));
+    PlannedSelection after = now;
+    after.reference = edit->after;
+    return SelectionPlan{.revision = current->first, .before = now, .after = std::move(after)};
 }
 
 Json write_planned_selection(const PlannedSelection& selection) {
@@ -367,12 +423,13 @@ application::ChangeOutcome LapSelectionFeature::recover(
 
 application::ChangeOutcome ReferenceFeature::recover(const application::PublishedSnapshot& snapshot,
                                                      application::RecoveryRecord record) const {
-    return staged(plan_selection_recovery(snapshot.document(selection_area), record.recorded));
+    return staged_reference(
+        plan_reference_recovery(snapshot.document(selection_area), record.recorded));
 }
 
 application::ChangeOutcome ReferenceFeature::prepare_commit(
     const application::PublishedSnapshot& snapshot, application::MutationRequest request) const {
-    return staged(plan_reference(snapshot.document(selection_area), request.arguments));
+    return staged_reference(plan_reference(snapshot.document(selection_area), request.arguments));
 }
 
 namespace {

@@ -62,8 +62,7 @@ WorkspaceSettings settings_of(const kui::App& app) {
     const WorkspaceSettings settings{
         .unit_set = app_settings.unit_set,
         .satellite_view = app_settings.satellite_view,
-        .script_settings = {script_settings ? script_settings_json(*script_settings)
-                                            : Json::object()},
+        .script_settings = {script_settings ? *script_settings : ScriptSettings{}},
         .script_argument_units = script_argument_units(app),
         .lap_details = lap_details_preferences(app)};
     return settings;
@@ -209,10 +208,10 @@ std::expected<ReadDocument, std::string> read_document(const kui::App& app, cons
     read.settings = read_app_settings(app);
     read.settings->unit_set = settings.unit_set;
     read.settings->satellite_view = settings.satellite_view;
-    if (auto values = parse_script_settings_document(settings.script_settings.values))
-        read.script_settings = std::move(*values);
+    if (auto refused = validate_script_settings(settings.script_settings.values))
+        log().warn("The workspace's script settings are invalid: {}", *refused);
     else
-        log().warn("The workspace's script settings are invalid: {}", values.error());
+        read.script_settings = std::move(settings.script_settings.values);
     read.argument_units = std::move(settings.script_argument_units);
     read.lap_details = std::move(settings.lap_details);
     read.axis = cursor_axis_of(saved->x_axis);

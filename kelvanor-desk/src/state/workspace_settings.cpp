@@ -4,7 +4,6 @@ namespace kelvanor::desk {
 namespace {
 
 using application::field;
-namespace kinds = application::kinds;
 
 constexpr application::FieldOptions defaulted = {.defaulted = true};
 
@@ -26,7 +25,7 @@ const application::RecordSpec<SavedScriptSettings>& SavedScriptSettings::spec() 
         {.name = "ScriptSettingsStore",
          .identity = "kelvanor_desk::globals::script_settings::ScriptSettingsStore",
          .unknown_keys = application::UnknownKeys::skip},
-        {field<&S::values, kinds::AnyObject>(
+        {field<&S::values, application::records::units::ScriptSettings>(
             "values", {.defaulted = true, .description = "the named numbers scripts read"})});
     return spec;
 }
@@ -51,8 +50,14 @@ Json with_wrapped_script_settings(Json settings) {
     if (!settings.is_object() || !settings.contains("script_settings"))
         return settings;
     Json& saved = settings["script_settings"];
-    if (saved.is_object() && !is_wrapped(saved))
-        saved = Json{{"values", std::move(saved)}};
+    if (!saved.is_object() || is_wrapped(saved))
+        return settings;
+    // The flat form held bare numbers too, which a setting's record does not read.
+    for (auto& [name, entry] : saved.items()) {
+        if (entry.is_number())
+            entry = Json{{"value", std::move(entry)}};
+    }
+    saved = Json{{"values", std::move(saved)}};
     return settings;
 }
 

@@ -128,6 +128,84 @@ TEST(ReferencePlan, OnlyASelectedEligibleLapBecomesTheReference) {
     }
 }
 
+// A reference change records only the references and the laps selected then; its undo and redo
+// apply while the same laps are selected and the reference is the one the edit left.
+TEST(ReferencePlan, TheRecordedChangeNamesTheReferencesAndReplaysWhileNothingMoved) {
+    Json both_eligible = published();
+    both_eligible["selected"][1]["can_be_reference"] = true;
+    application::PublishedSnapshot snapshot;
+    snapshot.documents["selection"] = std::make_shared<const Json>(both_eligible);
+    auto staged = ReferenceFeature{}.prepare_commit(
+        snapshot, application::MutationRequest{"reference", "set",
+                                               Json{{"expected_revision", 7}, {"lap", id(2)}}});
+    ASSERT_TRUE(staged.has_value()) << staged.error().message;
+    const Json& forward = staged->summary["forward"];
+    EXPECT_EQ(forward.dump(),
+              Json({{"before", id(1)}, {"after", id(2)}, {"selected", Json::array({id(1), id(2)})}})
+                  .dump());
+    const Json& inverse = staged->summary["inverse"];
+    EXPECT_EQ(inverse["before"], id(2));
+    EXPECT_EQ(inverse["after"], id(1));
+
+    Json moved = both_eligible;
+    moved["reference"] = Json{{"id", id(2)}};
+    auto undo = plan_reference_recovery(moved, inverse);
+    ASSERT_TRUE(undo.has_value()) << undo.error().message;
+    EXPECT_EQ(undo->after.reference->to_string(), id(1));
+    EXPECT_EQ(undo->after.entries, undo->before.entries);
+
+    Json other_laps = moved;
+    other_laps["selected"].erase(1);
+    other_laps["reference"] = Json{{"id", id(1)}};
+    Json extra = inverse;
+    extra["note"] = true;
+    EXPECT_TRUE(plan_reference_recovery(moved, extra).has_value()) << "an unknown key is skipped";
+    struct Case {
+        const char* name;
+        Json published;
+        Json recorded;
+        ErrorCode code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the reference moved on", both_eligible, inverse, ErrorCode::conflict,
+         selection_moved_message},
+        {"other laps selected", other_laps, forward, ErrorCode::conflict, selection_moved_message},
+        {"no selected laps recorded", moved, Json{{"before", id(2)}, {"after", id(1)}},
+         ErrorCode::invalid_arguments, "missing field `selected`"},
+        {"a reference that is no identity", moved,
+         Json{{"before", "lap"}, {"after", id(1)}, {"selected", Json::array()}},
+         ErrorCode::invalid_arguments, "UUID parsing failed: invalid length: found 3"},
+    };
+    for (const Case& c : cases) {
+        auto refused = plan_reference_recovery(c.published, c.recorded);
+        ASSERT_FALSE(refused.has_value()) << c.name;
+        EXPECT_EQ(refused.error().code, c.code) << c.name;
+        EXPECT_EQ(refused.error().message, c.message) << c.name;
+    }
+}
+
+// A selection change is read back by its record: a selected lap needs every member but its kind.
+TEST(LapSelectionPlan, ARecordedSelectionIsReadByItsRecord) {
+    Json entry{{"source", source},
+               {"id", id(1)},
+               {"color_index", 0},
+               {"time_offset_seconds", 0.25},
+               {"distance_offset_meters", 0.0}};
+    Json state{{"entries", Json::array({entry, published_lap(2, 1)})},
+               {"reference", id(1)},
+               {"highlighted", id(1)}};
+    auto read = plan_selection_recovery(published(), Json{{"before", state}, {"after", state}});
+    ASSERT_TRUE(read.has_value()) << read.error().message;
+    EXPECT_FALSE(read->after.entries[0].optimal) << "a lap of no kind is a recorded one";
+    entry.erase("color_index");
+    state["entries"][0] = entry;
+    auto refused = plan_selection_recovery(published(), Json{{"before", state}, {"after", state}});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(refused.error().message, "missing field `color_index`");
+}
+
 }  // namespace
 }  // namespace kelvanor::desk
 

@@ -131,25 +131,43 @@ TEST(WorkspaceWriter, OfABatchOnlyTheLastWriteOfEachFileReachesTheDisk) {
     EXPECT_EQ(std::distance(fs::directory_iterator(store), fs::directory_iterator()), 2);
 }
 
-// A save holds the pages as their views keep them, apart from the rest of the document; what
-// is read and what is written must be the whole document all the same, byte for byte.
+// A save holds the pages as their views keep them, apart from the rest of the document, and
+// each page's rows apart from the page's head; what is read and what is written must be the whole
+// document all the same, byte for byte.
 TEST(WorkspaceWriter, ADocumentWithItsPagesHeldApartIsWrittenAndReadAsTheWholeDocument) {
     const Json rest =
         Json::parse(R"({"format":"kelvanor_workspace","version":1,"name":"Q \"1\" \u00e9t\u00e9",)"
                     R"("layout":{"pages":[],"active_page":1},"cursor":{"value":2.5}})");
+    const Json whole_a =
+        Json::parse(R"({"id":"a","name":"Back\\slash","rows":[{"height":0.1,"x":1e-07}]})");
+    const Json whole_b = Json::parse(R"({"id":"b","rows":[],"empty":{}})");
+    // A page whose rows and column rows are held apart; the plot's own "rows" key stays in it.
+    const Json head_c = Json::parse(
+        R"({"id":"c","rows":[],"name":"C","column":{"video_height":0.5,"rows":[]},"z":1})");
+    const std::vector<PageForm::Row> rows_c = {
+        std::make_shared<const Json>(Json::parse(R"({"type":"plot","row":{"rows":[1]}})")),
+        std::make_shared<const Json>(Json::parse(R"({"type":"widgets","row":{"h":0.25}})"))};
+    const std::vector<PageForm::Row> column_c = {
+        std::make_shared<const Json>(Json::parse(R"({"type":"widgets","row":{"w":[]}})"))};
+    Json whole_c = head_c;
+    whole_c["rows"] = Json::array({*rows_c[0], *rows_c[1]});
+    whole_c["column"]["rows"] = Json::array({*column_c[0]});
     const std::vector<WorkspaceDocument::Page> pages = {
-        std::make_shared<const Json>(
-            Json::parse(R"({"id":"a","name":"Back\\slash","rows":[{"height":0.1,"x":1e-07}]})")),
-        std::make_shared<const Json>(Json::parse(R"({"id":"b","rows":[],"empty":{}})")),
+        std::make_shared<const PageForm>(whole_a),
+        std::make_shared<const PageForm>(whole_b),
+        std::make_shared<const PageForm>(head_c, rows_c, column_c),
+        // No rows apart: the head's rows are the page's.
+        std::make_shared<const PageForm>(whole_b, std::vector<PageForm::Row>{},
+                                         std::vector<PageForm::Row>{}),
     };
     Json whole = rest;
-    whole["layout"]["pages"] = Json::array({*pages[0], *pages[1]});
+    whole["layout"]["pages"] = Json::array({whole_a, whole_b, whole_c, whole_b});
     struct Case {
         const char* name;
         std::vector<WorkspaceDocument::Page> pages;
         Json whole;
     };
-    const Case cases[] = {{"two pages", pages, whole}, {"no pages", {}, rest}};
+    const Case cases[] = {{"four pages", pages, whole}, {"no pages", {}, rest}};
     for (const Case& c : cases) {
         const auto apart = std::make_shared<const WorkspaceDocument>(rest, c.pages);
         EXPECT_EQ(apart->whole(), c.whole) << c.name;

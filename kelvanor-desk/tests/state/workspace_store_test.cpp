@@ -472,6 +472,50 @@ TEST(WorkspaceDocument, ScriptSettingsAreKeptUnderValuesAndOlderFlatOnesStillRea
     EXPECT_EQ(store_named.at("value").value, 5.0);
 }
 
+// Under "values" each setting is read as its record: keyed or positional, a key it does not know
+// skipped, and anything else a damaged document named by the record's own message.
+TEST(WorkspaceDocument, EachKeptScriptSettingReadsAsItsRecord) {
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    StateRun run(persistence);
+    using application::Json;
+    auto restore = [&](Json values) {
+        Json document = capture_workspace_document(run.app);
+        document["settings"]["script_settings"] = Json{{"values", std::move(values)}};
+        return restore_workspace_document(run.app, document);
+    };
+    ASSERT_TRUE(
+        restore(Json{{"Fuel", Json::array({2.5, "l"})}, {"Laps", {{"value", 3}, {"note", "x"}}}})
+            .has_value());
+    const auto kept = *script_settings_snapshot(run.app);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept.at("Fuel").value, 2.5);
+    EXPECT_EQ(kept.at("Fuel").unit, "l");
+    EXPECT_EQ(kept.at("Laps").value, 3.0);
+    EXPECT_FALSE(kept.at("Laps").unit.has_value());
+    const struct {
+        Json values;
+        const char* message;
+    } refusals[] = {
+        {Json{{"Fuel", 2.0}},
+         "The workspace file is damaged: invalid type: floating point `2.0`, expected struct "
+         "SettingValue"},
+        {Json{{"Fuel", {{"unit", "l"}}}}, "The workspace file is damaged: missing field `value`"},
+        // A "values" that holds no map is an older flat setting of that name.
+        {Json::array(),
+         "The workspace file is damaged: invalid length 0, expected struct SettingValue with 2 "
+         "elements"},
+    };
+    for (const auto& r : refusals) {
+        const auto refused = restore(r.values);
+        ASSERT_FALSE(refused.has_value()) << r.values.dump();
+        EXPECT_EQ(refused.error(), r.message) << r.values.dump();
+    }
+    EXPECT_EQ(script_settings_snapshot(run.app)->size(), 2u)
+        << "a refused document changes nothing";
+}
+
 // The document's members as its reader takes them: defaults for absent ones, none for a null
 // track, and a damaged document for a null list, a null record or an unknown axis.
 TEST(WorkspaceDocument, EachMemberReadsAsTheDocumentDescribesIt) {

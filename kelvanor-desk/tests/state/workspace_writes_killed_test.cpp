@@ -71,10 +71,25 @@ WorkspaceIndex index_of(long round) {
     return index;
 }
 
+// The document as a save in the program holds it: its pages apart from the rest of it, and each
+// page's rows apart from the page.
+SharedWorkspaceDocument held_apart(Json document) {
+    std::vector<WorkspaceDocument::Page> pages;
+    for (Json& page : document["layout"]["pages"]) {
+        std::vector<PageForm::Row> rows;
+        for (Json& row : page["rows"])
+            rows.push_back(std::make_shared<const Json>(std::move(row)));
+        page["rows"] = Json::array();
+        pages.push_back(std::make_shared<const PageForm>(std::move(page), std::move(rows),
+                                                         std::vector<PageForm::Row>{}));
+    }
+    document["layout"]["pages"] = Json::array();
+    return std::make_shared<const WorkspaceDocument>(std::move(document), std::move(pages));
+}
+
 void send_round(WorkspaceWriter& writer, long round) {
     for (int workspace = 0; workspace < workspaces; ++workspace)
-        writer.send(SaveWorkspace{id_of(workspace), std::make_shared<const WorkspaceDocument>(
-                                                        document_of(workspace, round))});
+        writer.send(SaveWorkspace{id_of(workspace), held_apart(document_of(workspace, round))});
     writer.send(SaveWorkspaceIndex{index_of(round)});
 }
 

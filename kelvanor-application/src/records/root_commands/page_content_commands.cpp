@@ -77,8 +77,9 @@ const RecordSpec<SetOverride>& SetOverride::spec() {
              "name", {.description = "the setting's name as scripts declare it"}),
          field<&SetOverride::value, kinds::F64>("value",
                                                 {.description = "the value in the given unit"}),
+         // Defaulted: the positional form may end before it.
          field<&SetOverride::unit, kinds::Optional<kinds::Text>>(
-             "unit", {.description = "a unit label; none for a plain number"})});
+             "unit", {.defaulted = true, .description = "a unit label; none for a plain number"})});
     return spec;
 }
 

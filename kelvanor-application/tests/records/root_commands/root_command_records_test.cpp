@@ -167,6 +167,11 @@ const std::vector<RecordCase>& override_cases() {
         reads(R"({"expected_revision":1,"page":$1,"name":"Fuel","value":2})",
               R"({"expected_revision":1,"page":$1,"name":"Fuel","value":2.0,"unit":null})"),
         fails(R"({"expected_revision":1,"page":$1,"name":"Fuel"})", "missing field `value`"),
+        // The unit is the one position the positional form may leave off.
+        reads(R"([1,$1,"Fuel",2])",
+              R"({"expected_revision":1,"page":$1,"name":"Fuel","value":2.0,"unit":null})",
+              positional_form),
+        fails(R"([1,$1,"Fuel"])", "invalid length 3, expected struct Set with 5 elements"),
     };
     return cases;
 }

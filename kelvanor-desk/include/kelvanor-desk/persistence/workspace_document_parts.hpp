@@ -1,8 +1,8 @@
 #pragma once
 // A workspace document as the store keeps it. A save on the UI thread must not copy every page:
-// each page view keeps its saved form, unchangeable and shared, and a document made by a save
-// holds those forms as they are, beside the rest of the document. The writer writes the text of
-// the whole document straight from these parts, and the whole document is put together only
+// each page view keeps its saved form (a PageForm), unchangeable and shared, and a document made
+// by a save holds those forms as they are, beside the rest of the document. The writer writes the
+// text of the whole document straight from these parts, and the whole document is put together only
 // when someone reads it (opening or duplicating the workspace again), once.
 
 #include <memory>
@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "kelvanor-application/json.hpp"
+#include "kelvanor-desk/persistence/page_form.hpp"
 
 namespace kelvanor::desk {
 
 class WorkspaceDocument {
   public:
-    using Page = std::shared_ptr<const application::Json>;
+    using Page = std::shared_ptr<const PageForm>;
 
     // A document held whole: read from a file, or made without page views.
     explicit WorkspaceDocument(application::Json whole);
@@ -41,7 +42,7 @@ class WorkspaceDocument {
     mutable application::Json whole_;
 };
 
-// Appends copies of the pages to the "pages" array of the document's "layout".
+// Appends copies of the whole pages to the "pages" array of the document's "layout".
 void put_pages_in_layout(application::Json& document,
                          const std::vector<WorkspaceDocument::Page>& pages);
 

@@ -13,6 +13,7 @@
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/records/workspace/page_settings.hpp"
 #include "kelvanor-desk/components/panel_section.hpp"
+#include "kelvanor-desk/persistence/page_form.hpp"
 #include "kelvanor-desk/root/loaded_outing_record.hpp"
 #include "ui-framework/view.hpp"
 
@@ -52,7 +53,7 @@ struct PageLink {
     std::function<kui::AnyView(const Json& record, kui::Window&, kui::App&)> build;
     std::function<Json(const kui::AnyView& page, const kui::App&)> record;
     // The same record shared, unchangeable, with whoever keeps it between saves (optional).
-    std::function<std::shared_ptr<const Json>(const kui::AnyView& page, const kui::App&)>
+    std::function<std::shared_ptr<const PageForm>(const kui::AnyView& page, const kui::App&)>
         shared_record;
     std::function<std::string(const kui::AnyView& page, const kui::App&)> name;
     std::function<void(const kui::AnyView& page, std::string name, kui::App&)> rename;

@@ -81,7 +81,7 @@ class Root {
     LayoutRecord record_layout(const kui::App& app) const;
     // The pages' records in tab order, shared: a page that keeps its record between saves
     // hands it over without a copy.
-    std::vector<std::shared_ptr<const Json>> shared_page_records(const kui::App& app) const;
+    std::vector<std::shared_ptr<const PageForm>> shared_page_records(const kui::App& app) const;
     // The published "workspace" record: "revision", "pages" (each page's summary, in tab
     // order), "active_page" (its id, or null), "contract_version" and "skill_version".
     Json workspace_record(const kui::App& app) const;

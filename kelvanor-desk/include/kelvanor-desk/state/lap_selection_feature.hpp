@@ -4,7 +4,9 @@
 // offsets, new laps take the smallest free colour), and "reference.set" makes a selected lap the
 // comparison reference. Each is planned on the service thread against the published selection
 // and committed on the UI thread only when the selection has not moved since and every lap it
-// names is still loaded. The plan's edit record ({"before", "after"}) is what an undo replays.
+// names is still loaded. The plan's edit record is what an undo replays: the selections before
+// and after for the first, the references before and after with the laps then selected
+// ({"before", "after", "selected"}) for the second.
 
 #include <cstdint>
 #include <optional>
@@ -39,6 +41,11 @@ std::expected<SelectionPlan, application::ApplicationError> plan_reference(
 // Undo or redo from a recorded edit ({"before", "after"}): planned against the published
 // selection, refused once the selection is no longer the edit's "before".
 std::expected<SelectionPlan, application::ApplicationError> plan_selection_recovery(
+    const application::Json& published, const application::Json& recorded);
+
+// The same for a reference change ({"before", "after", "selected"}): refused once the reference
+// is no longer the edit's "before" or other laps are selected.
+std::expected<SelectionPlan, application::ApplicationError> plan_reference_recovery(
     const application::Json& published, const application::Json& recorded);
 
 application::Json write_planned_selection(const PlannedSelection& selection);

@@ -4,16 +4,18 @@
 // script argument and the lap details preferences. Every key is defaulted, so an empty object
 // (or an older document without some of them) reads; the writer writes all five in order.
 
+#include "kelvanor-application/records/units/unit_records.hpp"
 #include "kelvanor-desk/state/app_settings.hpp"
 #include "kelvanor-desk/state/lap_details_preferences.hpp"
 #include "kelvanor-desk/state/script_argument_units.hpp"
 
 namespace kelvanor::desk {
 
-// The script settings as the workspace carries them: {"values": {name: setting}}. The entries'
-// own form belongs to the script settings store, which checks them when they are applied.
+// The script settings as the workspace carries them: {"values": {name: setting}}, each setting
+// read as its record ({"value", "unit"}); the script settings store checks the values (their
+// number, finite values) when they are applied.
 struct SavedScriptSettings {
-    Json values = Json::object();
+    application::records::units::ScriptSettings::Value values{};
     static const application::RecordSpec<SavedScriptSettings>& spec();
 };
 
@@ -27,7 +29,8 @@ struct WorkspaceSettings {
 };
 
 // Workspaces written before the script settings were wrapped held the names at the top of
-// `script_settings`; this gives the settings with that member in the current form.
+// `script_settings`, a setting as a bare number or as its record; this gives the settings with
+// that member in the current form.
 Json with_wrapped_script_settings(Json settings);
 
 }  // namespace kelvanor::desk

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kelvanor-application/records/command_edits/command_edit_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/root_commands/page_content_commands.hpp"
 #include "kelvanor-application/records/schema_generator.hpp"
@@ -18,6 +19,7 @@ using application::ChangeOutcome;
 using application::ErrorCode;
 using application::MutationRequest;
 namespace rc = application::records::root_commands;
+namespace edits = application::records::command_edits;
 
 constexpr float new_row_height = 0.25F;
 constexpr float min_widget_width = 0.1F;
@@ -32,28 +34,28 @@ float kind_weight(std::string_view kind) {
     return 0.0F;
 }
 
-Json position_json(const WidgetPosition& position) {
-    return {{"page", position.page.to_string()},
-            {"row", position.row.to_string()},
-            {"index", position.index}};
+edits::Position position_record(const WidgetPosition& position) {
+    return {.page = position.page, .row = position.row, .index = position.index};
 }
 
-std::expected<WidgetPosition, ApplicationError> decode_position(const Json* value) {
-    if (value == nullptr)
-        return page_configuration_changed();
-    const Json* page = member(*value, "page");
-    const Json* row = member(*value, "row");
-    const Json* index = member(*value, "index");
-    auto page_id = decode_uuid(page ? *page : Json());
-    if (!page_id)
-        return std::unexpected(page_id.error());
-    auto row_id = decode_uuid(row ? *row : Json());
-    if (!row_id)
-        return std::unexpected(row_id.error());
-    auto number = index ? application::read_u64(*index) : std::unexpected(std::string());
-    if (!number)
-        return page_configuration_changed();
-    return WidgetPosition{.page = *page_id, .row = *row_id, .index = *number};
+WidgetPosition widget_position(const edits::Position& position) {
+    return {.page = position.page, .row = position.row, .index = position.index};
+}
+
+std::vector<edits::Version> version_records(const std::vector<Version>& versions) {
+    std::vector<edits::Version> records;
+    records.reserve(versions.size());
+    for (const Version& version : versions)
+        records.push_back({.model = version.model, .view = version.view});
+    return records;
+}
+
+std::vector<Version> versions_of(std::vector<edits::Version>& records) {
+    std::vector<Version> versions;
+    versions.reserve(records.size());
+    for (edits::Version& record : records)
+        versions.push_back({.model = std::move(record.model), .view = std::move(record.view)});
+    return versions;
 }
 
 std::string text_of(const Uuid& id) {
@@ -284,37 +286,23 @@ WidgetMove WidgetMove::inverse() const {
 }
 
 Json widget_move_to_json(const WidgetMove& move) {
-    Json value = Json::object();
-    value["target"] = text_of(move.target);
-    value["from"] = position_json(move.from);
-    value["to"] = position_json(move.to);
-    value["before"] = versions_to_json(move.before);
-    value["after"] = versions_to_json(move.after);
-    return value;
+    return application::write_value<application::Record<edits::WidgetTransferEdit>>(
+        {.target = move.target,
+         .from = position_record(move.from),
+         .to = position_record(move.to),
+         .before = version_records(move.before),
+         .after = version_records(move.after)});
 }
 
 std::expected<WidgetMove, ApplicationError> decode_widget_move(const Json& value) {
-    const Json* target = member(value, "target");
-    auto id = decode_uuid(target ? *target : Json());
-    if (!id)
-        return std::unexpected(id.error());
-    auto from = decode_position(member(value, "from"));
-    if (!from)
-        return std::unexpected(from.error());
-    auto to = decode_position(member(value, "to"));
-    if (!to)
-        return std::unexpected(to.error());
-    auto before = decode_versions(member(value, "before"));
-    if (!before)
-        return std::unexpected(before.error());
-    auto after = decode_versions(member(value, "after"));
-    if (!after)
-        return std::unexpected(after.error());
-    return WidgetMove{.target = *id,
-                      .from = *from,
-                      .to = *to,
-                      .before = std::move(*before),
-                      .after = std::move(*after)};
+    auto record = application::read_value<application::Record<edits::WidgetTransferEdit>>(value);
+    if (!record)
+        return std::unexpected(ApplicationError::invalid_arguments(record.error()));
+    return WidgetMove{.target = record->target,
+                      .from = widget_position(record->from),
+                      .to = widget_position(record->to),
+                      .before = versions_of(record->before),
+                      .after = versions_of(record->after)};
 }
 
 std::expected<void, ApplicationError> rebalance_widget_widths(Json& widgets) {
