@@ -1,6 +1,7 @@
 #include "kelvanor-desk/main/desktop_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/overdue_cloud_calls.hpp"
 #include "kelvanor-media/audio_player.hpp"
+#include "kelvanor-media/codec_library.hpp"
 #include "telemetry-lib/scripting/execution/script_worker.hpp"
 
 #include <string>
@@ -9,8 +10,10 @@
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const int status = kelvanor::desk::run_desktop_program(arguments);
-    // Script threads, sound workers and overdue cloud calls end before the program's statics go.
+    // Script threads, video and sound workers and overdue cloud calls end before the program's
+    // statics go.
     kelvanor::telemetry::scripting::wait_for_script_workers(std::chrono::seconds(2));
+    kelvanor::media::wait_for_video_workers(std::chrono::seconds(2));
     kelvanor::media::wait_for_audio_workers(std::chrono::seconds(2));
     kelvanor::desk::wait_for_overdue_cloud_calls(std::chrono::seconds(2));
     return status;

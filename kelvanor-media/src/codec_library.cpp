@@ -2,6 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "kelvanor-media/media_log.hpp"
@@ -11,6 +15,17 @@ namespace kelvanor::media {
 namespace {
 
 constexpr const char* module_file_name = "libkelvanor-media-codecs.so";
+
+struct RunningVideoWorkers {
+    std::mutex lock;
+    std::condition_variable ended;
+    std::size_t count = 0;
+};
+
+RunningVideoWorkers& running_video_workers() {
+    static auto* workers = new RunningVideoWorkers;  // never destroyed: workers outlive statics
+    return *workers;
+}
 
 // Beside the program first (an installed program carries its module), then where the build
 // put it.
@@ -73,10 +88,36 @@ std::expected<PictureSize, MediaError> measure_video(const std::filesystem::path
     return (*points)->measure_video(path, std::move(cancel));
 }
 
-void run_video_worker(VideoWorkerInputs inputs) {
+namespace {
+
+void run_counted_video_worker(VideoWorkerInputs inputs) {
     if (auto points = codec_entry_points()) {
         (*points)->run_video_worker(std::move(inputs));
     }
+    RunningVideoWorkers& workers = running_video_workers();
+    std::lock_guard guard(workers.lock);
+    --workers.count;
+    workers.ended.notify_all();
+}
+
+}  // namespace
+
+std::expected<void, std::string> start_video_worker(VideoWorkerInputs inputs) {
+    RunningVideoWorkers& workers = running_video_workers();
+    try {
+        std::lock_guard guard(workers.lock);
+        std::thread(run_counted_video_worker, std::move(inputs)).detach();
+        ++workers.count;
+    } catch (const std::system_error& e) {
+        return std::unexpected(std::string(e.what()));
+    }
+    return {};
+}
+
+bool wait_for_video_workers(std::chrono::milliseconds patience) {
+    RunningVideoWorkers& workers = running_video_workers();
+    std::unique_lock guard(workers.lock);
+    return workers.ended.wait_for(guard, patience, [&] { return workers.count == 0; });
 }
 
 bool wait_for_audio_workers(std::chrono::milliseconds patience) {

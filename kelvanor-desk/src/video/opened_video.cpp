@@ -1,8 +1,6 @@
 #include "kelvanor-desk/video/opened_video.hpp"
 
 #include <cstdlib>
-#include <system_error>
-#include <thread>
 
 #include "kelvanor-media/codec_library.hpp"
 #include "telemetry-lib/util/log.hpp"
@@ -46,15 +44,11 @@ std::expected<OpenedVideo, std::string> open_video_handle(const std::string& pat
     auto [frame_ready, ignored_ready] = media::make_notify_channel();
     auto [exit_sender, exit_receiver] = media::make_notify_channel();
     opened.worker_exit.emplace(std::move(exit_receiver));
-    try {
-        std::thread(
-            media::run_video_worker,
-            media::VideoWorkerInputs{path, opened.slot, opened.request, std::move(frame_ready),
-                                     std::move(exit_sender), size.width, size.height, true})
-            .detach();
-    } catch (const std::system_error& e) {
-        return std::unexpected(std::string(e.what()));
-    }
+    auto started = media::start_video_worker(
+        media::VideoWorkerInputs{path, opened.slot, opened.request, std::move(frame_ready),
+                                 std::move(exit_sender), size.width, size.height, true});
+    if (!started)
+        return std::unexpected(std::move(started.error()));
     opened.timeline = std::move(timeline.timeline);
     return opened;
 }

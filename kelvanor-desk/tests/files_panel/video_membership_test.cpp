@@ -14,6 +14,7 @@
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/playback_controls.hpp"
 #include "kelvanor-media/audio_player.hpp"
+#include "kelvanor-media/codec_library.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/test_videos.hpp"
 
@@ -30,7 +31,10 @@ using Selection = std::shared_ptr<const std::vector<SelectedLapEntry>>;
 
 struct MembershipRun {
     struct WorkersEnded {
-        ~WorkersEnded() { media::wait_for_audio_workers(std::chrono::seconds(10)); }
+        ~WorkersEnded() {
+            media::wait_for_video_workers(std::chrono::seconds(10));
+            media::wait_for_audio_workers(std::chrono::seconds(10));
+        }
     } workers_ended;
     PanelWindow w{kui::Size{900, 700}, PanelWindow::BesideView([](kui::App& app) {
                       install_playback_controls(app);

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/video/video_panel.hpp"
 #include "kelvanor-media/audio_player.hpp"
+#include "kelvanor-media/codec_library.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,10 @@ constexpr int frame_rate = 10;
 struct VideoRun {
     // Destroyed last: the panel's sound worker ends before the test does.
     struct WorkersEnded {
-        ~WorkersEnded() { media::wait_for_audio_workers(std::chrono::seconds(10)); }
+        ~WorkersEnded() {
+            media::wait_for_video_workers(std::chrono::seconds(10));
+            media::wait_for_audio_workers(std::chrono::seconds(10));
+        }
     } workers_ended;
     PanelWindow w{kui::Size{900, 700}, PanelWindow::BesideView([](kui::App& app) {
                       install_playback_controls(app);

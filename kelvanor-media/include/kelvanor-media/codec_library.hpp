@@ -22,8 +22,14 @@ std::expected<const CodecEntryPoints*, std::string> codec_entry_points();
 std::expected<PictureSize, MediaError> measure_video(const std::filesystem::path& path,
                                                      CancelFlag cancel);
 
-// The body of a clip's video worker thread; without the module it ends at once (the clip's
-// exit channel closes as the inputs go).
-void run_video_worker(VideoWorkerInputs inputs);
+// Starts a clip's video worker on a detached thread of its own, counted until it ends; without
+// the module the worker ends at once (the clip's exit channel closes as the inputs go). The
+// system's text when it refuses a thread.
+std::expected<void, std::string> start_video_worker(VideoWorkerInputs inputs);
+
+// Waits until every video worker has ended, at most `patience`; whether they all did. A program
+// calls it before its statics go, once its clips are cancelled, as a worker still opening or
+// stopping may still log.
+bool wait_for_video_workers(std::chrono::milliseconds patience);
 
 }  // namespace kelvanor::media
