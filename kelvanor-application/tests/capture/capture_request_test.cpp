@@ -161,8 +161,9 @@ TEST(CaptureRequest, ItsRecordNeedsEveryPositionOfTheArrayForm) {
     for (const Case& c : cases) {
         auto read = read_value<Record<Capture>>(c.arguments);
         EXPECT_EQ(read.has_value(), c.message.empty()) << c.arguments.dump();
-        if (!read)
+        if (!read) {
             EXPECT_EQ(read.error(), c.message) << c.arguments.dump();
+        }
     }
 }
 
