@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-application/records/worker/math_spec.hpp"
+#include "kelvanor-application/records/worker/request_math_channel.hpp"
 #include "query_support.hpp"
 
 namespace kelvanor::mcp::worker {

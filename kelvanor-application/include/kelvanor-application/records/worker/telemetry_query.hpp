@@ -18,8 +18,8 @@
 #include "kelvanor-application/records/telemetry/query_arguments.hpp"
 #include "kelvanor-application/records/telemetry/selection.hpp"
 #include "kelvanor-application/records/worker/detector_selection.hpp"
-#include "kelvanor-application/records/worker/math_spec.hpp"
 #include "kelvanor-application/records/worker/range_aggregation.hpp"
+#include "kelvanor-application/records/worker/request_math_channel.hpp"
 
 namespace kelvanor::application::records::worker {
 

@@ -1,4 +1,4 @@
-#include "kelvanor-application/records/worker/math_spec.hpp"
+#include "kelvanor-application/records/worker/request_math_channel.hpp"
 
 namespace kelvanor::application::records::worker {
 
