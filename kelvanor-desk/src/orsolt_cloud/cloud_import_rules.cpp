@@ -1,5 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_import_rules.hpp"
 
+#include "kelvanor-desk/util/ascii_lower.hpp"
+
 #include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
 #include "kelvanor-desk/util/desktop_helpers.hpp"
 
@@ -71,13 +73,6 @@ std::optional<std::string> extension_of(const std::filesystem::path& path) {
         return std::nullopt;
     }
     return extension;
-}
-
-std::string ascii_lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return text;
 }
 
 std::optional<std::string> file_stem(const std::filesystem::path& path) {

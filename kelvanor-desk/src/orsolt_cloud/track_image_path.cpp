@@ -1,6 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/track_image_path.hpp"
 
 #include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
+#include "kelvanor-desk/util/ascii_lower.hpp"
 
 #include "telemetry-lib/cloud/offline_filter.hpp"
 
@@ -42,15 +43,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 12> name_fra
     {"scarperia", mugello},
     {"misano", misano},
 }};
-
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "kelvanor-desk/shell/operation_notification.hpp"
 
+#include "kelvanor-desk/util/ascii_lower.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -46,15 +48,6 @@ std::string_view trimmed(std::string_view text) {
     while (!text.empty() && blank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
 }
 
 // One rule of the failure table: any of its words, and when `also` is not empty, any of those

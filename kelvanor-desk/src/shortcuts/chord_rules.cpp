@@ -1,5 +1,7 @@
 #include "kelvanor-desk/shortcuts/chord_rules.hpp"
 
+#include "kelvanor-desk/util/ascii_lower.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -19,13 +21,6 @@ constexpr std::array<std::string_view, 7> other_reserved = {
     "alt-tab",     "alt-shift-tab",     "alt-f4",         "alt-space",
     "ctrl-escape", "ctrl-shift-escape", "ctrl-alt-delete"};
 constexpr std::string_view input_context = "Input";
-
-std::string ascii_lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 bool command_modifier(const kui::Modifiers& m) {
     return m.control || m.alt || m.platform;
