@@ -2,6 +2,7 @@
 // the wait for the script's declaration, one row per declared input, and the edits the rows
 // hand to their owner.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -11,6 +12,7 @@
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/available_extra_channels.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/lap_fixture.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
@@ -99,6 +101,16 @@ struct SectionWindow {
             if (text->line.text().find(wanted) != std::string::npos)
                 return true;
         return false;
+    }
+    // The drawn lines whose text is `wanted`, after a fresh frame.
+    std::vector<const kui::TextPrimitive*> lines(std::string_view wanted) {
+        test_app.draw(handle);
+        std::vector<const kui::TextPrimitive*> found;
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (text->line.text() == wanted)
+                found.push_back(text);
+        return found;
     }
     bool click_text(std::string_view wanted) {
         test_app.draw(handle);
@@ -301,6 +313,96 @@ TEST(ScriptArgumentSections, AnAggregationChannelSaysForHowManySourcesItIsUnavai
         shown = w.shown("Unavailable for 1/1 selected sources: ");
     }
     EXPECT_TRUE(shown);
+}
+
+// The channel select of an argument offers the recorded channels of the unit kind its script
+// declares; a declared unit of no known kind, or none, restricts nothing.
+TEST(ScriptArgumentSections, AChannelArgumentIsOfferedTheRecordedChannelsOfItsDeclaredUnit) {
+    const struct {
+        const char* unit;  // as the script declares it; none: no unit
+        bool speed, oil, marker;
+    } cases[] = {
+        {"km/h", true, false, false},
+        {"degC", false, true, false},
+        {nullptr, true, true, true},
+        {"furlongs", true, true, true},
+    };
+    for (const auto& c : cases) {
+        const std::string unit = c.unit ? fmt::format(", unit = \"{}\"", c.unit) : "";
+        const std::string source = "-- " + std::to_string(next_serial()) + R"luau(
+return {
+    name = "One input",
+    kind = "math",
+    inputs = { { name = "input", kind = "channel")luau" +
+                                   unit + R"luau( } },
+    on_sample = function(state, sample, emit) end,
+})luau";
+        const ts::ScriptedMathChannel definition = math_channel(source);
+        SectionWindow w([&](kui::Window& window, kui::App& app) {
+            return MathChannelArgs::create(
+                       "channel", definition,
+                       [](const std::string&, std::optional<ts::ScriptArgBinding>, kui::App&) {})
+                .render(window, app);
+        });
+        AvailableExtraChannels offered;
+        add_available_channels(offered, {{"Logger", "GPS Speed", CanonicalUnit::Speed},
+                                         {"Logger", "Oil", CanonicalUnit::Temperature},
+                                         {"Logger", "Marker", CanonicalUnit::None}});
+        w.app.set_global(std::move(offered));
+        w.settle();
+        ASSERT_TRUE(w.click_text(math_channel_unbound_text)) << c.unit;
+        for (const char key : std::string("logger"))
+            w.press(std::string(1, key));
+        EXPECT_EQ(w.shown("Logger / GPS Speed"), c.speed) << (c.unit ? c.unit : "no unit");
+        EXPECT_EQ(w.shown("Logger / Oil"), c.oil) << (c.unit ? c.unit : "no unit");
+        EXPECT_EQ(w.shown("Logger / Marker"), c.marker) << (c.unit ? c.unit : "no unit");
+    }
+}
+
+// A math channel's inputs are resolved on the selected sources like an aggregation's: an
+// automatic input shows the channel it takes on the first source in its select, and an input
+// that takes none there says so under its select, in the small status text.
+TEST(ScriptArgumentSections, AMathChannelInputShowsItsAutomaticChannelAndWhereItIsUnavailable) {
+    const std::string source = "-- " + std::to_string(next_serial()) + R"luau(
+return {
+    name = "Two inputs",
+    kind = "math",
+    inputs = {
+        { name = "speed", kind = "channel", default = { predefined = "speed" } },
+        { name = "brake", kind = "channel" },
+    },
+    on_sample = function(state, sample, emit) end,
+})luau";
+    const ts::ScriptedMathChannel definition = math_channel(source);
+    SectionWindow w([&](kui::Window& window, kui::App& app) {
+        return MathChannelArgs::create(
+                   "channel", definition,
+                   [](const std::string&, std::optional<ts::ScriptArgBinding>, kui::App&) {})
+            .render(window, app);
+    });
+    w.settle();
+    EXPECT_EQ(w.lines(math_channel_unbound_text).size(), 2U) << "no answers without a source";
+    const telemetry::LapPtr recorded = testing::straight_lap(11);
+    auto outing = w.app.new_entity_with(LoadedOuting{.name = "o", .telemetry = recorded->file});
+    auto lap = create_outing_lap(w.app, recorded, outing.id());
+    w.app.update(outing, [&](LoadedOuting& o, kui::Context<LoadedOuting>&) { o.laps = {lap}; });
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& s, SelectionContext& cx) {
+                     select_lap(s, cx, LapHandle::of_lap(lap, outing), 0);
+                 });
+    const std::string unavailable =
+        "Unavailable for 1/1 selected sources: Bind channel 'brake' or declare a default";
+    for (int i = 0; i < 100 && w.lines(unavailable).empty(); ++i) {
+        w.test_app.advance_clock(std::chrono::milliseconds(50));
+        w.test_app.run_until_parked();
+    }
+    const auto line = w.lines(unavailable);
+    ASSERT_EQ(line.size(), 1U);
+    EXPECT_FLOAT_EQ(line.front()->line.font_size(), 11.0F);
+    EXPECT_TRUE(w.shown("Automatic: speed"));
+    EXPECT_EQ(w.lines(math_channel_unbound_text).size(), 1U)
+        << "the speed input shows the channel it takes";
+    EXPECT_EQ(w.lines("Speed").size(), 1U);
 }
 
 TEST(ScriptArgumentSections, WithoutASelectedOutingAChannelHasNoUnitKind) {

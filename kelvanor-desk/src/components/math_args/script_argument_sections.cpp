@@ -102,17 +102,21 @@ kui::AnyElement channel_status(const SectionInputs& section, const ts::ScriptInp
     return kui::into_any(kui::div());
 }
 
+// An automatic input shows the channel it takes on the first selected source.
 kui::AnyElement channel_row(const SectionInputs& section, const ts::ScriptInputDecl& input,
                             kui::Window& window, kui::App& app) {
     const std::string row_id = section.id + "-" + input.name;
-    std::optional<ts::Channel> current = section.channel_of(input.name);
-    const bool unbound = !current.has_value();
+    const std::optional<ts::Channel> current = section.channel_of(input.name);
+    const auto answers = argument_availability(row_id, input, current, window, app);
+    std::optional<ts::Channel> shown = current;
+    if (!shown && answers)
+        shown = automatic_value(*answers);
     auto row = kui::div();
     row.flex().flex_col().gap(kui::rems(0.286F));
     row.child(
         render_argument_label(row_id + "-help", channel_label(input), std::nullopt, "support"));
     row.child(ChannelChoiceSelect{
-        .value = std::move(current),
+        .value = std::move(shown),
         .id = kui::ElementId(kui::SharedString(row_id)),
         .placeholder = kui::SharedString(section.empty_channel_text),
         .on_change =
@@ -120,14 +124,13 @@ kui::AnyElement channel_row(const SectionInputs& section, const ts::ScriptInputD
                                                                kui::App& a) {
                 (*on_change)(name, channel_binding(std::move(chosen)), a);
             },
+        .unit_kind = input.channel()->canonical_unit,
     }
                   .render(window, app));
-    row.child(channel_status(section, input, row_id, unbound));
-    if (section.aggregation) {
-        if (auto line = unavailable_sources_line(row_id, input, section.channel_of(input.name),
-                                                 window, app))
+    row.child(channel_status(section, input, row_id, !current.has_value()));
+    if (answers)
+        if (auto line = unavailable_sources_line(row_id, *answers))
             row.child(std::move(*line));
-    }
     return kui::into_any(std::move(row));
 }
 
