@@ -15,6 +15,7 @@
 #include "kelvanor-desk/state/available_extra_channels.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/lap_fixture.hpp"
+#include "support/screenshot.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
@@ -77,6 +78,18 @@ struct Host {
     }
 };
 
+// Whether a drawn line reads `wanted`: the whole text, or its start cut short with an ellipsis
+// where the text is wider than its box.
+bool reads(std::string_view drawn, std::string_view wanted) {
+    constexpr std::string_view ellipsis = "\u2026";
+    if (drawn == wanted)
+        return true;
+    if (!drawn.ends_with(ellipsis))
+        return false;
+    drawn.remove_suffix(ellipsis.size());
+    return !drawn.empty() && wanted.starts_with(drawn);
+}
+
 struct SectionWindow {
     kui::TestApp test_app;
     kui::App& app = test_app.app();
@@ -98,7 +111,8 @@ struct SectionWindow {
     bool in_last_frame(std::string_view wanted) {
         for (const kui::TextPrimitive* text :
              test_app.window(handle).scene().all<kui::TextPrimitive>())
-            if (text->line.text().find(wanted) != std::string::npos)
+            if (text->line.text().find(wanted) != std::string::npos ||
+                reads(text->line.text(), wanted))
                 return true;
         return false;
     }
@@ -108,7 +122,7 @@ struct SectionWindow {
         std::vector<const kui::TextPrimitive*> found;
         for (const kui::TextPrimitive* text :
              test_app.window(handle).scene().all<kui::TextPrimitive>())
-            if (text->line.text() == wanted)
+            if (reads(text->line.text(), wanted))
                 found.push_back(text);
         return found;
     }
@@ -116,7 +130,7 @@ struct SectionWindow {
         test_app.draw(handle);
         for (const kui::TextPrimitive* text :
              test_app.window(handle).scene().all<kui::TextPrimitive>())
-            if (text->line.text() == wanted) {
+            if (reads(text->line.text(), wanted)) {
                 const kui::Point at{text->origin.x + 2, text->origin.y + text->line_height / 2};
                 test_app.simulate_mouse_down(handle, at);
                 test_app.simulate_mouse_up(handle, at);
@@ -390,19 +404,61 @@ return {
                  [&](SelectedLaps& s, SelectionContext& cx) {
                      select_lap(s, cx, LapHandle::of_lap(lap, outing), 0);
                  });
-    const std::string unavailable =
-        "Unavailable for 1/1 selected sources: Bind channel 'brake' or declare a default";
-    for (int i = 0; i < 100 && w.lines(unavailable).empty(); ++i) {
+    // The line wraps in the control column; its first line starts with the count.
+    const std::string unavailable = "Unavailable for 1/1 selected sources: ";
+    auto first_line = [&]() -> const kui::TextPrimitive* {
+        w.test_app.draw(w.handle);
+        for (const kui::TextPrimitive* text :
+             w.test_app.window(w.handle).scene().all<kui::TextPrimitive>())
+            if (text->line.text().starts_with(unavailable))
+                return text;
+        return nullptr;
+    };
+    for (int i = 0; i < 100 && first_line() == nullptr; ++i) {
         w.test_app.advance_clock(std::chrono::milliseconds(50));
         w.test_app.run_until_parked();
     }
-    const auto line = w.lines(unavailable);
-    ASSERT_EQ(line.size(), 1U);
-    EXPECT_FLOAT_EQ(line.front()->line.font_size(), 11.0F);
+    const kui::TextPrimitive* line = first_line();
+    ASSERT_NE(line, nullptr);
+    EXPECT_FLOAT_EQ(line->line.font_size(), 11.0F);
+    EXPECT_TRUE(w.shown("'brake' or declare a default")) << "the first failing source's reason";
     EXPECT_TRUE(w.shown("Automatic: speed"));
     EXPECT_EQ(w.lines(math_channel_unbound_text).size(), 1U)
         << "the speed input shows the channel it takes";
     EXPECT_EQ(w.lines("Speed").size(), 1U);
+}
+
+// A channel field is a labelled row: the label at the left, the select in the control column at
+// the right, and the status lines stacked in a column of the same place under the select.
+TEST(ScriptArgumentSections, AChannelFieldPutsItsSelectBesideItsLabelAndItsStatusUnderTheSelect) {
+    const std::string source = "-- " + std::to_string(next_serial()) + R"luau(
+return {
+    name = "One input",
+    kind = "math",
+    inputs = { { name = "input", kind = "channel", default = { predefined = "speed" } } },
+    on_sample = function(state, sample, emit) end,
+})luau";
+    const ts::ScriptedMathChannel definition = math_channel(source);
+    SectionWindow w([&](kui::Window& window, kui::App& app) {
+        return MathChannelArgs::create(
+                   "channel", definition,
+                   [](const std::string&, std::optional<ts::ScriptArgBinding>, kui::App&) {})
+            .render(window, app);
+    });
+    w.settle();
+    EXPECT_TRUE(testing::save_screenshot(w.test_app.window(w.handle), w.app,
+                                         "script_argument_channel_field.png"));
+    const auto label = w.lines("input");
+    const auto select = w.lines(math_channel_unbound_text);
+    const auto status = w.lines("Automatic: speed");
+    ASSERT_EQ(label.size(), 1U);
+    ASSERT_EQ(select.size(), 1U);
+    ASSERT_EQ(status.size(), 1U);
+    EXPECT_NEAR(select.front()->origin.y, label.front()->origin.y, 8.0F) << "one row";
+    EXPECT_GT(select.front()->origin.x, label.front()->origin.x + 100.0F);
+    EXPECT_GT(status.front()->origin.y, select.front()->origin.y);
+    EXPECT_GT(status.front()->origin.x, label.front()->origin.x + 100.0F);
+    EXPECT_FLOAT_EQ(status.front()->line.font_size(), 11.0F);
 }
 
 TEST(ScriptArgumentSections, WithoutASelectedOutingAChannelHasNoUnitKind) {

@@ -37,18 +37,18 @@ TEST(ScriptChannelInputs, EachChannelInputGivesTheUnitKindItDeclares) {
         const char* input;
         std::optional<CanonicalUnit> kind;
     } cases[] = {
-        {"speed", CanonicalUnit::Speed},
-        {"any", std::nullopt},
-        {"odd", CanonicalUnit::Custom},  // offered every channel: no kind to compare
-        {"window", std::nullopt},        // a number, not a channel
+        {"speed", CanonicalUnit::Speed},  // a unit of a known kind
+        {"any", std::nullopt},            // no unit declared
+        {"odd", CanonicalUnit::Custom},   // offered every channel: no kind to compare
+        {"window", std::nullopt},         // a number, not a channel
         {"missing", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(script_channel_input_unit(channel, c.input), c.kind) << c.input;
     // A channel that no script computes declares nothing.
-    EXPECT_EQ(script_channel_input_unit(ts::Channel(telemetry::ChannelName{"Logger", "Oil"}),
-                                        "speed"),
-              std::nullopt);
+    EXPECT_EQ(
+        script_channel_input_unit(ts::Channel(telemetry::ChannelName{"Logger", "Oil"}), "speed"),
+        std::nullopt);
 }
 
 }  // namespace
