@@ -143,6 +143,30 @@ struct SectionWindow {
         test_app.simulate_keystroke(handle, keystroke);
         test_app.run_until_parked();
     }
+    // One lap of a straight drive becomes the only selected source; the window holds its
+    // outing, as the files panel would.
+    std::vector<kui::Entity<LoadedOuting>> outings;
+    void select_straight_lap() {
+        const telemetry::LapPtr recorded = testing::straight_lap(11);
+        auto outing = app.new_entity_with(LoadedOuting{.name = "o", .telemetry = recorded->file});
+        auto lap = create_outing_lap(app, recorded, outing.id());
+        app.update(outing, [&](LoadedOuting& o, kui::Context<LoadedOuting>&) { o.laps = {lap}; });
+        app.update(app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& s, SelectionContext& cx) {
+                       select_lap(s, cx, LapHandle::of_lap(lap, outing), 0);
+                   });
+        outings.push_back(std::move(outing));
+    }
+    // Lets the clock run until `done` holds (the answers of a background resolution came).
+    bool wait_for(const std::function<bool()>& done) {
+        for (int i = 0; i < 100; ++i) {
+            if (done())
+                return true;
+            test_app.advance_clock(std::chrono::milliseconds(50));
+            test_app.run_until_parked();
+        }
+        return done();
+    }
     // Waits for the background extraction and the frame it asks for.
     void settle() {
         for (int i = 0; i < 500; ++i) {
@@ -158,6 +182,17 @@ ts::ScriptedMathChannel math_channel(const std::string& source) {
     auto declaration = ts::parse_script_meta_cached(source, {});
     EXPECT_TRUE(declaration);
     return ts::ScriptedMathChannel::from_declaration(**declaration, source, "smoothed.luau");
+}
+
+// The section of a math channel whose edits go nowhere.
+std::function<kui::AnyElement(kui::Window&, kui::App&)> math_section(
+    ts::ScriptedMathChannel definition) {
+    return [definition = std::move(definition)](kui::Window& window, kui::App& app) {
+        return MathChannelArgs::create(
+                   "channel", definition,
+                   [](const std::string&, std::optional<ts::ScriptArgBinding>, kui::App&) {})
+            .render(window, app);
+    };
 }
 
 TEST(ScriptArgumentSections, ASectionWaitsForTheDeclarationThenShowsOneRowPerInput) {
@@ -310,23 +345,10 @@ TEST(ScriptArgumentSections, AnAggregationChannelSaysForHowManySourcesItIsUnavai
                    [](const std::string&, std::optional<ts::ScriptArgBinding>, kui::App&) {})
             .render(window, app);
     });
-    const telemetry::LapPtr recorded = testing::straight_lap(11);
-    auto outing = w.app.new_entity_with(LoadedOuting{.name = "o", .telemetry = recorded->file});
-    auto lap = create_outing_lap(w.app, recorded, outing.id());
-    w.app.update(outing, [&](LoadedOuting& o, kui::Context<LoadedOuting>&) { o.laps = {lap}; });
-    w.app.update(w.app.global<SelectedLapsEntity>().entity,
-                 [&](SelectedLaps& s, SelectionContext& cx) {
-                     select_lap(s, cx, LapHandle::of_lap(lap, outing), 0);
-                 });
+    w.select_straight_lap();
     w.test_app.draw(w.handle);
     EXPECT_FALSE(w.in_last_frame("Unavailable for")) << "not before the answers";
-    bool shown = false;
-    for (int i = 0; i < 100 && !shown; ++i) {
-        w.test_app.advance_clock(std::chrono::milliseconds(50));
-        w.test_app.run_until_parked();
-        shown = w.shown("Unavailable for 1/1 selected sources: ");
-    }
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(w.wait_for([&] { return w.shown("Unavailable for 1/1 selected sources: "); }));
 }
 
 // The channel select of an argument offers the recorded channels of the unit kind its script
@@ -352,12 +374,7 @@ return {
     on_sample = function(state, sample, emit) end,
 })luau";
         const ts::ScriptedMathChannel definition = math_channel(source);
-        SectionWindow w([&](kui::Window& window, kui::App& app) {
-            return MathChannelArgs::create(
-                       "channel", definition,
-                       [](const std::string&, std::optional<ts::ScriptArgBinding>, kui::App&) {})
-                .render(window, app);
-        });
+        SectionWindow w(math_section(definition));
         AvailableExtraChannels offered;
         add_available_channels(offered, {{"Logger", "GPS Speed", CanonicalUnit::Speed},
                                          {"Logger", "Oil", CanonicalUnit::Temperature},
@@ -388,22 +405,10 @@ return {
     on_sample = function(state, sample, emit) end,
 })luau";
     const ts::ScriptedMathChannel definition = math_channel(source);
-    SectionWindow w([&](kui::Window& window, kui::App& app) {
-        return MathChannelArgs::create(
-                   "channel", definition,
-                   [](const std::string&, std::optional<ts::ScriptArgBinding>, kui::App&) {})
-            .render(window, app);
-    });
+    SectionWindow w(math_section(definition));
     w.settle();
     EXPECT_EQ(w.lines(math_channel_unbound_text).size(), 2U) << "no answers without a source";
-    const telemetry::LapPtr recorded = testing::straight_lap(11);
-    auto outing = w.app.new_entity_with(LoadedOuting{.name = "o", .telemetry = recorded->file});
-    auto lap = create_outing_lap(w.app, recorded, outing.id());
-    w.app.update(outing, [&](LoadedOuting& o, kui::Context<LoadedOuting>&) { o.laps = {lap}; });
-    w.app.update(w.app.global<SelectedLapsEntity>().entity,
-                 [&](SelectedLaps& s, SelectionContext& cx) {
-                     select_lap(s, cx, LapHandle::of_lap(lap, outing), 0);
-                 });
+    w.select_straight_lap();
     // The line wraps in the control column; its first line starts with the count.
     const std::string unavailable = "Unavailable for 1/1 selected sources: ";
     auto first_line = [&]() -> const kui::TextPrimitive* {
@@ -414,12 +419,8 @@ return {
                 return text;
         return nullptr;
     };
-    for (int i = 0; i < 100 && first_line() == nullptr; ++i) {
-        w.test_app.advance_clock(std::chrono::milliseconds(50));
-        w.test_app.run_until_parked();
-    }
+    ASSERT_TRUE(w.wait_for([&] { return first_line() != nullptr; }));
     const kui::TextPrimitive* line = first_line();
-    ASSERT_NE(line, nullptr);
     EXPECT_FLOAT_EQ(line->line.font_size(), 11.0F);
     EXPECT_TRUE(w.shown("'brake' or declare a default")) << "the first failing source's reason";
     EXPECT_TRUE(w.shown("Automatic: speed"));
@@ -439,12 +440,7 @@ return {
     on_sample = function(state, sample, emit) end,
 })luau";
     const ts::ScriptedMathChannel definition = math_channel(source);
-    SectionWindow w([&](kui::Window& window, kui::App& app) {
-        return MathChannelArgs::create(
-                   "channel", definition,
-                   [](const std::string&, std::optional<ts::ScriptArgBinding>, kui::App&) {})
-            .render(window, app);
-    });
+    SectionWindow w(math_section(definition));
     w.settle();
     EXPECT_TRUE(testing::save_screenshot(w.test_app.window(w.handle), w.app,
                                          "script_argument_channel_field.png"));

@@ -148,9 +148,7 @@ std::optional<std::string> unavailable_sources_text(const AvailabilityEntries& e
 }
 
 std::optional<ts::Channel> automatic_value(const AvailabilityEntries& entries) {
-    if (entries.empty() || !entries.front().available)
-        return std::nullopt;
-    return entries.front().value;
+    return entries.empty() ? std::nullopt : entries.front().value;
 }
 
 std::optional<kui::AnyElement> unavailable_sources_line(const std::string& field_id,
