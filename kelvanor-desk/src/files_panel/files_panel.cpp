@@ -6,6 +6,7 @@
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
+#include "kelvanor-desk/state/available_extra_channels.hpp"
 #include "kelvanor-desk/state/selection_catalog_check.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
@@ -167,6 +168,8 @@ void mark_changed(FilesPanel& panel, kui::Context<FilesPanel>& cx) {
 
 void add_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::Entity<LoadedOuting> outing) {
     const kui::EntityId id = outing.id();
+    if (const auto& file = outing.read(cx.app()).telemetry)
+        offer_outing_channels(*file, cx.app());
     panel.outings.push_back(std::move(outing));
     if (const auto* selection = cx.app().try_global<SelectedLapsEntity>())
         cx.app().update(selection->entity, [id](SelectedLaps& laps, SelectionContext& scx) {

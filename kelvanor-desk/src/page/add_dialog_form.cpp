@@ -158,6 +158,7 @@ std::optional<kui::Div> channel_argument_fields(const std::string& prefix,
                                              scripted_copy.with_argument(input, std::move(arg))),
                                          a);
                     },
+                .unit_kind = script_channel_input_unit(*channel, input),
             }
                 .render(window, app);
         fields.child(labelled_row(input, std::move(select)));

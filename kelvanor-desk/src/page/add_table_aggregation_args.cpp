@@ -153,6 +153,7 @@ kui::AnyElement channel_field(const ScriptedAggregation& script, const ScriptInp
                     },
                     a);
             },
+        .unit_kind = input.channel()->canonical_unit,
     }
         .render(window, app);
 }

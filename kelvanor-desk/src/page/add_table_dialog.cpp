@@ -90,6 +90,7 @@ std::optional<kui::Div> math_argument_fields(const TableMetricEntry& entry,
                         binding = telemetry::scripting::ScriptArgBinding{std::move(*chosen)};
                     bind_metric_argument(dialog, key, input, std::move(binding), a);
                 },
+            .unit_kind = script_channel_input_unit(*entry.channel, input),
         }
                          .render(window, app));
     }

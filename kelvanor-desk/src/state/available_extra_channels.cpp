@@ -29,6 +29,24 @@ void add_available_channels(AvailableExtraChannels& channels,
     }
 }
 
+std::vector<RecordedChannelItem> outing_channel_items(const telemetry::TelemetryFile& outing) {
+    std::vector<RecordedChannelItem> items;
+    for (telemetry::ChannelName& name : outing.additional_channel_names()) {
+        const auto unit_kind = outing.channel_unit(name);
+        items.push_back({std::move(name.system), std::move(name.name), unit_kind});
+    }
+    return items;
+}
+
+void offer_outing_channels(const telemetry::TelemetryFile& outing, kui::App& app) {
+    if (!app.has_global<AvailableExtraChannels>())
+        return;
+    const std::vector<RecordedChannelItem> items = outing_channel_items(outing);
+    app.update_global<AvailableExtraChannels>([&](AvailableExtraChannels& channels, kui::App&) {
+        add_available_channels(channels, items);
+    });
+}
+
 std::vector<TextPair> filter_text_pairs(const std::vector<TextPair>& items,
                                         std::string_view query) {
     const std::string lowered = orsolt::ui::lower_text(query);

@@ -17,6 +17,10 @@ bool listed(const Items& items, const ChannelPickerItem& item) {
     return std::find(items.begin(), items.end(), item) != items.end();
 }
 
+bool restricts(telemetry::CanonicalUnit kind) {
+    return kind != telemetry::CanonicalUnit::None && kind != telemetry::CanonicalUnit::Custom;
+}
+
 }  // namespace
 
 ChannelPickerState build_channel_picker_sections(const std::optional<ChannelPickerItem>& current,
@@ -58,6 +62,19 @@ ChannelPickerState build_channel_picker_sections(const std::optional<ChannelPick
     const auto* extra = app.try_global<AvailableExtraChannels>();
     return build_channel_picker_sections(
         current, math, extra ? extra->channels : std::vector<RecordedChannelItem>{});
+}
+
+ChannelPickerState restrict_recorded_channels(ChannelPickerState state,
+                                              std::optional<telemetry::CanonicalUnit> unit_kind) {
+    if (!unit_kind || !restricts(*unit_kind))
+        return state;
+    for (ChannelPickerSection& section : state.sections)
+        std::erase_if(section.items, [&](const ChannelPickerItem& item) {
+            const auto* recorded = std::get_if<RecordedChannelItem>(&item);
+            return recorded != nullptr && recorded->unit_kind != unit_kind &&
+                   item != state.selected;
+        });
+    return state;
 }
 
 }  // namespace kelvanor::desk

@@ -108,6 +108,7 @@ kui::AnyElement channel_field(const ts::ScriptedAggregation& script,
                     },
                     a);
             },
+        .unit_kind = input.channel()->canonical_unit,
     }
         .render(window, app);
 }

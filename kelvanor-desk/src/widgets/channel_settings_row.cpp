@@ -142,6 +142,7 @@ std::optional<kui::AnyElement> arguments_editor(
                     if (set)
                         set(input, std::move(binding), a);
                 },
+            .unit_kind = script_channel_input_unit(*record.channel, input),
         }
                          .render(window, app));
     }

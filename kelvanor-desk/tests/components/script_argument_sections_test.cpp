@@ -2,6 +2,7 @@
 // the wait for the script's declaration, one row per declared input, and the edits the rows
 // hand to their owner.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -11,8 +12,10 @@
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/state/available_extra_channels.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/lap_fixture.hpp"
+#include "support/screenshot.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
@@ -75,6 +78,18 @@ struct Host {
     }
 };
 
+// Whether a drawn line reads `wanted`: the whole text, or its start cut short with an ellipsis
+// where the text is wider than its box.
+bool reads(std::string_view drawn, std::string_view wanted) {
+    constexpr std::string_view ellipsis = "\u2026";
+    if (drawn == wanted)
+        return true;
+    if (!drawn.ends_with(ellipsis))
+        return false;
+    drawn.remove_suffix(ellipsis.size());
+    return !drawn.empty() && wanted.starts_with(drawn);
+}
+
 struct SectionWindow {
     kui::TestApp test_app;
     kui::App& app = test_app.app();
@@ -96,15 +111,26 @@ struct SectionWindow {
     bool in_last_frame(std::string_view wanted) {
         for (const kui::TextPrimitive* text :
              test_app.window(handle).scene().all<kui::TextPrimitive>())
-            if (text->line.text().find(wanted) != std::string::npos)
+            if (text->line.text().find(wanted) != std::string::npos ||
+                reads(text->line.text(), wanted))
                 return true;
         return false;
+    }
+    // The drawn lines whose text is `wanted`, after a fresh frame.
+    std::vector<const kui::TextPrimitive*> lines(std::string_view wanted) {
+        test_app.draw(handle);
+        std::vector<const kui::TextPrimitive*> found;
+        for (const kui::TextPrimitive* text :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (reads(text->line.text(), wanted))
+                found.push_back(text);
+        return found;
     }
     bool click_text(std::string_view wanted) {
         test_app.draw(handle);
         for (const kui::TextPrimitive* text :
              test_app.window(handle).scene().all<kui::TextPrimitive>())
-            if (text->line.text() == wanted) {
+            if (reads(text->line.text(), wanted)) {
                 const kui::Point at{text->origin.x + 2, text->origin.y + text->line_height / 2};
                 test_app.simulate_mouse_down(handle, at);
                 test_app.simulate_mouse_up(handle, at);
@@ -116,6 +142,30 @@ struct SectionWindow {
     void press(std::string_view keystroke) {
         test_app.simulate_keystroke(handle, keystroke);
         test_app.run_until_parked();
+    }
+    // One lap of a straight drive becomes the only selected source; the window holds its
+    // outing, as the files panel would.
+    std::vector<kui::Entity<LoadedOuting>> outings;
+    void select_straight_lap() {
+        const telemetry::LapPtr recorded = testing::straight_lap(11);
+        auto outing = app.new_entity_with(LoadedOuting{.name = "o", .telemetry = recorded->file});
+        auto lap = create_outing_lap(app, recorded, outing.id());
+        app.update(outing, [&](LoadedOuting& o, kui::Context<LoadedOuting>&) { o.laps = {lap}; });
+        app.update(app.global<SelectedLapsEntity>().entity,
+                   [&](SelectedLaps& s, SelectionContext& cx) {
+                       select_lap(s, cx, LapHandle::of_lap(lap, outing), 0);
+                   });
+        outings.push_back(std::move(outing));
+    }
+    // Lets the clock run until `done` holds (the answers of a background resolution came).
+    bool wait_for(const std::function<bool()>& done) {
+        for (int i = 0; i < 100; ++i) {
+            if (done())
+                return true;
+            test_app.advance_clock(std::chrono::milliseconds(50));
+            test_app.run_until_parked();
+        }
+        return done();
     }
     // Waits for the background extraction and the frame it asks for.
     void settle() {
@@ -132,6 +182,17 @@ ts::ScriptedMathChannel math_channel(const std::string& source) {
     auto declaration = ts::parse_script_meta_cached(source, {});
     EXPECT_TRUE(declaration);
     return ts::ScriptedMathChannel::from_declaration(**declaration, source, "smoothed.luau");
+}
+
+// The section of a math channel whose edits go nowhere.
+std::function<kui::AnyElement(kui::Window&, kui::App&)> math_section(
+    ts::ScriptedMathChannel definition) {
+    return [definition = std::move(definition)](kui::Window& window, kui::App& app) {
+        return MathChannelArgs::create(
+                   "channel", definition,
+                   [](const std::string&, std::optional<ts::ScriptArgBinding>, kui::App&) {})
+            .render(window, app);
+    };
 }
 
 TEST(ScriptArgumentSections, ASectionWaitsForTheDeclarationThenShowsOneRowPerInput) {
@@ -284,23 +345,116 @@ TEST(ScriptArgumentSections, AnAggregationChannelSaysForHowManySourcesItIsUnavai
                    [](const std::string&, std::optional<ts::ScriptArgBinding>, kui::App&) {})
             .render(window, app);
     });
-    const telemetry::LapPtr recorded = testing::straight_lap(11);
-    auto outing = w.app.new_entity_with(LoadedOuting{.name = "o", .telemetry = recorded->file});
-    auto lap = create_outing_lap(w.app, recorded, outing.id());
-    w.app.update(outing, [&](LoadedOuting& o, kui::Context<LoadedOuting>&) { o.laps = {lap}; });
-    w.app.update(w.app.global<SelectedLapsEntity>().entity,
-                 [&](SelectedLaps& s, SelectionContext& cx) {
-                     select_lap(s, cx, LapHandle::of_lap(lap, outing), 0);
-                 });
+    w.select_straight_lap();
     w.test_app.draw(w.handle);
     EXPECT_FALSE(w.in_last_frame("Unavailable for")) << "not before the answers";
-    bool shown = false;
-    for (int i = 0; i < 100 && !shown; ++i) {
-        w.test_app.advance_clock(std::chrono::milliseconds(50));
-        w.test_app.run_until_parked();
-        shown = w.shown("Unavailable for 1/1 selected sources: ");
+    EXPECT_TRUE(w.wait_for([&] { return w.shown("Unavailable for 1/1 selected sources: "); }));
+}
+
+// The channel select of an argument offers the recorded channels of the unit kind its script
+// declares; a declared unit of no known kind, or none, restricts nothing.
+TEST(ScriptArgumentSections, AChannelArgumentIsOfferedTheRecordedChannelsOfItsDeclaredUnit) {
+    const struct {
+        const char* unit;  // as the script declares it; none: no unit
+        bool speed, oil, marker;
+    } cases[] = {
+        {"km/h", true, false, false},
+        {"degC", false, true, false},
+        {nullptr, true, true, true},
+        {"furlongs", true, true, true},
+    };
+    for (const auto& c : cases) {
+        const std::string unit = c.unit ? fmt::format(", unit = \"{}\"", c.unit) : "";
+        const std::string source = "-- " + std::to_string(next_serial()) + R"luau(
+return {
+    name = "One input",
+    kind = "math",
+    inputs = { { name = "input", kind = "channel")luau" +
+                                   unit + R"luau( } },
+    on_sample = function(state, sample, emit) end,
+})luau";
+        const ts::ScriptedMathChannel definition = math_channel(source);
+        SectionWindow w(math_section(definition));
+        AvailableExtraChannels offered;
+        add_available_channels(offered, {{"Logger", "GPS Speed", CanonicalUnit::Speed},
+                                         {"Logger", "Oil", CanonicalUnit::Temperature},
+                                         {"Logger", "Marker", CanonicalUnit::None}});
+        w.app.set_global(std::move(offered));
+        w.settle();
+        ASSERT_TRUE(w.click_text(math_channel_unbound_text)) << c.unit;
+        for (const char key : std::string("logger"))
+            w.press(std::string(1, key));
+        EXPECT_EQ(w.shown("Logger / GPS Speed"), c.speed) << (c.unit ? c.unit : "no unit");
+        EXPECT_EQ(w.shown("Logger / Oil"), c.oil) << (c.unit ? c.unit : "no unit");
+        EXPECT_EQ(w.shown("Logger / Marker"), c.marker) << (c.unit ? c.unit : "no unit");
     }
-    EXPECT_TRUE(shown);
+}
+
+// A math channel's inputs are resolved on the selected sources like an aggregation's: an
+// automatic input shows the channel it takes on the first source in its select, and an input
+// that takes none there says so under its select, in the small status text.
+TEST(ScriptArgumentSections, AMathChannelInputShowsItsAutomaticChannelAndWhereItIsUnavailable) {
+    const std::string source = "-- " + std::to_string(next_serial()) + R"luau(
+return {
+    name = "Two inputs",
+    kind = "math",
+    inputs = {
+        { name = "speed", kind = "channel", default = { predefined = "speed" } },
+        { name = "brake", kind = "channel" },
+    },
+    on_sample = function(state, sample, emit) end,
+})luau";
+    const ts::ScriptedMathChannel definition = math_channel(source);
+    SectionWindow w(math_section(definition));
+    w.settle();
+    EXPECT_EQ(w.lines(math_channel_unbound_text).size(), 2U) << "no answers without a source";
+    w.select_straight_lap();
+    // The line wraps in the control column; its first line starts with the count.
+    const std::string unavailable = "Unavailable for 1/1 selected sources: ";
+    auto first_line = [&]() -> const kui::TextPrimitive* {
+        w.test_app.draw(w.handle);
+        for (const kui::TextPrimitive* text :
+             w.test_app.window(w.handle).scene().all<kui::TextPrimitive>())
+            if (text->line.text().starts_with(unavailable))
+                return text;
+        return nullptr;
+    };
+    ASSERT_TRUE(w.wait_for([&] { return first_line() != nullptr; }));
+    const kui::TextPrimitive* line = first_line();
+    EXPECT_FLOAT_EQ(line->line.font_size(), 11.0F);
+    EXPECT_TRUE(w.shown("'brake' or declare a default")) << "the first failing source's reason";
+    EXPECT_TRUE(w.shown("Automatic: speed"));
+    EXPECT_EQ(w.lines(math_channel_unbound_text).size(), 1U)
+        << "the speed input shows the channel it takes";
+    EXPECT_EQ(w.lines("Speed").size(), 1U);
+}
+
+// A channel field is a labelled row: the label at the left, the select in the control column at
+// the right, and the status lines stacked in a column of the same place under the select.
+TEST(ScriptArgumentSections, AChannelFieldPutsItsSelectBesideItsLabelAndItsStatusUnderTheSelect) {
+    const std::string source = "-- " + std::to_string(next_serial()) + R"luau(
+return {
+    name = "One input",
+    kind = "math",
+    inputs = { { name = "input", kind = "channel", default = { predefined = "speed" } } },
+    on_sample = function(state, sample, emit) end,
+})luau";
+    const ts::ScriptedMathChannel definition = math_channel(source);
+    SectionWindow w(math_section(definition));
+    w.settle();
+    EXPECT_TRUE(testing::save_screenshot(w.test_app.window(w.handle), w.app,
+                                         "script_argument_channel_field.png"));
+    const auto label = w.lines("input");
+    const auto select = w.lines(math_channel_unbound_text);
+    const auto status = w.lines("Automatic: speed");
+    ASSERT_EQ(label.size(), 1U);
+    ASSERT_EQ(select.size(), 1U);
+    ASSERT_EQ(status.size(), 1U);
+    EXPECT_NEAR(select.front()->origin.y, label.front()->origin.y, 8.0F) << "one row";
+    EXPECT_GT(select.front()->origin.x, label.front()->origin.x + 100.0F);
+    EXPECT_GT(status.front()->origin.y, select.front()->origin.y);
+    EXPECT_GT(status.front()->origin.x, label.front()->origin.x + 100.0F);
+    EXPECT_FLOAT_EQ(status.front()->line.font_size(), 11.0F);
 }
 
 TEST(ScriptArgumentSections, WithoutASelectedOutingAChannelHasNoUnitKind) {

@@ -16,6 +16,7 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/lap_table/reset_offset_tooltip.hpp"
+#include "kelvanor-desk/state/available_extra_channels.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
 #include "kelvanor-desk/state/track_state.hpp"
 #include "kelvanor-desk/state/workspace_changes.hpp"
@@ -92,6 +93,30 @@ TEST(FilesPanel, TheRootViewsLinkAddsAFileItReadAndDrawsThePanel) {
     w.settle();
     ASSERT_EQ(w.state().outings.size(), 1u);
     EXPECT_EQ(w.app.read(w.state().outings[0]).laps.size(), 1u);
+}
+
+// A loaded outing's channels join the channels every channel select offers, each with the unit
+// kind the file records it in; the sources of position, speed and heading are built-in channels.
+TEST(FilesPanel, AnAddedOutingOffersItsRecordedChannelsWithTheirUnitKinds) {
+    PanelWindow w;
+    w.app.set_global(AvailableExtraChannels{});
+    auto loaded = w.load(testing::testdata("ibt/amg.ibt"));
+    ASSERT_TRUE(loaded.has_value()) << loaded.error();
+    const telemetry::TelemetryFile& file = *w.app.read(*loaded).telemetry;
+    auto offered = [&] { return w.app.global<AvailableExtraChannels>().channels; };
+    auto find = [&](std::string_view name) -> std::optional<RecordedChannelItem> {
+        for (const RecordedChannelItem& item : offered())
+            if (item.channel == name)
+                return item;
+        return std::nullopt;
+    };
+    EXPECT_EQ(offered().size(), file.additional_channel_names().size());
+    ASSERT_TRUE(find("RPM"));
+    EXPECT_EQ(find("RPM")->unit_kind, telemetry::CanonicalUnit::Rpm);
+    EXPECT_FALSE(find("Lat")) << "the latitude source is the built-in latitude";
+    // The same channels of a second outing are offered once.
+    ASSERT_TRUE(w.load(testing::testdata("ibt/amg.ibt")).has_value());
+    EXPECT_EQ(offered().size(), file.additional_channel_names().size());
 }
 
 TEST(FilesPanel, OutingsAddedTogetherJoinInTheirOrderWhateverTheirLapsCost) {

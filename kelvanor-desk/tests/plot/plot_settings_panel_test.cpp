@@ -83,6 +83,15 @@ struct PanelWindow {
         std::ranges::sort(found, {}, [](const kui::Point& p) { return p.y; });
         return found;
     }
+    // The same for a text cut short with an ellipsis in a narrow box: the lines it starts.
+    std::vector<kui::Point> texts_starting(std::string_view start) {
+        std::vector<kui::Point> found;
+        for (const kui::TextPrimitive* line : window().scene().all<kui::TextPrimitive>())
+            if (line->line.text().starts_with(start))
+                found.push_back({line->origin.x + 4, line->origin.y + line->line_height / 2});
+        std::ranges::sort(found, {}, [](const kui::Point& p) { return p.y; });
+        return found;
+    }
     std::vector<Channel> channels() {
         std::vector<Channel> out;
         for (const auto& trace : edited().axes.at(0).channels)
@@ -172,9 +181,9 @@ PersistedTelemetryPlot math_channel_plot() {
 
 TEST(PlotSettingsPanel, AMathChannelsInputIsBoundInItsTracesArguments) {
     PanelWindow w(math_channel_plot());
-    ASSERT_FALSE(w.texts(math_channel_unbound_text).empty())
-        << "its input, in the trace's arguments";
-    w.click(w.texts(math_channel_unbound_text).back());
+    // The select's placeholder is cut short in its 280 px column.
+    ASSERT_FALSE(w.texts_starting("Not bound").empty()) << "its input, in the trace's arguments";
+    w.click(w.texts_starting("Not bound").back());
     w.test_app.simulate_keystroke(w.handle, "s");
     w.test_app.simulate_keystroke(w.handle, "p");
     w.settle();

@@ -51,5 +51,67 @@ TEST(ChannelPickerSections, AHeldChoiceThatIsGoneIsListedFirstInItsSection) {
     EXPECT_EQ(count_of(offered_again, offered), 1U) << "an offered choice is not repeated";
 }
 
+std::vector<std::string> recorded_names(const ChannelPickerState& state) {
+    std::vector<std::string> names;
+    for (const auto& section : state.sections)
+        for (const auto& item : section.items)
+            if (const auto* recorded = std::get_if<RecordedChannelItem>(&item))
+                names.push_back(recorded->channel);
+    return names;
+}
+
+// A script argument that declares a unit of Speed .. Percentage is offered only the recorded
+// channels of that kind; one that declares no unit, or one of no known kind, is offered them all.
+// A recorded channel whose unit is unknown (None or Custom) has no kind a restriction can match.
+TEST(ChannelPickerSections, AnArgumentUnitKindKeepsOnlyTheRecordedChannelsOfThatKind) {
+    using telemetry::CanonicalUnit;
+    const std::vector<RecordedChannelItem> recorded{
+        {"Logger", "GPS Speed", CanonicalUnit::Speed},
+        {"Logger", "Oil", CanonicalUnit::Temperature},
+        {"Logger", "Marker", CanonicalUnit::None},
+        {"Logger", "Raw", CanonicalUnit::Custom},
+        {"Logger", "Wheel Speed", CanonicalUnit::Speed},
+    };
+    const std::vector<std::string> all{"GPS Speed", "Oil", "Marker", "Raw", "Wheel Speed"};
+    const struct {
+        std::optional<CanonicalUnit> kind;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {std::nullopt, all},
+        {CanonicalUnit::None, all},
+        {CanonicalUnit::Custom, all},
+        {CanonicalUnit::Speed, {"GPS Speed", "Wheel Speed"}},
+        {CanonicalUnit::Temperature, {"Oil"}},
+        {CanonicalUnit::Pressure, {}},
+    };
+    const auto unrestricted = build_channel_picker_sections(std::nullopt, {"Delta"}, recorded);
+    for (const auto& c : cases) {
+        const auto state = restrict_recorded_channels(unrestricted, c.kind);
+        EXPECT_EQ(recorded_names(state), c.listed)
+            << (c.kind ? std::string(telemetry::canonical_unit_name(*c.kind)) : "no unit");
+        // The fixed head, the math channels and the built-in channels are never filtered.
+        ASSERT_EQ(state.sections.size(), 3U);
+        EXPECT_EQ(state.sections[0], unrestricted.sections[0]);
+        EXPECT_EQ(state.sections[1], unrestricted.sections[1]);
+        EXPECT_EQ(state.sections[2].items.size(), 13U + c.listed.size());
+    }
+}
+
+// The held choice stays listed whatever its kind, also when no loaded outing offers it any more
+// (no kind known), so the select can still show it.
+TEST(ChannelPickerSections, AHeldChoiceOfAnotherOrUnknownKindStaysListed) {
+    using telemetry::CanonicalUnit;
+    const std::vector<RecordedChannelItem> recorded{{"Logger", "Oil", CanonicalUnit::Temperature},
+                                                    {"Logger", "GPS Speed", CanonicalUnit::Speed}};
+    const RecordedChannelItem oil{"Logger", "Oil"};
+    const auto held = restrict_recorded_channels(build_channel_picker_sections(oil, {}, recorded),
+                                                 CanonicalUnit::Speed);
+    EXPECT_EQ(recorded_names(held), (std::vector<std::string>{"Oil", "GPS Speed"}));
+    const RecordedChannelItem gone{"Logger", "Brake"};
+    const auto kept = restrict_recorded_channels(build_channel_picker_sections(gone, {}, recorded),
+                                                 CanonicalUnit::Speed);
+    EXPECT_EQ(recorded_names(kept), (std::vector<std::string>{"Brake", "GPS Speed"}));
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

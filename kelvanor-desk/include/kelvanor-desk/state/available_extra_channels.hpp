@@ -15,6 +15,7 @@
 
 #include "kelvanor-desk/state/channel_picker_sections.hpp"
 #include "telemetry-lib/scripting/aggregation/aggregation_choice.hpp"
+#include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
 namespace kelvanor::desk {
 
@@ -23,6 +24,13 @@ using TextPair = std::pair<std::string, std::string>;
 // Each pair not held yet is appended; the set is copied first when another holder shares it.
 void add_available_channels(AvailableExtraChannels& channels,
                             const std::vector<RecordedChannelItem>& pairs);
+
+// The channels an outing offers beyond its sources of speed, heading, latitude and longitude, in
+// file order, each with the unit kind the outing records it in.
+std::vector<RecordedChannelItem> outing_channel_items(const telemetry::TelemetryFile& outing);
+
+// Adds the outing's channels to the app's list, when the app keeps one.
+void offer_outing_channels(const telemetry::TelemetryFile& outing, kui::App& app);
 
 // The items whose lower-cased second text, or else first text, contains the lower-cased query,
 // in their order; an empty query keeps every item.

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "telemetry-lib/units/canonical_unit.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
@@ -30,10 +31,16 @@ struct DerivedChannelItem {
     std::uint8_t index = 0;
     friend bool operator==(const DerivedChannelItem&, const DerivedChannelItem&) = default;
 };
+// A recorded channel is named by its system and channel; its unit kind is the one the loaded
+// outing it was first offered by records it in (none for a choice no loaded outing offers), so
+// two items naming the same channel are the same choice whatever kind they carry.
 struct RecordedChannelItem {
     std::string system;
     std::string channel;
-    friend bool operator==(const RecordedChannelItem&, const RecordedChannelItem&) = default;
+    std::optional<telemetry::CanonicalUnit> unit_kind = std::nullopt;
+    friend bool operator==(const RecordedChannelItem& a, const RecordedChannelItem& b) {
+        return a.system == b.system && a.channel == b.channel;
+    }
 };
 struct MathChannelItem {
     std::string name;
@@ -65,6 +72,13 @@ ChannelPickerState build_channel_picker_sections(
 // loaded outings offer beyond the built-in ones, when the app lists them.
 ChannelPickerState build_channel_picker_sections(const std::optional<ChannelPickerItem>& current,
                                                  const kui::App& app);
+
+// The sections with only the recorded channels of `unit_kind` left among the recorded ones; a
+// recorded channel of no known kind goes too, and the held choice stays. The built-in and math
+// channels all stay. A kind of None or Custom, or none, restricts nothing: only a channel of
+// Speed .. Percentage has values a restriction can compare.
+ChannelPickerState restrict_recorded_channels(ChannelPickerState state,
+                                              std::optional<telemetry::CanonicalUnit> unit_kind);
 
 // The recorded channels beyond the built-in ones, in the order the select lists them.
 struct AvailableExtraChannels {

@@ -181,7 +181,8 @@ kui::AnyElement ChannelChoiceSelect::render(kui::Window& window, kui::App& app) 
     *state.value = value;
     const std::optional<ChannelPickerItem> current =
         value ? channel_picker_item(*value, app) : std::nullopt;
-    ChannelPickerState picker = build_channel_picker_sections(current, app);
+    ChannelPickerState picker =
+        restrict_recorded_channels(build_channel_picker_sections(current, app), unit_kind);
     const bool changed = !state.sections || *state.sections != picker.sections;
     app.update(state.select, [&](SelectState& s, kui::Context<SelectState>& cx) {
         if (changed) {

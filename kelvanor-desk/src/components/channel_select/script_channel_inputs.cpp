@@ -41,4 +41,20 @@ std::vector<std::string> script_channel_inputs(const telemetry::scripting::Chann
     return script_channel_inputs(channel);
 }
 
+std::optional<telemetry::CanonicalUnit> script_channel_input_unit(
+    const telemetry::scripting::Channel& channel, const std::string& input) {
+    const auto* math = channel.math();
+    const auto* scripted = math ? math->scripted_channel() : nullptr;
+    if (scripted == nullptr)
+        return std::nullopt;
+    const auto declaration =
+        telemetry::scripting::cached_script_meta(*scripted->source, scripted->modules);
+    if (!declaration)
+        return std::nullopt;
+    for (const auto& declared : declaration->inputs)
+        if (const auto* decl = declared.channel(); decl != nullptr && declared.name == input)
+            return decl->canonical_unit;
+    return std::nullopt;
+}
+
 }  // namespace kelvanor::desk

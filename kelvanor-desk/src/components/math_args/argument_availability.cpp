@@ -22,6 +22,8 @@ namespace ts = telemetry::scripting;
 
 namespace {
 
+constexpr float status_text_px = 11;
+
 // What an argument's availability was computed from: the selected sources (by their files), the
 // argument's binding and whether a reference lap is chosen.
 struct AvailabilityInputs {
@@ -53,14 +55,14 @@ std::vector<telemetry::FileHandle> selected_sources(const kui::App& app) {
     return files;
 }
 
-// The line under an aggregation's channel argument that says for how many selected sources it
-// finds no channel; asks for the answers again whenever the sources or the binding change.
-std::optional<std::string> unavailable_text_for(const std::string& row_id,
-                                                const ts::ScriptInputDecl& input,
-                                                const std::optional<ts::Channel>& binding,
-                                                kui::Window& window, kui::App& app) {
+}  // namespace
+
+std::optional<AvailabilityEntries> argument_availability(const std::string& field_id,
+                                                         const ts::ScriptInputDecl& input,
+                                                         const std::optional<ts::Channel>& binding,
+                                                         kui::Window& window, kui::App& app) {
     auto& field = window.element_state<AvailabilityField>(
-        kui::ElementId(kui::SharedString(row_id + "-availability")),
+        kui::ElementId(kui::SharedString(field_id + "-availability")),
         [&] { return AvailabilityField{.state = app.new_entity_with(Availability{})}; });
     const std::vector<telemetry::FileHandle> files = selected_sources(app);
     const auto* selection = app.try_global<SelectedLapsEntity>();
@@ -80,11 +82,8 @@ std::optional<std::string> unavailable_text_for(const std::string& row_id,
             app);
         field.requested = std::move(inputs);
     }
-    const Availability& state = field.state.read(app);
-    return state.entries ? unavailable_sources_text(*state.entries) : std::nullopt;
+    return field.state.read(app).entries;
 }
-
-}  // namespace
 
 void request_availability(const kui::Entity<Availability>& availability, std::uint64_t generation,
                           AvailabilityComputation compute, kui::App& app) {
@@ -124,7 +123,7 @@ AvailabilityComputation channel_argument_availability(ts::ScriptInputDecl input,
             const ts::ResolvedChannelInput resolved = ts::resolve_channel_input(
                 input, binding ? &*binding : nullptr, outing, reference_available);
             if (resolved.result)
-                entries.push_back({.available = true});
+                entries.push_back({.available = true, .value = *resolved.result});
             else
                 entries.push_back({.available = false, .error = resolved.result.error()});
         }
@@ -148,18 +147,29 @@ std::optional<std::string> unavailable_sources_text(const AvailabilityEntries& e
                        reason);
 }
 
+std::optional<ts::Channel> automatic_value(const AvailabilityEntries& entries) {
+    return entries.empty() ? std::nullopt : entries.front().value;
+}
+
 std::optional<kui::AnyElement> unavailable_sources_line(const std::string& field_id,
-                                                        const ts::ScriptInputDecl& input,
-                                                        const std::optional<ts::Channel>& binding,
-                                                        kui::Window& window, kui::App& app) {
-    auto text = unavailable_text_for(field_id, input, binding, window, app);
+                                                        const AvailabilityEntries& entries) {
+    auto text = unavailable_sources_text(entries);
     if (!text)
         return std::nullopt;
     auto line = kui::div();
     line.id(kui::ElementId(kui::SharedString(field_id + "-unavailable")))
+        .text_size(kui::px(status_text_px))
         .text_color(orsolt::ui::design::design_color("warning"))
         .child(kui::text(kui::SharedString(std::move(*text))));
     return kui::into_any(std::move(line));
+}
+
+std::optional<kui::AnyElement> unavailable_sources_line(const std::string& field_id,
+                                                        const ts::ScriptInputDecl& input,
+                                                        const std::optional<ts::Channel>& binding,
+                                                        kui::Window& window, kui::App& app) {
+    const auto entries = argument_availability(field_id, input, binding, window, app);
+    return entries ? unavailable_sources_line(field_id, *entries) : std::nullopt;
 }
 
 }  // namespace kelvanor::desk

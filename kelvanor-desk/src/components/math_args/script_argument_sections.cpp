@@ -25,6 +25,9 @@ namespace kit = orsolt::ui;
 using telemetry::CanonicalUnit;
 
 constexpr float status_text_px = 11;
+constexpr float control_column_px = 280;
+constexpr float control_column_min_px = 120;
+constexpr float control_column_max_share = 0.72F;
 constexpr std::uint8_t last_argument_unit_kind =
     static_cast<std::uint8_t>(CanonicalUnit::Percentage);
 
@@ -102,17 +105,37 @@ kui::AnyElement channel_status(const SectionInputs& section, const ts::ScriptInp
     return kui::into_any(kui::div());
 }
 
+// The column of a channel field that holds its select, and under it its status lines: 280 px
+// wide on the right of the row, at most 72 % of it and never narrower than 120 px.
+kui::Div control_column() {
+    auto column = kui::div();
+    column.flex()
+        .flex_col()
+        .gap(kui::px(2))
+        .w(kui::px(control_column_px))
+        .min_w(kui::px(control_column_min_px))
+        .max_w(kui::relative(control_column_max_share))
+        .flex_shrink();
+    return column;
+}
+
+// The label at the left and the select at the right, and under the select what the input takes
+// (its status lines). An automatic input shows the channel it takes on the first selected
+// source.
 kui::AnyElement channel_row(const SectionInputs& section, const ts::ScriptInputDecl& input,
                             kui::Window& window, kui::App& app) {
     const std::string row_id = section.id + "-" + input.name;
-    std::optional<ts::Channel> current = section.channel_of(input.name);
-    const bool unbound = !current.has_value();
-    auto row = kui::div();
-    row.flex().flex_col().gap(kui::rems(0.286F));
-    row.child(
+    const std::optional<ts::Channel> current = section.channel_of(input.name);
+    const auto answers = argument_availability(row_id, input, current, window, app);
+    std::optional<ts::Channel> shown = current;
+    if (!shown && answers)
+        shown = automatic_value(*answers);
+    auto label = kui::div();
+    label.flex_1().child(
         render_argument_label(row_id + "-help", channel_label(input), std::nullopt, "support"));
-    row.child(ChannelChoiceSelect{
-        .value = std::move(current),
+    auto select = control_column();
+    select.child(ChannelChoiceSelect{
+        .value = std::move(shown),
         .id = kui::ElementId(kui::SharedString(row_id)),
         .placeholder = kui::SharedString(section.empty_channel_text),
         .on_change =
@@ -120,15 +143,25 @@ kui::AnyElement channel_row(const SectionInputs& section, const ts::ScriptInputD
                                                                kui::App& a) {
                 (*on_change)(name, channel_binding(std::move(chosen)), a);
             },
+        .unit_kind = input.channel()->canonical_unit,
     }
-                  .render(window, app));
-    row.child(channel_status(section, input, row_id, unbound));
-    if (section.aggregation) {
-        if (auto line = unavailable_sources_line(row_id, input, section.channel_of(input.name),
-                                                 window, app))
-            row.child(std::move(*line));
-    }
-    return kui::into_any(std::move(row));
+                     .render(window, app));
+    auto choice = kui::div();
+    choice.flex().flex_row().items_center().gap(kui::px(12)).w_full();
+    choice.child(std::move(label)).child(std::move(select));
+
+    auto status = control_column();
+    status.child(channel_status(section, input, row_id, !current.has_value()));
+    if (answers)
+        if (auto line = unavailable_sources_line(row_id, *answers))
+            status.child(std::move(*line));
+    auto under = kui::div();
+    under.flex().flex_row().justify_end().w_full().child(std::move(status));
+
+    auto field = kui::div();
+    field.flex().flex_col().gap(kui::px(2)).w_full();
+    field.child(std::move(choice)).child(std::move(under));
+    return kui::into_any(std::move(field));
 }
 
 // A declared unit of one of the 13 kinds is shown convertible under the input's key; an
@@ -180,7 +213,11 @@ kui::AnyElement render_section(const SectionInputs& section,
         return std::move(*placeholder);
     const ts::ScriptMeta& declaration = *std::get<ts::SharedScriptMeta>(metadata);
     auto rows = kui::div();
-    rows.id(kui::ElementId(kui::SharedString(section.id))).flex().flex_col().gap(kui::rems(0.571F));
+    rows.id(kui::ElementId(kui::SharedString(section.id)))
+        .flex()
+        .flex_col()
+        .gap(kui::rems(0.571F))
+        .w_full();
     for (const ts::ScriptInputDecl& input : declaration.inputs) {
         if (const auto* number = input.number())
             rows.child(number_row(section, input, *number, window, app));

@@ -35,6 +35,9 @@ struct ChannelChoiceSelect {
     // Told the chosen channel; choosing the listed current channel hands back `value` itself,
     // so what it carries (a math channel's bound arguments) is kept.
     ChannelChange on_change = nullptr;
+    // The unit kind a script argument declares for its channel: only the recorded channels of
+    // that kind are offered (restrict_recorded_channels); none offers them all.
+    std::optional<telemetry::CanonicalUnit> unit_kind = std::nullopt;
 
     kui::AnyElement render(kui::Window& window, kui::App& app) &&;
 };

@@ -3,10 +3,12 @@
 // bind. Taken from the script's declaration when it has been read, else from the inputs the
 // channel was saved with.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "telemetry-lib/scripting/channels/channel.hpp"
+#include "telemetry-lib/units/canonical_unit.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
@@ -18,5 +20,10 @@ std::vector<std::string> script_channel_inputs(const telemetry::scripting::Chann
 std::vector<std::string> script_channel_inputs(const telemetry::scripting::Channel& channel,
                                                const std::string& field_id, kui::Window& window,
                                                kui::App& app);
+
+// The unit kind the script declares for its channel input `input`; none when it declares no
+// unit there or its declaration has not been read yet.
+std::optional<telemetry::CanonicalUnit> script_channel_input_unit(
+    const telemetry::scripting::Channel& channel, const std::string& input);
 
 }  // namespace kelvanor::desk

@@ -19,10 +19,11 @@
 
 namespace kelvanor::desk {
 
-// One selected source's answer: why the argument has no value there, when it has none.
+// One selected source's answer: the channel the argument takes there, or why it has none.
 struct AvailabilityEntry {
     bool available = false;
     std::optional<std::string> error{};
+    std::optional<telemetry::scripting::Channel> value{};
     friend bool operator==(const AvailabilityEntry&, const AvailabilityEntry&) = default;
 };
 using AvailabilityEntries = std::vector<AvailabilityEntry>;
@@ -58,10 +59,25 @@ AvailabilityComputation channel_argument_availability(
 // none carries one); none when every source has a value or there are no answers.
 std::optional<std::string> unavailable_sources_text(const AvailabilityEntries& entries);
 
-// The line under a script aggregation's channel argument field `field_id` that says for how many
-// selected sources the argument finds no channel; none while every source has one or the
-// answers are pending. The field's state, under "{field_id}-availability", asks for the answers
-// again whenever the selected sources, the binding or the reference lap change.
+// What an automatic argument shows as its value: the channel it takes on the first source, when
+// it takes one there.
+std::optional<telemetry::scripting::Channel> automatic_value(const AvailabilityEntries& entries);
+
+// The answers for the channel argument field `field_id` on each selected source; none while they
+// are pending. The field's state, under "{field_id}-availability", asks for them again whenever
+// the selected sources, the binding or the reference lap change.
+std::optional<AvailabilityEntries> argument_availability(
+    const std::string& field_id, const telemetry::scripting::ScriptInputDecl& input,
+    const std::optional<telemetry::scripting::Channel>& binding, kui::Window& window,
+    kui::App& app);
+
+// The line, in 11 px text of the warning colour, under the field `field_id` that says for how
+// many selected sources the argument finds no channel; none while every source has one.
+std::optional<kui::AnyElement> unavailable_sources_line(const std::string& field_id,
+                                                        const AvailabilityEntries& entries);
+
+// The same line from the field's own answers (argument_availability); none while they are
+// pending.
 std::optional<kui::AnyElement> unavailable_sources_line(
     const std::string& field_id, const telemetry::scripting::ScriptInputDecl& input,
     const std::optional<telemetry::scripting::Channel>& binding, kui::Window& window,

@@ -2,11 +2,14 @@
 // The argument sections of the two kinds of user scripts that declare inputs: `MathChannelArgs`
 // for a math channel and `ScriptAggregationArgs` for a library aggregation script. A section
 // waits for the script's declaration, then shows one row per declared input in declaration
-// order: a channel select for a channel input, the number field for a number input. Its element
-// ids carry the hash of the script's source, so an edited script gets fresh row states. Both are
-// built fresh on every render of their owner and store nothing: every edit reaches the owner's
-// change callback as (input name, new binding), none meaning "back to the default" for a number
-// and "not bound" for a channel, and the owner's next render shows it.
+// order: a channel select for a channel input, the number field for a number input. A channel
+// select offers only the recorded channels of the unit kind the input declares; while the input
+// is automatic it shows the channel the input takes on the first selected source, and under it
+// a line says for how many selected sources the input takes none. Its element ids carry the
+// hash of the script's source, so an edited script gets fresh row states. Both are built fresh
+// on every render of their owner and store nothing: every edit reaches the owner's change
+// callback as (input name, new binding), none meaning "back to the default" for a number and
+// "not bound" for a channel, and the owner's next render shows it.
 
 #include <cstdint>
 #include <functional>
