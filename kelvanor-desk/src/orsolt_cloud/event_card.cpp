@@ -1,8 +1,8 @@
 #include "kelvanor-desk/orsolt_cloud/event_card.hpp"
 
-#include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_collection_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
+#include "kelvanor-desk/orsolt_cloud/external_link_button.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
 
@@ -215,9 +215,9 @@ kui::AnyElement render_event_card(const CachedCurrentEvent& event,
                        .whitespace_nowrap();
     design::apply_type_spec(std::move(heading), design::TypeRole::H1);
     name_row.child(std::move(heading).child(kui::text(kui::SharedString(detail.name))));
-    name_row.child(
-        render_web_link_button("event-" + detail.id + "-external", "Open event in Orsolt Cloud",
-                               cloud_web_url(cloud_web_app_address, "events", detail.id)));
+    name_row.child(render_external_link_button(
+        "event-" + detail.id + "-external",
+        cloud_web_url(cloud_web_app_address, "events", detail.id), "Open event in Orsolt Cloud"));
     if (trailing)
         name_row.child(std::move(*trailing));
     auto facts = kui::div().flex().flex_row().items_center().gap(kui::px(16));

@@ -5,8 +5,10 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 
+#include "ui-framework/accessibility.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/test_app.hpp"
+#include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,37 @@ TEST(EventCardPicture, AKnownCircuitsPictureShowsUnderAShadeThatDeepensToTheLeft
     EXPECT_GT(differing, 20) << "the picture shows through the light side of the shade";
     const kui::Rgba app = kui::to_rgba(orsolt::ui::design::design_color("app"));
     EXPECT_TRUE(near(pictured.pixel(12, 40), app)) << "the left edge is nearly the app colour";
+}
+
+// The open-in-the-web-app button is the kit's icon button: the external-link glyph, drawn in the
+// text colour, with the tooltip as what assistive technology hears.
+TEST(EventCardLink, TheEventOpensFromAnExternalLinkIconButton) {
+    kui::TestApp t;
+    orsolt::ui::init(t.app());
+    t.app().set_asset_source(std::make_shared<DesktopAssetSource>());
+    CachedCurrentEvent event;
+    event.detail.id = "e1";
+    event.detail.name = "Spring Cup";
+    const kui::WindowHandle handle = t.open_window<CardView>(
+        {600, 200}, [&](kui::Window&, kui::Context<CardView>&) { return CardView{event}; });
+    t.draw(handle);
+    kui::Window& window = t.window(handle);
+    const kui::Window::AccessNode* link = nullptr;
+    for (const auto& node : window.access_nodes())
+        if (node.info.role == kui::AccessRole::button &&
+            node.info.label == "Open event in Orsolt Cloud")
+            link = &node;
+    ASSERT_NE(link, nullptr);
+    const kui::FrameImage frame = window.capture_frame(t.app());
+    const kui::Rgba background = frame.pixel(static_cast<int>(link->bounds.origin.x) + 1,
+                                             static_cast<int>(link->bounds.origin.y) + 1);
+    int glyph = 0;
+    for (int y = static_cast<int>(link->bounds.top()); y < static_cast<int>(link->bounds.bottom());
+         ++y)
+        for (int x = static_cast<int>(link->bounds.left());
+             x < static_cast<int>(link->bounds.right()); ++x)
+            glyph += !near(frame.pixel(x, y), background);
+    EXPECT_GT(glyph, 20) << "the icon's strokes inside the button";
 }
 
 }  // namespace
