@@ -31,19 +31,21 @@ orsolt::api::HttpClientSettings picture_client_settings(
 }  // namespace
 
 AvatarPictureFetch avatar_picture_http_fetch(std::optional<std::filesystem::path> ca_file) {
+    using Fetched = std::expected<std::string, std::string>;
     auto built = orsolt::api::build_http_client(picture_client_settings(std::move(ca_file)));
     if (!built) {
-        return [reason =
-                    built.error()](const std::string&) -> std::expected<std::string, std::string> {
+        return [reason = built.error()](const std::string&, const std::atomic<bool>&) -> Fetched {
             return std::unexpected(reason);
         };
     }
     return
-        [client = *built](const std::string& address) -> std::expected<std::string, std::string> {
+        [client = *built](const std::string& address, const std::atomic<bool>& stopped) -> Fetched {
             const auto deadline = std::chrono::steady_clock::now() + avatar_picture_fetch_timeout;
             orsolt::api::HttpRequest request;
             request.url = address;
-            request.abandon = [deadline] { return std::chrono::steady_clock::now() > deadline; };
+            request.abandon = [deadline, &stopped] {
+                return stopped || std::chrono::steady_clock::now() > deadline;
+            };
             auto response = client->send(request);
             if (!response)
                 return std::unexpected(failure_text(response.error()));

@@ -29,8 +29,9 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 
 using Decoded = std::expected<std::shared_ptr<const kui::ImageData>, std::string>;
 
-Decoded fetch_and_decode(const AvatarPictureFetch& fetch, const std::string& address) {
-    std::expected<std::string, std::string> bytes = fetch(address);
+Decoded fetch_and_decode(const AvatarPictureFetch& fetch, const std::string& address,
+                         const std::atomic<bool>& stopped) {
+    std::expected<std::string, std::string> bytes = fetch(address, stopped);
     if (!bytes)
         return std::unexpected(bytes.error());
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
@@ -68,6 +69,8 @@ struct AvatarPictures::State {
     };
     AvatarPictureFetch fetch;
     std::unordered_map<std::string, Entry> entries;
+    // Shared with the fetches under way, which outlive the state when the app goes away.
+    std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
 
     void arrive(const std::string& address, Decoded decoded) {
         Entry& entry = entries[address];
@@ -89,6 +92,8 @@ std::shared_ptr<const kui::ImageData> AvatarPictures::picture(const std::string&
                                                               kui::App& app) {
     if (const auto found = state_->entries.find(address); found != state_->entries.end())
         return found->second.image;
+    if (*state_->stopped)
+        return nullptr;
     state_->entries.emplace(address, State::Entry{});
     if (!is_web_address(address)) {
         state_->arrive(address, std::unexpected(std::string("not an http or https address")));
@@ -96,9 +101,10 @@ std::shared_ptr<const kui::ImageData> AvatarPictures::picture(const std::string&
     }
     // The job holds the fetch, not the state: an app that goes away drops the arrival with the
     // foreground queue.
-    app.background().run([weak = std::weak_ptr<State>(state_), fetch = state_->fetch, address,
-                          &foreground = app.foreground(), &app] {
-        Decoded decoded = fetch_and_decode(fetch, address);
+    app.background().run([weak = std::weak_ptr<State>(state_), fetch = state_->fetch,
+                          stopped = state_->stopped, address, &foreground = app.foreground(),
+                          &app] {
+        Decoded decoded = fetch_and_decode(fetch, address, *stopped);
         foreground.post([weak, address, decoded = std::move(decoded), &app]() mutable {
             if (const auto state = weak.lock()) {
                 state->arrive(address, std::move(decoded));
@@ -109,6 +115,10 @@ std::shared_ptr<const kui::ImageData> AvatarPictures::picture(const std::string&
     return nullptr;
 }
 
+void AvatarPictures::stop() {
+    *state_->stopped = true;
+}
+
 void install_avatar_pictures(kui::App& app, std::optional<std::filesystem::path> ca_file) {
     app.set_global(AvatarPictures(avatar_picture_http_fetch(std::move(ca_file))));
 }
@@ -117,6 +127,11 @@ std::shared_ptr<const kui::ImageData> avatar_picture(const std::string& address,
     if (!app.has_global<AvatarPictures>())
         return nullptr;
     return app.global_mut<AvatarPictures>().picture(address, app);
+}
+
+void stop_avatar_pictures(kui::App& app) {
+    if (app.has_global<AvatarPictures>())
+        app.global_mut<AvatarPictures>().stop();
 }
 
 }  // namespace kelvanor::desk

@@ -135,6 +135,7 @@ const CachedCurrentEvent* find_current_event(const std::vector<CachedCurrentEven
 // What the event's card shows of its summary.
 void take_card_facts(CurrentEventDetail& detail, const orsolt::api::EventSummary& event) {
     detail.organization_name = event.organization.name;
+    detail.organization_logo_url = event.organization.logo_url;
     detail.timezone = event.timezone;
     detail.track_name.reset();
     detail.track_timezone.reset();
@@ -569,6 +570,7 @@ void install_orsolt_cloud(kui::App& app, kui::WindowHandle notification_window,
 }
 
 void stop_orsolt_cloud(kui::App& app) {
+    stop_avatar_pictures(app);
     if (const auto* parts = app.try_global<CloudProgramParts>()) {
         parts->mailbox->close();
     }

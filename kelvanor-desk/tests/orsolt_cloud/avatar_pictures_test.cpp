@@ -23,7 +23,9 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace kelvanor::desk {
 namespace {
@@ -54,6 +56,8 @@ struct AvatarPicturesTest : ::testing::Test {
         {"GET /pictures/ana.png", {TestReply{.status = 200, .body = red_png()}}},
         {"GET /pictures/gone.png?token=secret", {TestReply{.status = 404, .body = "missing"}}},
         {"GET /pictures/text.png", {TestReply{.status = 200, .body = "not a picture"}}},
+        {"GET /pictures/slow.png",
+         {TestReply{.status = 200, .body = red_png(), .delay = std::chrono::seconds(4)}}},
     }};
     kui::TestApp test_app;
     kui::App& app = test_app.app();
@@ -103,6 +107,24 @@ TEST_F(AvatarPicturesTest, EachAddressIsFetchedOnceAndOnlyAPictureIsKept) {
     const std::string gone_line =
         "No picture from " + server.url("pictures/gone.png") + ": the server answered 404";
     EXPECT_NE(std::find(lines.begin(), lines.end(), gone_line), lines.end()) << lines[0];
+}
+
+// The program's exit stops the pictures: a fetch under way gives up at once rather than holding
+// the exit for its server, and none starts afterwards.
+TEST_F(AvatarPicturesTest, StoppedPicturesEndTheirFetchesAndStartNoMore) {
+    const std::string slow = server.url("pictures/slow.png");
+    EXPECT_EQ(avatar_picture(slow, app), nullptr);
+    while (server.requests().empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto stopped_at = std::chrono::steady_clock::now();
+    stop_avatar_pictures(app);
+    test_app.run_until_parked();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped_at, std::chrono::seconds(3))
+        << "the fetch did not wait for the server's late answer";
+    EXPECT_EQ(avatar_picture(slow, app), nullptr);
+    EXPECT_EQ(avatar_picture(server.url("pictures/ana.png"), app), nullptr);
+    test_app.run_until_parked();
+    EXPECT_EQ(server.requests().size(), 1U) << "nothing asked once stopped";
 }
 
 TEST_F(AvatarPicturesTest, AnOptionsAvatarShowsItsPictureOnceArrivedAndOtherwiseItsInitials) {

@@ -2,6 +2,9 @@
 
 #include "kelvanor-desk/assets/desktop_asset_source.hpp"
 
+#include "support/screenshot.hpp"
+
+#include "orsolt-ui/avatar/avatar.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 
@@ -98,6 +101,42 @@ TEST(EventCardPicture, AKnownCircuitsPictureShowsUnderAShadeThatDeepensToTheLeft
     EXPECT_GT(differing, 20) << "the picture shows through the light side of the shade";
     const kui::Rgba app = kui::to_rgba(orsolt::ui::design::design_color("app"));
     EXPECT_TRUE(near(pictured.pixel(12, 40), app)) << "the left edge is nearly the app colour";
+}
+
+// The organising team's avatar comes before its name, and each fact of the event after its icon.
+TEST(EventCardFacts, TheTeamShowsItsAvatarAndTheDatesAndTrackTheirIcons) {
+    kui::TestApp t;
+    orsolt::ui::init(t.app());
+    t.app().set_asset_source(std::make_shared<DesktopAssetSource>());
+    CachedCurrentEvent event;
+    event.detail.id = "e1";
+    event.detail.name = "Spring Cup";
+    event.detail.organization_name = "Northern Racing";
+    event.detail.starts_at = "2025-03-03T12:00:00Z";
+    event.detail.ends_at = "2025-03-05T12:00:00Z";
+    const kui::WindowHandle handle = t.open_window<CardView>(
+        {600, 200}, [&](kui::Window&, kui::Context<CardView>&) { return CardView{event}; });
+    t.draw(handle);
+    kui::Window& window = t.window(handle);
+    const auto label = [&](std::string_view text) -> const kui::Window::AccessNode* {
+        for (const auto& node : window.access_nodes())
+            if (node.info.role == kui::AccessRole::label && node.info.label.view() == text)
+                return &node;
+        return nullptr;
+    };
+    const auto* team = label("Northern Racing");
+    const auto* dates = label("3\u20135 Mar 2025");
+    const auto* track = label("Track not specified");
+    ASSERT_NE(team, nullptr);
+    ASSERT_NE(dates, nullptr);
+    ASSERT_NE(track, nullptr);
+    // The card's content starts 20 px in (10 px of margin around the card here).
+    const float content_left = 10 + 20;
+    const float avatar = orsolt::ui::Avatar().diameter_px(window.rem_size());
+    EXPECT_GE(team->bounds.left(), content_left + avatar + 8) << "the avatar, then the name";
+    EXPECT_GE(dates->bounds.left(), content_left + 16 + 4) << "the calendar icon, then the dates";
+    EXPECT_GT(track->bounds.left(), dates->bounds.right() + 16 + 16) << "the map icon between";
+    EXPECT_TRUE(testing::save_screenshot(window, t.app(), "cloud_event_card_facts.png"));
 }
 
 // The open-in-the-web-app button is the kit's icon button: the external-link glyph, drawn in the

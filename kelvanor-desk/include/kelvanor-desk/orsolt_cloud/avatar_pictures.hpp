@@ -7,6 +7,7 @@
 
 #include "ui-framework/scene.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <expected>
@@ -34,9 +35,10 @@ bool is_web_address(std::string_view address);
 // The address without its user information, query and fragment.
 std::string address_for_log(std::string_view address);
 
-// Fetches the bytes at a web address, or says why it could not; runs on a pool thread.
-using AvatarPictureFetch =
-    std::function<std::expected<std::string, std::string>(const std::string& address)>;
+// Fetches the bytes at a web address, or says why it could not; runs on a pool thread and gives
+// up soon after `stopped` is set.
+using AvatarPictureFetch = std::function<std::expected<std::string, std::string>(
+    const std::string& address, const std::atomic<bool>& stopped)>;
 
 // The fetch through the cloud client's HTTP client: http and https only, no redirects, the
 // certificate authorities of `ca_file` in place of the system's when given, no credentials
@@ -51,6 +53,8 @@ class AvatarPictures {
     // failed, or for any other address. The first ask starts the fetch, and its arrival redraws
     // the windows. UI thread only.
     std::shared_ptr<const kui::ImageData> picture(const std::string& address, kui::App& app);
+    // Ends the fetches under way, so that the program's exit waits for none, and starts no more.
+    void stop();
 
   private:
     struct State;
@@ -61,5 +65,7 @@ class AvatarPictures {
 void install_avatar_pictures(kui::App& app, std::optional<std::filesystem::path> ca_file);
 // The app's picture at the address; none when the pictures were never installed.
 std::shared_ptr<const kui::ImageData> avatar_picture(const std::string& address, kui::App& app);
+// Stops the app's fetches (AvatarPictures::stop); nothing when none were installed.
+void stop_avatar_pictures(kui::App& app);
 
 }  // namespace kelvanor::desk
