@@ -5,6 +5,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_click.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_collection_row_view.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_header_selects.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_option_item.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_resource_action.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/collection_filter_fields.hpp"
@@ -69,8 +70,11 @@ kui::AnyElement button(std::string id, std::string text, ButtonKind kind, bool d
 kui::AnyElement render_account(const OrsoltCloudEntity& cloud, const OrsoltCloud& state) {
     auto row = kui::div().flex().flex_row().items_center().gap(kui::px(8));
     if (state.account) {
+        const UserSummary& user = state.account->user;
         return kui::into_any(
             std::move(row)
+                .child(render_option_avatar(
+                    CloudAvatar{.text = user.display_name, .image_url = user.avatar_url}))
                 .child(
                     kui::div()
                         .id("cloud-user-name")
@@ -115,6 +119,8 @@ kui::AnyElement render_header(const OrsoltCloudEntity& cloud, const OrsoltCloud&
                                 .flex_row()
                                 .items_center()
                                 .gap(kui::px(8))
+                                .child(render_option_avatar(
+                                    CloudAvatar{.text = team->name, .image_url = team->logo_url}))
                                 .child(kui::div()
                                            .id("cloud-team-name")
                                            .max_w(kui::px(220))

@@ -3,7 +3,10 @@
 // address is asked for once, and a failure is logged once without the address's query.
 
 #include "kelvanor-desk/orsolt_cloud/avatar_pictures.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_option_item.hpp"
+
+#include "browser_fixture.hpp"
 
 #include "support/cloud_test_server.hpp"
 #include "support/screenshot.hpp"
@@ -14,7 +17,9 @@
 #include "orsolt-ui/init.hpp"
 
 #include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
 #include "ui-framework/test_app.hpp"
+#include "ui-framework/view.hpp"
 #include "ui-framework/window.hpp"
 
 #include <QBuffer>
@@ -157,6 +162,64 @@ TEST_F(AvatarPicturesTest, AnOptionsAvatarShowsItsPictureOnceArrivedAndOtherwise
     EXPECT_TRUE(is_red(frame, d / 2, d / 4)) << "the picture fills the disc";
     EXPECT_FALSE(is_red(frame, 1, 1)) << "a disc, not a square";
     EXPECT_FALSE(is_red(frame, d + 10 + d / 2, d / 4)) << "a broken picture keeps the initials";
+}
+
+struct PanelView {
+    OrsoltCloudEntity cloud;
+    kui::AnyElement render(kui::Window& window, kui::Context<PanelView>& cx) {
+        return render_cloud_panel(cloud, window, cx.app());
+    }
+};
+
+// The panel's header: the team's logo and the user's picture beside their names.
+struct HeaderPictures : testing::BrowserFixture {
+    CloudTestServer server{{
+        {"GET /pictures/team.png", {TestReply{.status = 200, .body = red_png()}}},
+        {"GET /pictures/user.png", {TestReply{.status = 404, .body = "missing"}}},
+    }};
+    kui::Entity<PanelView> panel = w.app.new_entity_with(PanelView{cloud});
+
+    HeaderPictures() {
+        install_avatar_pictures(w.app, orsolt::api::testing::test_certificates().authority);
+        change([&](OrsoltCloud& c) {
+            c.account->teams[0].logo_url = server.url("pictures/team.png");
+            c.account->user.avatar_url = server.url("pictures/user.png");
+        });
+        orsolt::ui::Root::update(
+            w.window, w.app,
+            [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
+                root.open_dialog(
+                    [this](orsolt::ui::Dialog d, kui::Window&, kui::App&) {
+                        d.width_value = kui::px(960);
+                        d.children.push_back(kui::into_any(kui::div()
+                                                               .w(kui::px(900))
+                                                               .h(kui::px(300))
+                                                               .child(kui::to_any_view(panel))));
+                        return d;
+                    },
+                    win, cx);
+            });
+        w.settle();
+        w.settle();  // the pictures' arrival draws again
+    }
+    // The middle of the avatar 8 px before the named label.
+    bool red_before(std::string_view label) {
+        const auto* name = w.node(kui::AccessRole::label, label);
+        EXPECT_NE(name, nullptr) << label;
+        if (name == nullptr)
+            return false;
+        const float d = orsolt::ui::Avatar().diameter_px(w.window.rem_size());
+        const kui::Rgba p =
+            w.window.capture_frame(w.app).pixel(static_cast<int>(name->bounds.left() - 8 - d / 2),
+                                                static_cast<int>(name->bounds.center().y));
+        return p.r > 0.9 && p.g < 0.1 && p.b < 0.1;
+    }
+};
+
+TEST_F(HeaderPictures, TheTeamsLogoShowsAndAUserWithoutAPictureKeepsTheInitials) {
+    EXPECT_TRUE(red_before("Team 1")) << "the team's logo";
+    EXPECT_FALSE(red_before("Ana")) << "the user's picture is missing: the initials";
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_header_avatars.png"));
 }
 
 }  // namespace
