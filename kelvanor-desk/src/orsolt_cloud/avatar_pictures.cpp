@@ -62,23 +62,17 @@ std::string address_for_log(std::string_view address) {
 }
 
 struct AvatarPictures::State {
-    enum class Status { loading, ready, failed };
-    struct Entry {
-        Status status = Status::loading;
-        std::shared_ptr<const kui::ImageData> image;
-    };
     AvatarPictureFetch fetch;
-    std::unordered_map<std::string, Entry> entries;
+    // Every address asked for: its picture once arrived, none while it loads or after it failed.
+    std::unordered_map<std::string, std::shared_ptr<const kui::ImageData>> pictures;
     // Shared with the fetches under way, which outlive the state when the app goes away.
     std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
 
     void arrive(const std::string& address, Decoded decoded) {
-        Entry& entry = entries[address];
         if (decoded) {
-            entry = {Status::ready, std::move(*decoded)};
+            pictures[address] = std::move(*decoded);
             return;
         }
-        entry = {Status::failed, nullptr};
         telemetry::module_logger(log_target)
             ->warn("No picture from {}: {}", address_for_log(address), decoded.error());
     }
@@ -90,11 +84,11 @@ AvatarPictures::AvatarPictures(AvatarPictureFetch fetch) : state_(std::make_shar
 
 std::shared_ptr<const kui::ImageData> AvatarPictures::picture(const std::string& address,
                                                               kui::App& app) {
-    if (const auto found = state_->entries.find(address); found != state_->entries.end())
-        return found->second.image;
+    if (const auto found = state_->pictures.find(address); found != state_->pictures.end())
+        return found->second;
     if (*state_->stopped)
         return nullptr;
-    state_->entries.emplace(address, State::Entry{});
+    state_->pictures.emplace(address, nullptr);
     if (!is_web_address(address)) {
         state_->arrive(address, std::unexpected(std::string("not an http or https address")));
         return nullptr;
