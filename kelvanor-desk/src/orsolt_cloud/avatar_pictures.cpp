@@ -6,6 +6,7 @@
 #include "ui-framework/img.hpp"
 
 #include <span>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -41,13 +42,13 @@ Decoded fetch_and_decode(const AvatarPictureFetch& fetch, const std::string& add
     return *image;
 }
 
-}  // namespace
-
+// True for an address with the http or https scheme (in any letter case).
 bool is_web_address(std::string_view address) {
     return starts_with_ignoring_case(address, "http://") ||
            starts_with_ignoring_case(address, "https://");
 }
 
+// The address without its user information, query and fragment.
 std::string address_for_log(std::string_view address) {
     address = address.substr(0, address.find_first_of("?#"));
     const std::size_t scheme_end = address.find("://");
@@ -60,6 +61,8 @@ std::string address_for_log(std::string_view address) {
         return std::string(address);
     return std::string(address.substr(0, host_start)) + std::string(address.substr(at + 1));
 }
+
+}  // namespace
 
 struct AvatarPictures::State {
     AvatarPictureFetch fetch;

@@ -16,7 +16,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace kui {
 class App;
@@ -29,11 +28,6 @@ inline constexpr std::size_t avatar_picture_byte_limit = std::size_t{2} << 20;
 inline constexpr std::chrono::seconds avatar_picture_connect_timeout{5};
 // The whole fetch, however the server trickles its bytes.
 inline constexpr std::chrono::seconds avatar_picture_fetch_timeout{15};
-
-// True for an address with the http or https scheme (in any letter case).
-bool is_web_address(std::string_view address);
-// The address without its user information, query and fragment.
-std::string address_for_log(std::string_view address);
 
 // Fetches the bytes at a web address, or says why it could not; runs on a pool thread and gives
 // up soon after `stopped` is set.
