@@ -5,6 +5,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_click.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_collection_row_view.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_header_selects.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_option_item.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_resource_action.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/collection_filter_fields.hpp"
@@ -12,6 +13,7 @@
 #include "kelvanor-desk/orsolt_cloud/event_information.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_resource_sections.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_sessions.hpp"
+#include "kelvanor-desk/orsolt_cloud/external_link_button.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_kind_text.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
@@ -68,8 +70,11 @@ kui::AnyElement button(std::string id, std::string text, ButtonKind kind, bool d
 kui::AnyElement render_account(const OrsoltCloudEntity& cloud, const OrsoltCloud& state) {
     auto row = kui::div().flex().flex_row().items_center().gap(kui::px(8));
     if (state.account) {
+        const UserSummary& user = state.account->user;
         return kui::into_any(
             std::move(row)
+                .child(render_option_avatar(
+                    CloudAvatar{.text = user.display_name, .image_url = user.avatar_url}))
                 .child(
                     kui::div()
                         .id("cloud-user-name")
@@ -114,6 +119,8 @@ kui::AnyElement render_header(const OrsoltCloudEntity& cloud, const OrsoltCloud&
                                 .flex_row()
                                 .items_center()
                                 .gap(kui::px(8))
+                                .child(render_option_avatar(
+                                    CloudAvatar{.text = team->name, .image_url = team->logo_url}))
                                 .child(kui::div()
                                            .id("cloud-team-name")
                                            .max_w(kui::px(220))
@@ -401,10 +408,10 @@ kui::AnyElement render_live_devices(const OrsoltCloud& state, const kui::App& ap
                 .items_center()
                 .gap(kui::px(8))
                 .child(cell(device.device_name, 300))
-                .child(render_web_link_button(
+                .child(render_external_link_button(
                     "live-device-" + device.telemetry_stream_id + "-external",
-                    "Open livestream in Orsolt Cloud",
-                    live_device_web_url(device.device_id, signed_in_team)))
+                    live_device_web_url(device.device_id, signed_in_team),
+                    "Open livestream in Orsolt Cloud"))
                 .child(button("add-live-" + device.telemetry_stream_id, "Add",
                               ButtonKind::secondary, !hook || !hook->begin_live_attach,
                               [device, team](const kui::ClickEvent&, kui::Window&, kui::App& a) {
@@ -425,7 +432,9 @@ kui::AnyElement render_current_events(const OrsoltCloudEntity& cloud, const Orso
     if (state.current_events.empty()) {
         return render_cloud_message("There is no current event for this team.");
     }
-    auto list = kui::div().flex().flex_col().gap(kui::px(8));
+    // As wide as the tab and no wider, however long a row inside (a long event's day strip
+    // scrolls within it).
+    auto list = kui::div().flex().flex_col().gap(kui::px(8)).w_full().min_w(kui::px(0));
     const auto now = std::chrono::system_clock::now();
     const CachedCurrentEvent* shown = state.shown_current_event();
     list.child(
@@ -448,7 +457,7 @@ kui::AnyElement render_current_events(const OrsoltCloudEntity& cloud, const Orso
             list.child(render_event_information(*shown->detail.general_info));
         }
         list.child(render_event_resource_sections(cloud, state, shown->detail, window, app));
-        list.child(render_event_schedule(cloud, state, *shown, now));
+        list.child(render_event_schedule(cloud, state, *shown, now, window));
     }
     return kui::into_any(std::move(list));
 }
@@ -481,8 +490,9 @@ kui::AnyElement render_download_filter_row(const OrsoltCloudEntity& cloud, const
 kui::AnyElement downloaded_link(const ManagedDownload& download) {
     auto link = kui::div().w(kui::px(40)).flex_none();
     if (std::optional<std::string> url = downloaded_content_web_url(download.key)) {
-        link.child(render_web_link_button("downloaded-content-external-" + download.key.resource_id,
-                                          "Open in Orsolt Cloud", std::move(*url)));
+        link.child(
+            render_external_link_button("downloaded-content-external-" + download.key.resource_id,
+                                        std::move(*url), "Open in Orsolt Cloud"));
     }
     return kui::into_any(std::move(link));
 }
@@ -586,16 +596,6 @@ kui::AnyElement render_content(const OrsoltCloudEntity& cloud, const OrsoltCloud
 }
 
 }  // namespace
-
-kui::AnyElement render_web_link_button(std::string id, std::string tooltip, std::string url) {
-    return render_dialog_button(
-        DialogButton{.id = std::move(id),
-                     .label = "\u2197",
-                     .style = ButtonKind::secondary,
-                     .on_click = [url = std::move(url)](const kui::ClickEvent&, kui::Window&,
-                                                        kui::App& app) { (void)app.open_url(url); },
-                     .tooltip = std::move(tooltip)});
-}
 
 kui::AnyElement render_cloud_panel(const OrsoltCloudEntity& cloud, kui::Window& window,
                                    kui::App& app) {

@@ -1,8 +1,8 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_collection_row_view.hpp"
 
-#include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_resource_action.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
+#include "kelvanor-desk/orsolt_cloud/external_link_button.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_kind_text.hpp"
 
 #include "orsolt-ui/composition/table_shapes.hpp"
@@ -57,9 +57,10 @@ kui::AnyElement link_cell(std::string text, const CollectionColumn& column,
     return kui::into_any(table_cell(column)
                              .gap(kui::px(link_gap_px))
                              .child(cell_text(std::move(text), column))
-                             .child(render_web_link_button(
-                                 std::string("external-") + column.label, "Open in Orsolt Cloud",
-                                 cloud_web_url(cloud_web_app_address, target.kind, target.id))));
+                             .child(render_external_link_button(
+                                 std::string("external-") + column.label,
+                                 cloud_web_url(cloud_web_app_address, target.kind, target.id),
+                                 "Open in Orsolt Cloud")));
 }
 
 // A lap's tags as the table's tags, clipped where the cell ends; all of them in the tooltip.

@@ -1,5 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_option_item.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/avatar_pictures.hpp"
+
 #include "orsolt-ui/avatar/avatar.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 
@@ -14,12 +16,28 @@ namespace kelvanor::desk {
 
 namespace design = orsolt::ui::design;
 
-kui::AnyElement render_option_avatar(const CloudAvatar& avatar) {
-    auto drawn = orsolt::ui::Avatar().name(avatar.text);
-    if (avatar.image_url && avatar.image_url->find("://") == std::string::npos) {
-        drawn = std::move(drawn).picture(kui::SharedString(*avatar.image_url));
+namespace {
+
+// Drawn with the app at hand, so that a picture fetched since the last frame shows.
+struct OptionAvatar {
+    CloudAvatar avatar;
+
+    kui::Div render(kui::Window& window, kui::App& app) && {
+        auto drawn = orsolt::ui::Avatar().name(avatar.text);
+        if (avatar.image_url && avatar.image_url->find("://") == std::string::npos) {
+            drawn = std::move(drawn).picture(kui::SharedString(*avatar.image_url));
+        } else if (avatar.image_url) {
+            if (auto picture = avatar_picture(*avatar.image_url, app))
+                drawn = std::move(drawn).picture(std::move(picture));
+        }
+        return std::move(drawn).render(window, app);
     }
-    return kui::into_any(std::move(drawn));
+};
+
+}  // namespace
+
+kui::AnyElement render_option_avatar(const CloudAvatar& avatar) {
+    return kui::into_any(OptionAvatar{avatar});
 }
 
 kui::AnyElement render_option_row(std::string label, const std::optional<CloudAvatar>& avatar) {

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/avatar_pictures.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/downloaded_content_rows.hpp"
@@ -14,6 +15,7 @@
 #include "telemetry-lib/util/log.hpp"
 
 #include <mutex>
+#include <unordered_set>
 
 namespace kelvanor::desk {
 namespace {
@@ -133,6 +135,7 @@ const CachedCurrentEvent* find_current_event(const std::vector<CachedCurrentEven
 // What the event's card shows of its summary.
 void take_card_facts(CurrentEventDetail& detail, const orsolt::api::EventSummary& event) {
     detail.organization_name = event.organization.name;
+    detail.organization_logo_url = event.organization.logo_url;
     detail.timezone = event.timezone;
     detail.track_name.reset();
     detail.track_timezone.reset();
@@ -175,6 +178,31 @@ void apply_current_events(OrsoltCloud& cloud, const EventsLoaded& loaded) {
     cloud.loading_more = false;
 }
 
+std::unordered_set<std::string> listed_ids(const EventResourceList& list) {
+    std::unordered_set<std::string> ids;
+    for (const EventResourceItem& item : list.items) {
+        ids.insert(item.id);
+    }
+    return ids;
+}
+
+// The preview outlines the event's card may draw, one per track definition not in `listed`, in
+// page order.
+void add_track_outlines(CurrentEventDetail& detail,
+                        const std::vector<orsolt::api::TrackDefinitionSummary>& definitions,
+                        std::unordered_set<std::string> listed) {
+    for (const auto& definition : definitions) {
+        if (!listed.insert(definition.id).second) {
+            continue;
+        }
+        std::vector<OutlinePoint> outline;
+        for (const auto& point : definition.preview_polyline) {
+            outline.push_back({.lat = point.lat, .lon = point.lon});
+        }
+        detail.track_outlines.push_back(std::move(outline));
+    }
+}
+
 // The details of a current event, for the team in view; one no longer listed is dropped.
 void apply_event_detail(OrsoltCloud& cloud, const EventLoaded& loaded) {
     const auto& event = loaded.bundle.event;
@@ -193,13 +221,7 @@ void apply_event_detail(OrsoltCloud& cloud, const EventLoaded& loaded) {
         listed.detail.ends_at = event.event.ends_at;
         take_card_facts(listed.detail, event.event);
         listed.detail.track_outlines.clear();
-        for (const auto& definition : loaded.bundle.track_definitions.items) {
-            std::vector<OutlinePoint> outline;
-            for (const auto& point : definition.preview_polyline) {
-                outline.push_back({.lat = point.lat, .lon = point.lon});
-            }
-            listed.detail.track_outlines.push_back(std::move(outline));
-        }
+        add_track_outlines(listed.detail, loaded.bundle.track_definitions.items, {});
         listed.detail.general_info = event.general_info;
         listed.detail.sessions = event.sessions;
         listed.detail.schedule = event.schedule;
@@ -222,6 +244,9 @@ void apply_event_resources(OrsoltCloud& cloud, const EventResourcesLoaded& loade
             continue;
         }
         if (const auto* definitions = std::get_if<0>(&loaded.list.page)) {
+            // The card's outline may come from a definition of this page, as from the first.
+            add_track_outlines(listed.detail, definitions->items,
+                               listed_ids(listed.detail.track_definition_list));
             append_event_resource_page(listed.detail.track_definition_list, *definitions);
         } else if (const auto* laps = std::get_if<1>(&loaded.list.page)) {
             append_event_resource_page(listed.detail.reference_lap_list, *laps);
@@ -539,10 +564,13 @@ void install_orsolt_cloud(kui::App& app, kui::WindowHandle notification_window,
     }
     app.set_global(OrsoltCloudGlobal{entity});
     app.set_global(CloudProgramParts{mailbox, worker_authorization});
+    // Pictures of users and teams trust the same authorities as the cloud's own requests.
+    install_avatar_pictures(app, settings.runtime.session.ca_file);
     host->session_loop().post(RestoreSession{});
 }
 
 void stop_orsolt_cloud(kui::App& app) {
+    stop_avatar_pictures(app);
     if (const auto* parts = app.try_global<CloudProgramParts>()) {
         parts->mailbox->close();
     }

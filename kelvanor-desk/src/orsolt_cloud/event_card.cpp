@@ -1,10 +1,12 @@
 #include "kelvanor-desk/orsolt_cloud/event_card.hpp"
 
-#include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_collection_rows.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_option_item.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
+#include "kelvanor-desk/orsolt_cloud/external_link_button.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon.hpp"
 
 #include "ui-framework/accessibility.hpp"
 #include "ui-framework/canvas.hpp"
@@ -37,6 +39,7 @@ constexpr float picture_opacity = 0.58F;
 constexpr float shade_left_alpha = 0.96F;
 constexpr float shade_right_alpha = 0.30F;
 constexpr int shade_steps = 256;
+constexpr int organization_name_weight = 500;
 
 std::tm local_day(std::chrono::system_clock::time_point instant) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(instant);
@@ -133,6 +136,41 @@ kui::AnyElement text_in(std::string text, design::TypeRole role, const char* col
         kui::text(kui::SharedString(std::move(text)))));
 }
 
+// One fact of the event beside its icon, both in the row's muted colour.
+kui::AnyElement fact(const char* icon, std::string text) {
+    return kui::into_any(kui::div()
+                             .flex()
+                             .flex_row()
+                             .items_center()
+                             .gap(kui::px(4))
+                             .child(orsolt::ui::Icon(kui::SharedString(icon)))
+                             .child(text_in(std::move(text), design::TypeRole::T1)));
+}
+
+// The organising team: its avatar (its logo once it has arrived) and its name.
+kui::AnyElement organization_row(const CurrentEventDetail& detail) {
+    auto name = kui::div()
+                    .role(kui::AccessRole::label)
+                    .aria_label(kui::SharedString(detail.organization_name))
+                    .text_color(design::design_color("support"));
+    design::apply_type_spec(std::move(name), design::TypeRole::L2);
+    name.font_weight(organization_name_weight)
+        .min_w(kui::px(0))
+        .whitespace_nowrap()
+        .text_ellipsis()
+        .overflow_hidden()
+        .child(kui::text(kui::SharedString(detail.organization_name)));
+    return kui::into_any(
+        kui::div()
+            .flex()
+            .flex_row()
+            .items_center()
+            .gap(kui::px(8))
+            .child(render_option_avatar(CloudAvatar{.text = detail.organization_name,
+                                                    .image_url = detail.organization_logo_url}))
+            .child(std::move(name)));
+}
+
 std::string dates_with_zone(const CurrentEventDetail& detail) {
     std::string text = format_event_dates(detail.starts_at, detail.ends_at.value_or(""));
     const std::optional<std::string>& zone =
@@ -215,18 +253,22 @@ kui::AnyElement render_event_card(const CachedCurrentEvent& event,
                        .whitespace_nowrap();
     design::apply_type_spec(std::move(heading), design::TypeRole::H1);
     name_row.child(std::move(heading).child(kui::text(kui::SharedString(detail.name))));
-    name_row.child(
-        render_web_link_button("event-" + detail.id + "-external", "Open event in Orsolt Cloud",
-                               cloud_web_url(cloud_web_app_address, "events", detail.id)));
+    name_row.child(render_external_link_button(
+        "event-" + detail.id + "-external",
+        cloud_web_url(cloud_web_app_address, "events", detail.id), "Open event in Orsolt Cloud"));
     if (trailing)
         name_row.child(std::move(*trailing));
-    auto facts = kui::div().flex().flex_row().items_center().gap(kui::px(16));
-    facts.child(text_in(dates_with_zone(detail), design::TypeRole::T1, "support"));
-    facts.child(text_in(detail.track_name.value_or("Track not specified"), design::TypeRole::T1,
-                        "support"));
+    auto facts = kui::div()
+                     .flex()
+                     .flex_row()
+                     .items_center()
+                     .gap(kui::px(16))
+                     .text_color(design::design_color("support"));
+    facts.child(fact("icons/calendar.svg", dates_with_zone(detail)));
+    facts.child(fact("icons/figma-map.svg", detail.track_name.value_or("Track not specified")));
     auto left = kui::div().flex().flex_col().flex_grow().min_w(kui::px(0)).gap(kui::px(8));
     if (!detail.organization_name.empty())
-        left.child(text_in(detail.organization_name, design::TypeRole::L2, "support"));
+        left.child(organization_row(detail));
     left.child(std::move(name_row)).child(std::move(facts));
     auto right = kui::div().flex().flex_col().min_w(kui::px(170));
     if (auto counter = event_day_counter(detail.starts_at, detail.ends_at.value_or(""), now)) {

@@ -1,14 +1,15 @@
 #include "kelvanor-desk/orsolt_cloud/event_resource_sections.hpp"
 
-#include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_click.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_resource_action.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
+#include "kelvanor-desk/orsolt_cloud/external_link_button.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_kind_text.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/looks/state_looks.hpp"
 
 #include "ui-framework/accessibility.hpp"
 #include "ui-framework/div.hpp"
@@ -52,6 +53,17 @@ kui::Div styled_text(std::string text, design::TypeRole role, const char* colour
     return design::apply_type_spec(std::move(line), role);
 }
 
+// One line cut with an ellipsis where the card ends, the whole text in its tooltip.
+kui::Div one_line(kui::Div line, std::string id, const std::string& text) {
+    line.id(kui::SharedString(std::move(id)))
+        .min_w(kui::px(0))
+        .whitespace_nowrap()
+        .text_ellipsis()
+        .overflow_hidden()
+        .tooltip(orsolt::ui::text_tooltip(kui::SharedString(text)));
+    return line;
+}
+
 kui::Div resource_row() {
     auto row = kui::div();
     row.flex()
@@ -67,18 +79,20 @@ kui::Div resource_row() {
 kui::AnyElement render_resource_card(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                                      const SectionLook& look, const EventResourceItem& item,
                                      kui::Window& window, kui::App& app) {
+    const std::string prefix = look.row_id_prefix;
     auto title = kui::div()
                      .flex()
                      .flex_row()
                      .items_center()
+                     .min_w(kui::px(0))
                      .gap(kui::px(8))
-                     .child(styled_text(item.name, design::TypeRole::T1, nullptr)
-                                .font_weight(resource_name_weight));
-    const std::string prefix = look.row_id_prefix;
+                     .child(one_line(styled_text(item.name, design::TypeRole::T1, nullptr)
+                                         .font_weight(resource_name_weight),
+                                     prefix + "-" + item.id + "-name", item.name));
     if (look.kind == ManagedResourceKind::Lap) {
-        title.child(render_web_link_button(prefix + "-" + item.id + "-external",
-                                           "Open lap in Orsolt Cloud",
-                                           cloud_web_url(cloud_web_app_address, "laps", item.id)));
+        title.child(kui::div().flex_none().child(render_external_link_button(
+            prefix + "-" + item.id + "-external",
+            cloud_web_url(cloud_web_app_address, "laps", item.id), "Open lap in Orsolt Cloud")));
     }
     const CloudResourceRow row{
         .kind = look.kind, .id = item.id, .name = item.name, .cells = {}, .status = item.status};
@@ -93,7 +107,8 @@ kui::AnyElement render_resource_card(const OrsoltCloudEntity& cloud, const Orsol
                        .flex_grow()
                        .min_w(kui::px(0))
                        .child(std::move(title))
-                       .child(styled_text(item.secondary, design::TypeRole::L2, "muted")))
+                       .child(one_line(styled_text(item.secondary, design::TypeRole::L2, "muted"),
+                                       prefix + "-" + item.id + "-secondary", item.secondary)))
             .child(render_cloud_resource_action(cloud, state, prefix, row, window, app)));
 }
 

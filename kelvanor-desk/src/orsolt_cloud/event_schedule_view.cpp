@@ -1,13 +1,16 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_schedule.hpp"
+#include "kelvanor-desk/orsolt_cloud/external_link_button.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
 
 #include "ui-framework/accessibility.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
+#include "ui-framework/scroll_handle.hpp"
 #include "ui-framework/text_element.hpp"
+#include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -68,6 +71,47 @@ kui::AnyElement render_day_tab(const OrsoltCloudEntity& cloud, const ScheduleDay
     return kui::into_any(std::move(tab));
 }
 
+// Which day the strip last scrolled into view, and the strip's first and last days: a day the
+// user scrolled away from is brought back only when another day is chosen or the days change.
+struct ShownScheduleDay {
+    std::string first;
+    std::string last;
+    std::string chosen;
+    friend bool operator==(const ShownScheduleDay&, const ShownScheduleDay&) = default;
+};
+
+// A long event's days scroll sideways within the tab's width; the chosen day is scrolled into
+// view once the strip has been laid out with it.
+kui::AnyElement render_day_strip(const OrsoltCloudEntity& cloud,
+                                 const std::vector<ScheduleDay>& days, std::size_t chosen,
+                                 kui::Window& window) {
+    const kui::ScrollHandle scroll = window.element_state<kui::ScrollHandle>(
+        kui::ElementId("schedule-day-scroll"), [] { return kui::ScrollHandle(); });
+    auto& shown = window.element_state<ShownScheduleDay>(kui::ElementId("schedule-day-shown"),
+                                                         [] { return ShownScheduleDay{}; });
+    const ShownScheduleDay wanted{days.front().date, days.back().date, days[chosen].date};
+    if (shown != wanted) {
+        if (scroll.child_count() == days.size()) {
+            scroll.scroll_to_item(chosen);
+            shown = wanted;
+        }
+        window.refresh();  // the strip's next frame shows, or lays out, the chosen day
+    }
+    auto strip = kui::div()
+                     .id("schedule-day-strip")
+                     .flex()
+                     .flex_row()
+                     .w_full()
+                     .h(kui::px(58))
+                     .overflow_x_scroll()
+                     .restrict_scroll_to_axis()
+                     .track_scroll(scroll);
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        strip.child(render_day_tab(cloud, days[i], i == chosen));
+    }
+    return kui::into_any(std::move(strip));
+}
+
 kui::AnyElement table_cell(kui::AnyElement content, float width_px) {
     return kui::into_any(kui::div()
                              .w(kui::px(width_px))
@@ -118,9 +162,10 @@ kui::AnyElement entry_row(const ScheduleItem& item, std::size_t position, bool c
     title_line.child(
         text_of(item.title, design::TypeRole::TableText, "foreground", current ? 500 : 400));
     if (item.session_id && item.is_on_track_session) {
-        title_line.child(render_web_link_button(
-            "schedule-session-" + item.id, "Open session in Orsolt Cloud",
-            cloud_web_url(cloud_web_app_address, "sessions", *item.session_id)));
+        title_line.child(render_external_link_button(
+            "schedule-session-" + item.id,
+            cloud_web_url(cloud_web_app_address, "sessions", *item.session_id),
+            "Open session in Orsolt Cloud"));
     }
     auto activity = kui::div()
                         .flex()
@@ -154,7 +199,8 @@ kui::AnyElement entry_row(const ScheduleItem& item, std::size_t position, bool c
 
 kui::AnyElement render_event_schedule(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                                       const CachedCurrentEvent& event,
-                                      std::chrono::system_clock::time_point now) {
+                                      std::chrono::system_clock::time_point now,
+                                      kui::Window& window) {
     const std::vector<ScheduleDay> days = schedule_days(
         event.detail.starts_at, event.detail.ends_at.value_or(""), event.detail.schedule);
     const auto chosen = chosen_schedule_day(days, state.selected_schedule_day,
@@ -164,11 +210,7 @@ kui::AnyElement render_event_schedule(const OrsoltCloudEntity& cloud, const Orso
         return kui::into_any(
             std::move(section).child(boxed_message("No timetable has been published.")));
     }
-    auto strip = kui::div().flex().flex_row().w_full().h(kui::px(58));
-    for (std::size_t i = 0; i < days.size(); ++i) {
-        strip.child(render_day_tab(cloud, days[i], i == *chosen));
-    }
-    section.child(std::move(strip))
+    section.child(render_day_strip(cloud, days, *chosen, window))
         .child(kui::div().w_full().h(kui::px(1)).bg(design::design_color("border")));
     auto table = kui::div().flex().flex_col().w_full().child(header_row());
     const std::vector<ScheduleItem> entries = ordered_schedule_items(days[*chosen].items);

@@ -1,7 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/event_sessions.hpp"
 
-#include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
+#include "kelvanor-desk/orsolt_cloud/external_link_button.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
 
@@ -52,9 +52,9 @@ kui::AnyElement render_session_card(const char* title, bool accent, const char* 
                 .gap(kui::px(8))
                 .child(
                     styled_text(session.name, design::TypeRole::T1, std::nullopt).font_weight(500))
-                .child(render_web_link_button(
-                    button_id, "Open session in Orsolt Cloud",
-                    cloud_web_url(cloud_web_app_address, "sessions", session.id))))
+                .child(render_external_link_button(
+                    button_id, cloud_web_url(cloud_web_app_address, "sessions", session.id),
+                    "Open session in Orsolt Cloud")))
         .child(styled_text(std::move(countdown_line), design::TypeRole::T1,
                            design::design_color("muted")));
     return kui::into_any(std::move(card));

@@ -159,7 +159,7 @@ TEST_F(HeaderSelects, TheShownEventsCardTellsItsTeamDatesTrackAndDay) {
     for (const auto& node : w.window.access_nodes())
         zone_shown |= node.info.label.view().ends_with(" (Europe/Brussels)");
     EXPECT_TRUE(zone_shown) << "the track's time zone follows the dates";
-    EXPECT_NE(w.button("\u2197"), nullptr) << "the event's open-in-web button";
+    EXPECT_NE(w.button("Open event in Orsolt Cloud"), nullptr) << "the event's open-in-web button";
     EXPECT_NE(selector("Switch current event"), nullptr) << "the selector rides on the card";
 
     change([](OrsoltCloud& c) { c.current_events[0].detail.track_name = "Spa-Francorchamps"; });
@@ -172,7 +172,8 @@ TEST_F(HeaderSelects, LapAndOutingNamesLinkToTheWebAppAndTrackDefinitionsDoNot) 
     const auto links = [&] {
         std::size_t count = 0;
         for (const auto& node : w.window.access_nodes())
-            count += node.info.role == kui::AccessRole::button && node.info.label == "\u2197";
+            count += node.info.role == kui::AccessRole::button &&
+                     node.info.label == "Open in Orsolt Cloud";
         return count;
     };
     struct Case {

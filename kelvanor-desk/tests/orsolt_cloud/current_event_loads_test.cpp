@@ -209,13 +209,16 @@ class CurrentEventLoads : public ::testing::Test {
 // the page's cursor, the new definition joins the list (the one listed already is not listed
 // twice), and with the last page in the button goes.
 TEST_F(CurrentEventLoads, LoadMoreAddsTheEventsNextPageOfTrackDefinitions) {
+    // Only the definition of the further page has an outline for the event's card.
+    catalog::TrackDefinitionSummary club = definition("td-2", "Ring West Club");
+    club.preview_polyline = {
+        {.lat = 50.43, .lon = 5.97}, {.lat = 50.44, .lon = 5.98}, {.lat = 50.42, .lon = 5.99}};
     CloudTestServer server(team_routes({
         {"GET /v1/track-definitions" + event_lists,
          {json_reply(200, definitions_json({definition("td-1", "Ring West GP")}, "c2"))}},
         {"GET /v1/track-definitions?cursor=c2&limit=100&eventId=event-3&organizationId=org-1",
-         {json_reply(200, definitions_json({definition("td-1", "Ring West GP"),
-                                            definition("td-2", "Ring West Club")},
-                                           std::nullopt))}},
+         {json_reply(200,
+                     definitions_json({definition("td-1", "Ring West GP"), club}, std::nullopt))}},
     }));
     sign_in(server);
     ASSERT_TRUE(settle_until([&] { return shows("Ring West GP"); }));
@@ -235,6 +238,11 @@ TEST_F(CurrentEventLoads, LoadMoreAddsTheEventsNextPageOfTrackDefinitions) {
     EXPECT_EQ(listed.items[1].id, "td-2");
     EXPECT_TRUE(state().event_loads_in_flight.empty());
     EXPECT_FALSE(shows("Unavailable Track Definition"));
+    // One outline per definition listed, the page's repeat of td-1 adding none.
+    const auto& outlines = state().current_events.front().detail.track_outlines;
+    ASSERT_EQ(outlines.size(), 2U);
+    EXPECT_TRUE(outlines[0].empty());
+    EXPECT_EQ(outlines[1].size(), 3U);
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_event_resources_loaded.png"));
 }
 

@@ -2,11 +2,16 @@
 
 #include "kelvanor-desk/assets/desktop_asset_source.hpp"
 
+#include "support/screenshot.hpp"
+
+#include "orsolt-ui/avatar/avatar.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 
+#include "ui-framework/accessibility.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/test_app.hpp"
+#include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +101,67 @@ TEST(EventCardPicture, AKnownCircuitsPictureShowsUnderAShadeThatDeepensToTheLeft
     EXPECT_GT(differing, 20) << "the picture shows through the light side of the shade";
     const kui::Rgba app = kui::to_rgba(orsolt::ui::design::design_color("app"));
     EXPECT_TRUE(near(pictured.pixel(12, 40), app)) << "the left edge is nearly the app colour";
+}
+
+// The card of an event of "Northern Racing" from 3 to 5 March 2025, drawn with the program's
+// images and the kit's icons, and what assistive technology finds on it.
+struct DrawnCard : ::testing::Test {
+    kui::TestApp t;
+    kui::WindowHandle handle;
+
+    void SetUp() override {
+        orsolt::ui::init(t.app());
+        t.app().set_asset_source(std::make_shared<DesktopAssetSource>());
+        CachedCurrentEvent event;
+        event.detail.id = "e1";
+        event.detail.name = "Spring Cup";
+        event.detail.organization_name = "Northern Racing";
+        event.detail.starts_at = "2025-03-03T12:00:00Z";
+        event.detail.ends_at = "2025-03-05T12:00:00Z";
+        handle = t.open_window<CardView>(
+            {600, 200}, [&](kui::Window&, kui::Context<CardView>&) { return CardView{event}; });
+        t.draw(handle);
+    }
+    kui::Window& window() { return t.window(handle); }
+    const kui::Window::AccessNode* node(kui::AccessRole role, std::string_view label) {
+        for (const auto& n : window().access_nodes())
+            if (n.info.role == role && n.info.label.view() == label)
+                return &n;
+        return nullptr;
+    }
+};
+
+// The organising team's avatar comes before its name, and each fact of the event after its icon.
+TEST_F(DrawnCard, TheTeamShowsItsAvatarAndTheDatesAndTrackTheirIcons) {
+    const auto* team = node(kui::AccessRole::label, "Northern Racing");
+    const auto* dates = node(kui::AccessRole::label, "3\u20135 Mar 2025");
+    const auto* track = node(kui::AccessRole::label, "Track not specified");
+    ASSERT_NE(team, nullptr);
+    ASSERT_NE(dates, nullptr);
+    ASSERT_NE(track, nullptr);
+    // The card's content starts 20 px in (10 px of margin around the card here).
+    const float content_left = 10 + 20;
+    const float avatar = orsolt::ui::Avatar().diameter_px(window().rem_size());
+    EXPECT_GE(team->bounds.left(), content_left + avatar + 8) << "the avatar, then the name";
+    EXPECT_GE(dates->bounds.left(), content_left + 16 + 4) << "the calendar icon, then the dates";
+    EXPECT_GT(track->bounds.left(), dates->bounds.right() + 16 + 16) << "the map icon between";
+    EXPECT_TRUE(testing::save_screenshot(window(), t.app(), "cloud_event_card_facts.png"));
+}
+
+// The open-in-the-web-app button is the kit's icon button: the external-link glyph, drawn in the
+// text colour, with the tooltip as what assistive technology hears.
+TEST_F(DrawnCard, TheEventOpensFromAnExternalLinkIconButton) {
+    const auto* link = node(kui::AccessRole::button, "Open event in Orsolt Cloud");
+    ASSERT_NE(link, nullptr);
+    const kui::FrameImage frame = window().capture_frame(t.app());
+    const int left = static_cast<int>(link->bounds.left());
+    const int top = static_cast<int>(link->bounds.top());
+    const kui::Rgba background = frame.pixel(left + 1, top + 1);
+    int glyph = 0;
+    for (int y = top; y < static_cast<int>(link->bounds.bottom()); ++y)
+        for (int x = left; x < static_cast<int>(link->bounds.right()); ++x)
+            glyph += !near(frame.pixel(x, y), background);
+    EXPECT_GT(glyph, 20) << "the icon's strokes inside the button";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 
 #include "browser_fixture.hpp"
+#include "support/screenshot.hpp"
 
 #include "orsolt-api-client/api_client.hpp"
 
@@ -170,6 +171,31 @@ TEST_F(EventResourcesTab, CardsShowTheirSecondLineAndTheCloudsStateInPlaceOfImpo
         imports += node.info.role == kui::AccessRole::button && node.info.label.view() == "Import";
     EXPECT_EQ(imports, 2) << "the definition and the ready lap";
     EXPECT_NE(w.button("Load more"), nullptr);
+}
+
+// A name longer than its card stays on one line, cut before the card's action, the whole name
+// in its tooltip.
+TEST_F(EventResourcesTab, ALongNameStaysOnOneLineWithinItsCard) {
+    std::string long_name;
+    for (int i = 0; i < 12; ++i)
+        long_name += "Ring West Grand Prix layout ";
+    show_event({.ids = {"t1", "t2"},
+                .items = {{"t1", "Short", "Ring West", std::nullopt},
+                          {"t2", long_name, "Ring West", std::nullopt}},
+                .next_cursor = std::nullopt},
+               {.ids = {}, .items = {}, .next_cursor = std::nullopt});
+    const auto* short_name = w.node(kui::AccessRole::label, "Short");
+    const auto* cut_name = w.node(kui::AccessRole::label, long_name);
+    ASSERT_NE(short_name, nullptr);
+    ASSERT_NE(cut_name, nullptr);
+    EXPECT_EQ(cut_name->bounds.size.height, short_name->bounds.size.height) << "one line";
+    const kui::Window::AccessNode* action = nullptr;
+    for (const auto& node : w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::button && node.info.label.view() == "Import")
+            action = &node;  // the second card's, drawn last
+    ASSERT_NE(action, nullptr);
+    EXPECT_LE(cut_name->bounds.right(), action->bounds.left()) << "cut before the Import button";
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_event_long_card_name.png"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "kelvanor-desk/orsolt_cloud/event_schedule.hpp"
 
 #include "browser_fixture.hpp"
+#include "support/screenshot.hpp"
 
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
@@ -51,6 +52,7 @@ struct ScheduleTab : testing::BrowserFixture {
             [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
                 root.open_dialog(
                     [this](orsolt::ui::Dialog d, kui::Window&, kui::App&) {
+                        d.width_value = kui::px(960);  // the panel shows whole
                         d.children.push_back(kui::into_any(kui::div()
                                                                .w(kui::px(900))
                                                                .h(kui::px(700))
@@ -111,10 +113,42 @@ TEST_F(ScheduleTab, OnlyOnTrackEntriesWithASessionLinkToIt) {
     show_event(true);
     std::vector<std::string> links;
     for (const auto& node : w.window.access_nodes())
-        if (node.info.role == kui::AccessRole::button && node.info.label == "\u2197")
+        if (node.info.role == kui::AccessRole::button &&
+            node.info.label.view().ends_with(" in Orsolt Cloud"))
             links.push_back(std::string(node.info.label));
     // The event card's own link and the on-track entry's.
-    EXPECT_EQ(links.size(), 2U) << "the briefing has a session but is not on track";
+    EXPECT_EQ(links, (std::vector<std::string>{"Open event in Orsolt Cloud",
+                                               "Open session in Orsolt Cloud"}))
+        << "the briefing has a session but is not on track";
+}
+
+// A season of 200 days: its day buttons scroll within the tab, which keeps its width, and today's
+// button is scrolled into view.
+TEST_F(ScheduleTab, ALongEventsDaysScrollWithinTheTabWithTodayInView) {
+    show_event(true);
+    const auto* header = w.node(kui::AccessRole::label, "Duration");
+    ASSERT_NE(header, nullptr);
+    const float short_event_right = header->bounds.right();
+    change([&](OrsoltCloud& c) {
+        CurrentEventDetail& detail = c.current_events[0].detail;
+        detail.starts_at = date_text(today - chr::days(120)) + "T08:00:00Z";
+        detail.ends_at = date_text(today + chr::days(79)) + "T18:00:00Z";
+    });
+    w.settle();
+    w.settle();  // the strip scrolls once it has been laid out
+    header = w.node(kui::AccessRole::label, "Duration");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->bounds.right(), short_event_right) << "the timetable keeps the tab's width";
+    const auto* strip_start = w.button(button_label(today - chr::days(120)));
+    const auto* shown_today = w.button(button_label(today));
+    ASSERT_NE(strip_start, nullptr);
+    ASSERT_NE(shown_today, nullptr);
+    EXPECT_GE(shown_today->bounds.left(), 0);
+    EXPECT_LE(shown_today->bounds.right(), w.window.viewport_size().width)
+        << "today's day is scrolled into view";
+    EXPECT_LT(strip_start->bounds.right(), shown_today->bounds.left());
+    EXPECT_TRUE(shows("Activity early")) << "today's entries";
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_event_long_day_strip.png"));
 }
 
 TEST_F(ScheduleTab, AnEventWithoutItsDetailsWaitsForThem) {

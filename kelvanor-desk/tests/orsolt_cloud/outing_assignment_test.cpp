@@ -75,7 +75,8 @@ struct OutingsTab : testing::CloudFixture {
 TEST_F(OutingsTab, AnAssignedOutingsCellOpensItsSession) {
     int links = 0;
     for (const auto& node : w.window.access_nodes())
-        links += node.info.role == kui::AccessRole::button && node.info.label == "\u2197";
+        links +=
+            node.info.role == kui::AccessRole::button && node.info.label == "Open in Orsolt Cloud";
     EXPECT_EQ(links, 3) << "two names and one assignment";
     EXPECT_NE(w.node(kui::AccessRole::label, "Unassigned"), nullptr);
 }

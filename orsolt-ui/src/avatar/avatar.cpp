@@ -37,10 +37,12 @@ std::optional<float> initials_rems(SizeStep s) {
 }
 
 // The picture as a disc of the avatar's diameter, or with the corners the caller gave the avatar.
+// A picture that is not square covers the disc, centred, rather than being squeezed into it.
 kui::Img picture_image(
     const std::variant<std::shared_ptr<const kui::ImageData>, kui::SharedString>& source, float d,
     const kui::StyleRefinement& caller) {
-    kui::Img image = std::visit([](const auto& s) { return kui::img(s); }, source);
+    kui::Img image =
+        std::visit([](const auto& s) { return kui::img(s).object_fit_cover(); }, source);
     image.w(kui::px(d)).h(kui::px(d)).rounded(kui::px(full_round_px));
     const auto& corners = caller.corner_radii;
     if (corners.top_left)

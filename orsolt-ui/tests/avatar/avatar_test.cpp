@@ -109,5 +109,40 @@ TEST(Avatar, APictureTakesThePlaceOfTheInitialsAndFollowsTheCallersCorners) {
         << "4 px corners: a rounded square reaches near its corner";
 }
 
+// Three columns, green, red and blue: three times as wide as it is high.
+std::shared_ptr<const kui::ImageData> banded_picture() {
+    auto image = std::make_shared<kui::ImageData>();
+    image->width = 24;
+    image->height = 8;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 24; ++x)
+            image->rgba.insert(image->rgba.end(),
+                               x < 8    ? std::initializer_list<std::uint8_t>{0, 255, 0, 255}
+                               : x < 16 ? std::initializer_list<std::uint8_t>{255, 0, 0, 255}
+                                        : std::initializer_list<std::uint8_t>{0, 0, 255, 255});
+    return image;
+}
+
+TEST(Avatar, AWidePictureCoversTheDiscCentredInsteadOfBeingSqueezed) {
+    kui::TestApp t;
+    init(t.app());
+    t.app().set_asset_source(std::make_shared<KitAssetSource>());
+    kui::WindowHandle h = t.open_window<Host>({100, 60}, [](kui::Window&, kui::Context<Host>&) {
+        return Host{[](kui::Window& w, kui::App& a) {
+            return kui::into_any(
+                kui::div().child(Avatar().name("ada").picture(banded_picture()).render(w, a)));
+        }};
+    });
+    kui::FrameImage f = testing::shoot(t, h, "avatar_wide_picture.png");
+    const int d = static_cast<int>(Avatar().diameter_px(t.window(h).rem_size()));
+    auto is_red = [&](int x, int y) {
+        kui::Rgba p = f.pixel(x, y);
+        return p.r > 0.9 && p.g < 0.1 && p.b < 0.1;
+    };
+    for (const int x : {d / 5, d / 2, d - d / 5})
+        EXPECT_TRUE(is_red(x, d / 2)) << "only the middle band shows, at " << x;
+    EXPECT_FALSE(is_red(2, 2)) << "still a disc";
+}
+
 }  // namespace
 }  // namespace orsolt::ui

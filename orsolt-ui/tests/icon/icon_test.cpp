@@ -134,18 +134,42 @@ TEST_F(IconFixture, KitIconsDrawFromTheEmbeddedAssets) {
     testing::expect_rgb(frame, 26, 26, kui::Rgba{0, 0, 0, 1});
 }
 
+// Pixels of a 52 px square drawn in the text colour.
+int lit_pixels(const kui::FrameImage& frame) {
+    int lit = 0;
+    for (int y = 0; y < 52; ++y)
+        for (int x = 0; x < 52; ++x)
+            lit += frame.pixel(x, y).g > 0.5 ? 1 : 0;
+    return lit;
+}
+
+kui::FrameImage draw_glyph(IconFixture& fixture, const char* path) {
+    return fixture.draw([path] { return Icon(path).with_size(SizeStep::px(52)); },
+                        std::string("icon_") + (path + 6) + ".png");
+}
+
 // The date range filter's trigger draws these two beside its bounds.
 TEST_F(IconFixture, TheCalendarAndArrowRightIconsDrawTheirGlyphs) {
     for (const char* path : {"icons/calendar.svg", "icons/arrow-right.svg"}) {
-        kui::FrameImage frame = draw([path] { return Icon(path).with_size(SizeStep::px(52)); },
-                                     std::string("icon_") + (path + 6) + ".png");
-        int lit = 0;
-        for (int y = 0; y < 52; ++y)
-            for (int x = 0; x < 52; ++x)
-                lit += frame.pixel(x, y).g > 0.5 ? 1 : 0;
-        EXPECT_GT(lit, 40) << path;
+        kui::FrameImage frame = draw_glyph(*this, path);
+        EXPECT_GT(lit_pixels(frame), 40) << path;
         EXPECT_EQ(marker_start(frame), 52) << path;
     }
+}
+
+// The cloud browser's open-in-the-web-app buttons: a box whose arrow leaves its top-right corner.
+TEST_F(IconFixture, TheExternalLinkIconDrawsItsBoxAndItsArrow) {
+    kui::FrameImage frame = draw_glyph(*this, "icons/external-link.svg");
+    EXPECT_GT(lit_pixels(frame), 40);
+    EXPECT_EQ(marker_start(frame), 52);
+    // The arrow's head reaches the top-right corner, where the box leaves a gap.
+    int corner = 0;
+    for (int y = 0; y < 14; ++y)
+        for (int x = 38; x < 52; ++x)
+            corner += frame.pixel(x, y).g > 0.5 ? 1 : 0;
+    EXPECT_GT(corner, 10);
+    // The middle of the box stays empty but for the arrow's shaft, which runs up to the right.
+    testing::expect_rgb(frame, 14, 30, kui::Rgba{0, 0, 0, 1});
 }
 
 }  // namespace

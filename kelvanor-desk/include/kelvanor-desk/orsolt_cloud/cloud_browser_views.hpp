@@ -19,14 +19,13 @@ std::optional<DialogButton> render_more_current_events_button(const OrsoltCloudE
 
 kui::AnyElement render_cloud_message(std::string message);
 
-// A small button that opens `url` in the system's browser; nothing waits for the outcome.
-kui::AnyElement render_web_link_button(std::string id, std::string tooltip, std::string url);
-
-// The shown current event's timetable: a button per day and the chosen day's entries, the entry
-// of the session running at `now` marked.
+// The shown current event's timetable: a button per day, in a strip that scrolls sideways when
+// the days do not fit the window, and the chosen day's entries, the entry of the session running
+// at `now` marked.
 kui::AnyElement render_event_schedule(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                                       const CachedCurrentEvent& event,
-                                      std::chrono::system_clock::time_point now);
+                                      std::chrono::system_clock::time_point now,
+                                      kui::Window& window);
 
 // The browser's "Reload" button: asks the runtime again for the team in view.
 DialogButton reload_button(const OrsoltCloudEntity& cloud);

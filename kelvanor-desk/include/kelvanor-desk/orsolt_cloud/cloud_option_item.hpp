@@ -17,8 +17,7 @@ namespace kelvanor::desk {
 kui::AnyElement render_cloud_option_item(const CloudSelectOption& option);
 kui::AnyElement render_option_row(std::string label, const std::optional<CloudAvatar>& avatar);
 // The kit's avatar with the name's initials; a picture named by an asset path is drawn in their
-// place. The program fetches no pictures from the network, so an address there keeps the
-// initials.
+// place, and so is one at a web address once it has arrived (avatar_pictures.hpp).
 kui::AnyElement render_option_avatar(const CloudAvatar& avatar);
 
 // What a kit list's rows draw for `options` (by item index) when any of them has an avatar;

@@ -75,6 +75,7 @@ struct CurrentEventDetail {
     std::vector<application::records::cloud_catalog::EventScheduleDay> schedule;
     // What the event's card shows besides: its team, its time zone and its track.
     std::string organization_name{};
+    std::optional<std::string> organization_logo_url{};
     std::optional<std::string> timezone{};
     std::optional<std::string> track_name{};
     std::optional<std::string> track_timezone{};

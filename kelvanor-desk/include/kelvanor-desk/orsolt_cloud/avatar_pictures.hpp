@@ -1,0 +1,65 @@
+#pragma once
+// The pictures of users and teams that the cloud names by a web address (a user's avatar, a
+// team's logo). Each address is fetched once per run on a pool thread and decoded there; the
+// avatars keep their initials while a picture loads and when it cannot be had. A failure is
+// logged once per address, with the address cut before its query, where a signed address keeps
+// its secret.
+
+#include "ui-framework/scene.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kui {
+class App;
+}
+
+namespace kelvanor::desk {
+
+// Avatars are drawn at a few dozen pixels: a larger answer is refused, not read on.
+inline constexpr std::size_t avatar_picture_byte_limit = std::size_t{2} << 20;
+inline constexpr std::chrono::seconds avatar_picture_connect_timeout{5};
+// The whole fetch, however the server trickles its bytes.
+inline constexpr std::chrono::seconds avatar_picture_fetch_timeout{15};
+
+// Fetches the bytes at a web address, or says why it could not; runs on a pool thread and gives
+// up soon after `stopped` is set.
+using AvatarPictureFetch = std::function<std::expected<std::string, std::string>(
+    const std::string& address, const std::atomic<bool>& stopped)>;
+
+// The fetch through the cloud client's HTTP client: http and https only, no redirects, the
+// certificate authorities of `ca_file` in place of the system's when given, no credentials
+// sent, the limits above, and only a 200 answer taken.
+AvatarPictureFetch avatar_picture_http_fetch(std::optional<std::filesystem::path> ca_file);
+
+class AvatarPictures {
+  public:
+    explicit AvatarPictures(AvatarPictureFetch fetch);
+
+    // The decoded picture at a web address once it has arrived; none while it loads, when it
+    // failed, or for any other address. The first ask starts the fetch, and its arrival redraws
+    // the windows. UI thread only.
+    std::shared_ptr<const kui::ImageData> picture(const std::string& address, kui::App& app);
+    // Ends the fetches under way, so that the program's exit waits for none, and starts no more.
+    void stop();
+
+  private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// Makes the app's pictures fetch through `avatar_picture_http_fetch(ca_file)`.
+void install_avatar_pictures(kui::App& app, std::optional<std::filesystem::path> ca_file);
+// The app's picture at the address; none when the pictures were never installed.
+std::shared_ptr<const kui::ImageData> avatar_picture(const std::string& address, kui::App& app);
+// Stops the app's fetches (AvatarPictures::stop); nothing when none were installed.
+void stop_avatar_pictures(kui::App& app);
+
+}  // namespace kelvanor::desk
