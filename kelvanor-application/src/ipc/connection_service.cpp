@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 #include <asio/bind_cancellation_slot.hpp>
@@ -13,6 +14,7 @@
 #include "kelvanor-application/async/notifier.hpp"
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/ipc/frame_io.hpp"
+#include "telemetry-lib/util/little_endian.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -30,10 +32,10 @@ struct HandlerRace {
 // or broken the stream: each ends its interest in the answer. Looks without
 // taking anything and without waiting; a stream that is not a socket cannot
 // tell and counts as still listening.
-bool client_spoke_again(IpcStream& stream) {
+bool client_spoke_again(int fd) {
     char byte = 0;
     while (true) {
-        const ssize_t got = ::recv(stream.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
         if (got >= 0) {
             return true;  // a byte, or the end of the stream
         }
@@ -95,8 +97,15 @@ std::optional<Uuid> named_job(const Outcome& outcome) {
     return id ? std::optional<Uuid>(*id) : std::nullopt;
 }
 
+void cancel_undelivered_job(ApplicationServiceContext& service, const std::optional<Uuid>& job,
+                            const Uuid& client) {
+    if (job) {
+        (void)cancel_command_job(*service.command_jobs, *job, client);
+    }
+}
+
 Task<bool> write_unless_client_spoke(IpcStream& stream, const Response& response) {
-    if (client_spoke_again(stream)) {
+    if (client_spoke_again(stream.native_handle())) {
         co_return false;
     }
     auto written = co_await write_ipc_response(stream, response, response_frame_limit);
@@ -117,7 +126,7 @@ Task<void> answer_capabilities(IpcStream& stream, ApplicationServiceContext& ser
         co_await write_unless_client_spoke(stream, failure);
         co_return;
     }
-    if (client_spoke_again(stream)) {
+    if (client_spoke_again(stream.native_handle())) {
         co_return;
     }
     const std::string prefix = raw_success_prefix(request.id);
@@ -155,8 +164,8 @@ Task<void> answer_request(IpcStream& stream, std::shared_ptr<ApplicationServiceC
     // A client that spoke after the handler finished, but before its answer
     // went out, gets none: an answer not delivered, like one that fails below.
     const bool delivered = co_await write_unless_client_spoke(stream, response);
-    if (!delivered && job) {
-        (void)cancel_command_job(*service->command_jobs, *job, client);
+    if (!delivered) {
+        cancel_undelivered_job(*service, job, client);
     }
 }
 
@@ -171,7 +180,7 @@ Task<void> serve_ipc_connection(IpcStream stream,
     }
     // Only one request is served per connection: anything after it, even in
     // the same write, ends the client's interest before any work starts.
-    if (client_spoke_again(stream)) {
+    if (client_spoke_again(stream.native_handle())) {
         co_return;
     }
     co_await answer_request(stream, service, *registry, std::move(*request));
@@ -180,6 +189,129 @@ Task<void> serve_ipc_connection(IpcStream stream,
 namespace {
 
 constexpr std::chrono::milliseconds accept_retry_pause{10};
+
+// The largest request frame taken whole as its connection is accepted.
+constexpr std::size_t arrived_request_look = 16'384;
+
+// The request of a connection, taken at its acceptance when its whole frame has
+// already arrived, as it has when the client wrote it right after connecting.
+struct ArrivedRequest {
+    bool broken = false;              // the taking failed: the connection is dropped
+    std::optional<std::string> body;  // absent: nothing was taken
+};
+
+// Takes the frame without waiting and without a byte past it. Nothing is taken
+// when it is still on its way, larger than one look, or of a length the reader
+// refuses: the connection's task then reads it as it comes, within its deadline.
+ArrivedRequest take_arrived_request(int fd) {
+    std::array<char, arrived_request_look> look;
+    const ssize_t seen = ::recv(fd, look.data(), look.size(), MSG_PEEK | MSG_DONTWAIT);
+    if (seen < static_cast<ssize_t>(frame_header_size)) {
+        return {};
+    }
+    const std::uint32_t length =
+        telemetry::little_endian::load_u32(reinterpret_cast<const std::uint8_t*>(look.data()));
+    const std::size_t frame = frame_header_size + length;
+    if (length == 0 || length > request_frame_limit || frame > static_cast<std::size_t>(seen)) {
+        return {};
+    }
+    ssize_t taken = -1;
+    do {
+        taken = ::recv(fd, look.data(), frame, MSG_DONTWAIT);
+    } while (taken < 0 && errno == EINTR);
+    if (taken != static_cast<ssize_t>(frame)) {
+        return {.broken = true, .body = std::nullopt};
+    }
+    return {.body = std::string(look.data() + frame_header_size, length)};
+}
+
+Task<void> answer_on_connection(IpcStream stream,
+                                std::shared_ptr<ApplicationServiceContext> service,
+                                Request request) {
+    co_await answer_request(stream, service, *service->registry, std::move(request));
+}
+
+// The rest of an answer that the socket did not take at once.
+Task<void> finish_answer(IpcStream stream, std::shared_ptr<ApplicationServiceContext> service,
+                         std::string body, std::size_t sent, std::optional<Uuid> job, Uuid client) {
+    auto written = co_await write_rest_of_frame(stream, body, sent);
+    if (!written) {
+        cancel_undelivered_job(*service, job, client);
+    }
+}
+
+// Whether the answer is on its way: written whole, the connection then closed,
+// or handed to a task of its own for what the socket could not take at once.
+bool deliver_at_once(int fd, const asio::any_io_executor& executor,
+                     const std::shared_ptr<ApplicationServiceContext>& service,
+                     const Response& response, const std::optional<Uuid>& job, const Uuid& client) {
+    if (client_spoke_again(fd)) {
+        return false;
+    }
+    auto encoded = keep_within_limit(encode_response(response), response_frame_limit);
+    if (!encoded) {
+        return false;
+    }
+    auto sent = send_frame_without_waiting(fd, *encoded);
+    if (!sent) {
+        return false;
+    }
+    if (*sent == frame_header_size + encoded->size()) {
+        ::close(fd);
+    } else {
+        asio::co_spawn(executor,
+                       finish_answer(IpcStream(executor, fd), service, std::move(*encoded), *sent,
+                                     job, client),
+                       asio::detached);
+    }
+    return true;
+}
+
+// A published read whose request came whole is answered on the accepting task,
+// as answer_request answers it, without a task or an event registration for
+// the connection unless its answer has to wait for room in the socket.
+void answer_published_read_at_once(int fd, const asio::any_io_executor& executor,
+                                   const std::shared_ptr<ApplicationServiceContext>& service,
+                                   Request request) {
+    const Uuid id = request.id;
+    const Uuid client = request.client;
+    Outcome outcome = answer_published_read(*service, std::move(request));
+    const std::optional<Uuid> job = named_job(outcome);
+    const Response response{std::move(outcome), id};
+    if (!deliver_at_once(fd, executor, service, response, job, client)) {
+        ::close(fd);
+        cancel_undelivered_job(*service, job, client);
+    }
+}
+
+void serve_accepted_connection(int fd, const asio::any_io_executor& executor,
+                               const std::shared_ptr<ApplicationServiceContext>& service) {
+    ArrivedRequest arrived = take_arrived_request(fd);
+    if (!arrived.body) {
+        if (arrived.broken) {
+            ::close(fd);
+        } else {
+            asio::co_spawn(
+                executor, serve_ipc_connection(IpcStream(executor, fd), service, service->registry),
+                asio::detached);
+        }
+        return;
+    }
+    auto request = decode_request(*arrived.body);
+    // As on the connection's task: an invalid request, or one followed by more,
+    // gets no answer.
+    if (!request || client_spoke_again(fd)) {
+        ::close(fd);
+        return;
+    }
+    if (is_published_read(*service, *request)) {
+        answer_published_read_at_once(fd, executor, service, std::move(*request));
+        return;
+    }
+    asio::co_spawn(executor,
+                   answer_on_connection(IpcStream(executor, fd), service, std::move(*request)),
+                   asio::detached);
+}
 
 // Takes every connection already waiting on the listener. Accepting on the raw
 // descriptor hands out non-blocking sockets without registering each one with
@@ -200,9 +332,7 @@ bool accept_waiting_connections(int listener_fd, const asio::any_io_executor& ex
             ::close(fd);  // no frame: the client sees its connection closed
             continue;
         }
-        asio::co_spawn(executor,
-                       serve_ipc_connection(IpcStream(executor, fd), service, service->registry),
-                       asio::detached);
+        serve_accepted_connection(fd, executor, service);
     }
 }
 

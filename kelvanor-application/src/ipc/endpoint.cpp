@@ -101,8 +101,10 @@ constexpr std::size_t first_read_size = 16'384;
 
 // How long a blocking call looks for its reply before it sleeps: long enough
 // for a published read answered by a program whose caches went cold between
-// calls (150 to 250 us here), short enough to cost nothing a caller notices.
-constexpr std::chrono::microseconds reply_spin{250};
+// calls, on a loaded machine too (250 to 450 us here; a reply that comes just
+// after the look ends pays the sleep and the wake-up on top), short enough to
+// cost nothing a caller notices: the processor is offered to others at every turn.
+constexpr std::chrono::microseconds reply_spin{1000};
 
 // Waits until the descriptor is ready or the deadline passes; false at the deadline.
 std::expected<bool, ApplicationError> wait_ready(int fd, short events, Clock::time_point deadline) {

@@ -131,8 +131,7 @@ Task<std::expected<std::string, ApplicationError>> read_rest_of_frame(IpcStream&
 
 // Writes what the socket takes at once, without waiting; the count written,
 // or an error other than "would block" or "not a socket".
-std::expected<std::size_t, asio::error_code> send_without_waiting(IpcStream& stream,
-                                                                  std::string_view header,
+std::expected<std::size_t, asio::error_code> send_without_waiting(int fd, std::string_view header,
                                                                   std::string_view body) {
     iovec parts[2] = {{const_cast<char*>(header.data()), header.size()},
                       {const_cast<char*>(body.data()), body.size()}};
@@ -140,8 +139,7 @@ std::expected<std::size_t, asio::error_code> send_without_waiting(IpcStream& str
     message.msg_iov = parts;
     message.msg_iovlen = 2;
     while (true) {
-        const ssize_t sent =
-            ::sendmsg(stream.native_handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        const ssize_t sent = ::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (sent >= 0) {
             return static_cast<std::size_t>(sent);
         }
@@ -229,26 +227,43 @@ Task<std::expected<void, ApplicationError>> write_ipc_frame(IpcStream& stream,
     co_return std::expected<void, ApplicationError>();
 }
 
-Task<std::expected<void, ApplicationError>> write_ipc_frame_with_deadline(IpcStream& stream,
-                                                                          std::string_view body) {
+std::expected<std::size_t, ApplicationError> send_frame_without_waiting(int fd,
+                                                                        std::string_view body) {
     const auto header = length_bytes(static_cast<std::uint32_t>(body.size()));
     const std::string_view header_text(reinterpret_cast<const char*>(header.data()), header.size());
-    // Most frames fit the socket's buffer whole: then no deadline timer is armed.
-    auto sent = send_without_waiting(stream, header_text, body);
+    auto sent = send_without_waiting(fd, header_text, body);
     if (!sent) {
-        co_return std::unexpected(stream_error(sent.error()));
+        return std::unexpected(stream_error(sent.error()));
     }
-    if (*sent == header.size() + body.size()) {
-        co_return std::expected<void, ApplicationError>();
-    }
+    return *sent;
+}
+
+Task<std::expected<void, ApplicationError>> write_rest_of_frame(IpcStream& stream,
+                                                                std::string_view body,
+                                                                std::size_t sent) {
+    const auto header = length_bytes(static_cast<std::uint32_t>(body.size()));
+    const std::string_view header_text(reinterpret_cast<const char*>(header.data()), header.size());
     DeadlineGuard guard(stream, frame_write_deadline);
-    const std::size_t header_done = std::min(*sent, header.size());
+    const std::size_t header_done = std::min(sent, header.size());
     auto written = co_await write_remaining(stream, header_text.substr(header_done),
-                                            body.substr(*sent - header_done));
+                                            body.substr(sent - header_done));
     if (!written && guard.expired()) {
         co_return std::unexpected(write_timeout());
     }
     co_return written;
+}
+
+Task<std::expected<void, ApplicationError>> write_ipc_frame_with_deadline(IpcStream& stream,
+                                                                          std::string_view body) {
+    // Most frames fit the socket's buffer whole: then no deadline timer is armed.
+    auto sent = send_frame_without_waiting(stream.native_handle(), body);
+    if (!sent) {
+        co_return std::unexpected(std::move(sent.error()));
+    }
+    if (*sent == frame_header_size + body.size()) {
+        co_return std::expected<void, ApplicationError>();
+    }
+    co_return co_await write_rest_of_frame(stream, body, *sent);
 }
 
 Task<std::expected<void, ApplicationError>> write_ipc_frame_parts(IpcStream& stream,

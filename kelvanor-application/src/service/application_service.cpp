@@ -75,50 +75,91 @@ bool is_published_read(const ApplicationServiceContext& context, const Request& 
     return found != nullptr && found->execution == ExecutionClass::published_read;
 }
 
-Task<Outcome> execute_feature_request(ApplicationServiceContext& context, Request request,
-                                      bool confirmed) {
+namespace {
+
+// The feature and operation a feature.execute names, with the snapshot of the moment.
+struct ResolvedCall {
+    std::shared_ptr<FeatureHandler> handler;
+    const OperationDescriptor* operation = nullptr;
+    std::string feature;
+    SnapshotRef snapshot;
+    const Json* document = nullptr;
+};
+
+std::expected<ResolvedCall, ApplicationError> resolve_feature_call(
+    ApplicationServiceContext& context, const Request& request) {
     const Json* feature_id = member(request.arguments, "feature");
     if (feature_id == nullptr || !feature_id->is_string()) {
-        co_return std::unexpected(
+        return std::unexpected(
             ApplicationError::make(ErrorCode::invalid_arguments, "Missing feature"));
     }
     const Json* operation_name = member(request.arguments, "operation");
     if (operation_name == nullptr || !operation_name->is_string()) {
-        co_return std::unexpected(
+        return std::unexpected(
             ApplicationError::make(ErrorCode::invalid_arguments, "Missing operation"));
     }
-    const std::string feature = feature_id->get<std::string>();
-    const std::string operation_text = operation_name->get<std::string>();
-    const auto given = request.arguments.find("arguments");
-    const bool has_arguments = given != request.arguments.end();
-
-    auto handler = context.registry->feature_handler(feature);
+    ResolvedCall call;
+    call.feature = feature_id->get<std::string>();
+    auto handler = context.registry->feature_handler(call.feature);
     if (!handler) {
-        co_return std::unexpected(handler.error());
+        return std::unexpected(handler.error());
     }
-    auto descriptor = context.registry->feature_descriptor(feature);
+    call.handler = *handler;
+    auto descriptor = context.registry->feature_descriptor(call.feature);
     if (!descriptor) {
-        co_return std::unexpected(descriptor.error());
+        return std::unexpected(descriptor.error());
     }
-    const OperationDescriptor* operation = find_operation(**descriptor, operation_text);
-    if (operation == nullptr) {
-        co_return std::unexpected(
+    call.operation = find_operation(**descriptor, operation_name->get_ref<const std::string&>());
+    if (call.operation == nullptr) {
+        return std::unexpected(
             ApplicationError::make(ErrorCode::not_found, "Unknown feature operation"));
     }
-    SnapshotRef snapshot = context.publication->load_current()->current;
-    const std::string document_name = (*handler)->publication_key().value_or(feature);
-    const Json& document = snapshot->document(document_name);
+    call.snapshot = context.publication->load_current()->current;
+    call.document =
+        &call.snapshot->document(call.handler->publication_key().value_or(call.feature));
+    return call;
+}
 
-    if (operation->execution == ExecutionClass::published_read) {
-        // Taken out of the request: nothing keeps the request of a read.
-        Json arguments = has_arguments ? std::move(*given) : Json::object();
-        co_return (*handler)->read_published(operation->name, document, snapshot,
-                                             std::move(arguments));
+// Taken out of the request: nothing keeps the request of a read.
+Outcome read_resolved(const ResolvedCall& call, Request& request) {
+    const auto given = request.arguments.find("arguments");
+    Json arguments = given != request.arguments.end() ? std::move(*given) : Json::object();
+    return call.handler->read_published(call.operation->name, *call.document, call.snapshot,
+                                        std::move(arguments));
+}
+
+}  // namespace
+
+Outcome answer_published_read(ApplicationServiceContext& context, Request request) {
+    if (auto admitted = admit_ipc_request(context, request); !admitted) {
+        return std::unexpected(admitted.error());
     }
+    auto call = resolve_feature_call(context, request);
+    if (!call) {
+        return std::unexpected(std::move(call.error()));
+    }
+    return read_resolved(*call, request);
+}
+
+Task<Outcome> execute_feature_request(ApplicationServiceContext& context, Request request,
+                                      bool confirmed) {
+    auto call = resolve_feature_call(context, request);
+    if (!call) {
+        co_return std::unexpected(std::move(call.error()));
+    }
+    const OperationDescriptor* operation = call->operation;
+    if (operation->execution == ExecutionClass::published_read) {
+        co_return read_resolved(*call, request);
+    }
+    const auto given = request.arguments.find("arguments");
+    const bool has_arguments = given != request.arguments.end();
+    const std::shared_ptr<FeatureHandler>& handler = call->handler;
+    const std::string& feature = call->feature;
+    SnapshotRef snapshot = call->snapshot;
     // A pending confirmation keeps the whole request, arguments included.
     Json arguments = has_arguments ? *given : Json::object();
     if (operation->requires_confirmation && !confirmed) {
-        auto prompt = (*handler)->confirmation_prompt(operation->name, arguments);
+        auto prompt = handler->confirmation_prompt(operation->name, arguments);
         if (!prompt) {
             co_return std::unexpected(prompt.error());
         }
@@ -132,8 +173,8 @@ Task<Outcome> execute_feature_request(ApplicationServiceContext& context, Reques
     }
     if (operation->execution == ExecutionClass::background_job) {
         std::string name = operation->name;
-        co_return co_await (*handler)->run_background(std::move(name), std::move(arguments),
-                                                      request.client, std::move(snapshot));
+        co_return co_await handler->run_background(std::move(name), std::move(arguments),
+                                                   request.client, std::move(snapshot));
     }
     const Json* revision = member(arguments, "expected_revision");
     const auto revision_number =
@@ -147,7 +188,7 @@ Task<Outcome> execute_feature_request(ApplicationServiceContext& context, Reques
             ErrorCode::unavailable, "Workspace commands are not available in this program."));
     }
     const std::uint64_t expected_revision = *revision_number;
-    std::shared_ptr<FeatureHandler> shared_handler = *handler;
+    std::shared_ptr<FeatureHandler> shared_handler = handler;
     co_return co_await context.commit_runner->run(context, request, shared_handler, *operation,
                                                   feature, std::move(arguments), expected_revision,
                                                   std::move(snapshot));

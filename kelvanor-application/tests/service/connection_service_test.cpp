@@ -266,7 +266,73 @@ TEST(ConnectionServiceTest, AnythingSentWithTheRequestEndsInterestInTheAnswer) {
         EXPECT_EQ(testing::read_until_closed(client.native_handle()).empty(), !c.answered)
             << c.name;
     }
+    // The same through the listener, written right after connecting: the
+    // request has then usually arrived whole when the connection is accepted.
+    // A shut that follows the write may come after the answer there, so that
+    // case is left to the road above.
+    for (const Case& c : cases) {
+        if (c.shut_write_side) {
+            continue;
+        }
+        const int fd = service.connect_raw();
+        const std::string bytes = frame_text(request_text(c.method, c.arguments)) + c.after;
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        EXPECT_EQ(testing::read_until_closed(fd).empty(), !c.answered) << c.name;
+        ::close(fd);
+    }
     EXPECT_EQ(service.probe->started, 0);
+}
+
+// A published read that answers a short request at length.
+class LongAnswerFeature : public FeatureHandler {
+  public:
+    FeatureDescriptor descriptor() const override {
+        FeatureDescriptor feature;
+        feature.id = "long";
+        feature.description = "Long answers";
+        auto any = any_value_schema();
+        feature.operations.push_back(
+            register_operation("text", "Text.", ExecutionClass::published_read, any, any));
+        return feature;
+    }
+
+    Outcome read(const Json&, Json arguments) const override {
+        return Json{{"text", std::string(arguments.value("bytes", std::size_t{0}), 'x')}};
+    }
+};
+
+// A short read can be answered as soon as its connection is accepted; an
+// answer many times a socket buffer still arrives whole, then the end.
+TEST(ConnectionServiceTest, ALongAnswerToAShortReadComesWholeThenTheEnd) {
+    TestService service(true, [](const auto&) {
+        return std::vector<std::shared_ptr<FeatureHandler>>{std::make_shared<LongAnswerFeature>()};
+    });
+    for (const std::size_t bytes : {std::size_t{10}, std::size_t{900'000}}) {
+        const int fd = service.connect_raw();
+        const auto request = encode_ipc_request(
+            TestService::default_client(), "feature.execute",
+            Json{{"feature", "long"}, {"operation", "text"}, {"arguments", {{"bytes", bytes}}}});
+        ASSERT_TRUE(request.has_value());
+        auto reply = ipc_call_on_connection(fd, *request);
+        ASSERT_TRUE(reply.has_value()) << bytes << ": " << reply.error().message;
+        auto answer = reply->decode();
+        ASSERT_TRUE(answer.has_value()) << bytes << ": " << answer.error().message;
+        EXPECT_EQ((*answer)["text"].get_ref<const std::string&>().size(), bytes);
+        EXPECT_EQ(testing::read_until_closed(fd), "") << bytes;
+        ::close(fd);
+    }
+    // A client that does not read its long answer holds nobody up, and is let
+    // go once the write has waited past its limit.
+    const int stalled = service.connect_raw();
+    testing::send_frame(
+        stalled, request_text("feature.execute", Json{{"feature", "long"},
+                                                      {"operation", "text"},
+                                                      {"arguments", {{"bytes", 4'000'000}}}}));
+    auto other = service.call("feature.execute", execute("echo", Json{{"x", 1}}));
+    EXPECT_TRUE(other.has_value()) << other.error().message;
+    std::this_thread::sleep_for(frame_write_deadline + 500ms);
+    EXPECT_LT(testing::read_until_closed(stalled).size(), std::size_t{4'000'000});
+    ::close(stalled);
 }
 
 // Raw request text can hold a key twice where the client library cannot.

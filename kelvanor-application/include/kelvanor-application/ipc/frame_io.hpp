@@ -14,6 +14,7 @@
 namespace kelvanor::application {
 
 // Every frame: a 4-byte little-endian body length, then that many bytes of JSON.
+inline constexpr std::size_t frame_header_size = 4;
 inline constexpr std::chrono::seconds frame_write_deadline{2};
 
 inline constexpr const char* frame_limit_message = "IPC frame exceeds its size limit.";
@@ -43,6 +44,14 @@ Task<std::expected<void, ApplicationError>> write_ipc_frame(IpcStream& stream,
 // Writes within 2 s, else busy "Slow IPC consumer disconnected.".
 Task<std::expected<void, ApplicationError>> write_ipc_frame_with_deadline(IpcStream& stream,
                                                                           std::string_view body);
+// The two halves of that write. First what the socket takes at once, without
+// waiting: the count of bytes written, length bytes included. Then the rest,
+// after `sent` bytes, within 2 s; the body must outlive the write.
+std::expected<std::size_t, ApplicationError> send_frame_without_waiting(int fd,
+                                                                        std::string_view body);
+Task<std::expected<void, ApplicationError>> write_rest_of_frame(IpcStream& stream,
+                                                                std::string_view body,
+                                                                std::size_t sent);
 // One frame whose body is prefix + body + suffix; `total_length` is their sum,
 // already checked by the caller. The body goes out in pieces of 32 KiB. Within 2 s.
 Task<std::expected<void, ApplicationError>> write_ipc_frame_parts(IpcStream& stream,

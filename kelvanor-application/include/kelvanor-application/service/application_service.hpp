@@ -68,6 +68,11 @@ Task<Outcome> execute_feature_request(ApplicationServiceContext& context, Reques
 // the current snapshot on the calling task, never waiting on the window or a job.
 bool is_published_read(const ApplicationServiceContext& context, const Request& request);
 
+// A request that is_published_read accepts, answered on the calling thread
+// without a wait: admission, then the read of the current snapshot, as
+// handle_application_request answers it.
+Outcome answer_published_read(ApplicationServiceContext& context, Request request);
+
 inline constexpr std::chrono::seconds native_prompt_deadline{110};
 
 // Every method but capabilities.list: admission, then feature.execute,
