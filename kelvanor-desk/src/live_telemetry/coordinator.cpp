@@ -348,9 +348,8 @@ void close_live_outing(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
     end_live_link(app, outing);
     // After the files panel's update, which may still be reading the outings.
     app.defer([connection = outing.id()](kui::App& a) {
-        update_coordinator(a, [&](LiveCoordinator& coordinator) {
-            coordinator.follow.erase(connection);
-        });
+        update_coordinator(
+            a, [&](LiveCoordinator& coordinator) { coordinator.follow.erase(connection); });
         if (a.has_global<LiveLapRoles>())
             std::erase(a.global_mut<LiveLapRoles>().live_outings, connection);
         publish_follow(a);

@@ -18,7 +18,8 @@ struct IconHost {
         auto button = orsolt::ui::Button("icon").tooltip("Add");
         if (with_icon)
             button = std::move(button).icon(kui::SharedString("icons/plus.svg"));
-        return kui::into_any(kui::div().size_full().child(std::move(button).render(window, cx.app())));
+        return kui::into_any(
+            kui::div().size_full().child(std::move(button).render(window, cx.app())));
     }
 };
 

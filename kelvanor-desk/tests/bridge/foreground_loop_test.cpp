@@ -138,21 +138,19 @@ TEST(ForegroundCommitLoop, ACommitTriedAgainCommitsLaterOrIsCancelledWhileItWait
         int attempts = 0;
         UiCommitRequest request{.feature = "waits", .operation = "set"};
         const auto gate = request.gate;
-        add_ui_feature_adapter(
-            f.app, "waits",
-            {.native = [&](const UiCommitRequest&, kui::Window&, kui::App& app) {
-                 if (++attempts < 3) {
-                     // The requester cancels as it can: only a gate still pending.
-                     if (cancelled)
-                         app.defer([gate](kui::App&) {
-                             std::uint8_t pending = application::gate_open;
-                             gate->compare_exchange_strong(pending,
-                                                           application::gate_cancel_requested);
-                         });
-                     return UiCommitStep::retry();
-                 }
-                 return UiCommitStep::committed({.revision = 3, .changed = true});
-             }});
+        // The requester cancels as it can: only a gate still pending.
+        const auto cancel = [gate](kui::App&) {
+            std::uint8_t pending = application::gate_open;
+            gate->compare_exchange_strong(pending, application::gate_cancel_requested);
+        };
+        const auto commit = [&](const UiCommitRequest&, kui::Window&, kui::App& app) {
+            if (++attempts == 3)
+                return UiCommitStep::committed({.revision = 3, .changed = true});
+            if (cancelled)
+                app.defer(cancel);
+            return UiCommitStep::retry();
+        };
+        add_ui_feature_adapter(f.app, "waits", {.native = commit});
         auto reply = request.reply;
         ASSERT_EQ(f.requests->try_push(request), application::PushResult::pushed);
         f.loop->wake();

@@ -481,9 +481,9 @@ TEST(DesktopWindow, TheFilesColumnCollapsesToItsStripAndComesBackAcrossARestart)
         const auto files = labelled_bounds(w, root::files_column_label);
         const auto side = labelled_bounds(w, root::side_column_label);
         EXPECT_TRUE(files && side);
-        return files && side ? Shown{side->size.width,
-                                     side->origin.x - (files->origin.x + files->size.width)}
-                             : Shown{};
+        return files && side
+                   ? Shown{side->size.width, side->origin.x - (files->origin.x + files->size.width)}
+                   : Shown{};
     };
     Shown expanded;
     {

@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "kelvanor-desk/lap_data/change_origin.hpp"
 #include "kelvanor-desk/assets/desktop_asset_source.hpp"
+#include "kelvanor-desk/lap_data/change_origin.hpp"
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"

@@ -102,8 +102,8 @@ TEST(Button, ADisabledButtonIsUnavailableToAssistiveTechnology) {
         bool disabled;
         bool loading;
     };
-    const Case cases[] = {{"enabled", false, false}, {"disabled", true, false},
-                          {"loading", false, true}};
+    const Case cases[] = {
+        {"enabled", false, false}, {"disabled", true, false}, {"loading", false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ButtonWindow w(
