@@ -29,6 +29,15 @@ void add_page_area_revisions(application::UiCommitReceipt& receipt, kui::App& ap
     request_workspace_areas(app);
 }
 
+// A commit that asks to be tried again (a page the user is editing waits for them) did not
+// happen: the gate goes back to pending, so the next attempt may begin it and the requester may
+// still cancel meanwhile.
+void reopen_commit_gate(application::CommitGate& gate) {
+    std::uint8_t committing = application::gate_committing;
+    // Only this loop moves a gate from committing, so the exchange cannot miss.
+    (void)gate.compare_exchange_strong(committing, application::gate_open);
+}
+
 }  // namespace
 
 // The request in hand and how far it got: the adapter once found, the staged preparation and
@@ -144,9 +153,12 @@ UiCommitStep ForegroundCommitLoop::execute(kui::Window& window, kui::App& app) {
     }
     if (!application::try_begin_commit(*current.request.gate))
         return failure(ErrorCode::cancelled, "Cancelled before commit.");
-    if (current.preparation)
-        return current.preparation->commit(current.request, window, app);
-    return current.adapter->native(current.request, window, app);
+    UiCommitStep step = current.preparation
+                            ? current.preparation->commit(current.request, window, app)
+                            : current.adapter->native(current.request, window, app);
+    if (!step.is_final())
+        reopen_commit_gate(*current.request.gate);
+    return step;
 }
 
 void ForegroundCommitLoop::reply(UiCommitStep step) {

@@ -1,12 +1,15 @@
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 
+#include <algorithm>
 #include <map>
 
 #include "bridge/content_revision.hpp"
 #include "kelvanor-application/features/settings_document.hpp"
 #include "kelvanor-application/scripts/script_usage_walk.hpp"
 #include "kelvanor-desk/bridge/object_settings.hpp"
+#include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/persistence/page_form.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/state/publication_requests.hpp"
 
@@ -15,8 +18,18 @@ namespace {
 
 using application::Json;
 
+// What a page gives the workspace publication: its summary and its saved form, whose rows are
+// compared by identity (a row's form is made again only when the row may have changed).
+struct PageContribution {
+    Json summary;
+    Json head;
+    std::vector<PageForm::Row> rows;
+    std::vector<PageForm::Row> column_rows;
+    friend bool operator==(const PageContribution&, const PageContribution&) = default;
+};
+
 // What keeps the workspace publication current: its revision with the content it was given
-// for, and one observer per live page.
+// for, one observer per live page, and what each page gave when it last asked for one.
 struct WorkspacePublication {
     kui::WindowHandle main_window{};
     // Where each publication's walk leaves the index of the library scripts the pages use.
@@ -24,6 +37,8 @@ struct WorkspacePublication {
     ContentRevision revision;
     std::shared_ptr<std::map<kui::EntityId, kui::Subscription>> pages =
         std::make_shared<std::map<kui::EntityId, kui::Subscription>>();
+    std::shared_ptr<std::map<kui::EntityId, PageContribution>> contributions =
+        std::make_shared<std::map<kui::EntityId, PageContribution>>();
 };
 
 std::optional<kui::Entity<root::Root>> main_root(const kui::App& app) {
@@ -71,6 +86,35 @@ PreparedPublication prepare_workspace(kui::App& app) {
             }};
 }
 
+// Whether the page gives the publication something else than when it last asked for one. A
+// page notifies for more than what is published (a pointer over it, a gutter measured again),
+// and each publication writes every page: only a change of the page's part asks for one.
+bool contribution_changed(const kui::Entity<TelemetryPage>& page, kui::App& app) {
+    auto root = main_root(app);
+    if (!root)
+        return true;
+    const root::Root& view = root->read(app);
+    const auto& entries = view.pages();
+    const auto entry = std::ranges::find_if(
+        entries, [&](const root::PageEntry& e) { return e.view.entity_id() == page.id(); });
+    if (entry == entries.end())
+        return true;
+    const auto forms = view.shared_page_records(app);
+    const auto index = static_cast<std::size_t>(entry - entries.begin());
+    if (index >= forms.size() || !forms[index])
+        return true;
+    const PageForm& form = *forms[index];
+    PageContribution now{.summary = structural::published_page_element(page.read(app), app),
+                         .head = form.head(),
+                         .rows = form.rows(),
+                         .column_rows = form.column_rows()};
+    PageContribution& kept = (*app.global<WorkspacePublication>().contributions)[page.id()];
+    if (kept == now)
+        return false;
+    kept = std::move(now);
+    return true;
+}
+
 // A page that changes republishes the workspace; pages that left the list lose their observer.
 void follow_pages(kui::App& app) {
     auto root = main_root(app);
@@ -88,12 +132,17 @@ void follow_pages(kui::App& app) {
             kept.emplace(page->id(), std::move(found->second));
             continue;
         }
-        kept.emplace(page->id(),
-                     app.observe(*page, [](const kui::Entity<TelemetryPage>&, kui::App& app) {
-                         request_workspace_areas(app);
-                     }));
+        // What the page gives now is published by the change that brought the page in.
+        (void)contribution_changed(*page, app);
+        kept.emplace(page->id(), app.observe(*page, [](const kui::Entity<TelemetryPage>& changed,
+                                                       kui::App& app) {
+            if (contribution_changed(changed, app))
+                request_workspace_areas(app);
+        }));
     }
     followed = std::move(kept);
+    std::erase_if(*app.global<WorkspacePublication>().contributions,
+                  [&](const auto& entry) { return !followed.contains(entry.first); });
 }
 
 }  // namespace

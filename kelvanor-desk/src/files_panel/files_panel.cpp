@@ -5,6 +5,7 @@
 
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/state/available_extra_channels.hpp"
 #include "kelvanor-desk/state/selection_catalog_check.hpp"
@@ -189,6 +190,8 @@ void close_outing(FilesPanel& panel, kui::Context<FilesPanel>& cx, kui::EntityId
                            [outing](const auto& entity) { return entity.id() == outing; });
     if (it != panel.outings.end()) {
         auto closed = *it;
+        // No more live data reaches an outing once it is closed.
+        live_telemetry::close_live_outing(cx.app(), closed);
         panel.outings.erase(it);
         cx.app().update(closed, [](LoadedOuting& state, kui::Context<LoadedOuting>&) {
             state.closing = true;

@@ -321,12 +321,13 @@ bool set_live_following(kui::App& app, kui::EntityId connection, bool following)
     return true;
 }
 
-bool disconnect_live_connection(kui::App& app, kui::EntityId connection) {
-    const auto outing = find_live_connection(app, connection);
-    if (!outing)
-        return false;
+namespace {
+
+// Takes the outing's link out and closes it off the UI thread: closing may wait for its threads.
+// False when the outing had no link left.
+bool end_live_link(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
     std::optional<DetachedLink> detached;
-    app.update(*outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
+    app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>& cx) {
         if (state.live)
             detached = state.live->controller.detach();
         if (detached)
@@ -334,9 +335,32 @@ bool disconnect_live_connection(kui::App& app, kui::EntityId connection) {
     });
     if (!detached)
         return false;
-    // Closing the link may wait for its threads; it never runs on the UI thread.
     app.background().run(
         [link = std::make_shared<DetachedLink>(std::move(*detached))] { link->close(); });
+    return true;
+}
+
+}  // namespace
+
+void close_live_outing(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
+    if (!outing.read(app).live)
+        return;
+    end_live_link(app, outing);
+    // After the files panel's update, which may still be reading the outings.
+    app.defer([connection = outing.id()](kui::App& a) {
+        update_coordinator(
+            a, [&](LiveCoordinator& coordinator) { coordinator.follow.erase(connection); });
+        if (a.has_global<LiveLapRoles>())
+            std::erase(a.global_mut<LiveLapRoles>().live_outings, connection);
+        publish_follow(a);
+        mark_live_health_observation(a, true);
+    });
+}
+
+bool disconnect_live_connection(kui::App& app, kui::EntityId connection) {
+    const auto outing = find_live_connection(app, connection);
+    if (!outing || !end_live_link(app, *outing))
+        return false;
     update_coordinator(app, [&](LiveCoordinator& coordinator) {
         FollowEntry& entry = coordinator.follow[connection];
         entry.following = false;

@@ -6,6 +6,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/page/page_record_head.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "ui-framework/entity_revisions.hpp"
 
 namespace kelvanor::desk {
@@ -18,9 +19,22 @@ using KeptRow = SavedPageForms::KeptRow;
 constexpr std::string_view rows_key = "rows";
 constexpr std::string_view column_key = "column";
 
-void stamp_entity(Stamp& stamp, kui::EntityId id, const kui::App& app) {
-    stamp.push_back(id);
-    stamp.push_back(kui::entity_revision(app, id));
+// The entity's identity and notify count; counted through its handle, so the count goes once
+// the entity does.
+template <class T>
+void stamp_entity(Stamp& stamp, const kui::Entity<T>& entity, const kui::App& app) {
+    stamp.push_back(entity.id());
+    stamp.push_back(kui::entity_revision(app, entity));
+}
+
+// A plot row's view is the plot's own; any other view is counted by its id alone.
+void stamp_plot_view(Stamp& stamp, const kui::AnyView& view, const kui::App& app) {
+    if (const auto plot = view.downcast<TelemetryPlot>()) {
+        stamp_entity(stamp, *plot, app);
+        return;
+    }
+    stamp.push_back(view.entity_id());
+    stamp.push_back(kui::entity_revision(app, view.entity_id()));
 }
 
 // What a row's form is read from: its kind, identity and height, which the page holds, and the
@@ -30,15 +44,19 @@ void stamp_row(Stamp& stamp, const PageRow& row, const kui::App& app) {
     std::memcpy(id_halves, row.id.bytes.data(), sizeof(id_halves));
     stamp.assign({static_cast<std::uint64_t>(row.kind), id_halves[0], id_halves[1],
                   std::bit_cast<std::uint32_t>(row.height)});
-    if (row.kind == RowKind::Plot || !row.widgets) {
-        stamp_entity(stamp, row.view_id(), app);
+    if (row.kind == RowKind::Plot) {
+        stamp_plot_view(stamp, row.plot.view, app);
         return;
     }
-    stamp_entity(stamp, row.widgets->id(), app);
+    if (!row.widgets) {
+        stamp.insert(stamp.end(), {0, 0});  // a row with no content: no entity, no notifies
+        return;
+    }
+    stamp_entity(stamp, *row.widgets, app);
     const auto& widgets = row.widgets->read(app).widgets;
     stamp.push_back(widgets.size());
     for (const auto& widget : widgets)
-        stamp_entity(stamp, widget.id(), app);
+        stamp_entity(stamp, widget, app);
 }
 
 // The kept form of a row read from what `stamp` names: at the row's own place, else anywhere
@@ -125,7 +143,7 @@ std::shared_ptr<const PageForm> SavedPageForms::form_of(const kui::Entity<Teleme
     if (kept.page.is_released())
         kept = Kept{};
     const TelemetryPage& shown = page.read(app);
-    const std::uint64_t page_revision = kui::entity_revision(app, page.id());
+    const std::uint64_t page_revision = kui::entity_revision(app, page);
     const bool rows_changed = refresh_row_forms(shown.rows, kept.rows, scratch_, app);
     const bool column_changed =
         refresh_row_forms(shown.column_rows, kept.column_rows, scratch_, app);

@@ -266,7 +266,7 @@ kui::AnyElement TelemetryWidget::render(kui::Window& window, kui::Context<Teleme
     kui::Hsla frame_colour = design::design_color("border");
     if (const auto map = content ? content->downcast<widgets::TrackMapView>() : std::nullopt) {
         const widgets::TrackMapView& view = map->read(cx.app());
-        if (auto compared = view.best_sectors_title(cx.app()))
+        if (auto compared = view.best_sectors_title(window, cx.app()))
             title = std::move(*compared);
         floating_header = view.saved().satellite_visible && view.satellite_layer();
         // A map colouring one lap is framed in that lap's colour.

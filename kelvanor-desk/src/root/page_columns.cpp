@@ -219,9 +219,9 @@ float files_column_width_px(bool collapsed, std::size_t sector_count, float rem_
 }
 
 std::string page_columns_id(std::uint64_t sequence, bool video_collapsed, bool popped_out,
-                            bool has_rows, bool wide_row) {
-    return fmt::format("page-columns-{}-{}-{}-{}-{}", sequence, video_collapsed, popped_out,
-                       has_rows, wide_row);
+                            bool has_rows, bool wide_row, bool files_collapsed) {
+    return fmt::format("page-columns-{}-{}-{}-{}-{}-{}", sequence, video_collapsed, popped_out,
+                       has_rows, wide_row, files_collapsed);
 }
 
 std::optional<std::array<float, 3>> dragged_column_widths(const std::array<float, 3>& stored,
@@ -402,7 +402,7 @@ kui::AnyElement Root::render_body(kui::Window& window, kui::Context<Root>& cx) c
         layout_state_ ? std::optional(layout_state_->downgrade()) : std::nullopt, fixed_px, rem);
     return orsolt::ui::ResizablePanelGroup(
                kui::SharedString(page_columns_id(sequence, layout.video_collapsed, popped_out,
-                                                 rows.any, rows.plot)))
+                                                 rows.any, rows.plot, layout.files_collapsed)))
         .on_resize(
             [resize, strip_only, page = page->downgrade()](
                 const kui::Entity<orsolt::ui::ResizableState>& group, kui::Window&, kui::App& a) {

@@ -507,16 +507,33 @@ void TrackMapView::add_reference_offsets(TrackMapFrame& frame, kui::App& app) {
         lap.offset = offset_trace_->lap_value_at(lap.lap, cursor.value, lap_axis_of(cursor.axis));
 }
 
-std::optional<std::string> TrackMapView::best_sectors_title(const kui::App& app) const {
+std::shared_ptr<const BestSectorComparison> TrackMapView::frame_comparison(
+    const kui::Window& window, const kui::App& app) const {
     if (saved_.color_mode != TrackMapColorMode::best_sectors)
-        return std::nullopt;
-    auto comparison = best_sector_comparison(best_sector_inputs(app));
-    if (!comparison || comparison->title.empty())
-        return std::nullopt;
-    return std::move(comparison->title);
+        return nullptr;
+    FrameComparison& kept = frame_comparison_;
+    // Made again each frame: the selection, the laps and their sector times may all have moved.
+    if (kept.window != window.handle() || kept.frame != window.frame_count()) {
+        auto comparison = best_sector_comparison(best_sector_inputs(app));
+        kept = {.window = window.handle(),
+                .frame = window.frame_count(),
+                .comparison = comparison ? std::make_shared<const BestSectorComparison>(
+                                               std::move(*comparison))
+                                         : nullptr};
+    }
+    return kept.comparison;
 }
 
-void TrackMapView::add_best_sectors(TrackMapFrame& frame, const kui::App& app) {
+std::optional<std::string> TrackMapView::best_sectors_title(const kui::Window& window,
+                                                            const kui::App& app) const {
+    const auto comparison = frame_comparison(window, app);
+    if (!comparison || comparison->title.empty())
+        return std::nullopt;
+    return comparison->title;
+}
+
+void TrackMapView::add_best_sectors(TrackMapFrame& frame, const kui::Window& window,
+                                    const kui::App& app) {
     frame.best_sectors_mode = true;
     const telemetry::TrackHandle track = current_track_handle(app);
     if (!track || !plane_) {
@@ -533,10 +550,7 @@ void TrackMapView::add_best_sectors(TrackMapFrame& frame, const kui::App& app) {
     for (const std::vector<Vec2>& piece : *sector_pieces_)
         for (const Vec2 p : piece)
             frame.extent.add(p);
-    // Rebuilt every frame: the selection, the laps and their sector times may all have moved.
-    const BestSectorInputs inputs = best_sector_inputs(app);
-    if (auto comparison = best_sector_comparison(inputs))
-        frame.best_sectors = std::make_shared<const BestSectorComparison>(std::move(*comparison));
+    frame.best_sectors = frame_comparison(window, app);
     const SectorColours colours = sector_design_colours();
     frame.sector_colours.reserve(sector_pieces_->size());
     for (std::size_t s = 0; s < sector_pieces_->size(); ++s) {
@@ -641,7 +655,7 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     add_channel_pieces(*frame_);
     add_reference_offsets(*frame_, app);
     if (saved_.color_mode == TrackMapColorMode::best_sectors)
-        add_best_sectors(*frame_, app);
+        add_best_sectors(*frame_, window, app);
     frame_->paths_key = paths_key(*frame_, channel_trace_ ? channel_trace_->version() : 0);
 
     const bool per_lap = saved_.color_mode == TrackMapColorMode::channel &&

@@ -129,6 +129,44 @@ TEST(ForegroundCommitLoop, RefusalsAreAnsweredWithoutCommitting) {
     }
 }
 
+// A commit that asks to be tried again (a page the user is editing) did not happen: it commits
+// at a later attempt, and a cancel asked for while it waits stops it before it commits.
+TEST(ForegroundCommitLoop, ACommitTriedAgainCommitsLaterOrIsCancelledWhileItWaits) {
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled while waiting" : "tried again");
+        LoopFixture f;
+        int attempts = 0;
+        UiCommitRequest request{.feature = "waits", .operation = "set"};
+        const auto gate = request.gate;
+        // The requester cancels as it can: only a gate still pending.
+        const auto cancel = [gate](kui::App&) {
+            std::uint8_t pending = application::gate_open;
+            gate->compare_exchange_strong(pending, application::gate_cancel_requested);
+        };
+        const auto commit = [&](const UiCommitRequest&, kui::Window&, kui::App& app) {
+            if (++attempts == 3)
+                return UiCommitStep::committed({.revision = 3, .changed = true});
+            if (cancelled)
+                app.defer(cancel);
+            return UiCommitStep::retry();
+        };
+        add_ui_feature_adapter(f.app, "waits", {.native = commit});
+        auto reply = request.reply;
+        ASSERT_EQ(f.requests->try_push(request), application::PushResult::pushed);
+        f.loop->wake();
+        const auto result = f.answer(*reply);
+        ASSERT_TRUE(result.has_value());
+        if (cancelled) {
+            ASSERT_FALSE(result->has_value());
+            EXPECT_EQ(result->error().message, "Cancelled before commit.");
+            EXPECT_EQ(attempts, 1);
+        } else {
+            EXPECT_EQ(message_of(result), "committed");
+            EXPECT_EQ(attempts, 3);
+        }
+    }
+}
+
 TEST(ForegroundCommitLoop, RequestsAreServedInOrderAndAGoneRequesterDoesNotStopTheNext) {
     LoopFixture f;
     auto first = f.send("native");

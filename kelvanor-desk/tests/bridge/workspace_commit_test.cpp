@@ -9,6 +9,7 @@
 #include "kelvanor-application/features/workspace_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/state/publication_requests.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -59,6 +60,28 @@ TEST(WorkspacePublication, EachWrittenPublicationPublishesItsScriptUsages) {
         application::script_usage_query_result(*written, *w.script_usages, "math/missing.luau");
     ASSERT_TRUE(answer) << answer.error().message;
     EXPECT_EQ((*answer)["count"], 0);
+}
+
+// A page that notifies without a change of anything the workspace publication holds (a pointer
+// over it, a gutter measured again) asks for no publication; a change it holds does.
+TEST(WorkspacePublication, APageRedrawnUnchangedAsksForNoPublication) {
+    ThreePages w;
+    // Every request for a workspace publication, as the scheduler would take it.
+    auto asked = std::make_shared<std::size_t>(0);
+    w.app.set_global(PublicationRequests{
+        .is_pending = [](std::string_view) { return false; },
+        .publish = [asked](std::string_view area) { *asked += area == workspace_area ? 1 : 0; }});
+    const kui::Entity<TelemetryPage> page = w.page(1);
+    w.app.update(page, [](TelemetryPage&, kui::Context<TelemetryPage>& cx) { cx.notify(); });
+    w.settle();
+    EXPECT_EQ(*asked, 0U) << "nothing the publication holds changed";
+    w.app.update(page, [](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.renaming = true;
+        p.commit_rename("Renamed", cx);
+    });
+    w.settle();
+    EXPECT_GE(*asked, 1U) << "the name is published";
+    EXPECT_EQ(w.document(workspace_area)["pages"][1]["name"], "Renamed");
 }
 
 // Every page command lands in the window, and the assistant's undo and redo (the recorded
@@ -207,7 +230,8 @@ TEST(WorkspaceCommit, AStaleCommandIsRefusedAndAUserRenameGoesFirst) {
         w.test_app.advance_clock(std::chrono::milliseconds(25));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_TRUE(answer && *answer);
+    ASSERT_TRUE(answer);
+    ASSERT_TRUE(*answer) << answer->error().message;
     EXPECT_EQ(w.page_names().at(1), "Waiting");
 }
 

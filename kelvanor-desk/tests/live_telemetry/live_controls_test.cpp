@@ -2,6 +2,7 @@
 // outing fed by a real recording.
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/live_telemetry/application.hpp"
 #include "kelvanor-desk/live_telemetry/follow.hpp"
 #include "kelvanor-desk/state/cursor.hpp"
@@ -234,6 +235,38 @@ TEST(LiveControls, RemovedOutingsNoLongerCountAgainstTheControls) {
                   1u)
             << "the turn drops the handles of removed outings";
     }
+}
+
+// Closing a live outing in the files panel ends its link at once, even while something else
+// (here the test) still holds the outing: the attach task and the link are cancelled, no frame
+// reaches the outing any more, and the coordinator forgets its following.
+TEST(LiveControls, ClosingAHeldLiveOutingEndsItsLink) {
+    ControlRoad road;
+    const auto panel = create_files_panel(road.app);
+    road.attach(true);
+    road.app.update(panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+        add_outing(p, cx, *road.outing);
+    });
+    ASSERT_TRUE(road.stream({amg_stream().frames.begin(), amg_stream().frames.begin() + 3}));
+    const std::uint64_t received = road.samples();
+    ASSERT_TRUE(road.app.global<LiveCoordinatorEntity>().entity.read(road.app).follow.contains(
+        road.outing->id()));
+
+    road.app.update(panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+        close_outing(p, cx, road.outing->id());
+    });
+    road.test_app.run_until_parked();
+    EXPECT_TRUE(road.controller().reception_stopped());
+    // The link is closed off the UI thread.
+    for (int i = 0; i < 5000 && !road.link->token().is_cancelled(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(road.link->token().is_cancelled());
+    EXPECT_TRUE(road.tasks.back()->token.is_cancelled()) << "the attach task ends too";
+    EXPECT_FALSE(road.app.global<LiveCoordinatorEntity>().entity.read(road.app).follow.contains(
+        road.outing->id()));
+    (void)road.link->push_frame(amg_stream().frames[3]);  // refused or never applied
+    process_live_turn(road.app);
+    EXPECT_EQ(road.samples(), received);
 }
 
 TEST(LiveFollowPlan, OnlyALapFollowingAddedIsReplacedOrRemoved) {

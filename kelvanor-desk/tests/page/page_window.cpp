@@ -1,5 +1,6 @@
 #include "page/page_window.hpp"
 
+#include "kelvanor-desk/assets/desktop_asset_source.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -54,6 +55,8 @@ kui::WindowHandle open_page_window(kui::App& app, const kui::Entity<TelemetryPag
 
 kui::Entity<TelemetryPage> build_page(kui::App& app, const PersistedTelemetryPage& record) {
     orsolt::ui::init(app);
+    // The program's icons and images, as the program gives them to its windows.
+    app.set_asset_source(std::make_shared<DesktopAssetSource>());
     register_page_actions(app);
     install_stand_in_plot_rows(app);
     return TelemetryPage::from_persisted(record, app);

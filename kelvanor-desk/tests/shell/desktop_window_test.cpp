@@ -471,24 +471,49 @@ TEST(DesktopWindow, TheFilesColumnCollapsesToItsStripAndComesBackAcrossARestart)
         EXPECT_EQ((*sizes)[1], dragged_widths[2]);
         save_workspace_now(w.app);
     }
-    DesktopWindow w(folder.path());
-    const auto& layout = w.active_page().read(w.app).layout;
-    EXPECT_TRUE(layout.files_collapsed);
-    EXPECT_EQ(layout.column_widths_rems, dragged_widths);
-    const auto strip = labelled_bounds(w, root::files_column_label);
-    ASSERT_TRUE(strip.has_value());
-    EXPECT_NEAR(strip->size.width, strip_width, 0.5F);
-    const auto side = labelled_bounds(w, root::side_column_label);
-    ASSERT_TRUE(side.has_value());
-    EXPECT_NEAR(side->size.width, dragged_widths[2] * 14.0F - 4.0F, 1.5F);
+    // How the files column, the page and the side column share the window once the files are
+    // shown again.
+    struct Shown {
+        float side = 0.0F;
+        float page = 0.0F;  // the room between the files column and the side column
+    };
+    const auto shown_columns = [](DesktopWindow& w) {
+        const auto files = labelled_bounds(w, root::files_column_label);
+        const auto side = labelled_bounds(w, root::side_column_label);
+        EXPECT_TRUE(files && side);
+        return files && side
+                   ? Shown{side->size.width, side->origin.x - (files->origin.x + files->size.width)}
+                   : Shown{};
+    };
+    Shown expanded;
+    {
+        DesktopWindow w(folder.path());
+        const auto& layout = w.active_page().read(w.app).layout;
+        EXPECT_TRUE(layout.files_collapsed);
+        EXPECT_EQ(layout.column_widths_rems, dragged_widths);
+        const auto strip = labelled_bounds(w, root::files_column_label);
+        ASSERT_TRUE(strip.has_value());
+        EXPECT_NEAR(strip->size.width, strip_width, 0.5F);
+        const auto side = labelled_bounds(w, root::side_column_label);
+        ASSERT_TRUE(side.has_value());
+        EXPECT_NEAR(side->size.width, dragged_widths[2] * 14.0F - 4.0F, 1.5F);
 
-    ASSERT_TRUE(press_labelled(w, root::files_panel_expand_tooltip));
-    EXPECT_FALSE(w.active_page().read(w.app).layout.files_collapsed);
-    const auto files = labelled_bounds(w, root::files_column_label);
-    ASSERT_TRUE(files.has_value());
-    EXPECT_NEAR(files->size.width, full_width, 0.5F);
-    EXPECT_TRUE(labelled_bounds(w, files_panel_collapse_tooltip));
-    EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "files_column_expanded.png"));
+        ASSERT_TRUE(press_labelled(w, root::files_panel_expand_tooltip));
+        EXPECT_FALSE(w.active_page().read(w.app).layout.files_collapsed);
+        const auto files = labelled_bounds(w, root::files_column_label);
+        ASSERT_TRUE(files.has_value());
+        EXPECT_NEAR(files->size.width, full_width, 0.5F);
+        EXPECT_TRUE(labelled_bounds(w, files_panel_collapse_tooltip));
+        EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "files_column_expanded.png"));
+        expanded = shown_columns(w);
+        save_workspace_now(w.app);
+    }
+    // The column shown again lays the page out as its stored widths do, as the next start
+    // does: the divider's earlier drag state does not keep the page at its collapsed width.
+    DesktopWindow w(folder.path());
+    const Shown restarted = shown_columns(w);
+    EXPECT_NEAR(expanded.side, restarted.side, 1.5F);
+    EXPECT_NEAR(expanded.page, restarted.page, 1.5F);
 }
 
 // Where the last frame drew `wanted`, if it did.

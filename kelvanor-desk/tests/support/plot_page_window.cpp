@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "kelvanor-desk/assets/desktop_asset_source.hpp"
 #include "kelvanor-desk/lap_data/change_origin.hpp"
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk/lap_data/revisioned_lap.hpp"
@@ -81,6 +82,8 @@ void draw_until_traces_settle(kui::TestApp& test_app, kui::WindowHandle handle,
 
 void install_plot_state(kui::App& app) {
     orsolt::ui::init(app);
+    // The program's icons and images, as the program gives them to its windows.
+    app.set_asset_source(std::make_shared<DesktopAssetSource>());
     register_page_actions(app);
     install_interaction_changes(app);
     app.set_global(AppSettingsEntity{app.new_entity_with(AppSettings{})});

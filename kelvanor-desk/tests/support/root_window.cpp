@@ -1,5 +1,6 @@
 #include "support/root_window.hpp"
 
+#include "kelvanor-desk/assets/desktop_asset_source.hpp"
 #include "orsolt-ui/init.hpp"
 
 #include "ui-framework/div.hpp"
@@ -23,6 +24,8 @@ struct LayersView {
 
 kui::WindowHandle open_root_window(kui::App& app, kui::Size size) {
     orsolt::ui::init(app);
+    // The program's icons and images, as the program gives them to its windows.
+    app.set_asset_source(std::make_shared<DesktopAssetSource>());
     kui::WindowOptions options;
     options.size = size;
     return *app.open_window(options, [](kui::Window& w, kui::App& a) {

@@ -105,7 +105,8 @@ TEST_F(BestSectorsMap, TheTrackIsDrawnBySectorInTheComparisonsColours) {
     EXPECT_GT(frame.sector_pieces->front().size(), 100U) << "the whole outline";
     ASSERT_TRUE(frame.best_sectors);
     EXPECT_EQ(frame.best_sectors->title, lap_label(app, lap(1)) + " against best of amg");
-    EXPECT_EQ(map().read(app).best_sectors_title(app), frame.best_sectors->title);
+    EXPECT_EQ(map().read(app).best_sectors_title(test_app.window(handle), app),
+              frame.best_sectors->title);
     const auto& [side_a, side_b] = frame.best_sectors->sectors.front();
     EXPECT_FALSE(side_a.lap || side_b.lap) << "an untimed sector sets no best";
     ASSERT_EQ(frame.sector_colours.size(), 1U);
@@ -135,6 +136,17 @@ TEST_F(BestSectorsMap, TheTrackIsDrawnBySectorInTheComparisonsColours) {
     EXPECT_EQ(selection().reference->id(), lap(0).id());
     EXPECT_EQ(highlighted_lap(selection())->id(), lap(1).id());
     EXPECT_EQ(cursor().value, cursor_before);
+
+    // One comparison a frame: made for the header's title, the map draws the same one; the
+    // next frame makes it again.
+    kui::Window& window = test_app.window(handle);
+    const auto made = map().read(app).frame_comparison(window, app);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(map().read(app).frame_comparison(window, app), made);
+    test_app.draw(handle);
+    EXPECT_EQ(map().read(app).frame().best_sectors, made);
+    EXPECT_NE(map().read(app).frame_comparison(window, app), made);
+    EXPECT_TRUE(shows(handle, made->title)) << "the header reads its title";
 }
 
 TEST_F(BestSectorsMap, ASectorSwapMakesSideBsLapTheReferenceAndSideAsTheHighlightedLap) {
@@ -163,7 +175,7 @@ TEST_F(BestSectorsMap, WithoutATrackThereIsNoComparisonAndNoSectorToClick) {
     const widgets::TrackMapFrame& frame = map().read(app).frame();
     EXPECT_FALSE(frame.best_sectors);
     EXPECT_FALSE(frame.sector_pieces);
-    EXPECT_FALSE(map().read(app).best_sectors_title(app));
+    EXPECT_FALSE(map().read(app).best_sectors_title(test_app.window(handle), app));
     EXPECT_FALSE(widgets::map_sector_at(frame, {700, 100}, 16.0F));
 }
 

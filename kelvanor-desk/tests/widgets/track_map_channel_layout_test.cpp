@@ -185,12 +185,19 @@ TEST_F(SpeedMapOnTwoLaps, TheSensorOffsetMovesThePathsAndCarsBackToTheCarsCentre
     const std::optional<telemetry::Vec2> logged_car = painted().car;
     const std::uint64_t identity = painted().lap.identity;
     ASSERT_TRUE(logged && logged_car);
+    // The map is drawn again by the setting alone: the window asks for a frame, as the program
+    // draws only the windows that do.
+    kui::Window& window = test_app.window(handle);
     const auto set_sensor = [&](double x, double y) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        ASSERT_FALSE(window.needs_draw());
         ASSERT_TRUE(set_vehicle_geometry(
             app, {.car_width_m = 0, .gps_sensor_offset_x_m = x, .gps_sensor_offset_y_m = y}));
+        EXPECT_TRUE(window.needs_draw());
         for (int i = 0; i < 3; ++i) {
             test_app.run_until_parked();
-            test_app.draw(handle);
+            app.draw_windows();
         }
     };
     // How far the point at `i` moved along the way the lap runs there, and to its left.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -91,6 +92,28 @@ TEST(Button, AHoverHandlerRunsOnlyOnAnEnabledButton) {
         w.t.simulate_mouse_move(w.handle, {6, 6});
         w.t.simulate_mouse_move(w.handle, {150, 80});
         EXPECT_EQ(hovers > 0, !disabled) << "disabled " << disabled;
+    }
+}
+
+// Assistive technology hears that a disabled button is unavailable, and a loading one is not.
+TEST(Button, ADisabledButtonIsUnavailableToAssistiveTechnology) {
+    struct Case {
+        const char* name;
+        bool disabled;
+        bool loading;
+    };
+    const Case cases[] = {
+        {"enabled", false, false}, {"disabled", true, false}, {"loading", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ButtonWindow w(
+            [&] { return Button("b").label("Save").disabled(c.disabled).loading(c.loading); });
+        const auto nodes = w.t.window(w.handle).access_nodes();
+        const auto save = std::find_if(nodes.begin(), nodes.end(), [](const auto& node) {
+            return node.info.role == kui::AccessRole::button && node.info.label.view() == "Save";
+        });
+        ASSERT_NE(save, nodes.end());
+        EXPECT_EQ(save->info.state.disabled, c.disabled);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "ui-framework/app.hpp"
@@ -33,15 +34,50 @@ void App::reentrant_update(const std::type_info& type) {
     fatal("cannot update " + type_name_of(type) + " while it is already being updated");
 }
 
+namespace detail {
+namespace {
+
+// Entries are swept no more often than every this many new ones, so a sweep costs O(1) a count.
+constexpr std::size_t fewest_entries_swept = 256;
+
+bool released(const CountedEntity& counted) {
+    return counted.cell && counted.cell->expired();
+}
+
+// Drops the counts of released entities once the entries have doubled since the last sweep.
+void sweep_released(EntityCounts& counts) {
+    if (counts.entries.size() < std::max(fewest_entries_swept, 2 * counts.kept_by_last_sweep))
+        return;
+    std::erase_if(counts.entries, [](const auto& entry) { return released(entry.second); });
+    counts.kept_by_last_sweep = counts.entries.size();
+}
+
+}  // namespace
+
+std::uint64_t entity_revision_of(const App& app, EntityId id,
+                                 std::optional<std::weak_ptr<const void>> cell) {
+    const auto* revisions = app.try_global<EntityRevisions>();
+    if (revisions == nullptr)
+        return 0;
+    EntityCounts& counts = *revisions->counts;
+    if (auto found = counts.entries.find(id); found != counts.entries.end())
+        return found->second.count;
+    sweep_released(counts);
+    counts.entries.emplace(id, CountedEntity{.count = 0, .cell = std::move(cell)});
+    return 0;
+}
+
+}  // namespace detail
+
 std::uint64_t entity_revision(const App& app, EntityId id) {
-    const auto* revisions = app.try_global<detail::EntityRevisions>();
-    return revisions == nullptr ? 0 : (*revisions->counts)[id];
+    return detail::entity_revision_of(app, id, std::nullopt);
 }
 
 void App::notify(EntityId id) {
     if (const auto* revisions = try_global<detail::EntityRevisions>()) {
-        if (auto counted = revisions->counts->find(id); counted != revisions->counts->end())
-            ++counted->second;
+        auto& entries = revisions->counts->entries;
+        if (auto counted = entries.find(id); counted != entries.end())
+            ++counted->second.count;
     }
     UpdateScope scope(*this);
     effects_.push_back(Effect{Effect::Kind::notify, id, std::type_index(typeid(void)), {}, {}});

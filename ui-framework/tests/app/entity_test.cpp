@@ -248,7 +248,7 @@ TEST(EntityRevisions, EveryNotifyOfAnEntityCountsOnceItsCountWasAskedFor) {
     };
     for (const Case& c : cases) {
         c.make();
-        EXPECT_EQ(entity_revision(app, e.id()), c.revision) << c.change;
+        EXPECT_EQ(entity_revision(app, e), c.revision) << c.change;
     }
 }
 
@@ -293,4 +293,26 @@ TEST(Windows, NotifyingAnEntityAsksWindowsForAFrame) {
         cx.notify();
     });
     EXPECT_TRUE(t.window(h).needs_draw());
+}
+
+// Counts asked about many short-lived entities (a page's rows, plots and widgets come and go)
+// do not pile up, while a live entity's count goes on through every sweep.
+TEST(EntityRevisions, TheCountsOfReleasedEntitiesAreForgotten) {
+    TestApp t;
+    App& app = t.app();
+    auto kept = app.new_entity_with(Counter{});
+    ASSERT_EQ(entity_revision(app, kept), 0U);
+    app.notify(kept.id());
+    for (int i = 0; i < 5000; ++i) {
+        auto passing = app.new_entity_with(Counter{});
+        (void)entity_revision(app, passing);
+        if (i % 1000 == 0)
+            app.notify(kept.id());
+    }
+    EXPECT_LT(app.global<detail::EntityRevisions>().counts->entries.size(), 1000U);
+    EXPECT_EQ(entity_revision(app, kept), 6U);
+    // A count asked for by id alone goes on as the handle's does.
+    EXPECT_EQ(entity_revision(app, kept.id()), 6U);
+    app.notify(kept.id());
+    EXPECT_EQ(entity_revision(app, kept), 7U);
 }

@@ -299,6 +299,7 @@ TEST(Accessibility, RolesStatesValuesAndLabelsReachQtsInterfaces) {
                            .role(AccessRole::list_item)
                            .aria_label(SharedString("Lap " + std::to_string(i)))
                            .aria_selected(i == 2)
+                           .aria_disabled(i == 3)
                            .aria_position_in_set(i, 3));
         return into_any(div()
                             .flex_col()
@@ -341,6 +342,8 @@ TEST(Accessibility, RolesStatesValuesAndLabelsReachQtsInterfaces) {
     EXPECT_EQ(second->text(QAccessible::Name), "Lap 2");
     EXPECT_TRUE(second->state().selected);
     EXPECT_FALSE(laps->child(0)->state().selected);
+    EXPECT_TRUE(laps->child(2)->state().disabled) << "an unavailable item says so";
+    EXPECT_FALSE(second->state().disabled);
     EXPECT_EQ(second->text(QAccessible::Description), "2 of 3");
     EXPECT_EQ(laps->indexOfChild(second), 1);
 

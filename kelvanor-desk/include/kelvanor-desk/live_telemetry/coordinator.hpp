@@ -78,6 +78,9 @@ kui::Entity<LoadedOuting> add_live_outing(kui::App& app, const std::string& name
                                           std::shared_ptr<const LiveOrigin> origin, bool following);
 // Detaches the connection's link (closed off the UI thread); what was received stays loaded.
 bool disconnect_live_connection(kui::App& app, kui::EntityId connection);
+// The files panel closes a live outing: its link ends at once, whatever still holds the outing,
+// and after the current update the coordinator forgets its following.
+void close_live_outing(kui::App& app, const kui::Entity<LoadedOuting>& outing);
 bool set_live_following(kui::App& app, kui::EntityId connection, bool following);
 void refresh_live_roles(kui::App& app);
 void publish_follow(kui::App& app);

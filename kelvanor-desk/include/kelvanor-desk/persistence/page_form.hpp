@@ -34,6 +34,8 @@ class PageForm {
     // without putting the page together.
     void append_text(std::string& out) const;
 
+    // The page record without the rows held apart (with none held apart, the whole record).
+    const application::Json& head() const { return head_; }
     const std::vector<Row>& rows() const { return rows_; }
     const std::vector<Row>& column_rows() const { return column_rows_; }
 

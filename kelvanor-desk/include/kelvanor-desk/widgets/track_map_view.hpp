@@ -141,7 +141,13 @@ class TrackMapView {
     std::optional<kui::Hsla> frame_accent() const;
     // The title of the header in best-sectors mode (the two sides compared), when the
     // comparison can be made now.
-    std::optional<std::string> best_sectors_title(const kui::App& app) const;
+    std::optional<std::string> best_sectors_title(const kui::Window& window,
+                                                  const kui::App& app) const;
+    // The comparison of best-sectors mode, made once for each frame of a window: the header
+    // drawn around the map and the map itself read the same one. None in the other modes, or
+    // when no comparison can be made.
+    std::shared_ptr<const BestSectorComparison> frame_comparison(const kui::Window& window,
+                                                                 const kui::App& app) const;
     // The trace of the channel colour mode; none before it is built or without a channel.
     const std::optional<traces::ChannelTrace>& channel_trace() const { return channel_trace_; }
     const TrackMapViewport& viewport() const { return viewport_; }
@@ -183,7 +189,7 @@ class TrackMapView {
     void add_channel_pieces(TrackMapFrame& frame);
     // The lateral offset of each lap from the reference at the cursor, when the map shows it.
     void add_reference_offsets(TrackMapFrame& frame, kui::App& app);
-    void add_best_sectors(TrackMapFrame& frame, const kui::App& app);
+    void add_best_sectors(TrackMapFrame& frame, const kui::Window& window, const kui::App& app);
     // Keeps the best sector under the pointer; true when it changed.
     bool hover_sector(std::optional<kui::Point> at);
 
@@ -215,6 +221,13 @@ class TrackMapView {
     telemetry::TrackHandle sector_track_;
     std::shared_ptr<const std::vector<std::vector<Vec2>>> sector_pieces_;
     std::optional<std::size_t> hovered_sector_;
+    // The comparison of the frame of the window it was made for.
+    struct FrameComparison {
+        kui::WindowHandle window{};
+        std::optional<std::uint64_t> frame;
+        std::shared_ptr<const BestSectorComparison> comparison;
+    };
+    mutable FrameComparison frame_comparison_;
     // The channel's range on each coloured lap, under the key of the trace version and the laps.
     std::optional<std::pair<std::uint64_t, std::vector<std::pair<double, double>>>> lap_ranges_;
     std::shared_ptr<TrackMapFrame> frame_ = std::make_shared<TrackMapFrame>();
