@@ -27,9 +27,9 @@ inline constexpr const char* aggregation_channel_hint = "Required: bind a channe
 
 struct AggregationArgumentField {
     std::string id;  // the select's; its states and parts are keyed under it
-    telemetry::scripting::ScriptInputDecl input;  // a channel input
+    telemetry::scripting::ScriptInputDecl input;         // a channel input
     std::optional<telemetry::scripting::Channel> value;  // none while automatic
-    std::string empty_text;  // the select's text while it shows no channel
+    std::string empty_text;                    // the select's text while it shows no channel
     std::optional<std::string> required_text;  // for a required input without a default
     ChannelChange on_change;  // with the chosen channel, or none for automatic again
 };
