@@ -6,7 +6,7 @@
 
 #include "kelvanor-desk/axis/unit_suffix.hpp"
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
-#include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
+#include "kelvanor-desk/components/math_args/aggregation_argument_field.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
@@ -138,26 +138,6 @@ kui::Div number_field(const std::optional<Channel>& channel, const ScriptedAggre
     return row;
 }
 
-kui::AnyElement channel_field(const ScriptedAggregation& script, const ScriptInputDecl& input,
-                              const std::string& id, const SharedEdit& change, kui::Window& window,
-                              kui::App& app) {
-    return ChannelChoiceSelect{
-        .value = script.channel_argument(input.name),
-        .id = kui::ElementId(kui::SharedString(id)),
-        .placeholder = kui::SharedString("Not bound"),
-        .on_change =
-            [change, name = input.name](std::optional<Channel> chosen, kui::App& a) {
-                (*change)(
-                    [&](const ScriptedAggregation& held) {
-                        return held.with_channel(name, std::move(chosen));
-                    },
-                    a);
-            },
-        .unit_kind = input.channel()->canonical_unit,
-    }
-        .render(window, app);
-}
-
 }  // namespace
 
 std::vector<ScriptInputDecl> aggregation_argument_inputs(const AggregationValue& aggregation,
@@ -194,6 +174,28 @@ std::optional<double> parse_aggregation_number(std::string_view text, const Numb
     return value;
 }
 
+kui::AnyElement aggregation_channel_argument(const ScriptedAggregation& script,
+                                             const ScriptInputDecl& input, const std::string& id,
+                                             AggregationArgumentEdit change, kui::Window& window,
+                                             kui::App& app) {
+    return render_aggregation_argument_fields(
+        {.id = id,
+         .input = input,
+         .value = script.channel_argument(input.name),
+         .empty_text = "Not bound",
+         .required_text = std::string(aggregation_channel_hint),
+         .on_change =
+             [change = std::move(change), name = input.name](std::optional<Channel> chosen,
+                                                             kui::App& a) {
+                 change(
+                     [&](const ScriptedAggregation& held) {
+                         return held.with_channel(name, chosen);
+                     },
+                     a);
+             }},
+        window, app);
+}
+
 std::optional<kui::Div> aggregation_argument_fields(const TableMetricEntry& entry,
                                                     const std::string& prefix,
                                                     const DialogRef& dialog, kui::Window& window,
@@ -221,11 +223,13 @@ std::optional<kui::Div> aggregation_argument_fields(const AggregationValue& aggr
         fields.child(kui::text(kui::SharedString(aggregation_script_missing_text)));
     for (const ScriptInputDecl& input : aggregation_argument_inputs(aggregation, app)) {
         const std::string field_id = id + "-" + input.name;
-        fields.child(kui::div().child(kui::text(kui::SharedString(input.name))));
-        if (input.number())
+        if (input.number()) {
+            fields.child(kui::div().child(kui::text(kui::SharedString(input.name))));
             fields.child(number_field(channel, script, input, field_id, shared, window, app));
-        else
-            fields.child(channel_field(script, input, field_id, shared, window, app));
+        } else {
+            fields.child(
+                aggregation_channel_argument(script, input, field_id, *shared, window, app));
+        }
     }
     return fields;
 }

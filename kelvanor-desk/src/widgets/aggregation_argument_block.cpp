@@ -4,8 +4,6 @@
 
 #include "kelvanor-desk/axis/unit_suffix.hpp"
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
-#include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
-#include "kelvanor-desk/components/math_args/argument_availability.hpp"
 #include "kelvanor-desk/page/add_table_aggregation_args.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -92,27 +90,6 @@ kui::Div number_field(const ts::ScriptedAggregation& script, const ts::ScriptInp
     return row;
 }
 
-kui::AnyElement channel_field(const ts::ScriptedAggregation& script,
-                              const ts::ScriptInputDecl& input, const std::string& id,
-                              ScriptArgumentChange change, kui::Window& window, kui::App& app) {
-    return ChannelChoiceSelect{
-        .value = script.channel_argument(input.name),
-        .id = kui::ElementId(kui::SharedString(id)),
-        .placeholder = kui::SharedString("Not bound"),
-        .on_change =
-            [change = std::move(change), name = input.name](std::optional<ts::Channel> chosen,
-                                                            kui::App& a) {
-                change(
-                    [&](const ts::ScriptedAggregation& held) {
-                        return held.with_channel(name, chosen);
-                    },
-                    a);
-            },
-        .unit_kind = input.channel()->canonical_unit,
-    }
-        .render(window, app);
-}
-
 }  // namespace
 
 std::optional<kui::Div> aggregation_argument_block(const ss::SavedAggregation& aggregation,
@@ -134,14 +111,12 @@ std::optional<kui::Div> aggregation_argument_block(const ss::SavedAggregation& a
         block.child(kui::text(kui::SharedString(aggregation_script_missing_text)));
     for (const ts::ScriptInputDecl& input : aggregation_argument_inputs(value, app)) {
         const std::string field_id = id + "-" + input.name;
-        block.child(kui::div().child(kui::text(kui::SharedString(input.name))));
-        if (input.number())
+        if (input.number()) {
+            block.child(kui::div().child(kui::text(kui::SharedString(input.name))));
             block.child(number_field(*script, input, channel, field_id, change, window, app));
-        else {
-            block.child(channel_field(*script, input, field_id, change, window, app));
-            if (auto line = unavailable_sources_line(
-                    field_id, input, script->channel_argument(input.name), window, app))
-                block.child(std::move(*line));
+        } else {
+            block.child(
+                aggregation_channel_argument(*script, input, field_id, change, window, app));
         }
     }
     return block;

@@ -341,6 +341,57 @@ TEST(AddTableDialog, ALibraryAggregationScriptIsChosenWithItsArguments) {
     EXPECT_FALSE(shows(w.lines(), "reference"));
 }
 
+// A channel argument with a default takes it automatically; a channel chosen for it overrides
+// the default until "Reset to automatic" unbinds it again.
+TEST(AddTableDialog, AScriptsChannelArgumentIsAutomaticUntilChosenAndResetsToAutomatic) {
+    DialogWindow w;
+    AggregationLibrary library;
+    library.write("lead.luau",
+                  "return { kind = 'aggregation', name = 'Lead', inputs = { "
+                  "{ name = 'reference', kind = 'channel', default = { predefined = 'speed' } } "
+                  "}, on_sample = function() end, result = function() return 0 end }");
+    library.install(w.app);
+    w.click(w.buttons("Add Metric").at(0));
+    w.click_text("Select a channel");
+    w.type({"s", "p", "e"});
+    w.click_text("Speed");
+    w.click_text("Current");
+    w.type({"l", "e", "a"});
+    w.click_text("\u0192 Lead");
+    const auto bound = [&] {
+        return std::get<telemetry::scripting::SharedScriptedAggregation>(
+                   w.state().metrics[0].aggregation.value)
+            ->channel_argument("reference");
+    };
+    const auto automatic = w.lines();
+    EXPECT_TRUE(shows(automatic, "Automatic: speed"));
+    EXPECT_FALSE(shows(automatic, "Overridden"));
+    EXPECT_FALSE(shows(automatic, "Reset to automatic"));
+
+    w.click_text("Not bound");
+    w.type({"t", "h", "r"});
+    w.click_text("Throttle");
+    EXPECT_EQ(bound(), telemetry::scripting::Channel(MandatoryChannel::Throttle));
+    const auto overridden = w.lines();
+    EXPECT_TRUE(shows(overridden, "Overridden"));
+    EXPECT_FALSE(shows(overridden, "Automatic: speed"));
+    ASSERT_TRUE(shows(overridden, "Reset to automatic"));
+
+    w.click_text("Reset to automatic");
+    EXPECT_EQ(bound(), std::nullopt);
+    const auto reset = w.lines();
+    EXPECT_TRUE(shows(reset, "Automatic: speed"));
+    EXPECT_FALSE(shows(reset, "Reset to automatic"));
+    const auto table = table_widget_from_dialog(w.state(), w.app);
+    ASSERT_TRUE(table);
+    const auto& widget =
+        std::get<application::records::widgets::PersistedTableWidget>(table->value);
+    const auto* saved = std::get_if<application::records::script_settings::ScriptedAggregation>(
+        &widget.metrics[0].aggregations[0].value);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_TRUE(saved->channels.empty()) << "an automatic argument is saved unbound";
+}
+
 TEST(AddTableDialog, AScriptTheLibraryLacksShowsTheArgumentsItHolds) {
     DialogWindow w;
     AggregationLibrary library;

@@ -82,6 +82,43 @@ TEST(TableSettingsView, AScriptArgumentTypedInItsBlockChangesTheTablesMetric) {
     EXPECT_EQ(table.read(app).saved().metrics[0].aggregations.size(), 2U);
 }
 
+// The script of scaled_table, its record binding a channel too: reference = Throttle.
+wr::PersistedTableWidget referenced_table() {
+    wr::PersistedTableWidget table = scaled_table();
+    auto& script = std::get<ss::ScriptedAggregation>(table.metrics[0].aggregations[1].value);
+    script.channels = {{"reference", telemetry::scripting::Channel(
+                                         telemetry::scripting::MandatoryChannel::Throttle)}};
+    return table;
+}
+
+TEST(TableSettingsView, AChosenChannelArgumentIsResetToAutomaticInItsBlock) {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    testing::install_plot_state(app);
+    auto table = widgets::TableView::create(app, referenced_table());
+    const auto handle = test.open_window<Host>({1200, 900}, [&](kui::Window& w, auto&) {
+        return Host{widgets::TableSettingsView::create(table, w, app)};
+    });
+    test.draw(handle);
+    kui::Window& window = test.window(handle);
+    EXPECT_TRUE(text_of(window, "reference"));
+    EXPECT_TRUE(text_of(window, "Throttle"));
+    EXPECT_TRUE(text_of(window, "Overridden"));
+    const kui::TextPrimitive* reset = text_of(window, "Reset to automatic");
+    ASSERT_TRUE(reset);
+    const kui::Point at{reset->origin.x + 4, reset->origin.y + reset->line_height / 2};
+    test.simulate_mouse_down(handle, at);
+    test.simulate_mouse_up(handle, at);
+    test.run_until_parked();
+    test.draw(handle);
+    const auto& held = table.read(app).saved().metrics[0].aggregations[1];
+    const auto* script = std::get_if<ss::ScriptedAggregation>(&held.value);
+    ASSERT_TRUE(script);
+    EXPECT_TRUE(script->channels.empty()) << "the argument is automatic again";
+    EXPECT_EQ(script->args.at("factor"), 2.0) << "the numbers stay";
+    EXPECT_FALSE(text_of(window, "Reset to automatic"));
+}
+
 // A metric computed by a math channel whose script reads one channel input.
 wr::PersistedTableWidget boosted_table() {
     const std::string source =

@@ -1,6 +1,7 @@
 #pragma once
 // The argument fields of a metric's script aggregation in the add-table dialog: one field per
-// input the script declares, a number typed in or a channel chosen ("Not bound" while none is).
+// input the script declares, a number typed in or a channel chosen (the channel argument field,
+// "Not bound" while it shows no channel).
 // A number whose unit is "channel" is read in the unit of the metric's channel. A script the
 // library no longer has still shows the arguments its record holds, under a notice, so the
 // stored values can be seen and changed.
@@ -36,6 +37,13 @@ std::optional<double> parse_aggregation_number(std::string_view text,
 using ArgumentChange = std::function<telemetry::scripting::ScriptedAggregation(
     const telemetry::scripting::ScriptedAggregation&)>;
 using AggregationArgumentEdit = std::function<void(const ArgumentChange& edit, kui::App& app)>;
+
+// The field `id` of a channel argument of `script`; a choice hands over the edit that binds it,
+// "Reset to automatic" the one that unbinds it.
+kui::AnyElement aggregation_channel_argument(
+    const telemetry::scripting::ScriptedAggregation& script,
+    const telemetry::scripting::ScriptInputDecl& input, const std::string& id,
+    AggregationArgumentEdit change, kui::Window& window, kui::App& app);
 
 // The fields of a script aggregation under `id` (fields `{id}-{input}`), for the channel the
 // aggregation reduces; none for a built-in or a script that declares no inputs.

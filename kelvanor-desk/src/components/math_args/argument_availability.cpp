@@ -164,12 +164,4 @@ std::optional<kui::AnyElement> unavailable_sources_line(const std::string& field
     return kui::into_any(std::move(line));
 }
 
-std::optional<kui::AnyElement> unavailable_sources_line(const std::string& field_id,
-                                                        const ts::ScriptInputDecl& input,
-                                                        const std::optional<ts::Channel>& binding,
-                                                        kui::Window& window, kui::App& app) {
-    const auto entries = argument_availability(field_id, input, binding, window, app);
-    return entries ? unavailable_sources_line(field_id, *entries) : std::nullopt;
-}
-
 }  // namespace kelvanor::desk

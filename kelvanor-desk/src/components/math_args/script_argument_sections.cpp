@@ -4,30 +4,21 @@
 
 #include <fmt/format.h>
 
-#include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
-#include "kelvanor-desk/components/math_args/argument_availability.hpp"
+#include "kelvanor-desk/components/math_args/aggregation_argument_field.hpp"
 #include "kelvanor-desk/components/math_args/number_argument.hpp"
 #include "kelvanor-desk/components/math_args/script_metadata.hpp"
 #include "kelvanor-desk/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "orsolt-ui/button/button.hpp"
-#include "orsolt-ui/design/token_lookups.hpp"
 #include "telemetry-lib/scripting/channels/outing_view.hpp"
 #include "ui-framework/div.hpp"
-#include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
 namespace ts = telemetry::scripting;
-namespace kit = orsolt::ui;
 using telemetry::CanonicalUnit;
 
-constexpr float status_text_px = 11;
-constexpr float control_column_px = 280;
-constexpr float control_column_min_px = 120;
-constexpr float control_column_max_share = 0.72F;
 constexpr std::uint8_t last_argument_unit_kind =
     static_cast<std::uint8_t>(CanonicalUnit::Percentage);
 
@@ -50,118 +41,21 @@ std::optional<ts::ScriptArgBinding> channel_binding(std::optional<ts::Channel> c
     return ts::ScriptArgBinding{std::move(*chosen)};
 }
 
-std::string channel_label(const ts::ScriptInputDecl& input) {
-    return input.description ? fmt::format("{} ({})", input.name, *input.description) : input.name;
-}
-
-// The declared default as a person reads it: a predefined name, a recorded one as
-// "system / name" (the name alone without a system).
-std::string default_channel_text(const ts::ChannelDefault& fallback) {
-    if (const auto* predefined = std::get_if<ts::ChannelDefault::Predefined>(&fallback.value))
-        return predefined->name;
-    const auto& recorded = std::get<ts::ChannelDefault::Recorded>(fallback.value);
-    return recorded.system ? fmt::format("{} / {}", *recorded.system, recorded.channel)
-                           : recorded.channel;
-}
-
-kui::Div status_line(const std::string& id, std::string text, const char* color) {
-    auto line = kui::div();
-    line.id(kui::ElementId(kui::SharedString(id)))
-        .text_size(kui::px(status_text_px))
-        .text_color(orsolt::ui::design::design_color(color))
-        .child(kui::text(kui::SharedString(std::move(text))));
-    return line;
-}
-
-// Under an unbound channel input, what it takes instead: its default, nothing when it may stay
-// empty, else the section's request for a channel. Under a bound one, that the person chose it
-// and the way back to the automatic choice.
-kui::AnyElement channel_status(const SectionInputs& section, const ts::ScriptInputDecl& input,
-                               const std::string& row_id, bool unbound) {
-    const ts::ChannelInputDecl& declared = *input.channel();
-    if (!unbound) {
-        auto reset = kit::Button(row_id + "-automatic")
-                         .label("Reset to automatic")
-                         .variant({orsolt::ui::design::ButtonKind::secondary, {}})
-                         .on_click([on_change = section.on_change, name = input.name](
-                                       const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                             (*on_change)(name, std::nullopt, a);
-                         });
-        auto row = kui::div();
-        row.flex().flex_row().items_center().justify_between().w_full();
-        row.child(status_line(row_id + "-overridden", "Overridden", "support"))
-            .child(kui::into_any(std::move(reset)));
-        return kui::into_any(std::move(row));
-    }
-    if (declared.default_channel)
-        return kui::into_any(status_line(
-            row_id + "-automatic-text",
-            "Automatic: " + default_channel_text(*declared.default_channel), "support"));
-    if (declared.optional)
-        return kui::into_any(
-            status_line(row_id + "-optional", "Optional, nil when unavailable", "support"));
-    if (section.channel_hint)
-        return kui::into_any(status_line(row_id + "-hint", *section.channel_hint, "warning"));
-    return kui::into_any(kui::div());
-}
-
-// The column of a channel field that holds its select, and under it its status lines: 280 px
-// wide on the right of the row, at most 72 % of it and never narrower than 120 px.
-kui::Div control_column() {
-    auto column = kui::div();
-    column.flex()
-        .flex_col()
-        .gap(kui::px(2))
-        .w(kui::px(control_column_px))
-        .min_w(kui::px(control_column_min_px))
-        .max_w(kui::relative(control_column_max_share))
-        .flex_shrink();
-    return column;
-}
-
-// The label at the left and the select at the right, and under the select what the input takes
-// (its status lines). An automatic input shows the channel it takes on the first selected
-// source.
+// The label at the left and the select at the right, and under the select what the input takes.
 kui::AnyElement channel_row(const SectionInputs& section, const ts::ScriptInputDecl& input,
                             kui::Window& window, kui::App& app) {
-    const std::string row_id = section.id + "-" + input.name;
-    const std::optional<ts::Channel> current = section.channel_of(input.name);
-    const auto answers = argument_availability(row_id, input, current, window, app);
-    std::optional<ts::Channel> shown = current;
-    if (!shown && answers)
-        shown = automatic_value(*answers);
-    auto label = kui::div();
-    label.flex_1().child(
-        render_argument_label(row_id + "-help", channel_label(input), std::nullopt, "support"));
-    auto select = control_column();
-    select.child(ChannelChoiceSelect{
-        .value = std::move(shown),
-        .id = kui::ElementId(kui::SharedString(row_id)),
-        .placeholder = kui::SharedString(section.empty_channel_text),
-        .on_change =
-            [on_change = section.on_change, name = input.name](std::optional<ts::Channel> chosen,
-                                                               kui::App& a) {
-                (*on_change)(name, channel_binding(std::move(chosen)), a);
-            },
-        .unit_kind = input.channel()->canonical_unit,
-    }
-                     .render(window, app));
-    auto choice = kui::div();
-    choice.flex().flex_row().items_center().gap(kui::px(12)).w_full();
-    choice.child(std::move(label)).child(std::move(select));
-
-    auto status = control_column();
-    status.child(channel_status(section, input, row_id, !current.has_value()));
-    if (answers)
-        if (auto line = unavailable_sources_line(row_id, *answers))
-            status.child(std::move(*line));
-    auto under = kui::div();
-    under.flex().flex_row().justify_end().w_full().child(std::move(status));
-
-    auto field = kui::div();
-    field.flex().flex_col().gap(kui::px(2)).w_full();
-    field.child(std::move(choice)).child(std::move(under));
-    return kui::into_any(std::move(field));
+    return render_aggregation_argument_fields(
+        {.id = section.id + "-" + input.name,
+         .input = input,
+         .value = section.channel_of(input.name),
+         .empty_text = section.empty_channel_text,
+         .required_text = section.channel_hint,
+         .on_change =
+             [on_change = section.on_change, name = input.name](std::optional<ts::Channel> chosen,
+                                                                kui::App& a) {
+                 (*on_change)(name, channel_binding(std::move(chosen)), a);
+             }},
+        window, app);
 }
 
 // A declared unit of one of the 13 kinds is shown convertible under the input's key; an

@@ -76,11 +76,4 @@ std::optional<AvailabilityEntries> argument_availability(
 std::optional<kui::AnyElement> unavailable_sources_line(const std::string& field_id,
                                                         const AvailabilityEntries& entries);
 
-// The same line from the field's own answers (argument_availability); none while they are
-// pending.
-std::optional<kui::AnyElement> unavailable_sources_line(
-    const std::string& field_id, const telemetry::scripting::ScriptInputDecl& input,
-    const std::optional<telemetry::scripting::Channel>& binding, kui::Window& window,
-    kui::App& app);
-
 }  // namespace kelvanor::desk

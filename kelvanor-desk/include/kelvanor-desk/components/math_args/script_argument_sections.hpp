@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "kelvanor-desk/components/math_args/aggregation_argument_field.hpp"
 #include "telemetry-lib/scripting/aggregation/scripted_aggregation.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "telemetry-lib/units/canonical_unit.hpp"
@@ -35,7 +36,6 @@ using ArgumentChange = std::function<void(
 using ArgumentChangeCallback = std::shared_ptr<const ArgumentChange>;
 
 inline constexpr const char* math_channel_unbound_text = "Not bound \u2014 channel renders empty";
-inline constexpr const char* aggregation_channel_hint = "Required: bind a channel";
 
 struct MathChannelArgs {
     std::string id;
