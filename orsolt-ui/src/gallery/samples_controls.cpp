@@ -12,7 +12,7 @@
 #include "orsolt-ui/sheet/sheet.hpp"
 #include "orsolt-ui/slider/slider.hpp"
 #include "orsolt-ui/slider/slider_state.hpp"
-#include "orsolt-ui/styled/progress.hpp"
+#include "orsolt-ui/progress/progress.hpp"
 
 #include "ui-framework/text_element.hpp"
 
