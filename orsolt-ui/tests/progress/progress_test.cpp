@@ -44,8 +44,8 @@ struct OneBar {
     std::optional<float> height_px;
     kui::StyleRefinement style;
     kui::AnyElement render(kui::Window&, kui::Context<OneBar>&) {
-        Progress bar = Progress::make("operation-progress").value(value).loading(loading).animated(
-            animated);
+        Progress bar =
+            Progress::make("operation-progress").value(value).loading(loading).animated(animated);
         if (height_px)
             bar = std::move(bar).bar_height(*height_px);
         bar.style() = style;
@@ -109,9 +109,12 @@ TEST_F(ProgressBar, TheFillCoversTheValuesShareClampedAndEndsSquareUntilItIsFull
         bool right_rounded;
     };
     const Case cases[] = {
-        {"empty", 0, 0, false},          {"part", 42, 84, false},
-        {"nearly full", 99.5, 199, false}, {"full", 100, 200, true},
-        {"above full", 150, 200, true},  {"below empty", -5, 0, false},
+        {"empty", 0, 0, false},
+        {"part", 42, 84, false},
+        {"nearly full", 99.5, 199, false},
+        {"full", 100, 200, true},
+        {"above full", 150, 200, true},
+        {"below empty", -5, 0, false},
         {"not a number", std::numeric_limits<float>::quiet_NaN(), 0, false},
     };
     const float thickness = design::design_geometry("slider_track") * 14;
