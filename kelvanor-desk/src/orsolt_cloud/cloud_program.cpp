@@ -242,6 +242,9 @@ void apply_command_failure(OrsoltCloud& cloud, const CommandFailed& failed,
     if (failed.event_id) {
         cloud.event_detail_failures[*failed.event_id] = failed.text;
     }
+    // The cloud cannot be used now: local content only, the account kept, until a reload or a
+    // new sign-in gets through.
+    cloud.offline = true;
     // A team switch that failed loads nothing more: the team shown before stays.
     cloud.switching_team_id.reset();
     cloud.status_text.reset();
@@ -322,8 +325,8 @@ std::optional<std::filesystem::path> record_download(OrsoltCloud& cloud,
 void apply_download(OrsoltCloud& cloud, const DownloadFinished& done,
                     kui::Context<OrsoltCloud>& cx) {
     const auto request = cloud.running_downloads.find(done.operation);
-    const std::string name =
-        request != cloud.running_downloads.end() ? request->second.name : done.download.name;
+    const std::string name = request != cloud.running_downloads.end() ? request->second.request.name
+                                                                      : done.download.name;
     end_operation(cloud, done.operation);
     const auto path = record_download(cloud, done.download, cx);
     cloud.show_operation_status(
@@ -406,7 +409,7 @@ void apply_job_failure(OrsoltCloud& cloud, const JobFailed& failed, kui::Context
     if (request != cloud.running_downloads.end() && cloud.managed_downloads) {
         cx.app().update(*cloud.managed_downloads,
                         [&](ManagedDownloads& store, kui::Context<ManagedDownloads>& mcx) {
-                            clear_in_progress(store, request->second.key);
+                            clear_in_progress(store, request->second.request.key);
                             mcx.notify();
                         });
     }
@@ -426,12 +429,25 @@ void apply_job_failure(OrsoltCloud& cloud, const JobFailed& failed, kui::Context
         cx);
 }
 
+// A running import's row shows the stage and the bytes the runtime tells.
+void note_download_progress(OrsoltCloud& cloud, const JobProgress& progress) {
+    const auto running = cloud.running_downloads.find(progress.operation);
+    if (running == cloud.running_downloads.end())
+        return;
+    running->second.stage = progress.text;
+    if (progress.total_bytes) {
+        running->second.done_bytes = progress.done_bytes.value_or(0);
+        running->second.total_bytes = *progress.total_bytes;
+    }
+}
+
 void apply_job_report(OrsoltCloud& cloud, const CloudJobEvent& event,
                       kui::Context<OrsoltCloud>& cx) {
     std::visit(
         [&](const auto& e) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, JobProgress>) {
+                note_download_progress(cloud, e);
                 const std::string label = cloud.operation_label(e.operation, "Orsolt Cloud");
                 cloud.show_operation_status(
                     e.operation,

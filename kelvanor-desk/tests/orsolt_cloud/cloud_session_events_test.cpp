@@ -13,7 +13,7 @@ CloudAccount account() {
 
 TEST(CloudSessionEvents, TheStateFollowsASignInAndItsEnd) {
     OrsoltCloud cloud;
-    cloud.signed_out = true;
+    cloud.connecting = true;
     apply_session_event(cloud, SessionStatusText{requesting_authorization_text});
     EXPECT_EQ(cloud.status_text, requesting_authorization_text);
     apply_session_event(cloud, AuthorizationPending{"WDJB-MJHT", "https://example.com/device"});
@@ -21,7 +21,7 @@ TEST(CloudSessionEvents, TheStateFollowsASignInAndItsEnd) {
     EXPECT_EQ(cloud.authorization_pending->user_code, "WDJB-MJHT");
 
     apply_session_event(cloud, SessionSignedIn{account(), false});
-    EXPECT_FALSE(cloud.signed_out);
+    EXPECT_FALSE(cloud.connecting);
     EXPECT_FALSE(cloud.authorization_pending.has_value());
     ASSERT_TRUE(cloud.account.has_value());
     EXPECT_EQ(cloud.account->active_team_id, "org-1");
@@ -31,13 +31,13 @@ TEST(CloudSessionEvents, TheStateFollowsASignInAndItsEnd) {
     EXPECT_TRUE(cloud.account.has_value());
     EXPECT_EQ(cloud.status_text, "authorization was denied");
     apply_session_event(cloud, SessionExpired{});
-    EXPECT_TRUE(cloud.signed_out);
+    EXPECT_TRUE(cloud.connecting);
     EXPECT_FALSE(cloud.account.has_value());
     EXPECT_EQ(cloud.status_text, session_expired_message);
 
     apply_session_event(cloud, SessionSignedIn{account(), true});
     apply_session_event(cloud, SessionSignedOut{});
-    EXPECT_TRUE(cloud.signed_out);
+    EXPECT_TRUE(cloud.connecting);
     EXPECT_FALSE(cloud.status_text.has_value());
     apply_session_event(cloud, SessionUnreadable{"Could not read the system credential store: x"});
     EXPECT_EQ(cloud.status_text, "Could not read the system credential store: x");

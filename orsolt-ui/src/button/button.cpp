@@ -271,7 +271,8 @@ kui::Div Button::render(kui::Window& window, kui::App& app) && {
     apply_shape(base);
     apply_colours(base);
     install_listeners(base, window, app);
-    base.role(kui::AccessRole::button);
+    // Assistive technology is told when the button cannot act, as a person sees it.
+    base.role(kui::AccessRole::button).aria_disabled(disabled_);
     if (auto name = accessible_name())
         base.aria_label(*name);
     if (icon_) {

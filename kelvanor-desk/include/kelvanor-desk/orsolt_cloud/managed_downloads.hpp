@@ -112,6 +112,18 @@ struct ManagedDownloadRequest {
     std::string name;
 };
 
+// A download of the browser that runs now: what it fetches, its stage, and how many bytes of
+// how many it has (the total is 0 while it is not known).
+struct RunningDownload {
+    ManagedDownloadRequest request;
+    std::string stage = "Preparing...";
+    std::uint64_t done_bytes = 0;
+    std::uint64_t total_bytes = 0;
+
+    // The share done in percent, 0..100: 0 while the total is not known.
+    float percent_done() const;
+};
+
 struct ManagedDownloads {
     std::filesystem::path folder;
     std::vector<ManagedDownload> downloads;
