@@ -154,7 +154,9 @@ kui::AnyElement render_tabs(const OrsoltCloudEntity& cloud, const OrsoltCloud& s
                                s.set_tab(tab, cx);
                            })));
     }
-    if (state.account) {
+    // Offline, Reload is how the browser tries the cloud again; with no usable session there
+    // is nothing to reload.
+    if (!state.connecting) {
         strip.child(render_dialog_button(DialogButton{
             .id = "cloud-reload-content",
             .label = "Reload",

@@ -43,5 +43,24 @@ TEST(CloudSessionEvents, TheStateFollowsASignInAndItsEnd) {
     EXPECT_EQ(cloud.status_text, "Could not read the system credential store: x");
 }
 
+// A session the cloud could not restore leaves the browser offline, not signed out: its local
+// copies stay usable. A sign-out leaves no usable session; a signed-in account ends both.
+TEST(CloudSessionEvents, ASessionNotRestoredIsOfflineAndASignInEndsIt) {
+    OrsoltCloud cloud;
+    cloud.status_text = restoring_session_text;
+    apply_session_event(cloud, SessionNotRestored{"Could not reach Orsolt Cloud."});
+    EXPECT_TRUE(cloud.offline);
+    EXPECT_FALSE(cloud.connecting);
+    EXPECT_FALSE(cloud.status_text.has_value()) << "the header says it is offline instead";
+
+    apply_session_event(cloud, SessionSignedIn{account(), true});
+    EXPECT_FALSE(cloud.offline);
+    EXPECT_TRUE(cloud.online());
+    apply_session_event(cloud, SessionSignedOut{});
+    EXPECT_TRUE(cloud.connecting);
+    EXPECT_FALSE(cloud.offline);
+    EXPECT_FALSE(cloud.online());
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -168,6 +168,7 @@ TEST_F(OfflineTables, OfflineTheTabListsTheTeamsLocalCopiesEachImportable) {
     go_offline();
     EXPECT_EQ(row_names(), (std::vector<std::string>{"lap-a", "lap-b"}));
     EXPECT_TRUE(shows("Offline \u2014 showing locally available content"));
+    EXPECT_NE(w.button("Reload"), nullptr) << "Reload tries the cloud again";
     int enabled_imports = 0;
     for (const auto& node : w.window.access_nodes())
         enabled_imports += node.info.role == kui::AccessRole::button &&
@@ -187,6 +188,23 @@ TEST_F(OfflineTables, WithoutLocalCopiesTheTableSaysNothingIsAvailableOffline) {
     w.settle();
     EXPECT_TRUE(shows("No laps are available offline."));
     EXPECT_TRUE(row_names().empty());
+}
+
+// With no usable session the copies are listed but none can be imported: there is no team
+// to hold them for. Nothing is there to reload either.
+TEST_F(OfflineTables, WithNoUsableSessionTheCopiesShowWithoutImport) {
+    run([](OrsoltCloud& c, auto&) {
+        apply_session_event(c, SessionSignedOut{});
+    });
+    EXPECT_TRUE(state().connecting);
+    // Every team's copies, in the order they were kept (none has a date to sort by).
+    EXPECT_EQ(row_names(), (std::vector<std::string>{"lap-b", "lap-a", "lap-other-team"}));
+    for (const auto& node : w.window.access_nodes()) {
+        if (node.info.role == kui::AccessRole::button && node.info.label == "Import") {
+            EXPECT_TRUE(node.info.state.disabled);
+        }
+    }
+    EXPECT_EQ(w.button("Reload"), nullptr);
 }
 
 }  // namespace
