@@ -430,6 +430,9 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
 // ---- the other tabs ----
 
 kui::AnyElement render_live_devices(const OrsoltCloud& state, const kui::App& app) {
+    if (state.connecting || state.offline) {
+        return render_cloud_message("Connect to Orsolt Cloud to discover live devices.");
+    }
     if (state.live_devices.empty()) {
         if (state.live_devices_error) {
             return render_cloud_message(*state.live_devices_error);

@@ -104,12 +104,11 @@ bool compare_offline_items(ManagedResourceKind kind, const CloudSortKey& sort,
                                     sort);
 }
 
-std::vector<ManagedDownload> offline_collection_items(const OrsoltCloud& state,
-                                                      CollectionKind kind, const kui::App& app) {
+std::vector<ManagedDownload> offline_collection_items(const OrsoltCloud& state, CollectionKind kind,
+                                                      const kui::App& app) {
     const auto resource_kind = static_cast<ManagedResourceKind>(static_cast<std::uint8_t>(kind));
     const CollectionBrowseState& browse = state.collections[static_cast<std::size_t>(kind)];
-    const std::string query =
-        telemetry::lowercase_text(trim_white_space(browse.search.text));
+    const std::string query = telemetry::lowercase_text(trim_white_space(browse.search.text));
     const std::vector<std::string> no_tags;
     const std::vector<std::string>& tags =
         browse.extra_filter ? browse.extra_filter->chosen : no_tags;
@@ -122,10 +121,9 @@ std::vector<ManagedDownload> offline_collection_items(const OrsoltCloud& state,
     }
     std::vector<ManagedDownload> items;
     for (ManagedDownload& item : state.downloads_of_kind(static_cast<std::uint8_t>(kind), app)) {
-        if (telemetry::matches_offline_filters(item, resource_kind, query,
-                                               browse.track_filter_value, tags,
-                                               browse.date_range.value_or(DateRangeFilterState{}),
-                                               outing_filters))
+        if (telemetry::matches_offline_filters(
+                item, resource_kind, query, browse.track_filter_value, tags,
+                browse.date_range.value_or(DateRangeFilterState{}), outing_filters))
             items.push_back(std::move(item));
     }
     const CloudSortKey sort{.key = browse.sort_key, .descending = browse.sort_descending};

@@ -118,10 +118,10 @@ TEST_F(ActionCell, OfflineOnlyTheLocalCopyKeepsItsImport) {
         std::function<void(ActionCell&)> set;
     };
     const Case cases[] = {
-        {"a command failed while signed in", [](ActionCell& f) {
-             f.change([](OrsoltCloud& c) { c.offline = true; });
-         }},
-        {"the session was not restored", [](ActionCell& f) {
+        {"a command failed while signed in",
+         [](ActionCell& f) { f.change([](OrsoltCloud& c) { c.offline = true; }); }},
+        {"the session was not restored",
+         [](ActionCell& f) {
              f.add_scope("team-1", "2026-12-01T00:00:00Z");
              f.go_offline();
          }},

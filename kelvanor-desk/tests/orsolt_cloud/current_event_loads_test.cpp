@@ -20,8 +20,8 @@
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/view.hpp"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -299,7 +299,6 @@ TEST_F(CurrentEventLoads, WithTheCloudStoppedOnlyLocalCopiesCanBeImported) {
     EXPECT_FALSE(shows("Ring West GP")) << "only local copies are listed offline";
     EXPECT_EQ(import_buttons_enabled(w), (std::vector<bool>{true}));
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_offline_track_definitions.png"));
-
 }
 
 // A detail load the cloud refuses shows the cloud's text on the tab in place of the loading

@@ -20,8 +20,8 @@ namespace kelvanor::desk {
 namespace {
 
 ManagedDownload local_copy(std::string id, std::string name, std::string imported_at,
-                     std::optional<ManagedResourceSnapshot> resource = std::nullopt,
-                     std::optional<std::string> track = std::nullopt) {
+                           std::optional<ManagedResourceSnapshot> resource = std::nullopt,
+                           std::optional<std::string> track = std::nullopt) {
     ManagedDownload made;
     made.key.resource_id = std::move(id);
     made.name = std::move(name);
@@ -44,35 +44,37 @@ TEST(OfflineCollectionRow, TheCopysSummaryCountsOnlyWhenItIsOfTheTablesKind) {
                                           .start_timestamp = recorded};
 
     // A lap copy in the Laps table: its summary's date and tags, the copy's own track name.
-    CloudResourceRow row =
-        offline_collection_row(local_copy("l-1", "Fast lap", imported, lap, "Ring West"),
-                               ManagedResourceKind::Lap);
+    CloudResourceRow row = offline_collection_row(
+        local_copy("l-1", "Fast lap", imported, lap, "Ring West"), ManagedResourceKind::Lap);
     EXPECT_EQ(row.id, "l-1");
     EXPECT_EQ(row.cells, (std::vector<std::string>{"Fast lap", format_cloud_timestamp(recorded),
                                                    "Ring West", "\u2014", "\u2014"}));
     EXPECT_EQ(row.tags, (std::vector<std::string>{"wet", "race"}));
 
     // The same summary read in the Outings table is no outing's: the import time, no event.
-    row = offline_collection_row(local_copy("o-1", "Run", imported, lap), ManagedResourceKind::Outing);
+    row = offline_collection_row(local_copy("o-1", "Run", imported, lap),
+                                 ManagedResourceKind::Outing);
     EXPECT_EQ(row.cells[1], format_cloud_timestamp(imported));
     EXPECT_EQ(row.cells[2], "Unknown");
     EXPECT_EQ(row.cells.back(), "Unassigned");
     EXPECT_FALSE(row.assignment);
 
-    row = offline_collection_row(local_copy("o-2", "Run", imported, outing), ManagedResourceKind::Outing);
+    row = offline_collection_row(local_copy("o-2", "Run", imported, outing),
+                                 ManagedResourceKind::Outing);
     EXPECT_EQ(row.cells[1], format_cloud_timestamp(recorded));
     EXPECT_EQ(row.cells.back(), "Spring Round");
     EXPECT_EQ(row.assignment, (CloudWebTarget{"events", "e-1"}));
 
     // Without a summary a track definition has no sector count to show.
-    row = offline_collection_row(local_copy("t-1", "GP", imported), ManagedResourceKind::TrackDefinition);
+    row = offline_collection_row(local_copy("t-1", "GP", imported),
+                                 ManagedResourceKind::TrackDefinition);
     EXPECT_EQ(row.cells, (std::vector<std::string>{"GP", "Unknown", "\u2014",
                                                    format_cloud_timestamp(imported), "\u2014"}));
 }
 
 TEST(OfflineCollectionOrder, NamesSortByteWiseTracksWithoutCaseAndDatesByTheTablesDate) {
-    const telemetry::LapSummary old_lap{.track = std::nullopt, .tags = {},
-                                        .recorded_at = "2024-01-01T00:00:00Z"};
+    const telemetry::LapSummary old_lap{
+        .track = std::nullopt, .tags = {}, .recorded_at = "2024-01-01T00:00:00Z"};
     std::vector<ManagedDownload> items = {
         local_copy("1", "alpha", "2026-06-01T00:00:00Z", std::nullopt, "b ring"),
         local_copy("2", "Zeta", "2026-01-01T00:00:00Z", old_lap, "A Ring"),
@@ -95,8 +97,7 @@ TEST(OfflineCollectionOrder, NamesSortByteWiseTracksWithoutCaseAndDatesByTheTabl
     };
     for (const Case& c : {
              Case{"name", false, "213"},  // upper-case Z before lower-case a
-             Case{"name", true, "312"},
-             Case{"track", false, "321"},  // no track counts as empty
+             Case{"name", true, "312"}, Case{"track", false, "321"},  // no track counts as empty
              // The lap's own date for copy 2 (2024), the import time of the others.
              Case{"recordedAt", true, "132"},
              Case{"lapTime", false, "123"},  // no copy keeps a lap time: the order stays
@@ -176,6 +177,9 @@ TEST_F(OfflineTables, OfflineTheTabListsTheTeamsLocalCopiesEachImportable) {
     EXPECT_EQ(enabled_imports, 2);
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_offline_laps.png"));
 
+    change([](OrsoltCloud& c) { c.tab = CloudTab::live_devices; });
+    EXPECT_TRUE(shows("Connect to Orsolt Cloud to discover live devices."));
+    change([](OrsoltCloud& c) { c.tab = CloudTab::laps; });
     // Online again, the cloud's rows come back.
     change([](OrsoltCloud& c) { c.offline = false; });
     sign_in(testing::teams(1), "team-1");
@@ -193,9 +197,7 @@ TEST_F(OfflineTables, WithoutLocalCopiesTheTableSaysNothingIsAvailableOffline) {
 // With no usable session the copies are listed but none can be imported: there is no team
 // to hold them for. Nothing is there to reload either.
 TEST_F(OfflineTables, WithNoUsableSessionTheCopiesShowWithoutImport) {
-    run([](OrsoltCloud& c, auto&) {
-        apply_session_event(c, SessionSignedOut{});
-    });
+    run([](OrsoltCloud& c, auto&) { apply_session_event(c, SessionSignedOut{}); });
     EXPECT_TRUE(state().connecting);
     // Every team's copies, in the order they were kept (none has a date to sort by).
     EXPECT_EQ(row_names(), (std::vector<std::string>{"lap-b", "lap-a", "lap-other-team"}));

@@ -26,8 +26,8 @@ bool compare_offline_items(ManagedResourceKind kind, const CloudSortKey& sort,
 
 // The local copies the table of `kind` lists now: those of the browser's scope whose file
 // exists and that pass the tab's filters as they stand, in the tab's sort order.
-std::vector<ManagedDownload> offline_collection_items(const OrsoltCloud& state,
-                                                      CollectionKind kind, const kui::App& app);
+std::vector<ManagedDownload> offline_collection_items(const OrsoltCloud& state, CollectionKind kind,
+                                                      const kui::App& app);
 
 // One row per item, in the order given, numbered from 0, with the action column of each copy
 // under `id_prefix`.
