@@ -367,7 +367,9 @@ std::optional<ManagedDownloadRequest> OrsoltCloud::download_request_of(const Clo
                                               .resource_id = row.id},
                                       .user_name = scope->user_name,
                                       .team_name = scope->team_name,
-                                      .name = row.name};
+                                      .name = row.name,
+                                      .resource = row.snapshot,
+                                      .track_name = row.track_name};
     }
     const auto team_id = team_in_view();
     if (!team_id) {
@@ -381,7 +383,9 @@ std::optional<ManagedDownloadRequest> OrsoltCloud::download_request_of(const Clo
                                           .resource_id = row.id},
                                   .user_name = account->user.display_name,
                                   .team_name = team ? team->name : *team_id,
-                                  .name = row.name};
+                                  .name = row.name,
+                                  .resource = row.snapshot,
+                                  .track_name = row.track_name};
 }
 
 void OrsoltCloud::import_cloud_resource(const CloudResourceRow& row,

@@ -73,6 +73,8 @@ std::string track_text(const ManagedDownload& item) {
 
 CloudResourceRow offline_collection_row(const ManagedDownload& item, ManagedResourceKind kind) {
     CloudResourceRow row{.kind = kind, .id = item.key.resource_id, .name = item.name, .cells = {}};
+    row.snapshot = item.resource;
+    row.track_name = item.track_name;
     const std::string date = format_cloud_timestamp(date_text(item, kind));
     switch (kind) {
         case ManagedResourceKind::TrackDefinition:

@@ -70,7 +70,10 @@ class CloudManagedDownloadTest : public ::testing::Test {
                         .resource_id = "td-1"},
                 .user_name = "Ann",
                 .team_name = "Team",
-                .name = "Spa"};
+                .name = "Spa",
+                .resource = telemetry::TrackDefinitionSummary{.track = {"Spa-Francorchamps"},
+                                                              .updated_at = "2026-05-01T10:00:00Z"},
+                .track_name = "Spa-Francorchamps"};
     }
 };
 
@@ -101,6 +104,11 @@ TEST_F(CloudManagedDownloadTest, ATrackDefinitionLandsInTheManagedFolderAndIsRec
               "custom:1.2/users/u-1/teams/org-1/track-definitions/td-1/content.json");
     EXPECT_EQ(download->size_bytes, body.size());
     EXPECT_EQ(download->name, "Spa");
+    // The copy keeps the summary the browser listed, for its offline table and filters.
+    EXPECT_EQ(download->track_name, "Spa-Francorchamps");
+    ASSERT_TRUE(download->resource.has_value());
+    EXPECT_EQ(std::get<telemetry::TrackDefinitionSummary>(*download->resource).updated_at,
+              "2026-05-01T10:00:00Z");
     EXPECT_EQ(files_under(root.path()), std::vector<fs::path>{download->relative_path});
     ASSERT_GE(progress.size(), 3u);
     EXPECT_EQ(progress.front().per_mille, 0u);

@@ -155,6 +155,30 @@ struct OfflineTables : testing::BrowserFixture {
     }
 };
 
+// A copy imported from the cloud's row keeps what its offline row and the local filters read.
+TEST_F(OfflineTables, AnImportKeepsTheRowsSummaryForTheCopysOfflineRow) {
+    catalog::LapSummary lap;
+    lap.id = "l-9";
+    lap.name = "Quick";
+    lap.tags = {"wet"};
+    lap.recorded_at = "2026-02-01T10:00:00Z";
+    lap.track.emplace();
+    lap.track->name = "Ring West";
+    run([&](OrsoltCloud& c, auto& cx) { c.import_cloud_resource(collection_row(lap), cx); });
+    const ManagedDownloadRequest& asked =
+        state().running_downloads.at(state().last_upload_id).request;
+    ManagedDownload kept;
+    kept.name = asked.name;
+    kept.key = asked.key;
+    kept.track_name = asked.track_name;
+    kept.resource = asked.resource;
+    kept.imported_at = "2026-12-29T00:00:00Z";
+    const CloudResourceRow row = offline_collection_row(kept, ManagedResourceKind::Lap);
+    EXPECT_EQ(row.cells, (std::vector<std::string>{"Quick", format_cloud_timestamp(lap.recorded_at),
+                                                   "Ring West", "\u2014", "\u2014"}));
+    EXPECT_EQ(row.tags, lap.tags);
+}
+
 // Offline, the Laps tab lists the team's local copies whose file exists, in the tab's order,
 // each with an Import that opens it; the cloud's rows are not drawn.
 TEST_F(OfflineTables, OfflineTheTabListsTheTeamsLocalCopiesEachImportable) {

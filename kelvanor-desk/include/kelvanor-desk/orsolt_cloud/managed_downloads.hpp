@@ -110,6 +110,9 @@ struct ManagedDownloadRequest {
     std::string user_name;
     std::string team_name;
     std::string name;
+    // Kept with the copy, for its offline table: the summary as the browser listed it.
+    std::optional<ManagedResourceSnapshot> resource = std::nullopt;
+    std::optional<std::string> track_name = std::nullopt;
 };
 
 // A download of the browser that runs now: what it fetches, its stage, and how many bytes of
