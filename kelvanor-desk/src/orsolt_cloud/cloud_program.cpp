@@ -4,6 +4,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/downloaded_content_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_resource_sections.hpp"
+#include "kelvanor-desk/orsolt_cloud/managed_downloads_persistence.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/orsolt_cloud/track_image_path.hpp"
 
@@ -315,6 +316,7 @@ std::optional<std::filesystem::path> record_download(OrsoltCloud& cloud,
                             store.remove(download.key);
                             store.downloads.push_back(download);
                             path = store.local_path(download);
+                            mcx.emit(SavedValueChanged{});
                             mcx.notify();
                         });
     }
@@ -525,11 +527,7 @@ void install_orsolt_cloud(kui::App& app, kui::WindowHandle notification_window,
     if (settings.poll_wait) {
         controls.wait = settings.poll_wait;
     }
-    auto store = app.new_entity_with(ManagedDownloads{.folder = settings.runtime.downloads_folder,
-                                                      .downloads = {},
-                                                      .cached_scopes = {},
-                                                      .in_progress = {},
-                                                      .in_progress_status = {}});
+    auto store = open_managed_downloads(app, settings.runtime.downloads_folder);
     auto host = std::make_shared<CloudRuntimeHost>(
         settings.runtime, controls,
         [mailbox](CloudRuntimeReport report) { mailbox->post(std::move(report)); });
@@ -538,6 +536,7 @@ void install_orsolt_cloud(kui::App& app, kui::WindowHandle notification_window,
         credential_account_for(settings.runtime.session.api_base_url), host);
     state.host = host;
     state.managed_downloads = store;
+    state.rebuild_managed_download_index(app);
     state.status_text = "Connecting to Orsolt Cloud\u2026";
     state.notification_window = notification_window;
     OrsoltCloudEntity entity = app.new_entity_with(std::move(state));

@@ -130,6 +130,7 @@ void OrsoltCloud::start_managed_download(ManagedDownloadRequest request,
         available_downloads.erase(request.key);
         cx.app().update(store, [&](ManagedDownloads& s, kui::Context<ManagedDownloads>& mcx) {
             s.remove(request.key);
+            mcx.emit(SavedValueChanged{});
             mcx.notify();
         });
     }

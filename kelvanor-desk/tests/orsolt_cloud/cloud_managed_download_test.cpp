@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/orsolt_cloud/cloud_managed_download.hpp"
+#include "kelvanor-desk/orsolt_cloud/managed_downloads_persistence.hpp"
+#include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+#include "kelvanor-desk/persistence/persistent_storage.hpp"
 #include "support/cloud_test_server.hpp"
 #include "support/private_keyring.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_certificates.hpp"
 
 #include "orsolt-api-client/records/sign_in_replies.hpp"
+#include "ui-framework/test_app.hpp"
 
 #include <fstream>
 
@@ -180,6 +184,98 @@ TEST_F(CloudManagedDownloadTest, PathsStayInsideTheFolderAndNameTheirExtension) 
         escaping.resource_id = bad;
         EXPECT_FALSE(managed_download_path(root, escaping, "x.json").has_value()) << bad;
     }
+}
+
+// One run of the program's managed downloads over the persistence folder `kept` and the
+// downloads folder `downloads`: `change` runs on the store, then what was kept is written.
+template <class F>
+void run_program(const fs::path& kept, const fs::path& downloads, F&& change) {
+    PreferencesWriter writer([&] { return kept; });
+    kui::TestApp run;
+    run.app().set_global(PersistentStorage::load_from({.own = kept}, writer));
+    auto store = open_managed_downloads(run.app(), downloads);
+    run.app().update(
+        store, [&](ManagedDownloads& s, kui::Context<ManagedDownloads>& cx) { change(s, cx); });
+    ASSERT_TRUE(writer.flush_with_deadline(std::chrono::seconds(10)));
+}
+
+// The copies listed offline right after a start, before the session is back.
+std::vector<ManagedDownload> listed_at_start(kui::App& app,
+                                             const kui::Entity<ManagedDownloads>& store) {
+    OrsoltCloud cloud;
+    cloud.managed_downloads = store;
+    cloud.connecting = true;
+    cloud.rebuild_managed_download_index(app);
+    return cloud.downloads_of_kind(static_cast<std::uint8_t>(ManagedResourceKind::TrackDefinition),
+                                   app);
+}
+
+// A copy downloaded in one run is listed at the next start with the summary it was listed with;
+// a damaged record file starts an empty list and leaves the downloaded file where it is.
+TEST_F(CloudManagedDownloadTest, DownloadedCopiesAreListedAgainAfterARestart) {
+    CloudTestServer storage({{"GET /files/a2", {TestReply{.status = 200, .body = body}}}});
+    CloudTestServer server(
+        {{"GET /v1/track-definitions/td-1/artifacts", {json_reply(200, artifacts_json())}},
+         {"POST /v1/track-definitions/td-1/artifacts/a2/download-ticket",
+          {json_reply(200, ticket_json(storage, body.size()))}}});
+    auto session = signed_in(server);
+    testing::TemporaryFolder root;
+    const fs::path kept = root.path() / "kept";
+    const fs::path downloads = root.path() / "downloads";
+    auto download =
+        run_managed_download(*session, *transfer_client(), downloads, request(),
+                             orsolt::api::new_cancel_flag(), [](const ManagedDownloadProgress&) {});
+    ASSERT_TRUE(download.has_value()) << download.error();
+    run_program(kept, downloads, [&](ManagedDownloads& s, kui::Context<ManagedDownloads>& cx) {
+        s.mark_in_progress(download->key, "Preparing download\u2026");
+        s.downloads.push_back(*download);
+        cx.emit(SavedValueChanged{});
+    });
+
+    {
+        PreferencesWriter writer([&] { return kept; });
+        kui::TestApp next;
+        next.app().set_global(PersistentStorage::load_from({.own = kept}, writer));
+        auto store = open_managed_downloads(next.app(), downloads);
+        const ManagedDownloads& read = store.read(next.app());
+        EXPECT_TRUE(read.in_progress.empty());
+        const auto listed = listed_at_start(next.app(), store);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].key, download->key);
+        EXPECT_EQ(listed[0].name, "Spa");
+        EXPECT_EQ(listed[0].user_name, "Ann");
+        EXPECT_EQ(listed[0].track_name, "Spa-Francorchamps");
+        EXPECT_EQ(listed[0].size_bytes, body.size());
+        EXPECT_EQ(listed[0].imported_at, download->imported_at);
+        ASSERT_TRUE(listed[0].resource.has_value());
+        EXPECT_EQ(std::get<telemetry::TrackDefinitionSummary>(*listed[0].resource).updated_at,
+                  "2026-05-01T10:00:00Z");
+        EXPECT_EQ(read.local_path(listed[0]), downloads / download->relative_path);
+    }
+
+    // A copy whose file went while the program was closed is not listed.
+    const fs::path copy = downloads / download->relative_path;
+    fs::rename(copy, root.path() / "aside");
+    {
+        PreferencesWriter writer([&] { return kept; });
+        kui::TestApp next;
+        next.app().set_global(PersistentStorage::load_from({.own = kept}, writer));
+        auto store = open_managed_downloads(next.app(), downloads);
+        EXPECT_EQ(store.read(next.app()).downloads.size(), 1u);
+        EXPECT_TRUE(listed_at_start(next.app(), store).empty());
+    }
+    fs::rename(root.path() / "aside", copy);
+
+    std::ofstream(kept / "managed-cloud-downloads.json", std::ios::trunc) << R"({"items":[{"ke)";
+    {
+        PreferencesWriter writer([&] { return kept; });
+        kui::TestApp next;
+        next.app().set_global(PersistentStorage::load_from({.own = kept}, writer));
+        auto store = open_managed_downloads(next.app(), downloads);
+        EXPECT_TRUE(store.read(next.app()).downloads.empty());
+    }
+    EXPECT_TRUE(fs::is_regular_file(copy)) << "the downloaded file stays";
+    EXPECT_TRUE(fs::exists(kept / "managed-cloud-downloads.json.damaged"));
 }
 
 }  // namespace

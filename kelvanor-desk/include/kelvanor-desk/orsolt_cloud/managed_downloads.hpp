@@ -5,6 +5,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_records.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_resource_status.hpp"
 #include "kelvanor-desk/orsolt_cloud/track_outline_preview.hpp"
+#include "kelvanor-desk/persistence/persisted_form.hpp"
 
 #include "kelvanor-application/records/cloud_catalog/catalog_resources.hpp"
 #include "telemetry-lib/cloud/managed_download.hpp"
@@ -128,6 +129,9 @@ struct RunningDownload {
 };
 
 struct ManagedDownloads {
+    // Kept when a copy is recorded or removed (SavedValueChanged), not at every progress step.
+    static constexpr SaveTrigger save_trigger = SaveTrigger::on_change_event;
+
     std::filesystem::path folder;
     std::vector<ManagedDownload> downloads;
     std::vector<CachedCloudScope> cached_scopes;
