@@ -72,6 +72,7 @@ void OrsoltCloud::remember_cached_scope(kui::Context<OrsoltCloud>& cx,
         cx.app().update(*managed_downloads,
                         [&](ManagedDownloads& store, kui::Context<ManagedDownloads>& mcx) {
                             store.cache_scope(std::move(scope), complete, now);
+                            mcx.emit(SavedValueChanged{});
                             mcx.notify();
                         });
     }

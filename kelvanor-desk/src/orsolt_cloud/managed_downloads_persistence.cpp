@@ -14,7 +14,8 @@ namespace catalog = application::records::cloud_catalog;
 ManagedResourceKind kind_of(application::records::workspace_document::ManagedResourceKind kind) {
     return static_cast<ManagedResourceKind>(static_cast<std::uint8_t>(kind));
 }
-application::records::workspace_document::ManagedResourceKind stored_kind(ManagedResourceKind kind) {
+application::records::workspace_document::ManagedResourceKind stored_kind(
+    ManagedResourceKind kind) {
     return static_cast<application::records::workspace_document::ManagedResourceKind>(
         static_cast<std::uint8_t>(kind));
 }
@@ -52,7 +53,8 @@ ManagedResourceSnapshot snapshot_of(const stored::ManagedResourceSnapshot& snaps
             if (s.event)
                 out.event = telemetry::EventRef{.id = s.event->id, .name = s.event->name};
             for (const catalog::OutingDriver& driver : s.drivers)
-                out.drivers.push_back({.user_id = driver.user_id, .display_name = driver.display_name});
+                out.drivers.push_back(
+                    {.user_id = driver.user_id, .display_name = driver.display_name});
             return out;
         }
     };
@@ -64,7 +66,8 @@ stored::ManagedResourceSnapshot stored_snapshot(const ManagedResourceSnapshot& s
                                                 const std::string& id) {
     struct Write {
         const std::string& id;
-        stored::ManagedResourceSnapshot operator()(const telemetry::TrackDefinitionSummary& s) const {
+        stored::ManagedResourceSnapshot operator()(
+            const telemetry::TrackDefinitionSummary& s) const {
             catalog::TrackDefinitionSummary out;
             out.id = id;
             out.track.name = s.track.name;
@@ -85,7 +88,8 @@ stored::ManagedResourceSnapshot stored_snapshot(const ManagedResourceSnapshot& s
             if (s.event)
                 out.event = catalog::NamedResourceRef{.id = s.event->id, .name = s.event->name};
             for (const telemetry::OutingDriver& driver : s.drivers)
-                out.drivers.push_back({.user_id = driver.user_id, .display_name = driver.display_name});
+                out.drivers.push_back(
+                    {.user_id = driver.user_id, .display_name = driver.display_name});
             out.tags = s.tags;
             out.track_name = s.track_name;
             out.start_timestamp = s.start_timestamp;
@@ -136,6 +140,35 @@ stored::ManagedDownload stored_download(const ManagedDownload& download) {
     return out;
 }
 
+// Whose catalog a scope is and when it was seen, which is what picks the team shown offline.
+// Its current events are held in the browser's own form and start empty after a restart.
+CachedCloudScope scope_of(const stored::CachedCloudScope& scope) {
+    return {.key = {.environment = scope.key.environment,
+                    .user_id = scope.key.user_id,
+                    .team_id = scope.key.team_id},
+            .user = {.id = scope.user.id,
+                     .email = scope.user.email,
+                     .display_name = scope.user.display_name,
+                     .avatar_url = scope.user.avatar_url},
+            .team = {.id = scope.team.id, .name = scope.team.name, .logo_url = scope.team.logo_url},
+            .current_events = {},
+            .cached_at = scope.cached_at};
+}
+
+stored::CachedCloudScope stored_scope(const CachedCloudScope& scope) {
+    stored::CachedCloudScope out;
+    out.key = {.environment = scope.key.environment,
+               .user_id = scope.key.user_id,
+               .team_id = scope.key.team_id};
+    out.user = {.id = scope.user.id,
+                .email = scope.user.email,
+                .display_name = scope.user.display_name,
+                .avatar_url = scope.user.avatar_url};
+    out.team = {.id = scope.team.id, .name = scope.team.name, .logo_url = scope.team.logo_url};
+    out.cached_at = scope.cached_at;
+    return out;
+}
+
 }  // namespace
 
 std::expected<ManagedDownloads, std::string> PersistedForm<ManagedDownloads>::decode(
@@ -150,6 +183,12 @@ std::expected<ManagedDownloads, std::string> PersistedForm<ManagedDownloads>::de
         out.remove(download.key);
         out.downloads.push_back(std::move(download));
     }
+    for (const stored::CachedCloudScope& scope : read->cached_scopes) {
+        // One scope per key: the later one is the newer.
+        std::erase_if(out.cached_scopes,
+                      [&](const CachedCloudScope& s) { return s.key == scope_of(scope).key; });
+        out.cached_scopes.push_back(scope_of(scope));
+    }
     return out;
 }
 
@@ -157,6 +196,8 @@ Json PersistedForm<ManagedDownloads>::encode(const ManagedDownloads& value) {
     stored::ManagedDownloads out;
     for (const ManagedDownload& download : value.downloads)
         out.items.push_back(stored_download(download));
+    for (const CachedCloudScope& scope : value.cached_scopes)
+        out.cached_scopes.push_back(stored_scope(scope));
     return application::write_value<application::Record<stored::ManagedDownloads>>(out);
 }
 

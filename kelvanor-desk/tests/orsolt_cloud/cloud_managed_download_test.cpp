@@ -9,6 +9,7 @@
 #include "support/temporary_folder.hpp"
 #include "support/test_certificates.hpp"
 
+#include "cloud_fixture.hpp"
 #include "orsolt-api-client/records/sign_in_replies.hpp"
 #include "ui-framework/test_app.hpp"
 
@@ -199,19 +200,23 @@ void run_program(const fs::path& kept, const fs::path& downloads, F&& change) {
     ASSERT_TRUE(writer.flush_with_deadline(std::chrono::seconds(10)));
 }
 
-// The copies listed offline right after a start, before the session is back.
-std::vector<ManagedDownload> listed_at_start(kui::App& app,
-                                             const kui::Entity<ManagedDownloads>& store) {
+// The copies listed by a browser started offline, with no account: those of the team scope
+// last seen.
+std::vector<ManagedDownload> listed_offline(kui::App& app,
+                                            const kui::Entity<ManagedDownloads>& store) {
     OrsoltCloud cloud;
+    cloud.runtime =
+        std::make_shared<CloudRuntime>("custom:1.2", std::make_shared<testing::RecordingChannel>());
     cloud.managed_downloads = store;
-    cloud.connecting = true;
+    cloud.offline = true;
     cloud.rebuild_managed_download_index(app);
     return cloud.downloads_of_kind(static_cast<std::uint8_t>(ManagedResourceKind::TrackDefinition),
                                    app);
 }
 
-// A copy downloaded in one run is listed at the next start with the summary it was listed with;
-// a damaged record file starts an empty list and leaves the downloaded file where it is.
+// A copy downloaded in one run is listed at the next start, offline, for the team last seen and
+// with the summary it was listed with; a damaged record file starts an empty list and leaves the
+// downloaded file where it is.
 TEST_F(CloudManagedDownloadTest, DownloadedCopiesAreListedAgainAfterARestart) {
     CloudTestServer storage({{"GET /files/a2", {TestReply{.status = 200, .body = body}}}});
     CloudTestServer server(
@@ -229,6 +234,12 @@ TEST_F(CloudManagedDownloadTest, DownloadedCopiesAreListedAgainAfterARestart) {
     run_program(kept, downloads, [&](ManagedDownloads& s, kui::Context<ManagedDownloads>& cx) {
         s.mark_in_progress(download->key, "Preparing download\u2026");
         s.downloads.push_back(*download);
+        s.cache_scope({.key = {"custom:1.2", "u-1", "org-1"},
+                       .user = {.id = "u-1", .email = "", .display_name = "Ann", .avatar_url = {}},
+                       .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                       .current_events = {},
+                       .cached_at = "2026-12-01T10:00:00.000Z"},
+                      true, std::chrono::system_clock::now());
         cx.emit(SavedValueChanged{});
     });
 
@@ -239,7 +250,9 @@ TEST_F(CloudManagedDownloadTest, DownloadedCopiesAreListedAgainAfterARestart) {
         auto store = open_managed_downloads(next.app(), downloads);
         const ManagedDownloads& read = store.read(next.app());
         EXPECT_TRUE(read.in_progress.empty());
-        const auto listed = listed_at_start(next.app(), store);
+        ASSERT_EQ(read.cached_scopes.size(), 1u);
+        EXPECT_EQ(read.cached_scopes[0].team.name, "Team");
+        const auto listed = listed_offline(next.app(), store);
         ASSERT_EQ(listed.size(), 1u);
         EXPECT_EQ(listed[0].key, download->key);
         EXPECT_EQ(listed[0].name, "Spa");
@@ -262,7 +275,7 @@ TEST_F(CloudManagedDownloadTest, DownloadedCopiesAreListedAgainAfterARestart) {
         next.app().set_global(PersistentStorage::load_from({.own = kept}, writer));
         auto store = open_managed_downloads(next.app(), downloads);
         EXPECT_EQ(store.read(next.app()).downloads.size(), 1u);
-        EXPECT_TRUE(listed_at_start(next.app(), store).empty());
+        EXPECT_TRUE(listed_offline(next.app(), store).empty());
     }
     fs::rename(root.path() / "aside", copy);
 
