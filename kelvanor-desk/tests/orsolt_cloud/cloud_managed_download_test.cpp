@@ -188,17 +188,23 @@ TEST_F(CloudManagedDownloadTest, PathsStayInsideTheFolderAndNameTheirExtension) 
 }
 
 // One run of the program's managed downloads over the persistence folder `kept` and the
-// downloads folder `downloads`: `change` runs on the store, then what was kept is written.
-template <class F>
-void run_program(const fs::path& kept, const fs::path& downloads, F&& change) {
-    PreferencesWriter writer([&] { return kept; });
+// downloads folder `downloads`; what it keeps is written when the run ends.
+struct ProgramRun {
+    PreferencesWriter writer;
     kui::TestApp run;
-    run.app().set_global(PersistentStorage::load_from({.own = kept}, writer));
-    auto store = open_managed_downloads(run.app(), downloads);
-    run.app().update(
-        store, [&](ManagedDownloads& s, kui::Context<ManagedDownloads>& cx) { change(s, cx); });
-    ASSERT_TRUE(writer.flush_with_deadline(std::chrono::seconds(10)));
-}
+    kui::Entity<ManagedDownloads> store;
+
+    ProgramRun(const fs::path& kept, const fs::path& downloads)
+        : writer([kept] { return kept; }), store(start(kept, downloads)) {}
+    kui::App& app() { return run.app(); }
+    const ManagedDownloads& read() { return store.read(app()); }
+
+  private:
+    kui::Entity<ManagedDownloads> start(const fs::path& kept, const fs::path& downloads) {
+        app().set_global(PersistentStorage::load_from({.own = kept}, writer));
+        return open_managed_downloads(app(), downloads);
+    }
+};
 
 // The copies listed by a browser started offline, with no account: those of the team scope
 // last seen.
@@ -231,28 +237,31 @@ TEST_F(CloudManagedDownloadTest, DownloadedCopiesAreListedAgainAfterARestart) {
         run_managed_download(*session, *transfer_client(), downloads, request(),
                              orsolt::api::new_cancel_flag(), [](const ManagedDownloadProgress&) {});
     ASSERT_TRUE(download.has_value()) << download.error();
-    run_program(kept, downloads, [&](ManagedDownloads& s, kui::Context<ManagedDownloads>& cx) {
-        s.mark_in_progress(download->key, "Preparing download\u2026");
-        s.downloads.push_back(*download);
-        s.cache_scope({.key = {"custom:1.2", "u-1", "org-1"},
-                       .user = {.id = "u-1", .email = "", .display_name = "Ann", .avatar_url = {}},
-                       .team = {.id = "org-1", .name = "Team", .logo_url = {}},
-                       .current_events = {},
-                       .cached_at = "2026-12-01T10:00:00.000Z"},
-                      true, std::chrono::system_clock::now());
-        cx.emit(SavedValueChanged{});
-    });
+    {
+        ProgramRun first(kept, downloads);
+        first.app().update(
+            first.store, [&](ManagedDownloads& s, kui::Context<ManagedDownloads>& cx) {
+                s.mark_in_progress(download->key, "Preparing download\u2026");
+                s.downloads.push_back(*download);
+                s.cache_scope(
+                    {.key = {"custom:1.2", "u-1", "org-1"},
+                     .user = {.id = "u-1", .email = "", .display_name = "Ann", .avatar_url = {}},
+                     .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                     .current_events = {},
+                     .cached_at = "2026-12-01T10:00:00.000Z"},
+                    true, std::chrono::system_clock::now());
+                cx.emit(SavedValueChanged{});
+            });
+        ASSERT_TRUE(first.writer.flush_with_deadline(std::chrono::seconds(10)));
+    }
 
     {
-        PreferencesWriter writer([&] { return kept; });
-        kui::TestApp next;
-        next.app().set_global(PersistentStorage::load_from({.own = kept}, writer));
-        auto store = open_managed_downloads(next.app(), downloads);
-        const ManagedDownloads& read = store.read(next.app());
+        ProgramRun next(kept, downloads);
+        const ManagedDownloads& read = next.read();
         EXPECT_TRUE(read.in_progress.empty());
         ASSERT_EQ(read.cached_scopes.size(), 1u);
         EXPECT_EQ(read.cached_scopes[0].team.name, "Team");
-        const auto listed = listed_offline(next.app(), store);
+        const auto listed = listed_offline(next.app(), next.store);
         ASSERT_EQ(listed.size(), 1u);
         EXPECT_EQ(listed[0].key, download->key);
         EXPECT_EQ(listed[0].name, "Spa");
@@ -270,22 +279,16 @@ TEST_F(CloudManagedDownloadTest, DownloadedCopiesAreListedAgainAfterARestart) {
     const fs::path copy = downloads / download->relative_path;
     fs::rename(copy, root.path() / "aside");
     {
-        PreferencesWriter writer([&] { return kept; });
-        kui::TestApp next;
-        next.app().set_global(PersistentStorage::load_from({.own = kept}, writer));
-        auto store = open_managed_downloads(next.app(), downloads);
-        EXPECT_EQ(store.read(next.app()).downloads.size(), 1u);
-        EXPECT_TRUE(listed_offline(next.app(), store).empty());
+        ProgramRun next(kept, downloads);
+        EXPECT_EQ(next.read().downloads.size(), 1u);
+        EXPECT_TRUE(listed_offline(next.app(), next.store).empty());
     }
     fs::rename(root.path() / "aside", copy);
 
     std::ofstream(kept / "managed-cloud-downloads.json", std::ios::trunc) << R"({"items":[{"ke)";
     {
-        PreferencesWriter writer([&] { return kept; });
-        kui::TestApp next;
-        next.app().set_global(PersistentStorage::load_from({.own = kept}, writer));
-        auto store = open_managed_downloads(next.app(), downloads);
-        EXPECT_TRUE(store.read(next.app()).downloads.empty());
+        ProgramRun next(kept, downloads);
+        EXPECT_TRUE(next.read().downloads.empty());
     }
     EXPECT_TRUE(fs::is_regular_file(copy)) << "the downloaded file stays";
     EXPECT_TRUE(fs::exists(kept / "managed-cloud-downloads.json.damaged"));
