@@ -183,11 +183,12 @@ std::expected<ManagedDownloads, std::string> PersistedForm<ManagedDownloads>::de
         out.remove(download.key);
         out.downloads.push_back(std::move(download));
     }
-    for (const stored::CachedCloudScope& scope : read->cached_scopes) {
+    for (const stored::CachedCloudScope& kept : read->cached_scopes) {
         // One scope per key: the later one is the newer.
+        CachedCloudScope scope = scope_of(kept);
         std::erase_if(out.cached_scopes,
-                      [&](const CachedCloudScope& s) { return s.key == scope_of(scope).key; });
-        out.cached_scopes.push_back(scope_of(scope));
+                      [&](const CachedCloudScope& s) { return s.key == scope.key; });
+        out.cached_scopes.push_back(std::move(scope));
     }
     return out;
 }
