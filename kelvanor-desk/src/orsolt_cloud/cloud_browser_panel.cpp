@@ -15,6 +15,7 @@
 #include "kelvanor-desk/orsolt_cloud/event_sessions.hpp"
 #include "kelvanor-desk/orsolt_cloud/external_link_button.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_kind_text.hpp"
+#include "kelvanor-desk/orsolt_cloud/offline_collection_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/state/file_dialogs.hpp"
 
@@ -136,6 +137,9 @@ kui::AnyElement render_header(const OrsoltCloudEntity& cloud, const OrsoltCloud&
         title.child(kui::div()
                         .id("cloud-status")
                         .child(label_text(*state.status_text, design::TypeRole::L2, "muted")));
+    } else if (state.offline) {
+        title.child(label_text("Offline \u2014 showing locally available content",
+                               design::TypeRole::L2, "muted"));
     }
     return kui::into_any(kui::div()
                              .flex()
@@ -157,7 +161,9 @@ kui::AnyElement render_tabs(const OrsoltCloudEntity& cloud, const OrsoltCloud& s
                                s.set_tab(tab, cx);
                            })));
     }
-    if (state.account) {
+    // Offline, Reload is how the browser tries the cloud again; with no usable session there
+    // is nothing to reload.
+    if (!state.connecting) {
         strip.child(render_dialog_button(DialogButton{
             .id = "cloud-reload-content",
             .label = "Reload",
@@ -225,16 +231,31 @@ kui::AnyElement render_header_row(const OrsoltCloudEntity& cloud, const OrsoltCl
                                         .child(std::move(trailing))));
 }
 
-const char* filter_key(CollectionKind kind) {
-    static constexpr const char* keys[] = {"track-definition", "lap", "outing"};
-    return keys[static_cast<std::size_t>(kind)];
+// What a collection table's ids and texts are made of, online and from local copies.
+struct CollectionTableTexts {
+    const char* filter_key;
+    const char* local_filter_key;
+    const char* row_prefix;
+    const char* local_row_prefix;
+    const char* local_empty_text;
+};
+constexpr CollectionTableTexts collection_table_texts[] = {
+    {"track-definition", "offline-track", "track-definition", "offline-track-definition",
+     "No Track Definitions are available offline."},
+    {"lap", "offline-lap", "lap", "offline-lap", "No laps are available offline."},
+    {"outing", "offline-outing", "outing", "offline-outing", "No outings are available offline."}};
+
+const CollectionTableTexts& table_texts(CollectionKind kind) {
+    return collection_table_texts[static_cast<std::size_t>(kind)];
 }
 
-// The search, the filter selects, then Apply (the first page with the filters as they are) and
-// Clear.
+// The search, the filter selects, then Apply (the first page with the filters as they are, or a
+// redraw of the local copies) and Clear.
 kui::AnyElement render_filter_row(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                                  CollectionKind kind, kui::Window& window, kui::App& app) {
-    const std::string key = filter_key(kind);
+                                  CollectionKind kind, bool local, kui::Window& window,
+                                  kui::App& app) {
+    const std::string key =
+        local ? table_texts(kind).local_filter_key : table_texts(kind).filter_key;
     auto row = kui::div()
                    .flex()
                    .flex_wrap()
@@ -247,9 +268,10 @@ kui::AnyElement render_filter_row(const OrsoltCloudEntity& cloud, const OrsoltCl
     }
     return kui::into_any(
         std::move(row)
-            .child(button("apply-" + key + "-filters", "Apply", ButtonKind::secondary, false,
-                          on_cloud(cloud, [kind](OrsoltCloud& s, kui::Window&,
-                                                 auto& cx) { s.apply_filters(kind, false, cx); })))
+            .child(button(
+                "apply-" + key + "-filters", "Apply", ButtonKind::secondary, false,
+                on_cloud(cloud, [kind, local](OrsoltCloud& s, kui::Window&,
+                                              auto& cx) { s.apply_filters(kind, local, cx); })))
             .child(button("clear-" + key + "-filters", "Clear", ButtonKind::secondary, false,
                           [weak = cloud.downgrade(), kind](const kui::ClickEvent&,
                                                            kui::Window& window, kui::App& a) {
@@ -336,14 +358,41 @@ kui::AnyElement render_lap_candidates(const OrsoltCloudEntity& cloud, const Orso
                        })))));
 }
 
+// The local copies of the collection that pass its filters, in its sort order.
+kui::AnyElement render_local_rows(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                  CollectionKind kind, const std::string& body_id,
+                                  kui::Window& window, kui::App& app) {
+    const std::vector<ManagedDownload> items = offline_collection_items(state, kind, app);
+    if (items.empty()) {
+        return render_cloud_message(table_texts(kind).local_empty_text);
+    }
+    const auto resource_kind = static_cast<ManagedResourceKind>(static_cast<std::uint8_t>(kind));
+    auto body = kui::div()
+                    .id(kui::SharedString(body_id))
+                    .flex()
+                    .flex_col()
+                    .w_full()
+                    .flex_grow()
+                    .min_h(kui::px(0));
+    body.overflow_y_scroll();
+    for (kui::AnyElement& row : render_offline_collection_rows(
+             cloud, state, items, resource_kind, table_texts(kind).local_row_prefix, window, app)) {
+        body.child(std::move(row));
+    }
+    return kui::into_any(std::move(body));
+}
+
 kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                                   CollectionKind kind, kui::Window& window, kui::App& app) {
     const CollectionRows& loaded = state.loaded[static_cast<std::size_t>(kind)];
     const auto resource_kind = static_cast<ManagedResourceKind>(static_cast<std::uint8_t>(kind));
+    const bool local = !state.online();
     kui::AnyElement trailing = upload_button(cloud, state, kind);
     const std::string body_id = std::string("cloud-table-body-") + managed_kind_text(resource_kind);
     kui::AnyElement body;
-    if (loaded.rows.empty()) {
+    if (local) {
+        body = render_local_rows(cloud, state, kind, body_id, window, app);
+    } else if (loaded.rows.empty()) {
         body = render_cloud_message(loaded.loading ? "Loading\u2026"
                                                    : "Nothing to show for this team.");
     } else {
@@ -355,7 +404,8 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
                 const auto& rows = now.loaded[static_cast<std::size_t>(kind)].rows;
                 std::vector<kui::AnyElement> items;
                 for (std::size_t i = start; i < end && i < rows.size(); ++i) {
-                    items.push_back(render_cloud_collection_row(cloud, now, rows[i], i, w, a));
+                    items.push_back(render_cloud_collection_row(
+                        cloud, now, rows[i], i, table_texts(kind).row_prefix, w, a));
                 }
                 return items;
             });
@@ -363,13 +413,13 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
         body = kui::into_any(std::move(list));
     }
     auto table = kui::div().flex().flex_col().size_full();
-    if (kind == CollectionKind::laps && state.pending_lap_choice) {
+    if (kind == CollectionKind::laps && state.pending_lap_choice && !local) {
         table.child(render_lap_candidates(cloud, state));
     }
-    table.child(render_filter_row(cloud, state, kind, window, app))
+    table.child(render_filter_row(cloud, state, kind, local, window, app))
         .child(render_header_row(cloud, state, kind, std::move(trailing)))
         .child(std::move(body));
-    if (loaded.next_cursor) {
+    if (loaded.next_cursor && !local) {
         table.child(
             kui::div()
                 .flex()
@@ -387,6 +437,9 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
 // ---- the other tabs ----
 
 kui::AnyElement render_live_devices(const OrsoltCloud& state, const kui::App& app) {
+    if (state.connecting || state.offline) {
+        return render_cloud_message("Connect to Orsolt Cloud to discover live devices.");
+    }
     if (state.live_devices.empty()) {
         if (state.live_devices_error) {
             return render_cloud_message(*state.live_devices_error);
@@ -579,9 +632,6 @@ kui::AnyElement render_content(const OrsoltCloudEntity& cloud, const OrsoltCloud
         case CloudTab::track_definitions:
         case CloudTab::laps:
         case CloudTab::outings:
-            if (!state.account) {
-                return render_cloud_message("Sign in to browse your team's Orsolt Cloud content.");
-            }
             return render_collection(
                 cloud, state, static_cast<CollectionKind>(static_cast<std::uint8_t>(state.tab)),
                 window, app);

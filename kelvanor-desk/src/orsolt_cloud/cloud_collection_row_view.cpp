@@ -1,5 +1,6 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_collection_row_view.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_resource_action.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/external_link_button.hpp"
@@ -107,7 +108,8 @@ kui::AnyElement data_cell(const CloudResourceRow& row, std::size_t position,
 
 kui::AnyElement render_cloud_collection_row(const OrsoltCloudEntity& cloud,
                                             const OrsoltCloud& state, const CloudResourceRow& row,
-                                            std::size_t index, kui::Window& window, kui::App& app) {
+                                            std::size_t index, const std::string& id_prefix,
+                                            kui::Window& window, kui::App& app) {
     const auto& columns = collection_columns(row.kind);
     auto line = kui::div();
     line.id(kui::ElementId(kui::SharedString("cloud-collection-row"), index))
@@ -120,13 +122,12 @@ kui::AnyElement render_cloud_collection_row(const OrsoltCloudEntity& cloud,
     for (std::size_t i = 0; i < columns.size(); ++i) {
         line.child(data_cell(row, i, columns[i], i + 1 == columns.size()));
     }
-    const std::string prefix = std::string("cloud-import-") + managed_kind_text(row.kind);
     return kui::into_any(std::move(line)
                              .child(kui::div().flex_grow())
                              .child(kui::div()
                                         .flex_none()
                                         .w(kui::px(cloud_action_width_px))
-                                        .child(render_cloud_resource_action(cloud, state, prefix,
+                                        .child(render_cloud_resource_action(cloud, state, id_prefix,
                                                                             row, window, app))));
 }
 

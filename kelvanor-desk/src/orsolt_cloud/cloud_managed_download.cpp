@@ -300,6 +300,8 @@ std::expected<ManagedDownload, std::string> run_managed_download(
     download.team_name = request.team_name;
     download.size_bytes = size;
     download.relative_path = path->relative;
+    download.track_name = request.track_name;
+    download.resource = request.resource;
     return download;
 }
 

@@ -3,7 +3,7 @@
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
-#include "orsolt-ui/styled/progress.hpp"
+#include "orsolt-ui/progress/progress.hpp"
 
 #include "ui-framework/accessibility.hpp"
 #include "ui-framework/div.hpp"

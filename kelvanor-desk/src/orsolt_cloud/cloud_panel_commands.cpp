@@ -68,7 +68,9 @@ void OrsoltCloud::sign_out(kui::Context<OrsoltCloud>& cx) {
 }
 
 void OrsoltCloud::set_tab(CloudTab chosen, kui::Context<OrsoltCloud>& cx) {
+    rebuild_managed_download_index(cx.app());
     if (tab == chosen) {
+        cx.notify();
         return;
     }
     tab = chosen;
@@ -135,6 +137,7 @@ void OrsoltCloud::choose_current_event(std::string event_id, kui::Context<Orsolt
 }
 
 void OrsoltCloud::reload_tab(kui::Context<OrsoltCloud>& cx) {
+    rebuild_managed_download_index(cx.app());
     if (tab == CloudTab::live_devices) {
         start_live_device_discovery(cx);
         return;
@@ -347,10 +350,29 @@ void OrsoltCloud::load_more_event_resources(const std::string& event_id, Managed
     cx.notify();
 }
 
-std::optional<ManagedDownloadRequest> OrsoltCloud::download_request_of(
-    const CloudResourceRow& row) const {
+std::optional<ManagedDownloadRequest> OrsoltCloud::download_request_of(const CloudResourceRow& row,
+                                                                       const kui::App& app) const {
+    if (!runtime) {
+        return std::nullopt;
+    }
+    if (!account) {
+        std::optional<DownloadScope> scope = download_scope(app);
+        if (!scope) {
+            return std::nullopt;
+        }
+        return ManagedDownloadRequest{.key = {.environment = scope->environment,
+                                              .user_id = scope->user_id,
+                                              .team_id = scope->team_id,
+                                              .kind = row.kind,
+                                              .resource_id = row.id},
+                                      .user_name = scope->user_name,
+                                      .team_name = scope->team_name,
+                                      .name = row.name,
+                                      .resource = row.snapshot,
+                                      .track_name = row.track_name};
+    }
     const auto team_id = team_in_view();
-    if (!runtime || !account || !team_id) {
+    if (!team_id) {
         return std::nullopt;
     }
     const OrganizationRef* team = find_team(account->teams, *team_id);
@@ -361,12 +383,14 @@ std::optional<ManagedDownloadRequest> OrsoltCloud::download_request_of(
                                           .resource_id = row.id},
                                   .user_name = account->user.display_name,
                                   .team_name = team ? team->name : *team_id,
-                                  .name = row.name};
+                                  .name = row.name,
+                                  .resource = row.snapshot,
+                                  .track_name = row.track_name};
 }
 
 void OrsoltCloud::import_cloud_resource(const CloudResourceRow& row,
                                         kui::Context<OrsoltCloud>& cx) {
-    auto request = download_request_of(row);
+    auto request = download_request_of(row, cx.app());
     if (!request || !managed_downloads) {
         return;
     }
@@ -383,7 +407,7 @@ void OrsoltCloud::import_cloud_resource(const CloudResourceRow& row,
         }
     }
     start_managed_download(*request, cx);
-    running_downloads[last_upload_id] = std::move(*request);
+    running_downloads[last_upload_id] = RunningDownload{.request = std::move(*request)};
     cx.notify();
 }
 

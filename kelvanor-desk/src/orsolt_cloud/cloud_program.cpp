@@ -5,6 +5,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
 #include "kelvanor-desk/orsolt_cloud/downloaded_content_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_resource_sections.hpp"
+#include "kelvanor-desk/orsolt_cloud/managed_downloads_persistence.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/orsolt_cloud/track_image_path.hpp"
 
@@ -267,6 +268,9 @@ void apply_command_failure(OrsoltCloud& cloud, const CommandFailed& failed,
     if (failed.event_id) {
         cloud.event_detail_failures[*failed.event_id] = failed.text;
     }
+    // The cloud cannot be used now: local content only, the account kept, until a reload or a
+    // new sign-in gets through.
+    cloud.offline = true;
     // A team switch that failed loads nothing more: the team shown before stays.
     cloud.switching_team_id.reset();
     cloud.status_text.reset();
@@ -337,6 +341,7 @@ std::optional<std::filesystem::path> record_download(OrsoltCloud& cloud,
                             store.remove(download.key);
                             store.downloads.push_back(download);
                             path = store.local_path(download);
+                            mcx.emit(SavedValueChanged{});
                             mcx.notify();
                         });
     }
@@ -347,8 +352,8 @@ std::optional<std::filesystem::path> record_download(OrsoltCloud& cloud,
 void apply_download(OrsoltCloud& cloud, const DownloadFinished& done,
                     kui::Context<OrsoltCloud>& cx) {
     const auto request = cloud.running_downloads.find(done.operation);
-    const std::string name =
-        request != cloud.running_downloads.end() ? request->second.name : done.download.name;
+    const std::string name = request != cloud.running_downloads.end() ? request->second.request.name
+                                                                      : done.download.name;
     end_operation(cloud, done.operation);
     const auto path = record_download(cloud, done.download, cx);
     cloud.show_operation_status(
@@ -431,7 +436,7 @@ void apply_job_failure(OrsoltCloud& cloud, const JobFailed& failed, kui::Context
     if (request != cloud.running_downloads.end() && cloud.managed_downloads) {
         cx.app().update(*cloud.managed_downloads,
                         [&](ManagedDownloads& store, kui::Context<ManagedDownloads>& mcx) {
-                            clear_in_progress(store, request->second.key);
+                            clear_in_progress(store, request->second.request.key);
                             mcx.notify();
                         });
     }
@@ -451,12 +456,25 @@ void apply_job_failure(OrsoltCloud& cloud, const JobFailed& failed, kui::Context
         cx);
 }
 
+// A running import's row shows the stage and the bytes the runtime tells.
+void note_download_progress(OrsoltCloud& cloud, const JobProgress& progress) {
+    const auto running = cloud.running_downloads.find(progress.operation);
+    if (running == cloud.running_downloads.end())
+        return;
+    running->second.stage = progress.text;
+    if (progress.total_bytes) {
+        running->second.done_bytes = progress.done_bytes.value_or(0);
+        running->second.total_bytes = *progress.total_bytes;
+    }
+}
+
 void apply_job_report(OrsoltCloud& cloud, const CloudJobEvent& event,
                       kui::Context<OrsoltCloud>& cx) {
     std::visit(
         [&](const auto& e) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, JobProgress>) {
+                note_download_progress(cloud, e);
                 const std::string label = cloud.operation_label(e.operation, "Orsolt Cloud");
                 cloud.show_operation_status(
                     e.operation,
@@ -534,11 +552,7 @@ void install_orsolt_cloud(kui::App& app, kui::WindowHandle notification_window,
     if (settings.poll_wait) {
         controls.wait = settings.poll_wait;
     }
-    auto store = app.new_entity_with(ManagedDownloads{.folder = settings.runtime.downloads_folder,
-                                                      .downloads = {},
-                                                      .cached_scopes = {},
-                                                      .in_progress = {},
-                                                      .in_progress_status = {}});
+    auto store = open_managed_downloads(app, settings.runtime.downloads_folder);
     auto host = std::make_shared<CloudRuntimeHost>(
         settings.runtime, controls,
         [mailbox](CloudRuntimeReport report) { mailbox->post(std::move(report)); });
@@ -547,6 +561,7 @@ void install_orsolt_cloud(kui::App& app, kui::WindowHandle notification_window,
         credential_account_for(settings.runtime.session.api_base_url), host);
     state.host = host;
     state.managed_downloads = store;
+    state.rebuild_managed_download_index(app);
     state.status_text = "Connecting to Orsolt Cloud\u2026";
     state.notification_window = notification_window;
     OrsoltCloudEntity entity = app.new_entity_with(std::move(state));

@@ -224,7 +224,9 @@ void CloudRuntimeHost::run(const StartManagedDownload& job) {
         [&](ManagedDownloadProgress p) {
             post_(CloudJobEvent(JobProgress{.operation = id,
                                             .text = std::move(p.text),
-                                            .per_mille = static_cast<std::uint16_t>(p.per_mille)}));
+                                            .per_mille = static_cast<std::uint16_t>(p.per_mille),
+                                            .done_bytes = p.done,
+                                            .total_bytes = p.total}));
         });
     if (!done) {
         report_failure({.operation = id,

@@ -1,5 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
+#include "telemetry-lib/util/log.hpp"
+
 namespace kelvanor::desk {
 namespace {
 
@@ -8,7 +10,8 @@ void end_sign_in(OrsoltCloud& cloud, std::optional<std::string> status) {
     cloud.account.reset();
     cloud.switching_team_id.reset();
     cloud.authorization_pending.reset();
-    cloud.signed_out = true;
+    cloud.connecting = true;
+    cloud.offline = false;
     cloud.status_text = std::move(status);
 }
 
@@ -31,7 +34,8 @@ bool apply_session_event(OrsoltCloud& cloud, const CloudSessionEvent& event) {
             } else if constexpr (std::is_same_v<E, SessionSignedIn>) {
                 cloud.account = e.account;
                 cloud.switching_team_id.reset();  // the team switched to has its account now
-                cloud.signed_out = false;
+                cloud.connecting = false;
+                cloud.offline = false;
                 cloud.session_reset = false;
                 cloud.authorization_pending.reset();
                 cloud.status_text.reset();
@@ -43,8 +47,15 @@ bool apply_session_event(OrsoltCloud& cloud, const CloudSessionEvent& event) {
                 // A failed sign-in leaves an earlier session as it was.
                 cloud.authorization_pending.reset();
                 cloud.status_text = e.text;
+            } else if constexpr (std::is_same_v<E, SessionNotRestored>) {
+                // The stored session may still be good: the cloud could not be reached. Only
+                // local content is shown until a sign-in or a reload gets through.
+                telemetry::module_logger("kelvanor_desk::orsolt_cloud")
+                    ->warn("Orsolt Cloud session not restored: {}", e.text);
+                cloud.offline = true;
+                cloud.status_text.reset();
             } else {
-                end_sign_in(cloud, e.text);  // unreadable store, or not restored
+                end_sign_in(cloud, e.text);  // the credential store could not be read
             }
         },
         event);

@@ -103,6 +103,8 @@ void OrsoltCloud::delete_downloads(const std::vector<ManagedDownload>& items, bo
                             available_downloads.erase(item.key);
                             ++deleted;
                         }
+                        if (deleted > 0)
+                            mcx.emit(SavedValueChanged{});
                         mcx.notify();
                     });
     std::size_t failed = items.size() - deleted;

@@ -35,7 +35,7 @@ std::optional<DownloadScope> OrsoltCloud::download_scope(const kui::App& app) co
         return DownloadScope{runtime->environment(), account->user.id, team->id,
                              account->user.display_name, team->name};
     }
-    if (signed_out || !runtime)
+    if (connecting || !runtime)
         return std::nullopt;
     std::optional<CachedCloudScope> cached = latest_cached_scope(app);
     if (!cached)
@@ -72,6 +72,7 @@ void OrsoltCloud::remember_cached_scope(kui::Context<OrsoltCloud>& cx,
         cx.app().update(*managed_downloads,
                         [&](ManagedDownloads& store, kui::Context<ManagedDownloads>& mcx) {
                             store.cache_scope(std::move(scope), complete, now);
+                            mcx.emit(SavedValueChanged{});
                             mcx.notify();
                         });
     }
@@ -90,7 +91,7 @@ CloudReferenceResolution OrsoltCloud::resolve_cloud_reference(const CloudReferen
                 find_managed_download_path(managed_downloads->read(cx.app()), reference, *scope))
             return ResolvedLocalCopy{*path};
     }
-    if (signed_out)
+    if (connecting)
         return ResolvedNotApplicable{};
     if (!scope || !account)
         return ResolvedUnavailable{};
@@ -130,6 +131,7 @@ void OrsoltCloud::start_managed_download(ManagedDownloadRequest request,
         available_downloads.erase(request.key);
         cx.app().update(store, [&](ManagedDownloads& s, kui::Context<ManagedDownloads>& mcx) {
             s.remove(request.key);
+            mcx.emit(SavedValueChanged{});
             mcx.notify();
         });
     }
@@ -145,13 +147,26 @@ void OrsoltCloud::start_managed_download(ManagedDownloadRequest request,
             .operation_id = id, .request = std::move(request), .cancel = flag});
 }
 
+void OrsoltCloud::rebuild_managed_download_index(const kui::App& app) {
+    available_downloads.clear();
+    if (!managed_downloads)
+        return;
+    const ManagedDownloads& store = managed_downloads->read(app);
+    for (const ManagedDownload& download : store.downloads) {
+        std::error_code error;
+        const std::optional<std::filesystem::path> path = store.local_path(download);
+        if (path && std::filesystem::is_regular_file(*path, error))
+            available_downloads.insert(download.key);
+    }
+}
+
 std::vector<ManagedDownload> OrsoltCloud::downloads_of_kind(std::uint8_t kind,
                                                             const kui::App& app) const {
     std::vector<ManagedDownload> out;
     if (!managed_downloads)
         return out;
     std::optional<DownloadScope> scope = download_scope(app);
-    if (!signed_out && !scope)
+    if (!connecting && !scope)
         return out;
     for (const ManagedDownload& download : managed_downloads->read(app).downloads) {
         const ManagedResourceKey& key = download.key;
@@ -159,7 +174,7 @@ std::vector<ManagedDownload> OrsoltCloud::downloads_of_kind(std::uint8_t kind,
             continue;
         if (runtime && key.environment != runtime->environment())
             continue;
-        if (!signed_out && (key.environment != scope->environment ||
+        if (!connecting && (key.environment != scope->environment ||
                             key.user_id != scope->user_id || key.team_id != scope->team_id))
             continue;
         if (!available_downloads.contains(key))

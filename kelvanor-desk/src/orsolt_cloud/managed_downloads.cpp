@@ -36,6 +36,15 @@ const CachedCurrentEvent* find_event(const std::vector<CachedCurrentEvent>& even
 
 }  // namespace
 
+float RunningDownload::percent_done() const {
+    if (total_bytes == 0)
+        return 0;
+    // Past the total (a size told wrong, or a body longer than announced) the bar is full.
+    const double share =
+        static_cast<double>(std::min(done_bytes, total_bytes)) / static_cast<double>(total_bytes);
+    return static_cast<float>(share * 100);
+}
+
 std::optional<std::filesystem::path> ManagedDownloads::local_path(
     const ManagedDownload& download) const {
     std::filesystem::path relative(download.relative_path);

@@ -138,7 +138,7 @@ void OrsoltCloud::refresh_download_filter_options(const kui::App& app) {
 }
 
 void OrsoltCloud::refresh_local_filter_options(const kui::App& app) {
-    if (account) {
+    if (online()) {
         content_key.clear();  // back offline later, the lists are built anew
         return;
     }
@@ -153,7 +153,7 @@ void OrsoltCloud::refresh_local_filter_options(const kui::App& app) {
 
 void OrsoltCloud::rebuild_offline_filters(const kui::App& app) {
     // 1. The current event, from the newest cached scope.
-    if (std::optional<CachedCloudScope> cached = latest_cached_scope(app); cached && !signed_out) {
+    if (std::optional<CachedCloudScope> cached = latest_cached_scope(app); cached && !connecting) {
         chosen_current_event = kept_or_first_event(*cached, chosen_current_event);
         std::vector<CloudSelectOption> options;
         for (const CachedCurrentEvent& event : cached->current_events)

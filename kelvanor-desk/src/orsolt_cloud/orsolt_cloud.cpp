@@ -24,7 +24,7 @@ OrsoltCloud::OrsoltCloud()
                   CollectionBrowseState::make(2)} {}
 
 bool OrsoltCloud::upload_ready() const {
-    return !signed_out && !session_reset && !switching_team_id && runtime && account &&
+    return !connecting && !offline && !session_reset && !switching_team_id && runtime && account &&
            !account->teams.empty();
 }
 

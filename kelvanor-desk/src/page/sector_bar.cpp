@@ -15,7 +15,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
-#include "orsolt-ui/styled/progress.hpp"
+#include "orsolt-ui/progress/progress.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"

@@ -10,7 +10,7 @@
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
-#include "orsolt-ui/styled/progress.hpp"
+#include "orsolt-ui/progress/progress.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"

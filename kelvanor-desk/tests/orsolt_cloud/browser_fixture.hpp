@@ -65,7 +65,10 @@ struct BrowserFixture : CloudFixture {
         });
     }
     void go_offline() {
-        change([](OrsoltCloud& c) { c.account.reset(); });
+        change([](OrsoltCloud& c) {
+            c.account.reset();
+            c.offline = true;
+        });
     }
 };
 

@@ -81,7 +81,7 @@ TEST(CloudReload, AsksForTheTeamInViewElseTheCachedScopesTeam) {
          [](auto& f) {
              f.go_offline();
              f.add_scope("team-7", "2025-05-03T10:00:00Z");
-             f.change([](OrsoltCloud& c) { c.signed_out = true; });
+             f.change([](OrsoltCloud& c) { c.connecting = true; });
          },
          std::optional<std::string>()},
         {"no runtime", [](auto& f) { f.change([](OrsoltCloud& c) { c.runtime.reset(); }); },

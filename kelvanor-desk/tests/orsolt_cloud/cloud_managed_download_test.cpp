@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/orsolt_cloud/cloud_managed_download.hpp"
+#include "kelvanor-desk/orsolt_cloud/managed_downloads_persistence.hpp"
+#include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+#include "kelvanor-desk/persistence/persistent_storage.hpp"
 #include "support/cloud_test_server.hpp"
 #include "support/private_keyring.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_certificates.hpp"
 
+#include "cloud_fixture.hpp"
 #include "orsolt-api-client/records/sign_in_replies.hpp"
+#include "ui-framework/test_app.hpp"
 
 #include <fstream>
 
@@ -70,7 +75,10 @@ class CloudManagedDownloadTest : public ::testing::Test {
                         .resource_id = "td-1"},
                 .user_name = "Ann",
                 .team_name = "Team",
-                .name = "Spa"};
+                .name = "Spa",
+                .resource = telemetry::TrackDefinitionSummary{.track = {"Spa-Francorchamps"},
+                                                              .updated_at = "2026-05-01T10:00:00Z"},
+                .track_name = "Spa-Francorchamps"};
     }
 };
 
@@ -101,6 +109,11 @@ TEST_F(CloudManagedDownloadTest, ATrackDefinitionLandsInTheManagedFolderAndIsRec
               "custom:1.2/users/u-1/teams/org-1/track-definitions/td-1/content.json");
     EXPECT_EQ(download->size_bytes, body.size());
     EXPECT_EQ(download->name, "Spa");
+    // The copy keeps the summary the browser listed, for its offline table and filters.
+    EXPECT_EQ(download->track_name, "Spa-Francorchamps");
+    ASSERT_TRUE(download->resource.has_value());
+    EXPECT_EQ(std::get<telemetry::TrackDefinitionSummary>(*download->resource).updated_at,
+              "2026-05-01T10:00:00Z");
     EXPECT_EQ(files_under(root.path()), std::vector<fs::path>{download->relative_path});
     ASSERT_GE(progress.size(), 3u);
     EXPECT_EQ(progress.front().per_mille, 0u);
@@ -172,6 +185,113 @@ TEST_F(CloudManagedDownloadTest, PathsStayInsideTheFolderAndNameTheirExtension) 
         escaping.resource_id = bad;
         EXPECT_FALSE(managed_download_path(root, escaping, "x.json").has_value()) << bad;
     }
+}
+
+// One run of the program's managed downloads over the persistence folder `kept` and the
+// downloads folder `downloads`; what it keeps is written when the run ends.
+struct ProgramRun {
+    PreferencesWriter writer;
+    kui::TestApp run;
+    kui::Entity<ManagedDownloads> store;
+
+    ProgramRun(const fs::path& kept, const fs::path& downloads)
+        : writer([kept] { return kept; }), store(start(kept, downloads)) {}
+    kui::App& app() { return run.app(); }
+    const ManagedDownloads& read() { return store.read(app()); }
+
+  private:
+    kui::Entity<ManagedDownloads> start(const fs::path& kept, const fs::path& downloads) {
+        app().set_global(PersistentStorage::load_from({.own = kept}, writer));
+        return open_managed_downloads(app(), downloads);
+    }
+};
+
+// The copies listed by a browser started offline, with no account: those of the team scope
+// last seen.
+std::vector<ManagedDownload> listed_offline(kui::App& app,
+                                            const kui::Entity<ManagedDownloads>& store) {
+    OrsoltCloud cloud;
+    cloud.runtime =
+        std::make_shared<CloudRuntime>("custom:1.2", std::make_shared<testing::RecordingChannel>());
+    cloud.managed_downloads = store;
+    cloud.offline = true;
+    cloud.rebuild_managed_download_index(app);
+    return cloud.downloads_of_kind(static_cast<std::uint8_t>(ManagedResourceKind::TrackDefinition),
+                                   app);
+}
+
+// A copy downloaded in one run is listed at the next start, offline, for the team last seen and
+// with the summary it was listed with; a damaged record file starts an empty list and leaves the
+// downloaded file where it is.
+TEST_F(CloudManagedDownloadTest, DownloadedCopiesAreListedAgainAfterARestart) {
+    CloudTestServer storage({{"GET /files/a2", {TestReply{.status = 200, .body = body}}}});
+    CloudTestServer server(
+        {{"GET /v1/track-definitions/td-1/artifacts", {json_reply(200, artifacts_json())}},
+         {"POST /v1/track-definitions/td-1/artifacts/a2/download-ticket",
+          {json_reply(200, ticket_json(storage, body.size()))}}});
+    auto session = signed_in(server);
+    testing::TemporaryFolder root;
+    const fs::path kept = root.path() / "kept";
+    const fs::path downloads = root.path() / "downloads";
+    auto download =
+        run_managed_download(*session, *transfer_client(), downloads, request(),
+                             orsolt::api::new_cancel_flag(), [](const ManagedDownloadProgress&) {});
+    ASSERT_TRUE(download.has_value()) << download.error();
+    {
+        ProgramRun first(kept, downloads);
+        first.app().update(
+            first.store, [&](ManagedDownloads& s, kui::Context<ManagedDownloads>& cx) {
+                s.mark_in_progress(download->key, "Preparing download\u2026");
+                s.downloads.push_back(*download);
+                s.cache_scope(
+                    {.key = {"custom:1.2", "u-1", "org-1"},
+                     .user = {.id = "u-1", .email = "", .display_name = "Ann", .avatar_url = {}},
+                     .team = {.id = "org-1", .name = "Team", .logo_url = {}},
+                     .current_events = {},
+                     .cached_at = "2026-12-01T10:00:00.000Z"},
+                    true, std::chrono::system_clock::now());
+                cx.emit(SavedValueChanged{});
+            });
+        ASSERT_TRUE(first.writer.flush_with_deadline(std::chrono::seconds(10)));
+    }
+
+    {
+        ProgramRun next(kept, downloads);
+        const ManagedDownloads& read = next.read();
+        EXPECT_TRUE(read.in_progress.empty());
+        ASSERT_EQ(read.cached_scopes.size(), 1u);
+        EXPECT_EQ(read.cached_scopes[0].team.name, "Team");
+        const auto listed = listed_offline(next.app(), next.store);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].key, download->key);
+        EXPECT_EQ(listed[0].name, "Spa");
+        EXPECT_EQ(listed[0].user_name, "Ann");
+        EXPECT_EQ(listed[0].track_name, "Spa-Francorchamps");
+        EXPECT_EQ(listed[0].size_bytes, body.size());
+        EXPECT_EQ(listed[0].imported_at, download->imported_at);
+        ASSERT_TRUE(listed[0].resource.has_value());
+        EXPECT_EQ(std::get<telemetry::TrackDefinitionSummary>(*listed[0].resource).updated_at,
+                  "2026-05-01T10:00:00Z");
+        EXPECT_EQ(read.local_path(listed[0]), downloads / download->relative_path);
+    }
+
+    // A copy whose file went while the program was closed is not listed.
+    const fs::path copy = downloads / download->relative_path;
+    fs::rename(copy, root.path() / "aside");
+    {
+        ProgramRun next(kept, downloads);
+        EXPECT_EQ(next.read().downloads.size(), 1u);
+        EXPECT_TRUE(listed_offline(next.app(), next.store).empty());
+    }
+    fs::rename(root.path() / "aside", copy);
+
+    std::ofstream(kept / "managed-cloud-downloads.json", std::ios::trunc) << R"({"items":[{"ke)";
+    {
+        ProgramRun next(kept, downloads);
+        EXPECT_TRUE(next.read().downloads.empty());
+    }
+    EXPECT_TRUE(fs::is_regular_file(copy)) << "the downloaded file stays";
+    EXPECT_TRUE(fs::exists(kept / "managed-cloud-downloads.json.damaged"));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ CloudAccount account() {
 
 TEST(CloudSessionEvents, TheStateFollowsASignInAndItsEnd) {
     OrsoltCloud cloud;
-    cloud.signed_out = true;
+    cloud.connecting = true;
     apply_session_event(cloud, SessionStatusText{requesting_authorization_text});
     EXPECT_EQ(cloud.status_text, requesting_authorization_text);
     apply_session_event(cloud, AuthorizationPending{"WDJB-MJHT", "https://example.com/device"});
@@ -21,7 +21,7 @@ TEST(CloudSessionEvents, TheStateFollowsASignInAndItsEnd) {
     EXPECT_EQ(cloud.authorization_pending->user_code, "WDJB-MJHT");
 
     apply_session_event(cloud, SessionSignedIn{account(), false});
-    EXPECT_FALSE(cloud.signed_out);
+    EXPECT_FALSE(cloud.connecting);
     EXPECT_FALSE(cloud.authorization_pending.has_value());
     ASSERT_TRUE(cloud.account.has_value());
     EXPECT_EQ(cloud.account->active_team_id, "org-1");
@@ -31,16 +31,35 @@ TEST(CloudSessionEvents, TheStateFollowsASignInAndItsEnd) {
     EXPECT_TRUE(cloud.account.has_value());
     EXPECT_EQ(cloud.status_text, "authorization was denied");
     apply_session_event(cloud, SessionExpired{});
-    EXPECT_TRUE(cloud.signed_out);
+    EXPECT_TRUE(cloud.connecting);
     EXPECT_FALSE(cloud.account.has_value());
     EXPECT_EQ(cloud.status_text, session_expired_message);
 
     apply_session_event(cloud, SessionSignedIn{account(), true});
     apply_session_event(cloud, SessionSignedOut{});
-    EXPECT_TRUE(cloud.signed_out);
+    EXPECT_TRUE(cloud.connecting);
     EXPECT_FALSE(cloud.status_text.has_value());
     apply_session_event(cloud, SessionUnreadable{"Could not read the system credential store: x"});
     EXPECT_EQ(cloud.status_text, "Could not read the system credential store: x");
+}
+
+// A session the cloud could not restore leaves the browser offline, not signed out: its local
+// copies stay usable. A sign-out leaves no usable session; a signed-in account ends both.
+TEST(CloudSessionEvents, ASessionNotRestoredIsOfflineAndASignInEndsIt) {
+    OrsoltCloud cloud;
+    cloud.status_text = restoring_session_text;
+    apply_session_event(cloud, SessionNotRestored{"Could not reach Orsolt Cloud."});
+    EXPECT_TRUE(cloud.offline);
+    EXPECT_FALSE(cloud.connecting);
+    EXPECT_FALSE(cloud.status_text.has_value()) << "the header says it is offline instead";
+
+    apply_session_event(cloud, SessionSignedIn{account(), true});
+    EXPECT_FALSE(cloud.offline);
+    EXPECT_TRUE(cloud.online());
+    apply_session_event(cloud, SessionSignedOut{});
+    EXPECT_TRUE(cloud.connecting);
+    EXPECT_FALSE(cloud.offline);
+    EXPECT_FALSE(cloud.online());
 }
 
 }  // namespace

@@ -20,9 +20,11 @@
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/view.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -244,6 +246,67 @@ TEST_F(CurrentEventLoads, LoadMoreAddsTheEventsNextPageOfTrackDefinitions) {
     EXPECT_TRUE(outlines[0].empty());
     EXPECT_EQ(outlines[1].size(), 3U);
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_event_resources_loaded.png"));
+}
+
+// The Import buttons drawn, top to bottom: whether each can act.
+std::vector<bool> import_buttons_enabled(testing::RootWindow& w) {
+    w.settle();
+    std::vector<std::pair<float, bool>> found;
+    for (const auto& node : w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::button && node.info.label == "Import")
+            found.emplace_back(node.bounds.origin.y, !node.info.state.disabled);
+    std::ranges::sort(found);
+    std::vector<bool> enabled;
+    for (const auto& [y, can_act] : found)
+        enabled.push_back(can_act);
+    return enabled;
+}
+
+// With the cloud gone, Reload fails: the panel says it is offline, the event's track definition
+// held locally can still be imported and the other cannot, and the Track Definitions tab lists
+// the local copy.
+TEST_F(CurrentEventLoads, WithTheCloudStoppedOnlyLocalCopiesCanBeImported) {
+    const Routes routes = team_routes({
+        {"GET /v1/track-definitions" + event_lists,
+         {json_reply(200, definitions_json({definition("td-1", "Ring West GP"),
+                                            definition("td-2", "Ring West Club")},
+                                           std::nullopt))}},
+    });
+    std::optional<CloudTestServer> server;
+    server.emplace(routes);
+    sign_in(*server);
+    ASSERT_TRUE(settle_until([&] { return shows("Ring West Club"); }));
+    const OrsoltCloudEntity cloud = *orsolt_cloud_entity(w.app);
+    ManagedDownload held;
+    held.key = {state().runtime->environment(), "u-1", "org-1",
+                ManagedResourceKind::TrackDefinition, "td-2"};
+    held.name = "Ring West Club";
+    held.track_name = "Ring West";
+    held.imported_at = "2026-12-01T10:00:00Z";
+    held.relative_path = "td-2.json";
+    std::filesystem::create_directories(downloads);
+    std::ofstream(downloads / held.relative_path) << "{}";
+    w.app.update(*state().managed_downloads,
+                 [&](ManagedDownloads& store, kui::Context<ManagedDownloads>&) {
+                     store.downloads.push_back(held);
+                 });
+    EXPECT_EQ(import_buttons_enabled(w), (std::vector<bool>{true, true}));
+
+    server.reset();
+    ASSERT_TRUE(w.click("Reload"));
+    ASSERT_TRUE(settle_until([&] { return state().offline; }));
+    EXPECT_TRUE(shows("Offline \u2014 showing locally available content"));
+    EXPECT_TRUE(state().account.has_value()) << "the account stays until the cloud answers";
+    EXPECT_EQ(import_buttons_enabled(w), (std::vector<bool>{false, true}));
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_offline_event.png"));
+
+    w.app.update(cloud, [](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        c.set_tab(CloudTab::track_definitions, cx);
+    });
+    EXPECT_TRUE(shows("Ring West Club"));
+    EXPECT_FALSE(shows("Ring West GP")) << "only local copies are listed offline";
+    EXPECT_EQ(import_buttons_enabled(w), (std::vector<bool>{true}));
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_offline_track_definitions.png"));
 }
 
 // A detail load the cloud refuses shows the cloud's text on the tab in place of the loading

@@ -39,7 +39,7 @@ TEST_F(DownloadScopeTest, TheScopeIsTheSignedInTeamElseTheNewestCachedOne) {
     EXPECT_EQ(state().download_scope(w.app)->team_id, "team-d");
     EXPECT_EQ(state().download_scope(w.app)->team_name, "Name of team-d");
 
-    change([](OrsoltCloud& c) { c.signed_out = true; });
+    change([](OrsoltCloud& c) { c.connecting = true; });
     EXPECT_FALSE(state().download_scope(w.app));
     EXPECT_TRUE(state().latest_cached_scope(w.app));
     change([](OrsoltCloud& c) { c.runtime.reset(); });
@@ -88,11 +88,11 @@ TEST_F(DownloadScopeTest, DownloadsOfAKindBelongToTheScopeAndHaveTheirFile) {
     // Signed out, every team's copies of the runtime's environment are shown.
     change([](OrsoltCloud& c) {
         c.account.reset();
-        c.signed_out = true;
+        c.connecting = true;
     });
     EXPECT_EQ(names(1), (std::vector<std::string>{"mine", "other-team"}));
     // Signed in without live data or a cached scope: nothing.
-    change([](OrsoltCloud& c) { c.signed_out = false; });
+    change([](OrsoltCloud& c) { c.connecting = false; });
     EXPECT_TRUE(names(1).empty());
 }
 
@@ -124,7 +124,7 @@ TEST_F(DownloadScopeTest, AReferenceResolvesToItsLocalCopyOrADownload) {
     EXPECT_TRUE(std::holds_alternative<ResolvedUnavailable>(resolve(reference("lap-4"))));
     add_scope("team-1", "2025-05-03T10:00:00Z");
     EXPECT_TRUE(std::holds_alternative<ResolvedLocalCopy>(resolve(reference("lap-1"))));
-    change([](OrsoltCloud& c) { c.signed_out = true; });
+    change([](OrsoltCloud& c) { c.connecting = true; });
     EXPECT_TRUE(std::holds_alternative<ResolvedNotApplicable>(resolve(reference("lap-1"))));
 }
 

@@ -89,7 +89,7 @@ TEST_F(UploadConfirmationTest, NoConfirmationOpensUnlessTheCloudIsReady) {
         std::function<void(OrsoltCloud&)> spoil;
     };
     const std::vector<Case> cases = {
-        {"signed out", [](OrsoltCloud& c) { c.signed_out = true; }},
+        {"signed out", [](OrsoltCloud& c) { c.connecting = true; }},
         {"session reset", [](OrsoltCloud& c) { c.session_reset = true; }},
         {"team switch loading", [](OrsoltCloud& c) { c.switching_team_id = "team-2"; }},
         {"no runtime", [](OrsoltCloud& c) { c.runtime.reset(); }},
@@ -100,7 +100,7 @@ TEST_F(UploadConfirmationTest, NoConfirmationOpensUnlessTheCloudIsReady) {
         SCOPED_TRACE(c.name);
         sign_in(teams(3), "team-1");
         change([&](OrsoltCloud& s) {
-            s.signed_out = s.session_reset = false;
+            s.connecting = s.session_reset = false;
             s.switching_team_id.reset();
             c.spoil(s);
         });

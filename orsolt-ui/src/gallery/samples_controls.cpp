@@ -8,11 +8,11 @@
 #include "orsolt-ui/looks/focus_ring.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"
 #include "orsolt-ui/popover/popover.hpp"
+#include "orsolt-ui/progress/progress.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/sheet/sheet.hpp"
 #include "orsolt-ui/slider/slider.hpp"
 #include "orsolt-ui/slider/slider_state.hpp"
-#include "orsolt-ui/styled/progress.hpp"
 
 #include "ui-framework/text_element.hpp"
 

@@ -9,12 +9,15 @@
 #include "ui-framework/element.hpp"
 
 #include <cstddef>
+#include <string>
 
 namespace kelvanor::desk {
 
 // `index` is the row's place in its list, 0 first: it names the row's id scope and its stripe.
+// The action column's ids start with `id_prefix`, the prefix of the table's rows.
 kui::AnyElement render_cloud_collection_row(const OrsoltCloudEntity& cloud,
                                             const OrsoltCloud& state, const CloudResourceRow& row,
-                                            std::size_t index, kui::Window& window, kui::App& app);
+                                            std::size_t index, const std::string& id_prefix,
+                                            kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk

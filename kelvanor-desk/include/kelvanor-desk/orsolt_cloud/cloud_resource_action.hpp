@@ -1,8 +1,9 @@
 #pragma once
 // The action column of a cloud resource, in the collection tables and on the current event's
-// cards: Import (disabled without a signed-in scope), a running download's stage with its Cancel,
-// or what the cloud is still doing with the resource. Every element id starts with the list's
-// prefix.
+// cards: Import (disabled without a scope, and, while the browser is offline or has no usable
+// session, for a resource without a local copy), a running download's stage and bar with its
+// Cancel, or what the cloud is still doing with the resource. Every element id starts with the
+// list's prefix.
 
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 

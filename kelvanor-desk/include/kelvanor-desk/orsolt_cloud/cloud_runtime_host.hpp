@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <variant>
 
@@ -29,6 +30,9 @@ struct JobProgress {
     std::uint64_t operation = 0;
     std::string text;
     std::uint16_t per_mille = 0;
+    // A download's bytes, while they are counted.
+    std::optional<std::uint64_t> done_bytes = std::nullopt;
+    std::optional<std::uint64_t> total_bytes = std::nullopt;
 };
 struct DownloadFinished {
     std::uint64_t operation = 0;

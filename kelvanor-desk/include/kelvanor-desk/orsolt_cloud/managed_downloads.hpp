@@ -5,6 +5,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_records.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_resource_status.hpp"
 #include "kelvanor-desk/orsolt_cloud/track_outline_preview.hpp"
+#include "kelvanor-desk/persistence/persisted_form.hpp"
 
 #include "kelvanor-application/records/cloud_catalog/catalog_resources.hpp"
 #include "telemetry-lib/cloud/managed_download.hpp"
@@ -111,9 +112,27 @@ struct ManagedDownloadRequest {
     std::string user_name;
     std::string team_name;
     std::string name;
+    // Kept with the copy, for its offline table: the summary as the browser listed it.
+    std::optional<ManagedResourceSnapshot> resource = std::nullopt;
+    std::optional<std::string> track_name = std::nullopt;
+};
+
+// A download of the browser that runs now: what it fetches, its stage, and how many bytes of
+// how many it has (the total is 0 while it is not known).
+struct RunningDownload {
+    ManagedDownloadRequest request;
+    std::string stage = "Preparing...";
+    std::uint64_t done_bytes = 0;
+    std::uint64_t total_bytes = 0;
+
+    // The share done in percent, 0..100: 0 while the total is not known.
+    float percent_done() const;
 };
 
 struct ManagedDownloads {
+    // Kept when a copy is recorded or removed (SavedValueChanged), not at every progress step.
+    static constexpr SaveTrigger save_trigger = SaveTrigger::on_change_event;
+
     std::filesystem::path folder;
     std::vector<ManagedDownload> downloads;
     std::vector<CachedCloudScope> cached_scopes;

@@ -172,7 +172,13 @@ class OrsoltCloud {
     bool signing_in = false;
     std::optional<CloudAccount> account;
     std::optional<std::string> switching_team_id;  // a team switch still loading
-    bool signed_out = false;
+    // No usable session (signed out, expired or unreadable) until the runtime reports a
+    // signed-in account: the browser shows local content, and no row is offered for import.
+    bool connecting = false;
+    // Orsolt Cloud cannot be used (the stored session could not be restored, or a command
+    // failed) until the next signed-in account: the browser shows only local content, and only
+    // resources with a local copy can be imported.
+    bool offline = false;
     bool session_reset = false;
     std::optional<std::string> status_text;
     // The code a sign-in waits for the user to approve in the browser.
@@ -196,8 +202,9 @@ class OrsoltCloud {
     std::array<CollectionRows, collection_count> loaded;
     // The request that loaded each collection's first page, the last one posted per kind.
     std::array<std::optional<CollectionQuery>, collection_count> last_queries;
-    // Running imports by operation id: what the finished download is announced as.
-    std::map<std::uint64_t, ManagedDownloadRequest> running_downloads;
+    // Running imports by operation id: what the finished download is announced as, and how far
+    // each has come.
+    std::map<std::uint64_t, RunningDownload> running_downloads;
     std::uint64_t discovery_generation = 0;
     std::vector<LiveDevice> live_devices;
     std::optional<std::string> live_devices_error;
@@ -226,6 +233,14 @@ class OrsoltCloud {
     std::optional<kui::Entity<ManagedDownloads>> managed_downloads;
     // Keys of the managed downloads whose file exists.
     std::set<ManagedResourceKey> available_downloads;
+    // Finds `available_downloads` anew: the downloads whose file is a regular file in the
+    // managed folder now. The tab buttons and Reload do this, so that a copy deleted or
+    // restored outside the program is seen.
+    void rebuild_managed_download_index(const kui::App& app);
+
+    // The browser shows the cloud's pages: a user is signed in and the panel is neither
+    // connecting nor offline. Otherwise the collections show the local copies.
+    bool online() const { return account && !connecting && !offline; }
 
     // Uploads can start: no session flag set, no team switch loading, the runtime running, and
     // an account with at least one team.
@@ -360,8 +375,10 @@ class OrsoltCloud {
                                    kui::Context<OrsoltCloud>& cx);
     // Opens the local copy when it exists, else downloads the resource into the managed folder.
     void import_cloud_resource(const CloudResourceRow& row, kui::Context<OrsoltCloud>& cx);
-    // The download request of a row for the signed-in user and the team in view.
-    std::optional<ManagedDownloadRequest> download_request_of(const CloudResourceRow& row) const;
+    // The download request of a row for the signed-in user and the team in view; signed out,
+    // for the cached team shown offline. None without a runtime or a scope.
+    std::optional<ManagedDownloadRequest> download_request_of(const CloudResourceRow& row,
+                                                              const kui::App& app) const;
 
     // ---- operation notifications ----
     std::string operation_label(std::uint64_t id, std::string default_label) const;

@@ -1,7 +1,12 @@
 #pragma once
-// The kit's progress bar. It is made from an element id alone; everything else starts at a
-// default and is changed by the builder calls. The bar's value last drawn is kept under its id
-// between frames, so the id must be stable (a fixed text, or one built from a stable key).
+// The kit's horizontal progress bar: a rounded track in the `border` colour with a fill that
+// shows a percentage, sweeps across the track again and again while the amount of work is
+// unknown, and glides to a new value. It is made from an element id alone; everything else
+// starts at a default and is changed by the builder calls. The value last drawn is kept under
+// the id between frames, so the id must be stable (a fixed text, or one built from a stable key).
+//
+// The value is not checked: the fill's width is the value clamped to 0..100 (a value that is not
+// a number draws an empty fill), while assistive technology reads the value as given.
 
 #include "ui-framework/color.hpp"
 #include "ui-framework/element.hpp"
@@ -18,6 +23,8 @@ class Progress : public kui::Styled<Progress> {
     // A determinate bar at 0 %, animated, of the `slider_track` height in the theme's colours.
     static Progress make(kui::ElementId id);
 
+    // Applied to the track; its corner radii, where set, shape the fill too. A background set
+    // here does not change the track's colour.
     kui::StyleRefinement& style() { return style_; }
     // Percent; callers clamp to 0..100 before setting it.
     Progress&& value(float percent) {
@@ -49,8 +56,8 @@ class Progress : public kui::Styled<Progress> {
     bool is_loading() const { return loading_; }
     bool is_animated() const { return animated_; }
 
-    // The track and its fill, which glides to a new value from the one last drawn when the bar
-    // is animated, or a sweeping segment while loading.
+    // The track and its fill: a glide from the value last drawn while one runs, else the sweep
+    // while loading, else the value's share of the track.
     kui::AnyElement render(kui::Window& window, kui::App& app) &&;
 
   private:
