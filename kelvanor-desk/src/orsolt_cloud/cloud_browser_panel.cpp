@@ -237,13 +237,16 @@ struct CollectionTableTexts {
     const char* local_filter_key;
     const char* row_prefix;
     const char* local_row_prefix;
+    const char* empty_text;
     const char* local_empty_text;
 };
 constexpr CollectionTableTexts collection_table_texts[] = {
     {"track-definition", "offline-track", "track-definition", "offline-track-definition",
-     "No Track Definitions are available offline."},
-    {"lap", "offline-lap", "lap", "offline-lap", "No laps are available offline."},
-    {"outing", "offline-outing", "outing", "offline-outing", "No outings are available offline."}};
+     "No Track Definitions match these filters.", "No Track Definitions are available offline."},
+    {"lap", "offline-lap", "lap", "offline-lap", "No laps match these filters.",
+     "No laps are available offline."},
+    {"outing", "offline-outing", "outing", "offline-outing", "No outings match these filters.",
+     "No outings are available offline."}};
 
 const CollectionTableTexts& table_texts(CollectionKind kind) {
     return collection_table_texts[static_cast<std::size_t>(kind)];
@@ -393,8 +396,7 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
     if (local) {
         body = render_local_rows(cloud, state, kind, body_id, window, app);
     } else if (loaded.rows.empty()) {
-        body = render_cloud_message(loaded.loading ? "Loading\u2026"
-                                                   : "Nothing to show for this team.");
+        body = render_cloud_message(loaded.loading ? "Loading\u2026" : table_texts(kind).empty_text);
     } else {
         // Only the rows in view are built: a team's list may hold thousands.
         auto list = kui::uniform_list(

@@ -81,14 +81,14 @@ TEST_F(HeaderSelects, TheTeamSelectorSwitchesToTheTeamChosenThereAndWaitsForItsR
     change([](OrsoltCloud& c) { c.tab = CloudTab::outings; });
     w.settle();
     ASSERT_NE(w.node(kui::AccessRole::label, "Team 1"), nullptr);
-    ASSERT_NE(w.node(kui::AccessRole::label, "Nothing to show for this team."), nullptr);
+    ASSERT_NE(w.node(kui::AccessRole::label, "No outings match these filters."), nullptr);
     choose("Switch team", "team 3");
     ASSERT_EQ(channel->of<LoadTeamResources>().size(), 1u);
     EXPECT_EQ(channel->of<LoadTeamResources>()[0]->team_id, "team-3");
     EXPECT_EQ(state().team_in_view(), "team-3");
     EXPECT_NE(w.node(kui::AccessRole::label, "Team 3"), nullptr) << "the chosen team is named";
     EXPECT_NE(w.node(kui::AccessRole::label, "Loading team resources\u2026"), nullptr);
-    EXPECT_EQ(w.node(kui::AccessRole::label, "Nothing to show for this team."), nullptr)
+    EXPECT_EQ(w.node(kui::AccessRole::label, "No outings match these filters."), nullptr)
         << "the earlier team's content is withheld while the switch loads";
 
     // The account read for another team meanwhile is dropped; the answer to the switch ends it.

@@ -402,7 +402,7 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         EXPECT_TRUE(program.shows_text("Run 0")) << "typing alone asks the cloud for nothing";
         program.key(Qt::Key_Return);
         ASSERT_TRUE(program.settle_until(
-            [&] { return program.shows_text("Nothing to show for this team."); }));
+            [&] { return program.shows_text("No outings match these filters."); }));
         program.screenshot("cloud_2_searched");
         program.key(Qt::Key_Backspace);
         program.key(Qt::Key_Return);
