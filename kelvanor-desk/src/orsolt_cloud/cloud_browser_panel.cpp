@@ -396,7 +396,8 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
     if (local) {
         body = render_local_rows(cloud, state, kind, body_id, window, app);
     } else if (loaded.rows.empty()) {
-        body = render_cloud_message(loaded.loading ? "Loading\u2026" : table_texts(kind).empty_text);
+        body =
+            render_cloud_message(loaded.loading ? "Loading\u2026" : table_texts(kind).empty_text);
     } else {
         // Only the rows in view are built: a team's list may hold thousands.
         auto list = kui::uniform_list(
