@@ -4,12 +4,33 @@
 set(KELVANOR_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata")
 add_custom_target(benchmarks)
 
+# kelvanor_unity_build(<target>): the target's sources compile KELVANOR_UNITY_BATCH_SIZE to a unit.
+function(kelvanor_unity_build target)
+  if(KELVANOR_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${KELVANOR_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
+# kelvanor_compile_alone(<files...>): those of the files that KELVANOR_SOURCES_COMPILED_ALONE names
+# stay out of the batches.
+function(kelvanor_compile_alone)
+  foreach(file IN LISTS ARGN)
+    file(RELATIVE_PATH from_top ${CMAKE_SOURCE_DIR} ${file})
+    if(from_top IN_LIST KELVANOR_SOURCES_COMPILED_ALONE)
+      set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # kelvanor_library(NAME <target> [DEPS <targets...>])
 # Builds src/**/*.cpp into a static library with include/ as its public headers.
 function(kelvanor_library)
   cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   add_library(${ARG_NAME} STATIC ${sources})
+  kelvanor_compile_alone(${sources})
+  kelvanor_unity_build(${ARG_NAME})
   target_include_directories(${ARG_NAME}
     PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
@@ -46,12 +67,7 @@ function(kelvanor_tests)
     target_link_libraries(${support_target} PUBLIC ${ARG_LIB} ${ARG_DEPS} GTest::gtest GTest::gmock)
   endif()
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${root}/*.cpp)
-  foreach(file IN LISTS all)
-    file(RELATIVE_PATH from_top ${CMAKE_SOURCE_DIR} ${file})
-    if(from_top IN_LIST KELVANOR_TESTS_COMPILED_ALONE)
-      set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    endif()
-  endforeach()
+  kelvanor_compile_alone(${all})
   set(areas "")
   foreach(file IN LISTS all)
     file(RELATIVE_PATH rel ${root} ${file})
@@ -84,10 +100,7 @@ function(kelvanor_tests)
       string(MAKE_C_IDENTIFIER "${ARG_LIB}_${area}_tests" exe)
     endif()
     add_executable(${exe} ${${var}})
-    if(KELVANOR_UNITY_TESTS)
-      set_target_properties(${exe} PROPERTIES UNITY_BUILD ON
-        UNITY_BUILD_BATCH_SIZE ${KELVANOR_UNITY_BATCH_SIZE})
-    endif()
+    kelvanor_unity_build(${exe})
     target_include_directories(${exe} PRIVATE ${root} ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${exe} PRIVATE ${ARG_LIB} ${ARG_DEPS} ${support_target}
       GTest::gtest GTest::gmock GTest::gtest_main)
