@@ -480,21 +480,20 @@ kui::AnyElement render_live_devices(const OrsoltCloud& state, const kui::App& ap
     return kui::into_any(std::move(list));
 }
 
-kui::AnyElement render_current_events(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                                      kui::Window& window, kui::App& app) {
-    if (!state.account) {
-        return render_cloud_message("No current event is cached for offline use.");
-    }
-    if (state.current_events.empty()) {
+// The events view over `events`: the team's current events online, those cached offline.
+kui::AnyElement render_event_list(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                  const std::vector<CachedCurrentEvent>& events,
+                                  kui::Window& window, kui::App& app) {
+    if (events.empty()) {
         return render_cloud_message("There is no current event for this team.");
     }
     // As wide as the tab and no wider, however long a row inside (a long event's day strip
     // scrolls within it).
     auto list = kui::div().flex().flex_col().gap(kui::px(8)).w_full().min_w(kui::px(0));
     const auto now = std::chrono::system_clock::now();
-    const CachedCurrentEvent* shown = state.shown_current_event();
-    list.child(
-        render_event_card(*shown, render_current_event_selector(cloud, state, window, app), now));
+    const CachedCurrentEvent* shown = state.shown_current_event(events);
+    list.child(render_event_card(
+        *shown, render_current_event_selector(cloud, state, events, window, app), now));
     if (std::optional<DialogButton> more = render_more_current_events_button(cloud, app)) {
         list.child(render_dialog_button(std::move(*more)));
     }
@@ -516,6 +515,20 @@ kui::AnyElement render_current_events(const OrsoltCloudEntity& cloud, const Orso
         list.child(render_event_schedule(cloud, state, *shown, now, window));
     }
     return kui::into_any(std::move(list));
+}
+
+// Online the team's current events; otherwise those cached for offline use, when any are.
+kui::AnyElement render_current_events(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                      kui::Window& window, kui::App& app) {
+    if (state.account && !state.connecting && !state.offline) {
+        return render_event_list(cloud, state, state.current_events, window, app);
+    }
+    std::optional<CachedCloudScope> cached =
+        state.connecting ? std::nullopt : state.cached_cloud_scope(app);
+    if (!cached || cached->current_events.empty()) {
+        return render_cloud_message("No current event is cached for offline use.");
+    }
+    return render_event_list(cloud, state, cached->current_events, window, app);
 }
 
 // The search and selects, Apply (a redraw: the rows are filtered as they are drawn), Clear, and

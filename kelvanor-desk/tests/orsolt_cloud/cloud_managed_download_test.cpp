@@ -76,9 +76,19 @@ class CloudManagedDownloadTest : public ::testing::Test {
                 .user_name = "Ann",
                 .team_name = "Team",
                 .name = "Spa",
-                .resource = telemetry::TrackDefinitionSummary{.track = {"Spa-Francorchamps"},
-                                                              .updated_at = "2026-05-01T10:00:00Z"},
+                .resource = listed_summary(),
                 .track_name = "Spa-Francorchamps"};
+    }
+    // The summary as the browser listed it.
+    static catalog::TrackDefinitionSummary listed_summary() {
+        catalog::TrackDefinitionSummary listed;
+        listed.id = "td-1";
+        listed.name = "Spa";
+        listed.track.name = "Spa-Francorchamps";
+        listed.sector_count = 3;
+        listed.length_m = 7004;
+        listed.updated_at = "2026-05-01T10:00:00Z";
+        return listed;
     }
 };
 
@@ -112,7 +122,7 @@ TEST_F(CloudManagedDownloadTest, ATrackDefinitionLandsInTheManagedFolderAndIsRec
     // The copy keeps the summary the browser listed, for its offline table and filters.
     EXPECT_EQ(download->track_name, "Spa-Francorchamps");
     ASSERT_TRUE(download->resource.has_value());
-    EXPECT_EQ(std::get<telemetry::TrackDefinitionSummary>(*download->resource).updated_at,
+    EXPECT_EQ(std::get<catalog::TrackDefinitionSummary>(*download->resource).updated_at,
               "2026-05-01T10:00:00Z");
     EXPECT_EQ(files_under(root.path()), std::vector<fs::path>{download->relative_path});
     ASSERT_GE(progress.size(), 3u);
@@ -243,7 +253,7 @@ TEST_F(CloudManagedDownloadTest, DownloadedCopiesAreListedAgainAfterARestart) {
             first.store, [&](ManagedDownloads& s, kui::Context<ManagedDownloads>& cx) {
                 s.mark_in_progress(download->key, "Preparing download\u2026");
                 s.downloads.push_back(*download);
-                s.cache_scope(
+                s.upsert_cached_scope(
                     {.key = {"custom:1.2", "u-1", "org-1"},
                      .user = {.id = "u-1", .email = "", .display_name = "Ann", .avatar_url = {}},
                      .team = {.id = "org-1", .name = "Team", .logo_url = {}},
@@ -270,8 +280,11 @@ TEST_F(CloudManagedDownloadTest, DownloadedCopiesAreListedAgainAfterARestart) {
         EXPECT_EQ(listed[0].size_bytes, body.size());
         EXPECT_EQ(listed[0].imported_at, download->imported_at);
         ASSERT_TRUE(listed[0].resource.has_value());
-        EXPECT_EQ(std::get<telemetry::TrackDefinitionSummary>(*listed[0].resource).updated_at,
-                  "2026-05-01T10:00:00Z");
+        // The whole summary, so that its offline row shows the numbers its online row showed.
+        const auto& kept_summary = std::get<catalog::TrackDefinitionSummary>(*listed[0].resource);
+        EXPECT_EQ(kept_summary.updated_at, "2026-05-01T10:00:00Z");
+        EXPECT_EQ(kept_summary.sector_count, 3u);
+        EXPECT_EQ(kept_summary.length_m, 7004);
         EXPECT_EQ(read.local_path(listed[0]), downloads / download->relative_path);
     }
 
