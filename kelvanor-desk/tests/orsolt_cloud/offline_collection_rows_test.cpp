@@ -99,7 +99,8 @@ TEST(OfflineCollectionRow, TheCopysSummaryCountsOnlyWhenItIsOfTheTablesKind) {
 }
 
 TEST(OfflineCollectionOrder, NamesSortByteWiseTracksWithoutCaseAndDatesByTheTablesDate) {
-    const catalog::LapSummary old_lap = lap_summary("2024-01-01T00:00:00Z");
+    catalog::LapSummary old_lap = lap_summary("2024-01-01T00:00:00Z");
+    old_lap.lap_time_ms = 90'000;
     std::vector<ManagedDownload> items = {
         local_copy("1", "alpha", "2026-06-01T00:00:00Z", std::nullopt, "b ring"),
         local_copy("2", "Zeta", "2026-01-01T00:00:00Z", old_lap, "A Ring"),
@@ -122,10 +123,13 @@ TEST(OfflineCollectionOrder, NamesSortByteWiseTracksWithoutCaseAndDatesByTheTabl
     };
     for (const Case& c : {
              Case{"name", false, "213"},  // upper-case Z before lower-case a
-             Case{"name", true, "312"}, Case{"track", false, "321"},  // no track counts as empty
+             Case{"name", true, "312"},
+             Case{"track", false, "321"},  // no track counts as empty
              // The lap's own date for copy 2 (2024), the import time of the others.
              Case{"recordedAt", true, "132"},
-             Case{"lapTime", false, "123"},  // the cloud's order, not the copies': it stays
+             // The kept lap time of copy 2; those without one count as below every time.
+             Case{"lapTime", false, "132"},
+             Case{"lapTime", true, "213"},
          })
         EXPECT_EQ(order(c.key, c.descending), c.ids) << c.key << (c.descending ? " desc" : "");
 }
