@@ -346,9 +346,10 @@ TEST_F(CurrentEventLoads, ARefusedDetailLoadGoesOfflineUntilReloadAsksAgain) {
     sign_in(server);
     ASSERT_TRUE(settle_until([&] { return !state().event_detail_failures.empty(); }));
     EXPECT_EQ(state().event_detail_failures.at("event-3"), "You cannot see this event.");
-    // The refusal leaves the panel offline, with nothing of the event kept to show.
+    // The refusal leaves the panel offline. The team's scope is cached, but without the event:
+    // only events with their details are kept.
     EXPECT_TRUE(state().offline);
-    EXPECT_TRUE(shows("No current event is cached for offline use."));
+    EXPECT_TRUE(shows("There is no current event for this team."));
     EXPECT_FALSE(shows("Loading event details\u2026"));
     EXPECT_FALSE(state().current_events.front().details_loaded);
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_event_detail_failed.png"));
@@ -413,6 +414,7 @@ TEST_F(CurrentEventLoads, AfterARestartOfflineTheKeptEventAndTheLapsCopyAreShown
     EXPECT_TRUE(shows_in(next, "Welcome to the test days."));
     EXPECT_TRUE(shows_in(next, "Quick lap"));
     EXPECT_FALSE(shows_in(next, "No current event is cached for offline use."));
+    EXPECT_TRUE(shows_in(next, "Ann Driver")) << "the header names the cached scope's user";
     EXPECT_TRUE(testing::save_screenshot(next.window, next.app, "cloud_offline_restart_event.png"));
 
     next.app.update(cloud, [](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
