@@ -3,9 +3,12 @@
 // at stay; a list of copies that could not be read deletes nothing.
 
 #include "kelvanor-desk/orsolt_cloud/incomplete_download_cleanup.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_downloads_persistence.hpp"
 #include "kelvanor-desk/persistence/persistent_storage.hpp"
 
+#include "support/private_keyring.hpp"
+#include "support/root_window.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/util/log.hpp"
 
@@ -215,6 +218,30 @@ TEST_F(CleanupAtStart, AListOfCopiesThatCouldNotBeReadDeletesNothing) {
         EXPECT_TRUE(lines[0].starts_with("Did not clean incomplete Orsolt Cloud downloads"))
             << name;
     }
+}
+
+// The program cleans its downloads folder once, as its cloud state is installed at start.
+TEST(CloudProgramStart, InstallingTheCloudCleansItsDownloadsFolder) {
+    std::string why;
+    if (!platform::testing::use_private_keyring(why))
+        GTEST_SKIP() << "no keyring daemon: " << why;
+    testing::TemporaryFolder root;
+    testing::RootWindow w{{400, 300}};
+    CloudProgramSettings settings;
+    settings.runtime.session = {.api_base_url = "https://127.0.0.1:9/",
+                                .sign_in_base_url = "https://127.0.0.1:9/auth/",
+                                .client_id = "kelvanor-desktop",
+                                .ca_file = std::nullopt};
+    settings.runtime.downloads_folder = root.path() / "downloaded-content";
+    settings.open_url = [](const std::string&) {};
+    write_file(settings.runtime.downloads_folder / "env/partial/content.vbo", before);
+    const fs::path partial = settings.runtime.downloads_folder / "env/partial/content.vbo";
+    w.app.set_global(std::move(settings));
+
+    install_orsolt_cloud(w.app, w.handle, {});
+    w.test_app.run_until_parked();
+    EXPECT_FALSE(fs::exists(partial));
+    stop_orsolt_cloud(w.app);
 }
 
 }  // namespace
