@@ -86,7 +86,9 @@ struct StaleFileWalk {
 
 Removed remove_stale_files(const fs::path& folder, const std::set<fs::path>& keep,
                            std::chrono::system_clock::time_point cutoff) {
-    const fs::path root = folder.lexically_normal();
+    fs::path root = folder.lexically_normal();
+    if (!root.has_filename())
+        root = root.parent_path();  // "folder/" would name what a link there points at
     const auto own = platform::metadata_no_follow(root);
     if (!own)
         return std::unexpected(failure(root, own.error().message));
@@ -123,8 +125,13 @@ void clean_incomplete_downloads(kui::App& app, const kui::Entity<ManagedDownload
             return
                 [](fs::path folder, std::set<fs::path> keep,
                    std::chrono::system_clock::time_point cutoff, kui::App& a) -> kui::Task<void> {
-                    const Removed removed = co_await a.background().compute(
-                        [&] { return remove_stale_files(folder, keep, cutoff); });
+                    // The job owns what it reads, so a task dropped with the app leaves it
+                    // nothing dangling. It is named: GCC 12 destroys a lambda made inside a
+                    // co_await expression twice.
+                    auto walk = [folder = std::move(folder), keep = std::move(keep), cutoff] {
+                        return remove_stale_files(folder, keep, cutoff);
+                    };
+                    const Removed removed = co_await a.background().compute(std::move(walk));
                     auto log = telemetry::module_logger(log_target);
                     if (!removed)
                         log->warn("Could not clean incomplete Orsolt Cloud downloads: {}",

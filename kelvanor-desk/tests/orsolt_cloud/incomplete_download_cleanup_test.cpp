@@ -132,6 +132,8 @@ TEST(IncompleteDownloadCleanup, TheManagedFolderItselfAlwaysStays) {
     write_file(root.path() / "elsewhere/old.bin", before);
     EXPECT_EQ(remove_stale_files(root.path() / "linked", {}, cutoff), 0U)
         << "a managed folder that is a link is not ours to walk";
+    EXPECT_EQ(remove_stale_files(root.path() / "linked" / "", {}, cutoff), 0U)
+        << "nor when named with a closing separator";
     EXPECT_TRUE(fs::exists(root.path() / "elsewhere/old.bin"));
 }
 

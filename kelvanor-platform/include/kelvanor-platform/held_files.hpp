@@ -44,6 +44,8 @@ enum class FileKind : std::uint8_t { missing, regular, directory, link, other };
 
 // What the path names, without following a link at its end.
 std::expected<FileKind, OsError> inspect_no_follow(const std::filesystem::path& path);
+// The kind of an open file.
+std::expected<FileKind, OsError> inspect_handle(const FileHandle& file);
 
 struct FileMetadata {
     FileKind kind = FileKind::missing;
@@ -52,8 +54,6 @@ struct FileMetadata {
 // What the path names and when it was last written, both of the name itself: a link's own
 // time, never its target's. A missing path is no error: its kind is `missing`.
 std::expected<FileMetadata, OsError> metadata_no_follow(const std::filesystem::path& path);
-// The kind of an open file.
-std::expected<FileKind, OsError> inspect_handle(const FileHandle& file);
 
 std::expected<FileHandle, OsError> open_directory_no_follow(const std::filesystem::path& path);
 std::expected<FileHandle, OsError> open_read_no_follow(const std::filesystem::path& path);
