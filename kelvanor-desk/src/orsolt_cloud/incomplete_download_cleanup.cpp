@@ -9,6 +9,7 @@
 #include "ui-framework/app.hpp"
 #include "ui-framework/task.hpp"
 
+#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -82,6 +83,14 @@ struct StaleFileWalk {
     }
 };
 
+void log_outcome(const Removed& removed) {
+    auto log = telemetry::module_logger(log_target);
+    if (!removed)
+        log->warn("Could not clean incomplete Orsolt Cloud downloads: {}", removed.error());
+    else if (*removed > 0)
+        log->info("Removed {} incomplete Orsolt Cloud download file(s)", *removed);
+}
+
 }  // namespace
 
 Removed remove_stale_files(const fs::path& folder, const std::set<fs::path>& keep,
@@ -107,38 +116,28 @@ std::set<fs::path> recorded_download_paths(const ManagedDownloads& downloads) {
 
 void clean_incomplete_downloads(kui::App& app, const kui::Entity<ManagedDownloads>& store,
                                 std::chrono::system_clock::time_point cutoff) {
-    auto log = telemetry::module_logger(log_target);
     const auto* storage = app.try_global<PersistentStorage>();
     if (storage && storage->launch_value_refused(managed_downloads_key)) {
-        log->warn(
-            "Did not clean incomplete Orsolt Cloud downloads: the list of downloaded copies "
-            "could not be read at this start, so every copy would look unrecorded");
+        telemetry::module_logger(log_target)
+            ->warn(
+                "Did not clean incomplete Orsolt Cloud downloads: the list of downloaded copies "
+                "could not be read at this start, so every copy would look unrecorded");
         return;
     }
     const ManagedDownloads& downloads = store.read(app);
     if (downloads.folder.empty())
         return;  // no folder of our own to clean
-    // The walk keeps its own copies: it never touches the entity.
+    // The walk owns its copies of the folder and the recorded paths: it never touches the entity,
+    // and a task dropped with the app leaves it nothing dangling.
+    std::function<Removed()> walk = [folder = downloads.folder,
+                                     keep = recorded_download_paths(downloads),
+                                     cutoff] { return remove_stale_files(folder, keep, cutoff); };
     app.foreground()
-        .spawn([folder = downloads.folder, keep = recorded_download_paths(downloads), cutoff,
-                &app]() mutable {
-            return
-                [](fs::path folder, std::set<fs::path> keep,
-                   std::chrono::system_clock::time_point cutoff, kui::App& a) -> kui::Task<void> {
-                    // The job owns what it reads, so a task dropped with the app leaves it
-                    // nothing dangling. It is named: GCC 12 destroys a lambda made inside a
-                    // co_await expression twice.
-                    auto walk = [folder = std::move(folder), keep = std::move(keep), cutoff] {
-                        return remove_stale_files(folder, keep, cutoff);
-                    };
-                    const Removed removed = co_await a.background().compute(std::move(walk));
-                    auto log = telemetry::module_logger(log_target);
-                    if (!removed)
-                        log->warn("Could not clean incomplete Orsolt Cloud downloads: {}",
-                                  removed.error());
-                    else if (*removed > 0)
-                        log->info("Removed {} incomplete Orsolt Cloud download file(s)", *removed);
-                }(std::move(folder), std::move(keep), cutoff, app);
+        .spawn([walk = std::move(walk), &app]() mutable {
+            return [](std::function<Removed()> job, kui::App& a) -> kui::Task<void> {
+                const Removed removed = co_await a.background().compute(std::move(job));
+                log_outcome(removed);
+            }(std::move(walk), app);
         })
         .detach();  // runs once, to its end; only the log hears of it
 }
