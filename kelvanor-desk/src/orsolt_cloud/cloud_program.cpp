@@ -6,6 +6,7 @@
 #include "kelvanor-desk/orsolt_cloud/current_event_records.hpp"
 #include "kelvanor-desk/orsolt_cloud/downloaded_content_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_resource_sections.hpp"
+#include "kelvanor-desk/orsolt_cloud/incomplete_download_cleanup.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_downloads_persistence.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
@@ -513,6 +514,8 @@ void install_orsolt_cloud(kui::App& app, kui::WindowHandle notification_window,
         controls.wait = settings.poll_wait;
     }
     auto store = open_managed_downloads(app, settings.runtime.downloads_folder);
+    clean_incomplete_downloads(app, store,
+                               std::chrono::system_clock::now() - download_cleanup_clock_lag);
     auto host = std::make_shared<CloudRuntimeHost>(
         settings.runtime, controls,
         [mailbox](CloudRuntimeReport report) { mailbox->post(std::move(report)); });
