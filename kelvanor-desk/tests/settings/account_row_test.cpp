@@ -12,6 +12,7 @@
 #include "kelvanor-desk/root/root_view.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "settings/settings_window_fixture.hpp"
+#include "support/screenshot.hpp"
 #include "support/cloud_test_server.hpp"
 #include "support/private_keyring.hpp"
 #include "support/sign_in_fixtures.hpp"
@@ -70,6 +71,7 @@ TEST(SettingsAccountRow, SignedOutItsButtonClosesTheSettingsAndStartsTheSignInOv
     const auto* button = f.button("Sign in");
     ASSERT_NE(button, nullptr);
     EXPECT_FALSE(button->info.state.disabled);
+    EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_account_signed_out.png"));
     ASSERT_TRUE(f.click_button("Sign in"));
 
     EXPECT_EQ(f.dialog_count(), 0U) << "the Settings stay over the sign-in";
@@ -97,6 +99,7 @@ TEST(SettingsAccountRow, SignedInItNamesTheUserAndOffersNoSignIn) {
     ASSERT_TRUE(f.open());
     EXPECT_TRUE(f.shown("Ann Lee"));
     EXPECT_EQ(f.button("Sign in"), nullptr);
+    EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_account_signed_in.png"));
 }
 
 TEST(SettingsAccountRow, WithoutTheCloudsRuntimeTheButtonIsDisabledAndWithoutTheCloudNoRowShows) {
