@@ -90,7 +90,8 @@ void open_cloud_sign_in(kui::Window& window, kui::App& app) {
         return;
     if (!cloud_browser_shown(*view, window, app))
         toggle_cloud_browser(window, app);
-    app.update(*cloud, [](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) { state.sign_in(cx); });
+    app.update(*cloud,
+               [](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) { state.sign_in(cx); });
 }
 
 void Root::set_cloud_browser_open(bool open, kui::Context<Root>& cx) {

@@ -369,13 +369,13 @@ void Root::redraw_readout(kui::Window& window, kui::Instant now) {
         record_frame(now);
         return;
     }
-    window.repaint_alone(readout_box_key, [text = std::move(text), instants = frame_instants_,
-                                           shown = shown_readout_](kui::Bounds bounds,
-                                                                   kui::Window& w, kui::App& a) {
-        record_frame_instant(*instants, a.clock().now());
-        paint_readout(text, bounds, w, a);
-        *shown = text;
-    });
+    window.repaint_alone(readout_box_key,
+                         [text = std::move(text), instants = frame_instants_,
+                          shown = shown_readout_](kui::Bounds bounds, kui::Window& w, kui::App& a) {
+                             record_frame_instant(*instants, a.clock().now());
+                             paint_readout(text, bounds, w, a);
+                             *shown = text;
+                         });
 }
 
 }  // namespace kelvanor::desk::root

@@ -39,14 +39,14 @@ RowControl account_control(const kui::App& app) {
     const OrsoltCloud& cloud = orsolt_cloud_entity(app)->read(app);
     if (cloud.account)
         return {account_name(cloud.account->user.display_name), std::nullopt};
-    return {render_dialog_button(DialogButton{
-                .id = std::string(sign_in_button_id),
-                .label = "Sign in",
-                .style = ButtonKind::primary,
-                .disabled = !cloud.host,
-                .on_click = [](const kui::ClickEvent&, kui::Window& w,
-                               kui::App& a) { start_sign_in(w, a); }}),
-            std::nullopt};
+    return {
+        render_dialog_button(DialogButton{.id = std::string(sign_in_button_id),
+                                          .label = "Sign in",
+                                          .style = ButtonKind::primary,
+                                          .disabled = !cloud.host,
+                                          .on_click = [](const kui::ClickEvent&, kui::Window& w,
+                                                         kui::App& a) { start_sign_in(w, a); }}),
+        std::nullopt};
 }
 
 }  // namespace kelvanor::desk

@@ -12,9 +12,9 @@
 #include "kelvanor-desk/root/root_view.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "settings/settings_window_fixture.hpp"
-#include "support/screenshot.hpp"
 #include "support/cloud_test_server.hpp"
 #include "support/private_keyring.hpp"
+#include "support/screenshot.hpp"
 #include "support/sign_in_fixtures.hpp"
 #include "support/test_certificates.hpp"
 

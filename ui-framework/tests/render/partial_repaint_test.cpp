@@ -67,8 +67,8 @@ std::vector<Reaching> reaching_primitives(App& app) {
     const ShapedLine glyphs = app.text_system().shape_line(text, 40, std::span(&run, 1));
     return {
         {"a rounded, bordered box",
-         QuadPrimitive{{{30, 50}, {30, 20}}, {6, 6, 6, 6}, rgb(0x3366cc), rgb(0xffffff),
-                       {2, 2, 2, 2}}},
+         QuadPrimitive{
+             {{30, 50}, {30, 20}}, {6, 6, 6, 6}, rgb(0x3366cc), rgb(0xffffff), {2, 2, 2, 2}}},
         {"a shadow blurred in from a box beside the part",
          ShadowPrimitive{{{10, 42}, {28, 20}}, {}, {rgb(0xff0000), {0, 0}, 8, 0}}},
         {"a wide stroke above the part", PathPrimitive{line, rgb(0x00ff00), wide, true}},
