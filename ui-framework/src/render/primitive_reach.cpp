@@ -12,8 +12,8 @@ namespace {
 
 // An antialiased edge touches the pixel beyond it.
 constexpr qreal edge_reach_px = 1;
-// A miter join reaches a pen width past the line (Qt's default miter limit is two half-widths);
-// twice that leaves room for square caps on top.
+// A miter join reaches up to twice the pen width from its point (Qt's default miter limit, which
+// the painter keeps); caps reach less.
 constexpr qreal stroke_reach_widths = 2;
 
 QRectF grown(const QRectF& box, qreal by) {
