@@ -22,6 +22,7 @@
 #include "kelvanor-desk/state/workspace_exchange.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/util/log.hpp"
+#include "ui-framework/app_hooks.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::root {
@@ -42,7 +43,7 @@ kui::Task<void> refresh_loop(kui::WeakEntity<Root> root, kui::WindowHandle windo
         auto refreshed = app.update_window(window, [&](kui::Window& w, kui::App& a) {
             return a.update(root, [&](Root& view, kui::Context<Root>&) {
                 view.refresh_frames_per_second(a.clock().now());
-                view.redraw_readout(w, a.clock().now());
+                view.redraw_readout(w, a);
             });
         });
         if (!refreshed || !*refreshed) {
@@ -358,7 +359,7 @@ bool Root::refresh_frames_per_second(kui::Instant now) {
     return frames_per_second_ != previous;
 }
 
-void Root::redraw_readout(kui::Window& window, kui::Instant now) {
+void Root::redraw_readout(kui::Window& window, kui::App& app) {
     // A window about to draw anyway shows the new readout in that frame, which counts.
     if (window.needs_draw()) {
         window.refresh();
@@ -366,7 +367,10 @@ void Root::redraw_readout(kui::Window& window, kui::Instant now) {
     }
     std::string text = readout_text(frames_per_second_);
     if (text == *shown_readout_) {
-        record_frame(now);
+        record_frame(app.clock().now());
+        // The app hears of the tick as of a drawn frame, so that work paced one step a frame
+        // still goes on in an idle window.
+        kui::run_frame_hook(app, window.handle());
         return;
     }
     window.repaint_alone(readout_box_key,

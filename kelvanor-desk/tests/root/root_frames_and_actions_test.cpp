@@ -9,6 +9,7 @@
 #include "kelvanor-desk/state/track_state.hpp"
 #include "root/root_fixture.hpp"
 #include "telemetry-lib/track/track_file.hpp"
+#include "ui-framework/app_hooks.hpp"
 #include "ui-framework/handler_calls.hpp"
 
 namespace kelvanor::desk {
@@ -90,6 +91,10 @@ TEST(RootFrameRate, AnIdleWindowDrawsNothingOnceItsReadoutSettles) {
         << "30, 31, then 2 frames a second: each new figure is painted once";
 
     const std::uint64_t frames_before = f.window().frame_count();
+    int hooked_frames = 0;
+    f.app.set_global(kui::AppHooks{.input = {}, .frame = [&](kui::App&, kui::WindowHandle) {
+                                       ++hooked_frames;
+                                   }});
     const std::uint64_t handlers_before = kui::handler_calls();
     for (int tick = 0; tick < 10; ++tick) {
         f.test_app.advance_clock(500ms);
@@ -97,6 +102,9 @@ TEST(RootFrameRate, AnIdleWindowDrawsNothingOnceItsReadoutSettles) {
     }
     EXPECT_EQ(f.window().frame_count(), frames_before) << "an idle window drew a frame";
     EXPECT_EQ(kui::handler_calls() - handlers_before, 0U) << "no handler runs in an idle window";
+    EXPECT_EQ(hooked_frames, 10)
+        << "work paced one step a frame hears of every tick, as it did of a drawn frame";
+    f.app.set_global(kui::AppHooks{});
     EXPECT_EQ(f.root().read(f.app).frames_per_second(), 2.0F)
         << "the loop's ticks still count as the frames they stand for";
     EXPECT_TRUE(shown_after(f, "2 FPS"));
