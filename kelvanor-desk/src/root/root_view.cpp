@@ -43,7 +43,11 @@ kui::Task<void> refresh_loop(kui::WeakEntity<Root> root, kui::WindowHandle windo
         auto refreshed = app.update_window(window, [&](kui::Window& w, kui::App& a) {
             return a.update(root, [&](Root& view, kui::Context<Root>&) {
                 view.refresh_frames_per_second(a.clock().now());
-                view.redraw_readout(w, a);
+                view.redraw_readout(w, a.clock().now());
+                // A tick that draws nothing stands for a frame: the app hears of it as of a
+                // drawn one, so that work paced one step a frame goes on in an idle window.
+                if (!w.needs_draw())
+                    kui::run_frame_hook(a, w.handle());
             });
         });
         if (!refreshed || !*refreshed) {
@@ -359,7 +363,7 @@ bool Root::refresh_frames_per_second(kui::Instant now) {
     return frames_per_second_ != previous;
 }
 
-void Root::redraw_readout(kui::Window& window, kui::App& app) {
+void Root::redraw_readout(kui::Window& window, kui::Instant now) {
     // A window about to draw anyway shows the new readout in that frame, which counts.
     if (window.needs_draw()) {
         window.refresh();
@@ -367,10 +371,7 @@ void Root::redraw_readout(kui::Window& window, kui::App& app) {
     }
     std::string text = readout_text(frames_per_second_);
     if (text == *shown_readout_) {
-        record_frame(app.clock().now());
-        // The app hears of the tick as of a drawn frame, so that work paced one step a frame
-        // still goes on in an idle window.
-        kui::run_frame_hook(app, window.handle());
+        record_frame(now);
         return;
     }
     window.repaint_alone(readout_box_key,
