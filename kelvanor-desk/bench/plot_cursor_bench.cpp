@@ -1,9 +1,10 @@
 // A page of eight plot rows over four laps of amg.ibt (its two laps, each loaded twice): what one
 // frame costs when only the cursor moves (the rows' trace rasters stay cached: the frame lays out,
 // re-reads the values at the cursor and composites), and what a zoom costs (every row rasterised
-// again). And what an idle window costs: nothing changes, so its only frames are the refresh
-// loop's two a second, each repainting the frame-rate readout's box while the page's views are
-// built and laid out again; the target is under 0.5 % of a core with no handler run.
+// again). And what a frame of the refresh loop costs over the idle page: an idle window draws
+// none once its frame-rate readout has settled, but while the figure changes each tick repaints
+// the readout's box alone; `idle_core_percent` is what two such frames a second would cost (the
+// target for an idle window is under 0.5 % of a core), with no handler run.
 
 #include <benchmark/benchmark.h>
 
@@ -88,8 +89,8 @@ void LapSelectionChangeRedrawsPlotsAndWidgets(benchmark::State& state) {
 }
 BENCHMARK(LapSelectionChangeRedrawsPlotsAndWidgets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One frame of the refresh loop over the idle page, as the loop asks for it: a repaint of a box
-// the size of the readout.
+// One frame of the refresh loop over the idle page whose readout changed, as the loop asks for
+// it: a repaint of a box the size of the readout.
 void IdlePageRefreshLoopFrame(benchmark::State& state) {
     if (!page().ready) {
         state.SkipWithError("amg.ibt gave no two laps");

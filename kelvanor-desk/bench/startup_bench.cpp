@@ -3,7 +3,7 @@
 // program's own "Startup timing" record: process start (exec to the program's entry), instance
 // (logs, command line, single instance, staging), persisted state, kit init, window (the root
 // view built) and first frame (layout and paint). Target: at most 300 ms in all; an idle window
-// draws only the refresh loop's 2 frames a second.
+// draws no frame once its frame-rate readout has settled.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -127,8 +127,8 @@ void BM_StartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
-// An idle main window with nothing loaded draws only the refresh loop's frames, two a second: the
-// loop sleeps in between. Watched once the start-up frames have left the readout.
+// An idle main window with nothing loaded draws no frame: the refresh loop repaints the readout
+// only while its figure changes. Watched once the start-up frames have left the readout.
 void BM_IdleMainWindowFrames(benchmark::State& state) {
     constexpr auto settle = std::chrono::milliseconds(2000);
     constexpr auto watched = std::chrono::seconds(1);

@@ -5,6 +5,10 @@
 #include "ui-framework/app.hpp"
 #include "ui-framework/img.hpp"
 
+#include <QImage>
+
+#include <algorithm>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -30,6 +34,30 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 
 using Decoded = std::expected<std::shared_ptr<const kui::ImageData>, std::string>;
 
+// The centred square that an avatar covering its disc shows, no larger than the avatar is ever
+// drawn; a picture already that small is kept as it is.
+std::shared_ptr<const kui::ImageData> avatar_sized(std::shared_ptr<const kui::ImageData> image) {
+    const int side = std::min(image->width, image->height);
+    if (image->width == image->height && side <= avatar_picture_side_px)
+        return image;
+    const QImage whole(image->rgba.data(), image->width, image->height, image->width * 4,
+                       QImage::Format_RGBA8888_Premultiplied);
+    const QRect shown((image->width - side) / 2, (image->height - side) / 2, side, side);
+    QImage square = whole.copy(shown);
+    if (side > avatar_picture_side_px)
+        square = square.scaled(avatar_picture_side_px, avatar_picture_side_px,
+                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    square = square.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    auto kept = std::make_shared<kui::ImageData>();
+    kept->width = square.width();
+    kept->height = square.height();
+    kept->rgba.resize(static_cast<std::size_t>(kept->width) * kept->height * 4);
+    for (int y = 0; y < kept->height; ++y)
+        std::memcpy(&kept->rgba[static_cast<std::size_t>(y) * kept->width * 4],
+                    square.constScanLine(y), static_cast<std::size_t>(kept->width) * 4);
+    return kept;
+}
+
 Decoded fetch_and_decode(const AvatarPictureFetch& fetch, const std::string& address,
                          const std::atomic<bool>& stopped) {
     std::expected<std::string, std::string> bytes = fetch(address, stopped);
@@ -39,7 +67,7 @@ Decoded fetch_and_decode(const AvatarPictureFetch& fetch, const std::string& add
     auto image = kui::decode_image(std::span<const std::uint8_t>(data, bytes->size()));
     if (!image)
         return std::unexpected(image.error().message);
-    return *image;
+    return avatar_sized(*image);
 }
 
 // True for an address with the http or https scheme (in any letter case).

@@ -135,7 +135,7 @@ std::vector<ManagedDownload> OrsoltCloud::downloaded_rows(const kui::App& app) c
 std::optional<DialogButton> render_more_current_events_button(const OrsoltCloudEntity& cloud,
                                                               const kui::App& app) {
     const OrsoltCloud& state = cloud.read(app);
-    if (!state.account || !state.current_events_cursor || state.session_reset)
+    if (!state.account || state.offline || !state.current_events_cursor || state.session_reset)
         return std::nullopt;
     // The page asked for is the one shown when the button was drawn.
     auto on_click = [weak = cloud.downgrade(), query = state.current_events_query,

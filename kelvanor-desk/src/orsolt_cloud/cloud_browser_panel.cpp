@@ -68,22 +68,37 @@ kui::AnyElement button(std::string id, std::string text, ButtonKind kind, bool d
 
 // ---- the account row ----
 
-kui::AnyElement render_account(const OrsoltCloudEntity& cloud, const OrsoltCloud& state) {
+// The user's avatar and name.
+kui::AnyElement render_user(const UserSummary& user) {
+    return kui::into_any(
+        kui::div()
+            .flex()
+            .flex_row()
+            .items_center()
+            .gap(kui::px(8))
+            .child(render_option_avatar(
+                CloudAvatar{.text = user.display_name, .image_url = user.avatar_url}))
+            .child(kui::div()
+                       .id("cloud-user-name")
+                       .max_w(kui::px(180))
+                       .child(label_text(user.display_name, design::TypeRole::T1))));
+}
+
+// Signed out, the user of the offline snapshot is still named.
+kui::AnyElement render_account(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                               const std::optional<CachedCloudScope>& snapshot) {
     auto row = kui::div().flex().flex_row().items_center().gap(kui::px(8));
     if (state.account) {
-        const UserSummary& user = state.account->user;
         return kui::into_any(
             std::move(row)
-                .child(render_option_avatar(
-                    CloudAvatar{.text = user.display_name, .image_url = user.avatar_url}))
-                .child(
-                    kui::div()
-                        .id("cloud-user-name")
-                        .child(label_text(state.account->user.display_name, design::TypeRole::T1)))
+                .child(render_user(state.account->user))
                 .child(button("cloud-sign-out", "Sign out", ButtonKind::secondary, false,
                               on_cloud(cloud, [](OrsoltCloud& s, kui::Window&, auto& cx) {
                                   s.sign_out(cx);
                               }))));
+    }
+    if (snapshot) {
+        row.child(render_user(snapshot->user));
     }
     if (state.signing_in) {
         if (state.authorization_pending) {
@@ -105,6 +120,25 @@ kui::AnyElement render_account(const OrsoltCloudEntity& cloud, const OrsoltCloud
                on_cloud(cloud, [](OrsoltCloud& s, kui::Window&, auto& cx) { s.sign_in(cx); }))));
 }
 
+// The team's avatar and name, and the selector when there are teams to switch to.
+kui::AnyElement render_team(const OrganizationRef& team, std::optional<kui::AnyElement> selector) {
+    auto row =
+        kui::div()
+            .flex()
+            .flex_row()
+            .items_center()
+            .gap(kui::px(8))
+            .child(render_option_avatar(CloudAvatar{.text = team.name, .image_url = team.logo_url}))
+            .child(kui::div()
+                       .id("cloud-team-name")
+                       .max_w(kui::px(220))
+                       .child(label_text(team.name, design::TypeRole::T1)));
+    if (selector) {
+        row.child(std::move(*selector));
+    }
+    return kui::into_any(std::move(row));
+}
+
 kui::AnyElement render_header(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
                               kui::Window& window, kui::App& app) {
     auto title = kui::div()
@@ -112,26 +146,16 @@ kui::AnyElement render_header(const OrsoltCloudEntity& cloud, const OrsoltCloud&
                      .flex_col()
                      .gap(kui::px(4))
                      .child(label_text(cloud_panel_title, design::TypeRole::H2));
-    if (state.account) {
-        if (const OrganizationRef* team =
-                find_team(state.account->teams, state.team_in_view().value_or(""))) {
-            auto team_row = kui::div()
-                                .flex()
-                                .flex_row()
-                                .items_center()
-                                .gap(kui::px(8))
-                                .child(render_option_avatar(
-                                    CloudAvatar{.text = team->name, .image_url = team->logo_url}))
-                                .child(kui::div()
-                                           .id("cloud-team-name")
-                                           .max_w(kui::px(220))
-                                           .child(label_text(team->name, design::TypeRole::T1)));
-            if (std::optional<kui::AnyElement> selector =
-                    render_team_selector(cloud, state, window, app)) {
-                team_row.child(std::move(*selector));
-            }
-            title.child(std::move(team_row));
-        }
+    // What was last cached of this computer's account, shown while no account is signed in.
+    const std::optional<CachedCloudScope> snapshot =
+        state.connecting ? std::nullopt : state.cached_cloud_scope(app);
+    const OrganizationRef* team =
+        state.account ? find_team(state.account->teams, state.team_in_view().value_or(""))
+                      : nullptr;
+    if (team) {
+        title.child(render_team(*team, render_team_selector(cloud, state, window, app)));
+    } else if (snapshot) {
+        title.child(render_team(snapshot->team, std::nullopt));
     }
     if (state.status_text) {
         title.child(kui::div()
@@ -141,14 +165,15 @@ kui::AnyElement render_header(const OrsoltCloudEntity& cloud, const OrsoltCloud&
         title.child(label_text("Offline \u2014 showing locally available content",
                                design::TypeRole::L2, "muted"));
     }
-    return kui::into_any(kui::div()
-                             .flex()
-                             .flex_row()
-                             .justify_between()
-                             .items_start()
-                             .w_full()
-                             .child(std::move(title))
-                             .child(render_account(cloud, state)));
+    return kui::into_any(
+        kui::div()
+            .flex()
+            .flex_row()
+            .justify_between()
+            .items_start()
+            .w_full()
+            .child(std::move(title))
+            .child(render_account(cloud, state, state.account ? std::nullopt : snapshot)));
 }
 
 kui::AnyElement render_tabs(const OrsoltCloudEntity& cloud, const OrsoltCloud& state) {
@@ -480,21 +505,20 @@ kui::AnyElement render_live_devices(const OrsoltCloud& state, const kui::App& ap
     return kui::into_any(std::move(list));
 }
 
-kui::AnyElement render_current_events(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
-                                      kui::Window& window, kui::App& app) {
-    if (!state.account) {
-        return render_cloud_message("No current event is cached for offline use.");
-    }
-    if (state.current_events.empty()) {
+// The events view over `events`: the team's current events online, those cached offline.
+kui::AnyElement render_event_list(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                  const std::vector<CachedCurrentEvent>& events,
+                                  kui::Window& window, kui::App& app) {
+    if (events.empty()) {
         return render_cloud_message("There is no current event for this team.");
     }
     // As wide as the tab and no wider, however long a row inside (a long event's day strip
     // scrolls within it).
     auto list = kui::div().flex().flex_col().gap(kui::px(8)).w_full().min_w(kui::px(0));
     const auto now = std::chrono::system_clock::now();
-    const CachedCurrentEvent* shown = state.shown_current_event();
-    list.child(
-        render_event_card(*shown, render_current_event_selector(cloud, state, window, app), now));
+    const CachedCurrentEvent* shown = state.shown_current_event(events);
+    list.child(render_event_card(
+        *shown, render_current_event_selector(cloud, state, events, window, app), now));
     if (std::optional<DialogButton> more = render_more_current_events_button(cloud, app)) {
         list.child(render_dialog_button(std::move(*more)));
     }
@@ -516,6 +540,20 @@ kui::AnyElement render_current_events(const OrsoltCloudEntity& cloud, const Orso
         list.child(render_event_schedule(cloud, state, *shown, now, window));
     }
     return kui::into_any(std::move(list));
+}
+
+// Online the team's current events; otherwise those cached for offline use, when any are.
+kui::AnyElement render_current_events(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                      kui::Window& window, kui::App& app) {
+    if (state.account && !state.connecting && !state.offline) {
+        return render_event_list(cloud, state, state.current_events, window, app);
+    }
+    std::optional<CachedCloudScope> cached =
+        state.connecting ? std::nullopt : state.cached_cloud_scope(app);
+    if (!cached) {
+        return render_cloud_message("No current event is cached for offline use.");
+    }
+    return render_event_list(cloud, state, cached->current_events, window, app);
 }
 
 // The search and selects, Apply (a redraw: the rows are filtered as they are drawn), Clear, and

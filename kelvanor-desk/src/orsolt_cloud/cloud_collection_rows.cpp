@@ -13,29 +13,6 @@ std::string track_or_unknown(const std::string& name) {
     return name.empty() ? "Unknown" : name;
 }
 
-// What a local copy keeps of a lap's summary.
-telemetry::LapSummary lap_snapshot(const catalog::LapSummary& lap) {
-    telemetry::LapSummary kept{
-        .track = std::nullopt, .tags = lap.tags, .recorded_at = lap.recorded_at};
-    if (lap.track)
-        kept.track = telemetry::TrackRef{.name = lap.track->name};
-    return kept;
-}
-
-// What a local copy keeps of an outing's summary.
-telemetry::OutingSummary outing_snapshot(const catalog::OutingSummary& outing) {
-    telemetry::OutingSummary kept{.event = std::nullopt,
-                                  .drivers = {},
-                                  .tags = outing.tags,
-                                  .track_name = outing.track_name,
-                                  .start_timestamp = outing.start_timestamp};
-    if (outing.event)
-        kept.event = telemetry::EventRef{.id = outing.event->id, .name = outing.event->name};
-    for (const auto& driver : outing.drivers)
-        kept.drivers.push_back({.user_id = driver.user_id, .display_name = driver.display_name});
-    return kept;
-}
-
 }  // namespace
 
 const std::vector<CollectionColumn>& collection_columns(ManagedResourceKind kind) {
@@ -108,18 +85,16 @@ std::string format_cloud_duration(double seconds) {
 }
 
 CloudResourceRow collection_row(const catalog::TrackDefinitionSummary& track_definition) {
-    return {
-        .kind = ManagedResourceKind::TrackDefinition,
-        .id = track_definition.id,
-        .name = track_definition.name,
-        .cells = {track_definition.name, track_or_unknown(track_definition.track.name),
-                  std::to_string(track_definition.sector_count),
-                  format_cloud_timestamp(track_definition.updated_at),
-                  track_definition.length_m ? format_cloud_distance(*track_definition.length_m)
-                                            : none},
-        .snapshot = telemetry::TrackDefinitionSummary{.track = {track_definition.track.name},
-                                                      .updated_at = track_definition.updated_at},
-        .track_name = track_definition.track.name};
+    return {.kind = ManagedResourceKind::TrackDefinition,
+            .id = track_definition.id,
+            .name = track_definition.name,
+            .cells = {track_definition.name, track_or_unknown(track_definition.track.name),
+                      std::to_string(track_definition.sector_count),
+                      format_cloud_timestamp(track_definition.updated_at),
+                      track_definition.length_m ? format_cloud_distance(*track_definition.length_m)
+                                                : none},
+            .snapshot = track_definition,
+            .track_name = track_definition.track.name};
 }
 
 CloudResourceRow collection_row(const catalog::LapSummary& lap) {
@@ -136,7 +111,7 @@ CloudResourceRow collection_row(const catalog::LapSummary& lap) {
                       tags.empty() ? none : tags},
             .tags = lap.tags,
             .status = lap_status(lap.state),
-            .snapshot = lap_snapshot(lap),
+            .snapshot = lap,
             .track_name = lap.track ? std::optional<std::string>(lap.track->name) : std::nullopt};
 }
 
@@ -164,7 +139,7 @@ CloudResourceRow collection_row(const catalog::OutingSummary& outing) {
                   assignment},
         .assignment = std::move(target),
         .status = outing_status(outing.upload_status),
-        .snapshot = outing_snapshot(outing),
+        .snapshot = outing,
         .track_name = outing.track_name};
 }
 

@@ -144,17 +144,17 @@ std::optional<kui::AnyElement> render_team_selector(const OrsoltCloudEntity& clo
         window, app);
 }
 
-std::optional<kui::AnyElement> render_current_event_selector(const OrsoltCloudEntity& cloud,
-                                                             const OrsoltCloud& state,
-                                                             kui::Window& window, kui::App& app) {
-    if (state.current_events.size() < 2) {
+std::optional<kui::AnyElement> render_current_event_selector(
+    const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+    const std::vector<CachedCurrentEvent>& events, kui::Window& window, kui::App& app) {
+    if (events.size() < 2) {
         return std::nullopt;
     }
     std::vector<CloudSelectOption> options;
-    for (const CachedCurrentEvent& event : state.current_events) {
+    for (const CachedCurrentEvent& event : events) {
         options.push_back({.value = event.detail.id, .label = event.detail.name});
     }
-    const CachedCurrentEvent* shown = state.shown_current_event();
+    const CachedCurrentEvent* shown = state.shown_current_event(events);
     return render_header_select(
         cloud, "cloud-current-event-selector", std::move(options),
         shown ? shown->detail.id : std::string(), "Switch current event", "Filter current events",

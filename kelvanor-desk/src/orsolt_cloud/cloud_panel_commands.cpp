@@ -82,21 +82,26 @@ void OrsoltCloud::set_tab(CloudTab chosen, kui::Context<OrsoltCloud>& cx) {
 }
 
 const CachedCurrentEvent* OrsoltCloud::shown_current_event() const {
-    if (current_events.empty()) {
+    return shown_current_event(current_events);
+}
+
+const CachedCurrentEvent* OrsoltCloud::shown_current_event(
+    const std::vector<CachedCurrentEvent>& events) const {
+    if (events.empty()) {
         return nullptr;
     }
-    for (const CachedCurrentEvent& event : current_events) {
+    for (const CachedCurrentEvent& event : events) {
         if (chosen_current_event && event.detail.id == *chosen_current_event) {
             return &event;
         }
     }
-    return &current_events.front();
+    return &events.front();
 }
 
 void OrsoltCloud::request_current_event_detail(kui::Context<OrsoltCloud>& cx) {
     const auto team = team_in_view();
     const CachedCurrentEvent* shown = shown_current_event();
-    if (tab != CloudTab::current_event || !host || !account || !team || !shown ||
+    if (tab != CloudTab::current_event || offline || !host || !account || !team || !shown ||
         shown->details_loaded) {
         return;
     }

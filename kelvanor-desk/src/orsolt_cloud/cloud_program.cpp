@@ -3,11 +3,12 @@
 #include "kelvanor-desk/orsolt_cloud/avatar_pictures.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime_host.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_web_links.hpp"
+#include "kelvanor-desk/orsolt_cloud/current_event_records.hpp"
 #include "kelvanor-desk/orsolt_cloud/downloaded_content_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/event_resource_sections.hpp"
+#include "kelvanor-desk/orsolt_cloud/incomplete_download_cleanup.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_downloads_persistence.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
-#include "kelvanor-desk/orsolt_cloud/track_image_path.hpp"
 
 #include "kelvanor-application/features/cloud_session.hpp"
 #include "kelvanor-desk/persistence/persistence_folders.hpp"
@@ -16,7 +17,6 @@
 #include "telemetry-lib/util/log.hpp"
 
 #include <mutex>
-#include <unordered_set>
 
 namespace kelvanor::desk {
 namespace {
@@ -133,22 +133,6 @@ const CachedCurrentEvent* find_current_event(const std::vector<CachedCurrentEven
     return nullptr;
 }
 
-// What the event's card shows of its summary.
-void take_card_facts(CurrentEventDetail& detail, const orsolt::api::EventSummary& event) {
-    detail.organization_name = event.organization.name;
-    detail.organization_logo_url = event.organization.logo_url;
-    detail.timezone = event.timezone;
-    detail.track_name.reset();
-    detail.track_timezone.reset();
-    detail.track_picture.reset();
-    if (auto picture = track_image_path(event.track))
-        detail.track_picture = std::string(*picture);
-    if (event.track) {
-        detail.track_name = event.track->name;
-        detail.track_timezone = event.track->timezone;
-    }
-}
-
 // A first page replaces the list, keeping the details loaded for events still listed; a next
 // page adds the events not listed yet.
 void apply_current_events(OrsoltCloud& cloud, const EventsLoaded& loaded) {
@@ -164,44 +148,30 @@ void apply_current_events(OrsoltCloud& cloud, const EventsLoaded& loaded) {
         if (loaded.cursor && find_current_event(cloud.current_events, event.id)) {
             continue;
         }
-        CachedCurrentEvent shown;
-        if (const CachedCurrentEvent* before = find_current_event(earlier, event.id)) {
+        CachedCurrentEvent shown = listed_current_event(event);
+        if (const CachedCurrentEvent* before = find_current_event(earlier, event.id);
+            before && before->details_loaded) {
+            // The details stay, under the summary listed now.
             shown = *before;
+            shown.records.detail.event = event;
+            shown.detail = current_event_detail(shown.records);
         }
-        shown.detail.id = event.id;
-        shown.detail.name = event.name;
-        shown.detail.starts_at = event.starts_at;
-        shown.detail.ends_at = event.ends_at;
-        take_card_facts(shown.detail, event);
         cloud.current_events.push_back(std::move(shown));
     }
     cloud.current_events_cursor = loaded.page.next_cursor;
+    cloud.current_events_team = loaded.team_id;
     cloud.loading_more = false;
 }
 
-std::unordered_set<std::string> listed_ids(const EventResourceList& list) {
-    std::unordered_set<std::string> ids;
-    for (const EventResourceItem& item : list.items) {
-        ids.insert(item.id);
-    }
-    return ids;
-}
-
-// The preview outlines the event's card may draw, one per track definition not in `listed`, in
-// page order.
-void add_track_outlines(CurrentEventDetail& detail,
-                        const std::vector<orsolt::api::TrackDefinitionSummary>& definitions,
-                        std::unordered_set<std::string> listed) {
-    for (const auto& definition : definitions) {
-        if (!listed.insert(definition.id).second) {
-            continue;
-        }
-        std::vector<OutlinePoint> outline;
-        for (const auto& point : definition.preview_polyline) {
-            outline.push_back({.lat = point.lat, .lon = point.lon});
-        }
-        detail.track_outlines.push_back(std::move(outline));
-    }
+// A page as the current events keep it.
+template <typename Held, typename Item>
+Held held_page(const orsolt::api::ResourcePage<Item>& page) {
+    Held held;
+    held.items = page.items;
+    held.next_cursor = page.next_cursor;
+    held.previous_cursor = page.previous_cursor;
+    held.revision = page.revision;
+    return held;
 }
 
 // The details of a current event, for the team in view; one no longer listed is dropped.
@@ -213,23 +183,12 @@ void apply_event_detail(OrsoltCloud& cloud, const EventLoaded& loaded) {
         return;
     }
     for (CachedCurrentEvent& listed : cloud.current_events) {
-        if (listed.detail.id != event.event.id) {
-            continue;
+        if (listed.detail.id == event.event.id) {
+            take_event_details(
+                listed, event,
+                held_page<catalog::TrackDefinitionPage>(loaded.bundle.track_definitions),
+                held_page<catalog::LapPage>(loaded.bundle.laps));
         }
-        listed.details_loaded = true;
-        listed.detail.name = event.event.name;
-        listed.detail.starts_at = event.event.starts_at;
-        listed.detail.ends_at = event.event.ends_at;
-        take_card_facts(listed.detail, event.event);
-        listed.detail.track_outlines.clear();
-        add_track_outlines(listed.detail, loaded.bundle.track_definitions.items, {});
-        listed.detail.general_info = event.general_info;
-        listed.detail.sessions = event.sessions;
-        listed.detail.schedule = event.schedule;
-        listed.detail.track_definition_list =
-            event_resource_list(event.track_definition_ids, loaded.bundle.track_definitions);
-        listed.detail.reference_lap_list =
-            event_resource_list(event.reference_lap_ids, loaded.bundle.laps);
     }
 }
 
@@ -245,12 +204,9 @@ void apply_event_resources(OrsoltCloud& cloud, const EventResourcesLoaded& loade
             continue;
         }
         if (const auto* definitions = std::get_if<0>(&loaded.list.page)) {
-            // The card's outline may come from a definition of this page, as from the first.
-            add_track_outlines(listed.detail, definitions->items,
-                               listed_ids(listed.detail.track_definition_list));
-            append_event_resource_page(listed.detail.track_definition_list, *definitions);
+            add_event_page(listed, held_page<catalog::TrackDefinitionPage>(*definitions));
         } else if (const auto* laps = std::get_if<1>(&loaded.list.page)) {
-            append_event_resource_page(listed.detail.reference_lap_list, *laps);
+            add_event_page(listed, held_page<catalog::LapPage>(*laps));
         }
         return;  // the first event of that id is the one shown
     }
@@ -289,6 +245,7 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
             cloud.signing_in = false;
         }
         if (std::holds_alternative<SessionSignedIn>(*session)) {
+            cloud.store_cloud_scope(cx, std::chrono::system_clock::now());
             cloud.loaded = {};
             for (auto kind : {CollectionKind::track_definitions, CollectionKind::laps,
                               CollectionKind::outings}) {
@@ -300,6 +257,7 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
             cloud.loaded = {};
             cloud.current_events.clear();
             cloud.current_events_cursor.reset();
+            cloud.current_events_team.reset();
             cloud.event_loads_in_flight.clear();
             cloud.event_detail_failures.clear();
             cloud.selected_schedule_day.reset();
@@ -315,11 +273,14 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
             cloud.take_filter_choices(offered->kind, filter_choices_of(*offered));
         } else if (const auto* events = std::get_if<EventsLoaded>(catalog)) {
             apply_current_events(cloud, *events);
+            cloud.store_cloud_scope(cx, std::chrono::system_clock::now());
             cloud.request_current_event_detail(cx);
         } else if (const auto* detail = std::get_if<EventLoaded>(catalog)) {
             apply_event_detail(cloud, *detail);
+            cloud.store_cloud_scope(cx, std::chrono::system_clock::now());
         } else if (const auto* resources = std::get_if<EventResourcesLoaded>(catalog)) {
             apply_event_resources(cloud, *resources);
+            cloud.store_cloud_scope(cx, std::chrono::system_clock::now());
         }
     } else if (const auto* found = std::get_if<LiveDevicesFound>(&event)) {
         apply_live_devices(cloud, *found);
@@ -553,6 +514,8 @@ void install_orsolt_cloud(kui::App& app, kui::WindowHandle notification_window,
         controls.wait = settings.poll_wait;
     }
     auto store = open_managed_downloads(app, settings.runtime.downloads_folder);
+    clean_incomplete_downloads(app, store,
+                               std::chrono::system_clock::now() - download_cleanup_clock_lag);
     auto host = std::make_shared<CloudRuntimeHost>(
         settings.runtime, controls,
         [mailbox](CloudRuntimeReport report) { mailbox->post(std::move(report)); });

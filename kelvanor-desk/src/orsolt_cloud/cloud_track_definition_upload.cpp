@@ -189,8 +189,7 @@ std::expected<ManagedDownload, std::string> finalize_track_definition_upload(
     download.imported_at = format_rfc3339(std::chrono::system_clock::now());
     download.size_bytes = size;
     download.relative_path = path->relative;
-    download.resource = telemetry::TrackDefinitionSummary{.track = {.name = definition->track.name},
-                                                          .updated_at = definition->updated_at};
+    download.resource = *definition;
     return download;
 }
 

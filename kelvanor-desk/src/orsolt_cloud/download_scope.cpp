@@ -37,48 +37,50 @@ std::optional<DownloadScope> OrsoltCloud::download_scope(const kui::App& app) co
     }
     if (connecting || !runtime)
         return std::nullopt;
-    std::optional<CachedCloudScope> cached = latest_cached_scope(app);
+    std::optional<CachedCloudScope> cached = cached_cloud_scope(app);
     if (!cached)
         return std::nullopt;
     return DownloadScope{cached->key.environment, cached->key.user_id, cached->key.team_id,
                          cached->user.display_name, cached->team.name};
 }
 
-std::optional<CachedCloudScope> OrsoltCloud::latest_cached_scope(const kui::App& app) const {
+std::optional<CachedCloudScope> OrsoltCloud::cached_cloud_scope(const kui::App& app) const {
     if (!runtime || !managed_downloads)
         return std::nullopt;
     const CachedCloudScope* newest =
-        managed_downloads->read(app).newest_cached_scope(runtime->environment());
+        managed_downloads->read(app).latest_cached_scope(runtime->environment());
     if (!newest)
         return std::nullopt;
     return *newest;
 }
 
-void OrsoltCloud::remember_cached_scope(kui::Context<OrsoltCloud>& cx,
-                                        std::chrono::system_clock::time_point now) {
+void OrsoltCloud::store_cloud_scope(kui::Context<OrsoltCloud>& cx,
+                                    std::chrono::system_clock::time_point now) {
     if (!account)
         return;
     const OrganizationRef* team = find_team(account->teams, account->active_team_id);
     if (!team)
         return;
+    // Until the team's own list of current events came, the events held are another team's or
+    // none: the stored ones stay as they are.
+    const bool events_of_team = current_events_team == team->id;
     CachedCloudScope scope{
         .key = {runtime ? runtime->environment() : std::string(), account->user.id, team->id},
         .user = account->user,
         .team = *team,
-        .current_events = current_events,
+        .current_events = events_of_team ? current_events : std::vector<CachedCurrentEvent>{},
         .cached_at = format_rfc3339(now)};
-    bool complete = !current_events_cursor;
+    // With no further page left every current event is listed: a stored one the list lacks is
+    // no longer current.
+    const bool replace_events = events_of_team && !current_events_cursor;
     if (managed_downloads) {
         cx.app().update(*managed_downloads,
                         [&](ManagedDownloads& store, kui::Context<ManagedDownloads>& mcx) {
-                            store.cache_scope(std::move(scope), complete, now);
+                            store.upsert_cached_scope(std::move(scope), replace_events, now);
                             mcx.emit(SavedValueChanged{});
                             mcx.notify();
                         });
     }
-    download_filters.user = account->user.id;
-    download_filters.team = account->active_team_id;
-    download_page = 0;
 }
 
 CloudReferenceResolution OrsoltCloud::resolve_cloud_reference(const CloudReference& reference,

@@ -94,8 +94,13 @@ kui::AnyElement render_resource_card(const OrsoltCloudEntity& cloud, const Orsol
             prefix + "-" + item.id + "-external",
             cloud_web_url(cloud_web_app_address, "laps", item.id), "Open lap in Orsolt Cloud")));
     }
-    const CloudResourceRow row{
-        .kind = look.kind, .id = item.id, .name = item.name, .cells = {}, .status = item.status};
+    const CloudResourceRow row{.kind = look.kind,
+                               .id = item.id,
+                               .name = item.name,
+                               .cells = {},
+                               .status = item.status,
+                               .snapshot = item.snapshot,
+                               .track_name = item.track_name};
     return kui::into_any(
         resource_row()
             .flex_row()
@@ -118,7 +123,7 @@ std::optional<kui::AnyElement> render_load_more(const OrsoltCloudEntity& cloud,
                                                 const CurrentEventDetail& event,
                                                 const EventResourceList& list,
                                                 ManagedResourceKind kind) {
-    if (!list.next_cursor || !state.account) {
+    if (!list.next_cursor || !state.account || state.offline) {
         return std::nullopt;
     }
     const bool loading =
@@ -174,14 +179,18 @@ EventResourceItem event_resource_item(const catalog::TrackDefinitionSummary& tra
     return {.id = track_definition.id,
             .name = track_definition.name,
             .secondary = track_definition.track.name,
-            .status = std::nullopt};
+            .status = std::nullopt,
+            .snapshot = track_definition,
+            .track_name = track_definition.track.name};
 }
 
 EventResourceItem event_resource_item(const catalog::LapSummary& lap) {
     return {.id = lap.id,
             .name = lap.name,
             .secondary = lap.lap_time_ms ? format_lap_time_ms(*lap.lap_time_ms) : lap.state,
-            .status = lap_status(lap.state)};
+            .status = lap_status(lap.state),
+            .snapshot = lap,
+            .track_name = lap.track ? std::optional<std::string>(lap.track->name) : std::nullopt};
 }
 
 std::size_t unavailable_resource_count(const EventResourceList& list) {

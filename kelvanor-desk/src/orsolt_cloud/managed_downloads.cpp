@@ -20,16 +20,18 @@ bool read_digits(std::string_view text, std::size_t at, std::size_t count, int& 
 }
 
 bool ended_by(const CachedCurrentEvent& event, std::chrono::system_clock::time_point now) {
-    if (!event.detail.ends_at)
-        return false;
-    auto ends = parse_rfc3339(*event.detail.ends_at);
+    auto ends = parse_rfc3339(event.records.detail.event.ends_at);
     return ends && *ends <= now;
+}
+
+const std::string& event_id(const CachedCurrentEvent& event) {
+    return event.records.detail.event.id;
 }
 
 const CachedCurrentEvent* find_event(const std::vector<CachedCurrentEvent>& events,
                                      std::string_view id) {
     for (const CachedCurrentEvent& event : events)
-        if (event.detail.id == id)
+        if (event_id(event) == id)
             return &event;
     return nullptr;
 }
@@ -86,7 +88,7 @@ bool ManagedDownloads::remove(const ManagedResourceKey& key) {
     return true;
 }
 
-const CachedCloudScope* ManagedDownloads::newest_cached_scope(std::string_view environment) const {
+const CachedCloudScope* ManagedDownloads::latest_cached_scope(std::string_view environment) const {
     const CachedCloudScope* newest = nullptr;
     for (const CachedCloudScope& scope : cached_scopes)
         if (scope.key.environment == environment &&
@@ -95,26 +97,26 @@ const CachedCloudScope* ManagedDownloads::newest_cached_scope(std::string_view e
     return newest;
 }
 
-void ManagedDownloads::cache_scope(CachedCloudScope scope, bool events_complete,
-                                   std::chrono::system_clock::time_point now) {
+void ManagedDownloads::upsert_cached_scope(CachedCloudScope scope, bool replace_events,
+                                           std::chrono::system_clock::time_point now) {
     auto old = std::find_if(cached_scopes.begin(), cached_scopes.end(),
                             [&](const CachedCloudScope& s) { return s.key == scope.key; });
     if (old != cached_scopes.end()) {
         for (CachedCurrentEvent& event : scope.current_events) {
-            const CachedCurrentEvent* earlier = find_event(old->current_events, event.detail.id);
+            const CachedCurrentEvent* earlier = find_event(old->current_events, event_id(event));
             if (!event.details_loaded && earlier && earlier->details_loaded)
                 event = *earlier;
         }
         // A partial list says nothing of the events it lacks: they stay.
-        if (!events_complete) {
+        if (!replace_events) {
             for (const CachedCurrentEvent& event : old->current_events)
-                if (event.details_loaded && !find_event(scope.current_events, event.detail.id))
+                if (event.details_loaded && !find_event(scope.current_events, event_id(event)))
                     scope.current_events.push_back(event);
         }
-        cached_scopes.erase(old);
     }
     std::erase_if(scope.current_events,
                   [](const CachedCurrentEvent& e) { return !e.details_loaded; });
+    std::erase_if(cached_scopes, [&](const CachedCloudScope& s) { return s.key == scope.key; });
     cached_scopes.push_back(std::move(scope));
     for (CachedCloudScope& cached : cached_scopes)
         std::erase_if(cached.current_events,

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/orsolt_cloud/managed_downloads_persistence.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/current_event_records.hpp"
 #include "kelvanor-desk/persistence/persistent_storage.hpp"
 
 #include "kelvanor-application/records/downloads/managed_downloads.hpp"
@@ -9,7 +10,6 @@ namespace kelvanor::desk {
 namespace {
 
 namespace stored = application::records::downloads;
-namespace catalog = application::records::cloud_catalog;
 
 ManagedResourceKind kind_of(application::records::workspace_document::ManagedResourceKind kind) {
     return static_cast<ManagedResourceKind>(static_cast<std::uint8_t>(kind));
@@ -18,85 +18,6 @@ application::records::workspace_document::ManagedResourceKind stored_kind(
     ManagedResourceKind kind) {
     return static_cast<application::records::workspace_document::ManagedResourceKind>(
         static_cast<std::uint8_t>(kind));
-}
-
-std::optional<telemetry::TrackRef> track_of(const std::optional<catalog::TrackRef>& track) {
-    if (!track)
-        return std::nullopt;
-    return telemetry::TrackRef{.name = track->name};
-}
-std::optional<catalog::TrackRef> stored_track(const std::optional<telemetry::TrackRef>& track) {
-    if (!track)
-        return std::nullopt;
-    catalog::TrackRef out;
-    out.name = track->name;
-    return out;
-}
-
-// The summary's fields that the offline tables and filters read.
-ManagedResourceSnapshot snapshot_of(const stored::ManagedResourceSnapshot& snapshot) {
-    struct Read {
-        ManagedResourceSnapshot operator()(const catalog::TrackDefinitionSummary& s) const {
-            return telemetry::TrackDefinitionSummary{.track = {.name = s.track.name},
-                                                     .updated_at = s.updated_at};
-        }
-        ManagedResourceSnapshot operator()(const catalog::LapSummary& s) const {
-            return telemetry::LapSummary{
-                .track = track_of(s.track), .tags = s.tags, .recorded_at = s.recorded_at};
-        }
-        ManagedResourceSnapshot operator()(const catalog::OutingSummary& s) const {
-            telemetry::OutingSummary out{.event = std::nullopt,
-                                         .drivers = {},
-                                         .tags = s.tags,
-                                         .track_name = s.track_name,
-                                         .start_timestamp = s.start_timestamp};
-            if (s.event)
-                out.event = telemetry::EventRef{.id = s.event->id, .name = s.event->name};
-            for (const catalog::OutingDriver& driver : s.drivers)
-                out.drivers.push_back(
-                    {.user_id = driver.user_id, .display_name = driver.display_name});
-            return out;
-        }
-    };
-    return std::visit(Read{}, snapshot.value);
-}
-
-// The same fields in the cloud's record, for the resource `id`; the others keep their defaults.
-stored::ManagedResourceSnapshot stored_snapshot(const ManagedResourceSnapshot& snapshot,
-                                                const std::string& id) {
-    struct Write {
-        const std::string& id;
-        stored::ManagedResourceSnapshot operator()(
-            const telemetry::TrackDefinitionSummary& s) const {
-            catalog::TrackDefinitionSummary out;
-            out.id = id;
-            out.track.name = s.track.name;
-            out.updated_at = s.updated_at;
-            return {out};
-        }
-        stored::ManagedResourceSnapshot operator()(const telemetry::LapSummary& s) const {
-            catalog::LapSummary out;
-            out.id = id;
-            out.track = stored_track(s.track);
-            out.tags = s.tags;
-            out.recorded_at = s.recorded_at;
-            return {out};
-        }
-        stored::ManagedResourceSnapshot operator()(const telemetry::OutingSummary& s) const {
-            catalog::OutingSummary out;
-            out.id = id;
-            if (s.event)
-                out.event = catalog::NamedResourceRef{.id = s.event->id, .name = s.event->name};
-            for (const telemetry::OutingDriver& driver : s.drivers)
-                out.drivers.push_back(
-                    {.user_id = driver.user_id, .display_name = driver.display_name});
-            out.tags = s.tags;
-            out.track_name = s.track_name;
-            out.start_timestamp = s.start_timestamp;
-            return {out};
-        }
-    };
-    return std::visit(Write{id}, snapshot);
 }
 
 ManagedDownload download_of(const stored::ManagedDownload& item) {
@@ -115,7 +36,7 @@ ManagedDownload download_of(const stored::ManagedDownload& item) {
     out.relative_path = item.relative_path;
     out.cache_instance = item.cache_instance.value_or("");
     if (item.resource)
-        out.resource = snapshot_of(*item.resource);
+        out.resource = item.resource->value;
     return out;
 }
 
@@ -136,23 +57,33 @@ stored::ManagedDownload stored_download(const ManagedDownload& download) {
     if (!download.cache_instance.empty())
         out.cache_instance = download.cache_instance;
     if (download.resource)
-        out.resource = stored_snapshot(*download.resource, download.key.resource_id);
+        out.resource = stored::ManagedResourceSnapshot{*download.resource};
     return out;
 }
 
-// Whose catalog a scope is and when it was seen, which is what picks the team shown offline.
-// Its current events are held in the browser's own form and start empty after a restart.
+// Whose catalog a scope is, when it was seen, and its current events with their details.
 CachedCloudScope scope_of(const stored::CachedCloudScope& scope) {
-    return {.key = {.environment = scope.key.environment,
-                    .user_id = scope.key.user_id,
-                    .team_id = scope.key.team_id},
-            .user = {.id = scope.user.id,
-                     .email = scope.user.email,
-                     .display_name = scope.user.display_name,
-                     .avatar_url = scope.user.avatar_url},
-            .team = {.id = scope.team.id, .name = scope.team.name, .logo_url = scope.team.logo_url},
-            .current_events = {},
-            .cached_at = scope.cached_at};
+    CachedCloudScope out{
+        .key = {.environment = scope.key.environment,
+                .user_id = scope.key.user_id,
+                .team_id = scope.key.team_id},
+        .user = {.id = scope.user.id,
+                 .email = scope.user.email,
+                 .display_name = scope.user.display_name,
+                 .avatar_url = scope.user.avatar_url},
+        .team = {.id = scope.team.id, .name = scope.team.name, .logo_url = scope.team.logo_url},
+        .current_events = {},
+        .cached_at = scope.cached_at};
+    for (const stored::CachedCurrentEvent& kept : scope.current_events) {
+        CachedCurrentEvent event{.details_loaded = kept.details_loaded,
+                                 .records = {.detail = kept.detail,
+                                             .track_definitions = kept.track_definitions,
+                                             .laps = kept.laps},
+                                 .detail = {}};
+        event.detail = current_event_detail(event.records);
+        out.current_events.push_back(std::move(event));
+    }
+    return out;
 }
 
 stored::CachedCloudScope stored_scope(const CachedCloudScope& scope) {
@@ -165,6 +96,14 @@ stored::CachedCloudScope stored_scope(const CachedCloudScope& scope) {
                 .display_name = scope.user.display_name,
                 .avatar_url = scope.user.avatar_url};
     out.team = {.id = scope.team.id, .name = scope.team.name, .logo_url = scope.team.logo_url};
+    for (const CachedCurrentEvent& event : scope.current_events) {
+        stored::CachedCurrentEvent kept;
+        kept.details_loaded = event.details_loaded;
+        kept.detail = event.records.detail;
+        kept.track_definitions = event.records.track_definitions;
+        kept.laps = event.records.laps;
+        out.current_events.push_back(std::move(kept));
+    }
     out.cached_at = scope.cached_at;
     return out;
 }

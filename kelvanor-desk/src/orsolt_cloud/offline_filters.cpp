@@ -49,19 +49,20 @@ void add_download(OfflineOptionLists& lists, const ManagedDownload& download) {
         }
         return;
     }
-    if (const auto* track = std::get_if<telemetry::TrackDefinitionSummary>(&*download.resource)) {
+    if (const auto* track = std::get_if<catalog::TrackDefinitionSummary>(&*download.resource)) {
         push_name_option(lists.tracks_a, track->track.name);
-    } else if (const auto* lap = std::get_if<telemetry::LapSummary>(&*download.resource)) {
+    } else if (const auto* lap = std::get_if<catalog::LapSummary>(&*download.resource)) {
         if (lap->track)
             push_name_option(lists.tracks_a, lap->track->name);
         push_tags(lists.lap_tags, lap->tags);
-    } else if (const auto* outing = std::get_if<telemetry::OutingSummary>(&*download.resource)) {
+    } else if (const auto* outing = std::get_if<catalog::OutingSummary>(&*download.resource)) {
         if (outing->track_name)
             push_name_option(lists.tracks_b, *outing->track_name);
         if (outing->event)
             push_unique_filter_option(lists.events, outing->event->id, outing->event->name);
-        for (const telemetry::OutingDriver& driver : outing->drivers)
-            push_filter_option_by_value(lists.drivers, driver.key(), driver.display_name);
+        for (const catalog::OutingDriver& driver : outing->drivers)
+            push_filter_option_by_value(lists.drivers, driver.user_id.value_or(driver.display_name),
+                                        driver.display_name);
         push_tags(lists.outing_tags, outing->tags);
     }
 }
@@ -153,7 +154,7 @@ void OrsoltCloud::refresh_local_filter_options(const kui::App& app) {
 
 void OrsoltCloud::rebuild_offline_filters(const kui::App& app) {
     // 1. The current event, from the newest cached scope.
-    if (std::optional<CachedCloudScope> cached = latest_cached_scope(app); cached && !connecting) {
+    if (std::optional<CachedCloudScope> cached = cached_cloud_scope(app); cached && !connecting) {
         chosen_current_event = kept_or_first_event(*cached, chosen_current_event);
         std::vector<CloudSelectOption> options;
         for (const CachedCurrentEvent& event : cached->current_events)

@@ -95,20 +95,25 @@ void PersistentStorage::read_file(const std::filesystem::path& path, bool own) {
     if (!size_error && size > value_file_limit_bytes) {
         log().error("Error deserializing file {}: larger than {} bytes", path.string(),
                     value_file_limit_bytes);
+        refused_keys_.insert(key);
         if (own)
             set_aside(path);
         return;
     }
     const auto bytes = read_whole_file(path);
-    if (!bytes)
+    if (!bytes) {
+        refused_keys_.insert(key);
         return;  // a folder named like a value, or a file we may not read
+    }
     auto value = parse_stored_value(*bytes);
     if (!value) {
         log().error("Error deserializing file {}: {}", path.string(), value.error().text());
+        refused_keys_.insert(key);
         if (own)
             set_aside(path);
         return;
     }
+    refused_keys_.erase(key);
     launch_values_.insert_or_assign(
         key, LaunchValue{.value = std::move(*value), .file = path, .from_own_folder = own});
 }
@@ -130,6 +135,7 @@ void PersistentStorage::refuse_value(std::string_view key, const std::string& er
     auto it = launch_values_.find(key);
     if (it == launch_values_.end())
         return;
+    refused_keys_.emplace(key);
     log().error("Error deserializing value for entity {}: {}", key, error);
     if (log().should_log(spdlog::level::debug))
         log().debug("Value: {}", telemetry::json::write_json(it->second.value, {.indent = 2}));

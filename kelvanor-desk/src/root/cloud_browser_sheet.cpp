@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
+#include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/theme/theme.hpp"
@@ -37,6 +38,11 @@ kui::AnyElement cloud_browser_content(kui::Window& window, kui::App& app) {
     return kui::into_any(std::move(frame));
 }
 
+// Whether the window shows the browser: another sheet in the slot means it does not.
+bool cloud_browser_shown(const kui::Entity<Root>& view, kui::Window& window, kui::App& app) {
+    return app.read(view).cloud_browser_open() && orsolt::ui::Root::read(window, app).sheet_open();
+}
+
 }  // namespace
 
 CloudSheetGeometry cloud_sheet_geometry(float content_width, float content_height, float rem) {
@@ -65,9 +71,7 @@ void toggle_cloud_browser(kui::Window& window, kui::App& app) {
     const auto view = root_of_window(window, app);
     if (!view)
         return;
-    // Another sheet in the slot means the browser is not what the window shows.
-    const bool open =
-        app.read(*view).cloud_browser_open() && orsolt::ui::Root::read(window, app).sheet_open();
+    const bool open = cloud_browser_shown(*view, window, app);
     orsolt::ui::Root::update(
         window, app,
         [open](orsolt::ui::Root& kit, kui::Window& w, kui::Context<orsolt::ui::Root>& cx) {
@@ -77,6 +81,17 @@ void toggle_cloud_browser(kui::Window& window, kui::App& app) {
                 kit.open_sheet(cloud_browser_sheet, orsolt::ui::SheetPlacement::Top, w, cx);
         });
     set_open(window, app, !open);
+}
+
+void open_cloud_sign_in(kui::Window& window, kui::App& app) {
+    const auto view = root_of_window(window, app);
+    const auto cloud = orsolt_cloud_entity(app);
+    if (!view || !cloud)
+        return;
+    if (!cloud_browser_shown(*view, window, app))
+        toggle_cloud_browser(window, app);
+    app.update(*cloud,
+               [](OrsoltCloud& state, kui::Context<OrsoltCloud>& cx) { state.sign_in(cx); });
 }
 
 void Root::set_cloud_browser_open(bool open, kui::Context<Root>& cx) {

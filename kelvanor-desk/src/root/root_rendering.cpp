@@ -320,7 +320,7 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
     fps.relative_position()
         .h_full()
         .w(kui::rems(readout_width_rems))
-        .child(kui::canvas([text = readout_text(frames_per_second_)](
+        .child(kui::canvas([text = readout_text(frames_per_second_), shown = shown_readout_](
                                kui::Bounds bounds, kui::Window& window, kui::App& app) {
                    window.paint_alone(
                        readout_box_key, bounds,
@@ -328,6 +328,7 @@ kui::AnyElement Root::render_title_bar(kui::Window& window, kui::Context<Root>& 
                            paint_readout(text, box, w, a);
                        },
                        app);
+                   *shown = text;
                })
                    .absolute()
                    .inset(kui::px(0)));

@@ -22,6 +22,7 @@
 #include "kelvanor-desk/state/workspace_exchange.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/util/log.hpp"
+#include "ui-framework/app_hooks.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk::root {
@@ -42,7 +43,11 @@ kui::Task<void> refresh_loop(kui::WeakEntity<Root> root, kui::WindowHandle windo
         auto refreshed = app.update_window(window, [&](kui::Window& w, kui::App& a) {
             return a.update(root, [&](Root& view, kui::Context<Root>&) {
                 view.refresh_frames_per_second(a.clock().now());
-                view.redraw_readout(w);
+                view.redraw_readout(w, a.clock().now());
+                // A tick that draws nothing stands for a frame: the app hears of it as of a
+                // drawn one, so that work paced one step a frame goes on in an idle window.
+                if (!w.needs_draw())
+                    kui::run_frame_hook(a, w.handle());
             });
         });
         if (!refreshed || !*refreshed) {
@@ -358,17 +363,23 @@ bool Root::refresh_frames_per_second(kui::Instant now) {
     return frames_per_second_ != previous;
 }
 
-void Root::redraw_readout(kui::Window& window) {
+void Root::redraw_readout(kui::Window& window, kui::Instant now) {
     // A window about to draw anyway shows the new readout in that frame, which counts.
     if (window.needs_draw()) {
         window.refresh();
         return;
     }
+    std::string text = readout_text(frames_per_second_);
+    if (text == *shown_readout_) {
+        record_frame(now);
+        return;
+    }
     window.repaint_alone(readout_box_key,
-                         [text = readout_text(frames_per_second_), instants = frame_instants_](
-                             kui::Bounds bounds, kui::Window& w, kui::App& a) {
+                         [text = std::move(text), instants = frame_instants_,
+                          shown = shown_readout_](kui::Bounds bounds, kui::Window& w, kui::App& a) {
                              record_frame_instant(*instants, a.clock().now());
                              paint_readout(text, bounds, w, a);
+                             *shown = text;
                          });
 }
 

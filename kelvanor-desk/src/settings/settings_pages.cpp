@@ -25,13 +25,14 @@ const PageInfo& info(SettingsPage page) {
     return page_infos[static_cast<std::size_t>(page)];
 }
 
-constexpr std::array<std::string_view, 18> row_variants = {
+constexpr std::array<std::string_view, 19> row_variants = {
     "FontSize",        "ColorVision",      "Version",
     "UpdateChannel",   "PlotWheel",        "AssistantAccess",
     "AssistantClaude", "AssistantChatGpt", "UnitSystem",
     "CarWidth",        "GpsOffsetX",       "GpsOffsetY",
     "ScriptSettings",  "PageSectors",      "PageScriptOverrides",
-    "PageShowEvents",  "PageEventFilters", "PageEventDetectors"};
+    "PageShowEvents",  "PageEventFilters", "PageEventDetectors",
+    "Account"};
 
 // The shortcut ids as the result ids name them, in ShortcutId order.
 constexpr std::array<std::string_view, shortcut_count> shortcut_variants = {"LoadData",
@@ -72,6 +73,14 @@ std::vector<SettingRowSpec> build_rows() {
     using R = SettingRow;
     using L = RowLayout;
     return {
+        // The cloud account comes first, where a user looks for signing in.
+        {R::Account,
+         P::General,
+         "Account",
+         "Orsolt Cloud",
+         std::nullopt,
+         {"sign in", "sign out", "log in", "login", "account", "cloud", "user"},
+         L::Inline},
         {R::FontSize,
          P::General,
          "Appearance",

@@ -20,6 +20,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/input/number_input.hpp"
+#include "settings/account_row.hpp"
 #include "settings/page_detector_cards.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
@@ -510,6 +511,8 @@ bool settings_row_shown(SettingRow row, const SettingsView& view, kui::Window& w
             return true;
         case SettingRow::ScriptSettings:
             return app.has_global<ScriptSettingsEntity>();
+        case SettingRow::Account:
+            return account_row_shown(app);
         case SettingRow::PageSectors:
         case SettingRow::PageScriptOverrides:
         case SettingRow::PageShowEvents:
@@ -531,6 +534,8 @@ std::optional<RowControl> settings_row_control(SettingRow row, const SettingsVie
             return appearance_control(row, window, app);
         case SettingRow::Version:
             return version_control(app);
+        case SettingRow::Account:
+            return account_control(app);
         case SettingRow::CarWidth:
         case SettingRow::GpsOffsetX:
         case SettingRow::GpsOffsetY:

@@ -49,6 +49,20 @@ std::string red_png() {
     return bytes.toStdString();
 }
 
+// A wide logo whose centred square is green and whose sides are blue.
+std::string wide_logo_png() {
+    QImage image(3000, 1500, QImage::Format_RGBA8888);
+    image.fill(QColor(0, 0, 255));
+    for (int y = 0; y < 1500; ++y)
+        for (int x = 750; x < 2250; ++x)
+            image.setPixelColor(x, y, QColor(0, 255, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
 struct Host {
     std::function<kui::AnyElement()> make;
     kui::AnyElement render(kui::Window&, kui::Context<Host>&) {
@@ -61,6 +75,7 @@ struct AvatarPicturesTest : ::testing::Test {
         {"GET /pictures/ana.png", {TestReply{.status = 200, .body = red_png()}}},
         {"GET /pictures/gone.png?token=secret", {TestReply{.status = 404, .body = "missing"}}},
         {"GET /pictures/text.png", {TestReply{.status = 200, .body = "not a picture"}}},
+        {"GET /pictures/logo.png", {TestReply{.status = 200, .body = wide_logo_png()}}},
         {"GET /pictures/slow.png",
          {TestReply{.status = 200, .body = red_png(), .delay = std::chrono::seconds(4)}}},
     }};
@@ -112,6 +127,28 @@ TEST_F(AvatarPicturesTest, EachAddressIsFetchedOnceAndOnlyAPictureIsKept) {
     const std::string gone_line =
         "No picture from " + server.url("pictures/gone.png") + ": the server answered 404";
     EXPECT_NE(std::find(lines.begin(), lines.end(), gone_line), lines.end()) << lines[0];
+}
+
+// A 3000 x 1500 logo would hold 18 MB as decoded; only the square its avatar shows is kept, at
+// the largest size an avatar is drawn at.
+TEST_F(AvatarPicturesTest, ALargeLogoIsKeptAsTheSquareItsAvatarShowsAtTheSizeItIsDrawnAt) {
+    const std::string logo = server.url("pictures/logo.png");
+    EXPECT_EQ(avatar_picture(logo, app), nullptr);
+    test_app.run_until_parked();
+    const auto picture = avatar_picture(logo, app);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width, avatar_picture_side_px);
+    EXPECT_EQ(picture->height, avatar_picture_side_px);
+    EXPECT_EQ(picture->rgba.size(),
+              std::size_t{4} * avatar_picture_side_px * avatar_picture_side_px);
+    const auto green_at = [&](int x, int y) {
+        const std::size_t at = (static_cast<std::size_t>(y) * picture->width + x) * 4;
+        return picture->rgba[at] < 10 && picture->rgba[at + 1] > 245 && picture->rgba[at + 2] < 10;
+    };
+    const int last = avatar_picture_side_px - 1;
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, {last, 0}, {last / 2, last / 2}, {0, last}, {last, last}})
+        EXPECT_TRUE(green_at(x, y)) << "the centred square, corner to corner: " << x << "," << y;
 }
 
 // The program's exit stops the pictures: a fetch under way gives up at once rather than holding

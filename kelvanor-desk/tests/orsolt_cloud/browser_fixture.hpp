@@ -4,10 +4,24 @@
 
 #include "cloud_fixture.hpp"
 
+#include "kelvanor-desk/orsolt_cloud/current_event_records.hpp"
+
 #include <filesystem>
 #include <fstream>
 
 namespace kelvanor::desk::testing {
+
+// A current event named "Event {id}" ending at `ends_at`, its details loaded or not.
+inline CachedCurrentEvent cached_event(std::string id, bool loaded = true,
+                                       std::string ends_at = "") {
+    catalog::EventSummary summary;
+    summary.id = id;
+    summary.name = "Event " + id;
+    summary.ends_at = std::move(ends_at);
+    CachedCurrentEvent event = listed_current_event(summary);
+    event.details_loaded = loaded;
+    return event;
+}
 
 struct BrowserFixture : CloudFixture {
     std::filesystem::path folder =
@@ -56,10 +70,7 @@ struct BrowserFixture : CloudFixture {
                                .current_events = {},
                                .cached_at = std::move(cached_at)};
         for (std::string& id : events)
-            scope.current_events.push_back({.details_loaded = true,
-                                            .detail = {id, "Event " + id, std::nullopt, {}, {}, {}},
-                                            .track_definitions = {},
-                                            .laps = {}});
+            scope.current_events.push_back(cached_event(id));
         w.app.update(store, [&](ManagedDownloads& s, kui::Context<ManagedDownloads>&) {
             s.cached_scopes.push_back(std::move(scope));
         });

@@ -230,13 +230,10 @@ TEST_F(BrowserActionsTest, TheReloadAndClearButtonsRunTheirOperations) {
 }
 
 TEST_F(BrowserActionsTest, ClearResetsEveryDownloadedContentFilter) {
-    run([](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
-        c.remember_cached_scope(cx, std::chrono::system_clock::now());
-    });
-    EXPECT_EQ(state().download_filters.user, "user-1");
-    EXPECT_EQ(state().download_filters.team, "team-1");
     change([](OrsoltCloud& c) {
         DownloadFilters& f = c.download_filters;
+        f.user = "user-1";
+        f.team = "team-1";
         f.type = 1;
         f.event = "event-1";
         f.search.text = "spa";

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/orsolt_cloud/cloud_managed_download.hpp"
+#include "kelvanor-desk/orsolt_cloud/current_event_records.hpp"
 #include "kelvanor-desk/orsolt_cloud/managed_downloads_persistence.hpp"
+#include "kelvanor-desk/orsolt_cloud/offline_collection_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/persistence/persistent_storage.hpp"
 #include "support/cloud_test_server.hpp"
@@ -76,9 +78,19 @@ class CloudManagedDownloadTest : public ::testing::Test {
                 .user_name = "Ann",
                 .team_name = "Team",
                 .name = "Spa",
-                .resource = telemetry::TrackDefinitionSummary{.track = {"Spa-Francorchamps"},
-                                                              .updated_at = "2026-05-01T10:00:00Z"},
+                .resource = listed_summary(),
                 .track_name = "Spa-Francorchamps"};
+    }
+    // The summary as the browser listed it.
+    static catalog::TrackDefinitionSummary listed_summary() {
+        catalog::TrackDefinitionSummary listed;
+        listed.id = "td-1";
+        listed.name = "Spa";
+        listed.track.name = "Spa-Francorchamps";
+        listed.sector_count = 3;
+        listed.length_m = 7004;
+        listed.updated_at = "2026-05-01T10:00:00Z";
+        return listed;
     }
 };
 
@@ -112,7 +124,7 @@ TEST_F(CloudManagedDownloadTest, ATrackDefinitionLandsInTheManagedFolderAndIsRec
     // The copy keeps the summary the browser listed, for its offline table and filters.
     EXPECT_EQ(download->track_name, "Spa-Francorchamps");
     ASSERT_TRUE(download->resource.has_value());
-    EXPECT_EQ(std::get<telemetry::TrackDefinitionSummary>(*download->resource).updated_at,
+    EXPECT_EQ(std::get<catalog::TrackDefinitionSummary>(*download->resource).updated_at,
               "2026-05-01T10:00:00Z");
     EXPECT_EQ(files_under(root.path()), std::vector<fs::path>{download->relative_path});
     ASSERT_GE(progress.size(), 3u);
@@ -243,7 +255,7 @@ TEST_F(CloudManagedDownloadTest, DownloadedCopiesAreListedAgainAfterARestart) {
             first.store, [&](ManagedDownloads& s, kui::Context<ManagedDownloads>& cx) {
                 s.mark_in_progress(download->key, "Preparing download\u2026");
                 s.downloads.push_back(*download);
-                s.cache_scope(
+                s.upsert_cached_scope(
                     {.key = {"custom:1.2", "u-1", "org-1"},
                      .user = {.id = "u-1", .email = "", .display_name = "Ann", .avatar_url = {}},
                      .team = {.id = "org-1", .name = "Team", .logo_url = {}},
@@ -270,8 +282,11 @@ TEST_F(CloudManagedDownloadTest, DownloadedCopiesAreListedAgainAfterARestart) {
         EXPECT_EQ(listed[0].size_bytes, body.size());
         EXPECT_EQ(listed[0].imported_at, download->imported_at);
         ASSERT_TRUE(listed[0].resource.has_value());
-        EXPECT_EQ(std::get<telemetry::TrackDefinitionSummary>(*listed[0].resource).updated_at,
-                  "2026-05-01T10:00:00Z");
+        // The whole summary, so that its offline row shows the numbers its online row showed.
+        const auto& kept_summary = std::get<catalog::TrackDefinitionSummary>(*listed[0].resource);
+        EXPECT_EQ(kept_summary.updated_at, "2026-05-01T10:00:00Z");
+        EXPECT_EQ(kept_summary.sector_count, 3u);
+        EXPECT_EQ(kept_summary.length_m, 7004);
         EXPECT_EQ(read.local_path(listed[0]), downloads / download->relative_path);
     }
 
@@ -292,6 +307,61 @@ TEST_F(CloudManagedDownloadTest, DownloadedCopiesAreListedAgainAfterARestart) {
     }
     EXPECT_TRUE(fs::is_regular_file(copy)) << "the downloaded file stays";
     EXPECT_TRUE(fs::exists(kept / "managed-cloud-downloads.json.damaged"));
+}
+
+// The record file of the earlier form, whose summaries held only the fields the filters read and
+// whose scopes had no current events, still reads: what it lacks is absent, nothing is dropped.
+// The current events of a scope come back with the details they were stored with.
+TEST(ManagedDownloadsStoredForm, AnEarlierFileStillReadsAndCurrentEventsComeBack) {
+    const application::Json earlier = application::Json::parse(R"({"items":[{
+        "key":{"environment":"custom:1.2","userId":"u-1","teamId":"org-1","kind":"lap",
+               "resourceId":"l-1"},
+        "userName":"Ann","teamName":"Team","name":"Quick","trackName":"Ring",
+        "importedAt":"2026-12-01T10:00:00.000Z","sizeBytes":3,"relativePath":"l-1.kln",
+        "resource":{"kind":"lap","value":{"id":"l-1",
+            "organization":{"id":"","name":"","logoUrl":null},"name":"","tags":["wet"],
+            "recordedAt":"2026-04-11T10:00:00Z","state":"",
+            "track":{"id":"","scope":"","catalogId":null,"name":"Ring","location":null,
+                     "timezone":null},
+            "lapTimeMs":null,"distanceM":null,"sectors":[],"sourceOutingId":null,
+            "createdAt":"","updatedAt":"",
+            "access":{"tier":"","capabilities":[],"sources":[]}}}}],
+        "cachedScopes":[{"key":{"environment":"custom:1.2","userId":"u-1","teamId":"org-1"},
+            "user":{"id":"u-1","email":"a@b.c","displayName":"Ann","avatarUrl":null},
+            "team":{"id":"org-1","name":"Team","logoUrl":null},
+            "cachedAt":"2026-12-01T10:00:00.000Z"}]})");
+    auto read = PersistedForm<ManagedDownloads>::decode(earlier);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    ASSERT_EQ(read->downloads.size(), 1u);
+    const CloudResourceRow row =
+        offline_collection_row(read->downloads[0], ManagedResourceKind::Lap);
+    EXPECT_EQ(row.cells,
+              (std::vector<std::string>{"Quick", format_cloud_timestamp("2026-04-11T10:00:00Z"),
+                                        "Ring", "\u2014", "wet"}));
+    ASSERT_EQ(read->cached_scopes.size(), 1u);
+    EXPECT_TRUE(read->cached_scopes[0].current_events.empty());
+
+    CachedCloudScope scope = read->cached_scopes[0];
+    catalog::EventDetail detail;
+    detail.event.id = "event-3";
+    detail.event.name = "Spring Test Days";
+    detail.general_info = "Welcome.";
+    catalog::LapPage laps;
+    laps.items = {std::get<catalog::LapSummary>(*read->downloads[0].resource)};
+    CachedCurrentEvent event = listed_current_event(detail.event);
+    take_event_details(event, detail, {}, laps);
+    scope.current_events = {event};
+    read->cached_scopes = {scope};
+    auto again =
+        PersistedForm<ManagedDownloads>::decode(PersistedForm<ManagedDownloads>::encode(*read));
+    ASSERT_TRUE(again.has_value()) << again.error();
+    ASSERT_EQ(again->cached_scopes[0].current_events.size(), 1u);
+    const CachedCurrentEvent& kept = again->cached_scopes[0].current_events[0];
+    EXPECT_TRUE(kept.details_loaded);
+    EXPECT_EQ(kept.detail.name, "Spring Test Days");
+    EXPECT_EQ(kept.detail.general_info, "Welcome.");
+    ASSERT_EQ(kept.detail.reference_lap_list.items.size(), 1u);
+    EXPECT_EQ(kept.detail.reference_lap_list.items[0].id, "l-1");
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // The Current Event tab against a cloud on the loopback: the program's cloud state signs in,
 // loads the team's current event and its details, asks for a further page of the event's track
-// definitions through "Load more", and tells a failed detail load on the tab until Reload asks
-// again.
+// definitions through "Load more", goes offline when a detail load is refused until Reload asks
+// again, and shows the event kept for offline use after a restart with the cloud gone.
 
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
+#include "kelvanor-desk/persistence/persistent_storage.hpp"
 #include "support/catalog_fixtures.hpp"
 #include "support/cloud_test_server.hpp"
 #include "support/private_keyring.hpp"
@@ -63,8 +64,10 @@ catalog::EventSummary spring_event() {
     event.id = "event-3";
     event.organization = {.id = "org-1", .name = "Northern Racing", .logo_url = std::nullopt};
     event.name = "Spring Test Days";
-    event.starts_at = "2026-04-11T00:00:00Z";
-    event.ends_at = "2026-04-13T00:00:00Z";
+    // Running now and for a month yet: an event that has ended is not kept for offline use.
+    const auto now = std::chrono::system_clock::now();
+    event.starts_at = format_rfc3339(now - std::chrono::days(2));
+    event.ends_at = format_rfc3339(now + std::chrono::days(30));
     return event;
 }
 
@@ -137,10 +140,14 @@ struct PanelView {
 // The program's cloud state on a window showing the browser, talking to `server`.
 class CurrentEventLoads : public ::testing::Test {
   protected:
+    // Where a run keeps its stored values, when it keeps any (declared first: the windows' apps
+    // write through it until they end).
+    std::optional<PreferencesWriter> writer;
     testing::RootWindow w{{1280, 900}};
     std::filesystem::path downloads =
         std::filesystem::temp_directory_path() /
         ("kelvanor-event-loads-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::filesystem::path kept = downloads.string() + "-kept";
     bool installed = false;
 
     void SetUp() override {
@@ -152,33 +159,46 @@ class CurrentEventLoads : public ::testing::Test {
         if (installed)
             stop_orsolt_cloud(w.app);
         std::filesystem::remove_all(downloads);
+        std::filesystem::remove_all(kept);
     }
 
-    // Installs the cloud state for `server`, shows the browser's Current Event tab and signs in.
-    void sign_in(const CloudTestServer& server) {
+    // Installs the cloud state of `window`'s program for the cloud at `api_url`, showing the
+    // browser's Current Event tab.
+    void start(testing::RootWindow& window, const std::string& api_url) {
         CloudProgramSettings settings;
-        settings.runtime.session = {.api_base_url = server.url(),
-                                    .sign_in_base_url = server.url("auth/"),
+        settings.runtime.session = {.api_base_url = api_url,
+                                    .sign_in_base_url = api_url + "auth/",
                                     .client_id = "kelvanor-desktop",
                                     .ca_file = orsolt::api::testing::test_certificates().authority};
         settings.runtime.downloads_folder = downloads;
         settings.open_url = [](const std::string&) {};
         settings.poll_wait = [](std::chrono::seconds) {};
-        w.app.set_global(std::move(settings));
-        install_orsolt_cloud(w.app, w.handle, {});
-        installed = true;
-        const OrsoltCloudEntity cloud = *orsolt_cloud_entity(w.app);
-        show_panel(cloud);
-        w.app.update(cloud, [](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        window.app.set_global(std::move(settings));
+        install_orsolt_cloud(window.app, window.handle, {});
+        const OrsoltCloudEntity cloud = *orsolt_cloud_entity(window.app);
+        show_panel(window, cloud);
+        window.app.update(cloud, [](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
             c.set_tab(CloudTab::current_event, cx);
-            c.sign_in(cx);
         });
+    }
+    // Installs the cloud state for `server`, shows the browser's Current Event tab and signs in.
+    void sign_in(const CloudTestServer& server) {
+        start(w, server.url());
+        installed = true;
+        w.app.update(*orsolt_cloud_entity(w.app),
+                     [](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.sign_in(cx); });
         ASSERT_TRUE(settle_until([&] { return shows("Spring Test Days"); }));
     }
-    void show_panel(const OrsoltCloudEntity& cloud) {
-        auto panel = w.app.new_entity_with(PanelView{cloud});
+    // The stored values of `window`'s program are kept in `kept`, read at its start.
+    void keep_stored_values(testing::RootWindow& window) {
+        if (!writer)
+            writer.emplace([folder = kept] { return folder; });
+        window.app.set_global(PersistentStorage::load_from({.own = kept}, *writer));
+    }
+    void show_panel(testing::RootWindow& window, const OrsoltCloudEntity& cloud) {
+        auto panel = window.app.new_entity_with(PanelView{cloud});
         orsolt::ui::Root::update(
-            w.window, w.app,
+            window.window, window.app,
             [&](orsolt::ui::Root& root, kui::Window& win, kui::Context<orsolt::ui::Root>& cx) {
                 root.open_dialog(
                     [panel](orsolt::ui::Dialog d, kui::Window&, kui::App&) {
@@ -192,12 +212,16 @@ class CurrentEventLoads : public ::testing::Test {
                     win, cx);
             });
     }
-    bool shows(std::string_view label) { return w.node(kui::AccessRole::label, label) != nullptr; }
+    bool shows(std::string_view label) { return shows_in(w, label); }
+    static bool shows_in(testing::RootWindow& window, std::string_view label) {
+        return window.node(kui::AccessRole::label, label) != nullptr;
+    }
+    bool settle_until(const std::function<bool()>& done) { return settle_until(w, done); }
     // Runs the UI thread's work until `done`; false after ten seconds.
-    bool settle_until(const std::function<bool()>& done) {
+    static bool settle_until(testing::RootWindow& window, const std::function<bool()>& done) {
         const auto limit = std::chrono::steady_clock::now() + 10s;
         while (std::chrono::steady_clock::now() < limit) {
-            w.settle();
+            window.settle();
             if (done())
                 return true;
             std::this_thread::sleep_for(10ms);
@@ -309,9 +333,9 @@ TEST_F(CurrentEventLoads, WithTheCloudStoppedOnlyLocalCopiesCanBeImported) {
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_offline_track_definitions.png"));
 }
 
-// A detail load the cloud refuses shows the cloud's text on the tab in place of the loading
-// line; Reload asks again, and the details then show.
-TEST_F(CurrentEventLoads, AFailedDetailLoadShowsItsErrorAndReloadAsksAgain) {
+// A detail load the cloud refuses leaves the panel offline, with no event kept to show in place
+// of the loading line; Reload asks again, and the details then show.
+TEST_F(CurrentEventLoads, ARefusedDetailLoadGoesOfflineUntilReloadAsksAgain) {
     CloudTestServer server(team_routes({
         {"GET /v1/events/event-3",
          {problem_reply(
@@ -322,7 +346,10 @@ TEST_F(CurrentEventLoads, AFailedDetailLoadShowsItsErrorAndReloadAsksAgain) {
     sign_in(server);
     ASSERT_TRUE(settle_until([&] { return !state().event_detail_failures.empty(); }));
     EXPECT_EQ(state().event_detail_failures.at("event-3"), "You cannot see this event.");
-    EXPECT_TRUE(shows("You cannot see this event."));
+    // The refusal leaves the panel offline. The team's scope is cached, but without the event:
+    // only events with their details are kept.
+    EXPECT_TRUE(state().offline);
+    EXPECT_TRUE(shows("There is no current event for this team."));
     EXPECT_FALSE(shows("Loading event details\u2026"));
     EXPECT_FALSE(state().current_events.front().details_loaded);
     EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "cloud_event_detail_failed.png"));
@@ -331,6 +358,73 @@ TEST_F(CurrentEventLoads, AFailedDetailLoadShowsItsErrorAndReloadAsksAgain) {
     ASSERT_TRUE(settle_until([&] { return shows("Event information"); }));
     EXPECT_TRUE(state().event_detail_failures.empty());
     EXPECT_TRUE(state().current_events.front().details_loaded);
+}
+
+// The road of an offline restart: signed in, the current event's details loaded and its
+// reference lap imported; the next run starts with the cloud gone and shows the event as it was
+// kept, and the lap's local copy on the Laps tab with the lap time its online row had.
+TEST_F(CurrentEventLoads, AfterARestartOfflineTheKeptEventAndTheLapsCopyAreShown) {
+    CloudTestServer storage({{"GET /files/lap-1", {TestReply{.status = 200, .body = "lap"}}}});
+    catalog::LapSummary lap;
+    lap.id = "lap-1";
+    lap.organization = {.id = "org-1", .name = "Northern Racing", .logo_url = std::nullopt};
+    lap.name = "Quick lap";
+    lap.recorded_at = "2026-04-11T10:00:00Z";
+    lap.state = "ready";
+    lap.lap_time_ms = 83'456;
+    orsolt::api::ResourcePage<catalog::LapSummary> laps;
+    laps.items = {lap};
+    laps.revision = "r";
+    catalog::EventDetail detail;
+    detail.event = spring_event();
+    detail.general_info = "Welcome to the test days.";
+    detail.reference_lap_ids = {"lap-1"};
+    const std::string lap_detail =
+        R"({"lap":)" + json_of(lap) +
+        R"(,"artifacts":[{"id":"a-1","kind":"telemetrySource","state":"ready",)"
+        R"("fileName":"lap.ibt","contentType":"x"}]})";
+    const std::string ticket = R"({"url":")" + storage.url("files/lap-1") +
+                               R"(","method":"GET","headers":{},"expiresAt":"",)"
+                               R"("fileName":"lap.ibt","contentType":"x","sizeBytes":3})";
+    std::optional<CloudTestServer> server;
+    server.emplace(team_routes({
+        {"GET /v1/events/event-3", {json_reply(200, json_of(detail))}},
+        {"GET /v1/laps" + event_lists, {json_reply(200, json_of(laps))}},
+        {"GET /v1/laps/lap-1", {json_reply(200, lap_detail)}},
+        {"POST /v1/laps/lap-1/artifacts/a-1/download-ticket", {json_reply(200, ticket)}},
+    }));
+    keep_stored_values(w);
+    sign_in(*server);
+    ASSERT_TRUE(settle_until([&] { return shows("Quick lap"); }));
+    ASSERT_TRUE(w.click("Import"));
+    const auto recorded = [&] { return !state().managed_downloads->read(w.app).downloads.empty(); };
+    ASSERT_TRUE(settle_until(recorded));
+    const std::string api_url = server->url();
+    server.reset();
+    stop_orsolt_cloud(w.app);
+    installed = false;
+    ASSERT_TRUE(writer->flush_with_deadline(std::chrono::seconds(10)));
+
+    testing::RootWindow next{{1280, 900}};
+    keep_stored_values(next);
+    start(next, api_url);
+    const OrsoltCloudEntity cloud = *orsolt_cloud_entity(next.app);
+    ASSERT_TRUE(settle_until(next, [&] { return cloud.read(next.app).offline; }));
+    EXPECT_TRUE(settle_until(next, [&] { return shows_in(next, "Spring Test Days"); }));
+    EXPECT_TRUE(shows_in(next, "Welcome to the test days."));
+    EXPECT_TRUE(shows_in(next, "Quick lap"));
+    EXPECT_FALSE(shows_in(next, "No current event is cached for offline use."));
+    EXPECT_TRUE(shows_in(next, "Ann Driver")) << "the header names the cached scope's user";
+    EXPECT_TRUE(testing::save_screenshot(next.window, next.app, "cloud_offline_restart_event.png"));
+
+    next.app.update(cloud, [](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        c.set_tab(CloudTab::laps, cx);
+    });
+    EXPECT_TRUE(settle_until(next, [&] { return shows_in(next, "1:23.456"); }))
+        << "the lap's offline row shows its lap time";
+    EXPECT_TRUE(shows_in(next, "Quick lap"));
+    EXPECT_TRUE(testing::save_screenshot(next.window, next.app, "cloud_offline_restart_laps.png"));
+    stop_orsolt_cloud(next.app);
 }
 
 }  // namespace

@@ -41,34 +41,41 @@ TEST_F(DownloadScopeTest, TheScopeIsTheSignedInTeamElseTheNewestCachedOne) {
 
     change([](OrsoltCloud& c) { c.connecting = true; });
     EXPECT_FALSE(state().download_scope(w.app));
-    EXPECT_TRUE(state().latest_cached_scope(w.app));
+    EXPECT_TRUE(state().cached_cloud_scope(w.app));
     change([](OrsoltCloud& c) { c.runtime.reset(); });
-    EXPECT_FALSE(state().latest_cached_scope(w.app));
+    EXPECT_FALSE(state().cached_cloud_scope(w.app));
 }
 
-TEST_F(DownloadScopeTest, RememberingTheTeamCachesItAndPresetsTheFilters) {
+TEST_F(DownloadScopeTest, StoringTheScopeKeepsTheTeamWithItsCurrentEvents) {
     change([](OrsoltCloud& c) {
-        c.current_events.push_back({.details_loaded = true,
-                                    .detail = {"event-1", "Spa 24h", std::nullopt, {}, {}, {}},
-                                    .track_definitions = {},
-                                    .laps = {}});
+        c.current_events.push_back(testing::cached_event("event-1"));
+        c.current_events_team = "team-1";
         c.download_page = 4;
     });
     auto now = *parse_rfc3339("2025-05-03T10:00:00Z");
-    run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.remember_cached_scope(cx, now); });
+    run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.store_cloud_scope(cx, now); });
     ASSERT_EQ(store.read(w.app).cached_scopes.size(), 1u);
     const CachedCloudScope& scope = store.read(w.app).cached_scopes[0];
     EXPECT_EQ(scope.key, (ManagedScopeKey{"production", "user-1", "team-1"}));
     EXPECT_EQ(scope.team.name, "Team 1");
     EXPECT_EQ(scope.cached_at, "2025-05-03T10:00:00.000Z");
     EXPECT_EQ(scope.current_events.size(), 1u);
-    EXPECT_EQ(state().download_filters.user, "user-1");
-    EXPECT_EQ(state().download_filters.team, "team-1");
-    EXPECT_EQ(state().download_page, 0u);
+    // Storing touches none of the Downloaded Content tab's choices.
+    EXPECT_EQ(state().download_page, 4u);
 
     change([](OrsoltCloud& c) { c.account->active_team_id = "team-9"; });
-    run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.remember_cached_scope(cx, now); });
-    EXPECT_EQ(store.read(w.app).cached_scopes.size(), 1u);
+    run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.store_cloud_scope(cx, now); });
+    EXPECT_EQ(store.read(w.app).cached_scopes.size(), 1u) << "a team not among the account's";
+
+    // Another team whose own events have not come yet keeps the events stored for it: those
+    // held now are the earlier team's.
+    change([](OrsoltCloud& c) {
+        c.account->teams.push_back({"team-2", "Team 2", {}});
+        c.account->active_team_id = "team-2";
+    });
+    run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.store_cloud_scope(cx, now); });
+    ASSERT_EQ(store.read(w.app).cached_scopes.size(), 2u);
+    EXPECT_TRUE(store.read(w.app).cached_scopes[1].current_events.empty());
 }
 
 TEST_F(DownloadScopeTest, DownloadsOfAKindBelongToTheScopeAndHaveTheirFile) {

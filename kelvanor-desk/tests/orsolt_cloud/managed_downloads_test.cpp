@@ -1,5 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
 
+#include "browser_fixture.hpp"
+
 #include <gtest/gtest.h>
 
 namespace kelvanor::desk {
@@ -58,50 +60,104 @@ TEST(ManagedDownloads, LocalPathsStayInsideTheFolder) {
     }
 }
 
-CachedCurrentEvent event(std::string id, bool loaded, std::optional<std::string> ends = {}) {
-    return {.details_loaded = loaded,
-            .detail = {std::move(id), "name", std::move(ends), {}, {}, {}},
-            .track_definitions = {},
-            .laps = {}};
-}
-
-TEST(ManagedDownloads, CachingAScopeKeepsLoadedDetailsAndDropsEndedEvents) {
-    auto now = *parse_rfc3339("2025-05-03T10:00:00Z");
-    ManagedDownloads store;
-    CachedCloudScope old{.key = {"prod", "u", "t"},
-                         .user = {},
-                         .team = {},
-                         .current_events = {},
-                         .cached_at = "2025-05-02T10:00:00Z"};
-    old.current_events = {event("a", true), event("b", true), event("ended", true)};
-    old.current_events[0].laps.push_back({});
-    store.cached_scopes.push_back(old);
-    store.cached_scopes.push_back({.key = {"prod", "u", "other"},
+// Storing a freshly fetched scope over the stored one, event by event: "{id}:{where from}" of
+// the events kept, in order.
+TEST(ManagedDownloads, UpsertingAScopeKeepsLoadedEventsAndDropsEndedOnes) {
+    const auto now = *parse_rfc3339("2025-05-03T10:00:00Z");
+    auto from = [](CachedCurrentEvent event, const char* source) {
+        event.records.detail.general_info = source;
+        return event;
+    };
+    auto stored = [&](std::string id, bool loaded = true) {
+        return from(testing::cached_event(std::move(id), loaded), "stored");
+    };
+    auto fresh = [&](std::string id, bool loaded = true, std::string ends = "") {
+        return from(testing::cached_event(std::move(id), loaded, std::move(ends)), "fresh");
+    };
+    struct Case {
+        const char* name;
+        std::vector<CachedCurrentEvent> stored;
+        std::vector<CachedCurrentEvent> fresh;
+        bool replace_events;
+        std::vector<std::string> kept;
+    };
+    const std::vector<Case> cases = {
+        {"an event listed without details and never loaded is dropped",
+         {},
+         {fresh("a", false)},
+         false,
+         {}},
+        {"listed without details, it keeps its stored details",
+         {stored("a")},
+         {fresh("a", false)},
+         true,
+         {"a:stored"}},
+        {"an unloaded stored copy gives nothing",
+         {stored("a", false)},
+         {fresh("a", false)},
+         false,
+         {}},
+        {"fresh details replace the stored ones", {stored("a")}, {fresh("a")}, false, {"a:fresh"}},
+        {"a partial list keeps the stored events it lacks, after its own",
+         {stored("b"), stored("c")},
+         {fresh("a")},
+         false,
+         {"a:fresh", "b:stored", "c:stored"}},
+        {"a complete list drops them", {stored("b")}, {fresh("a")}, true, {"a:fresh"}},
+        {"an event whose end has come goes",
+         {},
+         {fresh("a", true, "2025-05-03T10:00:00Z"), fresh("b", true, "2025-05-03T10:00:01Z")},
+         false,
+         {"b:fresh"}},
+        {"an end that does not read keeps its event",
+         {},
+         {fresh("a", true, "soon"), fresh("b", true, "")},
+         false,
+         {"a:fresh", "b:fresh"}},
+    };
+    for (const Case& c : cases) {
+        ManagedDownloads store;
+        store.cached_scopes.push_back({.key = {"prod", "u", "t"},
+                                       .user = {},
+                                       .team = {},
+                                       .current_events = c.stored,
+                                       .cached_at = "2025-05-02T10:00:00Z"});
+        store.cached_scopes.push_back({.key = {"prod", "u", "other"},
+                                       .user = {},
+                                       .team = {},
+                                       .current_events = {},
+                                       .cached_at = "2025-05-01T00:00:00Z"});
+        store.upsert_cached_scope({.key = {"prod", "u", "t"},
                                    .user = {},
                                    .team = {},
-                                   .current_events = {event("x", true, "2025-05-03T10:00:00Z")},
-                                   .cached_at = "2025-05-01T00:00:00Z"});
+                                   .current_events = c.fresh,
+                                   .cached_at = "2025-05-03T10:00:00Z"},
+                                  c.replace_events, now);
+        ASSERT_EQ(store.cached_scopes.size(), 2u) << c.name;
+        const CachedCloudScope& kept = store.cached_scopes.back();
+        EXPECT_EQ(kept.cached_at, "2025-05-03T10:00:00Z") << c.name << ": the new scope, last";
+        std::vector<std::string> ids;
+        for (const CachedCurrentEvent& e : kept.current_events)
+            ids.push_back(e.detail.id + ":" + e.records.detail.general_info.value_or(""));
+        EXPECT_EQ(ids, c.kept) << c.name;
+    }
+}
 
-    CachedCloudScope fresh = old;
-    fresh.cached_at = "2025-05-03T10:00:00Z";
-    fresh.current_events = {event("a", false), event("new", false), event("c", true),
-                            event("ended", true, "2025-05-03T09:59:59Z")};
-    store.cache_scope(fresh, false, now);
-
-    ASSERT_EQ(store.cached_scopes.size(), 2u);
-    EXPECT_TRUE(store.cached_scopes[0].current_events.empty());  // "x" ended at now
-    const CachedCloudScope& kept = store.cached_scopes[1];
-    EXPECT_EQ(kept.cached_at, "2025-05-03T10:00:00Z");
-    std::vector<std::string> ids;
-    for (const auto& e : kept.current_events)
-        ids.push_back(e.detail.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"a", "c", "b"}));
-    EXPECT_EQ(kept.current_events[0].laps.size(), 1u);  // the old loaded details
-
-    // A complete list drops what it lacks.
-    fresh.current_events = {event("c", true)};
-    store.cache_scope(fresh, true, now);
-    EXPECT_EQ(store.cached_scopes.back().current_events.size(), 1u);
+TEST(ManagedDownloads, AnEndedEventLeavesEveryScope) {
+    ManagedDownloads store;
+    store.cached_scopes.push_back(
+        {.key = {"prod", "u", "other"},
+         .user = {},
+         .team = {},
+         .current_events = {testing::cached_event("x", true, "2025-05-03T09:00:00Z")},
+         .cached_at = "2025-05-01T00:00:00Z"});
+    store.upsert_cached_scope({.key = {"prod", "u", "t"},
+                               .user = {},
+                               .team = {},
+                               .current_events = {},
+                               .cached_at = "2025-05-03T10:00:00Z"},
+                              false, *parse_rfc3339("2025-05-03T10:00:00Z"));
+    EXPECT_TRUE(store.cached_scopes[0].current_events.empty());
 }
 
 }  // namespace

@@ -31,39 +31,65 @@ ManagedDownload local_copy(std::string id, std::string name, std::string importe
     return made;
 }
 
+catalog::LapSummary lap_summary(std::string recorded_at) {
+    catalog::LapSummary lap;
+    lap.id = "l-1";
+    lap.name = "Summary name";
+    lap.recorded_at = std::move(recorded_at);
+    return lap;
+}
+
 TEST(OfflineCollectionRow, TheCopysSummaryCountsOnlyWhenItIsOfTheTablesKind) {
     const std::string imported = "2026-03-05T14:07:00Z";
     const std::string recorded = "2025-01-02T08:30:00Z";
-    const telemetry::LapSummary lap{.track = telemetry::TrackRef{"Summary Ring"},
-                                    .tags = {"wet", "race"},
-                                    .recorded_at = recorded};
-    const telemetry::OutingSummary outing{.event = telemetry::EventRef{"e-1", "Spring Round"},
-                                          .drivers = {},
-                                          .tags = {},
-                                          .track_name = "Summary Ring",
-                                          .start_timestamp = recorded};
+    catalog::LapSummary lap = lap_summary(recorded);
+    lap.track.emplace();
+    lap.track->name = "Summary Ring";
+    lap.tags = {"wet", "race"};
+    lap.lap_time_ms = 83'456;
+    catalog::OutingSummary outing;
+    outing.id = "o-2";
+    outing.event = catalog::NamedResourceRef{.id = "e-1", .name = "Spring Round"};
+    outing.track_name = "Summary Ring";
+    outing.start_timestamp = recorded;
+    outing.duration_seconds = 3725;
+    outing.total_distance_m = 12'345;
+    outing.lap_count = 14;
+    outing.fastest_lap_ms = 81'002;
+    catalog::TrackDefinitionSummary definition;
+    definition.name = "Summary GP";
+    definition.sector_count = 3;
+    definition.length_m = 4'300;
+    definition.updated_at = recorded;
 
-    // A lap copy in the Laps table: its summary's date and tags, the copy's own track name.
+    // A lap copy in the Laps table shows what its online row showed, with the copy's own name
+    // and track name.
     CloudResourceRow row = offline_collection_row(
         local_copy("l-1", "Fast lap", imported, lap, "Ring West"), ManagedResourceKind::Lap);
     EXPECT_EQ(row.id, "l-1");
     EXPECT_EQ(row.cells, (std::vector<std::string>{"Fast lap", format_cloud_timestamp(recorded),
-                                                   "Ring West", "\u2014", "\u2014"}));
+                                                   "Ring West", "1:23.456", "wet, race"}));
     EXPECT_EQ(row.tags, (std::vector<std::string>{"wet", "race"}));
 
-    // The same summary read in the Outings table is no outing's: the import time, no event.
+    row = offline_collection_row(local_copy("o-2", "Run", imported, outing, "Summary Ring"),
+                                 ManagedResourceKind::Outing);
+    EXPECT_EQ(row.cells,
+              (std::vector<std::string>{"Run", format_cloud_timestamp(recorded), "Summary Ring",
+                                        "1:02:05", "12.35 km", "14", "1:21.002", "Spring Round"}));
+    EXPECT_EQ(row.assignment, (CloudWebTarget{"events", "e-1"}));
+
+    row = offline_collection_row(local_copy("t-1", "GP", imported, definition),
+                                 ManagedResourceKind::TrackDefinition);
+    EXPECT_EQ(row.cells, (std::vector<std::string>{"GP", "Unknown", "3",
+                                                   format_cloud_timestamp(recorded), "4.30 km"}));
+
+    // The same lap summary read in the Outings table is no outing's: the import time, no event.
     row = offline_collection_row(local_copy("o-1", "Run", imported, lap),
                                  ManagedResourceKind::Outing);
-    EXPECT_EQ(row.cells[1], format_cloud_timestamp(imported));
-    EXPECT_EQ(row.cells[2], "Unknown");
-    EXPECT_EQ(row.cells.back(), "Unassigned");
+    EXPECT_EQ(row.cells,
+              (std::vector<std::string>{"Run", format_cloud_timestamp(imported), "Unknown",
+                                        "\u2014", "\u2014", "\u2014", "\u2014", "Unassigned"}));
     EXPECT_FALSE(row.assignment);
-
-    row = offline_collection_row(local_copy("o-2", "Run", imported, outing),
-                                 ManagedResourceKind::Outing);
-    EXPECT_EQ(row.cells[1], format_cloud_timestamp(recorded));
-    EXPECT_EQ(row.cells.back(), "Spring Round");
-    EXPECT_EQ(row.assignment, (CloudWebTarget{"events", "e-1"}));
 
     // Without a summary a track definition has no sector count to show.
     row = offline_collection_row(local_copy("t-1", "GP", imported),
@@ -73,8 +99,8 @@ TEST(OfflineCollectionRow, TheCopysSummaryCountsOnlyWhenItIsOfTheTablesKind) {
 }
 
 TEST(OfflineCollectionOrder, NamesSortByteWiseTracksWithoutCaseAndDatesByTheTablesDate) {
-    const telemetry::LapSummary old_lap{
-        .track = std::nullopt, .tags = {}, .recorded_at = "2024-01-01T00:00:00Z"};
+    catalog::LapSummary old_lap = lap_summary("2024-01-01T00:00:00Z");
+    old_lap.lap_time_ms = 90'000;
     std::vector<ManagedDownload> items = {
         local_copy("1", "alpha", "2026-06-01T00:00:00Z", std::nullopt, "b ring"),
         local_copy("2", "Zeta", "2026-01-01T00:00:00Z", old_lap, "A Ring"),
@@ -97,10 +123,13 @@ TEST(OfflineCollectionOrder, NamesSortByteWiseTracksWithoutCaseAndDatesByTheTabl
     };
     for (const Case& c : {
              Case{"name", false, "213"},  // upper-case Z before lower-case a
-             Case{"name", true, "312"}, Case{"track", false, "321"},  // no track counts as empty
+             Case{"name", true, "312"},
+             Case{"track", false, "321"},  // no track counts as empty
              // The lap's own date for copy 2 (2024), the import time of the others.
              Case{"recordedAt", true, "132"},
-             Case{"lapTime", false, "123"},  // no copy keeps a lap time: the order stays
+             // The kept lap time of copy 2; those without one count as below every time.
+             Case{"lapTime", false, "132"},
+             Case{"lapTime", true, "213"},
          })
         EXPECT_EQ(order(c.key, c.descending), c.ids) << c.key << (c.descending ? " desc" : "");
 }
@@ -164,6 +193,7 @@ TEST_F(OfflineTables, AnImportKeepsTheRowsSummaryForTheCopysOfflineRow) {
     lap.recorded_at = "2026-02-01T10:00:00Z";
     lap.track.emplace();
     lap.track->name = "Ring West";
+    lap.lap_time_ms = 61'005;
     run([&](OrsoltCloud& c, auto& cx) { c.import_cloud_resource(collection_row(lap), cx); });
     const ManagedDownloadRequest& asked =
         state().running_downloads.at(state().last_upload_id).request;
@@ -175,7 +205,7 @@ TEST_F(OfflineTables, AnImportKeepsTheRowsSummaryForTheCopysOfflineRow) {
     kept.imported_at = "2026-12-29T00:00:00Z";
     const CloudResourceRow row = offline_collection_row(kept, ManagedResourceKind::Lap);
     EXPECT_EQ(row.cells, (std::vector<std::string>{"Quick", format_cloud_timestamp(lap.recorded_at),
-                                                   "Ring West", "\u2014", "\u2014"}));
+                                                   "Ring West", "1:01.005", "wet"}));
     EXPECT_EQ(row.tags, lap.tags);
 }
 

@@ -8,9 +8,9 @@ namespace kelvanor::desk {
 namespace {
 
 using Kind = ManagedResourceKind;
-using telemetry::LapSummary;
-using telemetry::OutingSummary;
-using telemetry::TrackDefinitionSummary;
+using catalog::LapSummary;
+using catalog::OutingSummary;
+using catalog::TrackDefinitionSummary;
 
 struct OfflineFiltersTest : testing::BrowserFixture {
     void rebuild() {
@@ -31,12 +31,16 @@ struct OfflineFiltersTest : testing::BrowserFixture {
     int n = 0;
     std::string next() { return "item-" + std::to_string(++n); }
     void track(std::string name) {
-        add(key(Kind::TrackDefinition, next()), TrackDefinitionSummary{{std::move(name)}, ""});
+        TrackDefinitionSummary summary;
+        summary.track.name = std::move(name);
+        add(key(Kind::TrackDefinition, next()), summary);
     }
     void lap(std::optional<std::string> track, std::vector<std::string> tags) {
         LapSummary summary;
-        if (track)
-            summary.track = telemetry::TrackRef{*track};
+        if (track) {
+            summary.track.emplace();
+            summary.track->name = *track;
+        }
         summary.tags = std::move(tags);
         add(key(Kind::Lap, next()), summary);
     }
@@ -59,11 +63,12 @@ TEST_F(OfflineFiltersTest, TrackNamesAreOfferedOnceAndSortedByLowerCasedLabel) {
     track("beta");
     lap("Alpha2", {"wet", "Wet", "dry"});
     lap("alpha", {});
-    outing({.event = telemetry::EventRef{"e1", "Spa 24h"},
-            .drivers = {{"u1", "Ana"}, {std::nullopt, "Bo"}, {"u1", "Ana again"}, {"u2", ""}},
-            .tags = {"race"},
-            .track_name = "Monza",
-            .start_timestamp = ""});
+    OutingSummary monza;
+    monza.event = catalog::NamedResourceRef{.id = "e1", .name = "Spa 24h"};
+    monza.drivers = {{"u1", "Ana"}, {std::nullopt, "Bo"}, {"u1", "Ana again"}, {"u2", ""}};
+    monza.tags = {"race"};
+    monza.track_name = "Monza";
+    outing(monza);
     add(key(Kind::Outing, next()), std::nullopt);  // no summary: its own track name, if any
     ManagedDownload bare = add(key(Kind::Lap, next()), std::nullopt);
     (void)bare;

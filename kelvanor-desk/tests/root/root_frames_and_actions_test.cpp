@@ -9,6 +9,7 @@
 #include "kelvanor-desk/state/track_state.hpp"
 #include "root/root_fixture.hpp"
 #include "telemetry-lib/track/track_file.hpp"
+#include "ui-framework/app_hooks.hpp"
 #include "ui-framework/handler_calls.hpp"
 
 namespace kelvanor::desk {
@@ -70,27 +71,49 @@ TEST(RootFrameRate, KeepsTheNewest120FramesAndCountsThoseOfTheLastSecond) {
         << "the refresh loop's own frames, one exactly a second old and one half a second old";
 }
 
-// With nothing changing, the only frames are the refresh loop's two a second; each repaints only
-// the readout, and no handler runs.
-TEST(RootFrameRate, AnIdleWindowDrawsOnlyTheRefreshLoopsFramesAndRunsNoHandler) {
+// With nothing changing an idle window draws nothing: the readout is repainted alone, in its own
+// box, only while its figure changes, and once it has settled on the refresh loop's own rate a
+// tick asks for no frame and runs no handler.
+TEST(RootFrameRate, AnIdleWindowDrawsNothingOnceItsReadoutSettles) {
     RootFixture f;
     for (int frame = 0; frame < 30; ++frame) {
         f.window().refresh();
         f.test_app.draw(f.handle);
     }
-    idle_for(f, 2s);  // the readout settles on the loop's own frames
-    const std::uint64_t frames_before = f.window().frame_count();
-    const std::uint64_t handlers_before = kui::handler_calls();
-    for (int tick = 0; tick < 10; ++tick) {
+    const std::uint64_t burst_frames = f.window().frame_count();
+    for (int tick = 0; tick < 3; ++tick) {
         idle_for(f, 500ms);
         const auto& changed = f.window().changed_area();
         ASSERT_TRUE(changed.has_value()) << "tick " << tick << " repainted the whole window";
         EXPECT_LT(changed->size.width * changed->size.height, 100.0F * 60.0F) << "tick " << tick;
     }
+    EXPECT_EQ(f.window().frame_count() - burst_frames, 3U)
+        << "30, 31, then 2 frames a second: each new figure is painted once";
+
+    const std::uint64_t frames_before = f.window().frame_count();
+    int hooked_frames = 0;
+    f.app.set_global(kui::AppHooks{
+        .input = {}, .frame = [&](kui::App&, kui::WindowHandle) { ++hooked_frames; }});
+    const std::uint64_t handlers_before = kui::handler_calls();
+    for (int tick = 0; tick < 10; ++tick) {
+        f.test_app.advance_clock(500ms);
+        EXPECT_FALSE(f.window().needs_draw()) << "tick " << tick << " asked for a frame";
+    }
+    EXPECT_EQ(f.window().frame_count(), frames_before) << "an idle window drew a frame";
     EXPECT_EQ(kui::handler_calls() - handlers_before, 0U) << "no handler runs in an idle window";
-    EXPECT_EQ(f.window().frame_count() - frames_before, 10U) << "two frames a second for 5 s";
-    EXPECT_EQ(f.root().read(f.app).frames_per_second(), 2.0F);
+    EXPECT_EQ(hooked_frames, 10)
+        << "work paced one step a frame hears of every tick, as it did of a drawn frame";
+    f.app.set_global(kui::AppHooks{});
+    EXPECT_EQ(f.root().read(f.app).frames_per_second(), 2.0F)
+        << "the loop's ticks still count as the frames they stand for";
     EXPECT_TRUE(shown_after(f, "2 FPS"));
+
+    f.window().refresh();
+    f.test_app.draw(f.handle);
+    const std::uint64_t after_change = f.window().frame_count();
+    idle_for(f, 500ms);
+    EXPECT_EQ(f.window().frame_count(), after_change + 1)
+        << "a frame drawn for a change raises the figure, which the next tick paints";
 }
 
 TEST(RootActions, LoadDataAsksForFilesAndLoadsTheChosenOnesAsOneBatch) {

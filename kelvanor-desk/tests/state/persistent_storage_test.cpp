@@ -137,6 +137,28 @@ TEST_F(StorageTest, AnIsolatedInstanceStartsFromTheInstalledValuesAndNeverWrites
         << "the damaged file is no launch value";
 }
 
+// An owner that would act on an empty value (deleting what the value no longer names) asks
+// whether the stored value was refused; the value read last decides.
+TEST_F(StorageTest, AValueThatCouldNotBeUsedAtLaunchIsKnownAsRefused) {
+    const auto installed = root / "installed";
+    write_text(own / "cut.json", "{");
+    write_text(own / "shape.json", R"({"count":"three"})");
+    write_text(own / "good.json", R"({"count":1})");
+    write_text(installed / "mended.json", "{");
+    write_text(own / "mended.json", R"({"count":1})");
+    write_text(installed / "lost.json", R"({"count":1})");
+    write_text(own / "lost.json", "{");
+    auto storage = PersistentStorage::load_from({.own = own, .installed = installed}, writer);
+    EXPECT_EQ(storage.read_value<Sample>("shape"), std::nullopt);
+    EXPECT_EQ(storage.read_value<Sample>("good")->count, 1u);
+    const std::pair<const char*, bool> cases[] = {
+        {"cut", true},     {"shape", true},   {"good", false},
+        {"absent", false}, {"mended", false}, {"lost", true},
+    };
+    for (const auto& [key, refused] : cases)
+        EXPECT_EQ(storage.launch_value_refused(key), refused) << key;
+}
+
 TEST_F(StorageTest, ABurstWritesOnlyTheLastValueOfEachKeyInOrder) {
     // The first write holds the writer in its folder look-up while the burst queues up.
     std::latch release(1);

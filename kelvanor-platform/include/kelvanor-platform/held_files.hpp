@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -45,6 +46,14 @@ enum class FileKind : std::uint8_t { missing, regular, directory, link, other };
 std::expected<FileKind, OsError> inspect_no_follow(const std::filesystem::path& path);
 // The kind of an open file.
 std::expected<FileKind, OsError> inspect_handle(const FileHandle& file);
+
+struct FileMetadata {
+    FileKind kind = FileKind::missing;
+    std::chrono::system_clock::time_point last_write{};
+};
+// What the path names and when it was last written, both of the name itself: a link's own
+// time, never its target's. A missing path is no error: its kind is `missing`.
+std::expected<FileMetadata, OsError> metadata_no_follow(const std::filesystem::path& path);
 
 std::expected<FileHandle, OsError> open_directory_no_follow(const std::filesystem::path& path);
 std::expected<FileHandle, OsError> open_read_no_follow(const std::filesystem::path& path);

@@ -79,6 +79,22 @@ std::expected<FileKind, OsError> inspect_no_follow(const std::filesystem::path& 
     return kind_of(info);
 }
 
+std::expected<FileMetadata, OsError> metadata_no_follow(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return FileMetadata{};
+        }
+        return std::unexpected(last_os_error());
+    }
+    const auto since_epoch =
+        std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+    return FileMetadata{
+        .kind = kind_of(info),
+        .last_write = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch))};
+}
+
 std::expected<FileKind, OsError> inspect_handle(const FileHandle& file) {
     struct stat info {};
     if (::fstat(file.fd(), &info) != 0) {

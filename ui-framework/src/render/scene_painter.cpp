@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "render/polyline_raster.hpp"
+#include "render/primitive_reach.hpp"
 #include "render/qt_convert.hpp"
 #include "render/shadow_blur.hpp"
 #include "render/svg_renderer.hpp"
@@ -258,8 +259,10 @@ void paint_svg(QPainter& p, const SvgPrimitive& s, float scale, SvgRenderer& svg
     p.restore();
 }
 
-void paint_layer(QPainter& p, const LayerPrimitive& layer, float scale, RenderCaches& caches,
-                 SvgRenderer& svgs) {
+// A layer outside the part being repainted is still rasterised and kept, so that a later frame
+// finds its image; only the blit is skipped.
+void paint_layer(QPainter& p, const LayerPrimitive& layer, bool seen, float scale,
+                 RenderCaches& caches, SvgRenderer& svgs) {
     auto& entry = caches.layers[layer.key];
     entry.frame = caches.frame;
     if (layer.content) {
@@ -285,7 +288,7 @@ void paint_layer(QPainter& p, const LayerPrimitive& layer, float scale, RenderCa
         lp.setRenderHint(QPainter::TextAntialiasing);
         paint_scene(lp, *layer.content, scale, caches, svgs);
     }
-    if (!entry.image.isNull())
+    if (seen && !entry.image.isNull())
         p.drawImage(to_qrect(layer.bounds), entry.image);
 }
 
@@ -337,13 +340,26 @@ void paint_opacity_group(QPainter& p, const OpacityGroup& group, float scale,
     p.restore();
 }
 
+// Whether the primitive can paint anything inside the clip.
+bool reaches_clip(const QPainter& painter, const Primitive& item, const DeviceClip& clip) {
+    const std::optional<QRectF> reach = primitive_reach(item);
+    return !reach || painter.transform().mapRect(*reach).intersects(clip.rect);
+}
+
 void paint_items(QPainter& painter, const Scene& scene, float scale, RenderCaches& caches,
                  SvgRenderer& svgs, DeviceClip clip) {
     std::vector<DeviceClip> clips{clip};
     for (const Primitive& item : scene.items()) {
+        const bool seen = reaches_clip(painter, item, clips.back());
         std::visit(
             [&](const auto& prim) {
                 using T = std::decay_t<decltype(prim)>;
+                if constexpr (std::is_same_v<T, LayerPrimitive>) {
+                    paint_layer(painter, prim, seen, scale, caches, svgs);
+                    return;
+                }
+                if (!seen)
+                    return;
                 if constexpr (std::is_same_v<T, QuadPrimitive>) {
                     painter.setRenderHint(QPainter::Antialiasing, !no_radii(prim.radii));
                     paint_quad(painter, prim);
@@ -377,8 +393,6 @@ void paint_items(QPainter& painter, const Scene& scene, float scale, RenderCache
                         clips.pop_back();
                 } else if constexpr (std::is_same_v<T, OpacityGroup>) {
                     paint_opacity_group(painter, prim, scale, clips.back(), caches, svgs);
-                } else if constexpr (std::is_same_v<T, LayerPrimitive>) {
-                    paint_layer(painter, prim, scale, caches, svgs);
                 }
             },
             item);

@@ -1,7 +1,8 @@
 #pragma once
 // The pictures of users and teams that the cloud names by a web address (a user's avatar, a
 // team's logo). Each address is fetched once per run on a pool thread and decoded there; the
-// avatars keep their initials while a picture loads and when it cannot be had. A failure is
+// avatars keep their initials while a picture loads and when it cannot be had. Only the part
+// an avatar shows is kept, at the size it is drawn at. A failure is
 // logged once per address, with the address cut before its query, where a signed address keeps
 // its secret.
 
@@ -28,6 +29,11 @@ inline constexpr std::size_t avatar_picture_byte_limit = std::size_t{2} << 20;
 inline constexpr std::chrono::seconds avatar_picture_connect_timeout{5};
 // The whole fetch, however the server trickles its bytes.
 inline constexpr std::chrono::seconds avatar_picture_fetch_timeout{15};
+
+// A picture is kept as the centred square an avatar shows of it, scaled down to at most this
+// many pixels a side: the largest avatar of the cloud views (62 px at the largest text size) at up
+// to four device pixels per pixel. A large logo then costs a quarter of a megabyte, not hundreds.
+inline constexpr int avatar_picture_side_px = 256;
 
 // Fetches the bytes at a web address, or says why it could not; runs on a pool thread and gives
 // up soon after `stopped` is set.

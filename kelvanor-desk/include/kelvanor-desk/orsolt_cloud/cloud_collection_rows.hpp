@@ -33,8 +33,8 @@ struct CloudResourceRow {
     std::vector<std::string> tags{};  // a lap's, drawn as the tags cell
     // What the cloud still does with a lap or an outing: it shows in place of Import.
     std::optional<CloudResourceStatus> status{};
-    // What a local copy keeps of the resource: the summary fields its offline table and filters
-    // read, and its track's name.
+    // What a local copy keeps of the resource: the cloud's summary as listed, and its track's
+    // name.
     std::optional<ManagedResourceSnapshot> snapshot{};
     std::optional<std::string> track_name{};
     friend bool operator==(const CloudResourceRow&, const CloudResourceRow&) = default;

@@ -26,10 +26,10 @@ std::optional<kui::AnyElement> render_team_selector(const OrsoltCloudEntity& clo
                                                     const OrsoltCloud& state, kui::Window& window,
                                                     kui::App& app);
 
-// The current event selector, while the team has two or more current events; choosing one shows
-// it and asks for its details.
-std::optional<kui::AnyElement> render_current_event_selector(const OrsoltCloudEntity& cloud,
-                                                             const OrsoltCloud& state,
-                                                             kui::Window& window, kui::App& app);
+// The selector among `events` (the team's current events, or those cached for offline use),
+// while there are two or more; choosing one shows it and asks for its details.
+std::optional<kui::AnyElement> render_current_event_selector(
+    const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+    const std::vector<CachedCurrentEvent>& events, kui::Window& window, kui::App& app);
 
 }  // namespace kelvanor::desk

@@ -15,12 +15,18 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace kelvanor::desk {
 
+namespace catalog = application::records::cloud_catalog;
 using telemetry::ManagedResourceKind;
-using telemetry::ManagedResourceSnapshot;
+
+// The cloud's summary of a resource as the browser listed it, by kind: kept whole with a local
+// copy, so that its offline row shows what its online row showed.
+using ManagedResourceSnapshot =
+    std::variant<catalog::TrackDefinitionSummary, catalog::LapSummary, catalog::OutingSummary>;
 
 struct ManagedScopeKey {
     std::string environment;
@@ -39,10 +45,14 @@ struct ManagedResourceKey {
     friend auto operator<=>(const ManagedResourceKey&, const ManagedResourceKey&) = default;
 };
 
-// One local copy: the summary fields the offline filters read, and where and for whom it was
+// One local copy: what it is, the cloud's summary of it, and where and for whom it was
 // downloaded.
-struct ManagedDownload : telemetry::ManagedDownload {
+struct ManagedDownload {
     ManagedResourceKey key;
+    std::string name;
+    std::optional<std::string> track_name;
+    std::string imported_at;  // RFC 3339
+    std::optional<ManagedResourceSnapshot> resource;
     std::string user_name;
     std::string team_name;
     std::uint64_t size_bytes = 0;
@@ -59,6 +69,9 @@ struct EventResourceItem {
     std::string secondary{};
     // What the cloud still does with a lap, when anything.
     std::optional<CloudResourceStatus> status{};
+    // What an import keeps with the local copy: the summary and its track's name.
+    std::optional<ManagedResourceSnapshot> snapshot{};
+    std::optional<std::string> track_name{};
 };
 struct EventResourceList {
     std::vector<std::string> ids;
@@ -91,11 +104,19 @@ struct CurrentEventDetail {
     EventResourceList reference_lap_list{};
 };
 
+// The cloud's records of one current event: the event (only its summary until its details
+// load) and the pages of its track definitions and reference laps loaded so far.
+struct CurrentEventRecords {
+    catalog::EventDetail detail;
+    catalog::TrackDefinitionPage track_definitions;
+    catalog::LapPage laps;
+};
+
 struct CachedCurrentEvent {
     bool details_loaded = false;
+    CurrentEventRecords records;
+    // What the tab draws, built from `records` (current_event_records.hpp).
     CurrentEventDetail detail;
-    std::vector<telemetry::TrackDefinitionSummary> track_definitions;
-    std::vector<telemetry::LapSummary> laps;
 };
 
 struct CachedCloudScope {
@@ -148,11 +169,14 @@ struct ManagedDownloads {
     // Removes the record of `key`; false when there was none.
     bool remove(const ManagedResourceKey& key);
     // The newest cached scope of `environment` by `cached_at` (the later in the list on a tie).
-    const CachedCloudScope* newest_cached_scope(std::string_view environment) const;
-    // Replaces the scope with its key, keeping old loaded event details the new one lacks, then
-    // drops every cached event that has ended by `now`.
-    void cache_scope(CachedCloudScope scope, bool events_complete,
-                     std::chrono::system_clock::time_point now);
+    const CachedCloudScope* latest_cached_scope(std::string_view environment) const;
+    // Stores a freshly fetched scope in place of the one with its key. Only events with loaded
+    // details are kept: an event listed without them keeps the details stored for it, and unless
+    // `replace_events` (the scope lists every current event) the stored loaded events it does not
+    // list stay too. Then every cached event that has ended by `now` goes; an end that does not
+    // read as a date-time keeps its event.
+    void upsert_cached_scope(CachedCloudScope scope, bool replace_events,
+                             std::chrono::system_clock::time_point now);
 };
 
 // The instant an RFC 3339 date-time names; nothing when it does not parse.

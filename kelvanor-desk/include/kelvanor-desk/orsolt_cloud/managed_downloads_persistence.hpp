@@ -2,7 +2,8 @@
 // The managed downloads kept across runs: the records of the local copies are stored under
 // "managed-cloud-downloads" whenever one is recorded or removed, and read back at start, so that
 // the copies on disk stay listed (and importable) after a restart, signed out or offline. The
-// team scopes last seen are kept with them, so an offline start knows whose copies to show.
+// team scopes last seen are kept with them, so an offline start knows whose copies to show, with
+// their current events as the cloud last gave them.
 //
 // What runs now (downloads in progress) is never stored. A stored value that does not read
 // starts an empty list; its file is set aside by the storage and no downloaded file is touched.

@@ -13,10 +13,10 @@
 
 namespace kelvanor::desk {
 
-// The row of a local copy in the table of `kind`. Its name, resource id and track name come from
-// the copy; its stored summary is read only when it is of the table's kind; without one the
-// date is the copy's import time. A copy keeps only some of its summary's fields, so the numbers
-// it does not keep show as "—".
+// The row of a local copy in the table of `kind`: the cells its online row showed, from the
+// summary the copy keeps, when that is of the table's kind. Its name, resource id and track name
+// come from the copy. Without such a summary the date is the copy's import time and the numbers
+// only a summary tells show as "—".
 CloudResourceRow offline_collection_row(const ManagedDownload& item, ManagedResourceKind kind);
 
 // Whether `a` goes before `b` in the offline table of `kind` sorted by `sort`, ordered as the

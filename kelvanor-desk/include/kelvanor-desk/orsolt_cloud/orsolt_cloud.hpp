@@ -216,6 +216,8 @@ class OrsoltCloud {
     std::vector<CachedCurrentEvent> current_events;  // as loaded for the team in view
     CurrentEventsQuery current_events_query;
     std::optional<std::string> current_events_cursor;  // of the next page
+    // The team whose list of current events came (its first page); none before.
+    std::optional<std::string> current_events_team;
     // The current-event loads running: an event's id for its details, the id and the list's
     // kind joined by a colon for a further page of one of its lists.
     std::set<std::string> event_loads_in_flight;
@@ -272,9 +274,13 @@ class OrsoltCloud {
                              std::optional<std::string> video_choice, kui::Window& window,
                              kui::Context<OrsoltCloud>& cx);
     std::optional<DownloadScope> download_scope(const kui::App& app) const;
-    std::optional<CachedCloudScope> latest_cached_scope(const kui::App& app) const;
-    void remember_cached_scope(kui::Context<OrsoltCloud>& cx,
-                               std::chrono::system_clock::time_point now);
+    // The newest scope cached for the runtime's environment: the team, user and current events
+    // shown while the cloud cannot be used. None without a runtime.
+    std::optional<CachedCloudScope> cached_cloud_scope(const kui::App& app) const;
+    // Keeps the signed-in account's active team, its user and its current events with the
+    // managed downloads for offline use; nothing while signed out or without that team.
+    void store_cloud_scope(kui::Context<OrsoltCloud>& cx,
+                           std::chrono::system_clock::time_point now);
     CloudReferenceResolution resolve_cloud_reference(const CloudReference& reference,
                                                      kui::Context<OrsoltCloud>& cx);
     void start_managed_download(ManagedDownloadRequest request, kui::Context<OrsoltCloud>& cx);
@@ -357,6 +363,9 @@ class OrsoltCloud {
     void load_current_events(kui::Context<OrsoltCloud>& cx);
     // The current event the tab shows: the chosen one while listed, else the first.
     const CachedCurrentEvent* shown_current_event() const;
+    // The chosen one of `events`, else the first; null when there is none.
+    const CachedCurrentEvent* shown_current_event(
+        const std::vector<CachedCurrentEvent>& events) const;
     // Asks once for the details of the shown event while its tab is on show.
     void request_current_event_detail(kui::Context<OrsoltCloud>& cx);
     // The current event selector's choice: that event is shown from its first timetable day,

@@ -56,6 +56,11 @@ class PersistentStorage {
     // Refuses the key's launch value (logged with the reason) and sets its file aside, for an
     // owner that finds the value unusable after reading it.
     void refuse_value(std::string_view key, const std::string& error);
+    // Whether the key's stored value was there at launch but could not be used (damaged, too
+    // large, unreadable, or refused by its owner), so that the key starts from its defaults.
+    bool launch_value_refused(std::string_view key) const {
+        return refused_keys_.find(key) != refused_keys_.end();
+    }
     // Every key read at launch, in key order.
     std::vector<std::string> launch_keys() const;
     // The keys of the entities registered in this run.
@@ -117,6 +122,8 @@ class PersistentStorage {
 
     std::map<std::string, LaunchValue, std::less<>> launch_values_{};
     std::set<std::string, std::less<>> registered_keys_{};
+    // Keys whose value in the last folder read, or as their owner read it, was refused.
+    std::set<std::string, std::less<>> refused_keys_{};
     PreferencesWriter* writer_;
     std::filesystem::path own_folder_{};
 };

@@ -180,10 +180,11 @@ class Root {
     // Forgets the frames drawn more than a second ago; the readout is the number left. True when
     // the readout changed.
     bool refresh_frames_per_second(kui::Instant now);
-    // Draws the window for the refresh loop's tick. A window with nothing else to draw repaints
-    // only the readout's box, so the two frames a second of an idle window cost little; they
-    // are frames like any other and the readout counts them.
-    void redraw_readout(kui::Window& window);
+    // Draws the window for the refresh loop's tick at `now`. A window with nothing else to draw
+    // repaints only the readout's box, and only when its text changed: a tick that would paint
+    // the text already shown changes no pixel, so it counts as the frame it stands for and
+    // nothing is drawn. An idle window thus draws nothing and still shows the loop's own rate.
+    void redraw_readout(kui::Window& window, kui::Instant now);
     // The outer layout state, kept across restarts (none without the program's storage).
     const std::optional<kui::Entity<LayoutState>>& layout_state() const { return layout_state_; }
     kui::AnyElement render(kui::Window& window, kui::Context<Root>& cx);
@@ -258,6 +259,8 @@ class Root {
     std::shared_ptr<std::deque<kui::Instant>> frame_instants_ =
         std::make_shared<std::deque<kui::Instant>>();
     float frames_per_second_ = 0.0F;
+    // The readout's text as last painted, by a whole frame or by the box alone.
+    std::shared_ptr<std::string> shown_readout_ = std::make_shared<std::string>();
     kui::FocusHandle focus_;
     FilesPanelLink files_panel_;
     PageLink pages_link_;

@@ -70,6 +70,7 @@ enum class SettingRow : std::uint8_t {
     PageShowEvents,
     PageEventFilters,
     PageEventDetectors,
+    Account,
 };
 
 // Inline: label left, control right. Block: label above a full-width control. Panel: the

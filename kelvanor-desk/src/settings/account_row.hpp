@@ -1,0 +1,16 @@
+#pragma once
+// The account row of the Settings window: signed out, the "Sign in" button, which closes the
+// Settings and starts the cloud sign-in over the window's root; signed in, the user's name.
+
+#include "settings/settings_row_controls.hpp"
+
+namespace kelvanor::desk {
+
+inline constexpr std::string_view sign_in_button_id = "settings-sign-in";
+inline constexpr std::string_view account_name_id = "settings-account-name";
+
+// Shown only where the program runs the cloud.
+bool account_row_shown(const kui::App& app);
+RowControl account_control(const kui::App& app);
+
+}  // namespace kelvanor::desk
