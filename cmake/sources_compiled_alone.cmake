@@ -4,10 +4,11 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-analysis-core/src/events/event_json.cpp
   kelvanor-analysis-core/src/imports/import_report.cpp
   kelvanor-analysis-core/src/laps/lap_sample_page.cpp
-  kelvanor-analysis-core/src/laps/lap_selection.cpp
   kelvanor-analysis-core/src/laps/optimal_composition.cpp
   kelvanor-analysis-core/src/laps/optimal_lap_description.cpp
   kelvanor-analysis-core/src/laps/optimal_sample_page.cpp
+  kelvanor-analysis-core/src/scripts/script_meta_json.cpp
+  kelvanor-analysis-core/src/scripts/script_validation_report.cpp
   kelvanor-analysis-core/src/series/aggregation_script_preparation.cpp
   kelvanor-analysis-core/tests/series/range_aggregation_test.cpp
   kelvanor-analysis-core/tests/series/resampled_series_query_test.cpp
@@ -15,12 +16,9 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-analysis-core/tests/series/series_plot_test.cpp
   kelvanor-application/src/analysis/job_access.cpp
   kelvanor-application/src/analysis/service_task.cpp
-  kelvanor-application/src/analysis/session/input_transfer.cpp
-  kelvanor-application/src/analysis/session/job_execution.cpp
   kelvanor-application/src/analysis/session/worker_session.cpp
   kelvanor-application/src/assistants/claude_desktop.cpp
   kelvanor-application/src/assistants/client_process.cpp
-  kelvanor-application/src/assistants/plugin_folders.cpp
   kelvanor-application/src/assistants/setup_verification.cpp
   kelvanor-application/src/async/notifier.cpp
   kelvanor-application/src/capture/capture_feature.cpp
@@ -32,7 +30,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-application/src/features/batch_queries.cpp
   kelvanor-application/src/features/context_links_feature.cpp
   kelvanor-application/src/features/cross_outing_jobs.cpp
-  kelvanor-application/src/features/cursor_feature.cpp
   kelvanor-application/src/features/device_feature.cpp
   kelvanor-application/src/features/history_feature.cpp
   kelvanor-application/src/features/imports_feature.cpp
@@ -44,7 +41,10 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-application/src/features/navigation_feature.cpp
   kelvanor-application/src/features/pages_feature.cpp
   kelvanor-application/src/features/query_scripts.cpp
+  kelvanor-application/src/features/recovery_history.cpp
+  kelvanor-application/src/features/settings_feature.cpp
   kelvanor-application/src/features/settings_navigation_feature.cpp
+  kelvanor-application/src/features/settings_targets.cpp
   kelvanor-application/src/features/telemetry_job.cpp
   kelvanor-application/src/features/telemetry_query_feature.cpp
   kelvanor-application/src/features/track_library_feature.cpp
@@ -59,6 +59,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-application/src/records/worker/column_blocks.cpp
   kelvanor-application/src/records/worker/range_aggregation.cpp
   kelvanor-application/src/records/workspace/page_edit_history.cpp
+  kelvanor-application/src/registry/record_fields.cpp
   kelvanor-application/src/responsiveness/responsiveness_feature.cpp
   kelvanor-application/src/scripts/script_operation_runner.cpp
   kelvanor-application/src/scripts/script_usages.cpp
@@ -77,9 +78,12 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-application/tests/features/settings_navigation_feature_test.cpp
   kelvanor-application/tests/features/telemetry_query_feature_test.cpp
   kelvanor-application/tests/features/workspace_feature_test.cpp
+  kelvanor-application/tests/jobs/cloud_catalog_requests_test.cpp
+  kelvanor-application/tests/records/generated_values_test.cpp
   kelvanor-application/tests/records/lap_queries/lap_query_records_test.cpp
   kelvanor-application/tests/records/lap_queries/referenced_query_test.cpp
   kelvanor-application/tests/records/root_commands/root_command_records_test.cpp
+  kelvanor-application/tests/records/schema_generation_test.cpp
   kelvanor-application/tests/records/services/library_and_device_records_test.cpp
   kelvanor-application/tests/records/services/library_wait_and_link_arguments_test.cpp
   kelvanor-application/tests/records/services/service_records_test.cpp
@@ -96,46 +100,75 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-application/tests/service/connection_service_test.cpp
   kelvanor-desk/src/axis/axis_chart_painting.cpp
   kelvanor-desk/src/bridge/assistant_setup.cpp
+  kelvanor-desk/src/bridge/assistant_setup_row.cpp
   kelvanor-desk/src/bridge/lap_presentation_commit.cpp
-  kelvanor-desk/src/bridge/object_settings.cpp
   kelvanor-desk/src/bridge/settings_navigation_area.cpp
   kelvanor-desk/src/components/channel_select/channel_choice_select.cpp
   kelvanor-desk/src/components/form_fields/choice_field.cpp
+  kelvanor-desk/src/components/form_fields/color_picker_field.cpp
+  kelvanor-desk/src/components/hover_slider/hover_slider.cpp
+  kelvanor-desk/src/components/lap_markers/lap_markers.cpp
   kelvanor-desk/src/components/math_args/argument_availability.cpp
+  kelvanor-desk/src/components/math_args/number_argument.cpp
   kelvanor-desk/src/components/math_args/script_information_loading.cpp
+  kelvanor-desk/src/components/panel_section.cpp
+  kelvanor-desk/src/components/setting_values/setting_values_editor.cpp
   kelvanor-desk/src/components/settings_form/tinted_chip.cpp
-  kelvanor-desk/src/components/tab_list/tab_list.cpp
-  kelvanor-desk/src/components/tab_list/tab_list_page.cpp
-  kelvanor-desk/src/components/window_chrome/compact_close_tile.cpp
   kelvanor-desk/src/components/window_chrome/window_brand.cpp
   kelvanor-desk/src/components/window_chrome/window_change_debounce.cpp
   kelvanor-desk/src/dialogs/track_choice_dialog.cpp
   kelvanor-desk/src/events/event_lane.cpp
+  kelvanor-desk/src/events/event_list_rows.cpp
+  kelvanor-desk/src/events/event_row_view.cpp
+  kelvanor-desk/src/events/event_type_selection.cpp
   kelvanor-desk/src/events/events_widget.cpp
   kelvanor-desk/src/events/filter_editor.cpp
+  kelvanor-desk/src/events/filter_editor_view.cpp
   kelvanor-desk/src/events/page_events_preparation.cpp
   kelvanor-desk/src/events/script_choice.cpp
   kelvanor-desk/src/files_panel/configure_channels_view.cpp
   kelvanor-desk/src/files_panel/export_job.cpp
   kelvanor-desk/src/files_panel/export_notification.cpp
   kelvanor-desk/src/files_panel/files_panel_link.cpp
+  kelvanor-desk/src/files_panel/files_panel_view.cpp
+  kelvanor-desk/src/files_panel/files_toolbar.cpp
   kelvanor-desk/src/files_panel/optimal_lap_refresh.cpp
-  kelvanor-desk/src/lap_table/lap_table.cpp
+  kelvanor-desk/src/files_panel/outing_row.cpp
+  kelvanor-desk/src/files_panel/panel_controls.cpp
+  kelvanor-desk/src/files_panel/track_command_stage.cpp
+  kelvanor-desk/src/files_panel/track_commands.cpp
+  kelvanor-desk/src/files_panel/workspace_manager.cpp
+  kelvanor-desk/src/lap_details/lap_details_table_model.cpp
+  kelvanor-desk/src/lap_details/lap_details_table_view.cpp
   kelvanor-desk/src/lap_table/lap_table_render.cpp
   kelvanor-desk/src/launch_request/launch_activation.cpp
   kelvanor-desk/src/live_telemetry/connect_preparation.cpp
-  kelvanor-desk/src/live_telemetry/follow.cpp
   kelvanor-desk/src/math_channels/script_aggregation_worker.cpp
+  kelvanor-desk/src/orsolt_cloud/cloud_browser_panel.cpp
+  kelvanor-desk/src/orsolt_cloud/cloud_collection_row_view.cpp
+  kelvanor-desk/src/orsolt_cloud/cloud_filter_combobox.cpp
+  kelvanor-desk/src/orsolt_cloud/cloud_resource_action.cpp
+  kelvanor-desk/src/orsolt_cloud/date_range_filter_view.cpp
+  kelvanor-desk/src/orsolt_cloud/event_card.cpp
   kelvanor-desk/src/orsolt_cloud/event_information.cpp
+  kelvanor-desk/src/orsolt_cloud/event_resource_sections.cpp
+  kelvanor-desk/src/orsolt_cloud/event_schedule_view.cpp
   kelvanor-desk/src/orsolt_cloud/event_sessions.cpp
+  kelvanor-desk/src/orsolt_cloud/incomplete_download_cleanup.cpp
   kelvanor-desk/src/orsolt_cloud/orsolt_cloud.cpp
+  kelvanor-desk/src/orsolt_cloud/paged_choice_footer.cpp
+  kelvanor-desk/src/page/add_dialog_form.cpp
   kelvanor-desk/src/page/add_histogram_dialog.cpp
   kelvanor-desk/src/page/add_scatter_dialog.cpp
   kelvanor-desk/src/page/add_stint_dialog.cpp
   kelvanor-desk/src/page/add_table_aggregation_args.cpp
+  kelvanor-desk/src/page/add_table_dialog.cpp
   kelvanor-desk/src/page/add_track_map_dialog.cpp
   kelvanor-desk/src/page/add_value_dialog.cpp
+  kelvanor-desk/src/page/page_tab.cpp
+  kelvanor-desk/src/page/paint_helpers.cpp
   kelvanor-desk/src/page/script_reload/script_reload_driver.cpp
+  kelvanor-desk/src/page/sector_bar.cpp
   kelvanor-desk/src/page/structural/library_script_binding.cpp
   kelvanor-desk/src/page/structural/page_edit.cpp
   kelvanor-desk/src/page/structural/page_edit_checks.cpp
@@ -143,7 +176,9 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/page/structural/page_model_edits.cpp
   kelvanor-desk/src/page/structural/page_versions.cpp
   kelvanor-desk/src/page/structural/plot_axes.cpp
+  kelvanor-desk/src/page/structural/plot_channel_edit.cpp
   kelvanor-desk/src/page/structural/plot_channels.cpp
+  kelvanor-desk/src/page/structural/published_item.cpp
   kelvanor-desk/src/page/structural/published_versions.cpp
   kelvanor-desk/src/page/structural/row_transfer.cpp
   kelvanor-desk/src/page/structural/setting_overrides.cpp
@@ -152,30 +187,55 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/page/structural/widget_creation.cpp
   kelvanor-desk/src/page/structural/widget_edit.cpp
   kelvanor-desk/src/page/structural/widget_transfer.cpp
+  kelvanor-desk/src/page/telemetry_page_view.cpp
   kelvanor-desk/src/page/telemetry_widget_row.cpp
   kelvanor-desk/src/persistence/workspace_writer.cpp
+  kelvanor-desk/src/plot/plot_canvas.cpp
+  kelvanor-desk/src/plot/plot_marker_lines.cpp
+  kelvanor-desk/src/plot/plot_readout_text.cpp
+  kelvanor-desk/src/plot/plot_row_overlay.cpp
+  kelvanor-desk/src/plot/plot_settings_panel.cpp
+  kelvanor-desk/src/plot/plot_values.cpp
   kelvanor-desk/src/plot/plot_values_layout.cpp
   kelvanor-desk/src/plot/range_change_texts.cpp
+  kelvanor-desk/src/plot/row_drag_preview.cpp
   kelvanor-desk/src/plot/telemetry_plot.cpp
   kelvanor-desk/src/root/document_loading.cpp
   kelvanor-desk/src/root/drag_hover.cpp
+  kelvanor-desk/src/root/page_columns.cpp
+  kelvanor-desk/src/root/page_composition.cpp
   kelvanor-desk/src/root/page_list.cpp
+  kelvanor-desk/src/root/plots.cpp
+  kelvanor-desk/src/root/root_rendering.cpp
   kelvanor-desk/src/root/root_view.cpp
+  kelvanor-desk/src/scripts_window/label_value_rows.cpp
   kelvanor-desk/src/scripts_window/math_channel_builder.cpp
   kelvanor-desk/src/scripts_window/new_script_dialog.cpp
   kelvanor-desk/src/scripts_window/preview_aggregation_run.cpp
-  kelvanor-desk/src/scripts_window/preview_channel_catalog.cpp
   kelvanor-desk/src/scripts_window/preview_lap_catalog.cpp
   kelvanor-desk/src/scripts_window/script_editor.cpp
   kelvanor-desk/src/scripts_window/script_library_actions.cpp
   kelvanor-desk/src/scripts_window/script_preview.cpp
   kelvanor-desk/src/scripts_window/script_preview_pane.cpp
+  kelvanor-desk/src/scripts_window/script_validation_view.cpp
   kelvanor-desk/src/scripts_window/scripts_window.cpp
+  kelvanor-desk/src/settings/account_row.cpp
+  kelvanor-desk/src/settings/page_detector_cards.cpp
+  kelvanor-desk/src/settings/settings_row_controls.cpp
+  kelvanor-desk/src/settings/settings_window_render.cpp
   kelvanor-desk/src/shell/device_download_jobs.cpp
+  kelvanor-desk/src/shell/operation_notification.cpp
   kelvanor-desk/src/shell/workspace_hooks.cpp
+  kelvanor-desk/src/state/app_settings.cpp
   kelvanor-desk/src/state/comparison_axis_feature.cpp
   kelvanor-desk/src/state/cursor_axis.cpp
+  kelvanor-desk/src/state/labeled_channel_history.cpp
+  kelvanor-desk/src/state/lap_selection_feature.cpp
+  kelvanor-desk/src/state/persisted_entities.cpp
+  kelvanor-desk/src/state/script_settings_feature.cpp
   kelvanor-desk/src/state/tracks_feature.cpp
+  kelvanor-desk/src/state/unit_system_feature.cpp
+  kelvanor-desk/src/state/workspace_document_record.cpp
   kelvanor-desk/src/state/workspace_exchange.cpp
   kelvanor-desk/src/state/workspace_history.cpp
   kelvanor-desk/src/state/workspace_restore.cpp
@@ -184,7 +244,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/state/workspaces.cpp
   kelvanor-desk/src/telemetry/view_settings.cpp
   kelvanor-desk/src/traces/channel_trace.cpp
-  kelvanor-desk/src/traces/channel_trace_lap_change.cpp
   kelvanor-desk/src/traces/channel_trace_scripted.cpp
   kelvanor-desk/src/traces/display_unit.cpp
   kelvanor-desk/src/traces/lap_cache.cpp
@@ -193,31 +252,54 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/traces/reload/reload_batch.cpp
   kelvanor-desk/src/traces/series_chunk_building.cpp
   kelvanor-desk/src/traces/trace_raster.cpp
+  kelvanor-desk/src/traces/trace_style.cpp
+  kelvanor-desk/src/track_editor/compass_badge.cpp
+  kelvanor-desk/src/track_editor/finish_point_dialog.cpp
   kelvanor-desk/src/track_editor/finish_point_view.cpp
   kelvanor-desk/src/track_editor/satellite_tile_cache.cpp
   kelvanor-desk/src/track_editor/satellite_tile_fetch.cpp
   kelvanor-desk/src/track_editor/satellite_viewport_fetch.cpp
   kelvanor-desk/src/updates/signed_release_feed.cpp
   kelvanor-desk/src/updates/update_installer.cpp
+  kelvanor-desk/src/video/video_overlay_bar.cpp
   kelvanor-desk/src/video/video_panel.cpp
+  kelvanor-desk/src/video/video_popout.cpp
   kelvanor-desk/src/video/video_selection_part.cpp
+  kelvanor-desk/src/widgets/axis_widget_construction.cpp
   kelvanor-desk/src/widgets/channel_settings_row.cpp
   kelvanor-desk/src/widgets/gps_sensor_correction.cpp
   kelvanor-desk/src/widgets/histogram_painting.cpp
   kelvanor-desk/src/widgets/histogram_settings_view.cpp
+  kelvanor-desk/src/widgets/histogram_view.cpp
+  kelvanor-desk/src/widgets/responsive_widget_header.cpp
+  kelvanor-desk/src/widgets/scatter_axis_names.cpp
   kelvanor-desk/src/widgets/scatter_painting.cpp
+  kelvanor-desk/src/widgets/scatter_tooltip.cpp
+  kelvanor-desk/src/widgets/scatter_view.cpp
   kelvanor-desk/src/widgets/script_aggregate_cache.cpp
   kelvanor-desk/src/widgets/script_aggregate_delivery.cpp
-  kelvanor-desk/src/widgets/stint_per_lap.cpp
-  kelvanor-desk/src/widgets/stint_scales.cpp
+  kelvanor-desk/src/widgets/stint_edits.cpp
+  kelvanor-desk/src/widgets/stint_painting.cpp
+  kelvanor-desk/src/widgets/stint_settings.cpp
   kelvanor-desk/src/widgets/stint_settings_view.cpp
+  kelvanor-desk/src/widgets/stint_view.cpp
   kelvanor-desk/src/widgets/stint_widget_for_channel.cpp
   kelvanor-desk/src/widgets/table_cursor_cells.cpp
+  kelvanor-desk/src/widgets/table_settings_view.cpp
+  kelvanor-desk/src/widgets/table_view.cpp
+  kelvanor-desk/src/widgets/table_view_render.cpp
+  kelvanor-desk/src/widgets/track_map_best_sectors.cpp
+  kelvanor-desk/src/widgets/track_map_legend.cpp
   kelvanor-desk/src/widgets/track_map_listed_fields.cpp
+  kelvanor-desk/src/widgets/track_map_offset_lines.cpp
   kelvanor-desk/src/widgets/track_map_painting.cpp
+  kelvanor-desk/src/widgets/track_map_sector_tooltip.cpp
   kelvanor-desk/src/widgets/track_map_settings_titles.cpp
+  kelvanor-desk/src/widgets/track_map_view.cpp
   kelvanor-desk/src/widgets/value_settings_view.cpp
-  kelvanor-desk/src/widgets/widget_read_pump.cpp
+  kelvanor-desk/src/widgets/value_widget_view.cpp
+  kelvanor-desk/src/widgets/widget_construction.cpp
+  kelvanor-desk/src/widgets/widget_data_operations.cpp
   kelvanor-desk/src/widgets/widget_read_queue.cpp
   kelvanor-desk/tests/axis/telemetry_plot_axis_test.cpp
   kelvanor-desk/tests/bridge/page_events_test.cpp
@@ -231,10 +313,14 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/components/lap_markers_test.cpp
   kelvanor-desk/tests/components/select_items_test.cpp
   kelvanor-desk/tests/components/setting_values_test.cpp
+  kelvanor-desk/tests/components/settings_form_test.cpp
   kelvanor-desk/tests/components/tab_list_test.cpp
+  kelvanor-desk/tests/components/window_brand_test.cpp
   kelvanor-desk/tests/device_download/device_outing_download_test.cpp
+  kelvanor-desk/tests/events/event_lane_test.cpp
   kelvanor-desk/tests/events/event_list_rows_test.cpp
   kelvanor-desk/tests/events/event_rows_collection_test.cpp
+  kelvanor-desk/tests/events/events_settings_apply_test.cpp
   kelvanor-desk/tests/events/filter_editor_test.cpp
   kelvanor-desk/tests/files_panel/file_attachment_snapshot_test.cpp
   kelvanor-desk/tests/files_panel/files_panel_test.cpp
@@ -273,10 +359,16 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/orsolt_cloud/offline_collection_rows_test.cpp
   kelvanor-desk/tests/orsolt_cloud/upload_selector_test.cpp
   kelvanor-desk/tests/page/add_widget_dialogs_test.cpp
+  kelvanor-desk/tests/page/row_drag_test.cpp
   kelvanor-desk/tests/page/script_reload_test.cpp
   kelvanor-desk/tests/page/side_column_view_test.cpp
+  kelvanor-desk/tests/page/small_record_forms_test.cpp
   kelvanor-desk/tests/page/structural/widget_edit_test.cpp
   kelvanor-desk/tests/page/telemetry_page_rows_test.cpp
+  kelvanor-desk/tests/page/widget_row_changes_test.cpp
+  kelvanor-desk/tests/plot/plot_canvas_test.cpp
+  kelvanor-desk/tests/plot/plot_paint_pass_test.cpp
+  kelvanor-desk/tests/plot/plot_readout_text_test.cpp
   kelvanor-desk/tests/plot/plot_values_layout_test.cpp
   kelvanor-desk/tests/plot/telemetry_plot_test.cpp
   kelvanor-desk/tests/road/cloud_road_test.cpp
@@ -297,49 +389,74 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/tests/traces/lap_series_test.cpp
   kelvanor-desk/tests/track_editor/pedal_states_test.cpp
   kelvanor-desk/tests/track_editor/sector_position_inputs_test.cpp
+  kelvanor-desk/tests/track_editor/sector_rows_test.cpp
+  kelvanor-desk/tests/track_editor/track_editor_dialog_test.cpp
+  kelvanor-desk/tests/track_editor/track_editor_model_test.cpp
   kelvanor-desk/tests/updates/updater_test.cpp
   kelvanor-desk/tests/video/video_timeline_test.cpp
   kelvanor-desk/tests/view_steps/lap_references_test.cpp
   kelvanor-desk/tests/view_steps/plot_texts_test.cpp
+  kelvanor-desk/tests/view_steps/script_input_choices_test.cpp
   kelvanor-desk/tests/view_steps/widget_rows_test.cpp
   kelvanor-desk/tests/widgets/best_sector_comparison_test.cpp
+  kelvanor-desk/tests/widgets/events_settings_panel_test.cpp
+  kelvanor-desk/tests/widgets/floating_item_bar_test.cpp
   kelvanor-desk/tests/widgets/gps_sensor_correction_test.cpp
   kelvanor-desk/tests/widgets/stint_layout_test.cpp
-  kelvanor-desk/tests/widgets/stint_settings_view_test.cpp
   kelvanor-desk/tests/widgets/stint_widget_for_channel_test.cpp
   kelvanor-desk/tests/widgets/table_configuration_test.cpp
   kelvanor-desk/tests/widgets/table_prepared_rows_test.cpp
   kelvanor-desk/tests/widgets/table_settings_view_test.cpp
   kelvanor-desk/tests/widgets/table_view_test.cpp
+  kelvanor-desk/tests/widgets/track_map_settings_panel_test.cpp
   kelvanor-desk/tests/widgets/track_map_settings_view_test.cpp
   kelvanor-desk/tests/widgets/value_widget_test.cpp
+  kelvanor-desk/tests/widgets/widget_channel_slots_test.cpp
   kelvanor-desk/tests/widgets/widget_kinds_test.cpp
+  kelvanor-desk/tests/widgets/widget_list_item_edit_test.cpp
   kelvanor-desk/tests/widgets/widget_restore_test.cpp
   kelvanor-desk/tests/widgets/widget_row_drawing_test.cpp
   kelvanor-desk/tests/widgets/widget_script_refresh_test.cpp
+  kelvanor-mcp/src/worker/analysis_request.cpp
   kelvanor-mcp/src/worker/cloud/cloud_catalog.cpp
   kelvanor-mcp/src/worker/cloud/cloud_download.cpp
   kelvanor-mcp/src/worker/devices/device_catalog.cpp
-  kelvanor-mcp/src/worker/devices/grpc_web_reply.cpp
+  kelvanor-mcp/src/worker/devices/device_export.cpp
+  kelvanor-mcp/src/worker/devices/device_outing_reading.cpp
+  kelvanor-mcp/src/worker/imports/native_import_request.cpp
+  kelvanor-mcp/src/worker/prepared_sources.cpp
   kelvanor-mcp/src/worker/request_frame_reader.cpp
   kelvanor-mcp/src/worker/request_loop.cpp
   kelvanor-mcp/src/worker/telemetry/column_admission.cpp
-  kelvanor-mcp/src/worker/telemetry/optimal_query.cpp
+  kelvanor-mcp/src/worker/telemetry/detector_query.cpp
+  kelvanor-mcp/src/worker/telemetry/live_context.cpp
+  kelvanor-mcp/src/worker/telemetry/preview_planning.cpp
+  kelvanor-mcp/src/worker/telemetry/query_kinds.cpp
+  kelvanor-mcp/src/worker/telemetry/raw_page_admission.cpp
   kelvanor-mcp/src/worker/telemetry/recorded_metadata.cpp
   kelvanor-mcp/src/worker/telemetry/recorded_projection.cpp
+  kelvanor-mcp/src/worker/telemetry/recorded_request.cpp
   kelvanor-mcp/src/worker/telemetry/reference_query.cpp
   kelvanor-mcp/src/worker/telemetry/request_math.cpp
   kelvanor-mcp/src/worker/telemetry/sample_exports.cpp
+  kelvanor-mcp/src/worker/telemetry/script_export.cpp
   kelvanor-mcp/src/worker/telemetry/source_admission.cpp
   kelvanor-mcp/src/worker/telemetry/telemetry_batch.cpp
   kelvanor-mcp/src/worker/telemetry/telemetry_input.cpp
+  kelvanor-mcp/src/worker/telemetry/telemetry_query.cpp
   kelvanor-mcp/src/worker/tracks/track_change_preparation.cpp
+  kelvanor-mcp/src/worker/tracks/track_change_request.cpp
+  kelvanor-mcp/tests/worker/binary_input_test.cpp
+  kelvanor-mcp/tests/worker/column_input_test.cpp
+  kelvanor-mcp/tests/worker/fragment_request_test.cpp
   kelvanor-mcp/tests/worker/live_replay_test.cpp
   kelvanor-mcp/tests/worker/recorded_package_test.cpp
   kelvanor-mcp/tests/worker/revision_checked_file_test.cpp
   kelvanor-mcp/tests/worker/script_preview_test.cpp
   kelvanor-mcp/tests/worker/track_library_operation_test.cpp
   kelvanor-mcp/tests/worker/track_provenance_test.cpp
+  kelvanor-mcp/tests/worker/worker_process.cpp
+  orsolt-api-client/src/records/outing_detail.cpp
   orsolt-api-client/tests/records/cloud_records_test.cpp
   orsolt-api-client/tests/records/job_and_import_records_test.cpp
   orsolt-api-client/tests/records/live_and_account_records_test.cpp
@@ -352,7 +469,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   orsolt-ui/src/input/text_case.cpp
   orsolt-ui/src/input/text_input_paint.cpp
   orsolt-ui/src/input/utf_text.cpp
-  orsolt-ui/src/input/word_boundaries.cpp
   orsolt-ui/src/menu/menu_item.cpp
   orsolt-ui/src/resizable/resize_handle.cpp
   orsolt-ui/src/scroll/scrollbar.cpp
@@ -380,6 +496,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   telemetry-lib/src/recorded/recorded_header_json.cpp
   telemetry-lib/src/recorded/recorded_receiver.cpp
   telemetry-lib/src/recorded/recorded_rows_writer.cpp
+  telemetry-lib/src/scripting/channels/reference_lap_context.cpp
   telemetry-lib/src/scripting/execution/script_outing_run.cpp
   telemetry-lib/src/scripting/execution/script_worker.cpp
   telemetry-lib/src/scripting/luau/lowering.cpp
@@ -433,5 +550,6 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   ui-framework/tests/render/alone_box_test.cpp
   ui-framework/tests/render/async_layer_mask_test.cpp
   ui-framework/tests/render/frame_png_test.cpp
+  ui-framework/tests/render/partial_repaint_test.cpp
   ui-framework/tests/text/text_system_test.cpp
 )
