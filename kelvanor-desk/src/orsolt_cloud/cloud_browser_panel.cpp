@@ -68,20 +68,24 @@ kui::AnyElement button(std::string id, std::string text, ButtonKind kind, bool d
 
 // ---- the account row ----
 
-// The user's avatar and name.
+// An avatar beside a name cut to `max_width_px`: the header's team and user.
+kui::AnyElement render_avatar_name(CloudAvatar avatar, const char* id, float max_width_px) {
+    std::string name = avatar.text;
+    return kui::into_any(kui::div()
+                             .flex()
+                             .flex_row()
+                             .items_center()
+                             .gap(kui::px(8))
+                             .child(render_option_avatar(std::move(avatar)))
+                             .child(kui::div()
+                                        .id(id)
+                                        .max_w(kui::px(max_width_px))
+                                        .child(label_text(std::move(name), design::TypeRole::T1))));
+}
+
 kui::AnyElement render_user(const UserSummary& user) {
-    return kui::into_any(
-        kui::div()
-            .flex()
-            .flex_row()
-            .items_center()
-            .gap(kui::px(8))
-            .child(render_option_avatar(
-                CloudAvatar{.text = user.display_name, .image_url = user.avatar_url}))
-            .child(kui::div()
-                       .id("cloud-user-name")
-                       .max_w(kui::px(180))
-                       .child(label_text(user.display_name, design::TypeRole::T1))));
+    return render_avatar_name(CloudAvatar{.text = user.display_name, .image_url = user.avatar_url},
+                              "cloud-user-name", 180);
 }
 
 // Signed out, the user of the offline snapshot is still named.
@@ -128,11 +132,8 @@ kui::AnyElement render_team(const OrganizationRef& team, std::optional<kui::AnyE
             .flex_row()
             .items_center()
             .gap(kui::px(8))
-            .child(render_option_avatar(CloudAvatar{.text = team.name, .image_url = team.logo_url}))
-            .child(kui::div()
-                       .id("cloud-team-name")
-                       .max_w(kui::px(220))
-                       .child(label_text(team.name, design::TypeRole::T1)));
+            .child(render_avatar_name(CloudAvatar{.text = team.name, .image_url = team.logo_url},
+                                      "cloud-team-name", 220));
     if (selector) {
         row.child(std::move(*selector));
     }
