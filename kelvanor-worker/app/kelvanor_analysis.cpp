@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "kelvanor-mcp/worker/request_loop.hpp"
+#include "kelvanor-worker/request_loop.hpp"
 #include "kelvanor-platform/signals.hpp"
 
 int main(int argc, char** argv) {
     kelvanor::platform::ignore_sigpipe();
     const std::vector<std::string> arguments(argv, argv + argc);
-    return kelvanor::mcp::worker::analysis_worker_main(arguments);
+    return kelvanor::worker::analysis_worker_main(arguments);
 }

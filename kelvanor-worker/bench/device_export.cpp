@@ -8,13 +8,13 @@
 #include <random>
 
 #include "kelvanor-application/uuid.hpp"
-#include "kelvanor-mcp/worker/devices/device_export.hpp"
-#include "worker/loopback_server.hpp"
+#include "kelvanor-worker/devices/device_export.hpp"
+#include "loopback_server.hpp"
 
 namespace {
 
 using kelvanor::application::Json;
-using kelvanor::mcp::worker::testing::LoopbackServer;
+using kelvanor::worker::testing::LoopbackServer;
 namespace fs = std::filesystem;
 
 constexpr std::size_t outing_bytes = 33'554'432;
@@ -57,7 +57,7 @@ fs::path scratch() {
 void BM_WorkerDeviceExport(benchmark::State& state) {
     const std::string url = device().origin() + outing_path;
     const std::string link =
-        "kelvanor://open?url=" + kelvanor::mcp::worker::testing::form_encoded(url) + "&format=kln";
+        "kelvanor://open?url=" + kelvanor::worker::testing::form_encoded(url) + "&format=kln";
     for (auto _ : state) {
         const fs::path destination = scratch() / "outing.kln";
         const Json request = {
@@ -66,7 +66,7 @@ void BM_WorkerDeviceExport(benchmark::State& state) {
              (scratch() / (".kelvanor-export-" +
                            kelvanor::application::Uuid::random_v4().to_string() + ".partial"))
                  .string()}};
-        auto value = kelvanor::mcp::worker::devices::export_device_outing(request);
+        auto value = kelvanor::worker::devices::export_device_outing(request);
         if (!value) {
             state.SkipWithError(value.error().message.c_str());
             return;

@@ -18,10 +18,10 @@
 #include "../src/worker/telemetry/column_admission.hpp"
 #include "kelvanor-application/records/worker/binary_fragments.hpp"
 #include "kelvanor-application/records/worker/column_blocks.hpp"
-#include "kelvanor-mcp/worker/operation_router.hpp"
-#include "kelvanor-mcp/worker/telemetry/fragment_request.hpp"
-#include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
-#include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
+#include "kelvanor-worker/operation_router.hpp"
+#include "kelvanor-worker/telemetry/fragment_request.hpp"
+#include "kelvanor-worker/telemetry/telemetry_batch.hpp"
+#include "kelvanor-worker/telemetry/telemetry_input.hpp"
 #include "kelvanor-platform/contained_process.hpp"
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
 #include "telemetry-lib/util/little_endian.hpp"
@@ -30,7 +30,7 @@ namespace {
 
 using kelvanor::application::Json;
 using kelvanor::application::Uuid;
-namespace worker = kelvanor::mcp::worker;
+namespace worker = kelvanor::worker;
 namespace telemetry = kelvanor::telemetry;
 
 constexpr const char* unknown_request =

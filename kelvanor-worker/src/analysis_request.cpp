@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/analysis_request.hpp"
+#include "kelvanor-worker/analysis_request.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include "telemetry-lib/util/json_reader.hpp"
 #include "top_level_layout.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 namespace json = telemetry::json;
@@ -124,4 +124,4 @@ std::expected<AnalysisRequest, std::string> decode_analysis_request(std::string_
     return std::move(*request);
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

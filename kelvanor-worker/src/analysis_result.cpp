@@ -1,11 +1,11 @@
-#include "kelvanor-mcp/worker/analysis_result.hpp"
+#include "kelvanor-worker/analysis_result.hpp"
 
 #include <string_view>
 
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 // Appends pieces while they fit under the limit; the first piece that would
@@ -88,4 +88,4 @@ std::expected<std::string, ApplicationError> encode_worker_reply(const AnalysisR
     return out.take();
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

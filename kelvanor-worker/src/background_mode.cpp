@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/background_mode.hpp"
+#include "kelvanor-worker/background_mode.hpp"
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -8,7 +8,7 @@
 
 #include "kelvanor-platform/os_error.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 constexpr int background_nice = 10;
@@ -41,4 +41,4 @@ std::expected<void, application::ApplicationError> set_analysis_resource_priorit
     return {};
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

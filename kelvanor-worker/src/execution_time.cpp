@@ -1,6 +1,6 @@
-#include "kelvanor-mcp/worker/execution_time.hpp"
+#include "kelvanor-worker/execution_time.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 ExecutionTime execution_now() {
     return telemetry::execution_clock_tick(std::chrono::steady_clock::now());
@@ -36,4 +36,4 @@ ExecutionClockGuard::~ExecutionClockGuard() {
     }
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

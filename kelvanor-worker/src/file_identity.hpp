@@ -8,7 +8,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // The path the system gives the file once opened: links and relative
 // segments resolved.
@@ -17,4 +17,4 @@ std::expected<std::string, std::error_code> canonical_file_path(const std::strin
 // Equal when of one length and equal but for the case of ASCII letters.
 bool same_revision(std::string_view a, std::string_view b);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

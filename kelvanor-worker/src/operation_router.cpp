@@ -1,33 +1,33 @@
-#include "kelvanor-mcp/worker/operation_router.hpp"
+#include "kelvanor-worker/operation_router.hpp"
 
 #include <array>
 #include <chrono>
 
 #include "kelvanor-analysis-core/scripts/analysis_script.hpp"
 #include "kelvanor-analysis-core/scripts/script_validation_report.hpp"
-#include "kelvanor-mcp/worker/capture/capture_encoding.hpp"
-#include "kelvanor-mcp/worker/cloud/cloud_catalog.hpp"
-#include "kelvanor-mcp/worker/devices/device_catalog.hpp"
-#include "kelvanor-mcp/worker/devices/device_export.hpp"
-#include "kelvanor-mcp/worker/execution_time.hpp"
-#include "kelvanor-mcp/worker/imports/native_import_preparation.hpp"
-#include "kelvanor-mcp/worker/imports/revision_checked_file.hpp"
-#include "kelvanor-mcp/worker/telemetry/detector_query.hpp"
-#include "kelvanor-mcp/worker/telemetry/live_context.hpp"
-#include "kelvanor-mcp/worker/telemetry/optimal_query.hpp"
-#include "kelvanor-mcp/worker/telemetry/preview_planning.hpp"
-#include "kelvanor-mcp/worker/telemetry/recorded_metadata.hpp"
-#include "kelvanor-mcp/worker/telemetry/recorded_projection.hpp"
-#include "kelvanor-mcp/worker/telemetry/reference_query.hpp"
-#include "kelvanor-mcp/worker/telemetry/script_export.hpp"
-#include "kelvanor-mcp/worker/telemetry/stored_raw_batches.hpp"
-#include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
-#include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
-#include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
-#include "kelvanor-mcp/worker/tracks/track_change_preparation.hpp"
-#include "kelvanor-mcp/worker/tracks/track_library_operation.hpp"
+#include "kelvanor-worker/capture/capture_encoding.hpp"
+#include "kelvanor-worker/cloud/cloud_catalog.hpp"
+#include "kelvanor-worker/devices/device_catalog.hpp"
+#include "kelvanor-worker/devices/device_export.hpp"
+#include "kelvanor-worker/execution_time.hpp"
+#include "kelvanor-worker/imports/native_import_preparation.hpp"
+#include "kelvanor-worker/imports/revision_checked_file.hpp"
+#include "kelvanor-worker/telemetry/detector_query.hpp"
+#include "kelvanor-worker/telemetry/live_context.hpp"
+#include "kelvanor-worker/telemetry/optimal_query.hpp"
+#include "kelvanor-worker/telemetry/preview_planning.hpp"
+#include "kelvanor-worker/telemetry/recorded_metadata.hpp"
+#include "kelvanor-worker/telemetry/recorded_projection.hpp"
+#include "kelvanor-worker/telemetry/reference_query.hpp"
+#include "kelvanor-worker/telemetry/script_export.hpp"
+#include "kelvanor-worker/telemetry/stored_raw_batches.hpp"
+#include "kelvanor-worker/telemetry/telemetry_batch.hpp"
+#include "kelvanor-worker/telemetry/telemetry_input.hpp"
+#include "kelvanor-worker/telemetry/telemetry_query.hpp"
+#include "kelvanor-worker/tracks/track_change_preparation.hpp"
+#include "kelvanor-worker/tracks/track_library_operation.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -306,4 +306,4 @@ AnalysisResult dispatch_analysis_operation(const AnalysisRequest& request,
     return analysis_result(std::move(outcome), wall_ms_since(started), worker_instance);
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -4,10 +4,10 @@
 
 #include "kelvanor-analysis-core/series/lap_catalog_page.hpp"
 #include "kelvanor-application/records/worker/telemetry_query.hpp"
-#include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
+#include "kelvanor-worker/telemetry/telemetry_query.hpp"
 #include "telemetry/query_support.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -117,4 +117,4 @@ std::expected<std::vector<PreparedSource>, ApplicationError> resolve_prepared_so
     return prepared;
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-mcp/worker/execution_time.hpp"
-#include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+#include "kelvanor-worker/execution_time.hpp"
+#include "kelvanor-worker/telemetry/worker_telemetry_state.hpp"
 #include "telemetry-lib/laps/lap_view.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 inline constexpr std::size_t max_prepared_laps = 128;
 
@@ -45,4 +45,4 @@ std::expected<std::vector<PreparedSource>, application::ApplicationError> resolv
     WorkerTelemetryState& state, const std::vector<SourceReference>& references,
     const SourceRules& rules, ExecutionTime deadline);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -8,7 +8,7 @@
 #include "kelvanor-application/records/worker/column_blocks.hpp"
 #include "telemetry-lib/util/little_endian.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -185,4 +185,4 @@ application::Task<bool> RequestInput::read_column_elements(RequestFrame& frame,
     co_return true;
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -18,7 +18,7 @@
 #include "kelvanor-application/async/runtime.hpp"
 #include "kelvanor-application/ipc/deadline_guard.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 struct RequestFrame {
     // The whole body; for a column block only its head. It lies in the
@@ -70,4 +70,4 @@ class RequestInput {
     std::unique_ptr<application::DeadlineGuard> guard_;
 };
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/request_loop.hpp"
+#include "kelvanor-worker/request_loop.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,14 +9,14 @@
 #include "kelvanor-application/ipc/frame_io.hpp"
 #include "kelvanor-application/records/worker/binary_fragments.hpp"
 #include "kelvanor-application/records/worker/column_blocks.hpp"
-#include "kelvanor-mcp/worker/background_mode.hpp"
-#include "kelvanor-mcp/worker/execution_time.hpp"
-#include "kelvanor-mcp/worker/operation_router.hpp"
-#include "kelvanor-mcp/worker/telemetry/fragment_request.hpp"
+#include "kelvanor-worker/background_mode.hpp"
+#include "kelvanor-worker/execution_time.hpp"
+#include "kelvanor-worker/operation_router.hpp"
+#include "kelvanor-worker/telemetry/fragment_request.hpp"
 #include "request_frame_reader.hpp"
 #include "telemetry/column_admission.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ErrorCode;
@@ -210,4 +210,4 @@ int analysis_worker_main(const std::vector<std::string>& arguments) {
     return 0;
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 constexpr std::string_view white_space = " \t\n\r";
@@ -112,4 +112,4 @@ std::string position_text(std::string_view text, std::size_t offset) {
            std::to_string(offset - line_start + 1);
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 struct TopLevelMember {
     std::size_t key_start = 0;    // an object member's opening key quote
@@ -31,4 +31,4 @@ TopLevelLayout top_level_layout(std::string_view text);
 // bytes, as the JSON reader counts them.
 std::string position_text(std::string_view text, std::size_t offset);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

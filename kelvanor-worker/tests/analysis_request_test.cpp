@@ -1,13 +1,13 @@
 // Request bodies read by their record: the three keys, the array form, and
 // the texts of every way a body breaks the record.
-#include "kelvanor-mcp/worker/analysis_request.hpp"
+#include "kelvanor-worker/analysis_request.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 std::string nested(int levels) {
@@ -96,4 +96,4 @@ TEST(AnalysisRequest, EachBrokenRuleHasItsTextAndWhereItWasFound) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

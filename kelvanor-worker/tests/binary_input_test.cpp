@@ -6,7 +6,7 @@
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::Json;
@@ -97,4 +97,4 @@ TEST(BinaryInput, DamagedFramesEndTheWorkerWithoutAReply) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -12,7 +12,7 @@
 #include "telemetry-lib/util/sha256.hpp"
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::Json;
@@ -181,4 +181,4 @@ TEST(CaptureEncoding, RefusalsLeaveNothingBehind) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -8,7 +8,7 @@
 #include "telemetry-lib/track/track_json.hpp"
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker::testing {
+namespace kelvanor::worker::testing {
 
 // Three laps of a three-sector oval, each 70 s with one fast sector of its
 // own, between an out lap and an in lap: the optimal lap takes one sector from
@@ -65,4 +65,4 @@ struct CircuitOuting {
     }
 };
 
-}  // namespace kelvanor::mcp::worker::testing
+}  // namespace kelvanor::worker::testing

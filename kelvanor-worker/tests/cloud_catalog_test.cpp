@@ -4,11 +4,11 @@
 #include <map>
 
 #include "cloud_standin.hpp"
-#include "kelvanor-mcp/worker/cloud/cloud_catalog.hpp"
+#include "kelvanor-worker/cloud/cloud_catalog.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker::cloud {
+namespace kelvanor::worker::cloud {
 namespace {
 
 using application::ErrorCode;
@@ -358,4 +358,4 @@ TEST(CloudCatalog, TheRealWorkerCallsTheLoopbackCloudItsStarterNames) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker::cloud
+}  // namespace kelvanor::worker::cloud

@@ -8,7 +8,7 @@
 #include "telemetry-lib/util/sha256.hpp"
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker::cloud {
+namespace kelvanor::worker::cloud {
 namespace {
 
 using application::ErrorCode;
@@ -326,4 +326,4 @@ TEST(CloudDownload, AStalledArtifactEndsWithinTheOverallLimitAndLeavesNothing) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker::cloud
+}  // namespace kelvanor::worker::cloud

@@ -9,10 +9,10 @@
 #include <map>
 #include <mutex>
 
-#include "kelvanor-mcp/worker/cloud/cloud_catalog.hpp"
+#include "kelvanor-worker/cloud/cloud_catalog.hpp"
 #include "loopback_server.hpp"
 
-namespace kelvanor::mcp::worker::testing {
+namespace kelvanor::worker::testing {
 
 using application::Json;
 using application::Outcome;
@@ -89,4 +89,4 @@ inline Outcome call(const CloudStandIn& cloud, const Json& context) {
     return outcome;
 }
 
-}  // namespace kelvanor::mcp::worker::testing
+}  // namespace kelvanor::worker::testing

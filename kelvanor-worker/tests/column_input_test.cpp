@@ -11,7 +11,7 @@
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::Json;
@@ -213,4 +213,4 @@ TEST(ColumnInput, ADamagedHeadEndsTheWorkerWithoutAReply) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "device_standin.hpp"
-#include "worker/devices/configuration_messages.hpp"
+#include "devices/configuration_messages.hpp"
 
-namespace kelvanor::mcp::worker::devices {
+namespace kelvanor::worker::devices {
 namespace {
 
 std::vector<std::uint8_t> bytes(std::string_view text) {
@@ -91,4 +91,4 @@ TEST(ConfigurationMessages, TheIdentifierRuleCountsBytes) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker::devices
+}  // namespace kelvanor::worker::devices

@@ -2,9 +2,9 @@
 // order and ended by the first failure.
 #include <gtest/gtest.h>
 
-#include "kelvanor-mcp/worker/devices/device_catalog_lists.hpp"
+#include "kelvanor-worker/devices/device_catalog_lists.hpp"
 
-namespace kelvanor::mcp::worker::devices {
+namespace kelvanor::worker::devices {
 namespace {
 
 using application::ApplicationError;
@@ -61,4 +61,4 @@ TEST(DeviceCatalogLists, OutingsCarryTheirLinksOrNull) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker::devices
+}  // namespace kelvanor::worker::devices

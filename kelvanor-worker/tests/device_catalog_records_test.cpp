@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "kelvanor-mcp/worker/devices/device_catalog_records.hpp"
+#include "kelvanor-worker/devices/device_catalog_records.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
-namespace kelvanor::mcp::worker::devices {
+namespace kelvanor::worker::devices {
 namespace {
 
 std::string text(const application::Json& value) {
@@ -146,4 +146,4 @@ TEST(DeviceCatalogRecords, PositionalRecordsMayLeaveOffTheirDefaultedEnd) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker::devices
+}  // namespace kelvanor::worker::devices

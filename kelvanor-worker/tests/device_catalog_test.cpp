@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "device_standin.hpp"
-#include "kelvanor-mcp/worker/devices/device_catalog.hpp"
+#include "kelvanor-worker/devices/device_catalog.hpp"
 #include "telemetry-lib/util/sha256.hpp"
-#include "worker/devices/configuration_messages.hpp"
+#include "devices/configuration_messages.hpp"
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker::devices {
+namespace kelvanor::worker::devices {
 namespace {
 
 using application::Json;
@@ -405,4 +405,4 @@ TEST(DeviceCatalog, TheRealWorkerAnswersTheCatalogInItsEnvelope) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker::devices
+}  // namespace kelvanor::worker::devices

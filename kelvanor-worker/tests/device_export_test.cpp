@@ -4,11 +4,11 @@
 #include <random>
 
 #include "device_standin.hpp"
-#include "kelvanor-mcp/worker/devices/device_export.hpp"
+#include "kelvanor-worker/devices/device_export.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker::devices {
+namespace kelvanor::worker::devices {
 namespace {
 
 using application::ErrorCode;
@@ -320,4 +320,4 @@ TEST(DeviceExport, TheRealWorkerExportsAndWritesNothingToItsErrorStream) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker::devices
+}  // namespace kelvanor::worker::devices

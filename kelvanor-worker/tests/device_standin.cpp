@@ -1,6 +1,6 @@
 #include "device_standin.hpp"
 
-namespace kelvanor::mcp::worker::testing {
+namespace kelvanor::worker::testing {
 namespace {
 
 std::string varint(std::uint64_t value) {
@@ -118,4 +118,4 @@ void DeviceStandIn::answer(const ServedRequest& request, ServerConnection& conne
     connection.write(http_answer(200, grpc_headers, grpc_web_body(message)));
 }
 
-}  // namespace kelvanor::mcp::worker::testing
+}  // namespace kelvanor::worker::testing

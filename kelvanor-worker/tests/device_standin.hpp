@@ -14,7 +14,7 @@
 
 #include "loopback_server.hpp"
 
-namespace kelvanor::mcp::worker::testing {
+namespace kelvanor::worker::testing {
 
 // Field `number` of wire type 2 holding `bytes`.
 std::string proto_string_field(int number, std::string_view bytes);
@@ -57,4 +57,4 @@ class DeviceStandIn {
 
 inline const std::string service_path = "/orsolt.configuration.v1.ConfigurationService/";
 
-}  // namespace kelvanor::mcp::worker::testing
+}  // namespace kelvanor::worker::testing

@@ -1,12 +1,12 @@
-#include "kelvanor-mcp/worker/telemetry/fragment_request.hpp"
+#include "kelvanor-worker/telemetry/fragment_request.hpp"
 
 #include <gtest/gtest.h>
 
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-mcp/worker/analysis_request.hpp"
+#include "kelvanor-worker/analysis_request.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::Json;
@@ -160,4 +160,4 @@ TEST(FragmentRequest, ADamagedBodyIsNeverReadOtherwiseThanByTheGeneralPath) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

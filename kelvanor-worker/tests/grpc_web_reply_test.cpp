@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "kelvanor-mcp/worker/devices/grpc_web_reply.hpp"
+#include "kelvanor-worker/devices/grpc_web_reply.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -111,4 +111,4 @@ TEST(GrpcWebReply, OnlyAWellFramedFinishedReplyGivesItsMessage) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -12,7 +12,7 @@
 #include "telemetry-lib/track/track_json.hpp"
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::Json;
@@ -221,9 +221,9 @@ TEST(LapAnalysis, LapKindRefusalsNameTheirRule) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 TEST(LapAnalysis, RealOutingLapsPageAndCompareWithoutATrack) {
@@ -301,9 +301,9 @@ TEST(LapAnalysis, RealOutingLapsPageAndCompareWithoutATrack) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 // One lap with a 15 s middle sector between slower ones.
@@ -383,9 +383,9 @@ TEST(LapAnalysis, OptimalLapAcrossOutingsTakesEachSectorFromTheFastestOfAll) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 TEST(LapAnalysis, ReferenceAnalysisComparesLapsWithALapOfAnotherOuting) {
@@ -563,4 +563,4 @@ TEST(LapAnalysis, PagingALapByItsNextOffsetsGivesEveryRawSampleOnce) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

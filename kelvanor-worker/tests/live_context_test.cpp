@@ -16,7 +16,7 @@
 #include "telemetry-lib/util/sha256.hpp"
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::Json;
@@ -290,4 +290,4 @@ TEST(LiveContext, AnUnfinishedOutingNeedsItsConfirmedPrefixAndARecordedSourceIsR
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -2,14 +2,14 @@
 // when the execution slice runs out and resumed where it stopped: the laps it installs are the
 // ones the live outing finds for the same track in one go.
 
-#include "kelvanor-mcp/worker/telemetry/live_replay.hpp"
+#include "kelvanor-worker/telemetry/live_replay.hpp"
 
 #include <gtest/gtest.h>
 
 #include "laps/circuit_fixture.hpp"
 #include "live/live_fixture.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 namespace tt = telemetry::testing;
@@ -147,4 +147,4 @@ TEST(LiveReplay, InstalledLapsAreTheOutingsOwnEvenWhenTheSliceRanOutOnTheWay) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -16,7 +16,7 @@
 #include <random>
 #include <stdexcept>
 
-namespace kelvanor::mcp::worker::testing {
+namespace kelvanor::worker::testing {
 namespace {
 
 // The IPv4 address the machine's own name resolves to.
@@ -323,4 +323,4 @@ std::string machine_origin(int port) {
     return "http://" + machine_name() + ":" + std::to_string(port);
 }
 
-}  // namespace kelvanor::mcp::worker::testing
+}  // namespace kelvanor::worker::testing

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace kelvanor::mcp::worker::testing {
+namespace kelvanor::worker::testing {
 
 struct ServedRequest {
     std::string method;
@@ -82,4 +82,4 @@ int closed_port();
 // "http://{the machine's name}:{port}".
 std::string machine_origin(int port);
 
-}  // namespace kelvanor::mcp::worker::testing
+}  // namespace kelvanor::worker::testing

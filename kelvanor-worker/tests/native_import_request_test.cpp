@@ -1,10 +1,10 @@
 // The arguments of a native import preparation: the file with the user's
 // choices, by key or by position, with its defaults.
-#include "../../src/worker/imports/native_import_request.hpp"
+#include "../src/imports/native_import_request.hpp"
 
 #include <gtest/gtest.h>
 
-namespace kelvanor::mcp::worker::native_import {
+namespace kelvanor::worker::native_import {
 namespace {
 
 constexpr const char* source = "00000000-0000-4000-8000-000000000001";
@@ -80,4 +80,4 @@ TEST(PrepareFileRecord, TheRequiredFourTakeEveryDefaultAndTheArrayFormNeedsItsTr
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker::native_import
+}  // namespace kelvanor::worker::native_import

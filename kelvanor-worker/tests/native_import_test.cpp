@@ -15,7 +15,7 @@
 #include "telemetry-lib/util/sha256.hpp"
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::Json;
@@ -425,4 +425,4 @@ TEST(NativeImport, RequestsThatCannotBePreparedAreRefusedAndLeaveFilesAlone) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -7,7 +7,7 @@
 #include "circuit_outing.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::Json;
@@ -242,4 +242,4 @@ TEST(OptimalSamples, AnExportPackagesTheRowsAndDescribesThemInItsManifest) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -8,7 +8,7 @@
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::Json;
@@ -171,4 +171,4 @@ TEST(PreviewPlanning, RefusalsNameTheirLimits) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -6,7 +6,7 @@
 #include "telemetry-lib/util/compact_binary.hpp"
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::Json;
@@ -181,4 +181,4 @@ TEST_F(RawPageFragments, AFirstFragmentBeginsThePageAfreshAndOnlyTheFirstRecordM
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -15,7 +15,7 @@
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::Json;
@@ -617,4 +617,4 @@ TEST(StoredRawBatches, EachIndexHoldsOneAnswerOfThePageStreamedForIt) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -7,13 +7,13 @@
 #include <asio/io_context.hpp>
 
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
-#include "kelvanor-mcp/worker/analysis_result.hpp"
-#include "kelvanor-mcp/worker/background_mode.hpp"
-#include "kelvanor-mcp/worker/request_loop.hpp"
+#include "kelvanor-worker/analysis_result.hpp"
+#include "kelvanor-worker/background_mode.hpp"
+#include "kelvanor-worker/request_loop.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ErrorCode;
@@ -128,4 +128,4 @@ TEST(RequestLoop, TheBackgroundSwitchNeedsNoPrivilegeAndLowersTheProcess) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -2,11 +2,11 @@
 
 #include <tuple>
 
-#include "kelvanor-mcp/worker/operation_router.hpp"
+#include "kelvanor-worker/operation_router.hpp"
 #include "telemetry-lib/util/little_endian.hpp"
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using testing::frame;
@@ -256,4 +256,4 @@ TEST(RequestLoop, AKilledWorkerGivesNoReplyAndAFreshOneServes) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

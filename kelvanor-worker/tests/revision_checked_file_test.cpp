@@ -10,7 +10,7 @@
 #include "telemetry-lib/util/sha256.hpp"
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::Json;
@@ -162,4 +162,4 @@ TEST(ImportFileInspection, RefusalsComeInTheOrderTheFileIsExamined) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

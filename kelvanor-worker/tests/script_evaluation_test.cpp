@@ -3,7 +3,7 @@
 
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::Json;
@@ -79,4 +79,4 @@ TEST(ScriptValidation, LibraryScriptsAreCheckedAgainstSyntheticTelemetry) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

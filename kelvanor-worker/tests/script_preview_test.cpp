@@ -12,7 +12,7 @@
 #include "telemetry-lib/util/sha256.hpp"
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::Json;
@@ -225,9 +225,9 @@ return { name = "fails", kind = "math",
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 Json preview_kind(std::string_view script, Json lap, std::uint64_t max_points) {
@@ -302,4 +302,4 @@ TEST(ScriptPreview, PreviewsACurveWithTheInputsControlsAndTheLaps) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

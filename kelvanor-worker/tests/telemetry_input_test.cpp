@@ -1,14 +1,14 @@
-#include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
+#include "kelvanor-worker/telemetry/telemetry_input.hpp"
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
+#include "kelvanor-worker/telemetry/telemetry_query.hpp"
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
 #include "telemetry-lib/telemetry_files/akln/akln_frame.hpp"
 #include "telemetry-lib/telemetry_files/akln/akln_header_json.hpp"
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::Json;
@@ -268,9 +268,9 @@ TEST(TelemetryInput, ALiveSourceTakesFramesAndSkippedRecords) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 Json point_json(double lat, double lon) {
@@ -390,9 +390,9 @@ TEST(TelemetryQueryContext, ContextsAreRefusedBeforeAnythingChanges) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 TEST(TelemetryQueryAggregate, NativeAggregationsSummariseTheWindowAsTheLibraryDoes) {
@@ -443,4 +443,4 @@ TEST(TelemetryQueryAggregate, NativeAggregationsSummariseTheWindowAsTheLibraryDo
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

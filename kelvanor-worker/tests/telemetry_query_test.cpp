@@ -7,7 +7,7 @@
 #include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::Json;
@@ -507,9 +507,9 @@ TEST(TelemetryBatch, RefusalsEndTheBatchAndNameTheFailingQuery) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 Json names_json(const std::vector<telemetry::ChannelName>& channels) {
@@ -596,9 +596,9 @@ TEST(TelemetryQuery, ResampledAndPlotSeriesFollowTheRecordedSamples) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 TEST(TelemetryQuery, InspectDescribesEveryChannelAndThePredefinedOnes) {
@@ -658,9 +658,9 @@ TEST(TelemetryQuery, InspectDescribesEveryChannelAndThePredefinedOnes) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 // A math channel of twice the outing time at every sample.
@@ -844,9 +844,9 @@ TEST(TelemetryQuery, RequestMathRefusesWhatCannotBeEvaluatedAsDefined) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 // A malformed math definition or detector selection is a fault of the
@@ -905,4 +905,4 @@ TEST(TelemetryQuery, AnEvaluatedQueryRunsTheScriptOverItsResult) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -2,10 +2,10 @@
 // read from its tagged object or array form, and the request around it.
 #include <gtest/gtest.h>
 
-#include "../../src/worker/tracks/track_change_request.hpp"
+#include "../src/tracks/track_change_request.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 
-namespace kelvanor::mcp::worker::track_change {
+namespace kelvanor::worker::track_change {
 namespace {
 
 // The smallest track that reads: a finish point and one sector.
@@ -198,4 +198,4 @@ TEST(TrackChangeRequest, ItsConfigurationChangeReadsWithTheRequestPatchBeforeRes
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker::track_change
+}  // namespace kelvanor::worker::track_change

@@ -14,7 +14,7 @@
 #include "telemetry-lib/util/sha256.hpp"
 #include "worker_process.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::Json;
@@ -398,4 +398,4 @@ TEST(TrackChange, RequestsThatCannotBePreparedAreRefusedAndLeaveFilesAlone) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-application/identity_digest.hpp"
-#include "worker/telemetry/track_provenance.hpp"
+#include "telemetry/track_provenance.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::Json;
@@ -64,4 +64,4 @@ TEST(TrackProvenance, MathChannelsAreAddedOnlyWhenThereAreAny) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -1,11 +1,11 @@
 // Every failure to read a file for its inspection has one form.
-#include "kelvanor-mcp/worker/unreadable_file_error.hpp"
+#include "kelvanor-worker/unreadable_file_error.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 TEST(InspectionFailure, WrapsEachReasonUnchanged) {
@@ -29,4 +29,4 @@ TEST(InspectionFailure, WrapsEachReasonUnchanged) {
 }
 
 }  // namespace
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

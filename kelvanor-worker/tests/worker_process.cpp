@@ -18,7 +18,7 @@
 #include "telemetry-lib/util/json_writer.hpp"
 #include "telemetry-lib/util/little_endian.hpp"
 
-namespace kelvanor::mcp::worker::testing {
+namespace kelvanor::worker::testing {
 namespace {
 
 constexpr std::size_t fragment_bytes = 65'536;
@@ -372,4 +372,4 @@ telemetry::StorageHandle open_testdata(const std::string& relative) {
     return file->storage();
 }
 
-}  // namespace kelvanor::mcp::worker::testing
+}  // namespace kelvanor::worker::testing

@@ -15,7 +15,7 @@
 #include "kelvanor-platform/contained_process.hpp"
 #include "telemetry-lib/telemetry_files/storage.hpp"
 
-namespace kelvanor::mcp::worker::testing {
+namespace kelvanor::worker::testing {
 
 using application::Json;
 using application::Uuid;
@@ -102,4 +102,4 @@ struct TempFolder {
 };
 telemetry::StorageHandle open_testdata(const std::string& relative);
 
-}  // namespace kelvanor::mcp::worker::testing
+}  // namespace kelvanor::worker::testing

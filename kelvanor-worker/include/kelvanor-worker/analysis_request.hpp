@@ -6,7 +6,7 @@
 
 #include "kelvanor-application/json.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 using application::Json;
 
@@ -24,4 +24,4 @@ struct AnalysisRequest {
 // or the key, value or bracket at which the record refused the body.
 std::expected<AnalysisRequest, std::string> decode_analysis_request(std::string_view body);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

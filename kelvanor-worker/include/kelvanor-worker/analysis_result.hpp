@@ -10,7 +10,7 @@
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/uuid.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 using application::ApplicationError;
 using application::Json;
@@ -40,4 +40,4 @@ inline constexpr std::size_t worker_reply_limit = 1'048'576;
 std::expected<std::string, ApplicationError> encode_worker_reply(const AnalysisResult& result,
                                                                  std::size_t limit);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

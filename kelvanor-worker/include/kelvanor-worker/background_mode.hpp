@@ -4,7 +4,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // Moves the calling process into the background: a nice value of at least 10
 // and batch scheduling, so its work yields to the desktop program. A failure
@@ -12,4 +12,4 @@ namespace kelvanor::mcp::worker {
 // error N)".
 std::expected<void, application::ApplicationError> set_analysis_resource_priority();
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

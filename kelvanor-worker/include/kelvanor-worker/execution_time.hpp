@@ -4,7 +4,7 @@
 
 #include "telemetry-lib/execution_clock.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // A point on the worker's execution clock. On the request thread it advances
 // with that thread's processor time, so every execution slice and script time
@@ -37,4 +37,4 @@ class ExecutionClockGuard {
     bool armed_ = false;
 };
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

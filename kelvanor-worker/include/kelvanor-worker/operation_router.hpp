@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "kelvanor-application/records/worker/input_message.hpp"
-#include "kelvanor-mcp/worker/analysis_request.hpp"
-#include "kelvanor-mcp/worker/analysis_result.hpp"
-#include "kelvanor-mcp/worker/execution_time.hpp"
-#include "kelvanor-mcp/worker/worker_session.hpp"
+#include "kelvanor-worker/analysis_request.hpp"
+#include "kelvanor-worker/analysis_result.hpp"
+#include "kelvanor-worker/execution_time.hpp"
+#include "kelvanor-worker/worker_session.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // Every operation name the worker answers, matched byte for byte: the three
 // device and cloud family names first, then the router's 22.
@@ -39,4 +39,4 @@ application::Outcome evaluate_recorded_operation(std::string_view source, Execut
 AnalysisResult dispatch_analysis_operation(const AnalysisRequest& request,
                                            const Uuid& worker_instance, WorkerSession& session);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -10,7 +10,7 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/async/runtime.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 inline constexpr std::size_t worker_request_limit = 8'388'608;  // 8 MiB
 inline constexpr std::chrono::seconds worker_request_deadline{65};
@@ -40,4 +40,4 @@ application::Task<void> serve_worker_requests(application::IpcStream& input,
 // `arguments` starts with the program path.
 int analysis_worker_main(const std::vector<std::string>& arguments);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

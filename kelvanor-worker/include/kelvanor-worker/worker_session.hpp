@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+#include "kelvanor-worker/telemetry/worker_telemetry_state.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // What one worker process keeps between requests. The request loop lends it
 // to one request at a time, so the operations take no lock on it.
@@ -18,4 +18,4 @@ struct WorkerSession {
     }
 };
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/capture/capture_encoding.hpp"
+#include "kelvanor-worker/capture/capture_encoding.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include "png_encoding.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -187,4 +187,4 @@ application::Outcome encode_capture_frame(const Json& context) {
         [&](analysis::ContentSink& sink) { return encode_view_png(sink, *crop, width, height); });
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

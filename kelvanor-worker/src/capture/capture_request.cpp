@@ -2,7 +2,7 @@
 
 #include "kelvanor-application/records/value_kinds.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 namespace kinds = application::kinds;
 
@@ -28,4 +28,4 @@ const application::RecordSpec<CaptureRequest>& CaptureRequest::spec() {
     return spec;
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

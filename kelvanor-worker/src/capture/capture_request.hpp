@@ -7,7 +7,7 @@
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // The context of a capture request: the raw frame, its digest and size, the
 // crop (x, y, width, height), the export lease and the caller's manifest.
@@ -23,4 +23,4 @@ struct CaptureRequest {
     static const application::RecordSpec<CaptureRequest>& spec();
 };
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

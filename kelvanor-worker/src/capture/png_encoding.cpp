@@ -4,7 +4,7 @@
 
 #include <csetjmp>
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 // What libpng's callbacks report back; libpng leaves through longjmp on
@@ -79,4 +79,4 @@ std::expected<void, std::string> encode_view_png(analysis::ContentSink& sink,
     return {};
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

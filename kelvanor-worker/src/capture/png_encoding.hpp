@@ -7,7 +7,7 @@
 
 #include "kelvanor-analysis-core/export/export_writer.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // Writes width x height RGBA pixels (8 bits per channel) as a non-interlaced
 // PNG, fast compression and adaptive row filters; a failure is the encoder's
@@ -16,4 +16,4 @@ std::expected<void, std::string> encode_view_png(analysis::ContentSink& sink,
                                                  const std::vector<std::uint8_t>& rgba,
                                                  std::uint32_t width, std::uint32_t height);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -7,9 +7,9 @@
 
 #include "../transfer/http_exchange.hpp"
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-mcp/worker/cloud/cloud_catalog.hpp"
+#include "kelvanor-worker/cloud/cloud_catalog.hpp"
 
-namespace kelvanor::mcp::worker::cloud {
+namespace kelvanor::worker::cloud {
 
 // "Kelvanor-Assistant/0.1.0", 3 s to connect, 15 s for a call, the system's
 // proxy settings, no content decoding; the environment's authority.
@@ -19,4 +19,4 @@ std::expected<transfer::HttpClient, application::ApplicationError> build_cloud_c
 // busy, retry after 2000 ms.
 application::ApplicationError cloud_transport_error(bool timed_out);
 
-}  // namespace kelvanor::mcp::worker::cloud
+}  // namespace kelvanor::worker::cloud

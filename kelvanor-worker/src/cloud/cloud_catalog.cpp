@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/cloud/cloud_catalog.hpp"
+#include "kelvanor-worker/cloud/cloud_catalog.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -13,7 +13,7 @@
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
-namespace kelvanor::mcp::worker::cloud {
+namespace kelvanor::worker::cloud {
 namespace {
 
 using application::ApplicationError;
@@ -375,4 +375,4 @@ Outcome handle_cloud_catalog_request(const Json& context, const CloudEnvironment
     return read_catalog(*request, *resolved);
 }
 
-}  // namespace kelvanor::mcp::worker::cloud
+}  // namespace kelvanor::worker::cloud

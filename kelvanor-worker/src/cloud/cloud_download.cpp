@@ -14,7 +14,7 @@
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/uuid.hpp"
 
-namespace kelvanor::mcp::worker::cloud {
+namespace kelvanor::worker::cloud {
 namespace {
 
 using application::ApplicationError;
@@ -384,4 +384,4 @@ Outcome download_cloud_artifact(const application::CloudCatalogWorkerRequest& re
     return download_result(request, lease->destination, *ticket, file.size(), digest);
 }
 
-}  // namespace kelvanor::mcp::worker::cloud
+}  // namespace kelvanor::worker::cloud

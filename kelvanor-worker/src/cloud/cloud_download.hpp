@@ -13,12 +13,12 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/devices/absolute_url.hpp"
 #include "kelvanor-application/jobs/cloud_catalog_requests.hpp"
-#include "kelvanor-mcp/worker/cloud/cloud_catalog.hpp"
+#include "kelvanor-worker/cloud/cloud_catalog.hpp"
 
-namespace kelvanor::mcp::worker::cloud {
+namespace kelvanor::worker::cloud {
 
 application::Outcome download_cloud_artifact(const application::CloudCatalogWorkerRequest& request,
                                              const application::AbsoluteUrl& base_url,
                                              const CloudEnvironment& environment);
 
-}  // namespace kelvanor::mcp::worker::cloud
+}  // namespace kelvanor::worker::cloud

@@ -4,7 +4,7 @@
 
 #include "telemetry-lib/util/utf8.hpp"
 
-namespace kelvanor::mcp::worker::devices {
+namespace kelvanor::worker::devices {
 namespace {
 
 using application::ApplicationError;
@@ -261,4 +261,4 @@ std::expected<void, ApplicationError> check_device_status(
     return {};
 }
 
-}  // namespace kelvanor::mcp::worker::devices
+}  // namespace kelvanor::worker::devices

@@ -18,7 +18,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 
-namespace kelvanor::mcp::worker::devices {
+namespace kelvanor::worker::devices {
 
 struct DeviceStatus {
     std::string id;          // 1
@@ -60,4 +60,4 @@ bool is_valid_identifier(std::string_view text);
 std::expected<void, application::ApplicationError> check_device_status(
     const DeviceStatus& status, const std::optional<std::string>& expected_device_id);
 
-}  // namespace kelvanor::mcp::worker::devices
+}  // namespace kelvanor::worker::devices

@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/devices/device_catalog.hpp"
+#include "kelvanor-worker/devices/device_catalog.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,13 +13,13 @@
 #include "kelvanor-application/records/adjacent_enums.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
-#include "kelvanor-mcp/worker/devices/device_catalog_records.hpp"
-#include "kelvanor-mcp/worker/devices/grpc_web_reply.hpp"
+#include "kelvanor-worker/devices/device_catalog_records.hpp"
+#include "kelvanor-worker/devices/grpc_web_reply.hpp"
 #include "telemetry-lib/cloud/offline_filter.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
-namespace kelvanor::mcp::worker::devices {
+namespace kelvanor::worker::devices {
 namespace {
 
 using application::ApplicationError;
@@ -396,4 +396,4 @@ Outcome handle_device_request(const Json& context) {
     return reply;
 }
 
-}  // namespace kelvanor::mcp::worker::devices
+}  // namespace kelvanor::worker::devices

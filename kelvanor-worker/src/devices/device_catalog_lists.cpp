@@ -1,6 +1,6 @@
-#include "kelvanor-mcp/worker/devices/device_catalog_lists.hpp"
+#include "kelvanor-worker/devices/device_catalog_lists.hpp"
 
-namespace kelvanor::mcp::worker::devices {
+namespace kelvanor::worker::devices {
 
 using application::ApplicationError;
 using application::Json;
@@ -38,4 +38,4 @@ std::expected<std::vector<Json>, ApplicationError> collect_device_outings_with_l
     return outings;
 }
 
-}  // namespace kelvanor::mcp::worker::devices
+}  // namespace kelvanor::worker::devices

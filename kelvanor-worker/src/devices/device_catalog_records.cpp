@@ -1,8 +1,8 @@
-#include "kelvanor-mcp/worker/devices/device_catalog_records.hpp"
+#include "kelvanor-worker/devices/device_catalog_records.hpp"
 
 #include <cmath>
 
-namespace kelvanor::mcp::worker::devices {
+namespace kelvanor::worker::devices {
 namespace {
 
 using application::Json;
@@ -85,4 +85,4 @@ Json to_json(const Event& event) {
     return object;
 }
 
-}  // namespace kelvanor::mcp::worker::devices
+}  // namespace kelvanor::worker::devices

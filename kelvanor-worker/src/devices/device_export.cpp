@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/devices/device_export.hpp"
+#include "kelvanor-worker/devices/device_export.hpp"
 
 #include "../transfer/export_lease.hpp"
 #include "../transfer/hashed_staging.hpp"
@@ -11,7 +11,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
 
-namespace kelvanor::mcp::worker::devices {
+namespace kelvanor::worker::devices {
 namespace {
 
 using application::ApplicationError;
@@ -224,4 +224,4 @@ Outcome export_device_outing(const Json& context) {
     return value;
 }
 
-}  // namespace kelvanor::mcp::worker::devices
+}  // namespace kelvanor::worker::devices

@@ -1,8 +1,8 @@
 // Reading a device's catalog replies into the device outing records.
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-mcp/worker/devices/device_catalog_records.hpp"
+#include "kelvanor-worker/devices/device_catalog_records.hpp"
 
-namespace kelvanor::mcp::worker::devices {
+namespace kelvanor::worker::devices {
 namespace {
 
 namespace kinds = application::kinds;
@@ -170,4 +170,4 @@ std::expected<Details, std::string> read_outing_details(std::string_view text) {
                    .log_events = std::move(lists->log_events)};
 }
 
-}  // namespace kelvanor::mcp::worker::devices
+}  // namespace kelvanor::worker::devices

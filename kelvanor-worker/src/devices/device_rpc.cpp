@@ -3,9 +3,9 @@
 #include <array>
 
 #include "../transfer/url_text.hpp"
-#include "kelvanor-mcp/worker/devices/grpc_web_reply.hpp"
+#include "kelvanor-worker/devices/grpc_web_reply.hpp"
 
-namespace kelvanor::mcp::worker::devices {
+namespace kelvanor::worker::devices {
 namespace {
 
 using application::ApplicationError;
@@ -135,4 +135,4 @@ std::expected<std::vector<std::uint8_t>, ApplicationError> call_configuration_se
         std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
 }
 
-}  // namespace kelvanor::mcp::worker::devices
+}  // namespace kelvanor::worker::devices

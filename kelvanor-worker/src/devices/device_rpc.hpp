@@ -15,7 +15,7 @@
 #include "../transfer/http_exchange.hpp"
 #include "kelvanor-application/application_error.hpp"
 
-namespace kelvanor::mcp::worker::devices {
+namespace kelvanor::worker::devices {
 
 // busy, retry after 250 ms: "The device export was interrupted or timed out.
 // Check its connection; inspect the destination before retrying.".
@@ -30,4 +30,4 @@ std::expected<std::vector<std::uint8_t>, application::ApplicationError> call_con
     const transfer::HttpClient& client, std::string_view rpc_origin, std::string_view method,
     std::span<const std::uint8_t> request);
 
-}  // namespace kelvanor::mcp::worker::devices
+}  // namespace kelvanor::worker::devices

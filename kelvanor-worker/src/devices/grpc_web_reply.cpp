@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/devices/grpc_web_reply.hpp"
+#include "kelvanor-worker/devices/grpc_web_reply.hpp"
 
 #include <array>
 #include <cstdint>
@@ -6,7 +6,7 @@
 
 #include "telemetry-lib/util/utf8.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -197,4 +197,4 @@ std::expected<std::vector<std::uint8_t>, ApplicationError> decode_grpc_web_reply
     return std::unexpected(invalid_grpc_web_reply());
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

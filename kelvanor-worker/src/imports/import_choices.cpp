@@ -1,6 +1,6 @@
 #include "import_choices.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 using application::ApplicationError;
 using application::ErrorCode;
@@ -42,4 +42,4 @@ std::expected<telemetry::TelemetryFile, ApplicationError> apply_import_choices(
     return std::move(*applied);
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -12,7 +12,7 @@
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 telemetry::ImportChoices import_choices(
     const std::vector<application::records::channels::Mapping>& mappings,
@@ -23,4 +23,4 @@ telemetry::ImportChoices import_choices(
 std::expected<telemetry::TelemetryFile, application::ApplicationError> apply_import_choices(
     const telemetry::TelemetryFile& file, const telemetry::ImportChoices& choices);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/imports/native_import_preparation.hpp"
+#include "kelvanor-worker/imports/native_import_preparation.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include "kelvanor-analysis-core/imports/import_report.hpp"
 #include "kelvanor-application/features/imports_feature.hpp"
 #include "kelvanor-application/records/imports/import_records.hpp"
-#include "kelvanor-mcp/worker/imports/revision_checked_file.hpp"
+#include "kelvanor-worker/imports/revision_checked_file.hpp"
 #include "native_import_request.hpp"
 #include "telemetry-lib/laps/native_lap_transfer.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
@@ -24,7 +24,7 @@
 #include "telemetry-lib/recorded/recorded_snapshot.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -390,4 +390,4 @@ Outcome prepare_worker_native_import(WorkerTelemetryState& state, const Json& gi
     return report;
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -5,7 +5,7 @@
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/units/unit_records.hpp"
 
-namespace kelvanor::mcp::worker::native_import {
+namespace kelvanor::worker::native_import {
 namespace {
 
 namespace kinds = application::kinds;
@@ -63,4 +63,4 @@ std::expected<PrepareFile, application::ApplicationError> read_prepare_file(cons
     return application::decode_operation_arguments<Record<PrepareFile>>(value);
 }
 
-}  // namespace kelvanor::mcp::worker::native_import
+}  // namespace kelvanor::worker::native_import

@@ -16,7 +16,7 @@
 #include "telemetry-lib/track/track.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 
-namespace kelvanor::mcp::worker::native_import {
+namespace kelvanor::worker::native_import {
 
 using application::Json;
 using application::Uuid;
@@ -44,4 +44,4 @@ std::expected<std::vector<Existing>, application::ApplicationError> read_existin
     const Json& value);
 std::expected<PrepareFile, application::ApplicationError> read_prepare_file(const Json& value);
 
-}  // namespace kelvanor::mcp::worker::native_import
+}  // namespace kelvanor::worker::native_import

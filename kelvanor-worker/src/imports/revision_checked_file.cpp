@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/imports/revision_checked_file.hpp"
+#include "kelvanor-worker/imports/revision_checked_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,11 +13,11 @@
 #include "kelvanor-application/features/imports_feature.hpp"
 #include "kelvanor-application/records/imports/import_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-mcp/worker/unreadable_file_error.hpp"
+#include "kelvanor-worker/unreadable_file_error.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -203,4 +203,4 @@ application::Outcome inspect_import_file(const Json& arguments) {
     return report;
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

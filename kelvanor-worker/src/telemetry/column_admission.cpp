@@ -2,11 +2,11 @@
 
 #include <limits>
 
-#include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
+#include "kelvanor-worker/telemetry/telemetry_input.hpp"
 #include "source_admission.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -126,4 +126,4 @@ Outcome acknowledge_column_block(WorkerTelemetryState& state, const ColumnBlockH
     return acknowledge_source(state, head.source);
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -12,9 +12,9 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/worker/column_blocks.hpp"
-#include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+#include "kelvanor-worker/telemetry/worker_telemetry_state.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // What the loop does with a block's elements: read them into `target`, or,
 // when `reply` is set (a refusal, or the end block, which carries none),
@@ -34,4 +34,4 @@ ColumnBlockStep take_column_block(WorkerTelemetryState& state,
 application::Outcome acknowledge_column_block(
     WorkerTelemetryState& state, const application::records::worker::ColumnBlockHead& head);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

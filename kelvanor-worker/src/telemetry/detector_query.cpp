@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/telemetry/detector_query.hpp"
+#include "kelvanor-worker/telemetry/detector_query.hpp"
 
 #include "detector_selection.hpp"
 #include "kelvanor-analysis-core/laps/lap_selection.hpp"
@@ -6,7 +6,7 @@
 #include "query_support.hpp"
 #include "reference_boundaries.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -130,4 +130,4 @@ Outcome handle_telemetry_detector(WorkerTelemetryState& state, const Json& argum
                                    std::move(*result), same_outing);
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -2,7 +2,7 @@
 
 #include "query_support.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 analysis::DetectorQuery to_detector_query(
     application::records::worker::DetectorSelection selection) {
@@ -21,4 +21,4 @@ analysis::DetectorQuery to_detector_query(
                                    .filters = event_filters(selection.filters)};
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

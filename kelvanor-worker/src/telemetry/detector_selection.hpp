@@ -5,9 +5,9 @@
 #include "kelvanor-analysis-core/events/detector_query.hpp"
 #include "kelvanor-application/records/worker/detector_selection.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 analysis::DetectorQuery to_detector_query(
     application::records::worker::DetectorSelection selection);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/telemetry/event_transfer_reader.hpp"
+#include "kelvanor-worker/telemetry/event_transfer_reader.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "telemetry-lib/util/compact_binary.hpp"
 #include "telemetry-lib/util/compact_binary_records.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 constexpr std::string_view marker = "KLN_EVT1";
@@ -114,4 +114,4 @@ std::expected<void, std::string> EventTransferReader::read_batch(
     return {};
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

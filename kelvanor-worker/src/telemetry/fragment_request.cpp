@@ -4,14 +4,14 @@
 // the plain forms are taken (strings without escapes, unsigned integers in
 // their shortest form, each member once); anything else is left to the
 // general reader, which answers it exactly.
-#include "kelvanor-mcp/worker/telemetry/fragment_request.hpp"
+#include "kelvanor-worker/telemetry/fragment_request.hpp"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::InputDecision;
@@ -363,4 +363,4 @@ std::optional<FragmentInput> read_fragment_request(std::string_view body) {
     return fragment;
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

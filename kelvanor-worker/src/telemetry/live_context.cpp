@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/telemetry/live_context.hpp"
+#include "kelvanor-worker/telemetry/live_context.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,11 +12,11 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/worker/transfer_receipts.hpp"
-#include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
+#include "kelvanor-worker/telemetry/telemetry_query.hpp"
 #include "query_support.hpp"
 #include "telemetry-lib/native_import/frozen_context_transfer.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -205,4 +205,4 @@ Outcome prepare_worker_live_context(WorkerTelemetryState& state, const Json& arg
     return live_context_reply(*id, *prepared, request->laps, *receipt);
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -1,8 +1,8 @@
-#include "kelvanor-mcp/worker/telemetry/live_replay.hpp"
+#include "kelvanor-worker/telemetry/live_replay.hpp"
 
 #include <algorithm>
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 LiveReplay::LiveReplay(std::optional<telemetry::GapLapTracker> tracker, std::uint64_t sealed)
     : tracker_(std::move(tracker)), sealed_target_(sealed) {
@@ -53,4 +53,4 @@ std::optional<telemetry::LiveFrameOutcome> LiveReplay::install_into(
                                                             .sealed_lap_count = sealed_laps_});
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

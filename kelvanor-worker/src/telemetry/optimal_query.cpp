@@ -1,15 +1,15 @@
-#include "kelvanor-mcp/worker/telemetry/optimal_query.hpp"
+#include "kelvanor-worker/telemetry/optimal_query.hpp"
 
 #include <set>
 
 #include "kelvanor-analysis-core/laps/optimal_composition.hpp"
 #include "kelvanor-analysis-core/laps/optimal_sample_page.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
+#include "kelvanor-worker/telemetry/telemetry_query.hpp"
 #include "query_support.hpp"
 #include "sample_exports.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -265,4 +265,4 @@ Outcome handle_telemetry_optimal(WorkerTelemetryState& state, const Json& argume
     return export_optimal_samples(std::move(result), *request->export_target, deadline);
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/telemetry/preview_planning.hpp"
+#include "kelvanor-worker/telemetry/preview_planning.hpp"
 
 #include <set>
 
@@ -6,11 +6,11 @@
 #include "kelvanor-analysis-core/scripts/script_error_refusal.hpp"
 #include "kelvanor-application/records/channels/channel_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-mcp/worker/execution_time.hpp"
+#include "kelvanor-worker/execution_time.hpp"
 #include "telemetry-lib/recorded/recorded_header_json.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -234,4 +234,4 @@ Outcome plan_recorded_previews(WorkerTelemetryState& state, const Json& argument
     return outcome;
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -20,7 +20,7 @@
 #include "script_previews.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -250,4 +250,4 @@ Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
         kind.value);
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

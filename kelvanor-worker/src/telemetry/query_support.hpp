@@ -10,11 +10,11 @@
 #include "kelvanor-analysis-core/source_view.hpp"
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/worker/telemetry_query.hpp"
-#include "kelvanor-mcp/worker/execution_time.hpp"
-#include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+#include "kelvanor-worker/execution_time.hpp"
+#include "kelvanor-worker/telemetry/worker_telemetry_state.hpp"
 #include "telemetry-lib/telemetry_files/event_filter.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // The telemetry of an admitted source: the math overlay's while one is
 // installed, else the live outing's, else the completed recorded storage.
@@ -48,4 +48,4 @@ application::Outcome evaluate_query_kind(AdmittedSource& source, const Uuid& id,
                                          const application::records::worker::QueryKind& kind,
                                          std::vector<Json> math_channels, ExecutionTime deadline);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -7,7 +7,7 @@
 
 #include "source_admission.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -118,4 +118,4 @@ Outcome admit_raw_page_fragment(WorkerTelemetryState& state, const RawFragmentIn
     return ack;
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

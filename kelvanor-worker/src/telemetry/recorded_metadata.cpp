@@ -1,13 +1,13 @@
-#include "kelvanor-mcp/worker/telemetry/recorded_metadata.hpp"
+#include "kelvanor-worker/telemetry/recorded_metadata.hpp"
 
 #include "kelvanor-analysis-core/metadata/outing_metadata.hpp"
-#include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
+#include "kelvanor-worker/telemetry/telemetry_query.hpp"
 #include "recorded_request.hpp"
 #include "telemetry-lib/recorded/recorded_receiver.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "track_provenance.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -194,4 +194,4 @@ Outcome inspect_recorded_metadata(const Json& arguments) {
     return reply;
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

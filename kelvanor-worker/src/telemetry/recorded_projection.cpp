@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/telemetry/recorded_projection.hpp"
+#include "kelvanor-worker/telemetry/recorded_projection.hpp"
 
 #include "kelvanor-analysis-core/events/event_query.hpp"
 #include "kelvanor-analysis-core/series/series_window.hpp"
@@ -7,7 +7,7 @@
 #include "sample_exports.hpp"
 #include "telemetry-lib/recorded/raw_page_receiver.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -224,4 +224,4 @@ Outcome project_recorded_raw(WorkerTelemetryState& state, const Json& arguments,
     return reply;
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -9,7 +9,7 @@
 #include "telemetry-lib/recorded/recorded_limits.hpp"
 #include "track_provenance.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -131,4 +131,4 @@ Json recorded_projection_metadata(const RecordedPackageRequest& request,
     return build_recorded_metadata(recorded_query_metadata(request, track), nullptr);
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -9,10 +9,10 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/worker/telemetry_query.hpp"
-#include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
+#include "kelvanor-worker/telemetry/telemetry_query.hpp"
 #include "telemetry-lib/recorded/recorded_header.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 inline constexpr std::size_t max_recorded_channels = 512;
 
@@ -44,4 +44,4 @@ QueryMetadata recorded_query_metadata(const RecordedPackageRequest& request,
 // The reply object of a recorded package query, its `result` still null.
 Json recorded_projection_metadata(const RecordedPackageRequest& request, const ContextTrack& track);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -1,9 +1,9 @@
 #include "reference_boundaries.hpp"
 
 #include "kelvanor-analysis-core/laps/lap_selection.hpp"
-#include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
+#include "kelvanor-worker/telemetry/telemetry_query.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 using application::ApplicationError;
 using application::ErrorCode;
@@ -68,4 +68,4 @@ ExecutionTime take_execution_slice(WorkerTelemetryState& state, ExecutionDuratio
                                     spent >= slice ? ExecutionDuration(0) : slice - spent);
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -9,10 +9,10 @@
 
 #include "kelvanor-analysis-core/source_view.hpp"
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-mcp/worker/execution_time.hpp"
-#include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+#include "kelvanor-worker/execution_time.hpp"
+#include "kelvanor-worker/telemetry/worker_telemetry_state.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // Runs a prepared source context (its `query` "prepare") as a lap
 // preparation under the deadline; any other context is refused with
@@ -45,4 +45,4 @@ Json attach_reference_result(Json reply, Json reference_context, Json result, bo
 // are taken off, never below zero; the deferred duration is consumed.
 ExecutionTime take_execution_slice(WorkerTelemetryState& state, ExecutionDuration slice);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -1,17 +1,17 @@
-#include "kelvanor-mcp/worker/telemetry/reference_query.hpp"
+#include "kelvanor-worker/telemetry/reference_query.hpp"
 
 #include "kelvanor-analysis-core/laps/lap_comparison.hpp"
 #include "kelvanor-analysis-core/laps/lap_sample_page.hpp"
 #include "kelvanor-analysis-core/laps/lap_selection.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
+#include "kelvanor-worker/telemetry/telemetry_query.hpp"
 #include "query_support.hpp"
 #include "reference_boundaries.hpp"
 #include "request_math.hpp"
 #include "sample_exports.hpp"
 #include "script_previews.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -200,4 +200,4 @@ Outcome handle_telemetry_reference(WorkerTelemetryState& state, const Json& argu
     return finish(std::move(reply));
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

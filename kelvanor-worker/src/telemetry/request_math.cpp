@@ -9,7 +9,7 @@
 #include "telemetry-lib/units/unit_json.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -212,4 +212,4 @@ std::expected<std::shared_ptr<const MathOverlay>, ApplicationError> prepare_requ
     return overlay;
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -12,7 +12,7 @@
 #include "kelvanor-application/records/worker/request_math_channel.hpp"
 #include "query_support.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 inline constexpr std::size_t max_request_math_channels = 8;
 
@@ -23,4 +23,4 @@ prepare_request_math(WorkerTelemetryState& state, const Uuid& id,
                      const std::vector<application::records::worker::MathSpec>& math,
                      ExecutionTime deadline);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -7,7 +7,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -236,4 +236,4 @@ const application::RecordSpec<ExportTarget>& ExportTarget::spec() {
     return spec;
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

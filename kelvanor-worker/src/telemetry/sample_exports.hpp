@@ -4,11 +4,11 @@
 // rows (the "export" kind) and lap channel pages ("export_lap_channels").
 
 #include "kelvanor-application/records/worker/telemetry_query.hpp"
-#include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
+#include "kelvanor-worker/telemetry/telemetry_query.hpp"
 #include "query_support.hpp"
 #include "telemetry-lib/recorded/raw_page_receiver.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // The version every export package names as its producer.
 inline constexpr std::string_view application_version = "0.1.0";
@@ -55,4 +55,4 @@ application::Outcome export_lap_channels(
 application::Outcome export_optimal_samples(Json result, const ExportTarget& target,
                                             ExecutionTime deadline);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

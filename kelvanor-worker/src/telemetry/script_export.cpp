@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/telemetry/script_export.hpp"
+#include "kelvanor-worker/telemetry/script_export.hpp"
 
 #include "kelvanor-analysis-core/export/export_archive.hpp"
 #include "kelvanor-analysis-core/export/script_export_content.hpp"
@@ -14,7 +14,7 @@
 #include "sample_exports.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -231,4 +231,4 @@ Outcome export_telemetry_script(WorkerTelemetryState& state, const Json& argumen
         });
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

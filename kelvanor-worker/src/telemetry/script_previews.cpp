@@ -4,7 +4,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/units/unit_records.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 script_modules::ScriptModules resolver_modules(
     const application::records::scripting::ScriptModules& modules) {
@@ -34,4 +34,4 @@ application::Outcome run_reference_preview(
                                         deadline);
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

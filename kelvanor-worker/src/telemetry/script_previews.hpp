@@ -12,7 +12,7 @@
 #include "query_support.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // The request's modules as the script runtime resolves them.
 script_modules::ScriptModules resolver_modules(
@@ -35,4 +35,4 @@ application::Outcome run_reference_preview(
     const analysis::SourceView& target, const PreviewRequest& request,
     const std::optional<analysis::ReferenceLapRequest>& reference, ExecutionTime deadline);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

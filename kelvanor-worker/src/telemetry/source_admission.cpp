@@ -7,7 +7,7 @@
 #include "telemetry-lib/telemetry_files/akln/akln_frame.hpp"
 #include "telemetry-lib/telemetry_files/akln/akln_header_json.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -342,4 +342,4 @@ std::expected<void, ApplicationError> apply_completed_record(AdmittedSource& sou
     return {};
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

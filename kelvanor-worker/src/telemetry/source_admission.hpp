@@ -8,9 +8,9 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/worker/input_message.hpp"
-#include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+#include "kelvanor-worker/telemetry/worker_telemetry_state.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // What a `begin` asks for, read and checked before any admitted source is touched.
 struct BeginAdmission {
@@ -61,4 +61,4 @@ application::Outcome acknowledge_source(const WorkerTelemetryState& state, const
 application::Outcome admit_raw_page_fragment(
     WorkerTelemetryState& state, const application::records::worker::RawFragmentInput& fragment);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

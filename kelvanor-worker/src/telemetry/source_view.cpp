@@ -3,7 +3,7 @@
 #include "query_support.hpp"
 #include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 constexpr std::uint64_t detection_step_samples = 256;
@@ -91,4 +91,4 @@ std::optional<std::vector<telemetry::LapPtr>> detect_laps_within_slice(
     return shared_laps(std::move(laps));
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -1,13 +1,13 @@
-#include "kelvanor-mcp/worker/telemetry/stored_raw_batches.hpp"
+#include "kelvanor-worker/telemetry/stored_raw_batches.hpp"
 
 #include <limits>
 
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
-#include "kelvanor-mcp/worker/execution_time.hpp"
-#include "kelvanor-mcp/worker/telemetry/recorded_metadata.hpp"
-#include "kelvanor-mcp/worker/telemetry/recorded_projection.hpp"
+#include "kelvanor-worker/execution_time.hpp"
+#include "kelvanor-worker/telemetry/recorded_metadata.hpp"
+#include "kelvanor-worker/telemetry/recorded_projection.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -97,4 +97,4 @@ Outcome evaluate_recorded_projection(WorkerTelemetryState& state, const Json& ar
         state, arguments, execution_deadline_after(execution_now(), recorded_query_slice), false);
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

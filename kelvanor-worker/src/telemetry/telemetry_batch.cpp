@@ -1,15 +1,15 @@
-#include "kelvanor-mcp/worker/telemetry/telemetry_batch.hpp"
+#include "kelvanor-worker/telemetry/telemetry_batch.hpp"
 
 #include <array>
 
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/worker/telemetry_batch.hpp"
-#include "kelvanor-mcp/worker/execution_time.hpp"
-#include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
+#include "kelvanor-worker/execution_time.hpp"
+#include "kelvanor-worker/telemetry/telemetry_query.hpp"
 #include "telemetry-lib/util/json_value.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -131,4 +131,4 @@ Outcome handle_telemetry_batch(WorkerTelemetryState& state, const Json& argument
     return reply;
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/telemetry/telemetry_input.hpp"
+#include "kelvanor-worker/telemetry/telemetry_input.hpp"
 
 #include <limits>
 #include <set>
@@ -7,7 +7,7 @@
 #include "kelvanor-application/records/worker/input_message.hpp"
 #include "source_admission.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -296,4 +296,4 @@ Outcome handle_telemetry_input(WorkerTelemetryState& state, const Json& argument
         message->value);
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -1,14 +1,14 @@
-#include "kelvanor-mcp/worker/telemetry/telemetry_query.hpp"
+#include "kelvanor-worker/telemetry/telemetry_query.hpp"
 
 #include <cmath>
 
 #include "kelvanor-analysis-core/identity_digest.hpp"
-#include "kelvanor-mcp/worker/telemetry/live_replay.hpp"
+#include "kelvanor-worker/telemetry/live_replay.hpp"
 #include "query_support.hpp"
 #include "request_math.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -295,4 +295,4 @@ Outcome execute_telemetry_query(WorkerTelemetryState& state, const Json& argumen
     return reply;
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

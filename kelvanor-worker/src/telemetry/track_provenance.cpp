@@ -4,7 +4,7 @@
 
 #include "kelvanor-analysis-core/identity_digest.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -99,4 +99,4 @@ void attach_math_channels(Json& reply, std::vector<Json> math_channels) {
     reply["math_channels"] = Json(std::move(math_channels));
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -12,7 +12,7 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/uuid.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 struct TrackProvenance {
     std::optional<application::Uuid> track{};
@@ -28,4 +28,4 @@ std::expected<TrackProvenance, application::ApplicationError> resolve_track_prov
 // empty list leaves the reply as it was.
 void attach_math_channels(application::Json& reply, std::vector<application::Json> math_channels);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -2,7 +2,7 @@
 
 #include "telemetry-lib/track/track_geometry.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 std::optional<telemetry::Point> reference_point(const telemetry::TelemetryFile& file) {
@@ -33,4 +33,4 @@ std::optional<double> far_distance(const telemetry::TelemetryFile& file,
     return std::nullopt;
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

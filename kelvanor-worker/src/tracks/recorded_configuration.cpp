@@ -4,7 +4,7 @@
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::Json;
@@ -39,4 +39,4 @@ application::SchemaType RecordedConfigurationValue::schema_type() {
     return application::Record<SavedConfiguration>::schema_type();
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -10,7 +10,7 @@
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // {assignments: {label: assignment}, source_units: {label: unit}, time_unit: name or null,
 // requires_source_units: bool}, no other key, the time unit none when left out, or the four
@@ -24,4 +24,4 @@ struct RecordedConfigurationValue {
     static application::SchemaType schema_type();
 };
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

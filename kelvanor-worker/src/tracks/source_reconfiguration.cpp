@@ -12,7 +12,7 @@
 #include "telemetry-lib/native_import/configured_source_archive.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -116,4 +116,4 @@ std::expected<Json, ApplicationError> reconfigure_prepared_source(
     return result;
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -11,10 +11,10 @@
 
 #include "../prepared_sources.hpp"
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-mcp/worker/execution_time.hpp"
+#include "kelvanor-worker/execution_time.hpp"
 #include "track_change_request.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // The configuration result {source, before, after, receipt, sample_count}; `sources` then holds
 // the reconfigured source. `track_output` is the derived track archive's path, which the edit's
@@ -23,4 +23,4 @@ std::expected<Json, application::ApplicationError> reconfigure_prepared_source(
     std::vector<PreparedSource>& sources, const track_change::SourceEdit& edit,
     const std::string& track_output, ExecutionTime deadline);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/tracks/track_change_preparation.hpp"
+#include "kelvanor-worker/tracks/track_change_preparation.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include "../telemetry/query_support.hpp"
 #include "kelvanor-analysis-core/identity_digest.hpp"
 #include "kelvanor-analysis-core/tracks/track_library_discovery.hpp"
-#include "kelvanor-mcp/worker/tracks/track_library_operation.hpp"
+#include "kelvanor-worker/tracks/track_library_operation.hpp"
 #include "outing_distance.hpp"
 #include "source_reconfiguration.hpp"
 #include "telemetry-lib/laps/derived_track_transfer.hpp"
@@ -21,7 +21,7 @@
 #include "telemetry-lib/track/track_json.hpp"
 #include "track_change_request.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -401,4 +401,4 @@ Outcome prepare_track_change(WorkerTelemetryState& state, const Json& arguments)
     return build_reply(*receipt, *loaded, *sources, std::move(configuration));
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -6,7 +6,7 @@
 #include "recorded_configuration.hpp"
 #include "track_value.hpp"
 
-namespace kelvanor::mcp::worker::track_change {
+namespace kelvanor::worker::track_change {
 namespace {
 
 namespace kinds = application::kinds;
@@ -125,4 +125,4 @@ std::expected<std::vector<Input>, application::ApplicationError> read_inputs(con
         sources);
 }
 
-}  // namespace kelvanor::mcp::worker::track_change
+}  // namespace kelvanor::worker::track_change

@@ -18,7 +18,7 @@
 #include "telemetry-lib/track/track.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 
-namespace kelvanor::mcp::worker::track_change {
+namespace kelvanor::worker::track_change {
 
 using application::Json;
 using application::Uuid;
@@ -86,4 +86,4 @@ std::expected<Request, application::ApplicationError> read_request(const Json& a
 // refused as an invalid type.
 std::expected<std::vector<Input>, application::ApplicationError> read_inputs(const Json& sources);
 
-}  // namespace kelvanor::mcp::worker::track_change
+}  // namespace kelvanor::worker::track_change

@@ -1,4 +1,4 @@
-#include "kelvanor-mcp/worker/tracks/track_library_operation.hpp"
+#include "kelvanor-worker/tracks/track_library_operation.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +18,7 @@
 #include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 namespace tr = application::records::track_library;
@@ -258,4 +258,4 @@ Outcome handle_track_library_operation(const Json& arguments) {
     return std::unexpected(refused(ErrorCode::not_found, "Unknown track library operation."));
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -2,7 +2,7 @@
 
 #include "telemetry-lib/track/track_json.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 application::ReadResult TrackValue::read(const application::Json& value, Value& out,
                                          const application::ReadContext&) {
@@ -19,4 +19,4 @@ application::Json TrackValue::write(const Value& value) {
                  : application::Json(nullptr);
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -11,7 +11,7 @@
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "telemetry-lib/track/track.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 struct TrackValue {
     using Value = std::shared_ptr<const telemetry::Track>;
@@ -23,4 +23,4 @@ struct TrackValue {
     }
 };
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

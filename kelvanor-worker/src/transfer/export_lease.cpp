@@ -2,7 +2,7 @@
 
 #include "kelvanor-application/uuid.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 namespace {
 
 using application::ApplicationError;
@@ -64,4 +64,4 @@ std::expected<ExportLease, ApplicationError> check_export_lease(const fs::path& 
     return ExportLease{final_path, temporary};
 }
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -4,7 +4,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 struct ExportLease {
     std::filesystem::path destination;  // canonical directory and file name
@@ -17,4 +17,4 @@ struct ExportLease {
 std::expected<ExportLease, application::ApplicationError> check_export_lease(
     const std::filesystem::path& destination, const std::filesystem::path& temporary);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace kelvanor::mcp::worker::transfer {
+namespace kelvanor::worker::transfer {
 namespace {
 
 constexpr std::size_t piece_bytes = 65'536;
@@ -68,4 +68,4 @@ std::string HashedStaging::digest_hex() {
     return telemetry::to_hex(hash_->digest());
 }
 
-}  // namespace kelvanor::mcp::worker::transfer
+}  // namespace kelvanor::worker::transfer

@@ -20,7 +20,7 @@
 #include "staging_file.hpp"
 #include "telemetry-lib/util/threaded_sha256.hpp"
 
-namespace kelvanor::mcp::worker::transfer {
+namespace kelvanor::worker::transfer {
 
 class HashedStaging {
   public:
@@ -52,4 +52,4 @@ class HashedStaging {
     std::uint64_t size_ = 0;
 };
 
-}  // namespace kelvanor::mcp::worker::transfer
+}  // namespace kelvanor::worker::transfer

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <memory>
 
-namespace kelvanor::mcp::worker::transfer {
+namespace kelvanor::worker::transfer {
 namespace {
 
 using application::ApplicationError;
@@ -276,4 +276,4 @@ bool is_visible_text(std::string_view text) {
                        [](char c) { return (c >= 0x20 && c <= 0x7e) || c == '\t'; });
 }
 
-}  // namespace kelvanor::mcp::worker::transfer
+}  // namespace kelvanor::worker::transfer

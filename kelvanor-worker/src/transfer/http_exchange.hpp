@@ -23,7 +23,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 
-namespace kelvanor::mcp::worker::transfer {
+namespace kelvanor::worker::transfer {
 
 struct HttpClientSettings {
     std::string user_agent;
@@ -128,4 +128,4 @@ std::optional<std::uint64_t> read_unsigned_decimal(std::string_view text);
 // True when every character is visible ASCII (0x20 to 0x7E) or a tab.
 bool is_visible_text(std::string_view text);
 
-}  // namespace kelvanor::mcp::worker::transfer
+}  // namespace kelvanor::worker::transfer

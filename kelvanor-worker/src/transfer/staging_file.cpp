@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-namespace kelvanor::mcp::worker::transfer {
+namespace kelvanor::worker::transfer {
 namespace {
 
 constexpr std::size_t buffer_bytes = 65'536;
@@ -145,4 +145,4 @@ std::expected<void, std::error_code> StagingFile::publish(
     return {};
 }
 
-}  // namespace kelvanor::mcp::worker::transfer
+}  // namespace kelvanor::worker::transfer

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-namespace kelvanor::mcp::worker::transfer {
+namespace kelvanor::worker::transfer {
 
 class StagingFile {
   public:
@@ -51,4 +51,4 @@ class StagingFile {
     std::uint64_t written_back_ = 0;  // bytes whose writeback was started
 };
 
-}  // namespace kelvanor::mcp::worker::transfer
+}  // namespace kelvanor::worker::transfer

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace kelvanor::mcp::worker::transfer {
+namespace kelvanor::worker::transfer {
 
 std::uint64_t unix_ms_now() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -10,4 +10,4 @@ std::uint64_t unix_ms_now() {
     return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
 }
 
-}  // namespace kelvanor::mcp::worker::transfer
+}  // namespace kelvanor::worker::transfer

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-namespace kelvanor::mcp::worker::transfer {
+namespace kelvanor::worker::transfer {
 namespace {
 
 constexpr char hex_digits[] = "0123456789ABCDEF";
@@ -94,4 +94,4 @@ std::string path_segment(std::string_view text) {
     return out;
 }
 
-}  // namespace kelvanor::mcp::worker::transfer
+}  // namespace kelvanor::worker::transfer

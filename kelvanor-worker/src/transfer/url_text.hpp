@@ -11,7 +11,7 @@
 
 #include "kelvanor-application/devices/absolute_url.hpp"
 
-namespace kelvanor::mcp::worker::transfer {
+namespace kelvanor::worker::transfer {
 
 std::string url_text(const application::AbsoluteUrl& url);
 
@@ -23,4 +23,4 @@ std::string form_query(const std::vector<std::pair<std::string, std::string>>& p
 // A path segment: unreserved characters kept, every other byte percent-encoded.
 std::string path_segment(std::string_view text);
 
-}  // namespace kelvanor::mcp::worker::transfer
+}  // namespace kelvanor::worker::transfer

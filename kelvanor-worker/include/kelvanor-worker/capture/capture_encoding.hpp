@@ -2,7 +2,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // "__encode_capture": reads the raw BGRA frame the desktop program captured,
 // row by row while hashing it, keeps the crop as RGBA and saves it as the
@@ -11,4 +11,4 @@ namespace kelvanor::mcp::worker {
 // the whole operation has 10 s.
 application::Outcome encode_capture_frame(const application::Json& context);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -15,7 +15,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 
-namespace kelvanor::mcp::worker::cloud {
+namespace kelvanor::worker::cloud {
 
 // One API origin the worker calls (an https origin without a path, or a plain one on this
 // machine), and the authority it trusts for the calls made for it: the system's when none is
@@ -50,4 +50,4 @@ application::Outcome handle_cloud_catalog_request(const application::Json& conte
 application::Outcome handle_cloud_catalog_request(const application::Json& context,
                                                   const CloudEnvironments& environments);
 
-}  // namespace kelvanor::mcp::worker::cloud
+}  // namespace kelvanor::worker::cloud

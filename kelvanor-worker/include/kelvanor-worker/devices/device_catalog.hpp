@@ -11,9 +11,9 @@
 
 #include "kelvanor-application/application_error.hpp"
 
-namespace kelvanor::mcp::worker::devices {
+namespace kelvanor::worker::devices {
 
 // The request {"operation": "list_outings" | "inspect_outing", "arguments": {...}}.
 application::Outcome handle_device_request(const application::Json& context);
 
-}  // namespace kelvanor::mcp::worker::devices
+}  // namespace kelvanor::worker::devices

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-mcp/worker/devices/device_catalog_records.hpp"
+#include "kelvanor-worker/devices/device_catalog_records.hpp"
 
-namespace kelvanor::mcp::worker::devices {
+namespace kelvanor::worker::devices {
 
 // A record's catalog entry, nothing for a record it passes over, or a failure.
 using CatalogEntry =
@@ -34,4 +34,4 @@ collect_device_catalog_page(const std::vector<Recording>& records, std::uint64_t
 std::expected<std::vector<application::Json>, application::ApplicationError>
 collect_device_outings_with_links(const std::vector<Recording>& records, const DownloadLink& link);
 
-}  // namespace kelvanor::mcp::worker::devices
+}  // namespace kelvanor::worker::devices

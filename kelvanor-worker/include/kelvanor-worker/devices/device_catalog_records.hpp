@@ -14,7 +14,7 @@
 
 #include "kelvanor-application/json.hpp"
 
-namespace kelvanor::mcp::worker::devices {
+namespace kelvanor::worker::devices {
 
 struct Summary {
     std::string id{};
@@ -89,4 +89,4 @@ std::expected<std::vector<Summary>, std::string> read_outing_list(std::string_vi
 std::expected<std::vector<Recording>, std::string> read_recording_list(std::string_view text);
 std::expected<Details, std::string> read_outing_details(std::string_view text);
 
-}  // namespace kelvanor::mcp::worker::devices
+}  // namespace kelvanor::worker::devices

@@ -10,9 +10,9 @@
 
 #include "kelvanor-application/application_error.hpp"
 
-namespace kelvanor::mcp::worker::devices {
+namespace kelvanor::worker::devices {
 
 // The request {"arguments": {"link", "destination"}, "staging_path"}.
 application::Outcome export_device_outing(const application::Json& context);
 
-}  // namespace kelvanor::mcp::worker::devices
+}  // namespace kelvanor::worker::devices

@@ -13,7 +13,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // `unavailable` "The device returned an invalid gRPC-web response. Check the
 // exact RPC origin.".
@@ -28,4 +28,4 @@ std::optional<application::ApplicationError> grpc_status_error(std::string_view 
 std::expected<std::vector<std::uint8_t>, application::ApplicationError> decode_grpc_web_reply(
     std::span<const std::uint8_t> body);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

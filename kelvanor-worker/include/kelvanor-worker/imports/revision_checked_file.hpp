@@ -13,10 +13,10 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/json.hpp"
-#include "kelvanor-mcp/worker/execution_time.hpp"
+#include "kelvanor-worker/execution_time.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 inline constexpr std::uint64_t inspected_file_limit_bytes = 33'554'432;  // 32 MiB
 
@@ -48,4 +48,4 @@ std::expected<InspectedFile, application::ApplicationError> load_inspected_file(
 // and remembered_choices_applied set on it.
 application::Outcome inspect_import_file(const application::Json& arguments);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

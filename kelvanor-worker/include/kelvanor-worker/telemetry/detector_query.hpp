@@ -1,9 +1,9 @@
 #pragma once
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+#include "kelvanor-worker/telemetry/worker_telemetry_state.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // "telemetry_detector": one event detector replayed over a held outing with
 // one reference lap of the same snapshot or of another outing on the same
@@ -11,4 +11,4 @@ namespace kelvanor::mcp::worker {
 // computes only.
 application::Outcome handle_telemetry_detector(WorkerTelemetryState& state, const Json& arguments);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

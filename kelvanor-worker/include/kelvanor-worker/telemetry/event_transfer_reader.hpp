@@ -14,7 +14,7 @@
 
 #include "telemetry-lib/telemetry_files/telemetry_event.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // The transferred events of [start, end], in ascending start order.
 struct RecordedEventRange {
@@ -47,4 +47,4 @@ class EventTransferReader {
     bool ended_ = false;
 };
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -16,9 +16,9 @@
 // (`native_revision` may be left out). Anything else, including a body that
 // is not valid JSON, a repeated or unknown member and a string with escapes,
 // gives nothing and takes the general path, which answers it exactly.
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 std::optional<application::records::worker::FragmentInput> read_fragment_request(
     std::string_view body);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -5,9 +5,9 @@
 // program owns.
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+#include "kelvanor-worker/telemetry/worker_telemetry_state.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // Runs the prepared boundary as a query, checks that the live source still
 // has the captured confirmed prefix, finds each requested lap among the
@@ -18,4 +18,4 @@ namespace kelvanor::mcp::worker {
 application::Outcome prepare_worker_live_context(WorkerTelemetryState& state,
                                                  const Json& arguments);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -13,10 +13,10 @@
 #include <optional>
 #include <vector>
 
-#include "kelvanor-mcp/worker/execution_time.hpp"
+#include "kelvanor-worker/execution_time.hpp"
 #include "telemetry-lib/live/live_outing.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 class LiveReplay {
   public:
@@ -53,4 +53,4 @@ class LiveReplay {
     std::size_t sealed_laps_ = 0;
 };
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+#include "kelvanor-worker/telemetry/worker_telemetry_state.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // "telemetry_optimal": the optimal lap of up to 32 laps from up to four
 // admitted outings on one track, each outing named by its prepared boundary;
@@ -11,4 +11,4 @@ namespace kelvanor::mcp::worker {
 // 10-second slice covers the whole query.
 application::Outcome handle_telemetry_optimal(WorkerTelemetryState& state, const Json& arguments);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+#include "kelvanor-worker/telemetry/worker_telemetry_state.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // "__plan_recorded_previews": the recorded channels that one to sixteen
 // script or detector previews will read, from their scripts' declarations
@@ -12,4 +12,4 @@ namespace kelvanor::mcp::worker {
 // running time to the next query's execution slice.
 application::Outcome plan_recorded_previews(WorkerTelemetryState& state, const Json& arguments);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -6,9 +6,9 @@
 // no held source are read.
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+#include "kelvanor-worker/telemetry/worker_telemetry_state.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // Reads {header, query}; the header must be an original recording (no
 // projection) whose page arithmetic gives exactly the query's boundary,
@@ -19,4 +19,4 @@ application::Outcome inspect_recorded_metadata(const Json& arguments);
 // from its header: "inspect" or "laps".
 bool asks_recorded_metadata(const Json& arguments);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

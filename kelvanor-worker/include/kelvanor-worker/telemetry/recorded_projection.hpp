@@ -5,10 +5,10 @@
 // by its header.
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-mcp/worker/execution_time.hpp"
-#include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+#include "kelvanor-worker/execution_time.hpp"
+#include "kelvanor-worker/telemetry/worker_telemetry_state.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // Checks the request against its header, then takes the held raw page out
 // of the state (a request refused before that leaves it in place) and
@@ -18,4 +18,4 @@ namespace kelvanor::mcp::worker {
 application::Outcome project_recorded_raw(WorkerTelemetryState& state, const Json& arguments,
                                           ExecutionTime deadline, bool export_request);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -7,9 +7,9 @@
 // one 768 KiB budget of encoded replies.
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+#include "kelvanor-worker/telemetry/worker_telemetry_state.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // {index} once stored. A refusal of the index or of the time left changes
 // nothing; a failed query charges nothing; a reply past a budget stays
@@ -21,4 +21,4 @@ application::Outcome store_recorded_raw(WorkerTelemetryState& state, const Json&
 application::Outcome evaluate_recorded_projection(WorkerTelemetryState& state,
                                                   const Json& arguments);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

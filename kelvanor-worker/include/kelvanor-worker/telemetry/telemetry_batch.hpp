@@ -1,9 +1,9 @@
 #pragma once
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+#include "kelvanor-worker/telemetry/worker_telemetry_state.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // The `telemetry_batch` operation: one to sixteen read-only queries under one
 // 10 s execution slice (less what earlier preparation requests spent) and
@@ -12,4 +12,4 @@ namespace kelvanor::mcp::worker {
 // carries its position as `query_index` in its details.
 application::Outcome handle_telemetry_batch(WorkerTelemetryState& state, const Json& arguments);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -2,9 +2,9 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/worker/input_message.hpp"
-#include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+#include "kelvanor-worker/telemetry/worker_telemetry_state.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // The `__input` operation: admits a source (`begin`), takes the fragments of
 // its records (`fragment`) or keeps only the listed sources (`retain`). Every
@@ -24,4 +24,4 @@ application::Outcome handle_telemetry_fragment(
 // The retained estimate of every admitted source, in bytes (saturating).
 std::uint64_t estimate_retained_bytes(const WorkerTelemetryState& state);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

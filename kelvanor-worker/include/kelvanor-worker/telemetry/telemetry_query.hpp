@@ -2,10 +2,10 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/worker/telemetry_query.hpp"
-#include "kelvanor-mcp/worker/execution_time.hpp"
-#include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+#include "kelvanor-worker/execution_time.hpp"
+#include "kelvanor-worker/telemetry/worker_telemetry_state.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 // The `telemetry` operation: one query against one admitted source, within
 // 7.5 s of execution time less what earlier preparation requests spent.
@@ -46,4 +46,4 @@ struct QueryMetadata {
 // absolute_start_microseconds, result}; absent values are null.
 Json build_recorded_metadata(const QueryMetadata& metadata, Json result);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -15,7 +15,7 @@
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/sealed_input/sealed_input.hpp"
 #include "kelvanor-application/uuid.hpp"
-#include "kelvanor-mcp/worker/telemetry/event_transfer_reader.hpp"
+#include "kelvanor-worker/telemetry/event_transfer_reader.hpp"
 #include "telemetry-lib/laps/lap.hpp"
 #include "telemetry-lib/live/live_outing.hpp"
 #include "telemetry-lib/recorded/raw_page_receiver.hpp"
@@ -24,7 +24,7 @@
 #include "telemetry-lib/telemetry_files/akln/akln_stream_header.hpp"
 #include "telemetry-lib/track/track.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 using application::InputDecision;
 using application::Json;
@@ -109,4 +109,4 @@ struct WorkerTelemetryState {
     std::map<Uuid, MathCacheEntry> math_cache{};
 };
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

@@ -9,10 +9,10 @@
 // program checks it against (track, its identity, file revision, sources).
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-mcp/worker/telemetry/worker_telemetry_state.hpp"
+#include "kelvanor-worker/telemetry/worker_telemetry_state.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 application::Outcome prepare_track_change(WorkerTelemetryState& state, const Json& arguments);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker

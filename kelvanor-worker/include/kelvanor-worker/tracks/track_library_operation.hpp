@@ -11,10 +11,10 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/json.hpp"
-#include "kelvanor-mcp/worker/execution_time.hpp"
+#include "kelvanor-worker/execution_time.hpp"
 #include "telemetry-lib/track/track.hpp"
 
-namespace kelvanor::mcp::worker {
+namespace kelvanor::worker {
 
 struct InspectedTrack {
     std::string canonical_path;
@@ -30,4 +30,4 @@ std::expected<InspectedTrack, application::ApplicationError> inspect_track_file(
 
 application::Outcome handle_track_library_operation(const application::Json& arguments);
 
-}  // namespace kelvanor::mcp::worker
+}  // namespace kelvanor::worker
