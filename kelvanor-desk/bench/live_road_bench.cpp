@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "kelvanor-desk/lap_data/change_origin.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/change_origin.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_attach.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <random>
 
-#include "kelvanor-desk/scatter/scatter_lap_points.hpp"
+#include "kelvanor-desk-model/scatter/scatter_lap_points.hpp"
 #include "kelvanor-desk/widgets/histogram_data.hpp"
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
 #include "kelvanor-desk/widgets/scatter_view.hpp"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvanor-desk/math_channels/library_scan.hpp"
+#include "kelvanor-desk-model/math_channels/library_scan.hpp"
 #include "kelvanor-desk/track_editor/track_from_outing.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/scripting/channels/lap_channel_values.hpp"

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/app_globals.hpp"
-#include "kelvanor-desk/state/publication_requests.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/app_globals.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "ui-framework/test_app.hpp"
 
 namespace {

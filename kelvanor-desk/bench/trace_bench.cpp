@@ -23,7 +23,7 @@
 #include <map>
 #include <random>
 
-#include "kelvanor-desk/traces/lap_series.hpp"
+#include "kelvanor-desk-model/traces/lap_series.hpp"
 #include "traces/trace_raster.hpp"
 
 namespace kelvanor::desk::traces {

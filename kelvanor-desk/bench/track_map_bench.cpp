@@ -17,11 +17,11 @@
 #include <thread>
 
 #include "kelvanor-desk/files_panel/files_panel.hpp"
-#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/app_settings.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
-#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"
 #include "orsolt-ui/init.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"

@@ -12,7 +12,7 @@
 // The test support that renames a real lap as a regular lap.
 #include "../tests/widgets/relabeled_lap.hpp"
 
-#include "kelvanor-desk/traces/lap_cache.hpp"
+#include "kelvanor-desk-model/traces/lap_cache.hpp"
 #include "kelvanor-desk/widgets/stint_layout.hpp"
 #include "kelvanor-desk/widgets/stint_scales.hpp"
 #include "kelvanor-desk/widgets/table_best_values.hpp"

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/assets/desktop_asset_source.hpp"
+#include "kelvanor-desk-model/assets/desktop_asset_source.hpp"
 
 #include <algorithm>
 #include <array>

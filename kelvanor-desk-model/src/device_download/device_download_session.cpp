@@ -1,4 +1,4 @@
-#include "kelvanor-desk/device_download/device_download_session.hpp"
+#include "kelvanor-desk-model/device_download/device_download_session.hpp"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/device_download/device_downloads.hpp"
+#include "kelvanor-desk-model/device_download/device_downloads.hpp"
 
 #include <fmt/format.h>
 

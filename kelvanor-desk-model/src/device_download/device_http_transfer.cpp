@@ -1,4 +1,4 @@
-#include "kelvanor-desk/device_download/device_http_transfer.hpp"
+#include "kelvanor-desk-model/device_download/device_http_transfer.hpp"
 
 #include <curl/curl.h>
 #include <fmt/format.h>

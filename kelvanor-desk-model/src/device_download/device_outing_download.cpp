@@ -1,4 +1,4 @@
-#include "kelvanor-desk/device_download/device_outing_download.hpp"
+#include "kelvanor-desk-model/device_download/device_outing_download.hpp"
 
 #include <chrono>
 #include <future>

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/device_download/download_runtime.hpp"
+#include "kelvanor-desk-model/device_download/download_runtime.hpp"
 
 #include <pthread.h>
 

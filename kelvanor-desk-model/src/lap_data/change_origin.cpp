@@ -1,4 +1,4 @@
-#include "kelvanor-desk/lap_data/change_origin.hpp"
+#include "kelvanor-desk-model/lap_data/change_origin.hpp"
 
 namespace kelvanor::desk {
 

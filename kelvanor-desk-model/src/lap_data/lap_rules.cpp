@@ -1,4 +1,4 @@
-#include "kelvanor-desk/lap_data/lap_rules.hpp"
+#include "kelvanor-desk-model/lap_data/lap_rules.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "kelvanor-desk/lap_data/outing_lap_catalog.hpp"
+#include "kelvanor-desk-model/lap_data/outing_lap_catalog.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -1,6 +1,6 @@
 // The membership operations of the lap selection: selecting, deselecting and replacing laps,
 // and keeping the reference, the fullscreen lap and the highlight valid as members change.
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // order), the highlighted lap within it, and the drawing order that paints it last.
 #include <algorithm>
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 
 namespace kelvanor::desk {
 namespace {

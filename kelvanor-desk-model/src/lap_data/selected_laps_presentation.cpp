@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "kelvanor-application/records/lap_presentation/patch_application.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 
 namespace kelvanor::desk {

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/lap_data/selection_parts.hpp"
+#include "kelvanor-desk-model/lap_data/selection_parts.hpp"
 
 namespace kelvanor::desk {
 

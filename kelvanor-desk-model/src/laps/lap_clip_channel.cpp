@@ -1,4 +1,4 @@
-#include "kelvanor-desk/laps/lap_clip_channel.hpp"
+#include "kelvanor-desk-model/laps/lap_clip_channel.hpp"
 
 namespace kelvanor::desk {
 

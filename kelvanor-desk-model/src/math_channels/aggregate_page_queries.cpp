@@ -1,4 +1,4 @@
-#include "kelvanor-desk/math_channels/aggregate_page_queries.hpp"
+#include "kelvanor-desk-model/math_channels/aggregate_page_queries.hpp"
 
 namespace kelvanor::desk {
 

@@ -1,8 +1,8 @@
-#include "kelvanor-desk/math_channels/builder_script.hpp"
+#include "kelvanor-desk-model/math_channels/builder_script.hpp"
 
 #include <fmt/format.h>
 
-#include "kelvanor-desk/math_channels/script_library_steps.hpp"
+#include "kelvanor-desk-model/math_channels/script_library_steps.hpp"
 #include "telemetry-lib/scripting/channels/channel.hpp"
 #include "telemetry-lib/scripting/channels/outing_view.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"

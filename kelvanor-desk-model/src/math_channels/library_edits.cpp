@@ -1,4 +1,4 @@
-#include "kelvanor-desk/math_channels/library_edits.hpp"
+#include "kelvanor-desk-model/math_channels/library_edits.hpp"
 
 #include <fmt/format.h>
 

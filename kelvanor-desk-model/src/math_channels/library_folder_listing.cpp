@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "kelvanor-desk/math_channels/library_scan.hpp"
+#include "kelvanor-desk-model/math_channels/library_scan.hpp"
 
 namespace kelvanor::desk {
 namespace {

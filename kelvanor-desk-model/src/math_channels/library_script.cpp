@@ -1,4 +1,4 @@
-#include "kelvanor-desk/math_channels/library_script.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
 
 #include "kelvanor-script-modules/module_paths.hpp"
 

@@ -1,6 +1,6 @@
 // The library watcher on Linux: inotify watches on the root and every sub-folder, read by one
 // thread that also waits on an eventfd that tells it to stop.
-#include "kelvanor-desk/math_channels/library_watcher.hpp"
+#include "kelvanor-desk-model/math_channels/library_watcher.hpp"
 
 #include <poll.h>
 #include <sys/eventfd.h>

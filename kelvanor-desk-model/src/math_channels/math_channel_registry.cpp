@@ -1,7 +1,7 @@
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 
-#include "kelvanor-desk/persistence/persistent_storage.hpp"
-#include "kelvanor-desk/state/publication_requests.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-platform/known_folders.hpp"
 #include "telemetry-lib/util/log.hpp"
 

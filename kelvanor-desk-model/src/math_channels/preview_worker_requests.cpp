@@ -1,8 +1,8 @@
-#include "kelvanor-desk/math_channels/preview_worker_requests.hpp"
+#include "kelvanor-desk-model/math_channels/preview_worker_requests.hpp"
 
 #include "kelvanor-application/analysis/analysis_service_submitter.hpp"
 #include "kelvanor-application/telemetry_sources/request_preparation.hpp"
-#include "kelvanor-desk/math_channels/preview_result.hpp"
+#include "kelvanor-desk-model/math_channels/preview_result.hpp"
 
 namespace kelvanor::desk {
 namespace {

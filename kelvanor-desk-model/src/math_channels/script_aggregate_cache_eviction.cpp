@@ -1,4 +1,4 @@
-#include "kelvanor-desk/math_channels/script_aggregate_cache_eviction.hpp"
+#include "kelvanor-desk-model/math_channels/script_aggregate_cache_eviction.hpp"
 
 namespace kelvanor::desk {
 

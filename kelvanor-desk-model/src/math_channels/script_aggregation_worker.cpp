@@ -1,4 +1,4 @@
-#include "kelvanor-desk/math_channels/script_aggregation_worker.hpp"
+#include "kelvanor-desk-model/math_channels/script_aggregation_worker.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/math_channels/script_input_choices.hpp"
+#include "kelvanor-desk-model/math_channels/script_input_choices.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/persistence/page_form.hpp"
+#include "kelvanor-desk-model/persistence/page_form.hpp"
 
 #include "persistence/json_parts_text.hpp"
 

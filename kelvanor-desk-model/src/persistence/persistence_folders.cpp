@@ -1,4 +1,4 @@
-#include "kelvanor-desk/persistence/persistence_folders.hpp"
+#include "kelvanor-desk-model/persistence/persistence_folders.hpp"
 
 #include <mutex>
 

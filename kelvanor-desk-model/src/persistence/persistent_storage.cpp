@@ -1,9 +1,9 @@
-#include "kelvanor-desk/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 
 #include <fstream>
 #include <sstream>
 
-#include "kelvanor-desk/persistence/persistence_folders.hpp"
+#include "kelvanor-desk-model/persistence/persistence_folders.hpp"
 #include "kelvanor-platform/known_folders.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "ui-framework/fatal.hpp"

@@ -1,9 +1,9 @@
-#include "kelvanor-desk/persistence/preferences_writer.hpp"
+#include "kelvanor-desk-model/persistence/preferences_writer.hpp"
 
 #include <unordered_set>
 
-#include "kelvanor-desk/persistence/persistence_folders.hpp"
-#include "kelvanor-desk/util/write_file_atomically.hpp"
+#include "kelvanor-desk-model/persistence/persistence_folders.hpp"
+#include "kelvanor-desk-model/util/write_file_atomically.hpp"
 #include "kelvanor-platform/thread_name.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/fatal.hpp"

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/persistence/workspace_document_parts.hpp"
+#include "kelvanor-desk-model/persistence/workspace_document_parts.hpp"
 
 #include "persistence/json_parts_text.hpp"
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/persistence/workspace_index.hpp"
+#include "kelvanor-desk-model/persistence/workspace_index.hpp"
 
 #include <algorithm>
 

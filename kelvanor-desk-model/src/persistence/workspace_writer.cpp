@@ -1,8 +1,8 @@
-#include "kelvanor-desk/persistence/workspace_writer.hpp"
+#include "kelvanor-desk-model/persistence/workspace_writer.hpp"
 
 #include <thread>
 
-#include "kelvanor-desk/util/write_file_atomically.hpp"
+#include "kelvanor-desk-model/util/write_file_atomically.hpp"
 #include "kelvanor-platform/thread_name.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/fatal.hpp"

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/scatter/scatter_lap_points.hpp"
+#include "kelvanor-desk-model/scatter/scatter_lap_points.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/scatter/scatter_pairing.hpp"
+#include "kelvanor-desk-model/scatter/scatter_pairing.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"

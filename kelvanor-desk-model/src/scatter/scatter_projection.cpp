@@ -1,4 +1,4 @@
-#include "kelvanor-desk/scatter/scatter_projection.hpp"
+#include "kelvanor-desk-model/scatter/scatter_projection.hpp"
 
 #include <cmath>
 #include <limits>

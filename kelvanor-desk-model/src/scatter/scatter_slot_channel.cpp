@@ -1,4 +1,4 @@
-#include "kelvanor-desk/scatter/scatter_slot_channel.hpp"
+#include "kelvanor-desk-model/scatter/scatter_slot_channel.hpp"
 
 namespace kelvanor::desk {
 

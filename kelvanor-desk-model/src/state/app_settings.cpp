@@ -1,9 +1,9 @@
-#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
 
 #include <array>
 #include <cmath>
 
-#include "kelvanor-desk/state/publication_requests.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 

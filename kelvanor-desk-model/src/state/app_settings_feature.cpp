@@ -1,10 +1,10 @@
-#include "kelvanor-desk/state/app_settings_feature.hpp"
+#include "kelvanor-desk-model/state/app_settings_feature.hpp"
 
 #include "kelvanor-application/records/publication/feature_freshness.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
-#include "kelvanor-desk/state/app_settings_edits.hpp"
+#include "kelvanor-desk-model/state/app_settings_edits.hpp"
 
 namespace kelvanor::desk {
 namespace {

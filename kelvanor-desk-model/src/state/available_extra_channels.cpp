@@ -1,6 +1,6 @@
-#include "kelvanor-desk/state/available_extra_channels.hpp"
+#include "kelvanor-desk-model/state/available_extra_channels.hpp"
 
-#include "kelvanor-desk/state/select_item_titles.hpp"
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "orsolt-ui/input/text_case.hpp"
 
 namespace kelvanor::desk {

@@ -1,9 +1,9 @@
-#include "kelvanor-desk/state/channel_picker_sections.hpp"
+#include "kelvanor-desk-model/state/channel_picker_sections.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/cloud_error_status.hpp"
+#include "kelvanor-desk-model/state/cloud_error_status.hpp"
 
 namespace kelvanor::desk {
 

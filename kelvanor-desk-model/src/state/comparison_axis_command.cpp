@@ -1,11 +1,11 @@
-#include "kelvanor-desk/state/comparison_axis_command.hpp"
+#include "kelvanor-desk-model/state/comparison_axis_command.hpp"
 
 #include <cmath>
 
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/context_change.hpp"
-#include "kelvanor-desk/state/selection_publication.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/context_change.hpp"
+#include "kelvanor-desk-model/state/selection_publication.hpp"
 
 namespace kelvanor::desk {
 namespace {

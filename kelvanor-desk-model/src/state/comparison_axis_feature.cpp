@@ -1,8 +1,8 @@
-#include "kelvanor-desk/state/comparison_axis_feature.hpp"
+#include "kelvanor-desk-model/state/comparison_axis_feature.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
-#include "kelvanor-desk/state/comparison_axis_command.hpp"
+#include "kelvanor-desk-model/state/comparison_axis_command.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -1,10 +1,10 @@
-#include "kelvanor-desk/state/context_change.hpp"
+#include "kelvanor-desk-model/state/context_change.hpp"
 
 #include <set>
 
-#include "kelvanor-desk/lap_data/lap_handle.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/playback_controls.hpp"
+#include "kelvanor-desk-model/lap_data/lap_handle.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/playback_controls.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -1,13 +1,13 @@
-#include "kelvanor-desk/state/context_change_jobs.hpp"
+#include "kelvanor-desk-model/state/context_change_jobs.hpp"
 
-#include "kelvanor-desk/state/app_settings.hpp"
-#include "kelvanor-desk/state/comparison_axis_command.hpp"
-#include "kelvanor-desk/state/context_change.hpp"
-#include "kelvanor-desk/state/lap_identities.hpp"
-#include "kelvanor-desk/state/lap_selection_feature.hpp"
-#include "kelvanor-desk/state/selection_publication.hpp"
-#include "kelvanor-desk/state/settings_changes.hpp"
-#include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/comparison_axis_command.hpp"
+#include "kelvanor-desk-model/state/context_change.hpp"
+#include "kelvanor-desk-model/state/lap_identities.hpp"
+#include "kelvanor-desk-model/state/lap_selection_feature.hpp"
+#include "kelvanor-desk-model/state/selection_publication.hpp"
+#include "kelvanor-desk-model/state/settings_changes.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 
 namespace kelvanor::desk {
 namespace {

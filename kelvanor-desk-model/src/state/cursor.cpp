@@ -1,9 +1,9 @@
 // The cursor's operations on its position, ranges, hover and live following.
-#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 
 #include <cmath>
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -3,9 +3,9 @@
 // subscriptions that keep it inside the extent.
 #include <cmath>
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
-#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "telemetry-lib/track/track.hpp"
 
 namespace kelvanor::desk {

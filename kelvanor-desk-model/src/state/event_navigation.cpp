@@ -1,9 +1,9 @@
-#include "kelvanor-desk/state/event_navigation.hpp"
+#include "kelvanor-desk-model/state/event_navigation.hpp"
 
-#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
-#include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 
 namespace kelvanor::desk {
 namespace {

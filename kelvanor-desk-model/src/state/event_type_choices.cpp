@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/event_type_choices.hpp"
+#include "kelvanor-desk-model/state/event_type_choices.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/exported_file_reveal.hpp"
+#include "kelvanor-desk-model/state/exported_file_reveal.hpp"
 
 #include "kelvanor-platform/show_in_folder.hpp"
 

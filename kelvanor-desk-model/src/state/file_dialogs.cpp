@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/file_dialogs.hpp"
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
 
 #include "telemetry-lib/util/log.hpp"
 

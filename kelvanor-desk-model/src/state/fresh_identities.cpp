@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/fresh_identities.hpp"
+#include "kelvanor-desk-model/state/fresh_identities.hpp"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/label_declutter.hpp"
+#include "kelvanor-desk-model/state/label_declutter.hpp"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "kelvanor-desk/state/labeled_channel_history.hpp"
+#include "kelvanor-desk-model/state/labeled_channel_history.hpp"
 
 #include <algorithm>
 #include <unordered_set>
 
 #include "kelvanor-application/records/channels/import_mapping_records.hpp"
 #include "kelvanor-application/records/units/unit_records.hpp"
-#include "kelvanor-desk/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -1,10 +1,10 @@
-#include "kelvanor-desk/state/lap_details_preferences.hpp"
+#include "kelvanor-desk-model/state/lap_details_preferences.hpp"
 
 #include <algorithm>
 
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/persistence/persistent_storage.hpp"
-#include "kelvanor-desk/state/workspace_changes.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/lap_groups.hpp"
+#include "kelvanor-desk-model/state/lap_groups.hpp"
 
 namespace kelvanor::desk {
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/lap_histogram_cache.hpp"
+#include "kelvanor-desk-model/state/lap_histogram_cache.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "kelvanor-desk/state/lap_identities.hpp"
+#include "kelvanor-desk-model/state/lap_identities.hpp"
 
 #include <cmath>
 #include "kelvanor-analysis-core/identity_digest.hpp"
 
-#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "telemetry-lib/laps/lap_positions.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "telemetry-lib/track/track_json.hpp"

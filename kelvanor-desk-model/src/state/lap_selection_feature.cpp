@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/lap_selection_feature.hpp"
+#include "kelvanor-desk-model/state/lap_selection_feature.hpp"
 
 #include <cmath>
 #include <set>
@@ -7,11 +7,11 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
-#include "kelvanor-desk/state/context_change.hpp"
-#include "kelvanor-desk/state/lap_identities.hpp"
-#include "kelvanor-desk/state/selection_catalog_check.hpp"
-#include "kelvanor-desk/state/selection_publication.hpp"
-#include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk-model/state/context_change.hpp"
+#include "kelvanor-desk-model/state/lap_identities.hpp"
+#include "kelvanor-desk-model/state/selection_catalog_check.hpp"
+#include "kelvanor-desk-model/state/selection_publication.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -1,9 +1,9 @@
-#include "kelvanor-desk/state/last_used_folders.hpp"
+#include "kelvanor-desk-model/state/last_used_folders.hpp"
 
 #include <array>
 
-#include "kelvanor-desk/persistence/persistent_storage.hpp"
-#include "kelvanor-desk/state/managed_download_folder.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/state/managed_download_folder.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -1,6 +1,6 @@
-#include "kelvanor-desk/state/managed_download_folder.hpp"
+#include "kelvanor-desk-model/state/managed_download_folder.hpp"
 
-#include "kelvanor-desk/persistence/persistence_folders.hpp"
+#include "kelvanor-desk-model/persistence/persistence_folders.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/page_tokens.hpp"
+#include "kelvanor-desk-model/state/page_tokens.hpp"
 
 namespace kelvanor::desk {
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/persisted_entities.hpp"
+#include "kelvanor-desk-model/state/persisted_entities.hpp"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "kelvanor-desk/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/playback_controls.hpp"
 
-#include "kelvanor-desk/state/publication_requests.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
 
 namespace kelvanor::desk {
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/publication_requests.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
 
 namespace kelvanor::desk {
 

@@ -1,9 +1,9 @@
-#include "kelvanor-desk/state/publication_scheduler.hpp"
+#include "kelvanor-desk-model/state/publication_scheduler.hpp"
 
 #include <algorithm>
 #include <chrono>
 
-#include "kelvanor-desk/state/publication_requests.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/reference_line_marks.hpp"
+#include "kelvanor-desk-model/state/reference_line_marks.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -1,8 +1,8 @@
-#include "kelvanor-desk/state/script_argument_units.hpp"
+#include "kelvanor-desk-model/state/script_argument_units.hpp"
 
-#include "kelvanor-desk/persistence/persistent_storage.hpp"
-#include "kelvanor-desk/state/workspace_changes.hpp"
-#include "kelvanor-desk/traces/display_unit.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
+#include "kelvanor-desk-model/traces/display_unit.hpp"
 
 namespace kelvanor::desk {
 

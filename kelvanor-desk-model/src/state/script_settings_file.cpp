@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/script_settings_file.hpp"
+#include "kelvanor-desk-model/state/script_settings_file.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "kelvanor-desk/util/write_file_atomically.hpp"
+#include "kelvanor-desk-model/util/write_file_atomically.hpp"
 #include "telemetry-lib/scripting/channels/script_input_resolution.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "ui-framework/app.hpp"

@@ -1,9 +1,9 @@
-#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 
 #include <cmath>
 
-#include "kelvanor-desk/state/publication_requests.hpp"
-#include "kelvanor-desk/state/workspace_changes.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "telemetry-lib/scripting/channels/script_input_resolution.hpp"
 
 namespace kelvanor::desk {

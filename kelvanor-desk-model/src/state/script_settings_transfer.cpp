@@ -1,8 +1,8 @@
-#include "kelvanor-desk/state/script_settings_transfer.hpp"
+#include "kelvanor-desk-model/state/script_settings_transfer.hpp"
 
-#include "kelvanor-desk/state/last_used_folders.hpp"
-#include "kelvanor-desk/state/script_settings_file.hpp"
-#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk-model/state/script_settings_file.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -1,7 +1,7 @@
-#include "kelvanor-desk/state/sector_selection.hpp"
+#include "kelvanor-desk-model/state/sector_selection.hpp"
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/sector_source_entries.hpp"
+#include "kelvanor-desk-model/state/sector_source_entries.hpp"
 
 namespace kelvanor::desk {
 

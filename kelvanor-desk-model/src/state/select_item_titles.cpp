@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/select_item_titles.hpp"
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 
 #include <array>
 

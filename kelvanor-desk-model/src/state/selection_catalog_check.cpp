@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/selection_catalog_check.hpp"
+#include "kelvanor-desk-model/state/selection_catalog_check.hpp"
 
 namespace kelvanor::desk {
 

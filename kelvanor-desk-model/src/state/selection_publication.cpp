@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/selection_publication.hpp"
+#include "kelvanor-desk-model/state/selection_publication.hpp"
 
 #include "kelvanor-application/records/publication/feature_freshness.hpp"
 
@@ -7,11 +7,11 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/app_settings.hpp"
-#include "kelvanor-desk/state/comparison_axis_command.hpp"
-#include "kelvanor-desk/state/publication_requests.hpp"
-#include "kelvanor-desk/state/sector_source_entries.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/comparison_axis_command.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
+#include "kelvanor-desk-model/state/sector_source_entries.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 
 namespace kelvanor::desk {

@@ -1,13 +1,13 @@
-#include "kelvanor-desk/state/settings_changes.hpp"
+#include "kelvanor-desk-model/state/settings_changes.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/app_settings_feature.hpp"
-#include "kelvanor-desk/state/context_change.hpp"
-#include "kelvanor-desk/state/page_list_revision.hpp"
-#include "kelvanor-desk/state/widget_targets.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/app_settings_feature.hpp"
+#include "kelvanor-desk-model/state/context_change.hpp"
+#include "kelvanor-desk-model/state/page_list_revision.hpp"
+#include "kelvanor-desk-model/state/widget_targets.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {

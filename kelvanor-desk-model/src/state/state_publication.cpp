@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/state_publication.hpp"
+#include "kelvanor-desk-model/state/state_publication.hpp"
 
 #include "kelvanor-application/publication/encoded_size_probe.hpp"
 

@@ -1,9 +1,9 @@
-#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 
-#include "kelvanor-desk/state/cursor.hpp"
-#include "kelvanor-desk/state/last_used_folders.hpp"
-#include "kelvanor-desk/state/tracks_area.hpp"
-#include "kelvanor-desk/state/workspace_changes.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk-model/state/tracks_area.hpp"
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
 
 namespace kelvanor::desk {
 

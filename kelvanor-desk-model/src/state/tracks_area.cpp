@@ -1,8 +1,8 @@
-#include "kelvanor-desk/state/tracks_area.hpp"
+#include "kelvanor-desk-model/state/tracks_area.hpp"
 
-#include "kelvanor-desk/state/publication_requests.hpp"
-#include "kelvanor-desk/state/track_state.hpp"
-#include "kelvanor-desk/state/tracks_json.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/state/tracks_json.hpp"
 
 namespace kelvanor::desk {
 namespace {

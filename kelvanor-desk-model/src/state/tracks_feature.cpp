@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/tracks_feature.hpp"
+#include "kelvanor-desk-model/state/tracks_feature.hpp"
 
 #include "kelvanor-application/records/publication/feature_freshness.hpp"
 
@@ -8,8 +8,8 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/track_queries/track_query_records.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
-#include "kelvanor-desk/state/tracks_area.hpp"
-#include "kelvanor-desk/state/tracks_json.hpp"
+#include "kelvanor-desk-model/state/tracks_area.hpp"
+#include "kelvanor-desk-model/state/tracks_json.hpp"
 
 namespace kelvanor::desk {
 namespace {

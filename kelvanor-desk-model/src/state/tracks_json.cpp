@@ -1,9 +1,9 @@
-#include "kelvanor-desk/state/tracks_json.hpp"
+#include "kelvanor-desk-model/state/tracks_json.hpp"
 
 #include <cmath>
 
 #include "kelvanor-analysis-core/identity_digest.hpp"
-#include "kelvanor-desk/state/tracks_area.hpp"
+#include "kelvanor-desk-model/state/tracks_area.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
 namespace kelvanor::desk {

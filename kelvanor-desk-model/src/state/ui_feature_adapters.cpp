@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 
 #include "ui-framework/fatal.hpp"
 

@@ -1,8 +1,8 @@
-#include "kelvanor-desk/state/unit_system_feature.hpp"
+#include "kelvanor-desk-model/state/unit_system_feature.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
-#include "kelvanor-desk/state/settings_changes.hpp"
+#include "kelvanor-desk-model/state/settings_changes.hpp"
 
 namespace kelvanor::desk::settings_units {
 

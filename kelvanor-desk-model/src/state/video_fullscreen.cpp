@@ -1,6 +1,6 @@
-#include "kelvanor-desk/state/video_fullscreen.hpp"
+#include "kelvanor-desk-model/state/video_fullscreen.hpp"
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {

@@ -1,9 +1,9 @@
-#include "kelvanor-desk/state/video_panel_state.hpp"
+#include "kelvanor-desk-model/state/video_panel_state.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -1,8 +1,8 @@
-#include "kelvanor-desk/state/widget_targets.hpp"
+#include "kelvanor-desk-model/state/widget_targets.hpp"
 
 #include <array>
 
-#include "kelvanor-desk/state/settings_targets.hpp"
+#include "kelvanor-desk-model/state/settings_targets.hpp"
 
 namespace kelvanor::desk {
 namespace {

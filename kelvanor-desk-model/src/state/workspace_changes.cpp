@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/workspace_changes.hpp"
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
 
 namespace kelvanor::desk {
 

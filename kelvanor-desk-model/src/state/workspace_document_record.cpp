@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/workspace_document_record.hpp"
+#include "kelvanor-desk-model/state/workspace_document_record.hpp"
 
 namespace kelvanor::desk {
 namespace {

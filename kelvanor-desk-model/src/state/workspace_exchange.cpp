@@ -1,14 +1,14 @@
-#include "kelvanor-desk/state/workspace_exchange.hpp"
+#include "kelvanor-desk-model/state/workspace_exchange.hpp"
 
 #include <fmt/format.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "kelvanor-desk/state/last_used_folders.hpp"
-#include "kelvanor-desk/state/workspace_document.hpp"
-#include "kelvanor-desk/state/workspace_file_check.hpp"
-#include "kelvanor-desk/state/workspaces.hpp"
+#include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "kelvanor-desk-model/state/workspace_file_check.hpp"
+#include "kelvanor-desk-model/state/workspaces.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 

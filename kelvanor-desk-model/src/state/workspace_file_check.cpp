@@ -1,13 +1,13 @@
-#include "kelvanor-desk/state/workspace_file_check.hpp"
+#include "kelvanor-desk-model/state/workspace_file_check.hpp"
 
 #include <fstream>
 #include <sstream>
-#include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 
 #include "kelvanor-application/records/pages/persisted_page_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/persistence/workspace_writer.hpp"
-#include "kelvanor-desk/state/workspace_document_record.hpp"
+#include "kelvanor-desk-model/persistence/workspace_writer.hpp"
+#include "kelvanor-desk-model/state/workspace_document_record.hpp"
 #include "telemetry-lib/util/json_form.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 

@@ -1,10 +1,10 @@
-#include "kelvanor-desk/state/workspace_history.hpp"
+#include "kelvanor-desk-model/state/workspace_history.hpp"
 
 #include <fmt/format.h>
 
-#include "kelvanor-desk/traces/history_checkpoint.hpp"
-#include "kelvanor-desk/util/desktop_helpers.hpp"
-#include "kelvanor-desk/util/log_error.hpp"
+#include "kelvanor-desk-model/traces/history_checkpoint.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
+#include "kelvanor-desk-model/util/log_error.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {

@@ -1,9 +1,9 @@
-#include "kelvanor-desk/state/workspace_names.hpp"
+#include "kelvanor-desk-model/state/workspace_names.hpp"
 
 #include <QList>
 #include <QString>
 
-#include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::desk {

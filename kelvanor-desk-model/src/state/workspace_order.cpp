@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/workspace_order.hpp"
+#include "kelvanor-desk-model/state/workspace_order.hpp"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "kelvanor-desk/state/workspace_restore.hpp"
+#include "kelvanor-desk-model/state/workspace_restore.hpp"
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
-#include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {

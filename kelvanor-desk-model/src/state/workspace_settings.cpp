@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/workspace_settings.hpp"
+#include "kelvanor-desk-model/state/workspace_settings.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -1,11 +1,11 @@
-#include "kelvanor-desk/state/workspace_store_opening.hpp"
+#include "kelvanor-desk-model/state/workspace_store_opening.hpp"
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
-#include "kelvanor-desk/state/workspace_file_check.hpp"
-#include "kelvanor-desk/state/workspace_names.hpp"
+#include "kelvanor-desk-model/state/workspace_file_check.hpp"
+#include "kelvanor-desk-model/state/workspace_names.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {

@@ -1,15 +1,15 @@
-#include "kelvanor-desk/state/workspaces.hpp"
+#include "kelvanor-desk-model/state/workspaces.hpp"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
-#include "kelvanor-desk/state/workspace_document.hpp"
-#include "kelvanor-desk/state/workspace_file_check.hpp"
-#include "kelvanor-desk/state/workspace_history.hpp"
-#include "kelvanor-desk/state/workspace_names.hpp"
-#include "kelvanor-desk/state/workspace_store_opening.hpp"
-#include "kelvanor-desk/util/desktop_helpers.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "kelvanor-desk-model/state/workspace_file_check.hpp"
+#include "kelvanor-desk-model/state/workspace_history.hpp"
+#include "kelvanor-desk-model/state/workspace_names.hpp"
+#include "kelvanor-desk-model/state/workspace_store_opening.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {

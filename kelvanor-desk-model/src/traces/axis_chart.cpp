@@ -1,6 +1,6 @@
 // Tick, grid and step computations of the axis chart. Label texts are in axis_labels.cpp.
 
-#include "kelvanor-desk/traces/axis_chart.hpp"
+#include "kelvanor-desk-model/traces/axis_chart.hpp"
 
 #include <algorithm>
 #include <cmath>

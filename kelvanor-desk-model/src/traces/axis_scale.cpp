@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/axis_scale.hpp"
+#include "kelvanor-desk-model/traces/axis_scale.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/block_summary.hpp"
+#include "kelvanor-desk-model/traces/block_summary.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
 // Construction of a channel trace, its lap list, and the versioned refresh of its lap caches.
-#include "kelvanor-desk/traces/channel_trace.hpp"
-#include "kelvanor-desk/traces/page_gate_mark.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/page_gate_mark.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // computing the laps again once they are drawn.
 #include <utility>
 
-#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 
 namespace kelvanor::desk::traces {
 

@@ -1,7 +1,7 @@
 // How a trace answers a live lap's change notice: ignore it, extend the lap's series in place,
 // or refresh; scripted math channels refresh at most once a second.
 
-#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 
 #include <algorithm>
 

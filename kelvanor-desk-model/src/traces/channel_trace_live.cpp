@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "kelvanor-desk/traces/channel_trace.hpp"
-#include "kelvanor-desk/traces/series_chunk_building.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/series_chunk_building.hpp"
 #include "telemetry-lib/laps/offset_lap.hpp"
 
 namespace kelvanor::desk::traces {

@@ -1,7 +1,7 @@
 // The small operations views call on a trace besides refreshing it: fixing its lap list,
 // following the reference lap, and asking whether anything still loads.
 
-#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvanor-desk/traces/channel_trace.hpp"
-#include "kelvanor-desk/traces/page_gate_mark.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/page_gate_mark.hpp"
 
 namespace kelvanor::desk::traces {
 

@@ -1,6 +1,6 @@
 // Replacing a trace by a rebuilt one: the snapshot a staged rebuild takes of the live trace, the
 // test that the live trace was not edited since, and the swap that installs the rebuilt state.
-#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 
 #include <utility>
 

@@ -2,7 +2,7 @@
 // channel away from the UI thread, then adopted in one go, so the plot never shows a blank
 // trace while the new script runs.
 
-#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 
 namespace kelvanor::desk::traces {
 

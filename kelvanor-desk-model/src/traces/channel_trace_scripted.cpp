@@ -2,8 +2,8 @@
 // lap in the background, and its new values are appended, or spliced in from the first sample
 // the new output changed. A result that no longer fits the cache marks it stale, so the next
 // refresh computes the lap whole.
-#include "kelvanor-desk/traces/channel_trace.hpp"
-#include "kelvanor-desk/traces/scripted_live_update.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/scripted_live_update.hpp"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 // Loading a staged trace one lap per step: each lap's computation is requested in one call and
 // its cache installed in a later one, so that a large staged change spreads over many frames.
-#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 
 #include <chrono>
 #include <utility>
 
-#include "kelvanor-desk/traces/ui_timing_ring.hpp"
+#include "kelvanor-desk-model/traces/ui_timing_ring.hpp"
 
 namespace kelvanor::desk::traces {
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/channel_value_text.hpp"
+#include "kelvanor-desk-model/traces/channel_value_text.hpp"
 
 #include <fmt/format.h>
 #include <cmath>

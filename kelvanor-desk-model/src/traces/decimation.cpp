@@ -1,10 +1,10 @@
-#include "kelvanor-desk/traces/decimation.hpp"
+#include "kelvanor-desk-model/traces/decimation.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "kelvanor-desk/traces/lap_series.hpp"
-#include "kelvanor-desk/traces/value_runs.hpp"
+#include "kelvanor-desk-model/traces/lap_series.hpp"
+#include "kelvanor-desk-model/traces/value_runs.hpp"
 #include "traces/lttb_kernels.hpp"
 
 namespace kelvanor::desk::traces {

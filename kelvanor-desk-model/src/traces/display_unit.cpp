@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/display_unit.hpp"
+#include "kelvanor-desk-model/traces/display_unit.hpp"
 
 #include "telemetry-lib/scripting/channels/outing_view.hpp"
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/history_checkpoint.hpp"
+#include "kelvanor-desk-model/traces/history_checkpoint.hpp"
 
 #include "ui-framework/app.hpp"
 

@@ -1,6 +1,6 @@
-#include "kelvanor-desk/traces/lap_cache.hpp"
+#include "kelvanor-desk-model/traces/lap_cache.hpp"
 
-#include "kelvanor-desk/traces/series_chunk_building.hpp"
+#include "kelvanor-desk-model/traces/series_chunk_building.hpp"
 #include "telemetry-lib/laps/offset_lap.hpp"
 #include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
 #include "telemetry-lib/scripting/channels/script_output.hpp"

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cmath>
 
-#include "kelvanor-desk/traces/lap_cache.hpp"
+#include "kelvanor-desk-model/traces/lap_cache.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {

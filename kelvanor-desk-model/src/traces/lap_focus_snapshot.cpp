@@ -1,6 +1,6 @@
-#include "kelvanor-desk/traces/lap_focus_snapshot.hpp"
+#include "kelvanor-desk-model/traces/lap_focus_snapshot.hpp"
 
-#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 
 namespace kelvanor::desk::traces {
 

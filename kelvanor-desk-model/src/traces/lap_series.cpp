@@ -1,6 +1,6 @@
 // Growing and cutting back a lap series: chunk appends, splices from a sample number, and the
 // block summaries, records and aggregates they keep up to date.
-#include "kelvanor-desk/traces/lap_series.hpp"
+#include "kelvanor-desk-model/traces/lap_series.hpp"
 
 #include <algorithm>
 #include <atomic>

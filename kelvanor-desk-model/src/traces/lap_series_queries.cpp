@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "kelvanor-desk/traces/lap_series.hpp"
+#include "kelvanor-desk-model/traces/lap_series.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {

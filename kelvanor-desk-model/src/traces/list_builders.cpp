@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/list_builders.hpp"
+#include "kelvanor-desk-model/traces/list_builders.hpp"
 
 #include <algorithm>
 #include <array>

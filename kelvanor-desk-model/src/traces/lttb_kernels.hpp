@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "kelvanor-desk/traces/series_chunk.hpp"
+#include "kelvanor-desk-model/traces/series_chunk.hpp"
 
 namespace kelvanor::desk::traces {
 

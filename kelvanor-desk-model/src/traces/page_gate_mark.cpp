@@ -1,6 +1,6 @@
-#include "kelvanor-desk/traces/page_gate_mark.hpp"
+#include "kelvanor-desk-model/traces/page_gate_mark.hpp"
 
-#include "kelvanor-desk/traces/reload/channel_owner.hpp"
+#include "kelvanor-desk-model/traces/reload/channel_owner.hpp"
 
 #include "ui-framework/app.hpp"
 

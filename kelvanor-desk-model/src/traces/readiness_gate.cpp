@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/readiness_gate.hpp"
+#include "kelvanor-desk-model/traces/readiness_gate.hpp"
 
 namespace kelvanor::desk::traces {
 

@@ -1,11 +1,11 @@
-#include "kelvanor-desk/traces/scripted_live_update.hpp"
+#include "kelvanor-desk-model/traces/scripted_live_update.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <variant>
 
-#include "kelvanor-desk/traces/series_chunk_building.hpp"
+#include "kelvanor-desk-model/traces/series_chunk_building.hpp"
 #include "telemetry-lib/scripting/channels/script_output.hpp"
 
 namespace kelvanor::desk::traces {

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/series_chunk_building.hpp"
+#include "kelvanor-desk-model/traces/series_chunk_building.hpp"
 
 #include <algorithm>
 #include <cmath>

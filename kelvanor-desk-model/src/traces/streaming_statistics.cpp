@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/streaming_statistics.hpp"
+#include "kelvanor-desk-model/traces/streaming_statistics.hpp"
 
 #include <cmath>
 #include <iterator>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "kelvanor-desk/traces/axis_scale.hpp"
+#include "kelvanor-desk-model/traces/axis_scale.hpp"
 #include "traces/alpha_mask.hpp"
 
 namespace kelvanor::desk::traces {

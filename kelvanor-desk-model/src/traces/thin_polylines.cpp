@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/thin_polylines.hpp"
+#include "kelvanor-desk-model/traces/thin_polylines.hpp"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/ui_timing_ring.hpp"
+#include "kelvanor-desk-model/traces/ui_timing_ring.hpp"
 
 #include <algorithm>
 

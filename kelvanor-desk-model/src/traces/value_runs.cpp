@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/value_runs.hpp"
+#include "kelvanor-desk-model/traces/value_runs.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/util/ascii_lower.hpp"
+#include "kelvanor-desk-model/util/ascii_lower.hpp"
 
 namespace kelvanor::desk {
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/util/background_thread_mode.hpp"
+#include "kelvanor-desk-model/util/background_thread_mode.hpp"
 
 #include <pthread.h>
 #include <sched.h>

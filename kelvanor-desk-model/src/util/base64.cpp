@@ -1,4 +1,4 @@
-#include "kelvanor-desk/util/base64.hpp"
+#include "kelvanor-desk-model/util/base64.hpp"
 
 namespace kelvanor::desk {
 namespace {

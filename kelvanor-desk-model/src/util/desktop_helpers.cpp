@@ -1,9 +1,9 @@
-#include "kelvanor-desk/util/desktop_helpers.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 
 #include <cmath>
 #include <limits>
 
-#include "kelvanor-desk/util/name_rules.hpp"
+#include "kelvanor-desk-model/util/name_rules.hpp"
 
 namespace kelvanor::desk {
 namespace {

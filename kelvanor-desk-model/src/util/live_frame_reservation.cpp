@@ -1,4 +1,4 @@
-#include "kelvanor-desk/util/live_frame_reservation.hpp"
+#include "kelvanor-desk-model/util/live_frame_reservation.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/util/log_error.hpp"
+#include "kelvanor-desk-model/util/log_error.hpp"
 
 #include "telemetry-lib/util/log.hpp"
 

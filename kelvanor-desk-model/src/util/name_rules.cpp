@@ -1,4 +1,4 @@
-#include "kelvanor-desk/util/name_rules.hpp"
+#include "kelvanor-desk-model/util/name_rules.hpp"
 
 #include "telemetry-lib/util/utf8.hpp"
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/util/page_trace_patch.hpp"
+#include "kelvanor-desk-model/util/page_trace_patch.hpp"
 
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/records/record_codec.hpp"

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/util/sector_colours.hpp"
+#include "kelvanor-desk-model/util/sector_colours.hpp"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/util/sector_texts.hpp"
+#include "kelvanor-desk-model/util/sector_texts.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/util/ui_http_clients.hpp"
+#include "kelvanor-desk-model/util/ui_http_clients.hpp"
 
 #include <curl/curl.h>
 #include <spdlog/spdlog.h>

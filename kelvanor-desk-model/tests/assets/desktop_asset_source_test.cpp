@@ -1,7 +1,7 @@
 // The program's asset source: the inline documents first, then the kit's assets, then the
 // program's images, each by its exact path.
 
-#include "kelvanor-desk/assets/desktop_asset_source.hpp"
+#include "kelvanor-desk-model/assets/desktop_asset_source.hpp"
 
 #include <gtest/gtest.h>
 

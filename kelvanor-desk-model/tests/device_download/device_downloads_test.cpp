@@ -1,7 +1,7 @@
 // The downloads of a run: jobs keyed by their address, each following its transfer through its
 // channel to one of the final states, and the clean-up at quit that cancels them and removes the
 // session's folder.
-#include "kelvanor-desk/device_download/device_downloads.hpp"
+#include "kelvanor-desk-model/device_download/device_downloads.hpp"
 
 #include <gtest/gtest.h>
 

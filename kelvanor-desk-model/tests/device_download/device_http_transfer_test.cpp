@@ -1,5 +1,5 @@
 // The device transfer against a real HTTP server on the loopback that stands in for the device.
-#include "kelvanor-desk/device_download/device_http_transfer.hpp"
+#include "kelvanor-desk-model/device_download/device_http_transfer.hpp"
 
 #include <gtest/gtest.h>
 

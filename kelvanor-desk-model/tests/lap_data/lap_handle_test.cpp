@@ -1,4 +1,4 @@
-#include "kelvanor-desk/lap_data/lap_handle.hpp"
+#include "kelvanor-desk-model/lap_data/lap_handle.hpp"
 
 #include "ui-framework/test_app.hpp"
 

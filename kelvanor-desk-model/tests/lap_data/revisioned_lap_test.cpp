@@ -1,4 +1,4 @@
-#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 
 #include <gtest/gtest.h>
 

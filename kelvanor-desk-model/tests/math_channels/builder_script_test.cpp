@@ -1,4 +1,4 @@
-#include "kelvanor-desk/math_channels/builder_script.hpp"
+#include "kelvanor-desk-model/math_channels/builder_script.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/math_channels/library_lookups.hpp"
+#include "kelvanor-desk-model/math_channels/library_lookups.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/math_channels/library_scan.hpp"
+#include "kelvanor-desk-model/math_channels/library_scan.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/math_channels/preview_result.hpp"
+#include "kelvanor-desk-model/math_channels/preview_result.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/math_channels/preview_worker_requests.hpp"
+#include "kelvanor-desk-model/math_channels/preview_worker_requests.hpp"
 
 #include <gtest/gtest.h>
 

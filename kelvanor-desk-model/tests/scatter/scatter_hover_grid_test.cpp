@@ -1,4 +1,4 @@
-#include "kelvanor-desk/scatter/scatter_hover_grid.hpp"
+#include "kelvanor-desk-model/scatter/scatter_hover_grid.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/scatter/scatter_y_axes.hpp"
+#include "kelvanor-desk-model/scatter/scatter_y_axes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/app_settings_edits.hpp"
+#include "kelvanor-desk-model/state/app_settings_edits.hpp"
 
 #include <gtest/gtest.h>
 

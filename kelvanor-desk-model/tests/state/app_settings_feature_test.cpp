@@ -1,9 +1,9 @@
-#include "kelvanor-desk/state/app_settings_feature.hpp"
+#include "kelvanor-desk-model/state/app_settings_feature.hpp"
 
 #include <gtest/gtest.h>
 
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/state/selection_publication.hpp"
+#include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {

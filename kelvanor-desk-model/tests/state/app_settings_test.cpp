@@ -1,10 +1,10 @@
-#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
 
 #include <gtest/gtest.h>
 
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/persistence/persistent_storage.hpp"
-#include "kelvanor-desk/state/publication_requests.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "state/state_fixture.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 #include "ui-framework/test_app.hpp"

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/available_extra_channels.hpp"
+#include "kelvanor-desk-model/state/available_extra_channels.hpp"
 
 #include <gtest/gtest.h>
 

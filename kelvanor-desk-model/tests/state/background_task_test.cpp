@@ -8,7 +8,7 @@
 #include <future>
 #include <thread>
 
-#include "kelvanor-desk/state/background_task.hpp"
+#include "kelvanor-desk-model/state/background_task.hpp"
 #include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {

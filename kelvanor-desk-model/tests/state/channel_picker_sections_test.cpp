@@ -1,7 +1,7 @@
 // The sections of a new channel select, and a held choice that is no longer offered staying
 // visible at the front of its section.
 
-#include "kelvanor-desk/state/channel_picker_sections.hpp"
+#include "kelvanor-desk-model/state/channel_picker_sections.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "kelvanor-desk/state/cloud_error_status.hpp"
+#include "kelvanor-desk-model/state/cloud_error_status.hpp"
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/state/context_change.hpp"
-#include "kelvanor-desk/state/fresh_identities.hpp"
+#include "kelvanor-desk-model/state/context_change.hpp"
+#include "kelvanor-desk-model/state/fresh_identities.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -1,13 +1,13 @@
-#include "kelvanor-desk/state/comparison_axis_command.hpp"
+#include "kelvanor-desk-model/state/comparison_axis_command.hpp"
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/app_settings.hpp"
-#include "kelvanor-desk/state/context_change.hpp"
-#include "kelvanor-desk/state/playback_controls.hpp"
-#include "kelvanor-desk/state/selection_publication.hpp"
-#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/context_change.hpp"
+#include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/selection_publication.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "support/lap_fixture.hpp"
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/ui.hpp"

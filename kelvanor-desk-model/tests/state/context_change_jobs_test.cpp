@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/state/context_change_jobs.hpp"
-#include "kelvanor-desk/state/lap_selection_feature.hpp"
-#include "kelvanor-desk/state/settings_changes.hpp"
+#include "kelvanor-desk-model/state/context_change_jobs.hpp"
+#include "kelvanor-desk-model/state/lap_selection_feature.hpp"
+#include "kelvanor-desk-model/state/settings_changes.hpp"
 #include "traces/reload_owner_fixture.hpp"
 #include "traces/trace_environment_fixture.hpp"
 #include "ui-framework/test_app.hpp"

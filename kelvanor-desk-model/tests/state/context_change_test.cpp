@@ -1,11 +1,11 @@
 // A lap a context change reads must still exist, be complete and, for an optimal lap, stand on
 // at most 16 source laps.
 
-#include "kelvanor-desk/state/context_change.hpp"
+#include "kelvanor-desk-model/state/context_change.hpp"
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/lap_data/lap_handle.hpp"
+#include "kelvanor-desk-model/lap_data/lap_handle.hpp"
 #include "support/lap_fixture.hpp"
 #include "ui-framework/test_app.hpp"
 

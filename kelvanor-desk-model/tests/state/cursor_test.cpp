@@ -1,10 +1,10 @@
-#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/persistence/persisted_form.hpp"
-#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/persistence/persisted_form.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "support/lap_fixture.hpp"
 #include "ui-framework/test_app.hpp"
 

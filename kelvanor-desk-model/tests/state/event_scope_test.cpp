@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/event_scope.hpp"
+#include "kelvanor-desk-model/state/event_scope.hpp"
 
 #include <gtest/gtest.h>
 

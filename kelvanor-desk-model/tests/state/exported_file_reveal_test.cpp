@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/exported_file_reveal.hpp"
+#include "kelvanor-desk-model/state/exported_file_reveal.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

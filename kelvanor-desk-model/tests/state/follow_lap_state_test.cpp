@@ -1,11 +1,11 @@
 // A view that follows the lap state is drawn again after each change of the lap data, the
 // selection or the cursor, and asks for nothing once it has gone.
 
-#include "kelvanor-desk/state/follow_lap_state.hpp"
+#include "kelvanor-desk-model/state/follow_lap_state.hpp"
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {

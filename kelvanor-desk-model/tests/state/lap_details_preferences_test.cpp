@@ -1,6 +1,6 @@
 // Replacing the trace of one lap details metric builds a new record and leaves the old one
 // as it was; a metric that is not there, or a record past 2 MiB, gives nothing.
-#include "kelvanor-desk/state/lap_details_preferences.hpp"
+#include "kelvanor-desk-model/state/lap_details_preferences.hpp"
 
 #include <gtest/gtest.h>
 

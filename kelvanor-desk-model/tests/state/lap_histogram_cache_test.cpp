@@ -1,10 +1,10 @@
-#include "kelvanor-desk/state/lap_histogram_cache.hpp"
+#include "kelvanor-desk-model/state/lap_histogram_cache.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "kelvanor-desk/state/reference_line_marks.hpp"
+#include "kelvanor-desk-model/state/reference_line_marks.hpp"
 
 namespace kelvanor::desk {
 namespace {

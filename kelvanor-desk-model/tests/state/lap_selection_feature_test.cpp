@@ -1,8 +1,8 @@
-#include "kelvanor-desk/state/lap_selection_feature.hpp"
+#include "kelvanor-desk-model/state/lap_selection_feature.hpp"
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/state/comparison_axis_feature.hpp"
+#include "kelvanor-desk-model/state/comparison_axis_feature.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -211,13 +211,13 @@ TEST(LapSelectionPlan, ARecordedSelectionIsReadByItsRecord) {
 
 // ---------------------------------------------------------------- the commit on the UI thread
 
-#include "kelvanor-desk/state/app_globals.hpp"
-#include "kelvanor-desk/state/context_change.hpp"
-#include "kelvanor-desk/state/lap_identities.hpp"
-#include "kelvanor-desk/state/playback_controls.hpp"
-#include "kelvanor-desk/state/selection_catalog_check.hpp"
-#include "kelvanor-desk/state/selection_publication.hpp"
-#include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk-model/state/app_globals.hpp"
+#include "kelvanor-desk-model/state/context_change.hpp"
+#include "kelvanor-desk-model/state/lap_identities.hpp"
+#include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/selection_catalog_check.hpp"
+#include "kelvanor-desk-model/state/selection_publication.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "ui-framework/div.hpp"

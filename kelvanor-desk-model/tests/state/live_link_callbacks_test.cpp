@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/live_link_callbacks.hpp"
+#include "kelvanor-desk-model/state/live_link_callbacks.hpp"
 
 #include <gtest/gtest.h>
 

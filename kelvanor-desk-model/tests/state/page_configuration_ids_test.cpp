@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/page_configuration_ids.hpp"
+#include "kelvanor-desk-model/state/page_configuration_ids.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "kelvanor-desk/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <latch>
 
-#include "kelvanor-desk/persistence/persistence_folders.hpp"
+#include "kelvanor-desk-model/persistence/persistence_folders.hpp"
 #include "state/state_fixture.hpp"
 #include "ui-framework/test_app.hpp"
 

@@ -1,8 +1,8 @@
-#include "kelvanor-desk/state/publication_scheduler.hpp"
+#include "kelvanor-desk-model/state/publication_scheduler.hpp"
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/state/publication_requests.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/test_app.hpp"

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/published_page_rows.hpp"
+#include "kelvanor-desk-model/state/published_page_rows.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/script_settings_feature.hpp"
+#include "kelvanor-desk-model/state/script_settings_feature.hpp"
 
 #include <gtest/gtest.h>
 

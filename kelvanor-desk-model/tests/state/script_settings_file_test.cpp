@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/script_settings_file.hpp"
+#include "kelvanor-desk-model/state/script_settings_file.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // A sector as a range of the cursor's axis, chosen and toggled as the comparison range.
 
-#include "kelvanor-desk/state/sector_selection.hpp"
+#include "kelvanor-desk-model/state/sector_selection.hpp"
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "support/lap_fixture.hpp"
 #include "ui-framework/test_app.hpp"

@@ -1,7 +1,7 @@
 // The entries of a composed lap's sector sources: one per pair in order, indices from the given
 // start, ids always in lower-case hyphenated form, and nothing appended for no pairs.
 
-#include "kelvanor-desk/state/sector_source_entries.hpp"
+#include "kelvanor-desk-model/state/sector_source_entries.hpp"
 
 #include <gtest/gtest.h>
 

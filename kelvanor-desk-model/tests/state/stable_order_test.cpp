@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/stable_order.hpp"
+#include "kelvanor-desk-model/state/stable_order.hpp"
 
 #include <gtest/gtest.h>
 

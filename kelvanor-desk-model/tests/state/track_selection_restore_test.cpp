@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/track_selection_restore.hpp"
+#include "kelvanor-desk-model/state/track_selection_restore.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 #include <asio/io_context.hpp>
 #include <thread>
 
-#include "kelvanor-desk/state/track_state.hpp"
-#include "kelvanor-desk/state/tracks_area.hpp"
-#include "kelvanor-desk/state/tracks_feature.hpp"
-#include "kelvanor-desk/state/tracks_json.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/state/tracks_area.hpp"
+#include "kelvanor-desk-model/state/tracks_feature.hpp"
+#include "kelvanor-desk-model/state/tracks_json.hpp"
 #include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {

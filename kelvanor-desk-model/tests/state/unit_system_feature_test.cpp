@@ -1,4 +1,4 @@
-#include "kelvanor-desk/state/unit_system_feature.hpp"
+#include "kelvanor-desk-model/state/unit_system_feature.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "records/schema_check.hpp"

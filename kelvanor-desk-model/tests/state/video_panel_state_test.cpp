@@ -1,15 +1,15 @@
-#include "kelvanor-desk/state/video_panel_state.hpp"
+#include "kelvanor-desk-model/state/video_panel_state.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "kelvanor-desk/lap_data/change_origin.hpp"
-#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/app_settings.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
-#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk-model/lap_data/change_origin.hpp"
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "support/lap_fixture.hpp"
 #include "ui-framework/test_app.hpp"
 

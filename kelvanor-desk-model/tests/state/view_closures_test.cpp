@@ -3,10 +3,10 @@
 #include <limits>
 #include <string>
 
-#include "kelvanor-desk/state/axis_sections.hpp"
-#include "kelvanor-desk/state/lap_groups.hpp"
-#include "kelvanor-desk/state/scatter_axis_rows.hpp"
-#include "kelvanor-desk/state/trace_reload_forward.hpp"
+#include "kelvanor-desk-model/state/axis_sections.hpp"
+#include "kelvanor-desk-model/state/lap_groups.hpp"
+#include "kelvanor-desk-model/state/scatter_axis_rows.hpp"
+#include "kelvanor-desk-model/state/trace_reload_forward.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -2,16 +2,16 @@
 // change recorder, committed after 400 ms of quiet, stepped back and forth, and cleared when
 // another workspace opens. The pages are a list of records the test holds, standing in for the
 // main window's root view.
-#include "kelvanor-desk/state/workspace_history.hpp"
+#include "kelvanor-desk-model/state/workspace_history.hpp"
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/state/app_globals.hpp"
-#include "kelvanor-desk/state/workspace_changes.hpp"
-#include "kelvanor-desk/state/workspace_document.hpp"
-#include "kelvanor-desk/state/workspace_store.hpp"
-#include "kelvanor-desk/state/workspaces.hpp"
-#include "kelvanor-desk/traces/history_checkpoint.hpp"
+#include "kelvanor-desk-model/state/app_globals.hpp"
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "kelvanor-desk-model/state/workspace_store.hpp"
+#include "kelvanor-desk-model/state/workspaces.hpp"
+#include "kelvanor-desk-model/traces/history_checkpoint.hpp"
 #include "support/temporary_folder.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"

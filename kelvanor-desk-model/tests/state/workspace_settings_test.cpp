@@ -1,17 +1,17 @@
 // The settings a workspace carries: all five keys written in order, the script argument units
 // and lap details preferences kept across a restart, and the values older versions persisted
 // on their own read on a first run.
-#include "kelvanor-desk/state/workspace_settings.hpp"
+#include "kelvanor-desk-model/state/workspace_settings.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "kelvanor-desk/state/app_globals.hpp"
-#include "kelvanor-desk/state/script_argument_units.hpp"
-#include "kelvanor-desk/state/script_settings_store.hpp"
-#include "kelvanor-desk/state/workspace_document.hpp"
-#include "kelvanor-desk/state/workspace_store.hpp"
+#include "kelvanor-desk-model/state/app_globals.hpp"
+#include "kelvanor-desk-model/state/script_argument_units.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "kelvanor-desk-model/state/workspace_store.hpp"
 #include "support/temporary_folder.hpp"
 #include "ui-framework/test_app.hpp"
 

@@ -5,12 +5,12 @@
 #include <fstream>
 
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/persistence/workspace_index.hpp"
-#include "kelvanor-desk/persistence/workspace_writer.hpp"
-#include "kelvanor-desk/state/workspace_document_record.hpp"
-#include "kelvanor-desk/state/workspace_file_check.hpp"
-#include "kelvanor-desk/state/workspace_names.hpp"
-#include "kelvanor-desk/state/workspace_store_opening.hpp"
+#include "kelvanor-desk-model/persistence/workspace_index.hpp"
+#include "kelvanor-desk-model/persistence/workspace_writer.hpp"
+#include "kelvanor-desk-model/state/workspace_document_record.hpp"
+#include "kelvanor-desk-model/state/workspace_file_check.hpp"
+#include "kelvanor-desk-model/state/workspace_names.hpp"
+#include "kelvanor-desk-model/state/workspace_store_opening.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "telemetry-lib/util/json_writer.hpp"

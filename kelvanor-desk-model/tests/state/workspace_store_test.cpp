@@ -1,20 +1,20 @@
 // The last workspace across a restart: the real state set-up runs twice over one persistence
 // folder, with a stand-in files panel that "loads" an outing file by making its laps in code.
-#include "kelvanor-desk/state/workspace_store.hpp"
+#include "kelvanor-desk-model/state/workspace_store.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <thread>
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/app_globals.hpp"
-#include "kelvanor-desk/state/app_settings.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
-#include "kelvanor-desk/state/script_settings_store.hpp"
-#include "kelvanor-desk/state/workspace_document.hpp"
-#include "kelvanor-desk/state/workspace_file_check.hpp"
-#include "kelvanor-desk/state/workspaces.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/app_globals.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "kelvanor-desk-model/state/workspace_file_check.hpp"
+#include "kelvanor-desk-model/state/workspaces.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "ui-framework/test_app.hpp"

@@ -15,10 +15,10 @@
 #include <random>
 #include <thread>
 
-#include "kelvanor-desk/persistence/workspace_index.hpp"
-#include "kelvanor-desk/persistence/workspace_writer.hpp"
-#include "kelvanor-desk/state/workspace_file_check.hpp"
-#include "kelvanor-desk/state/workspace_store_opening.hpp"
+#include "kelvanor-desk-model/persistence/workspace_index.hpp"
+#include "kelvanor-desk-model/persistence/workspace_writer.hpp"
+#include "kelvanor-desk-model/state/workspace_file_check.hpp"
+#include "kelvanor-desk-model/state/workspace_store_opening.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 

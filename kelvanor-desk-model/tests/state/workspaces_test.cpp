@@ -1,18 +1,18 @@
 // The operations on the user's workspaces over the real state and a real store folder: creating,
 // switching, renaming, duplicating and deleting, each as the list, the program and the files
 // show it.
-#include "kelvanor-desk/state/workspaces.hpp"
+#include "kelvanor-desk-model/state/workspaces.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "kelvanor-desk/state/app_globals.hpp"
-#include "kelvanor-desk/state/app_settings.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
-#include "kelvanor-desk/state/workspace_document.hpp"
-#include "kelvanor-desk/state/workspace_exchange.hpp"
-#include "kelvanor-desk/state/workspace_store.hpp"
+#include "kelvanor-desk-model/state/app_globals.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "kelvanor-desk-model/state/workspace_exchange.hpp"
+#include "kelvanor-desk-model/state/workspace_store.hpp"
 #include "support/temporary_folder.hpp"
 #include "ui-framework/test_app.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "telemetry-lib/laps/lap.hpp"
 #include "ui-framework/app.hpp"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/traces/reload/channel_context_preparation.hpp"
-#include "kelvanor-desk/traces/reload/context_change_driver.hpp"
+#include "kelvanor-desk-model/traces/reload/channel_context_preparation.hpp"
+#include "kelvanor-desk-model/traces/reload/context_change_driver.hpp"
 #include "traces/reload_owner_fixture.hpp"
 #include "traces/trace_environment_fixture.hpp"
 #include "ui-framework/test_app.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "traces/trace_environment_fixture.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "traces/trace_environment_fixture.hpp"
 #include "ui-framework/test_app.hpp"
 

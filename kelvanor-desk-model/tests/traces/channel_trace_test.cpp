@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 
 #include <gtest/gtest.h>
 

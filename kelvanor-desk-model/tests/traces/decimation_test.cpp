@@ -1,11 +1,11 @@
-#include "kelvanor-desk/traces/decimation.hpp"
+#include "kelvanor-desk-model/traces/decimation.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numeric>
 
-#include "kelvanor-desk/traces/lap_series.hpp"
+#include "kelvanor-desk-model/traces/lap_series.hpp"
 #include "traces/series_fixture.hpp"
 
 namespace kelvanor::desk::traces {

@@ -1,8 +1,8 @@
-#include "kelvanor-desk/traces/lap_cache.hpp"
+#include "kelvanor-desk-model/traces/lap_cache.hpp"
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/traces/series_chunk_building.hpp"
+#include "kelvanor-desk-model/traces/series_chunk_building.hpp"
 #include "traces/real_laps_fixture.hpp"
 
 namespace kelvanor::desk::traces {

@@ -1,8 +1,8 @@
-#include "kelvanor-desk/traces/lap_focus_snapshot.hpp"
+#include "kelvanor-desk-model/traces/lap_focus_snapshot.hpp"
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "traces/trace_environment_fixture.hpp"
 #include "ui-framework/test_app.hpp"
 

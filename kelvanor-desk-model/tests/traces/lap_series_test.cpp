@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/lap_series.hpp"
+#include "kelvanor-desk-model/traces/lap_series.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/masked_sampling.hpp"
+#include "kelvanor-desk-model/traces/masked_sampling.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Traces and the page refresh's mark: a trace takes the mark current when it is built, holds its
 // refreshes back while the mark has expired, and catches up once it is given a mark that lets it.
 
-#include "kelvanor-desk/traces/page_gate_mark.hpp"
+#include "kelvanor-desk-model/traces/page_gate_mark.hpp"
 
-#include "kelvanor-desk/traces/reload/channel_owner.hpp"
+#include "kelvanor-desk-model/traces/reload/channel_owner.hpp"
 #include "traces/reload_owner_fixture.hpp"
 #include "traces/trace_environment_fixture.hpp"
 #include "ui-framework/test_app.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/traces/reload/reload_batch.hpp"
+#include "kelvanor-desk-model/traces/reload/reload_batch.hpp"
 #include "traces/reload_owner_fixture.hpp"
 #include "traces/trace_environment_fixture.hpp"
 #include "ui-framework/test_app.hpp"

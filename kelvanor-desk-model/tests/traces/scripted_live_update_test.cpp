@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "kelvanor-desk/traces/scripted_live_update.hpp"
+#include "kelvanor-desk-model/traces/scripted_live_update.hpp"
 #include "telemetry-lib/scripting/channels/script_output.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "traces/real_laps_fixture.hpp"

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "kelvanor-desk/traces/series_chunk.hpp"
+#include "kelvanor-desk-model/traces/series_chunk.hpp"
 
 namespace kelvanor::desk::traces::test {
 

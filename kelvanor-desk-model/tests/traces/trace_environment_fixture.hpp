@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "kelvanor-desk/traces/lap_focus_snapshot.hpp"
-#include "kelvanor-desk/traces/trace_environment.hpp"
+#include "kelvanor-desk-model/traces/lap_focus_snapshot.hpp"
+#include "kelvanor-desk-model/traces/trace_environment.hpp"
 #include "traces/real_laps_fixture.hpp"
 
 namespace kelvanor::desk::traces::test {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/traces/reload/trace_record_rebase.hpp"
+#include "kelvanor-desk-model/traces/reload/trace_record_rebase.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 
 namespace kelvanor::desk::traces {

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/trace_style.hpp"
+#include "kelvanor-desk-model/traces/trace_style.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/traces/channel_trace.hpp"
-#include "kelvanor-desk/traces/ui_timing_ring.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/ui_timing_ring.hpp"
 #include "traces/trace_environment_fixture.hpp"
 #include "ui-framework/test_app.hpp"
 

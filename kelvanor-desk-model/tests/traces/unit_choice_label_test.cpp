@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/unit_choice_label.hpp"
+#include "kelvanor-desk-model/traces/unit_choice_label.hpp"
 
 #include <gtest/gtest.h>
 

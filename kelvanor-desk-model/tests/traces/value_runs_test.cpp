@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "kelvanor-desk/traces/value_runs.hpp"
+#include "kelvanor-desk-model/traces/value_runs.hpp"
 
 namespace kelvanor::desk::traces {
 namespace {

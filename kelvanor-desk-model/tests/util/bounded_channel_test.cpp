@@ -1,4 +1,4 @@
-#include "kelvanor-desk/util/bounded_channel.hpp"
+#include "kelvanor-desk-model/util/bounded_channel.hpp"
 
 #include <gtest/gtest.h>
 

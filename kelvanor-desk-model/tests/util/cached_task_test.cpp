@@ -1,7 +1,7 @@
 // The latest computation's result is the one kept: restarts, a raised token and a dropped
 // entity each keep a late result out.
 
-#include "kelvanor-desk/util/cached_task.hpp"
+#include "kelvanor-desk-model/util/cached_task.hpp"
 
 #include <gtest/gtest.h>
 

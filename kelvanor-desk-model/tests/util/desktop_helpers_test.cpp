@@ -1,4 +1,4 @@
-#include "kelvanor-desk/util/desktop_helpers.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 
 #include <gtest/gtest.h>
 

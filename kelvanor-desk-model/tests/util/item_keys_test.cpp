@@ -1,4 +1,4 @@
-#include "kelvanor-desk/util/item_keys.hpp"
+#include "kelvanor-desk-model/util/item_keys.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Admitted live frames give their bytes and their place back when their reservation is dropped,
 // on any thread and however the frame ended.
 
-#include "kelvanor-desk/util/live_frame_reservation.hpp"
+#include "kelvanor-desk-model/util/live_frame_reservation.hpp"
 
 #include <gtest/gtest.h>
 

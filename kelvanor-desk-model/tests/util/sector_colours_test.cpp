@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "kelvanor-desk/util/sector_colours.hpp"
+#include "kelvanor-desk-model/util/sector_colours.hpp"
 
 namespace kelvanor::desk {
 namespace {

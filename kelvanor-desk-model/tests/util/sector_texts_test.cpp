@@ -1,12 +1,12 @@
 // The sector strip's texts, and the live link's keyed table beside them in the view helpers.
 
-#include "kelvanor-desk/util/sector_texts.hpp"
+#include "kelvanor-desk-model/util/sector_texts.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "kelvanor-desk/util/live_key_table.hpp"
+#include "kelvanor-desk-model/util/live_key_table.hpp"
 
 namespace kelvanor::desk {
 namespace {

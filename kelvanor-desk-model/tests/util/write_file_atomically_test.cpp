@@ -1,4 +1,4 @@
-#include "kelvanor-desk/util/write_file_atomically.hpp"
+#include "kelvanor-desk-model/util/write_file_atomically.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -2,12 +2,12 @@
 // The app state a widget row reads (kit, settings, selection, track, lap data, cursor), with the
 // given track in place, for the widget benchmarks.
 
-#include "kelvanor-desk/lap_data/change_origin.hpp"
-#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/app_settings.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
-#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk-model/lap_data/change_origin.hpp"
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "orsolt-ui/init.hpp"
 
 namespace kelvanor::desk::bench {

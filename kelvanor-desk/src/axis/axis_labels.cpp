@@ -1,6 +1,6 @@
 // Label texts of the axis chart: tick labels, reference-line values, and which labels to measure.
 
-#include "kelvanor-desk/traces/axis_chart.hpp"
+#include "kelvanor-desk-model/traces/axis_chart.hpp"
 
 #include <algorithm>
 #include <charconv>

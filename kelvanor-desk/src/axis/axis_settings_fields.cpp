@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "kelvanor-desk/axis/axis_field_text.hpp"
-#include "kelvanor-desk/traces/trace_style.hpp"
+#include "kelvanor-desk-model/traces/trace_style.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::desk::axis {

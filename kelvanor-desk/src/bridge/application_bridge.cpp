@@ -36,13 +36,13 @@
 #include "kelvanor-desk/files_panel/track_command_stage.hpp"
 #include "kelvanor-desk/live_telemetry/application.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_driver.hpp"
-#include "kelvanor-desk/state/publication_scheduler.hpp"
-#include "kelvanor-desk/state/tracks_area.hpp"
-#include "kelvanor-desk/state/tracks_feature.hpp"
-#include "kelvanor-desk/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/state/publication_scheduler.hpp"
+#include "kelvanor-desk-model/state/tracks_area.hpp"
+#include "kelvanor-desk-model/state/tracks_feature.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {

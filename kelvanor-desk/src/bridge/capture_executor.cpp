@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "kelvanor-desk/util/background_thread_mode.hpp"
+#include "kelvanor-desk-model/util/background_thread_mode.hpp"
 #include "kelvanor-platform/thread_name.hpp"
 #include "telemetry-lib/util/log.hpp"
 

@@ -7,10 +7,10 @@
 #include "kelvanor-application/features/lap_presentation_feature.hpp"
 #include "kelvanor-application/records/lap_presentation/lap_presentation_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/root/lap_alignment_guard.hpp"
-#include "kelvanor-desk/state/selection_publication.hpp"
-#include "kelvanor-desk/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/state/selection_publication.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk {
 namespace {

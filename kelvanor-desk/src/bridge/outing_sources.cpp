@@ -8,7 +8,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/live_telemetry/live_archive.hpp"
-#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -8,7 +8,7 @@
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/root/script_library_identity.hpp"
-#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 
 namespace kelvanor::desk {
 namespace {

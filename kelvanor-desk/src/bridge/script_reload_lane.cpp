@@ -3,7 +3,7 @@
 #include <system_error>
 #include <thread>
 
-#include "kelvanor-desk/util/background_thread_mode.hpp"
+#include "kelvanor-desk-model/util/background_thread_mode.hpp"
 #include "kelvanor-platform/thread_name.hpp"
 #include "ui-framework/fatal.hpp"
 

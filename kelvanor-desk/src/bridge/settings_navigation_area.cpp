@@ -6,8 +6,8 @@
 #include "kelvanor-desk/capture/windows_catalog.hpp"
 #include "kelvanor-desk/settings/event_settings_preparation.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
-#include "kelvanor-desk/state/publication_requests.hpp"
-#include "kelvanor-desk/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "settings/settings_cleanup_bounds.hpp"
 

@@ -1,6 +1,6 @@
 #include "kelvanor-desk/bridge/table_file_attachment.hpp"
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"

@@ -9,9 +9,9 @@
 #include "kelvanor-desk/bridge/object_settings.hpp"
 #include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
-#include "kelvanor-desk/persistence/page_form.hpp"
+#include "kelvanor-desk-model/persistence/page_form.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
-#include "kelvanor-desk/state/publication_requests.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "kelvanor-application/capture/windows_feature.hpp"
 #include "kelvanor-application/identity_digest.hpp"
-#include "kelvanor-desk/state/publication_requests.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/window.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kelvanor-desk/lap_data/lap_axis_offset.hpp"
+#include "kelvanor-desk-model/lap_data/lap_axis_offset.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "kelvanor-desk/events/event_sources.hpp"
-#include "kelvanor-desk/state/event_navigation.hpp"
+#include "kelvanor-desk-model/state/event_navigation.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/div.hpp"

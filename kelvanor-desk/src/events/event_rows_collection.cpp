@@ -8,9 +8,9 @@
 #include <fmt/format.h>
 
 #include "kelvanor-application/records/record_declaration.hpp"
-#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "telemetry-lib/telemetry_files/event_filter.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
 

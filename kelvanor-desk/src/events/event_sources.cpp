@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "kelvanor-desk/state/select_item_titles.hpp"
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 
 namespace kelvanor::desk {

@@ -8,7 +8,7 @@
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
-#include "kelvanor-desk/state/labeled_channel_history.hpp"
+#include "kelvanor-desk-model/state/labeled_channel_history.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/select/select_element.hpp"
 #include "orsolt-ui/theme/theme.hpp"

@@ -2,7 +2,7 @@
 
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/shell/operation_notification.hpp"
-#include "kelvanor-desk/state/exported_file_reveal.hpp"
+#include "kelvanor-desk-model/state/exported_file_reveal.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/window.hpp"
 

@@ -7,8 +7,8 @@
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-application/registry/record_reader.hpp"
 #include "kelvanor-desk/files_panel/file_attachment.hpp"
-#include "kelvanor-desk/state/tracks_area.hpp"
-#include "kelvanor-desk/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/state/tracks_area.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

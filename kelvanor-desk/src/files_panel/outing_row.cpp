@@ -7,7 +7,7 @@
 #include "kelvanor-desk/lap_table/lap_table.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
-#include "kelvanor-desk/state/workspace_changes.hpp"
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"
 #include "orsolt-ui/looks/state_looks.hpp"

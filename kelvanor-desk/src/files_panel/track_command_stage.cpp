@@ -11,7 +11,7 @@
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/files_panel/track_change_preparation.hpp"
-#include "kelvanor-desk/state/context_change.hpp"
+#include "kelvanor-desk-model/state/context_change.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
 namespace kelvanor::desk {

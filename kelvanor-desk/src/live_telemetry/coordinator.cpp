@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "kelvanor-desk/files_panel/files_panel.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
-#include "kelvanor-desk/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/playback_controls.hpp"
 
 namespace kelvanor::desk::live_telemetry {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
-#include "kelvanor-desk/state/publication_requests.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
 
 namespace kelvanor::desk::live_telemetry {
 namespace {

@@ -1,6 +1,6 @@
 #include "kelvanor-desk/main/design_gallery.hpp"
 
-#include "kelvanor-desk/assets/desktop_asset_source.hpp"
+#include "kelvanor-desk-model/assets/desktop_asset_source.hpp"
 #include "kelvanor-desk/components/select_items/select_kinds_gallery.hpp"
 #include "kelvanor-desk/widgets/track_map_palette_title.hpp"
 

@@ -1,9 +1,9 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_import_rules.hpp"
 
-#include "kelvanor-desk/util/ascii_lower.hpp"
+#include "kelvanor-desk-model/util/ascii_lower.hpp"
 
 #include "kelvanor-desk/orsolt_cloud/cloud_select.hpp"
-#include "kelvanor-desk/util/desktop_helpers.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 
 #include "telemetry-lib/track/track_file.hpp"
 

@@ -11,9 +11,9 @@
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 
 #include "kelvanor-application/features/cloud_session.hpp"
-#include "kelvanor-desk/persistence/persistence_folders.hpp"
-#include "kelvanor-desk/state/managed_download_folder.hpp"
-#include "kelvanor-desk/util/item_keys.hpp"
+#include "kelvanor-desk-model/persistence/persistence_folders.hpp"
+#include "kelvanor-desk-model/state/managed_download_folder.hpp"
+#include "kelvanor-desk-model/util/item_keys.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "kelvanor-desk/orsolt_cloud/managed_downloads_persistence.hpp"
 
 #include "kelvanor-desk/orsolt_cloud/current_event_records.hpp"
-#include "kelvanor-desk/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 
 #include "kelvanor-application/records/downloads/managed_downloads.hpp"
 

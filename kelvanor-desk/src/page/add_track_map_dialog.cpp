@@ -1,6 +1,6 @@
 #include "kelvanor-desk/page/add_track_map_dialog.hpp"
 
-#include "kelvanor-desk/state/select_item_titles.hpp"
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/switch/switch.hpp"
 #include "ui-framework/into_element.hpp"

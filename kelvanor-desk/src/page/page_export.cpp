@@ -2,8 +2,8 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
-#include "kelvanor-desk/state/last_used_folders.hpp"
-#include "kelvanor-desk/util/write_file_atomically.hpp"
+#include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk-model/util/write_file_atomically.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 #include "telemetry-lib/util/log.hpp"
 

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
-#include "kelvanor-desk/state/sector_selection.hpp"
-#include "kelvanor-desk/state/track_state.hpp"
-#include "kelvanor-desk/util/sector_texts.hpp"
+#include "kelvanor-desk-model/state/sector_selection.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/util/sector_texts.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/design_color.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"

@@ -8,7 +8,7 @@
 #include "kelvanor-desk/axis/axis_value_range.hpp"
 #include "kelvanor-desk/plot/plot_paint_pass.hpp"
 #include "kelvanor-desk/plot/plot_pointer.hpp"
-#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "traces/raster_pool.hpp"
 #include "traces/trace_raster.hpp"
 

@@ -3,7 +3,7 @@
 // axis in channel order, following the lap selection.
 
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
-#include "kelvanor-desk/traces/reload/channel_owner.hpp"
+#include "kelvanor-desk-model/traces/reload/channel_owner.hpp"
 
 namespace kelvanor::desk {
 

@@ -4,7 +4,7 @@
 #include <compare>
 
 #include "kelvanor-desk/plot/plot_values_layout.hpp"
-#include "kelvanor-desk/traces/channel_value_text.hpp"
+#include "kelvanor-desk-model/traces/channel_value_text.hpp"
 
 namespace kelvanor::desk {
 namespace {

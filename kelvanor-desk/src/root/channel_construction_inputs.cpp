@@ -2,8 +2,8 @@
 
 #include "kelvanor-desk/files_panel/lap_sources.hpp"
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
-#include "kelvanor-desk/state/context_change.hpp"
-#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk-model/state/context_change.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 
 namespace kelvanor::desk::root {
 namespace {

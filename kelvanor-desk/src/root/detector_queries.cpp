@@ -13,7 +13,7 @@
 #include "kelvanor-desk/page/structural/published_versions.hpp"
 #include "kelvanor-desk/page/structural/setting_overrides.hpp"
 #include "kelvanor-desk/root/detector_script.hpp"
-#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "page/structural/json_member.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 

@@ -1,6 +1,6 @@
 #include "kelvanor-desk/root/file_origin.hpp"
 
-#include "kelvanor-desk/state/managed_download_folder.hpp"
+#include "kelvanor-desk-model/state/managed_download_folder.hpp"
 
 namespace kelvanor::desk::root {
 

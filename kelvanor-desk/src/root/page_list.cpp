@@ -6,8 +6,8 @@
 
 #include "kelvanor-desk/root/page_identities.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
-#include "kelvanor-desk/state/workspace_history.hpp"
-#include "kelvanor-desk/util/desktop_helpers.hpp"
+#include "kelvanor-desk-model/state/workspace_history.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/window.hpp"
 

@@ -1,6 +1,6 @@
 #include "kelvanor-desk/root/script_library_identity.hpp"
 
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 
 namespace kelvanor::desk::root {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "kelvanor-desk/traces/display_unit.hpp"
+#include "kelvanor-desk-model/traces/display_unit.hpp"
 
 namespace kelvanor::desk::root {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "kelvanor-application/scripts/library_paths.hpp"
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "ui-framework/window.hpp"

@@ -7,8 +7,8 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/scripting/script_modules.hpp"
-#include "kelvanor-desk/math_channels/library_scan.hpp"
-#include "kelvanor-desk/math_channels/preview_worker_requests.hpp"
+#include "kelvanor-desk-model/math_channels/library_scan.hpp"
+#include "kelvanor-desk-model/math_channels/preview_worker_requests.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 
 namespace kelvanor::desk {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "kelvanor-desk/math_channels/preview_worker_requests.hpp"
+#include "kelvanor-desk-model/math_channels/preview_worker_requests.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration_json.hpp"
 #include "telemetry-lib/units/unit_json.hpp"
 

@@ -1,6 +1,6 @@
 #include "kelvanor-desk/scripts_window/preview_lap_catalog.hpp"
 
-#include "kelvanor-desk/math_channels/preview_worker_requests.hpp"
+#include "kelvanor-desk-model/math_channels/preview_worker_requests.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -4,11 +4,11 @@
 
 #include "kelvanor-application/scripts/library_paths.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
-#include "kelvanor-desk/math_channels/library_edits.hpp"
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/math_channels/library_edits.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
-#include "kelvanor-desk/state/file_dialogs.hpp"
-#include "kelvanor-desk/state/last_used_folders.hpp"
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
+#include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/task.hpp"
 

@@ -3,8 +3,8 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/scripting/script_modules.hpp"
 #include "kelvanor-application/records/units/unit_records.hpp"
-#include "kelvanor-desk/math_channels/library_scan.hpp"
-#include "kelvanor-desk/math_channels/preview_worker_requests.hpp"
+#include "kelvanor-desk-model/math_channels/library_scan.hpp"
+#include "kelvanor-desk-model/math_channels/preview_worker_requests.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -8,7 +8,7 @@
 #include "kelvanor-desk/events/detector_results.hpp"
 #include "kelvanor-desk/events/detector_script_combobox.hpp"
 #include "kelvanor-desk/events/page_events.hpp"
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/root/detector_script.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/settings/event_settings_preparation.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "kelvanor-application/records/script_settings/script_choice_records.hpp"
-#include "kelvanor-desk/math_channels/library_script.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
 #include "settings/settings_row_controls.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 

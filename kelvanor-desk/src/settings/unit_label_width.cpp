@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "kelvanor-desk/state/select_item_titles.hpp"
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "orsolt-ui/design/design_tokens.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/text_system.hpp"

@@ -9,9 +9,9 @@
 #include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
-#include "kelvanor-desk/state/file_dialogs.hpp"
-#include "kelvanor-desk/state/last_used_folders.hpp"
-#include "kelvanor-desk/state/workspace_changes.hpp"
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
+#include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
 #include "telemetry-lib/util/log.hpp"
 

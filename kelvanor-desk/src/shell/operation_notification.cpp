@@ -1,6 +1,6 @@
 #include "kelvanor-desk/shell/operation_notification.hpp"
 
-#include "kelvanor-desk/util/ascii_lower.hpp"
+#include "kelvanor-desk-model/util/ascii_lower.hpp"
 
 #include <fmt/format.h>
 

@@ -2,7 +2,7 @@
 
 #include "kelvanor-desk/components/pointer_held.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
-#include "kelvanor-desk/state/workspace_history.hpp"
+#include "kelvanor-desk-model/state/workspace_history.hpp"
 #include "orsolt-ui/actions/kit_actions.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/window.hpp"

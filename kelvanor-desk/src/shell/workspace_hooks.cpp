@@ -10,7 +10,7 @@
 #include "kelvanor-desk/root/document_files.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
-#include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {

@@ -1,6 +1,6 @@
 #include "kelvanor-desk/shortcuts/chord_rules.hpp"
 
-#include "kelvanor-desk/util/ascii_lower.hpp"
+#include "kelvanor-desk-model/util/ascii_lower.hpp"
 
 #include <algorithm>
 #include <array>

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "kelvanor-desk/persistence/persistent_storage.hpp"
-#include "kelvanor-desk/state/app_settings.hpp"
-#include "kelvanor-desk/state/publication_requests.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
 
 namespace kelvanor::desk {
 namespace {

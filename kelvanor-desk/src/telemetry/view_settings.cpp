@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kelvanor-desk/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk/telemetry/view_settings_body.hpp"
 #include "ui-framework/drag.hpp"
 

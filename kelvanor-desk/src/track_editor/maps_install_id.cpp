@@ -1,6 +1,6 @@
 #include "kelvanor-desk/track_editor/maps_install_id.hpp"
 
-#include "kelvanor-desk/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 
 #include <random>
 

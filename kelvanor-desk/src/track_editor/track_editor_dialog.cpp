@@ -1,6 +1,6 @@
 #include "kelvanor-desk/track_editor/track_editor_dialog.hpp"
 
-#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/track_editor/track_file_save.hpp"
 #include "ui-framework/into_element.hpp"
 

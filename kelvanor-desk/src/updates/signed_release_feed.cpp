@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "kelvanor-desk/util/base64.hpp"
+#include "kelvanor-desk-model/util/base64.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 

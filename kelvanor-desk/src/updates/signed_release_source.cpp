@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "kelvanor-desk/util/program_texts.hpp"
+#include "kelvanor-desk-model/util/program_texts.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 

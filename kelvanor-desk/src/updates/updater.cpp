@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "kelvanor-desk/persistence/persistence_folders.hpp"
+#include "kelvanor-desk-model/persistence/persistence_folders.hpp"
 #include "kelvanor-desk/updates/update_notifications.hpp"
 #include "kelvanor-platform/owner_only_folder.hpp"
 #include "kelvanor-platform/program_launch.hpp"

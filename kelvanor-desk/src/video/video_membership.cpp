@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kelvanor-desk/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/playback_controls.hpp"
 
 namespace kelvanor::desk {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kelvanor-desk/lap_data/selection_parts.hpp"
-#include "kelvanor-desk/state/playback_controls.hpp"
+#include "kelvanor-desk-model/lap_data/selection_parts.hpp"
+#include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk/video/video_membership.hpp"
 
 namespace kelvanor::desk {

@@ -1,6 +1,6 @@
 // The histogram widget's data for the assistant: per shown lap its value range and its bins, with
 // the widget's configured bucket count and range.
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/widget_data_inputs.hpp"
 

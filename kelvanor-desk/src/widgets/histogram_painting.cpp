@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "kelvanor-desk/axis/axis_chart_painting.hpp"
-#include "kelvanor-desk/traces/axis_chart.hpp"
+#include "kelvanor-desk-model/traces/axis_chart.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"

@@ -1,6 +1,6 @@
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 
-#include "kelvanor-desk/math_channels/library_lookups.hpp"
+#include "kelvanor-desk-model/math_channels/library_lookups.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
 #include "ui-framework/app.hpp"

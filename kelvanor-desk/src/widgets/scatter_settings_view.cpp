@@ -13,7 +13,7 @@
 #include "kelvanor-desk/components/settings_form/field_rows.hpp"
 #include "kelvanor-desk/components/settings_form/section.hpp"
 #include "kelvanor-desk/components/tab_list/tab_list_page.hpp"
-#include "kelvanor-desk/scatter/scatter_y_axes.hpp"
+#include "kelvanor-desk-model/scatter/scatter_y_axes.hpp"
 #include "kelvanor-desk/widgets/channel_settings_row.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"

@@ -1,13 +1,13 @@
 #include "kelvanor-desk/widgets/scatter_view.hpp"
 
-#include "kelvanor-desk/traces/display_unit.hpp"
+#include "kelvanor-desk-model/traces/display_unit.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <unordered_set>
 
-#include "kelvanor-desk/traces/channel_value_text.hpp"
+#include "kelvanor-desk-model/traces/channel_value_text.hpp"
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
 #include "kelvanor-desk/widgets/scatter_tooltip.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"

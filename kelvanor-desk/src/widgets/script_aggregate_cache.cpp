@@ -4,8 +4,8 @@
 #include <set>
 #include <thread>
 
-#include "kelvanor-desk/traces/channel_trace.hpp"
-#include "kelvanor-desk/traces/display_unit.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/display_unit.hpp"
 #include "telemetry-lib/scripting/session/aggregation_result_unit.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/app.hpp"

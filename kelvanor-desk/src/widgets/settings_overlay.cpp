@@ -1,7 +1,7 @@
 #include "kelvanor-desk/widgets/settings_overlay.hpp"
 
 #include "kelvanor-application/records/plot/axis_settings_checks.hpp"
-#include "kelvanor-desk/traces/trace_style.hpp"
+#include "kelvanor-desk-model/traces/trace_style.hpp"
 
 namespace kelvanor::desk {
 

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "kelvanor-desk/traces/display_unit.hpp"
+#include "kelvanor-desk-model/traces/display_unit.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kelvanor-desk/lap_data/lap_axis_offset.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/lap_axis_offset.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/widgets/scatter_painting.hpp"
 #include "kelvanor-desk/widgets/stint_layout.hpp"
 #include "kelvanor-desk/widgets/stint_trace_caches.hpp"

@@ -1,7 +1,7 @@
 #include "kelvanor-desk/widgets/table_metric_records.hpp"
 
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 
 namespace kelvanor::desk {
 

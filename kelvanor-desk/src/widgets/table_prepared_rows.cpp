@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvanor-desk/traces/channel_value_text.hpp"
+#include "kelvanor-desk-model/traces/channel_value_text.hpp"
 #include "kelvanor-desk/widgets/table_sector_aggregates.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_value_helpers.hpp"

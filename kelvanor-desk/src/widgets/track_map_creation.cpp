@@ -1,6 +1,6 @@
 #include "kelvanor-desk/widgets/track_map_creation.hpp"
 
-#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 
 namespace kelvanor::desk::widgets {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/widgets/car_marker.hpp"
 #include "kelvanor-desk/widgets/map_strokes.hpp"
 #include "kelvanor-desk/widgets/track_map_screen_cache.hpp"

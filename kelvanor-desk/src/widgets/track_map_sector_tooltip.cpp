@@ -1,6 +1,6 @@
 #include "kelvanor-desk/widgets/track_map_sector_tooltip.hpp"
 
-#include "kelvanor-desk/util/sector_texts.hpp"
+#include "kelvanor-desk-model/util/sector_texts.hpp"
 #include "kelvanor-desk/widgets/track_map_best_sectors.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/tooltip/tooltip.hpp"

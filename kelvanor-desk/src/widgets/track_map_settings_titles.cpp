@@ -1,6 +1,6 @@
 #include "widgets/track_map_settings_titles.hpp"
 
-#include "kelvanor-desk/state/select_item_titles.hpp"
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 
 namespace kelvanor::desk::track_map_titles {

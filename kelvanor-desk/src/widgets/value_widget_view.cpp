@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/lap_identities.hpp"
-#include "kelvanor-desk/traces/channel_value_text.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/lap_identities.hpp"
+#include "kelvanor-desk-model/traces/channel_value_text.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
 #include "kelvanor-desk/widgets/widget_data_inputs.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"

@@ -1,6 +1,6 @@
 #include "kelvanor-desk/widgets/widget_data_inputs.hpp"
 
-#include "kelvanor-desk/state/lap_identities.hpp"
+#include "kelvanor-desk-model/state/lap_identities.hpp"
 
 namespace kelvanor::desk {
 

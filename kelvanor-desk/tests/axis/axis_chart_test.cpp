@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/axis_chart.hpp"
+#include "kelvanor-desk-model/traces/axis_chart.hpp"
 #include "kelvanor-desk/axis/device_pixel_line.hpp"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/structural/plot_axes.hpp"
 #include "kelvanor-desk/root/lap_alignment_guard.hpp"
-#include "kelvanor-desk/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "support/lap_fixture.hpp"
 
 namespace kelvanor::desk {

@@ -7,7 +7,7 @@
 #include "kelvanor-application/features/settings_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/uuid.hpp"
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
 

@@ -12,8 +12,8 @@
 #include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
-#include "kelvanor-desk/state/script_settings_store.hpp"
-#include "kelvanor-desk/state/widget_targets.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/widget_targets.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/playback_feature.hpp"
-#include "kelvanor-desk/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/playback_controls.hpp"
 
 namespace kelvanor::desk {
 namespace {

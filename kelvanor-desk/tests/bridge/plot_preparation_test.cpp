@@ -6,7 +6,7 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-desk/bridge/plot_commit.hpp"
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/root/plots.hpp"
 #include "script_library_fixture.hpp"
 

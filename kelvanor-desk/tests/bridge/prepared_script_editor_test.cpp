@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "desk_bridge_window.hpp"
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 
 namespace kelvanor::desk {
 namespace {

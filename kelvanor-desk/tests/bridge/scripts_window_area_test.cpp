@@ -9,7 +9,7 @@
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/scripts_window_feature.hpp"
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/root/root.hpp"

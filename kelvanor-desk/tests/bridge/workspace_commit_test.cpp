@@ -9,7 +9,7 @@
 #include "kelvanor-application/features/workspace_feature.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
-#include "kelvanor-desk/state/publication_requests.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
 
 namespace kelvanor::desk {
 namespace {

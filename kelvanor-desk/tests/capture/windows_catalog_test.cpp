@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-application/capture/windows_feature.hpp"
-#include "kelvanor-desk/state/publication_requests.hpp"
+#include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/test_app.hpp"

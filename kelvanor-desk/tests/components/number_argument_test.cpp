@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "kelvanor-desk/components/math_args/number_argument.hpp"
-#include "kelvanor-desk/state/script_argument_units.hpp"
+#include "kelvanor-desk-model/state/script_argument_units.hpp"
 
 namespace kelvanor::desk {
 namespace {

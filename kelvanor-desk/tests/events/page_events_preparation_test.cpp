@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "ui-framework/test_app.hpp"
 

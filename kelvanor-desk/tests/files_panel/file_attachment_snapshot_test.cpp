@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "files_panel/panel_fixture.hpp"
-#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "laps/circuit_fixture.hpp"
 
 namespace kelvanor::desk {

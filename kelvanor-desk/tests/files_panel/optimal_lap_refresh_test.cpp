@@ -8,8 +8,8 @@
 
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
-#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
-#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "laps/circuit_fixture.hpp"
 
 namespace kelvanor::desk {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "ui-framework/test_app.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk/files_panel/files_toolbar.hpp"
-#include "kelvanor-desk/state/workspaces.hpp"
+#include "kelvanor-desk-model/state/workspaces.hpp"
 
 namespace kelvanor::desk {
 namespace {

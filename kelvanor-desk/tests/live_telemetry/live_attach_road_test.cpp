@@ -17,7 +17,7 @@
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
-#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "live_link_fixture.hpp"
 #include "live_telemetry/live_road_fixture.hpp"

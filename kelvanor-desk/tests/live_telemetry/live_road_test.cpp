@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "live_telemetry/live_road_fixture.hpp"
 #include "telemetry-lib/telemetry_files/whole_file_laps.hpp"

@@ -5,7 +5,7 @@
 #include "kelvanor-desk/orsolt_cloud/managed_downloads_persistence.hpp"
 #include "kelvanor-desk/orsolt_cloud/offline_collection_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
-#include "kelvanor-desk/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "support/cloud_test_server.hpp"
 #include "support/private_keyring.hpp"
 #include "support/temporary_folder.hpp"

@@ -8,7 +8,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
-#include "kelvanor-desk/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "support/catalog_fixtures.hpp"
 #include "support/cloud_test_server.hpp"
 #include "support/private_keyring.hpp"

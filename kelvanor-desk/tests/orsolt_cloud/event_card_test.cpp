@@ -1,6 +1,6 @@
 #include "kelvanor-desk/orsolt_cloud/event_card.hpp"
 
-#include "kelvanor-desk/assets/desktop_asset_source.hpp"
+#include "kelvanor-desk-model/assets/desktop_asset_source.hpp"
 
 #include "support/screenshot.hpp"
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/add_dialogs.hpp"
 #include "page/page_window.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/traces/lap_focus_snapshot.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/traces/lap_focus_snapshot.hpp"
 #include "support/plot_page_window.hpp"
 #include "traces/real_laps_fixture.hpp"
 #include "ui-framework/test_app.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "page/page_window.hpp"
 
 namespace kelvanor::desk {

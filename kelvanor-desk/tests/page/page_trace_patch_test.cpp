@@ -1,6 +1,6 @@
 // One trace of a saved page replaced by its identity, wherever the page holds it.
 
-#include "kelvanor-desk/util/page_trace_patch.hpp"
+#include "kelvanor-desk-model/util/page_trace_patch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_driver.hpp"
 #include "kelvanor-desk/page/script_reload/script_reload_step.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"

@@ -2,9 +2,9 @@
 
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/page/value_widget_name.hpp"
-#include "kelvanor-desk/state/page_tokens.hpp"
-#include "kelvanor-desk/state/settings_targets.hpp"
-#include "kelvanor-desk/state/widget_targets.hpp"
+#include "kelvanor-desk-model/state/page_tokens.hpp"
+#include "kelvanor-desk-model/state/settings_targets.hpp"
+#include "kelvanor-desk-model/state/widget_targets.hpp"
 #include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {

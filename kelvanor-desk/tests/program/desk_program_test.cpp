@@ -13,7 +13,7 @@
 
 #include "kelvanor-application/ipc/endpoint.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
-#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "program/desk_process.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/util/json_writer.hpp"

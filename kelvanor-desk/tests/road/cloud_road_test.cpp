@@ -12,7 +12,7 @@
 #include "kelvanor-application/features/cloud_session.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
-#include "kelvanor-desk/state/file_dialogs.hpp"
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "road/road_views.hpp"
 #include "support/catalog_fixtures.hpp"
 #include "support/cloud_test_server.hpp"

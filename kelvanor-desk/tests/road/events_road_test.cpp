@@ -8,7 +8,7 @@
 #include "kelvanor-desk/events/events_widget.hpp"
 #include "kelvanor-desk/page/events_widget_settings.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
-#include "kelvanor-desk/state/event_navigation.hpp"
+#include "kelvanor-desk-model/state/event_navigation.hpp"
 #include "road/road_views.hpp"
 
 namespace kelvanor::desk {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "kelvanor-desk/persistence/preferences_writer.hpp"
+#include "kelvanor-desk-model/persistence/preferences_writer.hpp"
 #include "state/state_fixture.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"

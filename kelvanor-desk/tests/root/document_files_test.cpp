@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-application/records/record_codec.hpp"
-#include "kelvanor-desk/state/last_used_folders.hpp"
+#include "kelvanor-desk-model/state/last_used_folders.hpp"
 #include "root/root_fixture.hpp"
 
 namespace kelvanor::desk {

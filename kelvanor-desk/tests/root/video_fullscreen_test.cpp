@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/video_fullscreen.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/video_fullscreen.hpp"
 #include "root/root_fixture.hpp"
 #include "support/lap_fixture.hpp"
 

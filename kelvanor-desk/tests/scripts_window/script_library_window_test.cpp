@@ -9,13 +9,13 @@
 #include <fstream>
 #include <thread>
 
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
-#include "kelvanor-desk/persistence/persistent_storage.hpp"
-#include "kelvanor-desk/persistence/preferences_writer.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/persistence/preferences_writer.hpp"
 #include "kelvanor-desk/scripts_window/math_channel_builder.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
-#include "kelvanor-desk/state/file_dialogs.hpp"
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/notification/notification.hpp"

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
-#include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "page/page_window.hpp"
 
 namespace kelvanor::desk {

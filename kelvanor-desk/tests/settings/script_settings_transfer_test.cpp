@@ -5,10 +5,10 @@
 #include <fstream>
 #include <thread>
 
-#include "kelvanor-desk/state/file_dialogs.hpp"
-#include "kelvanor-desk/state/last_used_folders.hpp"
-#include "kelvanor-desk/state/script_settings_file.hpp"
-#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
+#include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk-model/state/script_settings_file.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "settings/settings_window_fixture.hpp"
 

@@ -1,10 +1,10 @@
-#include "kelvanor-desk/state/settings_changes.hpp"
+#include "kelvanor-desk-model/state/settings_changes.hpp"
 
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
-#include "kelvanor-desk/state/app_settings_feature.hpp"
+#include "kelvanor-desk-model/state/app_settings_feature.hpp"
 #include "settings/settings_window_fixture.hpp"
 
 namespace kelvanor::desk {

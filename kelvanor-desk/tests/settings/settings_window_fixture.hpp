@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvanor-desk/persistence/preferences_writer.hpp"
+#include "kelvanor-desk-model/persistence/preferences_writer.hpp"
 #include "kelvanor-desk/root/root_neighbours.hpp"
 #include "kelvanor-desk/settings/settings_window.hpp"
 #include "support/temporary_folder.hpp"

@@ -13,7 +13,7 @@
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
 #include "kelvanor-desk/shell/main_window.hpp"
 #include "kelvanor-desk/shell/main_window_neighbours.hpp"
-#include "kelvanor-desk/state/app_globals.hpp"
+#include "kelvanor-desk-model/state/app_globals.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"

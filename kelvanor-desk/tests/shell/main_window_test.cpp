@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "kelvanor-desk/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/screenshot.hpp"

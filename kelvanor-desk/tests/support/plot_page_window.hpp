@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "telemetry-lib/laps/lap.hpp"
 #include "ui-framework/test_app.hpp"

@@ -1,6 +1,6 @@
 #include "support/root_window.hpp"
 
-#include "kelvanor-desk/assets/desktop_asset_source.hpp"
+#include "kelvanor-desk-model/assets/desktop_asset_source.hpp"
 #include "orsolt-ui/init.hpp"
 
 #include "ui-framework/div.hpp"

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <limits>
 
-#include "kelvanor-desk/persistence/persistent_storage.hpp"
-#include "kelvanor-desk/persistence/preferences_writer.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/persistence/preferences_writer.hpp"
 #include "kelvanor-desk/telemetry/view_settings.hpp"
 #include "kelvanor-desk/telemetry/view_settings_dialog.hpp"
 #include "support/root_window.hpp"

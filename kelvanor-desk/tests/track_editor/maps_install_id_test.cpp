@@ -1,7 +1,7 @@
 #include "kelvanor-desk/track_editor/maps_install_id.hpp"
 
-#include "kelvanor-desk/persistence/persistent_storage.hpp"
-#include "kelvanor-desk/persistence/preferences_writer.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/persistence/preferences_writer.hpp"
 #include "support/temporary_folder.hpp"
 #include "ui-framework/test_app.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "kelvanor-desk/util/base64.hpp"
+#include "kelvanor-desk-model/util/base64.hpp"
 #include "updates/test_signer.hpp"
 
 namespace kelvanor::desk {

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/laps/channel_samples.hpp"
+#include "kelvanor-desk-model/laps/channel_samples.hpp"
 
 #include "support/lap_fixture.hpp"
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/lap_data/command_lap_reads.hpp"
+#include "kelvanor-desk-model/lap_data/command_lap_reads.hpp"
 
 #include <gtest/gtest.h>
 

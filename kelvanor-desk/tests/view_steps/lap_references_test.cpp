@@ -1,4 +1,4 @@
-#include "kelvanor-desk/lap_data/lap_references.hpp"
+#include "kelvanor-desk-model/lap_data/lap_references.hpp"
 #include "kelvanor-desk/widgets/stint_lap_sources.hpp"
 
 #include <gtest/gtest.h>

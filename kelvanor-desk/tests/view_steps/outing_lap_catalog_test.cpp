@@ -1,6 +1,6 @@
-#include "kelvanor-desk/lap_data/outing_lap_catalog.hpp"
+#include "kelvanor-desk-model/lap_data/outing_lap_catalog.hpp"
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 
 #include <gtest/gtest.h>
 

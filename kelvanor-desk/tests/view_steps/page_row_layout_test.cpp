@@ -1,5 +1,5 @@
 #include "kelvanor-desk/page/page_row_layout.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/widgets/drawn_laps.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/math_channels/script_input_choices.hpp"
+#include "kelvanor-desk-model/math_channels/script_input_choices.hpp"
 #include "kelvanor-desk/track_editor/outline_projection.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/math_channels/script_library_steps.hpp"
+#include "kelvanor-desk-model/math_channels/script_library_steps.hpp"
 
 #include <gtest/gtest.h>
 

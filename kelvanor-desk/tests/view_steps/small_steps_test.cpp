@@ -2,10 +2,10 @@
 #include "kelvanor-desk/bridge/desktop_app_packages.hpp"
 #include "kelvanor-desk/events/event_lap_shifts.hpp"
 #include "kelvanor-desk/lap_details/sector_column_bests.hpp"
-#include "kelvanor-desk/math_channels/script_aggregate_cache_eviction.hpp"
+#include "kelvanor-desk-model/math_channels/script_aggregate_cache_eviction.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_rows.hpp"
-#include "kelvanor-desk/state/workspace_order.hpp"
-#include "kelvanor-desk/util/name_rules.hpp"
+#include "kelvanor-desk-model/state/workspace_order.hpp"
+#include "kelvanor-desk-model/util/name_rules.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "kelvanor-desk/widgets/widget_data_records.hpp"
-#include "kelvanor-desk/math_channels/aggregate_page_queries.hpp"
+#include "kelvanor-desk-model/math_channels/aggregate_page_queries.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvanor-desk/math_channels/library_script.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 
 namespace kelvanor::desk::testing {

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "kelvanor-desk/traces/lap_cache.hpp"
+#include "kelvanor-desk-model/traces/lap_cache.hpp"
 #include "kelvanor-desk/widgets/stint_per_lap.hpp"
 #include "kelvanor-desk/widgets/stint_scales.hpp"
 #include "traces/real_laps_fixture.hpp"

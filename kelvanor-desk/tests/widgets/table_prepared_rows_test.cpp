@@ -12,7 +12,7 @@
 #include <map>
 #include <tuple>
 
-#include "kelvanor-desk/traces/lap_cache.hpp"
+#include "kelvanor-desk-model/traces/lap_cache.hpp"
 #include "kelvanor-desk/widgets/table_best_values.hpp"
 #include "kelvanor-desk/widgets/table_data_read.hpp"
 #include "kelvanor-desk/widgets/table_row_order.hpp"

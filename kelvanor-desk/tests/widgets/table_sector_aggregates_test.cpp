@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "kelvanor-desk/traces/lap_cache.hpp"
+#include "kelvanor-desk-model/traces/lap_cache.hpp"
 #include "telemetry-lib/aggregation/aggregate_samples.hpp"
 #include "traces/real_laps_fixture.hpp"
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk/widgets/track_map_painting.hpp"
 #include "kelvanor-desk/widgets/track_map_screen_cache.hpp"
 #include "kelvanor-desk/widgets/track_map_view.hpp"

@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "kelvanor-desk/math_channels/library_lookups.hpp"
-#include "kelvanor-desk/math_channels/library_scan.hpp"
+#include "kelvanor-desk-model/math_channels/library_lookups.hpp"
+#include "kelvanor-desk-model/math_channels/library_scan.hpp"
 #include "kelvanor-desk/widgets/saved_aggregation_choice.hpp"
 #include "kelvanor-desk/widgets/stint_view.hpp"
 #include "kelvanor-desk/widgets/table_view.hpp"

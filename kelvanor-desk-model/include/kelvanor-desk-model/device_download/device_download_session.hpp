@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvanor-desk/device_download/download_runtime.hpp"
+#include "kelvanor-desk-model/device_download/download_runtime.hpp"
 
 namespace kelvanor::desk {
 

@@ -16,10 +16,10 @@
 #include <variant>
 
 #include "kelvanor-application/devices/device_outing_link.hpp"
-#include "kelvanor-desk/device_download/device_download_session.hpp"
-#include "kelvanor-desk/device_download/device_http_transfer.hpp"
-#include "kelvanor-desk/device_download/device_outing_download.hpp"
-#include "kelvanor-desk/util/bounded_channel.hpp"
+#include "kelvanor-desk-model/device_download/device_download_session.hpp"
+#include "kelvanor-desk-model/device_download/device_http_transfer.hpp"
+#include "kelvanor-desk-model/device_download/device_outing_download.hpp"
+#include "kelvanor-desk-model/util/bounded_channel.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

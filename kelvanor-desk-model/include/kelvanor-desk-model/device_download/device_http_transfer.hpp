@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "kelvanor-desk/device_download/device_outing_download.hpp"
+#include "kelvanor-desk-model/device_download/device_outing_download.hpp"
 
 namespace kelvanor::desk {
 

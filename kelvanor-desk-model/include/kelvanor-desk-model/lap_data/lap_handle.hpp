@@ -3,7 +3,7 @@
 // a recorded or live lap that may still grow), so a view never keeps a closed outing alive.
 // read_lap_handle turns it into the shared lap, or nothing once the entity has been released.
 
-#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "telemetry-lib/laps/lap.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 

@@ -14,7 +14,7 @@
 
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/uuid.hpp"
-#include "kelvanor-desk/lap_data/lap_handle.hpp"
+#include "kelvanor-desk-model/lap_data/lap_handle.hpp"
 #include "ui-framework/clock.hpp"
 
 namespace kelvanor::desk {

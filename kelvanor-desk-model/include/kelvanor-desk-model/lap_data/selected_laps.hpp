@@ -18,8 +18,8 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/lap_presentation/lap_presentation_records.hpp"
-#include "kelvanor-desk/lap_data/change_origin.hpp"
-#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/lap_data/change_origin.hpp"
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "ui-framework/color.hpp"
 
 namespace kelvanor::desk {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "telemetry-lib/scripting/aggregation/aggregation_choice.hpp"
 
 namespace kelvanor::desk {

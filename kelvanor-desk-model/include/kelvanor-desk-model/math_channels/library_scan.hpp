@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvanor-desk/math_channels/library_script.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
 #include "telemetry-lib/scripting/aggregation/scripted_aggregation.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 

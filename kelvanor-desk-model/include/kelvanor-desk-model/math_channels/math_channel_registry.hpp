@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "kelvanor-desk/math_channels/library_scan.hpp"
-#include "kelvanor-desk/math_channels/library_watcher.hpp"
-#include "kelvanor-desk/persistence/persisted_form.hpp"
+#include "kelvanor-desk-model/math_channels/library_scan.hpp"
+#include "kelvanor-desk-model/math_channels/library_watcher.hpp"
+#include "kelvanor-desk-model/persistence/persisted_form.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

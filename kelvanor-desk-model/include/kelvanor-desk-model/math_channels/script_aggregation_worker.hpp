@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-#include "kelvanor-desk/util/bounded_channel.hpp"
+#include "kelvanor-desk-model/util/bounded_channel.hpp"
 #include "telemetry-lib/aggregation/timed_sample.hpp"
 #include "telemetry-lib/laps/lap_view.hpp"
 #include "telemetry-lib/scripting/aggregation/scripted_aggregation.hpp"

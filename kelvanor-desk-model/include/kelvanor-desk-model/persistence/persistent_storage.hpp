@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvanor-desk/persistence/persisted_form.hpp"
-#include "kelvanor-desk/persistence/persistence_folders.hpp"
-#include "kelvanor-desk/persistence/preferences_writer.hpp"
+#include "kelvanor-desk-model/persistence/persisted_form.hpp"
+#include "kelvanor-desk-model/persistence/persistence_folders.hpp"
+#include "kelvanor-desk-model/persistence/preferences_writer.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/app.hpp"

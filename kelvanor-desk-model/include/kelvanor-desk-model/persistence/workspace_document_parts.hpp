@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kelvanor-application/json.hpp"
-#include "kelvanor-desk/persistence/page_form.hpp"
+#include "kelvanor-desk-model/persistence/page_form.hpp"
 
 namespace kelvanor::desk {
 

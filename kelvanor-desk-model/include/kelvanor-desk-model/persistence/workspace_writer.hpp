@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "kelvanor-application/json.hpp"
-#include "kelvanor-desk/persistence/workspace_document_parts.hpp"
-#include "kelvanor-desk/persistence/workspace_index.hpp"
+#include "kelvanor-desk-model/persistence/workspace_document_parts.hpp"
+#include "kelvanor-desk-model/persistence/workspace_index.hpp"
 
 namespace kelvanor::desk {
 

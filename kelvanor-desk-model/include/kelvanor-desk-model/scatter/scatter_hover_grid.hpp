@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "kelvanor-desk/scatter/scatter_projection.hpp"
+#include "kelvanor-desk-model/scatter/scatter_projection.hpp"
 
 namespace kelvanor::desk {
 

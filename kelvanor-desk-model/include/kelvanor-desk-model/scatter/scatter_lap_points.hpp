@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "kelvanor-desk/scatter/scatter_projection.hpp"
+#include "kelvanor-desk-model/scatter/scatter_projection.hpp"
 
 namespace kelvanor::desk {
 

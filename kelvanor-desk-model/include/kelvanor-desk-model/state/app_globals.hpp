@@ -10,7 +10,7 @@
 // register_state_areas is the bridge's part: it makes settings and selection changes count
 // and be published from then on, with the laps' published identities.
 
-#include "kelvanor-desk/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

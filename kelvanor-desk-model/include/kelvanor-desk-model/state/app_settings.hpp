@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-desk/persistence/persisted_form.hpp"
-#include "kelvanor-desk/util/unit_set.hpp"
+#include "kelvanor-desk-model/persistence/persisted_form.hpp"
+#include "kelvanor-desk-model/util/unit_set.hpp"
 #include "orsolt-ui/design/color_vision.hpp"
 #include "ui-framework/app.hpp"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <expected>
 
-#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
 
 namespace kelvanor::desk {
 

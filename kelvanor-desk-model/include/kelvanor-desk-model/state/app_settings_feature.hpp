@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "kelvanor-application/registry/feature_handler.hpp"
-#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
 
 namespace kelvanor::desk {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "kelvanor-desk/state/channel_picker_sections.hpp"
+#include "kelvanor-desk-model/state/channel_picker_sections.hpp"
 #include "telemetry-lib/scripting/aggregation/aggregation_choice.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 

@@ -14,7 +14,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/publication/publication.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "telemetry-lib/laps/lap_view.hpp"
 
 namespace kelvanor::desk {

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-desk/lap_data/selection_parts.hpp"
+#include "kelvanor-desk-model/lap_data/selection_parts.hpp"
 #include "kelvanor-desk/page/script_reload/script_reloads.hpp"
-#include "kelvanor-desk/state/ui_feature_adapters.hpp"
-#include "kelvanor-desk/traces/reload/reload_batch.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/traces/reload/reload_batch.hpp"
 
 namespace kelvanor::desk {
 

@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "kelvanor-application/records/cursor/cursor_records.hpp"
-#include "kelvanor-desk/lap_data/change_origin.hpp"
+#include "kelvanor-desk-model/lap_data/change_origin.hpp"
 #include "telemetry-lib/laps/lap_view.hpp"
 #include "ui-framework/app.hpp"
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "kelvanor-application/uuid.hpp"
-#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

@@ -3,9 +3,9 @@
 // the lap selection or the cursor changes. The observations end with the view: once it is
 // released they ask for nothing.
 
-#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/context.hpp"
 

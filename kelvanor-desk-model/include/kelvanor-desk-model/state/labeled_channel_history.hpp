@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "kelvanor-desk/persistence/persisted_form.hpp"
+#include "kelvanor-desk-model/persistence/persisted_form.hpp"
 #include "telemetry-lib/telemetry_files/labeled_channel.hpp"
 #include "ui-framework/app.hpp"
 

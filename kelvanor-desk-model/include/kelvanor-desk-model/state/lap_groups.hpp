@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/lap_histogram_cache.hpp"
-#include "kelvanor-desk/traces/trace_style.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/lap_histogram_cache.hpp"
+#include "kelvanor-desk-model/traces/trace_style.hpp"
 
 namespace kelvanor::desk {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kelvanor-application/uuid.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/selection_publication.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

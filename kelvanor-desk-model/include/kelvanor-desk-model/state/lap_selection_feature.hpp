@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "kelvanor-application/registry/feature_handler.hpp"
-#include "kelvanor-desk/lap_data/planned_selection.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/lap_data/planned_selection.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk {
 

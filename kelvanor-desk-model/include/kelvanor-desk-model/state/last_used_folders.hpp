@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "kelvanor-desk/persistence/persisted_form.hpp"
+#include "kelvanor-desk-model/persistence/persisted_form.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

@@ -17,7 +17,7 @@
 
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/uuid.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 
 namespace kelvanor::desk {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "kelvanor-desk/persistence/persisted_form.hpp"
+#include "kelvanor-desk-model/persistence/persisted_form.hpp"
 
 namespace kelvanor::desk {
 

@@ -17,7 +17,7 @@
 
 #include "kelvanor-application/async/async_queue.hpp"
 #include "kelvanor-application/responsiveness/responsiveness.hpp"
-#include "kelvanor-desk/state/state_publication.hpp"
+#include "kelvanor-desk-model/state/state_publication.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

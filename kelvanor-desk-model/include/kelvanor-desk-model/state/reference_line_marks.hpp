@@ -8,7 +8,7 @@
 #include <span>
 
 #include "kelvanor-application/records/plot/axis_records.hpp"
-#include "kelvanor-desk/traces/axis_chart.hpp"
+#include "kelvanor-desk-model/traces/axis_chart.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 
 namespace kelvanor::desk {

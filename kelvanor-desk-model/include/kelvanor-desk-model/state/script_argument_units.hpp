@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "kelvanor-application/records/units/unit_records.hpp"
-#include "kelvanor-desk/util/unit_set.hpp"
+#include "kelvanor-desk-model/util/unit_set.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 #include "ui-framework/app.hpp"
 

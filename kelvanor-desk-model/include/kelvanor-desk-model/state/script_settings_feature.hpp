@@ -12,7 +12,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/registry/feature_handler.hpp"
-#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 
 namespace kelvanor::desk {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "kelvanor-application/json.hpp"
-#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 
 namespace kui {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "kelvanor-desk/state/file_dialogs.hpp"
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

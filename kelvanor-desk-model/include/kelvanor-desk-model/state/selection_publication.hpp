@@ -19,7 +19,7 @@
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/publication/publication.hpp"
 #include "kelvanor-application/registry/feature_handler.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

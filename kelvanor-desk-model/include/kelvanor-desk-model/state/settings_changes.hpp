@@ -12,9 +12,9 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/registry/feature_handler.hpp"
-#include "kelvanor-desk/state/app_settings.hpp"
-#include "kelvanor-desk/state/app_settings_edits.hpp"
-#include "kelvanor-desk/state/unit_system_feature.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/app_settings_edits.hpp"
+#include "kelvanor-desk-model/state/unit_system_feature.hpp"
 
 namespace kui {
 class App;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "kelvanor-desk/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "telemetry-lib/laps/projection.hpp"
 
 namespace kelvanor::desk {

@@ -18,7 +18,7 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/publication/publication.hpp"
-#include "kelvanor-desk/state/publication_scheduler.hpp"
+#include "kelvanor-desk-model/state/publication_scheduler.hpp"
 #include "telemetry-lib/laps/projection.hpp"
 #include "ui-framework/app.hpp"
 

@@ -10,7 +10,7 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/records/enum_declarations.hpp"
 #include "kelvanor-application/registry/feature_handler.hpp"
-#include "kelvanor-desk/util/unit_set.hpp"
+#include "kelvanor-desk-model/util/unit_set.hpp"
 
 #include <cstdint>
 #include <expected>

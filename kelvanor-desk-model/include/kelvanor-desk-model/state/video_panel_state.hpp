@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "kelvanor-desk/state/persisted_entities.hpp"
+#include "kelvanor-desk-model/state/persisted_entities.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "kelvanor-application/json.hpp"
-#include "kelvanor-desk/lap_data/loaded_outing.hpp"
-#include "kelvanor-desk/persistence/workspace_writer.hpp"
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/persistence/workspace_writer.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

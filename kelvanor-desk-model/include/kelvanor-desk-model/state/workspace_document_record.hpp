@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
-#include "kelvanor-desk/state/workspace_settings.hpp"
+#include "kelvanor-desk-model/state/workspace_settings.hpp"
 
 namespace kelvanor::desk {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "kelvanor-application/json.hpp"
-#include "kelvanor-desk/state/file_dialogs.hpp"
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "kelvanor-application/json.hpp"
-#include "kelvanor-desk/state/app_settings.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
-#include "kelvanor-desk/state/script_argument_units.hpp"
-#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/script_argument_units.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/window.hpp"
 

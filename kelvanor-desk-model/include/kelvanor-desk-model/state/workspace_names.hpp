@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvanor-desk/persistence/workspace_index.hpp"
+#include "kelvanor-desk-model/persistence/workspace_index.hpp"
 
 namespace kelvanor::desk {
 

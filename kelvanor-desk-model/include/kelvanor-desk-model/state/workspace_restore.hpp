@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
-#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

@@ -5,9 +5,9 @@
 // (or an older document without some of them) reads; the writer writes all five in order.
 
 #include "kelvanor-application/records/units/unit_records.hpp"
-#include "kelvanor-desk/state/app_settings.hpp"
-#include "kelvanor-desk/state/lap_details_preferences.hpp"
-#include "kelvanor-desk/state/script_argument_units.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/lap_details_preferences.hpp"
+#include "kelvanor-desk-model/state/script_argument_units.hpp"
 
 namespace kelvanor::desk {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "kelvanor-application/json.hpp"
-#include "kelvanor-desk/persistence/workspace_index.hpp"
-#include "kelvanor-desk/persistence/workspace_writer.hpp"
+#include "kelvanor-desk-model/persistence/workspace_index.hpp"
+#include "kelvanor-desk-model/persistence/workspace_writer.hpp"
 
 namespace kelvanor::desk {
 

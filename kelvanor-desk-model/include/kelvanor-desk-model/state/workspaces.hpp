@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvanor-desk/persistence/workspace_index.hpp"
-#include "kelvanor-desk/persistence/workspace_writer.hpp"
+#include "kelvanor-desk-model/persistence/workspace_index.hpp"
+#include "kelvanor-desk-model/persistence/workspace_writer.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/task.hpp"
 

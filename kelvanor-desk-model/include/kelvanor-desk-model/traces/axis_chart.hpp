@@ -4,7 +4,7 @@
 // it is a function of the chart description, except label measuring, which the caller supplies.
 
 #include "kelvanor-application/records/plot/axis_records.hpp"
-#include "kelvanor-desk/traces/axis_scale.hpp"
+#include "kelvanor-desk-model/traces/axis_scale.hpp"
 
 #include "ui-framework/color.hpp"
 #include "ui-framework/shared_string.hpp"

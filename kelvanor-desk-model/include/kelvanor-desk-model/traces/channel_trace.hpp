@@ -17,13 +17,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "kelvanor-desk/traces/lap_cache.hpp"
-#include "kelvanor-desk/traces/lap_focus_snapshot.hpp"
-#include "kelvanor-desk/traces/readiness_gate.hpp"
-#include "kelvanor-desk/traces/settings_sync.hpp"
-#include "kelvanor-desk/traces/trace_environment.hpp"
-#include "kelvanor-desk/traces/trace_style.hpp"
-#include "kelvanor-desk/traces/ui_timing_ring.hpp"
+#include "kelvanor-desk-model/traces/lap_cache.hpp"
+#include "kelvanor-desk-model/traces/lap_focus_snapshot.hpp"
+#include "kelvanor-desk-model/traces/readiness_gate.hpp"
+#include "kelvanor-desk-model/traces/settings_sync.hpp"
+#include "kelvanor-desk-model/traces/trace_environment.hpp"
+#include "kelvanor-desk-model/traces/trace_style.hpp"
+#include "kelvanor-desk-model/traces/ui_timing_ring.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/task.hpp"
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "kelvanor-desk/traces/axis_scale.hpp"
-#include "kelvanor-desk/traces/series_chunk.hpp"
+#include "kelvanor-desk-model/traces/axis_scale.hpp"
+#include "kelvanor-desk-model/traces/series_chunk.hpp"
 
 namespace kelvanor::desk::traces {
 

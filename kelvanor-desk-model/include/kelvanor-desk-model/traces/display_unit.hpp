@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "kelvanor-desk/util/unit_set.hpp"
+#include "kelvanor-desk-model/util/unit_set.hpp"
 #include "telemetry-lib/laps/lap_view.hpp"
 #include "telemetry-lib/scripting/channels/channel.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"

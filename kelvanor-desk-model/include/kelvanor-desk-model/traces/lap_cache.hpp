@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "kelvanor-desk/traces/display_unit.hpp"
-#include "kelvanor-desk/traces/lap_series.hpp"
+#include "kelvanor-desk-model/traces/display_unit.hpp"
+#include "kelvanor-desk-model/traces/lap_series.hpp"
 #include "telemetry-lib/laps/lap_view.hpp"
 #include "telemetry-lib/scripting/channels/channel.hpp"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "kelvanor-desk/traces/trace_environment.hpp"
+#include "kelvanor-desk-model/traces/trace_environment.hpp"
 
 namespace kelvanor::desk::traces {
 

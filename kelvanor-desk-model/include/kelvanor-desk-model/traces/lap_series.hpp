@@ -11,11 +11,11 @@
 #include <span>
 #include <vector>
 
-#include "kelvanor-desk/traces/axis_scale.hpp"
-#include "kelvanor-desk/traces/block_summary.hpp"
-#include "kelvanor-desk/traces/decimation.hpp"
-#include "kelvanor-desk/traces/series_chunk.hpp"
-#include "kelvanor-desk/traces/streaming_statistics.hpp"
+#include "kelvanor-desk-model/traces/axis_scale.hpp"
+#include "kelvanor-desk-model/traces/block_summary.hpp"
+#include "kelvanor-desk-model/traces/decimation.hpp"
+#include "kelvanor-desk-model/traces/series_chunk.hpp"
+#include "kelvanor-desk-model/traces/streaming_statistics.hpp"
 
 namespace kelvanor::desk::traces {
 

@@ -4,7 +4,7 @@
 // past its deadline leaves its refreshes for a later frame. An owner built earlier takes the
 // current mark through a deferred page-gate refresh.
 
-#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "kelvanor-desk/traces/series_chunk.hpp"
+#include "kelvanor-desk-model/traces/series_chunk.hpp"
 #include "telemetry-lib/laps/lap_view.hpp"
 #include "telemetry-lib/scripting/channels/channel.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "kelvanor-desk/traces/axis_scale.hpp"
+#include "kelvanor-desk-model/traces/axis_scale.hpp"
 
 namespace kelvanor::desk::traces {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "kelvanor-desk/util/unit_set.hpp"
+#include "kelvanor-desk-model/util/unit_set.hpp"
 #include "telemetry-lib/laps/lap_view.hpp"
 
 namespace kelvanor::desk::traces {

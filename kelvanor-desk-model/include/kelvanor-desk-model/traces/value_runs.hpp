@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "kelvanor-desk/traces/axis_scale.hpp"
-#include "kelvanor-desk/traces/lap_series.hpp"
+#include "kelvanor-desk-model/traces/axis_scale.hpp"
+#include "kelvanor-desk-model/traces/lap_series.hpp"
 
 namespace kelvanor::desk::traces {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "kelvanor-desk/util/desktop_helpers.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/context.hpp"
 #include "ui-framework/task.hpp"

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/reload/channel_context_preparation.hpp"
+#include "kelvanor-desk-model/traces/reload/channel_context_preparation.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/reload/channel_owner.hpp"
+#include "kelvanor-desk-model/traces/reload/channel_owner.hpp"
 
 namespace kelvanor::desk::traces {
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/reload/context_change_driver.hpp"
+#include "kelvanor-desk-model/traces/reload/context_change_driver.hpp"
 
 #include <memory>
 #include <utility>

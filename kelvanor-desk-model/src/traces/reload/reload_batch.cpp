@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/reload/reload_batch.hpp"
+#include "kelvanor-desk-model/traces/reload/reload_batch.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "kelvanor-desk/traces/reload/trace_record_rebase.hpp"
+#include "kelvanor-desk-model/traces/reload/trace_record_rebase.hpp"
 
 #include <memory>
 

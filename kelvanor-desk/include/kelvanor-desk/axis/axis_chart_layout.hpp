@@ -3,7 +3,7 @@
 // rem / 7 from everything placed before them; a tag or label that would crowd one placed earlier
 // is dropped, so tags win over labels, earlier axes over later ones, and zero over other ticks.
 
-#include "kelvanor-desk/traces/axis_chart.hpp"
+#include "kelvanor-desk-model/traces/axis_chart.hpp"
 
 #include "ui-framework/geometry.hpp"
 

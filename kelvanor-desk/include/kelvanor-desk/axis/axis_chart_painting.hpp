@@ -3,7 +3,7 @@
 // before its data; after the data, `paint_axis_chart` paints the tags and value labels of all
 // axes of one plot or widget in one pass, so that they keep clear of each other.
 
-#include "kelvanor-desk/traces/axis_chart.hpp"
+#include "kelvanor-desk-model/traces/axis_chart.hpp"
 
 #include "ui-framework/geometry.hpp"
 

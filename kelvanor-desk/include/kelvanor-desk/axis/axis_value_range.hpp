@@ -4,7 +4,7 @@
 // its settings.
 
 #include "kelvanor-application/records/plot/axis_records.hpp"
-#include "kelvanor-desk/traces/axis_chart.hpp"
+#include "kelvanor-desk-model/traces/axis_chart.hpp"
 
 #include "ui-framework/color.hpp"
 

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "kelvanor-desk/util/background_thread_mode.hpp"
-#include "kelvanor-desk/util/bounded_channel.hpp"
+#include "kelvanor-desk-model/util/background_thread_mode.hpp"
+#include "kelvanor-desk-model/util/bounded_channel.hpp"
 #include "kelvanor-platform/thread_name.hpp"
 #include "ui-framework/fatal.hpp"
 

@@ -19,7 +19,7 @@
 
 #include "kelvanor-application/responsiveness/responsiveness.hpp"
 #include "kelvanor-application/service/ui_commit.hpp"
-#include "kelvanor-desk/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "kelvanor-application/json.hpp"
-#include "kelvanor-desk/state/publication_scheduler.hpp"
+#include "kelvanor-desk-model/state/publication_scheduler.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

@@ -15,7 +15,7 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/features/settings_feature.hpp"
 #include "kelvanor-application/json.hpp"
-#include "kelvanor-desk/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

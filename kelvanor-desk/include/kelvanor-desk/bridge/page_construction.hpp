@@ -28,7 +28,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/plot_build.hpp"
 #include "kelvanor-desk/root/root_neighbours.hpp"
-#include "kelvanor-desk/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk {
 

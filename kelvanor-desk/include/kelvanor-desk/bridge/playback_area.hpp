@@ -6,8 +6,8 @@
 
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/publication/latest_revision.hpp"
-#include "kelvanor-desk/state/playback_controls.hpp"
-#include "kelvanor-desk/state/publication_scheduler.hpp"
+#include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/publication_scheduler.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-#include "kelvanor-desk/util/bounded_channel.hpp"
+#include "kelvanor-desk-model/util/bounded_channel.hpp"
 
 namespace kelvanor::desk {
 

@@ -7,7 +7,7 @@
 #include "kelvanor-application/features/scripts_window_feature.hpp"
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/publication/latest_revision.hpp"
-#include "kelvanor-desk/state/publication_scheduler.hpp"
+#include "kelvanor-desk-model/state/publication_scheduler.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

@@ -17,7 +17,7 @@
 #include <asio/io_context.hpp>
 
 #include "kelvanor-application/service/application_service.hpp"
-#include "kelvanor-desk/state/publication_scheduler.hpp"
+#include "kelvanor-desk-model/state/publication_scheduler.hpp"
 
 namespace kelvanor::desk {
 

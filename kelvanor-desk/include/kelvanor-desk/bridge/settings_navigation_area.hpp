@@ -6,7 +6,7 @@
 
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-application/publication/latest_revision.hpp"
-#include "kelvanor-desk/state/publication_scheduler.hpp"
+#include "kelvanor-desk-model/state/publication_scheduler.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

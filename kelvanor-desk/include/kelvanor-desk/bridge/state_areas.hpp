@@ -8,7 +8,7 @@
 #include <string>
 
 #include "kelvanor-application/registry/operation_registry.hpp"
-#include "kelvanor-desk/state/publication_scheduler.hpp"
+#include "kelvanor-desk-model/state/publication_scheduler.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

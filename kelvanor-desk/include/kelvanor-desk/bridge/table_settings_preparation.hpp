@@ -18,7 +18,7 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/features/settings_feature.hpp"
 #include "kelvanor-desk/root/trace_replacement.hpp"
-#include "kelvanor-desk/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk {
 

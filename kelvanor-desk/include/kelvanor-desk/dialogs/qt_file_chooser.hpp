@@ -2,7 +2,7 @@
 // The running program's open-file dialog: Qt's file dialog, opened without blocking the UI
 // thread, answering with the chosen paths (none when cancelled) on a later turn of the UI thread.
 
-#include "kelvanor-desk/state/file_dialogs.hpp"
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
 
 namespace kelvanor::desk {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
-#include "kelvanor-desk/math_channels/library_script.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 
 namespace kui {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kelvanor-application/uuid.hpp"
-#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_events.hpp"
 #include "ui-framework/entity.hpp"
 

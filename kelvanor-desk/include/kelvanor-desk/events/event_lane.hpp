@@ -17,7 +17,7 @@
 
 #include "kelvanor-desk/events/event_rows_collection.hpp"
 #include "kelvanor-desk/events/page_events.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "telemetry-lib/laps/lap.hpp"
 #include "ui-framework/color.hpp"
 #include "ui-framework/context.hpp"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "orsolt-ui/select/select_state.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"

@@ -5,7 +5,7 @@
 // the device outing or cloud resource it was downloaded from.
 
 #include "kelvanor-application/devices/download_receipts.hpp"
-#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

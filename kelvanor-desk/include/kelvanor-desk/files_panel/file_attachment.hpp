@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-desk/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk {
 

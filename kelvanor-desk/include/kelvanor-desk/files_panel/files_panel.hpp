@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "ui-framework/context.hpp"
 #include "ui-framework/element.hpp"
 

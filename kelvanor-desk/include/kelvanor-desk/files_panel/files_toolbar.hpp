@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kelvanor-desk/components/panel_section.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "ui-framework/element.hpp"
 
 namespace kelvanor::desk {

@@ -10,7 +10,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 
 namespace kelvanor::desk {
 

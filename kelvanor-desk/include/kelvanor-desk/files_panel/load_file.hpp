@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "ui-framework/app.hpp"

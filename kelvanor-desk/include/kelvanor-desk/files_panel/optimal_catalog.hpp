@@ -13,7 +13,7 @@
 
 #include "kelvanor-application/registry/feature_handler.hpp"
 #include "kelvanor-application/uuid.hpp"
-#include "kelvanor-desk/state/selection_publication.hpp"
+#include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 #include "ui-framework/app.hpp"
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "telemetry-lib/laps/optimal_lap.hpp"
 
 namespace kelvanor::desk {

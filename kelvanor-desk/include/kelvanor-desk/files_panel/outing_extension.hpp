@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kelvanor-desk/lap_data/loaded_outing.hpp"
-#include "kelvanor-desk/state/workspace_document.hpp"
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

@@ -17,8 +17,8 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-desk/files_panel/track_selection_carry.hpp"
-#include "kelvanor-desk/lap_data/change_origin.hpp"
-#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk-model/lap_data/change_origin.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 
 namespace kelvanor::desk {
 

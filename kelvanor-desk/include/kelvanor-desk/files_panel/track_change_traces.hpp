@@ -11,7 +11,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-desk/files_panel/track_selection_carry.hpp"
-#include "kelvanor-desk/traces/reload/channel_context_preparation.hpp"
+#include "kelvanor-desk-model/traces/reload/channel_context_preparation.hpp"
 
 namespace kelvanor::desk {
 

@@ -8,7 +8,7 @@
 
 #include "kelvanor-application/publication/publication.hpp"
 #include "kelvanor-application/registry/feature_handler.hpp"
-#include "kelvanor-desk/state/tracks_feature.hpp"
+#include "kelvanor-desk-model/state/tracks_feature.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

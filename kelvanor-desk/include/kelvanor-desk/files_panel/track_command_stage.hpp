@@ -20,7 +20,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-desk/files_panel/track_commands.hpp"
-#include "kelvanor-desk/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk {
 

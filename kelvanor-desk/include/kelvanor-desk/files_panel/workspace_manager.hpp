@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "kelvanor-desk/persistence/workspace_index.hpp"
+#include "kelvanor-desk-model/persistence/workspace_index.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"
 

@@ -4,7 +4,7 @@
 // track drawn from the lap's own path becomes the current track; a lap that cannot be read
 // gives none).
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "orsolt-ui/menu/popup_menu.hpp"
 
 namespace kelvanor::desk {

@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "telemetry-lib/laps/lap_type.hpp"
 #include "ui-framework/color.hpp"
 #include "ui-framework/element.hpp"

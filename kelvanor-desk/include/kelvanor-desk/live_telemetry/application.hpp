@@ -10,9 +10,9 @@
 #include "kelvanor-application/features/live_controls.hpp"
 #include "kelvanor-application/publication/latest_revision.hpp"
 #include "kelvanor-application/registry/feature_handler.hpp"
-#include "kelvanor-desk/lap_data/loaded_outing.hpp"
-#include "kelvanor-desk/state/publication_scheduler.hpp"
-#include "kelvanor-desk/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/state/publication_scheduler.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk::live_telemetry {

@@ -20,7 +20,7 @@
 #include "kelvanor-application/json.hpp"
 #include "kelvanor-desk/live_telemetry/connect/live_discovery.hpp"
 #include "kelvanor-desk/live_telemetry/live_attach.hpp"
-#include "kelvanor-desk/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk {
 class CloudSession;

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk/live_telemetry/controller.hpp"
 #include "kelvanor-desk/live_telemetry/pipeline.hpp"
 #include "ui-framework/app.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "kelvanor-application/jobs/cloud_catalog_requests.hpp"
-#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk/live_telemetry/live_attach_runner.hpp"
 #include "ui-framework/app.hpp"
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk/live_telemetry/controller.hpp"
 #include "ui-framework/app.hpp"
 

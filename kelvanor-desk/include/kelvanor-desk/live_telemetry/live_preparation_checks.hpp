@@ -10,7 +10,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/uuid.hpp"
-#include "kelvanor-desk/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk::live_telemetry {

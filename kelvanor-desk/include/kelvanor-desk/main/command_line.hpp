@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvanor-desk/util/program_texts.hpp"
+#include "kelvanor-desk-model/util/program_texts.hpp"
 
 namespace kelvanor::desk {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "kelvanor-desk/main/global_maps_config.hpp"
-#include "kelvanor-desk/persistence/persistent_storage.hpp"
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

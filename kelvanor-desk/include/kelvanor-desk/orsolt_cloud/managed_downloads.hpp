@@ -5,7 +5,7 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_records.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_resource_status.hpp"
 #include "kelvanor-desk/orsolt_cloud/track_outline_preview.hpp"
-#include "kelvanor-desk/persistence/persisted_form.hpp"
+#include "kelvanor-desk-model/persistence/persisted_form.hpp"
 
 #include "kelvanor-application/records/cloud_catalog/catalog_resources.hpp"
 #include "telemetry-lib/cloud/managed_download.hpp"

@@ -9,7 +9,7 @@
 // starts an empty list; its file is set aside by the storage and no downloaded file is touched.
 
 #include "kelvanor-desk/orsolt_cloud/managed_downloads.hpp"
-#include "kelvanor-desk/persistence/persisted_form.hpp"
+#include "kelvanor-desk-model/persistence/persisted_form.hpp"
 
 #include "ui-framework/app.hpp"
 

@@ -5,7 +5,7 @@
 // of the other laps of the enabled outings, for traces that draw all laps).
 // UI thread only, like the traces that read it.
 
-#include "kelvanor-desk/traces/trace_environment.hpp"
+#include "kelvanor-desk-model/traces/trace_environment.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk::traces {

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kelvanor-desk/persistence/page_form.hpp"
+#include "kelvanor-desk-model/persistence/page_form.hpp"
 #include "ui-framework/entity.hpp"
 
 namespace kui {

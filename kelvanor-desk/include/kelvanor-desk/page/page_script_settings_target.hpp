@@ -6,7 +6,7 @@
 #include <expected>
 #include <string>
 
-#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "ui-framework/entity.hpp"
 
 namespace kelvanor::desk {

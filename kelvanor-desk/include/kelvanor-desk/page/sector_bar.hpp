@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "ui-framework/element.hpp"
 
 namespace kui {

@@ -28,7 +28,7 @@
 #include "kelvanor-desk/page/page_row.hpp"
 #include "kelvanor-desk/page/side_column_view.hpp"
 #include "kelvanor-desk/plot/hover_layer.hpp"
-#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "ui-framework/subscription.hpp"
 

@@ -4,7 +4,7 @@
 // or dropped when it cannot be placed on that axis.
 
 #include "kelvanor-application/records/plot/axis_records.hpp"
-#include "kelvanor-desk/traces/axis_chart.hpp"
+#include "kelvanor-desk-model/traces/axis_chart.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 
 #include "ui-framework/color.hpp"

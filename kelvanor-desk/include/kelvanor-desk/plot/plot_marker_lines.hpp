@@ -3,7 +3,7 @@
 // cursor line (dashed, in the primary colour), drawn across the plot at an x value. A value whose
 // position falls outside the plot's width, or has none, draws nothing.
 
-#include "kelvanor-desk/traces/axis_chart.hpp"
+#include "kelvanor-desk-model/traces/axis_chart.hpp"
 
 #include "ui-framework/geometry.hpp"
 

@@ -4,7 +4,7 @@
 // visible x range, and a drag pans it. These are decisions on plain values; the plot applies the
 // result to the cursor state and re-renders.
 
-#include "kelvanor-desk/traces/axis_chart.hpp"
+#include "kelvanor-desk-model/traces/axis_chart.hpp"
 
 #include "ui-framework/input_events.hpp"
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "ui-framework/color.hpp"
 #include "ui-framework/div.hpp"
 

@@ -13,8 +13,8 @@
 #include "kelvanor-desk/plot/plot_row_overlay.hpp"
 #include "kelvanor-desk/plot/plot_values.hpp"
 #include "kelvanor-desk/plot/plot_values_layout.hpp"
-#include "kelvanor-desk/traces/channel_trace.hpp"
-#include "kelvanor-desk/traces/raster_timings.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/raster_timings.hpp"
 
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"

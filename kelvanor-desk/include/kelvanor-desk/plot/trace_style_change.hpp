@@ -8,7 +8,7 @@
 #include <expected>
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-desk/traces/trace_style.hpp"
+#include "kelvanor-desk-model/traces/trace_style.hpp"
 #include "ui-framework/entity.hpp"
 
 namespace kelvanor::desk {

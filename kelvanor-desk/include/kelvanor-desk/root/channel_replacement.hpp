@@ -11,7 +11,7 @@
 #include "kelvanor-desk/page/structural/plot_channels.hpp"
 #include "kelvanor-desk/root/staged_plot.hpp"
 #include "kelvanor-desk/root/trace_replacement.hpp"
-#include "kelvanor-desk/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 
 namespace kelvanor::desk::root {
 

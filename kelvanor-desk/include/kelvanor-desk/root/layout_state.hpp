@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "kelvanor-desk/state/persisted_entities.hpp"
+#include "kelvanor-desk-model/state/persisted_entities.hpp"
 
 namespace kelvanor::desk::root {
 

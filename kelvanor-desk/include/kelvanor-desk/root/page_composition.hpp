@@ -23,7 +23,7 @@
 #include "kelvanor-application/records/root_commands/page_content_commands.hpp"
 #include "kelvanor-application/records/root_commands/page_structure_commands.hpp"
 #include "kelvanor-application/records/workspace/page_settings.hpp"
-#include "kelvanor-desk/math_channels/library_script.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
 
 namespace kelvanor::desk::root {
 

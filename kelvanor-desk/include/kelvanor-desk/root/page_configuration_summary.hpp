@@ -6,7 +6,7 @@
 // enough to inspect and says which scripts of a page are stale; it cannot be loaded again.
 
 #include "kelvanor-application/json.hpp"
-#include "kelvanor-desk/math_channels/library_script.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
 
 namespace kelvanor::desk::root {
 

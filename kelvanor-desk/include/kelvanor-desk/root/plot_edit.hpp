@@ -15,7 +15,7 @@
 #include "kelvanor-application/records/pages/persisted_page_records.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/uuid.hpp"
-#include "kelvanor-desk/math_channels/library_script.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
 
 namespace kelvanor::desk::root {
 

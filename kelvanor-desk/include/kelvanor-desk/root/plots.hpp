@@ -9,7 +9,7 @@
 // thread by the plot commit of the bridge.
 
 #include "kelvanor-application/registry/feature_handler.hpp"
-#include "kelvanor-desk/math_channels/library_script.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
 
 namespace kelvanor::desk::root {
 

@@ -4,7 +4,7 @@
 // shared snapshot, not an equal one): a reload in between may have changed what the script
 // computes.
 
-#include "kelvanor-desk/math_channels/library_script.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk::root {

@@ -10,7 +10,7 @@
 
 #include "kelvanor-application/records/plot/axis_records.hpp"
 #include "kelvanor-desk/root/channel_construction_inputs.hpp"
-#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 
 namespace kelvanor::desk::root {
 

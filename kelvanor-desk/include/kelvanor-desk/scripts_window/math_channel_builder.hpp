@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "kelvanor-desk/math_channels/builder_script.hpp"
+#include "kelvanor-desk-model/math_channels/builder_script.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/element.hpp"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-desk/math_channels/library_script.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 
 namespace kelvanor::desk {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvanor-desk/math_channels/library_script.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
 #include "kelvanor-desk/scripts_window/script_preview.hpp"
 
 namespace kelvanor::desk {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvanor-desk/math_channels/library_script.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
 #include "kelvanor-desk/scripts_window/library_tab.hpp"
 
 namespace kelvanor::desk {

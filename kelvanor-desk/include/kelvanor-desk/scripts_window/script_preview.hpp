@@ -21,7 +21,7 @@
 #include "kelvanor-application/analysis/analysis_service.hpp"
 #include "kelvanor-application/jobs/job_token.hpp"
 #include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
-#include "kelvanor-desk/math_channels/preview_result.hpp"
+#include "kelvanor-desk-model/math_channels/preview_result.hpp"
 #include "kelvanor-desk/scripts_window/preview_channel_catalog.hpp"
 #include "kelvanor-desk/scripts_window/preview_lap_catalog.hpp"
 #include "orsolt-ui/input/input_state.hpp"

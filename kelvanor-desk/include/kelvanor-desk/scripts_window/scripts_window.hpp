@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "kelvanor-desk/math_channels/library_script.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
 #include "kelvanor-desk/scripts_window/library_tab.hpp"
 #include "kelvanor-desk/scripts_window/script_editor.hpp"
 #include "kelvanor-desk/scripts_window/script_library_listing.hpp"

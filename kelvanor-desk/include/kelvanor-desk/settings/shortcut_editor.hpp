@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kelvanor-desk/shortcuts/shortcut_table.hpp"
-#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
 
 namespace kui {
 class App;

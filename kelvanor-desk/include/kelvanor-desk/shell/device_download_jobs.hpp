@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "kelvanor-desk/device_download/device_downloads.hpp"
+#include "kelvanor-desk-model/device_download/device_downloads.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "ui-framework/app.hpp"
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "kelvanor-desk/root/root_neighbours.hpp"
-#include "kelvanor-desk/state/persisted_entities.hpp"
-#include "kelvanor-desk/util/program_texts.hpp"
+#include "kelvanor-desk-model/state/persisted_entities.hpp"
+#include "kelvanor-desk-model/util/program_texts.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/window_options.hpp"
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "kelvanor-desk/traces/axis_scale.hpp"
+#include "kelvanor-desk-model/traces/axis_scale.hpp"
 #include "telemetry-lib/track/point.hpp"
 
 namespace kelvanor::desk {

@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "kelvanor-desk/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk/updates/signed_release_source.hpp"
 #include "kelvanor-desk/updates/update_status.hpp"
 #include "ui-framework/app.hpp"

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/video/opened_video.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/scene.hpp"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/video/clip_membership.hpp"
 #include "kelvanor-desk/video/video_panel.hpp"
 

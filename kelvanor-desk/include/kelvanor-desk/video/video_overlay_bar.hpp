@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/video/overlay_controls.hpp"
 #include "orsolt-ui/slider/slider_state.hpp"
 #include "ui-framework/element.hpp"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/video/clip_membership.hpp"
 #include "kelvanor-desk/video/overlay_controls.hpp"
 #include "kelvanor-desk/video/playback_navigation.hpp"

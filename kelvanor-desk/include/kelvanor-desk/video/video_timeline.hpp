@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "kelvanor-desk/util/bounded_channel.hpp"
+#include "kelvanor-desk-model/util/bounded_channel.hpp"
 #include "kelvanor-desk/video/video_clip_position.hpp"
 #include "telemetry-lib/laps/lap_view.hpp"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kelvanor-application/records/plot/axis_records.hpp"
-#include "kelvanor-desk/traces/axis_chart.hpp"
+#include "kelvanor-desk-model/traces/axis_chart.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 #include "ui-framework/geometry.hpp"
 

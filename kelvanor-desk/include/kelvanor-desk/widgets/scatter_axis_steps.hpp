@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvanor-desk/traces/axis_scale.hpp"
+#include "kelvanor-desk-model/traces/axis_scale.hpp"
 #include "kelvanor-desk/widgets/scatter_axis_range.hpp"
 
 namespace kelvanor::desk {

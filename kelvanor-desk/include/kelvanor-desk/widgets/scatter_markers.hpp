@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kelvanor-desk/scatter/scatter_projection.hpp"
+#include "kelvanor-desk-model/scatter/scatter_projection.hpp"
 #include "kelvanor-desk/widgets/scatter_axis_steps.hpp"
 #include "ui-framework/path.hpp"
 

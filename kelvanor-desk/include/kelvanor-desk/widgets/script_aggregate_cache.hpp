@@ -21,8 +21,8 @@
 #include <variant>
 #include <vector>
 
-#include "kelvanor-desk/math_channels/script_aggregation_worker.hpp"
-#include "kelvanor-desk/traces/lap_focus_snapshot.hpp"
+#include "kelvanor-desk-model/math_channels/script_aggregation_worker.hpp"
+#include "kelvanor-desk-model/traces/lap_focus_snapshot.hpp"
 #include "ui-framework/clock.hpp"
 #include "ui-framework/entity.hpp"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvanor-desk/util/bounded_channel.hpp"
+#include "kelvanor-desk-model/util/bounded_channel.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/task.hpp"
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "kelvanor-application/records/script_settings/script_choice_records.hpp"
-#include "kelvanor-desk/traces/lap_series.hpp"
+#include "kelvanor-desk-model/traces/lap_series.hpp"
 #include "telemetry-lib/laps/lap_view.hpp"
 #include "telemetry-lib/scripting/channels/channel.hpp"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "kelvanor-desk/traces/series_chunk.hpp"
+#include "kelvanor-desk-model/traces/series_chunk.hpp"
 #include "telemetry-lib/aggregation/aggregation.hpp"
 
 namespace kelvanor::desk {

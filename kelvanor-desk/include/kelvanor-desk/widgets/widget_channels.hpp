@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "kelvanor-application/records/plot/axis_records.hpp"
-#include "kelvanor-desk/lap_data/revisioned_lap.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
-#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "ui-framework/context.hpp"
 #include "ui-framework/subscription.hpp"
 

@@ -3,8 +3,8 @@
 // the record input of a lap (its public identity, its display name, its colour slot when it is
 // selected and whether it is the reference) and the cursor where "current" values were read.
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/widgets/widget_data_records.hpp"
 #include "ui-framework/app.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kelvanor-application/json.hpp"
-#include "kelvanor-desk/state/selection_publication.hpp"
+#include "kelvanor-desk-model/state/selection_publication.hpp"
 
 namespace kelvanor::desk {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kelvanor-desk/math_channels/library_lookups.hpp"
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/math_channels/library_lookups.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -1,6 +1,6 @@
 #include "kelvanor-desk/components/aggregation_select/aggregation_select.hpp"
 
-#include "kelvanor-desk/state/select_item_titles.hpp"
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 
 #include "orsolt-ui/select/select_element.hpp"
 

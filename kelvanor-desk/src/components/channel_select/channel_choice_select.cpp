@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "orsolt-ui/select/select_element.hpp"
 #include "orsolt-ui/select/select_state.hpp"
 #include "ui-framework/app.hpp"

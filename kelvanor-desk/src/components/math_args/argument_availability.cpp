@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "kelvanor-desk/lap_data/loaded_outing.hpp"
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "telemetry-lib/scripting/channels/outing_view.hpp"
 #include "telemetry-lib/scripting/channels/script_input_resolution.hpp"

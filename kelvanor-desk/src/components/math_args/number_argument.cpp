@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "kelvanor-desk/state/app_settings.hpp"
-#include "kelvanor-desk/state/script_argument_units.hpp"
-#include "kelvanor-desk/state/select_item_titles.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/script_argument_units.hpp"
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/icon/icon.hpp"

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "kelvanor-desk/state/script_settings_file.hpp"
+#include "kelvanor-desk-model/state/script_settings_file.hpp"
 #include "telemetry-lib/scripting/channels/script_input_resolution.hpp"
 
 namespace kelvanor::desk {

@@ -1,8 +1,8 @@
 #include "kelvanor-desk/page/script_reload/file_attachment_check.hpp"
 
-#include "kelvanor-desk/lap_data/selected_laps.hpp"
-#include "kelvanor-desk/state/context_change.hpp"
-#include "kelvanor-desk/state/track_state.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/context_change.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 
 namespace kelvanor::desk {
 namespace {

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "kelvanor-desk/page/telemetry_page.hpp"
-#include "kelvanor-desk/state/app_settings.hpp"
-#include "kelvanor-desk/state/cursor.hpp"
-#include "kelvanor-desk/state/track_state.hpp"
-#include "kelvanor-desk/traces/reload/channel_owner.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk-model/traces/reload/channel_owner.hpp"
 #include "ui-framework/fatal.hpp"
 
 namespace kelvanor::desk {

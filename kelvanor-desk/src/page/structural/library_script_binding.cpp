@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "kelvanor-desk/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/page/structural/channel_choice.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 

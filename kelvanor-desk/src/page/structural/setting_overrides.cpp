@@ -4,7 +4,7 @@
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/schema_generator.hpp"
 #include "kelvanor-desk/page/structural/published_versions.hpp"
-#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "page/structural/json_member.hpp"
 
 namespace kelvanor::desk::structural {

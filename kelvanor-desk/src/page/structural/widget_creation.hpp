@@ -5,7 +5,7 @@
 // library; the change is staged like every widget command, as the page before and after.
 
 #include "kelvanor-application/registry/feature_handler.hpp"
-#include "kelvanor-desk/math_channels/library_script.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 
 namespace kelvanor::desk::structural {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "kelvanor-application/application_error.hpp"
-#include "kelvanor-desk/traces/reload/reload_batch.hpp"
+#include "kelvanor-desk-model/traces/reload/reload_batch.hpp"
 
 namespace kelvanor::desk::traces {
 

@@ -9,7 +9,7 @@
 #include <expected>
 #include <functional>
 
-#include "kelvanor-desk/traces/reload/channel_context_preparation.hpp"
+#include "kelvanor-desk-model/traces/reload/channel_context_preparation.hpp"
 #include "ui-framework/task.hpp"
 
 namespace kelvanor::desk::traces {

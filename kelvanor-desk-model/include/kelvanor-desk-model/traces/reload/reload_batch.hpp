@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
-#include "kelvanor-desk/traces/channel_trace.hpp"
-#include "kelvanor-desk/traces/reload/channel_owner.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/reload/channel_owner.hpp"
 
 namespace kelvanor::desk::traces {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kelvanor-desk/components/aggregation_select/aggregation_select.hpp"
-#include "kelvanor-desk/math_channels/library_script.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

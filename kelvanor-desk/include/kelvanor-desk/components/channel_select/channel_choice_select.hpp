@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "kelvanor-desk/state/channel_picker_sections.hpp"
+#include "kelvanor-desk-model/state/channel_picker_sections.hpp"
 #include "telemetry-lib/scripting/channels/channel.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/element_id.hpp"

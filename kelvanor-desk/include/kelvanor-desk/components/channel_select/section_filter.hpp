@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvanor-desk/state/channel_picker_sections.hpp"
+#include "kelvanor-desk-model/state/channel_picker_sections.hpp"
 
 namespace kelvanor::desk {
 

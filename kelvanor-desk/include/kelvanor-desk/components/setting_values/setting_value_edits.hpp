@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 
 namespace kelvanor::desk {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "kelvanor-desk/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "ui-framework/element.hpp"
 
 namespace kelvanor::desk {

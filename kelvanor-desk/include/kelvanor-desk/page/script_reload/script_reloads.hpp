@@ -13,7 +13,7 @@
 #include "kelvanor-application/responsiveness/responsiveness.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/page/script_reload/reload_signal.hpp"
-#include "kelvanor-desk/traces/channel_trace.hpp"
+#include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {

@@ -24,7 +24,7 @@
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/publication/publication.hpp"
 #include "kelvanor-application/records/script_settings/script_choice_records.hpp"
-#include "kelvanor-desk/math_channels/library_script.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 
 namespace kelvanor::desk::structural {

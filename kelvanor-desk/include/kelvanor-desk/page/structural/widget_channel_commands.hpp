@@ -7,7 +7,7 @@
 // exchanged) undoes it exactly.
 
 #include "kelvanor-application/registry/feature_handler.hpp"
-#include "kelvanor-desk/math_channels/library_script.hpp"
+#include "kelvanor-desk-model/math_channels/library_script.hpp"
 #include "kelvanor-desk/page/structural/page_versions.hpp"
 
 namespace kui {
