@@ -2,12 +2,11 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/registry/typed_operation.hpp"
-#include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings_feature.hpp"
 #include "kelvanor-desk-model/state/context_change.hpp"
+#include "kelvanor-desk-model/state/page_facts.hpp"
 #include "kelvanor-desk-model/state/page_list_revision.hpp"
-#include "kelvanor-desk-model/state/widget_targets.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -40,7 +39,7 @@ std::optional<std::uint64_t> layout_revision_now(kui::Window& window, kui::App& 
     // A change was prepared against the published workspace's revision, which counts every
     // change of its content (rows as well as pages); the page list's own count is only what a
     // workspace that is not published carries.
-    if (const std::uint64_t published = workspace_revision_now(app); published != 0)
+    if (const std::uint64_t published = page_workspace_revision(app); published != 0)
         return published;
     return own;
 }
@@ -263,7 +262,7 @@ std::expected<std::pair<std::uint64_t, bool>, ApplicationError> commit_geometry_
         return std::unexpected(ApplicationError::retry_later(
             ErrorCode::busy, geometry_blocked_message, retry_after_ms));
     // Every open track map redraws the car's outline; they are counted by identity.
-    if (widget_target_count(WidgetKind::TrackMap, app) > geometry_map_widget_limit)
+    if (open_track_map_count(app) > geometry_map_widget_limit)
         return std::unexpected(
             ApplicationError::make(ErrorCode::limit_exceeded, geometry_map_limit_message));
     if (const auto* selection = app.try_global<SelectedLapsEntity>()) {

@@ -153,7 +153,7 @@ TEST(ContextChangeJobs, AContextThatMovesAfterTheFirstStepRefusesAUnitChange) {
         if (before_commit) {
             ASSERT_FALSE(rig.run(job).second);
         }
-        ++script_reloads(rig.app).selection_generation;  // another lap selection
+        ++selection_generation(rig.app);  // another lap selection
         auto [steps, final] = rig.run(job);
         std::optional<UiCommitStep> answer = std::move(final);
         if (!answer)

@@ -10,7 +10,7 @@
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
-#include "kelvanor-desk-model/state/widget_targets.hpp"
+#include "kelvanor-desk/page/widget_targets.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
 #include "kelvanor-desk/widgets/widget_settings_adapters.hpp"
 

@@ -9,6 +9,7 @@
 #include "kelvanor-desk/bridge/object_settings.hpp"
 #include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk-model/state/page_facts.hpp"
 #include "kelvanor-desk-model/persistence/page_form.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
@@ -166,6 +167,7 @@ Json workspace_document_now(const kui::App& app) {
 void add_workspace_publication(kui::App& app, PublicationScheduler& scheduler,
                                kui::WindowHandle main_window,
                                std::shared_ptr<application::ScriptUsageCell> script_usages) {
+    page_facts(app).workspace_revision = workspace_revision_now;
     WorkspacePublication publication;
     publication.main_window = main_window;
     publication.script_usages = std::move(script_usages);

@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk-model/traces/reload/reload_landing.hpp"
 
 namespace kelvanor::desk {
 
@@ -27,6 +28,11 @@ void mark_page_gate(kui::App& app) {
         return;
     pending = true;
     app.defer([](kui::App& a) { run_deferred_page_refresh(a); });
+}
+
+void follow_reload_landings(kui::App& app) {
+    if (!reload_landings_heard(app))
+        listen_for_reload_landings(app, mark_page_gate);
 }
 
 void run_deferred_page_refresh(kui::App& app) {

@@ -9,6 +9,7 @@
 #include "kelvanor-desk/events/detector_refresh.hpp"
 #include "kelvanor-desk/page/column_shares.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
+#include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/page/page_record_head.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
 
@@ -77,6 +78,7 @@ TelemetryPage TelemetryPage::with_rows(std::string name, std::vector<PageRow> ro
 
 kui::Entity<TelemetryPage> TelemetryPage::from_persisted(const PersistedTelemetryPage& record,
                                                          kui::App& app) {
+    follow_reload_landings(app);
     return app.new_entity<TelemetryPage>([&](kui::Context<TelemetryPage>& cx) {
         const PageRef self = cx.weak_entity();
         std::vector<PageRow> rows;

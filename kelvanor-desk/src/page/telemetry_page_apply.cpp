@@ -10,7 +10,7 @@
 #include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
-#include "kelvanor-desk-model/state/widget_targets.hpp"
+#include "kelvanor-desk/page/widget_targets.hpp"
 
 namespace kelvanor::desk {
 

@@ -8,7 +8,7 @@
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/relative_sizes.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
-#include "kelvanor-desk-model/state/widget_targets.hpp"
+#include "kelvanor-desk/page/widget_targets.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/window.hpp"
 

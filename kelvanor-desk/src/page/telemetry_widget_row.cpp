@@ -15,7 +15,7 @@
 #include "kelvanor-desk/page/widget_row_drag_view.hpp"
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
-#include "kelvanor-desk-model/state/widget_targets.hpp"
+#include "kelvanor-desk/page/widget_targets.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/responsive_widget_header.hpp"

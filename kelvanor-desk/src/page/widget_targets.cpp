@@ -1,7 +1,8 @@
-#include "kelvanor-desk-model/state/widget_targets.hpp"
+#include "kelvanor-desk/page/widget_targets.hpp"
 
 #include <array>
 
+#include "kelvanor-desk-model/state/page_facts.hpp"
 #include "kelvanor-desk-model/state/settings_targets.hpp"
 
 namespace kelvanor::desk {
@@ -20,8 +21,12 @@ std::size_t slot(WidgetKind kind) {
 }  // namespace
 
 void register_widget_target(const kui::Entity<TelemetryWidget>& widget, kui::App& app) {
-    if (!app.has_global<WidgetTargets>())
+    if (!app.has_global<WidgetTargets>()) {
         app.set_global(WidgetTargets{});
+        page_facts(app).track_map_count = [](kui::App& a) {
+            return widget_target_count(WidgetKind::TrackMap, a);
+        };
+    }
     const TelemetryWidget& value = widget.read(app);
     auto& registries = app.global_mut<WidgetTargets>().by_kind;
     // A widget whose kind changed leaves the registry of its former kind.

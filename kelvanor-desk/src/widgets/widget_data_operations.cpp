@@ -10,7 +10,7 @@
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
-#include "kelvanor-desk-model/state/widget_targets.hpp"
+#include "kelvanor-desk/page/widget_targets.hpp"
 #include "kelvanor-desk/widgets/histogram_view.hpp"
 #include "kelvanor-desk/widgets/table_data_snapshot.hpp"
 #include "kelvanor-desk/widgets/value_widget_view.hpp"

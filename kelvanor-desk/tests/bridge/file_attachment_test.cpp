@@ -126,7 +126,7 @@ TEST(FileAttachment, AMovedWorkspaceOrContextRefusesAndAddsNothing) {
          },
          "The object changed; inspect it before retrying."},
         {"the selection moved",
-         [](AttachmentWindow& w) { ++script_reloads(w.app).selection_generation; },
+         [](AttachmentWindow& w) { ++selection_generation(w.app); },
          "The analysis context changed during file preparation."},
     };
     for (const Case& c : cases) {

@@ -13,7 +13,7 @@
 #include "kelvanor-desk/page/structural/published_page.hpp"
 #include "kelvanor-desk/page/structural/widget_commands.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
-#include "kelvanor-desk-model/state/widget_targets.hpp"
+#include "kelvanor-desk/page/widget_targets.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -162,7 +162,7 @@ TEST(PageConstruction, AChangeBetweenSlicesRefusesAndLeavesThePagesAsTheyWere) {
              });
          }},
         {"the selection moved",
-         [](SlicedPagesWindow& w) { ++script_reloads(w.app).selection_generation; }},
+         [](SlicedPagesWindow& w) { ++selection_generation(w.app); }},
     };
     for (const Case& c : cases) {
         SlicedPagesWindow w;

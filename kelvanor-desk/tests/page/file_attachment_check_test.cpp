@@ -59,11 +59,11 @@ struct AttachmentFixture : ::testing::Test, AttachmentWorld {};
 
 TEST_F(AttachmentFixture, TheContextCountsOnlyOnceItWasCaptured) {
     EXPECT_EQ(refusal(), "accepted");
-    ++script_reloads(app).selection_generation;
+    ++selection_generation(app);
     EXPECT_EQ(refusal(), "accepted") << "not captured yet";
     check.fingerprint = ContextFingerprint::capture(app);
     EXPECT_EQ(refusal(), "accepted");
-    ++script_reloads(app).selection_generation;
+    ++selection_generation(app);
     EXPECT_EQ(refusal(), file_context_changed_message);
 }
 

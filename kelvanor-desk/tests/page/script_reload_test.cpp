@@ -170,7 +170,7 @@ TEST_F(ScriptReloadFixture, WorkThatNoLongerFitsIsDroppedAndAskedForAgain) {
          [](ScriptReloadFixture& f, ChannelTrace&) { request_script_reload(f.app); }},
         {"a lap selection change",
          [](ScriptReloadFixture& f, ChannelTrace&) {
-             ++script_reloads(f.app).selection_generation;
+             ++selection_generation(f.app);
          }},
         {"a trace edited while its job ran",
          [](ScriptReloadFixture&, ChannelTrace& trace) {

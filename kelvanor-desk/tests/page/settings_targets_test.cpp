@@ -4,7 +4,7 @@
 #include "kelvanor-desk/page/value_widget_name.hpp"
 #include "kelvanor-desk-model/state/page_tokens.hpp"
 #include "kelvanor-desk-model/state/settings_targets.hpp"
-#include "kelvanor-desk-model/state/widget_targets.hpp"
+#include "kelvanor-desk/page/widget_targets.hpp"
 #include "ui-framework/test_app.hpp"
 
 namespace kelvanor::desk {

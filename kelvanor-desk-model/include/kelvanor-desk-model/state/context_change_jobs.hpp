@@ -19,7 +19,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-desk-model/lap_data/selection_parts.hpp"
-#include "kelvanor-desk/page/script_reload/script_reloads.hpp"
+#include "kelvanor-desk-model/state/context_fingerprint.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk-model/traces/reload/reload_batch.hpp"
 

@@ -1,8 +1,9 @@
 #include "kelvanor-desk-model/traces/reload/reload_batch.hpp"
 
+#include "kelvanor-desk-model/traces/reload/reload_landing.hpp"
+
 #include <utility>
 
-#include "kelvanor-desk/page/page_gate_marking.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
 #include "ui-framework/task.hpp"
 
@@ -227,7 +228,7 @@ void ReloadBatch::commit(bool laps_changed, kui::App& app) {
         if (follow_up)
             follow_ups_.push_back(std::move(follow_up));
     }
-    mark_page_gate(app);
+    tell_reload_landed(app);
 }
 
 bool ReloadBatch::start_follow_up(kui::App& app) {

@@ -10,6 +10,8 @@ class App;
 namespace kelvanor::desk {
 
 void mark_page_gate(kui::App& app);
+// Marks the gate whenever a batch of trace reloads lands; the pages call it when they are made.
+void follow_reload_landings(kui::App& app);
 // The deferred refresh: the next marking queues a new one, then every gated page's traces reload
 // when their gate lets them.
 void run_deferred_page_refresh(kui::App& app);

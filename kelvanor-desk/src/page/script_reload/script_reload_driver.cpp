@@ -110,7 +110,7 @@ void start_script_reload_lane(kui::App& app) {
                selection->entity,
                [](const kui::Entity<SelectedLaps>&, SelectedLapsEvent event, kui::App& cx) {
                    if (static_cast<std::uint8_t>(event) <= 3)
-                       ++script_reloads(cx).selection_generation;
+                       ++selection_generation(cx);
                })
             .detach();
     auto [jobs, job_receiver] = ScriptReloadJobs::make(1);

@@ -11,26 +11,6 @@
 
 namespace kelvanor::desk {
 
-ContextFingerprint ContextFingerprint::capture(const kui::App& app) {
-    ContextFingerprint fingerprint;
-    if (const auto* reloads = app.try_global<ScriptReloads>())
-        fingerprint.selection_generation = reloads->selection_generation;
-    if (const auto* track = app.try_global<GlobalTrack>())
-        fingerprint.track_revision = track->generation;
-    if (const auto* cursor = app.try_global<CursorEntity>())
-        fingerprint.x_axis = static_cast<std::uint8_t>(cursor->entity.read(app).axis);
-    fingerprint.unit_system = 0;
-    if (const auto* settings = app.try_global<AppSettingsEntity>())
-        fingerprint.unit_system = static_cast<std::uint8_t>(settings->entity.read(app).unit_set);
-    return fingerprint;
-}
-
-bool ContextFingerprint::changed(const ContextFingerprint& stored, const kui::App& app) {
-    if (stored.unit_system == 2)
-        return false;
-    return stored != capture(app);
-}
-
 ScriptReloads& script_reloads(kui::App& app) {
     if (!app.has_global<ScriptReloads>())
         app.set_global(ScriptReloads{});

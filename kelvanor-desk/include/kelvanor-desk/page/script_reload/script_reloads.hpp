@@ -13,24 +13,11 @@
 #include "kelvanor-application/responsiveness/responsiveness.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/page/script_reload/reload_signal.hpp"
+#include "kelvanor-desk-model/state/context_fingerprint.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
 #include "ui-framework/app.hpp"
 
 namespace kelvanor::desk {
-
-// What stale work is detected by: the lap selection's generation, the track revision, the
-// cursor's x-axis mode and the unit system.
-struct ContextFingerprint {
-    std::uint64_t selection_generation = 0;
-    std::uint64_t track_revision = 0;
-    std::uint8_t x_axis = 0;
-    std::uint8_t unit_system = 2;  // 2: never captured
-
-    static ContextFingerprint capture(const kui::App& app);
-    // False for a fingerprint never captured, else whether any part differs from a fresh one.
-    static bool changed(const ContextFingerprint& stored, const kui::App& app);
-    friend bool operator==(const ContextFingerprint&, const ContextFingerprint&) = default;
-};
 
 // Where the scan resumes: at the first owner (none), at an owner, or past it.
 struct ReloadCursor {
@@ -40,7 +27,6 @@ struct ReloadCursor {
 
 struct ScriptReloads {
     std::uint64_t generation = 0;
-    std::uint64_t selection_generation = 0;
     bool pending = false;
     ReloadCursor cursor{};
     std::optional<kui::EntityId> current;
