@@ -3,6 +3,7 @@
 // back, as an outside client does over the IPC endpoint.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -165,6 +166,33 @@ TEST(AssistantHistoryOverIpc, ArgumentsGivenAsNullAreRefusedAndLeftOutAreEmpty) 
     auto left_out =
         service.call("feature.execute", Json{{"feature", "history"}, {"operation", "inspect"}});
     EXPECT_TRUE(left_out.has_value()) << left_out.error().message;
+}
+
+// The same refusal for a frame written by hand, as a client of another language sends it.
+TEST(AssistantHistoryOverIpc, ARawFrameWithNullArgumentsIsRefused) {
+    testing::TestService service(
+        false, {},
+        [](const std::shared_ptr<ApplicationServiceContext>& context, OperationRegistry& registry) {
+            (void)registry.register_feature(std::make_shared<HistoryFeature>(context));
+        });
+    const std::string client = testing::TestService::default_client().to_string();
+    const std::string frames[] = {
+        R"({"version":1,"client":")" + client +
+            R"(","id":"00000000-0000-4000-8000-000000000001","method":"feature.execute",)"
+            R"("arguments":{"feature":"history","operation":"inspect","arguments":null}})",
+        R"({"id":"00000000-0000-4000-8000-000000000002","client":")" + client +
+            R"(","version":1,"method":"feature.execute",)"
+            R"("arguments":{"arguments":null,"operation":"inspect","feature":"history"}})",
+    };
+    for (const std::string& frame : frames) {
+        const int fd = service.connect_raw();
+        testing::send_frame(fd, frame);
+        const std::string reply = testing::read_until_closed(fd);
+        ::close(fd);
+        EXPECT_NE(reply.find("invalid_arguments"), std::string::npos) << reply;
+        EXPECT_NE(reply.find("invalid type: null, expected struct Empty"), std::string::npos)
+            << reply;
+    }
 }
 
 }  // namespace

@@ -154,6 +154,45 @@ TEST(ConnectionServiceTest, ManyClientsOnFreshConnectionsAreAllAnswered) {
     EXPECT_EQ(failures.load(), 0);
 }
 
+// Clients of other languages connect, write the length and the body in two writes and read
+// until the end, many at once: every call is answered, none loses its answer to another's
+// connection or to a frame read in pieces.
+TEST(ConnectionServiceTest, RawClientsUnderLoadAreEachAnsweredOnce) {
+    TestService service(false);
+    constexpr int clients = 16;
+    constexpr int calls_each = 40;
+    std::atomic<int> lost{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            for (int i = 0; i < calls_each; ++i) {
+                const bool read = (i + c) % 2 == 0;
+                const Json arguments =
+                    read ? execute("echo", Json{{"i", i}}) : execute("wait", Json{{"delay_ms", 1}});
+                const std::string body = request_text("feature.execute", arguments);
+                const auto header =
+                    telemetry::little_endian::u32_bytes(static_cast<std::uint32_t>(body.size()));
+                auto fd = platform::connect_local_socket(service.endpoint, 2s);
+                if (!fd) {
+                    if (lost++ == 0) ADD_FAILURE() << "connect: " << fd.error().error.message;
+                    continue;
+                }
+                (void)::write(*fd, header.data(), header.size());
+                (void)::write(*fd, body.data(), body.size());
+                const std::string reply = testing::read_until_closed(*fd);
+                ::close(*fd);
+                if (reply.size() < 4 || reply.find("\"Ok\"") == std::string::npos) {
+                    if (lost++ == 0) ADD_FAILURE() << "call " << i << ": " << reply.size();
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(lost.load(), 0);
+}
+
 TEST(ConnectionServiceTest, InvalidOrOversizedRequestsGetNoAnswer) {
     TestService service;
     for (const std::string& body : {std::string("{\"version\":1}"), std::string("not json")}) {

@@ -20,8 +20,9 @@ std::string executable_file_name(std::string_view stem);
 
 // A bare program name resolved through the search path the way starting a
 // program by name would: the first executable regular file of that name in a
-// folder of PATH. A name with a folder in it is returned as it is; nothing
-// when no folder holds it.
+// folder of PATH. Empty and relative entries of PATH are skipped, so the
+// current folder is never searched. A name with a folder in it is returned as
+// it is; nothing when no folder holds it.
 std::optional<std::filesystem::path> find_program_on_search_path(const std::filesystem::path& name);
 
 // The file name of the desktop program beside the other programs of an

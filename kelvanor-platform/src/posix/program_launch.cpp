@@ -40,11 +40,15 @@ std::optional<std::filesystem::path> find_program_on_search_path(
     while (true) {
         auto colon = folders.find(':');
         auto folder = folders.substr(0, colon);
-        auto candidate = std::filesystem::path(folder.empty() ? "." : folder) / name;
-        std::error_code error;
-        if (std::filesystem::is_regular_file(candidate, error) &&
-            ::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
+        // An empty or relative entry would name a program in whatever folder we happen to be
+        // in, which another user may have placed there: only absolute folders are searched.
+        if (!folder.empty() && folder.front() == '/') {
+            auto candidate = std::filesystem::path(folder) / name;
+            std::error_code error;
+            if (std::filesystem::is_regular_file(candidate, error) &&
+                ::access(candidate.c_str(), X_OK) == 0) {
+                return candidate;
+            }
         }
         if (colon == std::string_view::npos) {
             return std::nullopt;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "kelvanor-platform/program_launch.hpp"
+
 extern char** environ;
 
 namespace kelvanor::platform {
@@ -20,9 +22,14 @@ bool unreserved(unsigned char c) {
 }
 
 // Runs a program found on the search path with its output on the null device and gives its
-// exit status; a program that cannot be started is the system's error.
+// exit status; a program that cannot be started is the system's error. The program is looked
+// up in the absolute folders of PATH only, never in the current folder.
 std::expected<int, OsError> run_and_wait(const std::string& program,
                                          const std::vector<std::string>& arguments) {
+    const auto found = find_program_on_search_path(program);
+    if (!found)
+        return std::unexpected(os_error(ENOENT));
+    const std::string resolved = found->string();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -34,7 +41,7 @@ std::expected<int, OsError> run_and_wait(const std::string& program,
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child = -1;
     const int started =
-        ::posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+        ::posix_spawn(&child, resolved.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0)
         return std::unexpected(os_error(started));

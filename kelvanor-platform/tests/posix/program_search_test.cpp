@@ -40,5 +40,34 @@ TEST(ProgramSearchTest, TakesTheFirstExecutableFileOfThatNameOnThePath) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(ProgramSearchTest, EmptyAndRelativePathEntriesNeverNameTheCurrentFolder) {
+    char root[] = "/tmp/kelvanor-search-XXXXXX";
+    ASSERT_NE(::mkdtemp(root), nullptr);
+    const std::filesystem::path folder(root);
+    std::filesystem::create_directories(folder / "bin");
+    for (const auto& placed : {folder / "tool", folder / "bin" / "tool"}) {
+        std::ofstream(placed) << "#!/bin/sh\n";
+        ::chmod(placed.c_str(), 0700);
+    }
+    const std::filesystem::path saved_folder = std::filesystem::current_path();
+    const std::string saved = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    std::filesystem::current_path(folder);
+    struct Case {
+        const char* search;
+        bool found;
+    };
+    const Case cases[] = {{"", false}, {":", false}, {".", false}, {"bin", false},
+                          {"./bin:", false}, {"::bin", false}};
+    for (const Case& c : cases) {
+        ::setenv("PATH", c.search, 1);
+        EXPECT_EQ(find_program_on_search_path("tool").has_value(), c.found) << c.search;
+    }
+    ::setenv("PATH", (":" + (folder / "bin").string()).c_str(), 1);
+    EXPECT_EQ(find_program_on_search_path("tool"), folder / "bin" / "tool");
+    ::setenv("PATH", saved.c_str(), 1);
+    std::filesystem::current_path(saved_folder);
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace kelvanor::platform

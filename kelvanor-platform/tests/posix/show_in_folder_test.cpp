@@ -51,5 +51,30 @@ TEST(ShowInFolderTest, AnExistingFileBuildsTheShowItemsCall) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(ShowInFolderTest, AnOpenerInTheCurrentFolderIsNeverStartedThroughAnEmptyPathEntry) {
+    char root[] = "/tmp/kelvanor-show-XXXXXX";
+    ASSERT_NE(::mkdtemp(root), nullptr);
+    const std::filesystem::path folder(root);
+    const std::filesystem::path marker = folder / "started";
+    for (const char* name : {"xdg-open", "gdbus"}) {
+        std::ofstream(folder / name) << "#!/bin/sh\ntouch '" << marker.string() << "'\n";
+        ::chmod((folder / name).c_str(), 0700);
+    }
+    const std::filesystem::path saved_folder = std::filesystem::current_path();
+    const std::string saved = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    std::filesystem::current_path(folder);
+    ::setenv("PATH", ":.:relative", 1);
+    const auto opened = open_folder(folder);
+    std::ofstream(folder / "file.csv") << "x";
+    const auto shown = show_in_folder(folder / "file.csv");
+    ::setenv("PATH", saved.c_str(), 1);
+    std::filesystem::current_path(saved_folder);
+
+    EXPECT_FALSE(opened) << "no opener on an absolute folder of the search path";
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace kelvanor::platform

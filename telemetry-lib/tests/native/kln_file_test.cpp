@@ -486,5 +486,35 @@ TEST(KlnFile, FailedWriteLeavesExistingFile) {
     EXPECT_EQ(path.read(), (Bytes{1, 2, 3}));
 }
 
+mode_t permissions_of(const std::filesystem::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+TEST(KlnFile, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
+    struct Case {
+        mode_t umask;
+        mode_t existing;  // 0: no file there before
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {077, 0, 0600}, {022, 0, 0644}, {002, 0, 0664}, {077, 0640, 0640}, {022, 0600, 0600},
+    };
+    for (const Case& c : cases) {
+        TempPath path("mode.kln");
+        if (c.existing != 0) {
+            path.write({1});
+            ::chmod(path.path().c_str(), c.existing);
+        }
+        const mode_t saved = ::umask(c.umask);
+        const auto written = write_native_file(sample_file(), path.path());
+        ::umask(saved);
+        ASSERT_TRUE(written.has_value()) << written.error().detail;
+        EXPECT_EQ(permissions_of(path.path()), c.expected)
+            << "umask " << std::oct << c.umask << ", before " << c.existing;
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::telemetry

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cmath>
 #include <cstring>
@@ -221,6 +222,24 @@ TEST(TrackFile, SavingReplacesWholeFileAndLoadsBack) {
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().kind, TrackReadError::Kind::Io);
     EXPECT_FALSE(save_track_file(track, "/nonexistent-folder/x.ktrck").has_value());
+}
+
+TEST(TrackFile, ANewTrackFileIsOnlyAsReadableAsTheUmaskAllows) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("kelvanor-track-mode-" + std::to_string(::getpid()) + ".ktrck");
+    std::filesystem::remove(path);
+    const mode_t saved = ::umask(077);
+    const bool written = save_track_file(sample_track(), path).has_value();
+    ::umask(saved);
+    ASSERT_TRUE(written);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600U);
+    ::chmod(path.c_str(), 0640);
+    ASSERT_TRUE(save_track_file(sample_track(), path).has_value());
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640U) << "a replaced file keeps its mode";
+    std::filesystem::remove(path);
 }
 
 }  // namespace
