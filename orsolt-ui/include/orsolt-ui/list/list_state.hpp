@@ -34,6 +34,10 @@
 #include <string>
 #include <utility>
 
+namespace kui {
+class Div;
+}
+
 namespace orsolt::ui {
 
 // The loading flag of the search box stays on this long after a search has finished.
@@ -176,6 +180,8 @@ class ListState {
                                             const RowsCache& rows, kui::Window& window, Cx& cx);
 
   private:
+    void attach_row_pointer_handlers(kui::Div& row, IndexPath index, Cx& cx);
+
     ListState(D d, kui::Entity<InputState> input)
         : delegate(std::move(d)), query_input(std::move(input)) {}
 
