@@ -126,13 +126,12 @@ kui::Div with_navigation(kui::Div graph, kui::WeakEntity<StintView> weak) {
                        })
         // A pan begun on the graph follows the pointer past its edges and ends wherever the
         // button is released.
-        .on_window_mouse_move(
-            [weak](const kui::MouseMoveEvent& event, kui::Window&, kui::App& app) {
-                if (event.pressed_button != kui::MouseButton::right || event.left_window())
-                    return;
-                navigate(weak, app,
-                         [&](StintView& view) { return view.drag_pan(event.position.x); });
-            })
+        .on_window_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window&,
+                                     kui::App& app) {
+            if (event.pressed_button != kui::MouseButton::right || event.left_window())
+                return;
+            navigate(weak, app, [&](StintView& view) { return view.drag_pan(event.position.x); });
+        })
         .on_mouse_up(kui::MouseButton::right, end_pan(weak))
         .on_mouse_up_out(kui::MouseButton::right, end_pan(weak))
         .on_mouse_down(kui::MouseButton::middle,

@@ -85,8 +85,7 @@ TEST(ListRender, RowsOfAListThatIsNotSelectableIgnoreClicksAndRightClicks) {
     const Case cases[] = {
         {"a selectable list selects, confirms and marks", true, IndexPath{0, 2, 0}, true,
          IndexPath{0, 0, 0}},
-        {"a list that is not selectable does none of it", false, std::nullopt, false,
-         std::nullopt},
+        {"a list that is not selectable does none of it", false, std::nullopt, false, std::nullopt},
     };
     for (const Case& c : cases) {
         ListWindow w(numbered(5), /*searchable=*/false, c.selectable);

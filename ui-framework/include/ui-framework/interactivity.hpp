@@ -92,9 +92,9 @@ struct Interactivity {
     bool listens_to_mouse() const {
         return !mouse_down.empty() || !capture_mouse_down.empty() || !mouse_down_out.empty() ||
                !mouse_up.empty() || !mouse_up_out.empty() || !mouse_move.empty() ||
-               !window_mouse_move.empty() || !scroll_wheel.empty() ||
-               !pinch.empty() || !click.empty() || hover || tooltip || drag || !drag_over.empty() ||
-               !drops.empty() || control_area;
+               !window_mouse_move.empty() || !scroll_wheel.empty() || !pinch.empty() ||
+               !click.empty() || hover || tooltip || drag || !drag_over.empty() || !drops.empty() ||
+               control_area;
     }
     bool needs_dispatch_node() const {
         return !actions.empty() || !key_down.empty() || key_context || focus;

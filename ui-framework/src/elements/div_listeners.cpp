@@ -59,10 +59,11 @@ void Div::register_mouse_listeners(Bounds bounds, Window& window) {
                     h.handler(e, w, app);
             });
     for (auto& h : io().window_mouse_move)
-        window.on_mouse_move([h](const MouseMoveEvent& e, DispatchPhase phase, Window& w, App& app) {
-            if (phase == DispatchPhase::bubble)
-                h(e, w, app);
-        });
+        window.on_mouse_move(
+            [h](const MouseMoveEvent& e, DispatchPhase phase, Window& w, App& app) {
+                if (phase == DispatchPhase::bubble)
+                    h(e, w, app);
+            });
     for (auto& h : io().mouse_move)
         window.on_mouse_move(
             [hitbox, h](const MouseMoveEvent& e, DispatchPhase phase, Window& w, App& app) {

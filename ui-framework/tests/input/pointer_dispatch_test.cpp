@@ -252,9 +252,8 @@ TEST(PointerDispatch, AWindowMoveHandlerSeesEveryMoveOnceWhereverThePointerIs) {
         return into_any(div().size(px(200)).child(
             div()
                 .size(px(50))
-                .on_mouse_move([&](const MouseMoveEvent& e, Window&, App&) {
-                    over.push_back(e.position);
-                })
+                .on_mouse_move(
+                    [&](const MouseMoveEvent& e, Window&, App&) { over.push_back(e.position); })
                 .on_window_mouse_move([&](const MouseMoveEvent& e, Window&, App&) {
                     anywhere.push_back(e.position);
                 })));
