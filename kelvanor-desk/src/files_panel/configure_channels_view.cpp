@@ -23,6 +23,7 @@ namespace {
 // What a channel's select shows while no channel is chosen, and in its search field.
 constexpr const char* channel_placeholder = "Select a channel";
 constexpr const char* channel_search = "Search channels";
+constexpr const char* source_unit_placeholder = "Source Unit";
 
 namespace kit = orsolt::ui;
 namespace design = orsolt::ui::design;
@@ -367,12 +368,14 @@ kui::AnyElement ConfigureChannelsDialog::render(kui::Window& window,
     }
     if (choices.requires_source_units && time_select) {
         auto time = group("Time");
-        time.child(labelled_row("Source unit",
-                                kit::SelectElement{.state = *time_select,
-                                                   .id = "configure-time-unit",
-                                                   .on_change = on_time_change(weak)}
-                                    .render(window, app),
-                                std::nullopt));
+        time.child(labelled_row(
+            "Source unit",
+            kit::SelectElement{.state = *time_select,
+                               .id = "configure-time-unit",
+                               .placeholder = kui::SharedString(source_unit_placeholder),
+                               .on_change = on_time_change(weak)}
+                .render(window, app),
+            std::nullopt));
         page.child(std::move(time));
     }
     auto required = group("Required channels");
@@ -391,6 +394,7 @@ kui::AnyElement ConfigureChannelsDialog::render(kui::Window& window,
                 unit = kit::SelectElement{.state = unit_selects.at(row.channel),
                                           .id = kui::ElementId(kui::SharedString(
                                               std::string("configure-channel-unit-") + row.slug)),
+                                          .placeholder = kui::SharedString(source_unit_placeholder),
                                           .on_change = on_unit_change(weak, row.channel)}
                            .render(window, app);
             else

@@ -89,6 +89,15 @@ void navigate(const kui::WeakEntity<StintView>& weak, kui::App& app, Step step) 
     });
 }
 
+kui::MouseHandler<kui::MouseUpEvent> end_pan(kui::WeakEntity<StintView> weak) {
+    return [weak](const kui::MouseUpEvent&, kui::Window&, kui::App& app) {
+        navigate(weak, app, [](StintView& view) {
+            view.end_pan();
+            return false;
+        });
+    };
+}
+
 // The wheel, pinch, right-drag pan and middle-button reset of the trace view.
 kui::Div with_navigation(kui::Div graph, kui::WeakEntity<StintView> weak) {
     graph
@@ -115,18 +124,16 @@ kui::Div with_navigation(kui::Div graph, kui::WeakEntity<StintView> weak) {
                                return false;
                            });
                        })
-        .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window&, kui::App& app) {
-            if (event.pressed_button != kui::MouseButton::right)
+        // A pan begun on the graph follows the pointer past its edges and ends wherever the
+        // button is released.
+        .on_window_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window&,
+                                     kui::App& app) {
+            if (event.pressed_button != kui::MouseButton::right || event.left_window())
                 return;
             navigate(weak, app, [&](StintView& view) { return view.drag_pan(event.position.x); });
         })
-        .on_mouse_up(kui::MouseButton::right,
-                     [weak](const kui::MouseUpEvent&, kui::Window&, kui::App& app) {
-                         navigate(weak, app, [](StintView& view) {
-                             view.end_pan();
-                             return false;
-                         });
-                     })
+        .on_mouse_up(kui::MouseButton::right, end_pan(weak))
+        .on_mouse_up_out(kui::MouseButton::right, end_pan(weak))
         .on_mouse_down(kui::MouseButton::middle,
                        [weak](const kui::MouseDownEvent&, kui::Window&, kui::App& app) {
                            navigate(weak, app, [](StintView& view) { return view.reset_zoom(); });

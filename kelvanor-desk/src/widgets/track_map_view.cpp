@@ -199,6 +199,12 @@ kui::AnyElement lap_frame(kui::Hsla colour, GridCell cell, bool legend_shown, fl
     return kui::into_any(std::move(frame));
 }
 
+kui::MouseHandler<kui::MouseUpEvent> end_right_drag(kui::WeakEntity<TrackMapView> weak) {
+    return [weak](const kui::MouseUpEvent&, kui::Window&, kui::App& a) {
+        (void)a.update(weak, [](TrackMapView& view, auto&) { view.on_right_release(); });
+    };
+}
+
 }  // namespace
 
 std::optional<kui::Hsla> TrackMapView::frame_accent() const {
@@ -710,13 +716,18 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
             .min_h(kui::px(0))
             .overflow_hidden()
             .child(std::move(grid_element))
-            .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window&, kui::App& a) {
-                if (event.pressed_button == kui::MouseButton::right) {
+            // A right drag begun on the map pans it wherever the pointer goes and ends wherever
+            // the button is released.
+            .on_window_mouse_move(
+                [weak](const kui::MouseMoveEvent& event, kui::Window&, kui::App& a) {
+                    if (event.pressed_button != kui::MouseButton::right || event.left_window())
+                        return;
                     (void)a.update(weak, [&](TrackMapView& view, kui::Context<TrackMapView>& vcx) {
                         if (view.on_right_drag(event.position))
                             vcx.notify();
                     });
-                }
+                })
+            .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window&, kui::App& a) {
                 if (const auto view = weak.upgrade())
                     hover_map_point(view->read(a).frame(), event.position, click_reach_px,
                                     view->id(), a);
@@ -731,16 +742,11 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
                                    view.start_right_drag(event.position);
                                });
                            })
-            .on_mouse_up(kui::MouseButton::right,
-                         [weak](const kui::MouseUpEvent&, kui::Window&, kui::App& a) {
-                             (void)a.update(
-                                 weak, [](TrackMapView& view, auto&) { view.on_right_release(); });
-                         })
+            .on_mouse_up(kui::MouseButton::right, end_right_drag(weak))
+            .on_mouse_up_out(kui::MouseButton::right, end_right_drag(weak))
             .on_hover([weak](bool hovered, kui::Window&, kui::App& a) {
-                // A release outside the map is not seen: leaving it ends a drag.
                 if (!hovered)
                     (void)a.update(weak, [](TrackMapView& view, kui::Context<TrackMapView>& vcx) {
-                        view.on_right_release();
                         if (view.hover_sector(std::nullopt))
                             vcx.notify();
                     });

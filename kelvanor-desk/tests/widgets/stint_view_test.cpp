@@ -183,6 +183,43 @@ TEST_P(StintOnRealLaps, TheWheelZoomsTheTraceViewAndTheMiddleButtonResetsIt) {
     EXPECT_FALSE(view()->read(app).view_window());
 }
 
+TEST_P(StintOnRealLaps, ARightDragPansPastTheGraphAndEndsWhereverItIsReleased) {
+    if (GetParam() == wr::StintShow::per_lap)
+        GTEST_SKIP() << "the per-lap chart does not pan";
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    const StintWheel zoom_in{.dx = 0,
+                             .dy = 5,
+                             .lines = true,
+                             .line_height_px = 10,
+                             .command = false,
+                             .shift = false,
+                             .wheel_pans = false,
+                             .pointer_x = 700};
+    app.update(*view(), [&](widgets::StintView& v, auto&) { (void)v.scroll(zoom_in); });
+    test_app.draw(handle);
+    const auto zoomed = view()->read(app).view_window();
+    ASSERT_TRUE(zoomed);
+    kui::Window& window = test_app.window(handle);
+    const float graph_y = 900.0F - 60.0F;  // inside the widget row at the bottom of the window
+    const float above_graph_y = 200.0F;
+    window.dispatch_mouse_down(kui::MouseDownEvent{kui::MouseButton::right, {700, graph_y}, {}, 1});
+    // The pointer leaves the graph upwards while the button is held: the pan still follows it.
+    window.dispatch_mouse_move(
+        kui::MouseMoveEvent{{600, above_graph_y}, kui::MouseButton::right, {}});
+    test_app.run_until_parked();
+    const auto panned = view()->read(app).view_window();
+    ASSERT_TRUE(panned);
+    EXPECT_NE(*panned, *zoomed) << "a drag that left the graph still pans";
+    // Released outside the graph: the pan is over, and a later move pans no more.
+    window.dispatch_mouse_up(
+        kui::MouseUpEvent{kui::MouseButton::right, {600, above_graph_y}, {}, 1});
+    test_app.draw(handle);
+    window.dispatch_mouse_move(kui::MouseMoveEvent{{400, graph_y}, kui::MouseButton::right, {}});
+    test_app.run_until_parked();
+    EXPECT_EQ(view()->read(app).view_window(), panned);
+}
+
 TEST_P(StintOnRealLaps, AClickShowsTheHoveredLap) {
     if (GetParam() == wr::StintShow::per_lap)
         GTEST_SKIP() << "the trace view always has a lap under a pointer inside a lap";

@@ -149,6 +149,23 @@ TEST_F(BestSectorsMap, TheTrackIsDrawnBySectorInTheComparisonsColours) {
     EXPECT_TRUE(shows(handle, made->title)) << "the header reads its title";
 }
 
+TEST_F(BestSectorsMap, ARightDragFollowsThePointerPastTheMapAndEndsWhereverItIsReleased) {
+    const kui::Bounds panel = map().read(app).frame().panels.front().bounds;
+    const kui::Point start = panel.center();
+    const kui::Point below_map{start.x + 20, panel.bottom() + 40};
+    ASSERT_LT(below_map.y, 900.0F) << "still inside the window";
+    kui::Window& window = test_app.window(handle);
+    window.dispatch_mouse_down(kui::MouseDownEvent{kui::MouseButton::right, start, {}, 1});
+    const widgets::TrackMapViewport before = map().read(app).viewport();
+    window.dispatch_mouse_move(kui::MouseMoveEvent{below_map, kui::MouseButton::right, {}});
+    test_app.run_until_parked();
+    const widgets::TrackMapViewport& moved = map().read(app).viewport();
+    EXPECT_NE(moved.ty, before.ty) << "the map follows a drag that left it";
+    EXPECT_TRUE(moved.right_drag) << "leaving the map does not end the drag";
+    window.dispatch_mouse_up(kui::MouseUpEvent{kui::MouseButton::right, below_map, {}, 1});
+    EXPECT_FALSE(map().read(app).viewport().right_drag) << "released outside the map";
+}
+
 TEST_F(BestSectorsMap, ASectorSwapMakesSideBsLapTheReferenceAndSideAsTheHighlightedLap) {
     const auto side = [&](std::size_t i) {
         widgets::SectorLap lap_of{};

@@ -68,6 +68,37 @@ SyntaxEdit InputState::replace_bytes(ByteRange range, std::string_view new_text,
     return edit;
 }
 
+// A single-line edit is taken back when the new text is refused (by the validator or the mask)
+// while the text before it was empty or passed; an edit of a text that fails already stays.
+bool InputState::refuses_single_line_text(std::string_view candidate) const {
+    const auto passes = [this](std::string_view t) {
+        return (!validate || validate(t)) && input_mask.accepts(t);
+    };
+    if (candidate.empty() || passes(candidate))
+        return false;
+    const std::string& before = text();
+    return before.empty() || passes(before);
+}
+
+// The whole new text as the mask writes it, with the cursor after what was typed, or nothing
+// when the mask leaves the text as it is.
+std::optional<InputState::MaskedEdit> InputState::masked_edit(std::string_view candidate,
+                                                              ByteRange target,
+                                                              std::size_t inserted_bytes) const {
+    if (!input_mask.formats())
+        return std::nullopt;
+    std::string written = input_mask.format(candidate);
+    if (written == candidate)
+        return std::nullopt;
+    const auto grown = static_cast<std::ptrdiff_t>(written.size() + inserted_bytes) -
+                       static_cast<std::ptrdiff_t>(candidate.size());
+    const std::size_t cursor =
+        std::min(target.start + static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, grown)),
+                 written.size());
+    const std::size_t at = floor_char_boundary(written, cursor);
+    return MaskedEdit{.text = std::move(written), .cursor = at};
+}
+
 bool InputState::replace_text_in_range(std::optional<kui::Utf16Range> range,
                                        std::string_view new_text, kui::Window& window,
                                        kui::Context<InputState>& cx) {
@@ -80,16 +111,22 @@ bool InputState::replace_text_in_range(std::optional<kui::Utf16Range> range,
     if (input_mask.is_number())
         plain = normalize_number_chars(new_text);
     std::string_view inserted = plain ? std::string_view(*plain) : new_text;
-    // Only a mask needs the whole new text before the edit is made.
-    if (!taking_value_ && !input_mask.is_none()) {
+    std::optional<MaskedEdit> masked;
+    if (!taking_value_ && !is_multi_line()) {
         std::string candidate = text();
         candidate.replace(target.start, target.length(), inserted);
-        if (!input_mask.accepts(candidate))
+        if (refuses_single_line_text(candidate))
             return false;
+        if (!composing_)
+            masked = masked_edit(candidate, target, inserted.size());
     }
     if (highlighting)
         folds.edit(text_, target, inserted);
-    const SyntaxEdit edit = replace_bytes(target, inserted, cx.app());
+    // A text the mask writes differently replaces the whole text, as one recorded edit.
+    const SyntaxEdit edit = masked ? replace_bytes({0, text_.len()}, masked->text, cx.app())
+                                   : replace_bytes(target, inserted, cx.app());
+    if (masked)
+        selected_range = {masked->cursor, masked->cursor};
     if (highlighting) {
         highlighting->edited(edit, text_, cx.app(), [weak = cx.weak_entity(), &app = cx.app()] {
             (void)app.update(weak, [](InputState& s, kui::Context<InputState>& c) {
@@ -126,7 +163,9 @@ void InputState::replace_and_mark_text_in_range(std::optional<kui::Utf16Range> r
     history.group_with_previous = was_marked.has_value();
     ByteRange target = range ? ByteRange{offset_of_utf16(range->start), offset_of_utf16(range->end)}
                              : was_marked.value_or(selected_range);
+    composing_ = true;
     bool made = replace_text_in_range(utf16_range_of(text_, target), new_text, window, cx);
+    composing_ = false;
     history.group_with_previous = true;
     if (!made)
         return;

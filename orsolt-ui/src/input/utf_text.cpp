@@ -1,6 +1,7 @@
 #include "orsolt-ui/input/utf_text.hpp"
 
 #include "kelvanor-base/utf8_encoder.hpp"
+#include "orsolt-ui/input/word_boundaries.hpp"
 
 #include <algorithm>
 
@@ -111,6 +112,28 @@ std::size_t byte_offset_of(std::string_view text, std::size_t utf16_offset) {
         i = ceil_char_boundary(text, i + 1);
     }
     return i;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+    const auto white_at = [&](std::size_t from, std::size_t to) {
+        const std::vector<char32_t> c = decode_utf8(text.substr(from, to - from));
+        return c.size() == 1 && is_unicode_white_space(c[0]);
+    };
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t next = ceil_char_boundary(text, begin + 1);
+        if (!white_at(begin, next))
+            break;
+        begin = next;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        const std::size_t previous = floor_char_boundary(text, end - 1);
+        if (!white_at(previous, end))
+            break;
+        end = previous;
+    }
+    return text.substr(begin, end - begin);
 }
 
 }  // namespace orsolt::ui

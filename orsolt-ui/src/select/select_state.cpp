@@ -15,10 +15,7 @@ const kui::FocusHandle& list_focus_target(const SelectList& list, const kui::App
 }
 
 bool list_contains_focus(const SelectList& list, const kui::Window& window, const kui::App& app) {
-    auto focused = window.focused();
-    if (!focused)
-        return false;
-    return *focused == list.focus_handle || *focused == app.read(list.query_input).focus_handle;
+    return list.is_focused(window, app);
 }
 
 namespace {

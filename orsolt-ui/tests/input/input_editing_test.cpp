@@ -219,6 +219,13 @@ TEST(InputEditing, MasksRefuseEditsAndNumberMasksTakeFullWidthDigits) {
          InputMask::pattern({MaskToken::digit(), MaskToken::digit()}), "1a23", "12"},
         {"number refuses a second stop", InputMask::number(), "1.2.3", "1.23"},
         {"number takes full-width digits", InputMask::number(), "\uFF14\uFF12", "42"},
+        {"pattern writes its literals",
+         InputMask::pattern({MaskToken::literal_of(U'('), MaskToken::digit(), MaskToken::digit(),
+                             MaskToken::literal_of(U')'), MaskToken::literal_of(U'-'),
+                             MaskToken::digit(), MaskToken::digit()}),
+         "1234", "(12)-34"},
+        {"number groups its digits and keeps two fraction digits", InputMask::number(U',', 2),
+         "-1234.5678", "-1,234.56"},
     };
     for (const Case& c : cases) {
         InputWindow w;
@@ -231,6 +238,57 @@ TEST(InputEditing, MasksRefuseEditsAndNumberMasksTakeFullWidthDigits) {
             w.type(typed.substr(i, n));
             i += n;
         }
+        EXPECT_EQ(w.s().text(), c.shown) << c.name;
+    }
+}
+
+TEST(InputEditing, AFormattedEditKeepsTheCursorAfterTheTypedTextAndUndoesInOneStep) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).mask(InputMask::number(U',')); });
+    w.focus();
+    for (const char* c : {"1", "2", "3", "4"})
+        w.type(c);
+    EXPECT_EQ(w.s().text(), "1,234");
+    EXPECT_EQ(w.s().cursor(), 5u);
+    // Typed in the middle: the cursor stays after the new digit as the groups move.
+    w.t.advance_clock(std::chrono::seconds(2));
+    w.update([](InputState& s, kui::Window&, Ctx&) { s.selected_range = {3, 3}; });
+    w.type("9");
+    EXPECT_EQ(w.s().text(), "12,934");
+    EXPECT_EQ(w.s().cursor(), 4u);
+    w.key("ctrl-z");
+    EXPECT_EQ(w.s().text(), "1,234");
+}
+
+TEST(InputEditing, TheValidatorTakesBackRefusedEditsOfASingleLineInputOnly) {
+    struct Case {
+        const char* name;
+        bool multi_line;
+        const char* before;
+        const char* typed;
+        const char* shown;
+    };
+    const auto no_x = [](std::string_view t) { return t.find('x') == std::string_view::npos; };
+    const Case cases[] = {
+        {"a refused edit of an accepted text is taken back", false, "ab", "x", "ab"},
+        {"a refused edit of an empty text is taken back", false, "", "x", ""},
+        {"a text that fails already takes the edit", false, "xa", "x", "xax"},
+        {"a multi-line input is not checked", true, "ab", "x", "abx"},
+    };
+    for (const Case& c : cases) {
+        InputWindow w;
+        w.open([&](InputState s) {
+            if (c.multi_line)
+                s = std::move(s).multi_line(3, 1, 3);
+            s.validate = no_x;
+            return s;
+        });
+        w.update([&](InputState& s, kui::Window& win, Ctx& cx) { s.set_value(c.before, win, cx); });
+        w.focus();
+        w.update([](InputState& s, kui::Window&, Ctx&) {
+            s.selected_range = {s.text().size(), s.text().size()};
+        });
+        w.type(c.typed);
         EXPECT_EQ(w.s().text(), c.shown) << c.name;
     }
 }

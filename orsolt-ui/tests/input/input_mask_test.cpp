@@ -68,6 +68,40 @@ TEST(InputMask, StripDropsLiteralsByPositionAndGroupSeparatorsWithTrailingZeros)
         EXPECT_EQ(c.mask.strip(c.text), c.bare) << c.text;
 }
 
+TEST(InputMask, FormattingWritesPatternLiteralsAndNumberGroups) {
+    const InputMask phone =
+        InputMask::pattern({MaskToken::literal_of(U'('), MaskToken::digit(), MaskToken::digit(),
+                            MaskToken::literal_of(U')'), MaskToken::literal_of(U'-'),
+                            MaskToken::digit(), MaskToken::digit()});
+    const InputMask letters =
+        InputMask::pattern({MaskToken::letter(), MaskToken::letter(), MaskToken::letter()});
+    const InputMask two_places = InputMask::number(U',', 2);
+    struct Case {
+        const char* name;
+        InputMask mask;
+        const char* text;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"literals inserted", phone, "1234", "(12)-34"},
+        {"no literal past the last character", phone, "12", "(12"},
+        {"typed literals taken over", phone, "(12)-3", "(12)-3"},
+        {"characters past the last token dropped", phone, "12345", "(12)-34"},
+        {"a character of the wrong class ends the text", letters, "ab1c", "ab"},
+        {"grouped with its fraction cut", two_places, "-1234.5678", "-1,234.56"},
+        {"separators typed anywhere regrouped", two_places, "1,2,3,4", "1,234"},
+        {"a trailing stop kept", two_places, "12.", "12."},
+        {"what follows a second stop dropped", two_places, "1.2.3", "1.2"},
+        {"no fraction digits: no stop", InputMask::number(U',', 0), "1234.56", "1,234"},
+        {"the sign moved to the front", two_places, "12-34", "-1,234"},
+        {"a number without a separator unchanged", InputMask::number(), "12-34.5", "12-34.5"},
+        {"no mask unchanged", InputMask::none(), "anything", "anything"},
+        {"an empty pattern unchanged", InputMask::pattern({}), "anything", "anything"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.mask.format(c.text), c.written) << c.name;
+}
+
 TEST(InputMask, NormalisingTurnsFullWidthNumberCharactersIntoAscii) {
     EXPECT_EQ(normalize_number_chars("\uFF11\uFF12\uFF13\uFF0E\uFF15"), "123.5");
     EXPECT_EQ(normalize_number_chars("\u2212\uFF0B\uFF0D\uFF0C\u3002a"), "-+-,.a");

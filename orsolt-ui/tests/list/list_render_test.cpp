@@ -74,6 +74,38 @@ TEST(ListRender, ClickingARowConfirmsItAndARightClickMarksIt) {
     EXPECT_EQ(w.state().right_clicked_index, std::nullopt);
 }
 
+TEST(ListRender, RowsOfAListThatIsNotSelectableIgnoreClicksAndRightClicks) {
+    struct Case {
+        const char* name;
+        bool selectable;
+        std::optional<IndexPath> selected_after_click;
+        bool confirmed;
+        std::optional<IndexPath> right_clicked;
+    };
+    const Case cases[] = {
+        {"a selectable list selects, confirms and marks", true, IndexPath{0, 2, 0}, true,
+         IndexPath{0, 0, 0}},
+        {"a list that is not selectable does none of it", false, std::nullopt, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ListWindow w(numbered(5), /*searchable=*/false, c.selectable);
+        bool confirmed = false;
+        w.app.update(*w.list, [&](TextList& s, TextList::Cx&) {
+            s.delegate.on_confirm = [&](IndexPath, bool) { confirmed = true; };
+        });
+        float row_height = (*w.state().rows_cache.row_sizes)[1].height;
+        kui::Point third{40, row_height * 2.5f};
+        w.test_app.simulate_mouse_down(w.handle, third);
+        w.test_app.simulate_mouse_up(w.handle, third);
+        EXPECT_EQ(w.selected(), c.selected_after_click) << c.name;
+        EXPECT_EQ(confirmed, c.confirmed) << c.name;
+        EXPECT_EQ(w.events.empty(), !c.confirmed) << c.name;
+        w.window().dispatch_mouse_down({kui::MouseButton::right, {40, row_height * 0.5f}, {}, 1});
+        w.draw();
+        EXPECT_EQ(w.state().right_clicked_index, c.right_clicked) << c.name;
+    }
+}
+
 void expect_near_color(const kui::FrameImage& frame, int x, int y, const char* token) {
     kui::Rgba got = frame.pixel(x, y);
     kui::Rgba want = kui::to_rgba(design::design_color(token));

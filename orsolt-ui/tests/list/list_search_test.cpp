@@ -20,6 +20,64 @@ TEST(ListSearch, EveryDistinctTrimmedQuerySearchesOnce) {
     EXPECT_EQ(w.state().delegate.shown(), 1u);  // "Steering"
 }
 
+TEST(ListSearch, WhiteSpaceOfEveryKindAroundTheQueryIsTrimmed) {
+    struct Case {
+        const char* name;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"no-break spaces", "\u00a0ab\u00a0"},
+        {"an ideographic space", "ab\u3000"},
+        {"a tab and a line separator", "\tab\u2028"},
+        {"a next-line control", "\u0085ab"},
+    };
+    for (const Case& c : cases) {
+        ListWindow w({"Speed", "Throttle"}, true);
+        w.type_query("ab");
+        w.type_query(c.typed);
+        EXPECT_EQ(w.state().delegate.searches, 1u) << c.name;
+        EXPECT_EQ(w.state().last_query, "ab") << c.name;
+    }
+    EXPECT_EQ(trim_white_space("\u00a0a\u00a0b\u00a0"), "a\u00a0b") << "inner spaces stay";
+    EXPECT_EQ(trim_white_space("\u3000"), "");
+    EXPECT_EQ(trim_white_space("\xff "), "\xff") << "a malformed byte is not white space";
+}
+
+TEST(ListSearch, RefreshingTheQuerySearchesAgainWithTheSameText) {
+    struct Case {
+        const char* name;
+        const char* typed;  // nullptr: nothing typed before the refresh
+        std::string expected_query;
+    };
+    const Case cases[] = {
+        {"an unchanged query", "ab", "ab"},
+        {"an empty search field", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        ListWindow w(numbered(5), true);
+        if (c.typed)
+            w.type_query(c.typed);
+        const std::size_t before = w.state().delegate.searches;
+        w.test_app.advance_clock(std::chrono::milliseconds(200));
+        ASSERT_FALSE(w.loading()) << c.name;
+        w.app.update(*w.list,
+                     [&](TextList& s, TextList::Cx& cx) { s.refresh_query(w.window(), cx); });
+        EXPECT_EQ(w.state().delegate.searches, before + 1) << c.name;
+        EXPECT_EQ(w.state().last_query, c.expected_query) << c.name;
+        EXPECT_TRUE(w.loading()) << c.name;
+    }
+}
+
+TEST(ListSearch, TheListIsFocusedWhenItOrItsSearchFieldHoldsTheFocus) {
+    ListWindow w(numbered(3), true);
+    const auto focused = [&] { return w.state().is_focused(w.window(), w.app); };
+    EXPECT_TRUE(focused()) << "the fixture focuses the list";
+    w.window().focus(w.app.read(w.state().query_input).focus_handle);
+    EXPECT_TRUE(focused());
+    w.window().blur();
+    EXPECT_FALSE(focused()) << "nothing focused in the window";
+}
+
 TEST(ListSearch, AQueryFiltersTheRowsAndSelectsTheFirst) {
     ListWindow w({"Speed", "Throttle", "Brake", "Steering"}, true);
     w.type_query("e");

@@ -65,6 +65,33 @@ TEST(ListNavigation, ConfirmAndCancelReachTheDelegateAndTheOwner) {
     EXPECT_TRUE(std::holds_alternative<ListCancelled>(w.events.back()));
 }
 
+TEST(ListNavigation, CancelClearsTheSelectionOnlyWhenTheListResetsOnCancel) {
+    struct Case {
+        const char* name;
+        bool reset_on_cancel;
+        std::optional<IndexPath> after;
+    };
+    const Case cases[] = {
+        {"resets on cancel (the default)", true, std::nullopt},
+        {"keeps its row on cancel", false, row(2)},
+    };
+    for (const Case& c : cases) {
+        ListWindow w(numbered(5));
+        std::vector<std::optional<IndexPath>> cancelled;
+        w.app.update(*w.list, [&](TextList& s, TextList::Cx&) {
+            s.reset_on_cancel = c.reset_on_cancel;
+            s.set_selected_index(row(2));
+            s.delegate.on_cancel = [&](std::optional<IndexPath> ix) { cancelled.push_back(ix); };
+        });
+        w.key("escape");
+        EXPECT_EQ(w.selected(), c.after) << c.name;
+        EXPECT_EQ(w.state().delegate.selected(), c.after) << c.name;
+        ASSERT_EQ(cancelled.size(), 1u) << c.name;
+        EXPECT_EQ(cancelled[0], c.after) << c.name;
+        EXPECT_TRUE(std::holds_alternative<ListCancelled>(w.events.back())) << c.name;
+    }
+}
+
 TEST(ListNavigation, AnEmptyListIgnoresNavigationAndConfirm) {
     ListWindow w({});
     w.key("down");

@@ -112,8 +112,21 @@ class Div : public Element, public Styled<Div> {
         io_for_change().mouse_up.push_back({button, std::move(f)});
         return std::move(*this);
     }
+    // A release of `button` outside the element, in the window or beyond it (the window keeps
+    // the pointer while a button is held). With on_mouse_up it ends a drag wherever it ends.
+    Div&& on_mouse_up_out(MouseButton button, MouseHandler<MouseUpEvent> f) {
+        io_for_change().mouse_up_out.push_back({button, std::move(f)});
+        return std::move(*this);
+    }
     Div&& on_mouse_move(MouseHandler<MouseMoveEvent> f) {
         io_for_change().mouse_move.push_back(std::move(f));
+        return std::move(*this);
+    }
+    // Every move in the window, over the element or not, including the one that reports the
+    // pointer leaving the window (MouseMoveEvent::left_window): a drag begun on the element
+    // follows the pointer past its edges.
+    Div&& on_window_mouse_move(MouseHandler<MouseMoveEvent> f) {
+        io_for_change().window_mouse_move.push_back(std::move(f));
         return std::move(*this);
     }
     Div&& on_scroll_wheel(MouseHandler<ScrollWheelEvent> f) {

@@ -68,7 +68,9 @@ struct Interactivity {
     std::vector<MouseHandler<MouseDownEvent>> capture_mouse_down;
     std::vector<MouseHandler<MouseDownEvent>> mouse_down_out;
     std::vector<UpHandler> mouse_up;
+    std::vector<UpHandler> mouse_up_out;
     std::vector<MouseHandler<MouseMoveEvent>> mouse_move;
+    std::vector<MouseHandler<MouseMoveEvent>> window_mouse_move;
     std::vector<MouseHandler<ScrollWheelEvent>> scroll_wheel;
     std::vector<MouseHandler<PinchEvent>> pinch;
     std::vector<ClickHandler> click;
@@ -89,9 +91,10 @@ struct Interactivity {
 
     bool listens_to_mouse() const {
         return !mouse_down.empty() || !capture_mouse_down.empty() || !mouse_down_out.empty() ||
-               !mouse_up.empty() || !mouse_move.empty() || !scroll_wheel.empty() ||
-               !pinch.empty() || !click.empty() || hover || tooltip || drag || !drag_over.empty() ||
-               !drops.empty() || control_area;
+               !mouse_up.empty() || !mouse_up_out.empty() || !mouse_move.empty() ||
+               !window_mouse_move.empty() || !scroll_wheel.empty() || !pinch.empty() ||
+               !click.empty() || hover || tooltip || drag || !drag_over.empty() || !drops.empty() ||
+               control_area;
     }
     bool needs_dispatch_node() const {
         return !actions.empty() || !key_down.empty() || key_context || focus;

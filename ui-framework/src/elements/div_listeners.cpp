@@ -51,6 +51,19 @@ void Div::register_mouse_listeners(Bounds bounds, Window& window) {
                     w.is_hovered(hitbox))
                     h.handler(e, w, app);
             });
+    for (auto& h : io().mouse_up_out)
+        window.on_mouse_up(
+            [hitbox, h](const MouseUpEvent& e, DispatchPhase phase, Window& w, App& app) {
+                if (phase == DispatchPhase::bubble && button_matches(h.button, e.button) &&
+                    !w.is_hovered(hitbox))
+                    h.handler(e, w, app);
+            });
+    for (auto& h : io().window_mouse_move)
+        window.on_mouse_move(
+            [h](const MouseMoveEvent& e, DispatchPhase phase, Window& w, App& app) {
+                if (phase == DispatchPhase::bubble)
+                    h(e, w, app);
+            });
     for (auto& h : io().mouse_move)
         window.on_mouse_move(
             [hitbox, h](const MouseMoveEvent& e, DispatchPhase phase, Window& w, App& app) {

@@ -210,6 +210,63 @@ TEST(PointerDispatch, PressOutsideReachesOnlyTheElementsNotUnderTheMouse) {
     EXPECT_EQ(outside, 1);
 }
 
+TEST(PointerDispatch, AReleaseOutsideTheElementOrTheWindowReachesItsOutsideHandler) {
+    struct Case {
+        const char* name;
+        Qt::MouseButton released;
+        Point at;
+        int inside;
+        int outside;
+    };
+    const Case cases[] = {
+        {"released over the element", Qt::RightButton, {20, 20}, 1, 0},
+        {"released elsewhere in the window", Qt::RightButton, {150, 150}, 0, 1},
+        {"released beyond the window", Qt::RightButton, {400, -30}, 0, 1},
+        {"another button released elsewhere", Qt::LeftButton, {150, 150}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        QtWindowTest f;
+        int inside = 0, outside = 0;
+        f.open({200, 200}, [&](Window&, App&) {
+            return into_any(div().size(px(200)).child(
+                div()
+                    .size(px(50))
+                    .on_mouse_up(MouseButton::right,
+                                 [&](const MouseUpEvent&, Window&, App&) { ++inside; })
+                    .on_mouse_up_out(MouseButton::right,
+                                     [&](const MouseUpEvent&, Window&, App&) { ++outside; })));
+        });
+        QTest::mousePress(f.qwindow(), c.released, {}, QPoint(10, 10));
+        f.settle();
+        QTest::mouseRelease(f.qwindow(), c.released, {}, QtWindowTest::at(c.at));
+        f.settle();
+        EXPECT_EQ(inside, c.inside) << c.name;
+        EXPECT_EQ(outside, c.outside) << c.name;
+    }
+}
+
+TEST(PointerDispatch, AWindowMoveHandlerSeesEveryMoveOnceWhereverThePointerIs) {
+    QtWindowTest f;
+    std::vector<Point> over, anywhere;
+    f.open({200, 200}, [&](Window&, App&) {
+        return into_any(div().size(px(200)).child(
+            div()
+                .size(px(50))
+                .on_mouse_move(
+                    [&](const MouseMoveEvent& e, Window&, App&) { over.push_back(e.position); })
+                .on_window_mouse_move([&](const MouseMoveEvent& e, Window&, App&) {
+                    anywhere.push_back(e.position);
+                })));
+    });
+    f.move({10, 10});
+    f.move({150, 150});
+    f.window().dispatch_mouse_move(MouseMoveEvent{pointer_outside_window, std::nullopt, {}});
+    EXPECT_EQ(over.size(), 1u);
+    ASSERT_EQ(anywhere.size(), 3u) << "once per move, not once per dispatch phase";
+    EXPECT_EQ(anywhere[1], (Point{150, 150}));
+    EXPECT_TRUE((MouseMoveEvent{anywhere[2], std::nullopt, {}}.left_window()));
+}
+
 TEST(PointerDispatch, WindowListenersLastOneFrame) {
     QtWindowTest f;
     int moves = 0;

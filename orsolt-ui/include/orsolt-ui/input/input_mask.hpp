@@ -3,6 +3,7 @@
 // number with an optional group separator. The input asks `accepts` after every edit and takes
 // the edit back when the new text is refused, and `strip` gives the bare value.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ struct PatternMask {
 
 struct NumberMask {
     std::optional<char32_t> separator;
+    // The most fraction digits the formatted text keeps; none: all of them.
+    std::optional<std::size_t> fraction_digits;
     friend bool operator==(const NumberMask&, const NumberMask&) = default;
 };
 
@@ -45,14 +48,24 @@ class InputMask {
     static InputMask pattern(std::vector<MaskToken> tokens) {
         return InputMask(PatternMask{std::move(tokens)});
     }
-    static InputMask number(std::optional<char32_t> separator = std::nullopt) {
-        return InputMask(NumberMask{separator});
+    static InputMask number(std::optional<char32_t> separator = std::nullopt,
+                            std::optional<std::size_t> fraction_digits = std::nullopt) {
+        return InputMask(NumberMask{separator, fraction_digits});
     }
 
     bool is_none() const { return std::holds_alternative<std::monostate>(kind_); }
     bool is_number() const { return std::holds_alternative<NumberMask>(kind_); }
     bool accepts(std::string_view text) const;
     std::string strip(std::string_view text) const;
+    // Whether `format` can change a text: a pattern with tokens, or a number with a separator.
+    bool formats() const;
+    // The text as the mask writes it. A pattern takes each token in turn: a literal is written
+    // (and a typed one taken over), a class takes the next character when it belongs to it and
+    // ends the text otherwise; characters past the last token and literals past the last
+    // character are dropped. A number with a separator groups its integer digits in threes,
+    // keeps the fraction up to the second full stop and within the fraction digits, and moves
+    // its sign to the front. Every other mask returns the text unchanged.
+    std::string format(std::string_view text) const;
     friend bool operator==(const InputMask&, const InputMask&) = default;
 
   private:

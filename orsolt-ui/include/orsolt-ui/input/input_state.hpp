@@ -247,8 +247,9 @@ class InputState {
 
     // ---- editing ----
     // Replaces `range` (UTF-16; without one the marked text, else the selection) with `new_text`
-    // as one recorded edit. A disabled input, and an edit whose result the mask refuses, change
-    // nothing; the result says whether the edit was made.
+    // as one recorded edit. A disabled input, and an edit of a single-line input whose result the
+    // validator or the mask refuses, change nothing; the result says whether the edit was made.
+    // A single-line input with a formatting mask then holds the whole text as the mask writes it.
     bool replace_text_in_range(std::optional<kui::Utf16Range> range, std::string_view new_text,
                                kui::Window& window, kui::Context<InputState>& cx);
     // Like replace_text_in_range, and marks the new text as being composed.
@@ -328,6 +329,13 @@ class InputState {
     void reindex_lines_after(ByteRange replaced, std::size_t inserted_bytes);
 
   private:
+    struct MaskedEdit {
+        std::string text;
+        std::size_t cursor = 0;
+    };
+    bool refuses_single_line_text(std::string_view candidate) const;
+    std::optional<MaskedEdit> masked_edit(std::string_view candidate, ByteRange target,
+                                          std::size_t inserted_bytes) const;
     // Returns the edit in the byte and row/column terms the syntax tree takes.
     SyntaxEdit replace_bytes(ByteRange range, std::string_view new_text, kui::App& app);
     // Hands the new text to the search panel, so its matches refer to it.
@@ -345,6 +353,8 @@ class InputState {
     mutable bool text_copy_stale_ = false;
     std::vector<std::size_t> line_starts_{0};
     bool taking_value_ = false;
+    // While text is being composed the mask checks it but does not write it yet.
+    bool composing_ = false;
     // Keep the focus-in and focus-out subscriptions alive as long as the state.
     std::shared_ptr<kui::Subscription> focus_subscription_;
     std::shared_ptr<kui::Subscription> blur_subscription_;

@@ -19,7 +19,6 @@ template <class D>
 kui::AnyElement ListState<D>::render_list_item(IndexPath index, kui::Window& window, Cx& cx) {
     bool selected = selected_index && selected_index->section == index.section &&
                     selected_index->row == index.row;
-    auto weak = cx.weak_entity();
     auto row = kui::div();
     row.id(kui::SharedString(index.element_id()))
         .w_full()
@@ -30,6 +29,18 @@ kui::AnyElement ListState<D>::render_list_item(IndexPath index, kui::Window& win
         .aria_position_in_set(static_cast<int>(index.row) + 1,
                               static_cast<int>(rows_cache.total_items));
     row.child(delegate.render_item(index, selected, window, cx));
+    // A list whose rows cannot be selected takes no pointer input on them: a click neither
+    // selects nor confirms, and a right click marks nothing.
+    if (selectable)
+        attach_row_pointer_handlers(row, index, cx);
+    if (selected)
+        return kui::into_any(std::move(row.bg(design::design_color("selected"))));
+    return kui::into_any(list_row_hover(std::move(row)));
+}
+
+template <class D>
+void ListState<D>::attach_row_pointer_handlers(kui::Div& row, IndexPath index, Cx& cx) {
+    auto weak = cx.weak_entity();
     row.on_click([weak, index](const kui::ClickEvent& e, kui::Window& w, kui::App& app) {
         bool secondary = e.modifiers().secondary();
         (void)app.update(weak,
@@ -39,9 +50,6 @@ kui::AnyElement ListState<D>::render_list_item(IndexPath index, kui::Window& win
                                                              kui::Window&, kui::App& app) {
         (void)app.update(weak, [&](ListState& self, Cx& c) { self.right_press_row(index, c); });
     });
-    if (selected)
-        return kui::into_any(std::move(row.bg(design::design_color("selected"))));
-    return kui::into_any(list_row_hover(std::move(row)));
 }
 
 template <class D>

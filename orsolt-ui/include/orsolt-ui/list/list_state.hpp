@@ -17,6 +17,7 @@
 //   kui::AnyElement render_empty(kui::Window&, kui::App&);
 
 #include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/input/utf_text.hpp"
 #include "orsolt-ui/list/list_options.hpp"
 #include "orsolt-ui/list/rows_cache.hpp"
 #include "orsolt-ui/list/virtual_list.hpp"
@@ -33,6 +34,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+
+namespace kui {
+class Div;
+}
 
 namespace orsolt::ui {
 
@@ -66,6 +71,8 @@ class ListState {
     // Fixed when the state is made: a list that is not selectable keeps its selected row through
     // every selection call (set by the owner, the keys, a new search or a cancel).
     bool selectable = true;
+    // A cancel clears the selection (of a selectable list) unless this is off.
+    bool reset_on_cancel = true;
 
     static kui::Entity<ListState> make(D delegate, kui::Window& window, kui::App& app,
                                        bool selectable = true) {
@@ -124,7 +131,8 @@ class ListState {
     }
 
     void cancel(kui::Window& window, Cx& cx) {
-        set_selected_index(std::nullopt);
+        if (reset_on_cancel)
+            set_selected_index(std::nullopt);
         delegate.cancel(window, cx);
         cx.emit(ListEvent{ListCancelled{}});
         cx.notify();
@@ -146,12 +154,26 @@ class ListState {
         cx.notify();
     }
 
+    // ---- focus ----
+    // Whether the window's focus is on the list or on its search field.
+    bool is_focused(const kui::Window& window, const kui::App& app) const {
+        auto focused = window.focused();
+        return focused &&
+               (*focused == focus_handle || *focused == app.read(query_input).focus_handle);
+    }
+
     // ---- search ----
+    // Searches again with the text already in the search field, as if it had just been typed:
+    // for an owner that replaced the items under an unchanged query.
+    void refresh_query(kui::Window& window, Cx& cx) {
+        last_query.reset();
+        on_query_changed(window, cx);
+    }
     // Every distinct trimmed query starts a search at once; the loading flag stays on until
     // `list_search_settle` after the newest search finished. A newer query drops (and so
     // cancels) the older search task.
     void on_query_changed(kui::Window& window, Cx& cx) {
-        std::string query = trimmed(cx.app().read(query_input).text());
+        std::string query(trim_white_space(cx.app().read(query_input).text()));
         if (last_query && *last_query == query)
             return;
         last_query = query;
@@ -176,6 +198,8 @@ class ListState {
                                             const RowsCache& rows, kui::Window& window, Cx& cx);
 
   private:
+    void attach_row_pointer_handlers(kui::Div& row, IndexPath index, Cx& cx);
+
     ListState(D d, kui::Entity<InputState> input)
         : delegate(std::move(d)), query_input(std::move(input)) {}
 
@@ -186,16 +210,6 @@ class ListState {
         deferred_scroll_to_index = DeferredScroll{index};
         cx.notify();
         cx.emit(ListEvent{ListSelected{index}});
-    }
-
-    static std::string trimmed(const std::string& text) {
-        auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-        std::size_t b = 0, e = text.size();
-        while (b < e && blank(text[b]))
-            ++b;
-        while (e > b && blank(text[e - 1]))
-            --e;
-        return text.substr(b, e - b);
     }
 
     static kui::Task<> spawn_search(kui::Task<> searching, kui::WeakEntity<ListState> weak,
