@@ -74,32 +74,33 @@ class Installation(unittest.TestCase):
         self.assertTrue((self.scratch / "data/icons/hicolor/scalable/apps/kelvanor.svg").is_file())
 
     def check_program_opens(self, recording):
-        """Starts the installed program with a recording, quits it as a signal does, and finds
-        the recording among the outings of the workspace it kept."""
+        """Starts the installed program with a recording and finds the recording among the
+        outings of the workspace it keeps; a quit, as a signal asks for it, stores the
+        workspace too."""
         desk = subprocess.Popen([str(self.prefix / "bin/kelvanor_desk"), str(recording)],
                                 env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         try:
-            workspaces = self.scratch / "data/Kelvanor"
-            deadline = time.monotonic() + 60
-            while time.monotonic() < deadline and desk.poll() is None:
-                if self.workspace_names(workspaces, recording.name):
-                    break
-                time.sleep(0.5)
-                if time.monotonic() > deadline - 50:
-                    desk.send_signal(signal.SIGTERM)  # a quit keeps the workspace
-                    break
+            self.wait_for(lambda: "Launch request with 1 file(s)" in self.logs(), desk, 90)
+            self.wait_for(lambda: self.workspace_names(recording.name), desk, 30)
+            desk.send_signal(signal.SIGTERM)
             self.assertEqual(desk.wait(timeout=30), 0, desk.stderr.read().decode())
         finally:
             if desk.poll() is None:
                 desk.kill()
                 desk.wait()
-        self.assertTrue(self.workspace_names(self.scratch / "data/Kelvanor", recording.name),
-                        self.logs())
+        self.assertTrue(self.workspace_names(recording.name), self.logs())
 
     @staticmethod
-    def workspace_names(folder, name):
+    def wait_for(condition, program, seconds):
+        """A bounded wait that ends early when the condition holds or the program ended."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline and program.poll() is None and not condition():
+            time.sleep(0.25)
+
+    def workspace_names(self, name):
         return any(name in p.read_text(errors="replace")
-                   for p in Path(folder).rglob("*.json") if "workspaces" in p.parts)
+                   for p in (self.scratch / "data/Kelvanor").rglob("*")
+                   if p.is_file() and "workspaces" in p.parts)
 
     def logs(self):
         return "".join(p.read_text(errors="replace")

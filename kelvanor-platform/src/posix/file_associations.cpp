@@ -87,7 +87,11 @@ bool registration_is_ours(const std::string& exec_program, const DesktopFolders&
 // home.
 void remove_empty_folders(fs::path folder, const fs::path& stop) {
     std::error_code error;
-    while (folder != stop && folder.has_parent_path() && fs::is_empty(folder, error) && !error) {
+    const auto inside = [&] {
+        const fs::path relative = folder.lexically_relative(stop);
+        return !relative.empty() && relative != "." && *relative.begin() != "..";
+    };
+    while (inside() && fs::is_empty(folder, error) && !error) {
         if (!fs::remove(folder, error) || error) {
             return;
         }
