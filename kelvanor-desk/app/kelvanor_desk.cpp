@@ -1,3 +1,4 @@
+#include "kelvanor-application/installation/installer_routines.hpp"
 #include "kelvanor-desk/main/desktop_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/overdue_cloud_calls.hpp"
 #include "kelvanor-media/audio_player.hpp"
@@ -9,6 +10,10 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    // An installer runs its hooks through the program, which then ends without starting.
+    if (kelvanor::application::run_installer_hooks(arguments)) {
+        return 0;
+    }
     const int status = kelvanor::desk::run_desktop_program(arguments);
     // Script threads, video and sound workers and overdue cloud calls end before the program's
     // statics go.

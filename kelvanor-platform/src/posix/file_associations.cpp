@@ -1,17 +1,20 @@
 #include "kelvanor-platform/file_associations.hpp"
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
-#include <string>
+
+#include "desktop_entries.hpp"
+#include "kelvanor-platform/known_folders.hpp"
+#include "mime_apps_list.hpp"
 
 namespace kelvanor::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view url_scheme_type = "x-scheme-handler/kelvanor";
+constexpr std::string_view package_path = "mime/packages/kelvanor.xml";
+constexpr std::string_view icon_path = "icons/hicolor/scalable/apps/kelvanor.svg";
+constexpr std::string_view icon_file_name = "kelvanor.svg";
 
 std::expected<void, OsError> write_whole(const fs::path& path, const std::string& text) {
     std::error_code error;
@@ -24,109 +27,76 @@ std::expected<void, OsError> write_whole(const fs::path& path, const std::string
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << text;
         if (!out.flush()) {
+            fs::remove(temporary, error);
             return std::unexpected(os_error_text("Cannot write " + temporary.string()));
         }
     }
     fs::rename(temporary, path, error);
     if (error) {
+        const int code = error.value();
         fs::remove(temporary, error);
-        return std::unexpected(os_error(error.value()));
+        return std::unexpected(os_error(code));
     }
     return {};
 }
 
-std::string read_all(const fs::path& path) {
+std::optional<std::string> read_all(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Desktop entries quote arguments with double quotes and escape `"`, `` ` ``,
-// `$` and `\` inside them.
-std::string quoted_exec(const fs::path& executable) {
-    std::string quoted = "\"";
-    for (char c : executable.string()) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') {
-            quoted += '\\';
-        }
-        quoted += c;
-    }
-    return quoted + "\"";
+fs::path mime_apps_path(const DesktopFolders& folders) {
+    return folders.config_home / "mimeapps.list";
 }
 
-std::string mime_package() {
-    std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+OurMimeApps our_mime_apps() {
+    OurMimeApps ours;
+    ours.offering_entry = desktop_entry_name;
     for (const FileAssociation& row : file_association_table()) {
-        xml += "  <mime-type type=\"" + association_mime_type(row.extension) + "\">\n";
-        xml += "    <comment>" + std::string(row.description) + "</comment>\n";
-        xml += "    <glob pattern=\"*." + std::string(row.extension) + "\"/>\n";
-        xml += "  </mime-type>\n";
+        if (row.claims_default) {
+            ours.claimed.emplace_back(association_mime_type(row.extension), desktop_entry_name);
+        } else {
+            ours.offered.push_back(association_mime_type(row.extension));
+        }
     }
-    return xml + "</mime-info>\n";
+    ours.claimed.emplace_back(url_scheme_mime_type, link_entry_name);
+    return ours;
 }
 
-std::string desktop_entry(const fs::path& executable) {
-    std::string types;
-    for (const FileAssociation& row : file_association_table()) {
-        types += association_mime_type(row.extension) + ";";
+// The icon is copied when the installation carries one; a program without it gets entries
+// without a picture rather than no registration.
+std::expected<void, OsError> install_icon(const fs::path& executable, const fs::path& data_home) {
+    const auto icon = read_all(program_icon_path(executable));
+    if (!icon) {
+        return {};
     }
-    types += std::string(url_scheme_type) + ";";
-    // %u is a file or a kelvanor:// link; the program tells them apart.
-    return "[Desktop Entry]\nType=Application\nName=Kelvanor\nExec=" + quoted_exec(executable) +
-           " %u\nMimeType=" + types + "\nTerminal=false\nCategories=Utility;\n";
+    return write_whole(data_home / icon_path, *icon);
 }
 
-// The lines of [Default Applications] other than ours for the types we own,
-// then ours where nobody else claims the type.
-std::string merged_defaults(const std::string& existing, bool add_ours) {
-    std::istringstream in(existing);
-    std::string line;
-    std::string out;
-    std::string section;
-    std::vector<std::string> claimed_elsewhere;
-    bool wrote_ours = false;
-    auto our_lines = [&] {
-        std::string lines;
-        for (const FileAssociation& row : file_association_table()) {
-            const std::string type = association_mime_type(row.extension);
-            const bool taken = std::find(claimed_elsewhere.begin(), claimed_elsewhere.end(),
-                                         type) != claimed_elsewhere.end();
-            if (row.claims_default && !taken) {
-                lines += type + "=" + std::string(desktop_entry_name) + "\n";
-            }
-        }
-        if (std::find(claimed_elsewhere.begin(), claimed_elsewhere.end(),
-                      std::string(url_scheme_type)) == claimed_elsewhere.end()) {
-            lines += std::string(url_scheme_type) + "=" + std::string(desktop_entry_name) + "\n";
-        }
-        return lines;
+// Our registration, or none at all: a files entry that starts another program belongs to
+// another installation.
+bool registration_is_ours(const std::string& exec_program, const DesktopFolders& folders) {
+    const auto entry = read_all(folders.data_home / "applications" / desktop_entry_name);
+    return !entry || exec_line_of(*entry) == exec_line_of(files_entry_text(exec_program));
+}
+
+// Removes the folders a registration made that are now empty, up to (not including) the data
+// home.
+void remove_empty_folders(fs::path folder, const fs::path& stop) {
+    std::error_code error;
+    const auto inside = [&] {
+        const fs::path relative = folder.lexically_relative(stop);
+        return !relative.empty() && relative != "." && *relative.begin() != "..";
     };
-    std::vector<std::string> kept;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.front() == '[') {
-            section = line;
-        } else if (section == "[Default Applications]" && line.find('=') != std::string::npos) {
-            const std::string type = line.substr(0, line.find('='));
-            const std::string value = line.substr(line.find('=') + 1);
-            if (value == desktop_entry_name) {
-                continue;  // ours: written again below, or removed
-            }
-            claimed_elsewhere.push_back(type);
+    while (inside() && fs::is_empty(folder, error) && !error) {
+        if (!fs::remove(folder, error) || error) {
+            return;
         }
-        kept.push_back(line);
+        folder = folder.parent_path();
     }
-    for (const std::string& k : kept) {
-        out += k + "\n";
-        if (add_ours && k == "[Default Applications]" && !wrote_ours) {
-            out += our_lines();
-            wrote_ours = true;
-        }
-    }
-    if (add_ours && !wrote_ours) {
-        out += "[Default Applications]\n" + our_lines();
-    }
-    return out;
 }
 
 }  // namespace
@@ -150,33 +120,71 @@ std::string association_mime_type(std::string_view extension) {
     return "application/x-kelvanor-" + std::string(extension);
 }
 
+std::optional<DesktopFolders> desktop_folders() {
+    auto data = local_application_data_folder();
+    auto config = roaming_application_data_folder();
+    if (!data || !config) {
+        return std::nullopt;
+    }
+    return DesktopFolders{.data_home = std::move(*data), .config_home = std::move(*config)};
+}
+
+fs::path program_icon_path(const fs::path& executable) {
+    return executable.parent_path() / icon_file_name;
+}
+
 std::expected<void, OsError> register_file_associations(const fs::path& executable,
-                                                        const fs::path& data_home) {
+                                                        const DesktopFolders& folders) {
     if (std::getenv("KELVANOR_SKIP_FILE_ASSOCIATIONS") != nullptr) {
         return {};
     }
-    if (auto written = write_whole(data_home / "mime/packages/kelvanor.xml", mime_package());
-        !written) {
-        return written;
+    const auto exec_program = exec_program_word(executable);
+    if (!exec_program) {
+        return std::unexpected(exec_program.error());
     }
-    const fs::path applications = data_home / "applications";
-    if (auto written = write_whole(applications / desktop_entry_name, desktop_entry(executable));
-        !written) {
-        return written;
+    const fs::path applications = folders.data_home / "applications";
+    const std::pair<fs::path, std::string> files[] = {
+        {folders.data_home / package_path, mime_package_text()},
+        {applications / desktop_entry_name, files_entry_text(*exec_program)},
+        {applications / link_entry_name, link_entry_text(*exec_program)},
+    };
+    for (const auto& [path, text] : files) {
+        if (auto written = write_whole(path, text); !written) {
+            return written;
+        }
     }
-    const fs::path defaults = applications / "mimeapps.list";
-    return write_whole(defaults, merged_defaults(read_all(defaults), true));
+    if (auto icon = install_icon(executable, folders.data_home); !icon) {
+        return icon;
+    }
+    const auto mime_apps = read_all(mime_apps_path(folders)).value_or("");
+    return write_whole(mime_apps_path(folders), mime_apps_with_ours(mime_apps, our_mime_apps()));
 }
 
-std::expected<void, OsError> unregister_file_associations(const fs::path& data_home) {
+std::expected<void, OsError> unregister_file_associations(const fs::path& executable,
+                                                          const DesktopFolders& folders) {
+    const auto exec_program = exec_program_word(executable);
+    if (!exec_program || !registration_is_ours(*exec_program, folders)) {
+        return {};  // a path no entry can hold never registered anything
+    }
     std::error_code error;
-    fs::remove(data_home / "mime/packages/kelvanor.xml", error);
-    fs::remove(data_home / "applications" / desktop_entry_name, error);
-    const fs::path defaults = data_home / "applications/mimeapps.list";
-    if (!fs::exists(defaults, error)) {
+    const fs::path applications = folders.data_home / "applications";
+    for (const fs::path& file : {applications / desktop_entry_name, applications / link_entry_name,
+                                 folders.data_home / package_path, folders.data_home / icon_path}) {
+        fs::remove(file, error);
+        remove_empty_folders(file.parent_path(), folders.data_home);
+    }
+    const auto mime_apps = read_all(mime_apps_path(folders));
+    if (!mime_apps) {
         return {};
     }
-    return write_whole(defaults, merged_defaults(read_all(defaults), false));
+    const auto kept = mime_apps_without(
+        *mime_apps, {std::string(desktop_entry_name), std::string(link_entry_name)});
+    if (!kept) {
+        fs::remove(mime_apps_path(folders), error);
+        return {};
+    }
+    return kept == mime_apps ? std::expected<void, OsError>{}
+                             : write_whole(mime_apps_path(folders), *kept);
 }
 
 }  // namespace kelvanor::platform
