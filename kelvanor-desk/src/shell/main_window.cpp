@@ -8,6 +8,8 @@
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/window.hpp"
 
+#include <spdlog/spdlog.h>
+
 namespace kelvanor::desk {
 namespace {
 
@@ -104,6 +106,7 @@ std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app,
             // program then saves as on any quit.
             window.on_close([](kui::Window& closing, kui::App& a) {
                 remember_main_window_position(closing, a);
+                spdlog::info("The main window was closed: quitting");
                 a.quit();
             });
             // Also once a move or resize has settled, so a program that ends without closing
