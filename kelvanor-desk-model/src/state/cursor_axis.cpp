@@ -130,6 +130,16 @@ std::optional<AxisRange> cursor_extent(const CursorState& cursor, const kui::App
     return lap_extent(app, cursor.axis);
 }
 
+bool track_distance_unavailable(const kui::App& app) {
+    const auto* cursor = app.try_global<CursorEntity>();
+    const auto* selection = app.try_global<SelectedLapsEntity>();
+    if (cursor == nullptr || selection == nullptr)
+        return false;
+    const CursorState& state = cursor->entity.read(app);
+    return state.axis == CursorAxis::track_distance && !track_extent(app) &&
+           !selection->entity.read(app).entries.empty();
+}
+
 std::optional<double> convert_position(const kui::App& app, double x, CursorAxis from,
                                        CursorAxis to) {
     const auto* selection = app.try_global<SelectedLapsEntity>();

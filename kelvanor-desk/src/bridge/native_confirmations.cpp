@@ -71,7 +71,12 @@ DialogForm confirmation_form(const std::shared_ptr<PendingPrompt>& pending,
 
 void show_next(kui::WindowHandle window, kui::App& app) {
     NativeConfirmationQueue& queue = queue_of(app);
-    if (queue.showing || queue.waiting.empty())
+    if (queue.showing)
+        return;
+    // A request whose requester already gave up is dropped unseen: nobody waits for its answer.
+    while (!queue.waiting.empty() && queue.waiting.front()->prompt.answer.requester_gone())
+        queue.waiting.pop_front();
+    if (queue.waiting.empty())
         return;
     std::shared_ptr<PendingPrompt> pending = queue.waiting.front();
     queue.waiting.pop_front();

@@ -8,6 +8,8 @@
 
 #include <thread>
 
+#include <spdlog/spdlog.h>
+
 #include "kelvanor-platform/thread_name.hpp"
 
 namespace kelvanor::desk {
@@ -33,6 +35,8 @@ void watch(int signal_fd, int stop_fd, const std::function<void()>& on_signal) {
         }
         signalfd_siginfo info{};
         if (::read(signal_fd, &info, sizeof info) == sizeof info) {
+            // A quit nobody asked for in the window is traced to whoever sent it.
+            spdlog::info("Quitting on signal {} from process {}", info.ssi_signo, info.ssi_pid);
             on_signal();
         }
     }

@@ -7,6 +7,7 @@
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk/lap_table/lap_table.hpp"
+#include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/sector_selection.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/util/sector_texts.hpp"
@@ -358,7 +359,9 @@ kui::AnyElement zoom_controls(float width_px, kui::Window& window, kui::App& app
             zoom_button("zoom-out-plot", "icons/figma-zoom-out.svg", "Zoom out", out, out_to_full))
         .child(zoom_button("zoom-in-plot", "icons/figma-zoom-in.svg", "Zoom in", in, false));
     const bool zoomed = ranges && ranges->zoomed;
-    auto state = typed(design::TypeRole::Caption, std::string(zoom_state_text(ranges)),
+    const std::string_view state_text =
+        track_distance_unavailable(app) ? zoom_no_track_text : zoom_state_text(ranges);
+    auto state = typed(design::TypeRole::Caption, std::string(state_text),
                        design::design_color("foreground"));
     state.whitespace_nowrap().overflow_hidden().text_ellipsis();
     // The state over the depth bar, both inside the reset button.
@@ -373,7 +376,7 @@ kui::AnyElement zoom_controls(float width_px, kui::Window& window, kui::App& app
                    .color(design::design_color("primary"))
                    .render(window, app));
     auto reset = orsolt::ui::Button("reset-plot-zoom")
-                     .accessible_label(std::string(zoom_state_text(ranges)))
+                     .accessible_label(std::string(state_text))
                      .child(kui::into_any(std::move(content)))
                      .tooltip(std::string(zoom_reset_text))
                      .size(orsolt::ui::SizeStep::xsmall())

@@ -91,9 +91,21 @@ std::string TelemetryWidget::name() const {
 
 saved::PersistedTelemetryWidget TelemetryWidget::to_persisted() const {
     saved::PersistedTelemetryWidget out = saved;
-    // A map's trace radius is written within the range a trace draws with.
+    // Every saved trace radius of a widget is written within the range a trace draws with.
+    const auto clamp = [](auto& channel) {
+        channel.point_radius = traces::clamp_point_radius(channel.point_radius);
+    };
     if (auto* map = std::get_if<saved::PersistedTrackMapWidget>(&out.value); map && map->channel)
-        map->channel->point_radius = traces::clamp_point_radius(map->channel->point_radius);
+        clamp(*map->channel);
+    if (auto* histogram = std::get_if<saved::PersistedHistogramWidget>(&out.value))
+        clamp(histogram->channel);
+    if (auto* scatter = std::get_if<saved::SavedScatterWidget>(&out.value)) {
+        for (auto* channel : {&scatter->x_channel, &scatter->y_channel})
+            if (*channel)
+                clamp(**channel);
+        for (auto& axis : scatter->y_axes)
+            clamp(axis.channel);
+    }
     return out;
 }
 

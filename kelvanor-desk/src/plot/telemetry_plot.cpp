@@ -19,6 +19,7 @@
 
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 #include <algorithm>
@@ -690,6 +691,23 @@ std::optional<float> TelemetryPlot::values_viewport(float rem, float scale) cons
     return (snap_device(*box, scale) - 2.0F * snap_device(padding, scale) - title) / scale;
 }
 
+namespace {
+
+// Laid over the plotting area without taking its pointer: the plot itself stays usable.
+kui::AnyElement no_track_distance_notice() {
+    return kui::into_any(kui::div()
+                             .id(kui::ElementId(kui::SharedString("plot-no-track-distance")))
+                             .absolute()
+                             .inset(kui::px(0))
+                             .flex()
+                             .items_center()
+                             .justify_center()
+                             .text_color(design::design_color("muted"))
+                             .child(kui::text(kui::SharedString(no_track_distance_text))));
+}
+
+}  // namespace
+
 kui::AnyElement TelemetryPlot::render(kui::Window& window, kui::Context<TelemetryPlot>& cx) {
     kui::App& app = cx.app();
     refresh_traces();
@@ -714,6 +732,8 @@ kui::AnyElement TelemetryPlot::render(kui::Window& window, kui::Context<Telemetr
                        .h_full()
                        .child(plot_element(canvas_, vertical_padding(height_, rem)).size_full())
                        .child(plot_pointer_surface(pointer_));
+    if (track_distance_unavailable(app))
+        surface.child(no_track_distance_notice());
     // The plot box records where it was laid out, for the hover layer and the values pane.
     auto measure = kui::canvas([bounds = measured_bounds_](kui::Bounds b, kui::Window&,
                                                            kui::App&) { *bounds = b; },

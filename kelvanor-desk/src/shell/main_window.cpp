@@ -8,6 +8,8 @@
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/window.hpp"
 
+#include <spdlog/spdlog.h>
+
 namespace kelvanor::desk {
 namespace {
 
@@ -100,8 +102,12 @@ std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app,
     });
     if (handle) {
         (void)app.update_window(*handle, [](kui::Window& window, kui::App&) {
+            // Closing the main window ends the program, whatever other windows are open; the
+            // program then saves as on any quit.
             window.on_close([](kui::Window& closing, kui::App& a) {
                 remember_main_window_position(closing, a);
+                spdlog::info("The main window was closed: quitting");
+                a.quit();
             });
             // Also once a move or resize has settled, so a program that ends without closing
             // the window still opens it there next time.

@@ -76,20 +76,22 @@ const ReleaseAsset* newest_release(const ReleaseFeed& feed, const InstalledCopy&
 void spawn_check(std::shared_ptr<const UpdateClient> client, bool manual, kui::App& app) {
     kui::ForegroundExecutor* ui = &app.foreground();
     kui::App* context = &app;
-    app.background().run([client = std::move(client), manual, ui, context] {
+    auto cell = std::make_shared<UpdateProgressCell>();
+    app.background().run([client = std::move(client), manual, ui, context, cell] {
+        bool started = false;
         CheckResult result = check_for_update(
-            *client, [ui, context](const std::string& version, std::uint16_t percent) {
-                ui->post([context, version, percent] {
+            *client, [&started, ui, context, cell](const std::string& version,
+                                                   std::uint16_t percent) {
+                cell->percent.store(percent, std::memory_order_relaxed);
+                if (started)
+                    return;
+                started = true;
+                ui->post([context, version, cell] {
                     if (!context->has_global<Updater>())
                         return;
-                    Updater& updater = context->global_mut<Updater>();
-                    auto* downloading = std::get_if<update_status::Downloading>(&updater.status);
-                    const bool starting =
-                        std::holds_alternative<update_status::Checking>(updater.status);
-                    if (starting || (downloading && downloading->percent != percent)) {
-                        updater.status = update_status::Downloading{version, percent};
-                        context->refresh_windows();
-                    }
+                    context->global_mut<Updater>().status = update_status::Downloading{version, 0};
+                    context->refresh_windows();
+                    relay_update_progress(cell, *context);
                 });
             });
         ui->post([context, manual, result = std::move(result)]() mutable {
@@ -188,22 +190,28 @@ CheckResult check_for_update(
     const UpdateClient& client,
     const std::function<void(const std::string&, std::uint16_t)>& progress) {
     auto feed = client.source->fetch_feed(client.channel, client.copy.application_id);
-    if (!feed)
+    if (!feed) {
+        log().warn("Update check failed: {}", feed.error());
         return {update_status::Failed{feed.error()}, std::nullopt};
+    }
     const ReleaseAsset* newest = newest_release(*feed, client.copy);
     if (!newest)
         return {update_status::UpToDate{}, std::nullopt};
     auto folder = platform::ensure_owner_only_folder(client.download_folder);
-    if (!folder)
-        return {update_status::Failed{
-                    fmt::format("the download folder is not safe: {}", folder.error().message)},
-                std::nullopt};
+    if (!folder) {
+        std::string failure =
+            fmt::format("the download folder is not safe: {}", folder.error().message);
+        log().warn("Update download failed: {}", failure);
+        return {update_status::Failed{std::move(failure)}, std::nullopt};
+    }
     progress(newest->version, 0);
     const std::filesystem::path package = *folder / newest->file_name;
     auto downloaded = client.source->download_package(
         *newest, package, [&](std::uint16_t percent) { progress(newest->version, percent); });
-    if (!downloaded)
+    if (!downloaded) {
+        log().warn("Update download failed: {}", downloaded.error());
         return {update_status::Failed{downloaded.error()}, std::nullopt};
+    }
     return {update_status::Ready{newest->version}, DownloadedRelease{.version = newest->version,
                                                                      .package = package,
                                                                      .sha256 = newest->sha256,
@@ -269,10 +277,32 @@ void schedule_update_check(kui::App& app, kui::Duration delay) {
 
 }  // namespace
 
-void start_updater(kui::WindowHandle main_window, kui::App& app) {
-    Updater::install(main_window, process_update_client_config(), app);
+void relay_update_progress(std::shared_ptr<const UpdateProgressCell> cell, kui::App& app) {
+    kui::App* context = &app;
+    app.foreground().post_after(update_progress_interval, [cell = std::move(cell), context] {
+        if (!context->has_global<Updater>())
+            return;
+        Updater& updater = context->global_mut<Updater>();
+        auto* downloading = std::get_if<update_status::Downloading>(&updater.status);
+        if (!downloading)
+            return;  // the download has ended
+        const std::uint16_t percent = cell->percent.load(std::memory_order_relaxed);
+        if (downloading->percent != percent) {
+            downloading->percent = percent;
+            context->refresh_windows();
+        }
+        relay_update_progress(cell, *context);
+    });
+}
+
+void start_updater(kui::WindowHandle main_window, UpdateClientConfig config, kui::App& app) {
+    Updater::install(main_window, std::move(config), app);
     if (app.global<Updater>().client)
         schedule_update_check(app, first_update_check_delay);
+}
+
+void start_updater(kui::WindowHandle main_window, kui::App& app) {
+    start_updater(main_window, process_update_client_config(), app);
 }
 
 void set_update_channel(std::optional<UpdateChannel> channel, kui::App& app) {

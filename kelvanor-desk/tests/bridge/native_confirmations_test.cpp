@@ -69,5 +69,26 @@ TEST(NativeConfirmations, ClosingThePromptOrAWindowThatCannotShowItAnswersNo) {
     EXPECT_EQ(answer_of(nowhere), std::optional<bool>(false));
 }
 
+TEST(NativeConfirmations, ARequestWhoseRequesterGaveUpIsNeverShown) {
+    testing::RootWindow w;
+    auto shown = std::make_shared<NativeAnswer>();
+    receive_native_confirmation({"Delete a.luau", NativeAnswerSender(shown)}, w.handle, w.app);
+    auto abandoned = std::make_shared<NativeAnswer>();
+    receive_native_confirmation({"Delete b.luau", NativeAnswerSender(abandoned)}, w.handle,
+                                w.app);
+    auto waiting = std::make_shared<NativeAnswer>();
+    receive_native_confirmation({"Delete c.luau", NativeAnswerSender(waiting)}, w.handle, w.app);
+    w.settle();
+    abandoned.reset();  // its requester stopped waiting while the first prompt was up
+    ASSERT_TRUE(w.click("Delete"));
+    w.settle();
+    EXPECT_EQ(answer_of(shown), std::optional<bool>(true));
+    ASSERT_EQ(w.dialog_count(), 1U);
+    ASSERT_TRUE(w.click("Cancel"));
+    w.settle();
+    EXPECT_EQ(answer_of(waiting), std::optional<bool>(false)) << "the abandoned one was skipped";
+    EXPECT_EQ(w.dialog_count(), 0U);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "laps/circuit_fixture.hpp"
@@ -172,6 +174,23 @@ TEST(SectorBar, ASegmentShowsTheLapsDifferenceAndClickingItZoomsTheLapToIt) {
     w.click(*reset);
     EXPECT_FALSE(w.cursor().visible) << "the reset shows the whole lap again";
     EXPECT_GT(sector.second, sector.first);
+}
+
+TEST(SectorBar, WithoutATrackThePageSaysWhyNothingIsDrawnOnTrackDistance) {
+    StripWindow w;
+    ASSERT_TRUE(w.text("S1"));
+    set_track(std::nullopt, false, false, w.app);
+    EXPECT_TRUE(w.text(zoom_no_track_text)) << "not that no lap is selected";
+    EXPECT_FALSE(w.text(zoom_unusable_text));
+    EXPECT_TRUE(w.text(no_track_distance_text)) << "each plot tells why it is empty";
+    EXPECT_FALSE(w.text("S1"));
+
+    // Time needs no track: the plots draw and say nothing.
+    w.app.update(w.app.global<CursorEntity>().entity, [](CursorState& cursor, CursorContext& cx) {
+        set_axis(cursor, cx, CursorAxis::time);
+    });
+    EXPECT_FALSE(w.text(no_track_distance_text));
+    EXPECT_TRUE(w.text(zoom_full_text));
 }
 
 }  // namespace

@@ -358,5 +358,32 @@ TEST(WidgetRowChanges, TitlesAndTheMapsSavedTraceRadius) {
     }
 }
 
+TEST(WidgetRowChanges, EveryTraceRadiusOfAHistogramOrScatterIsSavedWithinItsRange) {
+    struct Case {
+        float radius;
+        float written;
+    };
+    for (const Case c : {Case{20.0F, 8.0F}, Case{0.2F, 0.5F}, Case{12.0F, 8.0F}, Case{3.0F, 3.0F},
+                         Case{std::numeric_limits<float>::infinity(), 1.5F}}) {
+        records::PersistedHistogramWidget histogram;
+        histogram.channel.point_radius = c.radius;
+        const auto saved_histogram = TelemetryWidget{{histogram}}.to_persisted();
+        EXPECT_EQ(std::get<records::PersistedHistogramWidget>(saved_histogram.value)
+                      .channel.point_radius,
+                  c.written)
+            << c.radius;
+
+        records::SavedScatterWidget scatter;
+        scatter.x_channel.emplace().point_radius = c.radius;
+        scatter.y_axes.emplace_back().channel.point_radius = c.radius;
+        const auto saved_scatter = std::get<records::SavedScatterWidget>(
+            TelemetryWidget{{scatter}}.to_persisted().value);
+        EXPECT_EQ(saved_scatter.x_channel->point_radius, c.written) << c.radius;
+        EXPECT_EQ(saved_scatter.y_axes.at(0).channel.point_radius, c.written) << c.radius;
+        // The scatter's own point size is a control of its own, kept as set.
+        EXPECT_EQ(saved_scatter.point_radius, scatter.point_radius);
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -2,13 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/screenshot.hpp"
 #include "support/temporary_folder.hpp"
+#include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/test_app.hpp"
 #include "ui-framework/window.hpp"
@@ -81,6 +90,62 @@ TEST(MainWindow, SaysThatNoOutingIsLoadedAndIsSavedAsAPicture) {
     app.close_window(*handle);
     EXPECT_TRUE(writer.flush_with_deadline(std::chrono::seconds(30)));
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "main_window_position.json"));
+}
+
+struct Blank {
+    kui::AnyElement render(kui::Window&, kui::Context<Blank>&) {
+        return kui::into_any(kui::div().size_full());
+    }
+};
+
+TEST(MainWindow, ClosingItByTheWindowManagerEndsTheProgramWhileAnotherWindowIsOpen) {
+    kui::TestApp test_app(kui::TestAppOptions{.platform_windows = true});
+    kui::App& app = test_app.app();
+    app.set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
+    orsolt::ui::init_widget_kit(app);
+    testing::TemporaryFolder folder;
+    PreferencesWriter writer([path = folder.path()] { return path; });
+    app.set_global(PersistentStorage::load_from({.own = folder.path()}, writer));
+    auto main = open_main_window(app);
+    ASSERT_TRUE(main.has_value()) << main.error().message;
+    kui::WindowOptions other_options;
+    other_options.title = kui::SharedString("Scripts");
+    other_options.size = {300, 200};
+    auto other = app.open_window(other_options, [](kui::Window&, kui::App& a) {
+        return kui::to_any_view(a.new_entity_with(Blank{}));
+    });
+    ASSERT_TRUE(other.has_value());
+    test_app.draw(*main);
+    test_app.draw(*other);
+    QWindow* main_qwindow = nullptr;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->title() == QString::fromStdString(std::string(main_window_title)))
+            main_qwindow = window;
+    ASSERT_NE(main_qwindow, nullptr);
+
+    // The close a window manager sends, as the platform delivers it.
+    app.foreground().post(
+        [main_qwindow] { QCoreApplication::postEvent(main_qwindow, new QCloseEvent()); });
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool returned = false;
+    std::atomic<bool> timed_out = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!ended.wait_for(lock, std::chrono::seconds(20), [&] { return returned; })) {
+            timed_out = true;
+            app.quit();
+        }
+    });
+    app.run();
+    {
+        std::lock_guard lock(mutex);
+        returned = true;
+    }
+    ended.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(timed_out) << "the program went on with its other window open";
+    EXPECT_EQ(app.windows().size(), 1U) << "the main window itself was closed";
 }
 
 }  // namespace

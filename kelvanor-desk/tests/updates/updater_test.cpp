@@ -122,6 +122,9 @@ struct InstalledProgram {
     }
     void check(bool manual) {
         Updater::check_now(manual, t.app());
+        wait_for_check();
+    }
+    void wait_for_check() {
         for (int turn = 0; turn < 400 && updater().checking; ++turn) {
             std::this_thread::sleep_for(10ms);
             t.run_until_parked();
@@ -202,6 +205,74 @@ TEST(Updater, OnlyManualChecksTellThatNothingIsNewerOrThatTheCheckFailed) {
         EXPECT_EQ(std::holds_alternative<s::Failed>(program.updater().status), c.failed);
         EXPECT_FALSE(program.updater().pending);
         EXPECT_TRUE(program.updater().last_checked);
+    }
+}
+
+TEST(Updater, TheFirstAutomaticCheckComesAMinuteAfterStartAndThenEveryFourHours) {
+    InstalledProgram program("0.3.0");  // up to date, so every check runs
+    start_updater(program.window, program.config(), program.t.app());
+    program.t.advance_clock(59s);
+    EXPECT_FALSE(program.updater().checking);
+    EXPECT_EQ(program.server.requests(), 0) << "no check in the first minute";
+    program.t.advance_clock(1s);
+    EXPECT_TRUE(program.updater().checking);
+    program.wait_for_check();
+    const int requests = program.server.requests();
+    EXPECT_GT(requests, 0);
+    EXPECT_EQ(program.updater().status, UpdateStatus(s::UpToDate{}));
+    program.t.advance_clock(update_check_interval - 1s);
+    EXPECT_EQ(program.server.requests(), requests);
+    program.t.advance_clock(1s);
+    program.wait_for_check();
+    EXPECT_GT(program.server.requests(), requests);
+}
+
+TEST(Updater, DownloadProgressReachesTheStatusAtMostEvery300Milliseconds) {
+    InstalledProgram program;
+    Updater::install(program.window, program.config(), program.t.app());
+    program.t.app().global_mut<Updater>().status = s::Downloading{"0.3.0", 0};
+    auto cell = std::make_shared<UpdateProgressCell>();
+    relay_update_progress(cell, program.t.app());
+    const auto shown = [&] {
+        return std::get<s::Downloading>(program.updater().status).percent;
+    };
+    for (std::uint16_t percent = 1; percent <= 7; ++percent)
+        cell->percent = percent;
+    program.t.run_until_parked();
+    EXPECT_EQ(shown(), 0) << "each percent is not shown as it comes";
+    program.t.advance_clock(299ms);
+    EXPECT_EQ(shown(), 0);
+    program.t.advance_clock(1ms);
+    EXPECT_EQ(shown(), 7) << "the latest percent wins";
+    cell->percent = 40;
+    program.t.advance_clock(300ms);
+    EXPECT_EQ(shown(), 40);
+    program.t.app().global_mut<Updater>().status = s::Ready{"0.3.0"};
+    cell->percent = 90;
+    program.t.advance_clock(900ms);
+    EXPECT_EQ(program.updater().status, UpdateStatus(s::Ready{"0.3.0"}))
+        << "the relay ends with the download";
+}
+
+TEST(Updater, FailedChecksAndDownloadsAreLoggedAsWarnings) {
+    struct Case {
+        std::string_view signed_channel;
+        testing::Reply package_reply;
+        std::string_view record;
+    };
+    const Case cases[] = {
+        {"beta", testing::Reply::whole, "warning: Update check failed: "},
+        {"stable", testing::Reply::truncated, "warning: Update download failed: "},
+    };
+    for (const Case& c : cases) {
+        testing::LogCapture log;
+        InstalledProgram program("0.2.0", c.signed_channel);
+        program.server.add("/kelvanor/linux/Kelvanor-0.3.0.pkg",
+                           {200, program.package, c.package_reply});
+        Updater::install(program.window, program.config(), program.t.app());
+        program.check(false);
+        ASSERT_TRUE(std::holds_alternative<s::Failed>(program.updater().status));
+        EXPECT_TRUE(log.contains(c.record)) << c.record;
     }
 }
 

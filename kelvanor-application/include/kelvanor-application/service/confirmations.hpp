@@ -75,6 +75,9 @@ class NativeAnswerSender {
         answer_->send(confirmed);
         answer_.reset();
     }
+    // True once the requester stopped waiting (it gave up, or is gone): nobody reads an answer.
+    // Only this sender holds the answer then, and nobody can take it up again.
+    bool requester_gone() const { return !answer_ || answer_.use_count() == 1; }
 
   private:
     std::shared_ptr<NativeAnswer> answer_;

@@ -89,6 +89,9 @@ void install_cursor(kui::App& app);
 // The extent of the current axis: (0, longest lap duration or distance of the selected laps),
 // or (0, track length) on track distance; none when nothing yields a finite value.
 std::optional<AxisRange> cursor_extent(const CursorState& cursor, const kui::App& app);
+// True when laps are selected but nothing can be drawn for them on the axis, since the axis is
+// track distance and no track gives one (before a track is loaded, say).
+bool track_distance_unavailable(const kui::App& app);
 // Range helpers: the width is kept where the extent allows / each end clamped on its own.
 AxisRange move_into(const AxisRange& range, const AxisRange& extent);
 AxisRange clamp_ends(const AxisRange& range, const AxisRange& extent);

@@ -20,6 +20,8 @@ class Window;
 namespace kelvanor::desk {
 
 inline constexpr std::string_view zoom_unusable_text = "Zoom: no lap selected";
+// Laps are selected but have no track distance for the axis to show.
+inline constexpr std::string_view zoom_no_track_text = "Zoom: no track";
 inline constexpr std::string_view zoom_full_text = "Full lap shown";
 inline constexpr std::string_view zoom_reset_text = "Reset zoom to full lap";
 

@@ -10,6 +10,8 @@
 // signature verifies with the release public key of the build, and a package only once its size
 // and SHA-256 match the trusted feed; packages land in a folder only this user may enter.
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -84,6 +86,7 @@ bool is_newer_version(std::string_view candidate, std::string_view installed);
 
 // One check against the feed, on a background thread: UpToDate, Failed, or Ready with the
 // checked package; `progress` sees the newer version and each new percent of its download.
+// A failure is logged as a warning, of the check or of the download.
 struct CheckResult {
     UpdateStatus outcome;
     std::optional<DownloadedRelease> release;
@@ -113,11 +116,22 @@ struct Updater {
                               bool manual, kui::App& app);
 };
 
-inline constexpr std::chrono::seconds first_update_check_delay{5};
+// The latest percent a download reported, written by the download's thread and read by the UI.
+struct UpdateProgressCell {
+    std::atomic<std::uint16_t> percent{0};
+};
+// However often a download reports, its progress reaches the windows at most this often.
+inline constexpr std::chrono::milliseconds update_progress_interval{300};
+// While the status is Downloading: every interval, shows the cell's percent when it changed.
+void relay_update_progress(std::shared_ptr<const UpdateProgressCell> cell, kui::App& app);
+
+// The first automatic check waits for the program to settle in.
+inline constexpr std::chrono::seconds first_update_check_delay{60};
 inline constexpr std::chrono::hours update_check_interval{4};
-// Installs the updater for the main window and, with a client, checks 5 s later and then every
-// 4 hours; automatic checks fail quietly.
+// Installs the updater for the main window and, with a client, checks 60 s later and then every
+// 4 hours; automatic checks tell the user nothing unless a release is ready.
 void start_updater(kui::WindowHandle main_window, kui::App& app);
+void start_updater(kui::WindowHandle main_window, UpdateClientConfig config, kui::App& app);
 
 // Stores the channel and, with a client and no running check, starts over on the new channel.
 void set_update_channel(std::optional<UpdateChannel> channel, kui::App& app);
