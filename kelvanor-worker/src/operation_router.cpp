@@ -191,7 +191,19 @@ Outcome validate(const AnalysisRequest& request, WorkerSession&, ExecutionTime) 
     return analysis::validate_library_script(request.source, request.context);
 }
 
-using PrivateHandler = Outcome (*)(const Json& context);
+using PrivateHandler = Outcome (*)(const Json& context, const WorkerSession& session);
+
+Outcome cloud_catalog(const Json& context, const WorkerSession& session) {
+    return cloud::handle_cloud_catalog_request(context, session.cloud_environments);
+}
+
+Outcome device_catalog(const Json& context, const WorkerSession&) {
+    return devices::handle_device_request(context);
+}
+
+Outcome device_download(const Json& context, const WorkerSession&) {
+    return devices::export_device_outing(context);
+}
 
 struct PrivateRoute {
     std::string_view operation;
@@ -201,9 +213,9 @@ struct PrivateRoute {
 // The operations through which the desktop program has the worker reach a
 // device or the cloud; the intake answers them itself.
 constexpr std::array<PrivateRoute, 3> private_routes = {{
-    {"cloud_catalog", cloud::handle_cloud_catalog_request},
-    {"device_catalog", devices::handle_device_request},
-    {"device_download", devices::export_device_outing},
+    {"cloud_catalog", cloud_catalog},
+    {"device_catalog", device_catalog},
+    {"device_download", device_download},
 }};
 
 constexpr std::array<Route, 22> routes = {{
@@ -275,7 +287,7 @@ AnalysisResult handle_analysis_request(const AnalysisRequest& request, const Uui
                                        WorkerSession& session) {
     const auto started = std::chrono::steady_clock::now();
     if (const PrivateRoute* route = find_private_route(request.operation)) {
-        Outcome outcome = route->handler(request.context);
+        Outcome outcome = route->handler(request.context, session);
         return analysis_result(std::move(outcome), wall_ms_since(started), worker_instance);
     }
     return dispatch_analysis_operation(request, worker_instance, session);

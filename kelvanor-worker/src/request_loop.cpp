@@ -76,14 +76,14 @@ Task<bool> write_reply(IpcStream& output, const AnalysisResult& result) {
 }
 
 // What a frame asks: record fragments (binary, or the JSON fast path), a
-// request, or, for a column block, nothing more than its head; a JSON body
-// that is not a request carries the reader's refusal, answered as such, since
-// the frame around it was read whole. Nothing for a broken column block or
-// binary fragment frame, whose framing can no longer be trusted.
+// request, or, for a column block, nothing more than its head. Nothing for a
+// body that is not a request (not JSON, a text that is not UTF-8, a missing
+// or extra key, trailing data) and for a broken column block or binary
+// fragment frame: the peer no longer speaks the protocol, so the loop ends
+// without a reply.
 struct DecodedFrame {
     std::optional<std::vector<FragmentInput>> fragments;
     std::optional<AnalysisRequest> request;
-    std::optional<std::string> refusal;
 };
 
 std::optional<DecodedFrame> decode_frame(const RequestFrame& frame) {
@@ -103,8 +103,7 @@ std::optional<DecodedFrame> decode_frame(const RequestFrame& frame) {
     }
     auto request = decode_analysis_request(frame.body);
     if (!request) {
-        decoded.refusal = std::move(request.error());
-        return decoded;
+        return std::nullopt;
     }
     decoded.request = std::move(*request);
     return decoded;
@@ -146,6 +145,7 @@ Task<void> serve_worker_requests(IpcStream& stream, IpcStream& output, WorkerLoo
     RequestInput input(stream);
     const Uuid worker_instance = Uuid::random_v4();
     WorkerSession session;
+    session.cloud_environments = std::move(options.cloud_environments);
     bool in_background = false;
     while (true) {
         auto frame = co_await input.read_frame(worker_request_limit, options.request_deadline);
@@ -176,10 +176,6 @@ Task<void> serve_worker_requests(IpcStream& stream, IpcStream& output, WorkerLoo
             if (!result) {
                 break;
             }
-        } else if (!result && decoded->refusal) {
-            result = analysis_result(
-                std::unexpected(ApplicationError::invalid_arguments(*decoded->refusal)), 0,
-                worker_instance);
         } else if (!result) {
             result = decoded->fragments
                          ? handle_fragment_requests(*decoded->fragments, worker_instance, session)
@@ -192,7 +188,8 @@ Task<void> serve_worker_requests(IpcStream& stream, IpcStream& output, WorkerLoo
     }
 }
 
-int analysis_worker_main(const std::vector<std::string>& arguments) {
+int analysis_worker_main(const std::vector<std::string>& arguments,
+                         const cloud::CloudEnvironments& cloud_environments) {
     asio::io_context context(1);
     enlarge_pipes();
     IpcStream input(context, ::dup(STDIN_FILENO));
@@ -203,7 +200,8 @@ int analysis_worker_main(const std::vector<std::string>& arguments) {
         ::close(null);
     }
     WorkerLoopOptions options{.persistent = persistent_requested(arguments),
-                              .enter_background_mode = set_analysis_resource_priority};
+                              .enter_background_mode = set_analysis_resource_priority,
+                              .cloud_environments = cloud_environments};
     asio::co_spawn(context, serve_worker_requests(input, output, std::move(options)),
                    asio::detached);
     context.run();

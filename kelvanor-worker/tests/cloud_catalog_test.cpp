@@ -272,42 +272,33 @@ std::vector<std::string> origins_of(const CloudEnvironments& environments) {
     return origins;
 }
 
-TEST(CloudCatalog, OnlyALoopbackCloudJoinsTheKnownEnvironments) {
-    const std::vector<std::string> known = origins_of(known_cloud_environments());
-    EXPECT_EQ(origins_of(cloud_environments_with(nullptr, "/ca.pem")), known);
-    struct Case {
-        const char* origin;
-        bool joins;
-    };
-    const Case cases[] = {
-        {"https://127.0.0.1:44321", true},
-        {"http://127.0.0.1:9000", true},
-        {"https://cloud.example", false},
-        {"https://cloud.example:443", false},
-        {"https://localhost:44321", false},
-        {"https://127.0.0.2:44321", false},
-        {"https://127.0.0.1:", false},
-        {"https://127.0.0.1:443/v1", false},
-        {"https://127.0.0.1:443@cloud.example", false},
-        {"https://127.0.0.1:4433321", false},
-        {"", false},
-    };
-    for (const Case& c : cases) {
-        const CloudEnvironments environments = cloud_environments_with(c.origin, "/ca.pem");
-        std::vector<std::string> expected = known;
-        if (c.joins) {
-            expected.emplace_back(c.origin);
-        }
-        EXPECT_EQ(origins_of(environments), expected) << c.origin;
-        // The named authority is the loopback cloud's alone; the known environments keep the
-        // system's whatever the variables say.
-        for (const CloudEnvironment& environment : environments.known) {
-            const bool loopback = c.joins && environment.origin == c.origin;
-            EXPECT_EQ(environment.ca_file,
-                      loopback ? std::optional<fs::path>("/ca.pem") : std::optional<fs::path>())
-                << c.origin << " " << environment.origin;
-        }
+// The shipped program calls exactly the three origins, each through the system's authorities;
+// no variable of its environment adds another, so a loopback cloud named in one is unknown and
+// hears nothing.
+TEST(CloudCatalog, TheShippedWorkerCallsOnlyTheThreeKnownOrigins) {
+    EXPECT_EQ(origins_of(known_cloud_environments()),
+              (std::vector<std::string>{"https://api.orsolt-telemetry.com",
+                                        "https://api.development.orsolt-telemetry.com",
+                                        "http://127.0.0.1:8080"}));
+    for (const CloudEnvironment& environment : known_cloud_environments().known) {
+        EXPECT_FALSE(environment.ca_file) << environment.origin;
     }
+    CloudStandIn cloud;
+    cloud.route_json("GET /v1/me", 200, R"({"organizations":[]})");
+    for (const char* variable : {"KELVANOR_CLOUD_LOOPBACK_ORIGIN", "KELVANOR_TEST_CLOUD_ORIGIN"}) {
+        ::setenv(variable, cloud.origin().c_str(), 1);
+    }
+    testing::WorkerProcess worker({"--persistent"}, true);
+    for (const char* variable : {"KELVANOR_CLOUD_LOOPBACK_ORIGIN", "KELVANOR_TEST_CLOUD_ORIGIN"}) {
+        ::unsetenv(variable);
+    }
+    const Json reply =
+        worker.request("cloud_catalog", cloud_request(cloud.origin(), {{"operation", "organizations"}}));
+    EXPECT_EQ(reply["error"]["code"], "invalid_arguments") << reply.dump();
+    EXPECT_EQ(reply["error"]["message"], "Unknown Orsolt Cloud environment.");
+    EXPECT_TRUE(cloud.requests().empty());
+    worker.close_input();
+    EXPECT_EQ(worker.exit_status(), 0);
 }
 
 // Two clouds on this machine with the same test certificate: the one named with the test
@@ -334,17 +325,17 @@ TEST(CloudCatalog, AnEnvironmentsAuthorityServesOnlyItsOwnCalls) {
     EXPECT_TRUE(other.requests().empty());
 }
 
-// The program that starts the worker names the cloud on this machine that its tests run; the
-// worker calls it as it calls a known environment, and never shows the token.
-TEST(CloudCatalog, TheRealWorkerCallsTheLoopbackCloudItsStarterNames) {
+// The worker as the tests build it calls the cloud on this machine that its starter names, as
+// it calls a known environment, and never shows the token.
+TEST(CloudCatalog, TheTestBuildOfTheWorkerCallsTheLoopbackCloudItsStarterNames) {
     CloudStandIn cloud;
     cloud.route_json("GET /v1/me", 200,
                      R"({"user":{"email":"a@b"},"organizations":[{"id":"org-1","name":"Team"}]})");
-    ::setenv(cloud_loopback_origin_variable, cloud.origin().c_str(), 1);
-    ::setenv(cloud_loopback_ca_variable, testing::test_authority().c_str(), 1);
-    testing::WorkerProcess worker({"--persistent"}, true);
-    ::unsetenv(cloud_loopback_origin_variable);
-    ::unsetenv(cloud_loopback_ca_variable);
+    ::setenv("KELVANOR_TEST_CLOUD_ORIGIN", cloud.origin().c_str(), 1);
+    ::setenv("KELVANOR_TEST_CLOUD_CA_FILE", testing::test_authority().c_str(), 1);
+    testing::WorkerProcess worker({"--persistent"}, true, KELVANOR_ANALYSIS_LOOPBACK_CLOUD_PROGRAM);
+    ::unsetenv("KELVANOR_TEST_CLOUD_ORIGIN");
+    ::unsetenv("KELVANOR_TEST_CLOUD_CA_FILE");
     const Json reply = worker.request(
         "cloud_catalog", cloud_request(cloud.origin() + "/", {{"operation", "organizations"}}));
     EXPECT_EQ(reply["value"]["result"],

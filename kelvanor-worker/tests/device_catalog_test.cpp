@@ -140,6 +140,29 @@ TEST(DeviceCatalog, FiltersAndPagesOneStateOfTheList) {
               "The device catalog changed while paging. Start again at offset zero.");
 }
 
+// Both sides are lower-cased in full: a capital I with a dot becomes an i with a combining dot,
+// which a plain "iz" does not match.
+TEST(DeviceCatalog, TheSearchLowerCasesBothSidesInFull) {
+    DeviceContent content;
+    content.outings_json = Json::array({summary("a", 2, {{"track_name", "\u0130zmir"}}),
+                                        summary("b", 1, {{"name", "Izmit \u03a3"}})})
+                               .dump();
+    DeviceStandIn device(content);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"iz", {"b"}},
+        {"IZ", {"b"}},
+        {"i\u0307z", {"a"}},
+        {"\u0130Z", {"a"}},
+        {"\u03c3", {"b"}},
+    };
+    for (const auto& [search, ids] : cases) {
+        const auto reply = handle_device_request(list_request(device, {{"search", search}}));
+        ASSERT_TRUE(reply) << search << ": " << reply.error().message;
+        EXPECT_EQ(ids_of(*reply), ids) << search;
+        EXPECT_EQ((*reply)["matched"], ids.size()) << search;
+    }
+}
+
 TEST(DeviceCatalog, OnlyTheRowsOfThePageAreCheckedAndLinkedAsTheRulesSay) {
     DeviceContent content;
     content.outings_json =

@@ -174,45 +174,39 @@ TEST(RequestLoop, DamagedFramesEndTheWorkerCleanlyWithoutAReply) {
     }
 }
 
-// A whole frame whose body is not a request is answered with the reader's
-// text, and the next request is served as usual.
-TEST(RequestLoop, BodiesThatAreNotRequestsAreAnsweredAndTheWorkerServesOn) {
+// A whole frame whose body is not a request ends a persistent worker at
+// once, with its input still open: nothing is written and it exits with 0.
+TEST(RequestLoop, BodiesThatAreNotRequestsEndThePersistentWorkerWithoutAReply) {
     struct Case {
         std::string name;
         std::string body;
-        std::string message;
     };
     const std::string valid = request_body("no_such_operation", nullptr);
+    const std::string fragment_head =
+        R"({"operation":"__input","source":"","context":{"kind":"fragment",)"
+        R"("source":"00000000-0000-0000-0000-000000000001","ordinal":0,"decision":"accepted",)"
+        R"("offset":0,"total":3,"bytes":[1,2,3])";
     const std::vector<Case> cases = {
-        {"bad JSON", "{\"operation\":", "unexpected end of input at line 1 column 14"},
-        {"two JSON values", valid + " " + valid, "trailing characters at line 1 column"},
-        {"trailing bytes", valid + "x", "trailing characters at line 1 column"},
-        {"missing key", R"({"operation":"x","source":""})",
-         "missing field `context` at line 1 column 29"},
-        {"additional key", R"({"operation":"x","source":"","context":null,"id":1})",
-         "unknown field `id`, expected one of `operation`, `source`, `context` at line 1 column "
-         "48"},
-        {"repeated key", R"({"operation":"x","operation":"y","source":"","context":null})",
-         "duplicate field `operation` at line 1 column 28"},
-        {"operation not a string", R"({"operation":1,"source":"","context":null})",
-         "invalid type: integer `1`, expected a string at line 1 column 14"},
-        {"array of two", R"(["x",""])",
-         "invalid length 2, expected struct AnalysisRequest with 3 elements at line 1 column 8"},
+        {"bad JSON", "{\"operation\":"},
+        {"two JSON values", valid + " " + valid},
+        {"trailing bytes", valid + "x"},
+        {"missing key", R"({"operation":"x","source":""})"},
+        {"additional key", R"({"operation":"x","source":"","context":null,"id":1})"},
+        {"repeated key", R"({"operation":"x","operation":"y","source":"","context":null})"},
+        {"operation not a string", R"({"operation":1,"source":"","context":null})"},
+        {"array of two", R"(["x",""])"},
+        {"invalid UTF-8 in the source", "{\"operation\":\"x\",\"source\":\"a\xff\",\"context\":null}"},
+        {"invalid UTF-8 in the context",
+         "{\"operation\":\"x\",\"source\":\"\",\"context\":{\"k\":\"\xc3\x28\"}}"},
+        {"fragment cut short", fragment_head},
+        {"fragment with invalid UTF-8", fragment_head + ",\"x\":\"\xe2\x82\"}}"},
     };
-    WorkerProcess worker;
     for (const Case& c : cases) {
+        WorkerProcess worker;
         worker.send_bytes(frame(c.body));
-        const auto reply = worker.receive(std::chrono::seconds(5));
-        ASSERT_TRUE(reply.has_value()) << c.name;
-        EXPECT_TRUE((*reply)["value"].is_null()) << c.name;
-        EXPECT_EQ((*reply)["error"]["code"], "invalid_arguments") << c.name;
-        EXPECT_TRUE((*reply)["error"]["message"].get<std::string>().starts_with(c.message))
-            << c.name << ": " << (*reply)["error"]["message"];
+        EXPECT_FALSE(worker.receive(std::chrono::seconds(5)).has_value()) << c.name;
+        EXPECT_EQ(worker.exit_status(std::chrono::seconds(5)), 0) << c.name;
     }
-    const Json served = worker.request("no_such_operation", nullptr);
-    EXPECT_EQ(served["error"]["code"], "not_found");
-    worker.close_input();
-    EXPECT_EQ(worker.exit_status(), 0);
 }
 
 TEST(RequestLoop, TheArrayFormAndTrailingWhiteSpaceAreServed) {

@@ -54,13 +54,14 @@ Json fragment_message(const Uuid& source, std::uint64_t ordinal, std::uint64_t r
 
 }  // namespace
 
-WorkerProcess::WorkerProcess(std::vector<std::string> arguments, bool capture_standard_error) {
-    arguments.insert(arguments.begin(), KELVANOR_ANALYSIS_PROGRAM);
+WorkerProcess::WorkerProcess(std::vector<std::string> arguments, bool capture_standard_error,
+                             std::string program) {
+    arguments.insert(arguments.begin(), program);
     platform::ContainmentOptions containment;
     containment.contain = platform::containment_enabled_by_default();
     containment.capture_standard_error = capture_standard_error;
     auto child =
-        platform::spawn_contained_process(KELVANOR_ANALYSIS_PROGRAM, arguments, containment);
+        platform::spawn_contained_process(program, arguments, containment);
     if (!child) {
         ADD_FAILURE() << "the worker did not start: " << child.error().message;
         return;

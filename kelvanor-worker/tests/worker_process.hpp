@@ -22,8 +22,10 @@ using application::Uuid;
 
 class WorkerProcess {
   public:
+    // `program` is the shipped worker unless a test build is named.
     explicit WorkerProcess(std::vector<std::string> arguments = {"--persistent"},
-                           bool capture_standard_error = false);
+                           bool capture_standard_error = false,
+                           std::string program = KELVANOR_ANALYSIS_PROGRAM);
 
     // Raw bytes on the worker's input.
     void send_bytes(const std::string& bytes);

@@ -1,7 +1,7 @@
 #pragma once
-// Names a cloud test server on the loopback, and the authority to trust for it, to the analysis
-// workers started while this lives (a worker reads both once when it starts); afterwards the
-// variables are unset again.
+// Names a cloud test server on the loopback, and the authority to trust for it, to the test
+// build of the analysis worker started while this lives (it reads both once when it starts; the
+// shipped worker reads neither); afterwards the variables are unset again.
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,8 +25,8 @@ class WorkerLoopbackCloud {
     WorkerLoopbackCloud& operator=(const WorkerLoopbackCloud&) = delete;
 
   private:
-    static constexpr const char* origin_variable = "KELVANOR_CLOUD_LOOPBACK_ORIGIN";
-    static constexpr const char* authority_variable = "KELVANOR_CLOUD_LOOPBACK_CA_FILE";
+    static constexpr const char* origin_variable = "KELVANOR_TEST_CLOUD_ORIGIN";
+    static constexpr const char* authority_variable = "KELVANOR_TEST_CLOUD_CA_FILE";
 };
 
 }  // namespace kelvanor::desk::testing

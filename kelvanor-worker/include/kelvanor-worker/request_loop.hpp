@@ -9,6 +9,7 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-application/async/runtime.hpp"
+#include "kelvanor-worker/cloud/cloud_catalog.hpp"
 
 namespace kelvanor::worker {
 
@@ -22,6 +23,8 @@ struct WorkerLoopOptions {
     // request and the next one tries again.
     std::function<std::expected<void, application::ApplicationError>()> enter_background_mode;
     std::chrono::nanoseconds request_deadline = worker_request_deadline;
+    // The cloud origins the cloud operation may call.
+    cloud::CloudEnvironments cloud_environments = cloud::known_cloud_environments();
 };
 
 // True when an argument, the program path included, is exactly `--persistent`.
@@ -37,7 +40,10 @@ application::Task<void> serve_worker_requests(application::IpcStream& input,
                                               WorkerLoopOptions options);
 
 // The program: serves standard input and output on one thread and returns 0.
-// `arguments` starts with the program path.
-int analysis_worker_main(const std::vector<std::string>& arguments);
+// `arguments` starts with the program path. The shipped program calls the
+// known cloud environments; a build for tests may name its own.
+int analysis_worker_main(
+    const std::vector<std::string>& arguments,
+    const cloud::CloudEnvironments& cloud_environments = cloud::known_cloud_environments());
 
 }  // namespace kelvanor::worker

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "kelvanor-worker/cloud/cloud_catalog.hpp"
 #include "kelvanor-worker/telemetry/worker_telemetry_state.hpp"
 
 namespace kelvanor::worker {
@@ -10,6 +11,8 @@ namespace kelvanor::worker {
 // to one request at a time, so the operations take no lock on it.
 struct WorkerSession {
     WorkerTelemetryState telemetry;
+    // The cloud origins the cloud operation may call, fixed for the process.
+    cloud::CloudEnvironments cloud_environments = cloud::known_cloud_environments();
 
     // The execution time earlier preparation requests spent on the current
     // input, which the next evaluated query is charged with.

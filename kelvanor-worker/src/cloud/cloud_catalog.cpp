@@ -312,45 +312,12 @@ ApplicationError cloud_transport_error(bool timed_out) {
         transport_retry_ms);
 }
 
-namespace {
-
-bool is_loopback_origin(std::string_view origin) {
-    for (std::string_view scheme : {"https://127.0.0.1:", "http://127.0.0.1:"}) {
-        if (origin.starts_with(scheme)) {
-            const std::string_view port = origin.substr(scheme.size());
-            return !port.empty() && port.size() <= 5 &&
-                   port.find_first_not_of("0123456789") == std::string_view::npos;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
-CloudEnvironments cloud_environments_with(const char* loopback_origin, const char* ca_file) {
-    CloudEnvironments environments{
+const CloudEnvironments& known_cloud_environments() {
+    static const CloudEnvironments environments{
         .known = {{.origin = "https://api.orsolt-telemetry.com"},
                   {.origin = "https://api.development.orsolt-telemetry.com"},
                   {.origin = "http://127.0.0.1:8080"}}};
-    if (loopback_origin == nullptr || !is_loopback_origin(loopback_origin)) {
-        return environments;
-    }
-    CloudEnvironment loopback{.origin = loopback_origin};
-    if (ca_file != nullptr && *ca_file != '\0') {
-        loopback.ca_file = std::filesystem::path(ca_file);
-    }
-    environments.known.push_back(std::move(loopback));
     return environments;
-}
-
-const CloudEnvironments& known_cloud_environments() {
-    static const CloudEnvironments environments = cloud_environments_with(
-        std::getenv(cloud_loopback_origin_variable), std::getenv(cloud_loopback_ca_variable));
-    return environments;
-}
-
-Outcome handle_cloud_catalog_request(const Json& context) {
-    return handle_cloud_catalog_request(context, known_cloud_environments());
 }
 
 Outcome handle_cloud_catalog_request(const Json& context, const CloudEnvironments& environments) {

@@ -15,7 +15,7 @@
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-worker/devices/device_catalog_records.hpp"
 #include "kelvanor-worker/devices/grpc_web_reply.hpp"
-#include "telemetry-lib/cloud/offline_filter.hpp"
+#include "telemetry-lib/telemetry_files/unicode_text.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
@@ -133,7 +133,7 @@ bool matches_search(const Summary& summary, const std::string& needle) {
         return true;
     }
     const auto holds = [&](const std::string& text) {
-        return telemetry::lowercase_text(text).find(needle) != std::string::npos;
+        return telemetry::unicode_text::to_lower(text).find(needle) != std::string::npos;
     };
     if ((summary.track_name && holds(*summary.track_name)) || holds(summary.id) ||
         (summary.name && holds(*summary.name))) {
@@ -176,7 +176,7 @@ std::expected<Json, ApplicationError> build_outing_list_reply(const catalog::Lis
     if (summaries->size() > outing_limit) {
         return std::unexpected(over_response_limit());
     }
-    const std::string needle = telemetry::lowercase_text(list.search.value_or(""));
+    const std::string needle = telemetry::unicode_text::to_lower(list.search.value_or(""));
     std::vector<const Summary*> kept;
     for (const Summary& summary : *summaries) {
         if (passes_filters(summary, list, needle)) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "unicode_text.hpp"
+#include "telemetry-lib/telemetry_files/unicode_text.hpp"
 
 namespace kelvanor::telemetry {
 namespace {

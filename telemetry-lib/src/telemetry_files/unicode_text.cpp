@@ -1,4 +1,4 @@
-#include "unicode_text.hpp"
+#include "telemetry-lib/telemetry_files/unicode_text.hpp"
 
 #include "telemetry-lib/util/utf8.hpp"
 #include "unicode_lower_table.hpp"
