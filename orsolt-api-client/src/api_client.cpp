@@ -14,6 +14,15 @@ bool may_retry(const RequestDescription& request) {
            request.idempotency_key.has_value();
 }
 
+// A reply whose body broke off: a success keeps the read failure (the caller would decode a cut
+// record); any other status stands as a reply with no body text, judged by its status.
+std::expected<HttpResponse, TransportError> reply_with_unreadable_body(TransportError error) {
+    if (error.reply_status >= 200 && error.reply_status <= 299) {
+        return std::unexpected(std::move(error));
+    }
+    return HttpResponse{.status = error.reply_status, .url = error.url};
+}
+
 }  // namespace
 
 void TokenSlot::set(std::string token) {
@@ -78,6 +87,13 @@ std::expected<HttpResponse, ApiError> ApiClient::send_with_retry(
     const bool retryable = may_retry(request);
     for (int attempt = 1;; ++attempt) {
         auto reply = http_->send(build_attempt(request, *url, *token, body));
+        if (!reply && reply.error().reply_status != 0) {
+            // A reply came: its body is read by the reply's reader, not sent again.
+            reply = reply_with_unreadable_body(std::move(reply.error()));
+            if (!reply) {
+                return std::unexpected(ApiError::transport_failed(std::move(reply.error())));
+            }
+        }
         if (!reply) {
             if (retryable && attempt < max_attempts &&
                 is_retryable_transport_error(reply.error())) {

@@ -1,5 +1,7 @@
 #include "orsolt-api-client/http_client.hpp"
 
+#include "orsolt-api-client/api_url.hpp"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -39,6 +41,7 @@ struct ReplyHead {
     std::optional<std::string> content_type;
     std::optional<std::string> retry_after;
     std::optional<std::string> etag;
+    bool ended = false;  // the blank line after the fields came
 };
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -66,6 +69,9 @@ std::size_t read_head_line(char* data, std::size_t size, std::size_t count, void
     const std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         *head = ReplyHead{};
+    }
+    if (line == "\r\n" || line == "\n") {
+        head->ended = true;
     }
     const auto colon = line.find(':');
     if (colon != std::string_view::npos) {
@@ -328,17 +334,14 @@ void apply_settings(CURL* handle, const HttpClientSettings& settings, ReadClock&
     }
 }
 
-std::string form_encoded(CURL* curl, const FormFields& fields) {
+// application/x-www-form-urlencoded: a space is "+", as the form rules (not the URL ones) say.
+std::string form_encoded(const FormFields& fields) {
     std::string form;
     for (const auto& [name, value] : fields) {
-        char* key = curl_easy_escape(curl, name.c_str(), static_cast<int>(name.size()));
-        char* text = curl_easy_escape(curl, value.c_str(), static_cast<int>(value.size()));
         if (!form.empty()) {
             form += '&';
         }
-        form += std::string(key ? key : "") + "=" + (text ? text : "");
-        curl_free(key);
-        curl_free(text);
+        form += form_encode(name) + "=" + form_encode(value);
     }
     return form;
 }
@@ -438,7 +441,13 @@ std::expected<HttpResponse, TransportError> HttpClient::send(const HttpRequest& 
                                                   .url = request.url,
                                                   .cause_details = "the request was abandoned"});
         }
-        return std::unexpected(transport_error(done, request.url, details, clock.expired));
+        TransportError error = transport_error(done, request.url, details, clock.expired);
+        long status = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        if (head.ended && status >= 200) {
+            error.reply_status = status;
+        }
+        return std::unexpected(std::move(error));
     }
     HttpResponse response;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
@@ -461,7 +470,7 @@ std::expected<HttpResponse, std::string> HttpClient::post_form(const std::string
         .url = url,
         .headers = {{.name = "Accept", .value = "application/json"},
                     {.name = "Content-Type", .value = "application/x-www-form-urlencoded"}},
-        .body = form_encoded(curl.get(), fields)};
+        .body = form_encoded(fields)};
     auto response = send(request);
     if (!response) {
         return std::unexpected(response.error().chain_text());

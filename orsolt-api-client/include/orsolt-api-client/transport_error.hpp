@@ -17,6 +17,9 @@ struct TransportError {
     Cause cause = Cause::none;
     std::string url{};            // the request's URL, empty when it had none
     std::string cause_details{};  // the HTTP library's own account of the cause
+    // The status of a reply whose head had come in full when its body broke off; 0 when the
+    // failure came before any reply.
+    long reply_status = 0;
 
     // "builder error", "error sending request" or "request or response body
     // error", followed by " for url (URL)" when there is a URL.

@@ -137,7 +137,7 @@ TEST(DeviceAuthorizationClient, ItsHttpClientPostsTheClientIdToTheResolvedEndpoi
     EXPECT_TRUE(request.starts_with("POST /desktop-auth/user_management/authorize/device HTTP/1.1"))
         << request;
     EXPECT_NE(request.find("application/x-www-form-urlencoded"), std::string::npos);
-    EXPECT_TRUE(request.ends_with("\r\n\r\nclient_id=kelvanor%20desktop")) << request;
+    EXPECT_TRUE(request.ends_with("\r\n\r\nclient_id=kelvanor+desktop")) << request;
 }
 
 }  // namespace

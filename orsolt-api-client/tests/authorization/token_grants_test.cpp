@@ -136,6 +136,17 @@ TEST(DeviceCodeGrant, ADeniedOrExpiredSignInIsTheServersErrorReply) {
     }
 }
 
+// The token form is form-encoded: a space is "+", a slash "%2F".
+TEST(DeviceCodeGrant, TheFormEncodesASpaceAsAPlus) {
+    CloudTestServer server({{token_route, {oauth_error_reply("authorization_pending")}}});
+    const DeviceAuthorizationClient client = sign_in_client(server);
+    (void)request_oauth_token(client, device_code_form(client, {.device_code = "DC/1 x"}));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].body,
+              "grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code"
+              "&device_code=DC%2F1+x&client_id=kelvanor-desktop");
+}
+
 TEST(RefreshTokenGrant, SendsTheRefreshFormAndReturnsTheTokens) {
     CloudTestServer server({{token_route,
                              {json_reply(200, R"({"access_token":"at","refresh_token":)"

@@ -273,17 +273,33 @@ TEST(TransportFailures, ConnectTimeOutCutTlsAndCertificateAreToldApart) {
         EXPECT_TRUE(error.chain_text().starts_with(error.message() + ": " + cause_text(c.cause)))
             << error.chain_text();
     }
-    // The cut GET was retried, the slow POST (no key) was not, and no
-    // handshake the client refused reached a request.
+    // The cut GET had its reply, so it was not sent again (its body is the reader's
+    // failure); the slow POST (no key) was not retried either, and no handshake the
+    // client refused, another authority's certificate among them, reached a request.
     std::size_t cut_requests = 0;
     std::size_t slow_requests = 0;
     for (const auto& request : server.requests()) {
         cut_requests += request.target == "/v1/cut" ? 1 : 0;
         slow_requests += request.target == "/v1/slow" ? 1 : 0;
     }
-    EXPECT_EQ(cut_requests, 4u);
+    EXPECT_EQ(cut_requests, 1u);
     EXPECT_EQ(slow_requests, 1u);
-    EXPECT_EQ(server.requests().size(), 5u);
+    EXPECT_EQ(server.requests().size(), 2u);
+}
+
+// A refusal whose body breaks off is still that refusal, with no body text to show.
+TEST(TransportFailures, AnErrorReplyCutInItsBodyStandsAsItsStatus) {
+    TestReply cut = problem_reply(404, problem_body);
+    cut.cut = true;
+    CloudTestServer server({{"GET /v1/gone", {cut}}});
+    const ApiClient client = signed_in_client(server.url(), test_settings());
+    auto reply = client.send_with_retry({.path = "v1/gone"});
+    ASSERT_TRUE(reply.has_value()) << reply.error().text();
+    EXPECT_EQ(reply->status, 404);
+    const ApiError error = error_from_reply(*reply);
+    EXPECT_EQ(error.kind, ApiError::Kind::unexpected_status);
+    EXPECT_EQ(error.body, "");
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST(SensitiveHeaders, TheTokenNeverReachesATraceLineOrAnErrorText) {

@@ -128,6 +128,16 @@ TEST(LiveAndAccountRecords, ReadTheirJsonForms) {
          R"({"connection":)" + connection + "}", "error: missing field `user`"},
         {"account as three elements", reread<MeResponse>, "[" + user + "," + connection + ",[]]",
          "error: invalid length 3, expected struct MeResponse with 4 elements"},
+        {"account whose teams are pairs of id and name", reread<MeResponse>,
+         R"({"user":)" + user + R"(,"connection":)" + connection +
+             R"(,"organizations":[["t1","Team"]],"uploadOrganizations":[["t1","Team",null]]})",
+         R"({"user":)" + user + R"(,"connection":)" + connection +
+             R"(,"organizations":[{"id":"t1","name":"Team","logoUrl":null}],)"
+             R"("uploadOrganizations":[{"id":"t1","name":"Team","logoUrl":null}]})"},
+        {"account whose team is an id alone", reread<MeResponse>,
+         R"({"user":)" + user + R"(,"connection":)" + connection +
+             R"(,"organizations":[["t1"]],"uploadOrganizations":[]})",
+         "error: invalid length 1, expected struct OrganizationRef with 3 elements"},
         {"connection without scopes", reread<MeResponse>,
          R"({"user":)" + user +
              R"(,"connection":{"clientId":"c","connectedAt":"not a time","lastUsedAt":"l"},)"

@@ -23,7 +23,9 @@ const RecordSpec<OrganizationRef>& OrganizationRef::spec() {
                            .identity = "orsolt_api::OrganizationRef",
                            .unknown_keys = UnknownKeys::skip},
                           {field<&R::id, kinds::Text>("id"), field<&R::name, kinds::Text>("name"),
-                           field<&R::logo_url, kinds::Optional<kinds::Text>>("logoUrl")});
+                           // The positional form may end before the logo.
+                           field<&R::logo_url, kinds::Optional<kinds::Text>>(
+                               "logoUrl", {.defaulted = true})});
     return spec;
 }
 

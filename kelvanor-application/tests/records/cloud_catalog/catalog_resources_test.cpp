@@ -9,16 +9,17 @@ namespace {
 
 using namespace kelvanor::application::testing;
 
-// The service's optional members take null as none, and in the positional
-// form they still need their element.
+// The service's optional members take null as none, and in the positional form they still
+// need their element, but for a team's logo, which may end the array early.
 TEST(CatalogResources, OptionalMembersNeedTheirElementInThePositionalForm) {
     expect_record_cases<Record<OrganizationRef>>({
         reads(R"({"id":"o","name":"Team","plan":"pro"})",
               R"({"id":"o","name":"Team","logoUrl":null})"),
         reads(R"(["o","Team",null])", R"({"id":"o","name":"Team","logoUrl":null})",
               positional_form),
-        fails(R"(["o","Team"])",
-              "invalid length 2, expected struct OrganizationRef with 3 elements"),
+        reads(R"(["o","Team"])", R"({"id":"o","name":"Team","logoUrl":null})",
+              positional_form),
+        fails(R"(["o"])", "invalid length 1, expected struct OrganizationRef with 3 elements"),
         fails(R"({"name":"Team"})", "missing field `id`"),
         fails(R"({"id":"o","name":null})", "invalid type: null, expected a string"),
     });
