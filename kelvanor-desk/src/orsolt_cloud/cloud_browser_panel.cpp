@@ -465,7 +465,8 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
 
 // ---- the other tabs ----
 
-kui::AnyElement render_live_devices(const OrsoltCloud& state, const kui::App& app) {
+kui::AnyElement render_live_devices(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                    const kui::App& app) {
     if (state.connecting || state.offline) {
         return render_cloud_message("Connect to Orsolt Cloud to discover live devices.");
     }
@@ -479,6 +480,9 @@ kui::AnyElement render_live_devices(const OrsoltCloud& state, const kui::App& ap
     }
     const auto* hook = app.try_global<LiveAttachHook>();
     auto list = kui::div().flex().flex_col().gap(kui::px(4));
+    // The last refusal of an Add stays above the list until something replaces or clears it.
+    if (state.live_devices_error)
+        list.child(render_cloud_message(*state.live_devices_error));
     for (const LiveDevice& device : state.live_devices) {
         const std::string team = state.team_in_view().value_or("");
         const std::optional<std::string> signed_in_team =
@@ -496,11 +500,18 @@ kui::AnyElement render_live_devices(const OrsoltCloud& state, const kui::App& ap
                     "Open livestream in Orsolt Cloud"))
                 .child(button("add-live-" + device.telemetry_stream_id, "Add",
                               ButtonKind::secondary, !hook || !hook->begin_live_attach,
-                              [device, team](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                                  if (const auto* h = a.try_global<LiveAttachHook>();
-                                      h && h->begin_live_attach) {
-                                      h->begin_live_attach(device, team, a);
-                                  }
+                              [cloud, device, team](const kui::ClickEvent&, kui::Window&,
+                                                    kui::App& a) {
+                                  const auto* h = a.try_global<LiveAttachHook>();
+                                  if (!h || !h->begin_live_attach)
+                                      return;
+                                  auto refused = h->begin_live_attach(device, team, a);
+                                  if (!refused)
+                                      return;
+                                  (void)a.update(cloud, [&](OrsoltCloud& s, auto& cx) {
+                                      s.live_devices_error = std::move(*refused);
+                                      cx.notify();
+                                  });
                               })));
     }
     return kui::into_any(std::move(list));
@@ -678,7 +689,7 @@ kui::AnyElement render_content(const OrsoltCloudEntity& cloud, const OrsoltCloud
                 cloud, state, static_cast<CollectionKind>(static_cast<std::uint8_t>(state.tab)),
                 window, app);
         case CloudTab::live_devices:
-            return render_live_devices(state, app);
+            return render_live_devices(cloud, state, app);
         case CloudTab::downloaded_content:
             return render_downloaded(cloud, state, window, app);
         case CloudTab::current_event:

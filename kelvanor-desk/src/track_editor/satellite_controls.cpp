@@ -19,7 +19,7 @@ namespace {
 constexpr float toggle_backing_opacity = 0.7F;
 constexpr float failure_backing_opacity = 0.78F;
 
-float px_of(float value, const kui::Window& window) {
+float imagery_px(float value, const kui::Window& window) {
     return value / 14.0F * window.rem_size();
 }
 
@@ -71,14 +71,14 @@ std::optional<kui::Div> render_satellite_attribution(const SatelliteLayer* layer
         return std::nullopt;
     auto line = kui::div();
     line.absolute()
-        .right(kui::px(px_of(compass_shown ? 8.0F + 32.0F : 8.0F, window)))
-        .bottom(kui::px(px_of(4.0F, window)))
-        .text_size(kui::px(px_of(11.0F, window)))
+        .right(kui::px(imagery_px(compass_shown ? 8.0F + 32.0F : 8.0F, window)))
+        .bottom(kui::px(imagery_px(4.0F, window)))
+        .text_size(kui::px(imagery_px(11.0F, window)))
         .text_color(design::design_color("support"));
     if (said->failure)
-        line.px(kui::px(px_of(5.0F, window)))
-            .py(kui::px(px_of(2.0F, window)))
-            .rounded(kui::px(px_of(4.0F, window)))
+        line.px(kui::px(imagery_px(5.0F, window)))
+            .py(kui::px(imagery_px(2.0F, window)))
+            .rounded(kui::px(imagery_px(4.0F, window)))
             .bg(design::design_color("panel").opacity(failure_backing_opacity));
     line.child(kui::text(kui::SharedString(said->text)));
     return line;
