@@ -309,8 +309,12 @@ void TrackEditor::finish_save(const kui::WeakEntity<TrackEditor>& editor,
             self.message_ = result.error();
         cx.notify();
     });
-    if (!updated || !result)
+    if (!updated)
         return;
+    if (!result) {
+        root::show_error_notification(window, app, "Could not save track: " + result.error());
+        return;
+    }
     if (keep_open) {
         root::show_success_notification(window, app, track_saved_changes_kept);
         return;

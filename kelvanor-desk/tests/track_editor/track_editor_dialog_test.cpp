@@ -210,6 +210,7 @@ TEST_F(TrackEditorDialogTest, AFailedOrRefusedSaveKeepsTheDialogOpen) {
                              w.app);
     EXPECT_EQ(w.dialog_count(), 1u);
     EXPECT_EQ(editor.read(w.app).message(), "disk full");
+    EXPECT_TRUE(shows_text("Could not save track: disk full")) << "told as a notification";
     EXPECT_FALSE(editor.read(w.app).save_in_progress());
     EXPECT_FALSE(w.button("Save")->info.state.disabled);
 
