@@ -173,7 +173,7 @@ std::string failure_of(CURLcode code, const Transfer& transfer, const char* deta
     if (transfer.write_failure)
         return *transfer.write_failure;
     const std::string cause = transfer.read_timed_out ? read_timeout_cause(transfer.read_limit)
-                              : detail[0] != '\0'    ? std::string(detail)
+                              : detail[0] != '\0'     ? std::string(detail)
                                                       : std::string(curl_easy_strerror(code));
     long status = 0;
     curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);

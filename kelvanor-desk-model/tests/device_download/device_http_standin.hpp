@@ -2,7 +2,8 @@
 // A logger device's HTTP server on the loopback for the tests: plain HTTP/1.1 on 127.0.0.1 with
 // a port of its own, one connection at a time, every request answered with the same reply. The
 // reply may wait before its head, send only part of its body and close, send part of its body
-// and then nothing until the device is stopped, or pause in the middle of its body. Every request's head is recorded.
+// and then nothing until the device is stopped, or pause in the middle of its body. Every request's
+// head is recorded.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -190,7 +190,8 @@ TEST(DeviceHttpTransfer, EachReadMustComeWithinTheReadLimitOfTheOneBefore) {
         {"pause past the limit mid-body",
          {.body = body, .send_only = 150'000, .pause = 3500ms},
          device_interrupted_text},
-        {"pause within the limit mid-body", {.body = body, .send_only = 150'000, .pause = 300ms},
+        {"pause within the limit mid-body",
+         {.body = body, .send_only = 150'000, .pause = 300ms},
          std::nullopt},
         {"silence before the head", {.body = body, .delay = 3500ms}, device_unreachable_text},
     };

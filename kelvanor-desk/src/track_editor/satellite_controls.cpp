@@ -31,7 +31,8 @@ std::optional<SatelliteAttribution> satellite_attribution(const SatelliteLayer* 
         return std::nullopt;
     if (layer->has_imagery()) {
         const auto& copyright = layer->copyright();
-        const bool named = copyright && copyright->find_first_not_of(" \t\r\n") != std::string::npos;
+        const bool named =
+            copyright && copyright->find_first_not_of(" \t\r\n") != std::string::npos;
         return SatelliteAttribution{
             .text = named ? *copyright : std::string(widgets::default_imagery_attribution)};
     }
@@ -48,13 +49,14 @@ kui::Div render_satellite_toggle(const char* id, bool visible, const SatelliteLa
                                  kui::ClickHandler on_click, kui::Window& window, kui::App& app) {
     const bool shown = visible && layer != nullptr;
     const char* label = shown ? "Hide Satellite Map" : "Show Satellite Map";
-    kui::Div button = layer != nullptr ? kit::Button(id).label(label).on_click(std::move(on_click))
-                                             .render(window, app)
-                                       : kit::Button(id)
-                                             .label(label)
-                                             .disabled(true)
-                                             .tooltip(satellite_not_set_up_text)
-                                             .render(window, app);
+    kui::Div button =
+        layer != nullptr
+            ? kit::Button(id).label(label).on_click(std::move(on_click)).render(window, app)
+            : kit::Button(id)
+                  .label(label)
+                  .disabled(true)
+                  .tooltip(satellite_not_set_up_text)
+                  .render(window, app);
     auto backing = kui::div();
     backing.id("satellite-toggle")
         .flex_none()

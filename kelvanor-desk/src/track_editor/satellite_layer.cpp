@@ -12,11 +12,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
-#include <string>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace kelvanor::desk {
 

@@ -110,7 +110,7 @@ kui::Entity<TrackEditor> TrackEditor::create(PreparedTrackEditor prepared, kui::
             orsolt::ui::SliderValue::single(rotation_slider_value(self.rotation_degrees_))));
     auto changes = app.subscribe<orsolt::ui::SliderEvent>(
         slider, [weak = editor.downgrade()](const auto&, const orsolt::ui::SliderEvent& event,
-                                             kui::App& a) {
+                                            kui::App& a) {
             if (event.kind != orsolt::ui::SliderEvent::Kind::Change)
                 return;
             (void)a.update(weak, [&](TrackEditor& e, kui::Context<TrackEditor>& cx) {

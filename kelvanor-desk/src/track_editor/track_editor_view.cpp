@@ -354,14 +354,14 @@ kui::Div rotation_bar(const TrackEditor& editor, const Weak& weak, kui::Window& 
     bar.child(kui::div().flex_none().child(kui::text("Rotation")));
     if (const auto& slider = editor.rotation_slider()) {
         editor.sync_rotation_slider(app);
-        bar.child(kui::div().flex_1().min_w(kui::px(0)).child(kit::Slider(*slider).render(window,
-                                                                                          app)));
+        bar.child(
+            kui::div().flex_1().min_w(kui::px(0)).child(kit::Slider(*slider).render(window, app)));
         auto value = kui::div();
         value.flex_none()
             .w(kui::px(px_of(32.0F, window)))
             .whitespace_nowrap()
-            .child(kui::text(kui::SharedString(
-                fmt::format("{}°", std::lround(app.read(*slider).value().end)))));
+            .child(kui::text(
+                kui::SharedString(fmt::format("{}°", std::lround(app.read(*slider).value().end)))));
         bar.child(std::move(design::apply_type_spec(std::move(value), design::TypeRole::T1)));
     }
     bar.child(kit::Button("track-editor-auto-rotation")
@@ -401,8 +401,14 @@ kui::Div position_form(const SectorPositionInputs& inputs, kui::Window& window, 
                       .text_color(design::design_color(inputs.is_invalid(field.which) ? "danger"
                                                                                       : "support"))
                       .child(kui::text(field.label)));
-        row.child(kui::div().flex_1().min_w(kui::px(0)).flex().flex_col().child(
-            kit::Input(inputs.input(field.which)).min_w(kui::px(0)).render(window, app)));
+        row.child(
+            kui::div()
+                .flex_1()
+                .min_w(kui::px(0))
+                .flex()
+                .flex_col()
+                .child(
+                    kit::Input(inputs.input(field.which)).min_w(kui::px(0)).render(window, app)));
         form.child(std::move(row));
     }
     return form;
@@ -540,8 +546,11 @@ kui::AnyElement TrackEditor::render(kui::Window& window, kui::Context<TrackEdito
         .size_full()
         .gap(kui::px(gap))
         .child(std::move(pane))
-        .child(kui::div().flex_none().w(kui::px(px_of(1.0F, window))).h_full().bg(
-            design::design_color("border")))
+        .child(kui::div()
+                   .flex_none()
+                   .w(kui::px(px_of(1.0F, window)))
+                   .h_full()
+                   .bg(design::design_color("border")))
         .child(std::move(side));
     return kui::into_any(std::move(view));
 }

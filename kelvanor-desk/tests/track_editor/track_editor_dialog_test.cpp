@@ -12,8 +12,8 @@
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_state.hpp"
-#include "support/screenshot.hpp"
 #include "orsolt-ui/slider/slider_state.hpp"
+#include "support/screenshot.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
 
@@ -63,11 +63,11 @@ struct TrackEditorDialogTest : ::testing::Test {
     // Moves the rotation slider to `degrees` (0..360) as a drag of its thumb would.
     void turn(const kui::Entity<TrackEditor>& editor, float degrees) {
         const auto slider = *editor.read(w.app).rotation_slider();
-        w.app.update(slider, [&](orsolt::ui::SliderState& s,
-                                 kui::Context<orsolt::ui::SliderState>& cx) {
-            s.set_value(orsolt::ui::SliderValue::single(degrees), cx);
-            cx.emit(orsolt::ui::SliderEvent{orsolt::ui::SliderEvent::Kind::Change, s.value()});
-        });
+        w.app.update(
+            slider, [&](orsolt::ui::SliderState& s, kui::Context<orsolt::ui::SliderState>& cx) {
+                s.set_value(orsolt::ui::SliderValue::single(degrees), cx);
+                cx.emit(orsolt::ui::SliderEvent{orsolt::ui::SliderEvent::Kind::Change, s.value()});
+            });
         w.settle();
     }
     // The texts drawn in a new frame.
@@ -405,7 +405,8 @@ TEST_F(TrackEditorDialogTest, SatelliteImageryComesFromTheProxyOrIsSaidToBeMissi
             // the ground still shows the tile it showed upright.
             const auto upright = ground_colours(e);
             turn(editor, 15.0F);
-            EXPECT_TRUE(shows_text("Imagery test")) << "the attribution stays, clear of the compass";
+            EXPECT_TRUE(shows_text("Imagery test"))
+                << "the attribution stays, clear of the compass";
             for (int i = 0; i < 20 && !tiled_corners(e); ++i) {
                 w.test_app.advance_clock(settle_delay);
                 w.settle();
@@ -453,7 +454,8 @@ TEST_F(TrackEditorDialogTest, ThePaneAndPanelCarryTheirHeadersRotationAndPositio
         w.window, w.app);
     w.settle();
     for (const char* text :
-         {"Track preview", "Left-click the map to add a sector, drag handles to adjust start points.",
+         {"Track preview",
+          "Left-click the map to add a sector, drag handles to adjust start points.",
           "Track sectors", "Edit names here, drag handles on the map to reposition.", "Track name",
           "Rotation", "0\u00b0"})
         EXPECT_TRUE(shows_text(text)) << text;
@@ -499,8 +501,8 @@ TEST_F(TrackEditorDialogTest, WithoutAUsableMapsProxyNothingIsAskedAndTheToggleS
         w.settle();
     }
     // Switched off by the user, there is no toggle at all.
-    w.app.set_global(GlobalMapsConfig::from_cli("https://maps-proxy.kelvanor.invalid", 16, 180, 20,
-                                                true));
+    w.app.set_global(
+        GlobalMapsConfig::from_cli("https://maps-proxy.kelvanor.invalid", 16, 180, 20, true));
     EXPECT_FALSE(satellite_imagery_not_set_up(w.app));
 }
 
