@@ -10,6 +10,7 @@
 #include "kelvanor-desk/video/video_overlay_bar.hpp"
 #include "kelvanor-desk/video/video_popout.hpp"
 #include "kelvanor-desk/video/video_selection_part.hpp"
+#include "telemetry-lib/util/log.hpp"
 #include "kelvanor-desk/video/video_window.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -317,10 +318,17 @@ void VideoPanel::drive_audio(const kui::App& app) {
     }
     const PlaybackControls& controls = app.global<PlaybackControlsEntity>().entity.read(app);
     const float volume = controls.muted ? 0.0F : controls.volume;
+    if (!audio_ && audio_unavailable_)
+        return;
     if (!audio_) {
         auto created = media::AudioPlayer::create(volume, controls.speed, audible_);
-        if (!created)
-            return;  // no sound this time; the video plays on
+        if (!created) {
+            // Asked once per panel: the video plays on without sound.
+            audio_unavailable_ = true;
+            telemetry::module_logger("kelvanor_desk::video_panel")
+                ->error("Failed to create audio player: {}", created.error());
+            return;
+        }
         audio_.emplace(std::move(*created));
         audio_speed_ = controls.speed;
         audio_volume_ = volume;
