@@ -1,13 +1,17 @@
 #include "kelvanor-media/video_export.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <expected>
 #include <fstream>
 #include <limits>
+#include <system_error>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -43,12 +47,28 @@ std::string part_file_name(std::size_t index) {
     return fmt::format("part_{:03}.mp4", index);
 }
 
-std::filesystem::path private_temp_dir() {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const auto nanoseconds = std::max<std::int64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(), 0);
-    return std::filesystem::temp_directory_path() /
-           fmt::format("telemetry_export_{}_{:x}", ::getpid(), nanoseconds);
+// A folder of this export alone: made here, owned by the user and closed to others. A name that
+// is already taken (by an earlier export, or placed there by someone else) is never used; a new
+// name is tried instead.
+std::expected<std::filesystem::path, std::string> private_temp_dir() {
+    constexpr int attempts = 8;
+    int error = 0;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        const auto nanoseconds = std::max<std::int64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(), 0);
+        std::error_code no_folder;
+        const auto root = std::filesystem::temp_directory_path(no_folder);
+        if (no_folder)
+            return std::unexpected(no_folder.message());
+        auto folder = root / fmt::format("telemetry_export_{}_{:x}", ::getpid(), nanoseconds);
+        if (::mkdir(folder.c_str(), 0700) == 0)
+            return folder;
+        error = errno;
+        if (error != EEXIST)
+            break;
+    }
+    return std::unexpected(std::error_code(error, std::generic_category()).message());
 }
 
 // The name ffmpeg writes to: hidden beside the destination, with its
@@ -452,10 +472,13 @@ bool run_video_export(const MediaTools& tools, std::span<const VideoSegment> seg
         return false;
     }
     const auto temp_dir = private_temp_dir();
+    if (!temp_dir) {
+        progress(ExportFailed{"Could not create the temporary export folder: " + temp_dir.error()});
+        return false;
+    }
     std::error_code ignored;
-    std::filesystem::create_directories(temp_dir, ignored);
     const ExportContext context{
-        tools,       partial_output_path(output), std::move(output_format), temp_dir, progress,
+        tools,       partial_output_path(output), std::move(output_format), *temp_dir, progress,
         is_cancelled};
     ExportOutcome outcome = export_video_segments(context, segments);
     if (!outcome) {
@@ -468,7 +491,7 @@ bool run_video_export(const MediaTools& tools, std::span<const VideoSegment> seg
     if (outcome) {
         progress(*outcome);
     }
-    std::filesystem::remove_all(temp_dir, ignored);
+    std::filesystem::remove_all(*temp_dir, ignored);
     if (outcome) {
         std::filesystem::remove(context.output, ignored);
     }

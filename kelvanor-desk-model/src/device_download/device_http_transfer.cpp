@@ -41,6 +41,10 @@ struct Transfer {
     const std::filesystem::path* temporary = nullptr;
     DownloadProgress* progress = nullptr;
     const std::atomic<bool>* cancelled = nullptr;
+    std::chrono::milliseconds read_limit{};
+    // When the device last gave something (its connection, a line of the head, a piece of body).
+    std::optional<Clock::time_point> last_read{};
+    bool read_timed_out = false;
     std::optional<std::uint64_t> decoded_length{};
     std::optional<std::uint64_t> expected{};
     File file{nullptr, &std::fclose};
@@ -79,6 +83,7 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* target) {
     auto* transfer = static_cast<Transfer*>(target);
+    transfer->last_read = Clock::now();
     const std::string_view line(data, size * count);
     if (line.starts_with("HTTP/"))
         transfer->decoded_length.reset();  // a new answer (after an interim one) starts over
@@ -114,6 +119,7 @@ bool begin_body(Transfer& transfer) {
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* target) {
     auto* transfer = static_cast<Transfer*>(target);
+    transfer->last_read = Clock::now();
     const std::size_t length = size * count;
     if (!transfer->file && !begin_body(*transfer))
         return CURL_WRITEFUNC_ERROR;
@@ -127,8 +133,29 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* targe
     return length;
 }
 
+// The connection is made: from now on the device has the read limit to answer.
+int on_connected(void* target, char*, char*, int, int) {
+    static_cast<Transfer*>(target)->last_read = Clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
+// Called at least about once a second, also while the device keeps silent: the cancel and the
+// wait for the device's next piece are both looked at here. The wait is measured from the piece
+// before, not averaged over the transfer, so a device that sent quickly and then stalls is
+// given up as soon as the limit passes.
 int on_progress(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(target)->cancelled->load() ? 1 : 0;
+    auto* transfer = static_cast<Transfer*>(target);
+    if (transfer->cancelled->load())
+        return 1;
+    if (transfer->last_read && Clock::now() - *transfer->last_read > transfer->read_limit) {
+        transfer->read_timed_out = true;
+        return 1;
+    }
+    return 0;
+}
+
+std::string read_timeout_cause(std::chrono::milliseconds limit) {
+    return fmt::format("nothing was received for {} ms", limit.count());
 }
 
 std::string status_failure(CURL* curl) {
@@ -145,7 +172,9 @@ std::string failure_of(CURLcode code, const Transfer& transfer, const char* deta
         return status_failure(transfer.curl);
     if (transfer.write_failure)
         return *transfer.write_failure;
-    const std::string cause = detail[0] != '\0' ? detail : curl_easy_strerror(code);
+    const std::string cause = transfer.read_timed_out ? read_timeout_cause(transfer.read_limit)
+                              : detail[0] != '\0'     ? std::string(detail)
+                                                      : std::string(curl_easy_strerror(code));
     long status = 0;
     curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
     return caused_by(status == 0 ? device_unreachable_text : device_interrupted_text, cause);
@@ -182,9 +211,8 @@ void configure(CURL* curl, const std::string& url, const DeviceHttpTimeouts& tim
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_PROXY, "");  // direct, whatever the system's proxy says
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
-    // A read that waits longer than the limit: less than a byte a second over the whole of it.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.read.count()));
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, on_connected);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
@@ -201,8 +229,11 @@ std::expected<void, std::string> download(CURL* curl, const std::string& url,
                                           const std::filesystem::path& final_file,
                                           DownloadProgress& progress,
                                           const std::atomic<bool>& cancelled) {
-    Transfer transfer{
-        .curl = curl, .temporary = &temporary, .progress = &progress, .cancelled = &cancelled};
+    Transfer transfer{.curl = curl,
+                      .temporary = &temporary,
+                      .progress = &progress,
+                      .cancelled = &cancelled,
+                      .read_limit = timeouts.read};
     char detail[CURL_ERROR_SIZE] = {};
     configure(curl, url, timeouts, transfer, detail);
     const CURLcode code = curl_easy_perform(curl);

@@ -1,5 +1,10 @@
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-platform/known_folders.hpp"
@@ -111,12 +116,27 @@ void MathChannelRegistry::rescan(kui::App& app) {
     });
 }
 
+namespace {
+
+// Without a home of any kind, the run gets a library of its own that no other user can read or
+// place scripts in; a shared folder in the temporary folder would be open to both.
+fs::path private_scratch_library() {
+    std::string pattern = (platform::temporary_folder() / "kelvanor-math-channels-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        log().error("cannot create a math channel library: {}", std::strerror(errno));
+        return {};
+    }
+    return fs::path(pattern);
+}
+
+}  // namespace
+
 fs::path default_math_channel_root() {
     if (auto documents = platform::documents_folder())
         return *documents / "Kelvanor" / "math-channels";
     if (auto local = platform::local_application_data_folder())
         return *local / "Kelvanor" / "math-channels";
-    return fs::temp_directory_path() / "Kelvanor" / "math-channels";
+    return private_scratch_library();
 }
 
 void install_math_channel_registry(kui::App& app, std::optional<fs::path> root) {

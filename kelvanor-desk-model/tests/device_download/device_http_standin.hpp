@@ -1,8 +1,9 @@
 #pragma once
 // A logger device's HTTP server on the loopback for the tests: plain HTTP/1.1 on 127.0.0.1 with
 // a port of its own, one connection at a time, every request answered with the same reply. The
-// reply may wait before its head, send only part of its body and close, or send part of its body
-// and then nothing until the device is stopped. Every request's head is recorded.
+// reply may wait before its head, send only part of its body and close, send part of its body
+// and then nothing until the device is stopped, or pause in the middle of its body. Every request's
+// head is recorded.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -28,6 +29,8 @@ struct DeviceReply {
     std::chrono::milliseconds delay{0};
     std::size_t send_only = std::string::npos;  // bytes of the body sent
     bool stall = false;                         // after what was sent, silence until stopped
+    // After what was sent, silence this long, then the rest of the body (when not stalling).
+    std::chrono::milliseconds pause{0};
 };
 
 class DeviceHttpStandin {
@@ -99,6 +102,11 @@ class DeviceHttpStandin {
         (void)::send(connection, text.data(), text.size(), MSG_NOSIGNAL);
         if (reply_.stall)
             (void)wait(std::chrono::hours(1));
+        else if (reply_.pause.count() > 0 && reply_.send_only < reply_.body.size() &&
+                 !wait(reply_.pause)) {
+            const std::string rest = reply_.body.substr(reply_.send_only);
+            (void)::send(connection, rest.data(), rest.size(), MSG_NOSIGNAL);
+        }
     }
     // Waits the time, or until the device is stopped; whether it was stopped.
     bool wait(std::chrono::milliseconds time) {

@@ -177,5 +177,44 @@ TEST(DeviceHttpTransfer, ADeviceThatStopsSendingMidBodyTimesOutAsAnInterruption)
     EXPECT_EQ(entries(staging.path()), 0U);
 }
 
+// The limit holds for every read on its own: a pause longer than it ends the download even
+// when the bytes before came fast, a shorter one does not, and a silent head counts too.
+TEST(DeviceHttpTransfer, EachReadMustComeWithinTheReadLimitOfTheOneBefore) {
+    struct Case {
+        const char* name;
+        DeviceReply reply;
+        std::optional<std::string_view> failure;  // none: the outing arrives whole
+    };
+    const std::string body(200'000, 'p');
+    const Case cases[] = {
+        {"pause past the limit mid-body",
+         {.body = body, .send_only = 150'000, .pause = 3500ms},
+         device_interrupted_text},
+        {"pause within the limit mid-body",
+         {.body = body, .send_only = 150'000, .pause = 300ms},
+         std::nullopt},
+        {"silence before the head", {.body = body, .delay = 3500ms}, device_unreachable_text},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TemporaryFolder staging;
+        DeviceHttpStandin device(c.reply);
+        const auto started = std::chrono::steady_clock::now();
+        const Transferred run =
+            download(device.url(outing_path), staging.path(), std::make_shared<std::atomic<bool>>(),
+                     DeviceHttpTimeouts{.connect = 10'000ms, .read = 1s});
+        if (!c.failure) {
+            ASSERT_TRUE(run.outcome) << run.outcome.error();
+            EXPECT_EQ(read_file(*run.outcome), body);
+            continue;
+        }
+        ASSERT_FALSE(run.outcome) << "the stalled outing was kept";
+        EXPECT_TRUE(run.outcome.error().starts_with(std::string(*c.failure) + ": "))
+            << run.outcome.error();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 3400ms) << "not given up in time";
+        EXPECT_EQ(entries(staging.path()), 0U);
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

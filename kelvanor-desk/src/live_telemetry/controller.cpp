@@ -226,7 +226,12 @@ std::expected<bool, std::string> LiveController::apply_item(PublicationItem item
     }
     auto applied = outing_->apply_frame(item.frame);
     if (!applied) {
-        if (applied.error().kind == LiveStreamError::Kind::AwaitingCheckpoint) {
+        // A frame lost or reordered in flight leaves a hole the outing cannot fill: it waits
+        // for the publisher's next checkpoint, as after a reconnection, instead of ending the
+        // link over one frame.
+        const auto kind = applied.error().kind;
+        if (kind == LiveStreamError::Kind::AwaitingCheckpoint ||
+            kind == LiveStreamError::Kind::SequenceGap) {
             outing_->await_checkpoint();
             pending_guards_.clear();
             state_ = LiveConnectionState::of(Kind::waiting_for_checkpoint);

@@ -1,13 +1,18 @@
 #include "kelvanor-desk/main/desktop_ui.hpp"
 
 #include "kelvanor-desk-model/assets/desktop_asset_source.hpp"
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/app_globals.hpp"
+#include "kelvanor-desk-model/state/app_settings.hpp"
+#include "kelvanor-desk-model/state/workspace_store.hpp"
+#include "kelvanor-desk-model/state/workspaces.hpp"
+#include "kelvanor-desk-model/util/ui_http_clients.hpp"
 #include "kelvanor-desk/components/pointer_held.hpp"
 #include "kelvanor-desk/dialogs/qt_file_chooser.hpp"
 #include "kelvanor-desk/files_panel/files_panel_actions.hpp"
 #include "kelvanor-desk/files_panel/load_file.hpp"
 #include "kelvanor-desk/live_telemetry/coordinator.hpp"
 #include "kelvanor-desk/live_telemetry/live_attach.hpp"
-#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_session.hpp"
@@ -22,11 +27,6 @@
 #include "kelvanor-desk/shell/workspace_history_window.hpp"
 #include "kelvanor-desk/shell/workspace_hooks.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_bindings.hpp"
-#include "kelvanor-desk-model/state/app_globals.hpp"
-#include "kelvanor-desk-model/state/app_settings.hpp"
-#include "kelvanor-desk-model/state/workspace_store.hpp"
-#include "kelvanor-desk-model/state/workspaces.hpp"
-#include "kelvanor-desk-model/util/ui_http_clients.hpp"
 #include "kelvanor-desk/video/video_panel.hpp"
 #include "kelvanor-desk/video/video_popout.hpp"
 #include "orsolt-ui/init.hpp"
@@ -38,23 +38,22 @@ namespace kelvanor::desk {
 namespace {
 
 // The cloud browser's Add on a live device attaches it under the session signed in now; a new
-// sign-in gets attachments of its own. A refusal is told in the main window.
-void offer_live_device_attach(kui::App& app, kui::WindowHandle main_window) {
+// sign-in gets attachments of its own. A refusal goes back to the browser, which shows it above
+// its device list.
+void offer_live_device_attach(kui::App& app) {
     app.set_global(
-        LiveAttachHook{.begin_live_attach = [main_window](const LiveDevice& device,
-                                                          const std::string& team, kui::App& a) {
+        LiveAttachHook{.begin_live_attach = [](const LiveDevice& device, const std::string& team,
+                                               kui::App& a) -> std::optional<std::string> {
             const auto session = current_cloud_session(a);
-            if (!session) {
-                root::show_error_notification(main_window, a,
-                                              live_telemetry::cloud_unavailable_message);
-                return;
-            }
+            if (!session)
+                return std::string(live_telemetry::cloud_unavailable_message);
             const auto* service = live_telemetry::live_attach_service(a);
             if (!service || service->runner->session() != session)
                 live_telemetry::install_live_attach(a, {.session = session});
             auto added = live_telemetry::attach_live_device(a, device, team);
             if (!added)
-                root::show_error_notification(main_window, a, added.error());
+                return added.error();
+            return std::nullopt;
         }});
 }
 
@@ -67,7 +66,7 @@ void start_orsolt_cloud(kui::App& app, kui::WindowHandle main_window) {
             load_telemetry_file(a, ready.path);
         }
     });
-    offer_live_device_attach(app, main_window);
+    offer_live_device_attach(app);
     (void)app.update_window(main_window, [](kui::Window& window, kui::App&) {
         window.on_close([](kui::Window&, kui::App& a) {
             live_telemetry::uninstall_live_attach(a);

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_views.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_click.hpp"
@@ -17,7 +18,6 @@
 #include "kelvanor-desk/orsolt_cloud/managed_kind_text.hpp"
 #include "kelvanor-desk/orsolt_cloud/offline_collection_rows.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
-#include "kelvanor-desk-model/state/file_dialogs.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
 
@@ -465,7 +465,27 @@ kui::AnyElement render_collection(const OrsoltCloudEntity& cloud, const OrsoltCl
 
 // ---- the other tabs ----
 
-kui::AnyElement render_live_devices(const OrsoltCloud& state, const kui::App& app) {
+// The Add of a live device: handed to the live link; its refusal stays above the device list
+// until something replaces or clears it.
+kui::ClickHandler add_live_device(const OrsoltCloudEntity& cloud, LiveDevice device,
+                                  std::string team) {
+    return [cloud, device = std::move(device), team = std::move(team)](const kui::ClickEvent&,
+                                                                       kui::Window&, kui::App& a) {
+        const auto* hook = a.try_global<LiveAttachHook>();
+        if (!hook || !hook->begin_live_attach)
+            return;
+        auto refused = hook->begin_live_attach(device, team, a);
+        if (!refused)
+            return;
+        (void)a.update(cloud, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
+            s.live_devices_error = std::move(*refused);
+            cx.notify();
+        });
+    };
+}
+
+kui::AnyElement render_live_devices(const OrsoltCloudEntity& cloud, const OrsoltCloud& state,
+                                    const kui::App& app) {
     if (state.connecting || state.offline) {
         return render_cloud_message("Connect to Orsolt Cloud to discover live devices.");
     }
@@ -479,29 +499,25 @@ kui::AnyElement render_live_devices(const OrsoltCloud& state, const kui::App& ap
     }
     const auto* hook = app.try_global<LiveAttachHook>();
     auto list = kui::div().flex().flex_col().gap(kui::px(4));
+    if (state.live_devices_error)
+        list.child(render_cloud_message(*state.live_devices_error));
     for (const LiveDevice& device : state.live_devices) {
         const std::string team = state.team_in_view().value_or("");
         const std::optional<std::string> signed_in_team =
             state.account ? state.team_in_view() : std::nullopt;
-        list.child(
-            kui::div()
-                .flex()
-                .flex_row()
-                .items_center()
-                .gap(kui::px(8))
-                .child(cell(device.device_name, 300))
-                .child(render_external_link_button(
-                    "live-device-" + device.telemetry_stream_id + "-external",
-                    live_device_web_url(device.device_id, signed_in_team),
-                    "Open livestream in Orsolt Cloud"))
-                .child(button("add-live-" + device.telemetry_stream_id, "Add",
-                              ButtonKind::secondary, !hook || !hook->begin_live_attach,
-                              [device, team](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                                  if (const auto* h = a.try_global<LiveAttachHook>();
-                                      h && h->begin_live_attach) {
-                                      h->begin_live_attach(device, team, a);
-                                  }
-                              })));
+        list.child(kui::div()
+                       .flex()
+                       .flex_row()
+                       .items_center()
+                       .gap(kui::px(8))
+                       .child(cell(device.device_name, 300))
+                       .child(render_external_link_button(
+                           "live-device-" + device.telemetry_stream_id + "-external",
+                           live_device_web_url(device.device_id, signed_in_team),
+                           "Open livestream in Orsolt Cloud"))
+                       .child(button("add-live-" + device.telemetry_stream_id, "Add",
+                                     ButtonKind::secondary, !hook || !hook->begin_live_attach,
+                                     add_live_device(cloud, device, team))));
     }
     return kui::into_any(std::move(list));
 }
@@ -678,7 +694,7 @@ kui::AnyElement render_content(const OrsoltCloudEntity& cloud, const OrsoltCloud
                 cloud, state, static_cast<CollectionKind>(static_cast<std::uint8_t>(state.tab)),
                 window, app);
         case CloudTab::live_devices:
-            return render_live_devices(state, app);
+            return render_live_devices(cloud, state, app);
         case CloudTab::downloaded_content:
             return render_downloaded(cloud, state, window, app);
         case CloudTab::current_event:

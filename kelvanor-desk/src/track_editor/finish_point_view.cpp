@@ -5,6 +5,8 @@
 #include "kelvanor-desk/track_editor/finish_point_modal.hpp"
 
 #include "kelvanor-desk/track_editor/clipped_runs.hpp"
+#include "kelvanor-desk/track_editor/preview_sections.hpp"
+#include "kelvanor-desk/track_editor/satellite_controls.hpp"
 #include "kelvanor-desk/track_editor/satellite_tile_painting.hpp"
 #include "kelvanor-desk/widgets/map_strokes.hpp"
 
@@ -225,17 +227,6 @@ kui::Div finish_handle(const FinishPointModal& modal, const Weak& weak, kui::Win
     return handle;
 }
 
-kui::Div titled_section(const char* title, const char* description, kui::Window& window) {
-    auto column = kui::div();
-    column.flex().flex_col().w_full().gap(kui::px(px_of(8.0F, window)));
-    column.child(
-        kui::div().w_full().text_color(design::design_color("foreground")).child(kui::text(title)));
-    auto body = kui::div();
-    body.text_color(design::design_color("support")).child(kui::text(description));
-    column.child(std::move(design::apply_type_spec(std::move(body), design::TypeRole::T2)));
-    return column;
-}
-
 kui::Div map_container(const FinishPointModal& modal, const Weak& weak, kui::Window& window) {
     auto map = kui::div();
     map.id("finish-viewport-container")
@@ -249,22 +240,10 @@ kui::Div map_container(const FinishPointModal& modal, const Weak& weak, kui::Win
         .child(preview_canvas(weak).size_full());
     if (modal.finish_on_screen())
         map.child(finish_handle(modal, weak, window));
-    // The imagery's attribution, as the proxy names it for the area shown.
-    if (modal.satellite_visible() && modal.satellite()->copyright())
-        map.child(kui::div()
-                      .absolute()
-                      .right(kui::px(px_of(8.0F, window)))
-                      .bottom(kui::px(px_of(4.0F, window)))
-                      .text_color(design::design_color("support"))
-                      .child(kui::text(kui::SharedString(*modal.satellite()->copyright()))));
-    if (modal.satellite_visible() && modal.satellite()->last_error())
-        map.child(kui::div()
-                      .absolute()
-                      .left(kui::px(px_of(8.0F, window)))
-                      .bottom(kui::px(px_of(8.0F, window)))
-                      .text_color(design::design_color("muted"))
-                      .child(kui::text(kui::SharedString("No satellite imagery: " +
-                                                         *modal.satellite()->last_error()))));
+    // The imagery's attribution while tiles are drawn, else why there are none.
+    if (auto attribution = render_satellite_attribution(modal.satellite().get(),
+                                                        modal.satellite_visible(), false, window))
+        map.child(std::move(*attribution));
     map.on_mouse_down(kui::MouseButton::left,
                       [weak](const kui::MouseDownEvent& event, kui::Window& w, kui::App& a) {
                           if (const auto modal = weak.upgrade())
@@ -319,15 +298,14 @@ kui::Div map_pane(const FinishPointModal& modal, const Weak& weak, kui::Window& 
                    .rounded(kui::px(gap))
                    .bg(design::design_color("panel"))
                    .child(titled_section(preview_title, preview_hint, window)));
-    if (modal.satellite())
-        header.child(kit::Button("finish-point-satellite-map")
-                         .label("Satellite")
-                         .selected(modal.satellite_visible())
-                         .on_click([weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                             if (const auto m = weak.upgrade())
-                                 FinishPointModal::toggle_satellite(*m, w, a);
-                         })
-                         .render(window, app));
+    if (shows_satellite_toggle(modal.satellite().get(), app))
+        header.child(render_satellite_toggle(
+            "finish-point-satellite-map", modal.satellite_visible(), modal.satellite().get(),
+            [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                if (const auto m = weak.upgrade())
+                    FinishPointModal::toggle_satellite(*m, w, a);
+            },
+            window, app));
     auto pane = kui::div();
     pane.flex()
         .flex_col()

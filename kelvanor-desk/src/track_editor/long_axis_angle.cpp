@@ -78,4 +78,16 @@ double whole_rotation(double degrees) {
     return r;
 }
 
+float rotation_slider_value(double degrees) {
+    if (!std::isfinite(degrees))
+        return 0.0F;
+    double r = std::fmod(degrees, 360.0);
+    if (r < 0.0)
+        r += 360.0;
+    r = std::fmod(std::round(r), 360.0);
+    if (r < 0.0)
+        r += 360.0;
+    return static_cast<float>(r);
+}
+
 }  // namespace kelvanor::desk

@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace kelvanor::desk {
 
@@ -66,9 +68,30 @@ kui::Bounds screen_rect(const SatelliteLayer::View& view, std::uint8_t zoom, std
 
 }  // namespace
 
+bool maps_proxy_usable(std::string_view proxy_url) {
+    auto rest = proxy_url;
+    if (const auto scheme = rest.find("://"); scheme != std::string_view::npos)
+        rest.remove_prefix(scheme + 3);
+    std::string host(rest.substr(0, rest.find_first_of("/?#")));
+    if (const auto at = host.rfind('@'); at != std::string::npos)
+        host.erase(0, at + 1);
+    if (const auto port = host.rfind(':'); !host.starts_with('[') && port != std::string::npos)
+        host.erase(port);
+    while (host.ends_with('.'))
+        host.pop_back();
+    std::transform(host.begin(), host.end(), host.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return !host.empty() && host != "invalid" && !host.ends_with(".invalid");
+}
+
+bool satellite_imagery_not_set_up(const kui::App& app) {
+    const auto* maps = app.try_global<GlobalMapsConfig>();
+    return maps && !maps->satellite_disabled && !maps_proxy_usable(maps->proxy_url);
+}
+
 std::shared_ptr<SatelliteLayer> make_satellite_layer(kui::App& app) {
     const auto* maps = app.try_global<GlobalMapsConfig>();
-    if (!maps || maps->satellite_disabled || maps->proxy_url.empty())
+    if (!maps || maps->satellite_disabled || !maps_proxy_usable(maps->proxy_url))
         return nullptr;
     return std::make_shared<SatelliteLayer>(
         SatelliteSettings{.proxy_url = maps->proxy_url,

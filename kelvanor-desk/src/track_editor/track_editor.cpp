@@ -105,7 +105,22 @@ kui::Entity<TrackEditor> TrackEditor::create(PreparedTrackEditor prepared, kui::
     const SharedPoints points = self.outline_.points;
     auto name = text_input(opened_name, "Track name", window, app);
     auto rows = rows_of_sectors(sectors, *points, window, app);
+    auto slider = app.new_entity_with(
+        orsolt::ui::SliderState{}.min(0.0F).max(360.0F).step(1.0F).default_value(
+            orsolt::ui::SliderValue::single(rotation_slider_value(self.rotation_degrees_))));
+    auto changes = app.subscribe<orsolt::ui::SliderEvent>(
+        slider, [weak = editor.downgrade()](const auto&, const orsolt::ui::SliderEvent& event,
+                                            kui::App& a) {
+            if (event.kind != orsolt::ui::SliderEvent::Kind::Change)
+                return;
+            (void)a.update(weak, [&](TrackEditor& e, kui::Context<TrackEditor>& cx) {
+                e.set_rotation(event.value.end);
+                cx.notify();
+            });
+        });
     app.update(editor, [&](TrackEditor& e, kui::Context<TrackEditor>&) {
+        e.rotation_slider_ = std::move(slider);
+        e.rotation_changes_ = std::move(changes);
         e.name_input_ = std::move(name);
         e.satellite_ = make_satellite_layer(app);
         e.sectors_ = std::move(rows);
@@ -218,6 +233,18 @@ void TrackEditor::set_rotation(double degrees) {
     viewport_.set_rotation(rotation_degrees_);
 }
 
+void TrackEditor::sync_rotation_slider(kui::App& app) const {
+    if (!rotation_slider_)
+        return;
+    const float value = rotation_slider_value(rotation_degrees_);
+    if (app.read(*rotation_slider_).value().end == value)
+        return;
+    app.update(*rotation_slider_,
+               [&](orsolt::ui::SliderState& slider, kui::Context<orsolt::ui::SliderState>& cx) {
+                   slider.set_value(orsolt::ui::SliderValue::single(value), cx);
+               });
+}
+
 void TrackEditor::auto_rotate() {
     if (const auto angle = long_axis_angle(outline_.projected))
         set_rotation(*angle);
@@ -282,8 +309,12 @@ void TrackEditor::finish_save(const kui::WeakEntity<TrackEditor>& editor,
             self.message_ = result.error();
         cx.notify();
     });
-    if (!updated || !result)
+    if (!updated)
         return;
+    if (!result) {
+        root::show_error_notification(window, app, "Could not save track: " + result.error());
+        return;
+    }
     if (keep_open) {
         root::show_success_notification(window, app, track_saved_changes_kept);
         return;

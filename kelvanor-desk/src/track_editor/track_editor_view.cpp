@@ -1,10 +1,13 @@
-// The track editor's body: the map (outline, sector handles, the hover dot) beside a side panel
-// with the name, the rotation and the sector rows. Left-click the map to add a sector, drag a
+// The track editor's body: the map pane (its header, the rotation bar, the imagery toggle and the
+// map with the outline, sector handles and the hover dot) beside a side panel with the sector
+// rows and the name. Left-click the map to add a sector, drag a
 // handle to move one; the right button pans, the wheel zooms and the middle button refits.
 
 #include "kelvanor-desk/track_editor/track_editor.hpp"
 
 #include "kelvanor-desk/track_editor/compass_badge.hpp"
+#include "kelvanor-desk/track_editor/preview_sections.hpp"
+#include "kelvanor-desk/track_editor/satellite_controls.hpp"
 #include "kelvanor-desk/track_editor/satellite_map_imagery.hpp"
 #include "kelvanor-desk/track_editor/sector_row_state.hpp"
 #include "kelvanor-desk/track_editor/sector_rows.hpp"
@@ -14,6 +17,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_element.hpp"
 #include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/slider/slider.hpp"
 
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
@@ -34,7 +38,7 @@ namespace {
 
 inline constexpr const char* map_hint =
     "Left-click the map to add a sector, drag handles to adjust start points.";
-constexpr float side_panel_px = 260.0F;
+constexpr float side_panel_px = 340.0F;
 constexpr float handle_radius_px = 6.0F;
 constexpr float highlighted_radius_px = 7.0F;
 
@@ -258,7 +262,7 @@ kui::Div sector_handle(const TrackEditor& editor, std::size_t row, bool highligh
 kui::Div map_area(const TrackEditor& editor, std::optional<std::size_t> focused, const Weak& weak,
                   kui::Window& window) {
     auto map = kui::div();
-    map.id("track-editor-map")
+    map.id("viewport-container")
         .relative_position()
         .flex_1()
         .w_full()
@@ -285,25 +289,13 @@ kui::Div map_area(const TrackEditor& editor, std::optional<std::size_t> focused,
                           .rounded(kui::px(r))
                           .bg(design::design_color("foreground")));
         }
-        // Where no imagery can be had the map says why, once, and goes on without it.
-        // The imagery's attribution, as the proxy names it for the area shown.
-        if (editor.satellite_visible() && editor.satellite()->copyright())
-            map.child(kui::div()
-                          .absolute()
-                          .right(kui::px(px_of(8.0F, window)))
-                          .bottom(kui::px(px_of(4.0F, window)))
-                          .text_color(design::design_color("support"))
-                          .child(kui::text(kui::SharedString(*editor.satellite()->copyright()))));
-        if (editor.satellite_visible() && editor.satellite()->last_error())
-            map.child(kui::div()
-                          .absolute()
-                          .left(kui::px(px_of(8.0F, window)))
-                          .bottom(kui::px(px_of(8.0F, window)))
-                          .text_color(design::design_color("muted"))
-                          .child(kui::text(kui::SharedString("No satellite imagery: " +
-                                                             *editor.satellite()->last_error()))));
-        // A turned map shows where north is.
-        if (auto compass = compass_badge(static_cast<float>(editor.rotation_degrees())))
+        // A turned map shows where north is; the imagery's attribution (or why there is none)
+        // keeps clear of it.
+        auto compass = compass_badge(static_cast<float>(editor.rotation_degrees()));
+        if (auto attribution = render_satellite_attribution(
+                editor.satellite().get(), editor.satellite_visible(), compass.has_value(), window))
+            map.child(std::move(*attribution));
+        if (compass)
             map.child(std::move(*compass));
     } else {
         map.child(kui::div()
@@ -354,30 +346,27 @@ kui::Div section_title(const char* text) {
     return title;
 }
 
+// "Rotation", the slider over the free width, its value in whole degrees and "Auto".
 kui::Div rotation_bar(const TrackEditor& editor, const Weak& weak, kui::Window& window,
                       kui::App& app) {
     auto bar = kui::div();
     bar.flex().flex_row().items_center().gap(kui::px(px_of(8.0F, window)));
-    bar.child(kui::div().flex_1().child(
-        kui::text(kui::SharedString(fmt::format("Rotation {}°", editor.rotation_degrees())))));
-    const auto turn = [weak](double by) {
-        return [weak, by](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-            edit(weak, a, [&](TrackEditor& e) {
-                e.set_rotation(e.rotation_degrees() + by);
-                return true;
-            });
-        };
-    };
-    bar.child(kit::Button("track-editor-rotate-left")
-                  .label("-15°")
-                  .on_click(turn(-15))
-                  .render(window, app));
-    bar.child(kit::Button("track-editor-rotate-right")
-                  .label("+15°")
-                  .on_click(turn(15))
-                  .render(window, app));
-    bar.child(kit::Button("track-editor-auto-rotate")
+    bar.child(kui::div().flex_none().child(kui::text("Rotation")));
+    if (const auto& slider = editor.rotation_slider()) {
+        editor.sync_rotation_slider(app);
+        bar.child(
+            kui::div().flex_1().min_w(kui::px(0)).child(kit::Slider(*slider).render(window, app)));
+        auto value = kui::div();
+        value.flex_none()
+            .w(kui::px(px_of(32.0F, window)))
+            .whitespace_nowrap()
+            .child(kui::text(
+                kui::SharedString(fmt::format("{}°", std::lround(app.read(*slider).value().end)))));
+        bar.child(std::move(design::apply_type_spec(std::move(value), design::TypeRole::T1)));
+    }
+    bar.child(kit::Button("track-editor-auto-rotation")
                   .label("Auto")
+                  .tooltip("Lay the long axis horizontally")
                   .on_click([weak](const kui::ClickEvent&, kui::Window&, kui::App& a) {
                       edit(weak, a, [](TrackEditor& e) {
                           e.auto_rotate();
@@ -388,12 +377,15 @@ kui::Div rotation_bar(const TrackEditor& editor, const Weak& weak, kui::Window& 
     return bar;
 }
 
-// The row's lap distance from the start/finish line and its coordinates; a label turns to the
-// danger colour while its value is refused.
-kui::Div position_form(const SectorPositionInputs& inputs, bool start_finish, kui::Window& window,
-                       kui::App& app) {
+// The row's lap distance from the start/finish line and its coordinates, each beside its label;
+// a label turns to the danger colour while its value is refused.
+kui::Div position_form(const SectorPositionInputs& inputs, kui::Window& window, kui::App& app) {
     auto form = kui::div();
-    form.flex().flex_col().gap(kui::px(px_of(4.0F, window))).p(kui::px(px_of(6.0F, window)));
+    form.flex()
+        .flex_col()
+        .w(kui::px(px_of(236.0F, window)))
+        .gap(kui::px(px_of(8.0F, window)))
+        .p(kui::px(px_of(6.0F, window)));
     struct Field {
         PositionInput which;
         const char* label;
@@ -401,14 +393,23 @@ kui::Div position_form(const SectorPositionInputs& inputs, bool start_finish, ku
     for (const Field field : {Field{PositionInput::lap_distance, "Lap distance (m)"},
                               Field{PositionInput::latitude, "Latitude"},
                               Field{PositionInput::longitude, "Longitude"}}) {
-        // The start/finish line lies at lap distance 0 by definition.
-        if (start_finish && field.which == PositionInput::lap_distance)
-            continue;
-        form.child(kui::div()
-                       .text_color(design::design_color(inputs.is_invalid(field.which) ? "danger"
-                                                                                       : "support"))
-                       .child(kui::text(field.label)));
-        form.child(kit::Input(inputs.input(field.which)).render(window, app));
+        auto row = kui::div();
+        row.flex().flex_row().items_center().gap(kui::px(px_of(8.0F, window)));
+        row.child(kui::div()
+                      .flex_none()
+                      .w(kui::px(px_of(104.0F, window)))
+                      .text_color(design::design_color(inputs.is_invalid(field.which) ? "danger"
+                                                                                      : "support"))
+                      .child(kui::text(field.label)));
+        row.child(
+            kui::div()
+                .flex_1()
+                .min_w(kui::px(0))
+                .flex()
+                .flex_col()
+                .child(
+                    kit::Input(inputs.input(field.which)).min_w(kui::px(0)).render(window, app)));
+        form.child(std::move(row));
     }
     return form;
 }
@@ -483,7 +484,7 @@ kui::Div sector_list(const TrackEditor& editor, std::optional<std::size_t> focus
                        .render(window, app));
         list.child(std::move(line));
         if (positioning)
-            list.child(position_form(*editor.position_inputs(), row == 0, window, app));
+            list.child(position_form(*editor.position_inputs(), window, app));
     }
     return list;
 }
@@ -498,7 +499,21 @@ kui::AnyElement TrackEditor::render(kui::Window& window, kui::Context<TrackEdito
 
     auto pane = kui::div();
     pane.flex().flex_col().flex_1().h_full().min_w(kui::px(0)).gap(kui::px(gap));
-    pane.child(kui::div().text_color(design::design_color("support")).child(kui::text(map_hint)));
+    pane.child(kui::div()
+                   .w_full()
+                   .p(kui::px(gap))
+                   .rounded(kui::px(gap))
+                   .bg(design::design_color("panel"))
+                   .child(titled_section("Track preview", map_hint, window)));
+    pane.child(rotation_bar(*this, weak, window, app));
+    if (shows_satellite_toggle(satellite_.get(), app))
+        pane.child(kui::div().flex().flex_row().child(render_satellite_toggle(
+            "track-editor-satellite-map", satellite_visible_, satellite_.get(),
+            [weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
+                if (const auto e = weak.upgrade())
+                    TrackEditor::toggle_satellite(*e, w, a);
+            },
+            window, app)));
     pane.child(map_area(*this, focused, weak, window));
 
     auto side = kui::div();
@@ -508,21 +523,17 @@ kui::AnyElement TrackEditor::render(kui::Window& window, kui::Context<TrackEdito
         .w(kui::px(px_of(side_panel_px, window)))
         .h_full()
         .gap(kui::px(gap));
+    side.child(titled_section("Track sectors",
+                              "Edit names here, drag handles on the map to reposition.", window));
+    side.child(kui::div()
+                   .id("track-editor-sector-list")
+                   .flex_1()
+                   .min_h(kui::px(0))
+                   .overflow_y_scroll()
+                   .child(sector_list(*this, focused, weak, window, app)));
     side.child(section_title("Track name"));
     if (name_input_)
         side.child(kit::Input(*name_input_).render(window, app));
-    side.child(rotation_bar(*this, weak, window, app));
-    if (satellite_)
-        side.child(kit::Button("track-editor-satellite-map")
-                       .label("Satellite")
-                       .selected(satellite_visible_)
-                       .on_click([weak](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
-                           if (const auto e = weak.upgrade())
-                               TrackEditor::toggle_satellite(*e, w, a);
-                       })
-                       .render(window, app));
-    side.child(section_title("Sectors"));
-    side.child(sector_list(*this, focused, weak, window, app));
     if (message_)
         side.child(kui::div()
                        .text_color(design::design_color("danger"))
@@ -535,6 +546,11 @@ kui::AnyElement TrackEditor::render(kui::Window& window, kui::Context<TrackEdito
         .size_full()
         .gap(kui::px(gap))
         .child(std::move(pane))
+        .child(kui::div()
+                   .flex_none()
+                   .w(kui::px(px_of(1.0F, window)))
+                   .h_full()
+                   .bg(design::design_color("border")))
         .child(std::move(side));
     return kui::into_any(std::move(view));
 }

@@ -20,10 +20,19 @@ std::shared_ptr<const media::DeliveredFrame> OpenedVideo::latest_frame() const {
     return slot ? slot->load() : nullptr;
 }
 
+std::string missing_video_text(const std::filesystem::path& path) {
+    return "Video file not found: " + path.filename().string() + " (looked for in " +
+           path.parent_path().string() + ")";
+}
+
 std::expected<OpenedVideo, std::string> open_video_handle(const std::string& path_text,
                                                           const std::filesystem::path& path,
                                                           TimelineReplies::Sender replies,
                                                           const VideoCancelFlag& cancel) {
+    // An outing names its videos by file; one that is not where the outing says is named, so
+    // that the user can tell which file to put beside it.
+    if (std::error_code error; !std::filesystem::exists(path, error))
+        return std::unexpected(missing_video_text(path));
     SpawnedTimeline timeline = spawn_video_timeline(path_text, std::move(replies), cancel);
     if (!timeline.timeline)
         return std::unexpected(timeline.error);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 
 #include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
@@ -9,6 +10,7 @@
 #include "kelvanor-desk/video/video_overlay_bar.hpp"
 #include "kelvanor-desk/video/video_popout.hpp"
 #include "kelvanor-desk/video/video_selection_part.hpp"
+#include "telemetry-lib/util/log.hpp"
 #include "kelvanor-desk/video/video_window.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -58,8 +60,10 @@ std::uint64_t color_index_of(const kui::App& app, const LapHandle& lap) {
     return 0;
 }
 
+// `failure_told`: the failure was already said in the tile of another lap of the same video.
 kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
-                          const kui::WeakEntity<VideoPanel>& panel, const kui::App& app) {
+                          const kui::WeakEntity<VideoPanel>& panel, const kui::App& app,
+                          bool failure_told) {
     auto tile = kui::div();
     tile.id(kui::ElementId("video-tile", index))
         .w_full()
@@ -77,7 +81,8 @@ kui::AnyElement clip_tile(VideoClip& clip, std::size_t index,
             });
         });
     if (clip.failure()) {
-        tile.child(kui::text(kui::SharedString("Failed to load video: " + *clip.failure())));
+        if (!failure_told)
+            tile.child(kui::text(kui::SharedString("Failed to load video: " + *clip.failure())));
     } else if (auto picture = clip.picture()) {
         // The whole picture at the tile's width, in its own proportions.
         const float ratio =
@@ -313,10 +318,17 @@ void VideoPanel::drive_audio(const kui::App& app) {
     }
     const PlaybackControls& controls = app.global<PlaybackControlsEntity>().entity.read(app);
     const float volume = controls.muted ? 0.0F : controls.volume;
+    if (!audio_ && audio_unavailable_)
+        return;
     if (!audio_) {
         auto created = media::AudioPlayer::create(volume, controls.speed, audible_);
-        if (!created)
-            return;  // no sound this time; the video plays on
+        if (!created) {
+            // Asked once per panel: the video plays on without sound.
+            audio_unavailable_ = true;
+            telemetry::module_logger("kelvanor_desk::video_panel")
+                ->error("Failed to create audio player: {}", created.error());
+            return;
+        }
         audio_.emplace(std::move(*created));
         audio_speed_ = controls.speed;
         audio_volume_ = volume;
@@ -651,9 +663,16 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
     // tile it is the whole area, with the placeholder in its middle.
     auto tiles = kui::div();
     tiles.relative_position().flex().flex_col().w_full().gap(kui::px(8)).p(kui::px(full ? 0 : 4));
+    // The laps of one outing share its video: a failure to open it is said once, in the first
+    // of their tiles.
+    std::set<std::string> failures_told;
     for (std::size_t i = 0; i < clips_.size(); ++i)
-        if (!full || clips_[i]->lap().same_lap(*shown))
-            tiles.child(clip_tile(*clips_[i], i, cx.weak_entity(), app));
+        if (!full || clips_[i]->lap().same_lap(*shown)) {
+            const auto& failure = clips_[i]->failure();
+            const bool told =
+                failure && !failures_told.insert(clips_[i]->path() + '\n' + *failure).second;
+            tiles.child(clip_tile(*clips_[i], i, cx.weak_entity(), app, told));
+        }
     if (clips_.empty() || full)
         tiles.h_full();
     if (clips_.empty()) {

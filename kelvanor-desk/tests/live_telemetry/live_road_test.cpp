@@ -114,11 +114,10 @@ TEST(LiveRoad, DamagedFramesAreRefusedCountedAndLoseNothingReceived) {
         {"bit flip", {flipped}, invalid_frame_reason, std::nullopt},
         {"trailing bytes", {trailing}, invalid_frame_reason, std::nullopt},
         {"forged row count", {forged}, invalid_frame_reason, std::nullopt},
-        {"reordered",
-         {frames[3], frames[2]},
+        {"duplicate",
+         {frames[1]},
          std::nullopt,
-         "frame sequence gap: expected 3, received 4; retransmit or resync"},
-        {"duplicate", {frames[1]}, std::nullopt, std::nullopt},
+         "frame sequence 2 is older than last accepted sequence 2"},
     };
     for (const auto& c : cases) {
         LiveRoad road;
@@ -141,6 +140,30 @@ TEST(LiveRoad, DamagedFramesAreRefusedCountedAndLoseNothingReceived) {
             EXPECT_TRUE(road.controller().reception_stopped()) << c.name;
         }
     }
+}
+
+// A frame that overtakes the one before leaves a hole: the link stays up, the late frame is
+// skipped, and the publisher's next checkpoint resumes reception.
+TEST(LiveRoad, AReorderedFrameWaitsForTheNextCheckpointAndKeepsTheLink) {
+    const auto& frames = amg_stream().frames;
+    LiveRoad road;
+    road.attach();
+    ASSERT_TRUE(road.stream({frames[0], frames[1]}));
+    (void)road.link->push_frame(frames[3]);
+    (void)road.link->push_frame(frames[2]);
+    road.settle();
+    EXPECT_EQ(road.controller().state().kind, Kind::waiting_for_checkpoint)
+        << road.controller().state().message;
+    EXPECT_FALSE(road.link->token().is_cancelled()) << "no new link is needed";
+    EXPECT_FALSE(road.controller().reception_stopped());
+    EXPECT_EQ(road.controller().committed_frames(), 2u);
+    EXPECT_EQ(road.samples(), 64u) << "what arrived before the hole stays";
+
+    (void)road.link->push_frame(*telemetry::encode_frame(telemetry::AklnStateSnapshot{}, 5));
+    road.settle();
+    EXPECT_EQ(road.controller().state().kind, Kind::receiving);
+    EXPECT_EQ(road.controller().committed_frames(), 3u);
+    EXPECT_EQ(road.samples(), 64u);
 }
 
 TEST(LiveRoad, DetachingKeepsWhatWasReceived) {

@@ -10,9 +10,9 @@
 #include "kelvanor-application/analysis/analysis_service_submitter.hpp"
 #include "kelvanor-application/features/cloud_catalog_feature.hpp"
 #include "kelvanor-application/features/cloud_session.hpp"
+#include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
-#include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "road/road_views.hpp"
 #include "support/catalog_fixtures.hpp"
 #include "support/cloud_test_server.hpp"
@@ -422,16 +422,26 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         program.screenshot("cloud_2b_current_event");
 
         // A device publishing for the team is handed to the live view by its Add.
+        // A second Add of the same session is refused, and the refusal stays above the list.
         std::vector<std::string> attached;
         program.app().set_global(LiveAttachHook{
-            .begin_live_attach = [&](const LiveDevice& device, const std::string& team, kui::App&) {
+            .begin_live_attach = [&](const LiveDevice& device, const std::string& team,
+                                     kui::App&) -> std::optional<std::string> {
                 attached.push_back(device.logical_session_id + "@" + team);
+                if (attached.size() > 1)
+                    return std::string("This live session is already added");
+                return std::nullopt;
             }});
         ASSERT_TRUE(click_button(program, "Live Devices"));
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Car 12 logger"); }));
         ASSERT_TRUE(click_button(program, "Add"));
         program.settle();
         EXPECT_EQ(attached, std::vector<std::string>{"live-1@org-1"});
+        EXPECT_FALSE(program.shows_text("This live session is already added"));
+        ASSERT_TRUE(click_button(program, "Add"));
+        ASSERT_TRUE(program.settle_until(
+            [&] { return program.shows_text("This live session is already added"); }));
+        EXPECT_TRUE(program.shows_text("Car 12 logger")) << "the list stays below the refusal";
 
         // A lap imported from the Laps tab lands in the managed folder and opens.
         ASSERT_TRUE(click_button(program, "Laps"));

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include "kelvanor-desk/main/global_maps_config.hpp"
+#include "kelvanor-desk/track_editor/long_axis_angle.hpp"
 #include "kelvanor-desk/track_editor/track_from_outing.hpp"
 #include "support/temporary_folder.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
@@ -11,10 +12,14 @@
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/input/input_state.hpp"
+#include "orsolt-ui/slider/slider_state.hpp"
 #include "support/screenshot.hpp"
+#include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +60,28 @@ struct TrackEditorDialogTest : ::testing::Test {
         return p;
     }
     void open(PreparedTrackEditor p) { open_track_editor_dialog(std::move(p), w.window, w.app); }
+    // Moves the rotation slider to `degrees` (0..360) as a drag of its thumb would.
+    void turn(const kui::Entity<TrackEditor>& editor, float degrees) {
+        const auto slider = *editor.read(w.app).rotation_slider();
+        w.app.update(
+            slider, [&](orsolt::ui::SliderState& s, kui::Context<orsolt::ui::SliderState>& cx) {
+                s.set_value(orsolt::ui::SliderValue::single(degrees), cx);
+                cx.emit(orsolt::ui::SliderEvent{orsolt::ui::SliderEvent::Kind::Change, s.value()});
+            });
+        w.settle();
+    }
+    // The texts drawn in a new frame.
+    std::vector<std::string> texts() {
+        w.settle();
+        std::vector<std::string> out;
+        for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+            out.push_back(line->line.text());
+        return out;
+    }
+    bool shows_text(std::string_view wanted) {
+        const auto drawn = texts();
+        return std::find(drawn.begin(), drawn.end(), wanted) != drawn.end();
+    }
     // The tile colour at a point of the window: 1 green, 2 blue, 0 anything else.
     static int tile_at(const kui::FrameImage& frame, kui::Point at) {
         const auto pixel = frame.pixel(static_cast<int>(at.x), static_cast<int>(at.y));
@@ -183,6 +210,7 @@ TEST_F(TrackEditorDialogTest, AFailedOrRefusedSaveKeepsTheDialogOpen) {
                              w.app);
     EXPECT_EQ(w.dialog_count(), 1u);
     EXPECT_EQ(editor.read(w.app).message(), "disk full");
+    EXPECT_TRUE(shows_text("Could not save track: disk full")) << "told as a notification";
     EXPECT_FALSE(editor.read(w.app).save_in_progress());
     EXPECT_FALSE(w.button("Save")->info.state.disabled);
 
@@ -301,9 +329,9 @@ TEST_F(TrackEditorDialogTest, TheMapAddsAndMovesSectorsUnderThePointer) {
 
     // Upright, the map needs no compass; turned, it shows north.
     EXPECT_EQ(w.node(kui::AccessRole::image, "North"), nullptr);
-    ASSERT_TRUE(w.click("+15\u00b0"));
-    w.settle();
+    turn(editor, 15.0F);
     EXPECT_EQ(e.rotation_degrees(), 15.0);
+    EXPECT_TRUE(shows_text("15\u00b0"));
     EXPECT_NE(w.node(kui::AccessRole::image, "North"), nullptr);
     ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_turned.png"));
 }
@@ -347,7 +375,8 @@ TEST_F(TrackEditorDialogTest, SatelliteImageryComesFromTheProxyOrIsSaidToBeMissi
                                                w.window, w.app);
         w.settle();
         EXPECT_FALSE(editor.read(w.app).satellite_visible());
-        ASSERT_TRUE(w.click("Satellite"));
+        ASSERT_TRUE(w.click("Show Satellite Map"));
+        EXPECT_NE(w.button("Hide Satellite Map"), nullptr);
         EXPECT_TRUE(proxy.requests().empty() || !reachable)
             << "nothing is asked for before the view has been still";
         // The view stays still: tiles and the copyright are asked for once it has settled.
@@ -375,7 +404,9 @@ TEST_F(TrackEditorDialogTest, SatelliteImageryComesFromTheProxyOrIsSaidToBeMissi
             // Turned, the tiles turn with the map: they cover the whole of it, and each point of
             // the ground still shows the tile it showed upright.
             const auto upright = ground_colours(e);
-            ASSERT_TRUE(w.click("+15\u00b0"));
+            turn(editor, 15.0F);
+            EXPECT_TRUE(shows_text("Imagery test"))
+                << "the attribution stays, clear of the compass";
             for (int i = 0; i < 20 && !tiled_corners(e); ++i) {
                 w.test_app.advance_clock(settle_delay);
                 w.settle();
@@ -400,11 +431,95 @@ TEST_F(TrackEditorDialogTest, SatelliteImageryComesFromTheProxyOrIsSaidToBeMissi
                 testing::save_screenshot(w.window, w.app, "track_editor_satellite_turned.png"));
         } else {
             EXPECT_LT(pixel.g, 0.4F);
+            const auto drawn = texts();
+            EXPECT_TRUE(std::ranges::any_of(drawn, [&](const std::string& text) {
+                return text == *e.satellite()->last_error();
+            })) << "the failure is said";
             ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_no_imagery.png"));
         }
         ASSERT_TRUE(w.click("Cancel"));
     }
     EXPECT_FALSE(proxy.requests().empty());
+}
+
+// The editor's pane and panel as a user reads them: the preview header, the rotation slider
+// with its value and "Auto", the side panel's sectors and name, and the position form of every
+// row, the start/finish line's included.
+TEST_F(TrackEditorDialogTest, ThePaneAndPanelCarryTheirHeadersRotationAndPositionForm) {
+    auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                               "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    auto editor = open_track_editor_dialog(
+        prepare_track_editor(*track_from_outing(*file, "Road America"), std::nullopt, false),
+        w.window, w.app);
+    w.settle();
+    for (const char* text :
+         {"Track preview",
+          "Left-click the map to add a sector, drag handles to adjust start points.",
+          "Track sectors", "Edit names here, drag handles on the map to reposition.", "Track name",
+          "Rotation", "0\u00b0"})
+        EXPECT_TRUE(shows_text(text)) << text;
+
+    // "Auto" lays the long axis out and the slider follows it; the slider turns the map back.
+    ASSERT_TRUE(w.click("Auto"));
+    w.settle();
+    const TrackEditor& e = editor.read(w.app);
+    const float placed = w.app.read(*e.rotation_slider()).value().end;
+    EXPECT_EQ(placed, rotation_slider_value(e.rotation_degrees()));
+    EXPECT_TRUE(shows_text(fmt::format("{}\u00b0", static_cast<int>(placed))));
+    turn(editor, 300.0F);
+    EXPECT_EQ(e.rotation_degrees(), -60.0);
+    turn(editor, 181.0F);
+    EXPECT_EQ(e.rotation_degrees(), -179.0);
+
+    ASSERT_TRUE(w.click("Set position"));
+    w.settle();
+    for (const char* label : {"Lap distance (m)", "Latitude", "Longitude"})
+        EXPECT_TRUE(shows_text(label)) << label;
+}
+
+// A build without a usable maps proxy asks nothing of anyone: the editor has no layer, and its
+// toggle, disabled, says once that imagery is not set up.
+TEST_F(TrackEditorDialogTest, WithoutAUsableMapsProxyNothingIsAskedAndTheToggleSaysSo) {
+    for (const char* url : {"", "https://maps-proxy.kelvanor.invalid"}) {
+        SCOPED_TRACE(url);
+        w.app.set_global(GlobalMapsConfig::from_cli(url, 16, 180, 20, false));
+        auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                                   "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+        ASSERT_TRUE(file) << file.error().text();
+        auto editor = open_track_editor_dialog(
+            prepare_track_editor(*track_from_outing(*file, "Road America"), std::nullopt, false),
+            w.window, w.app);
+        w.settle();
+        EXPECT_EQ(editor.read(w.app).satellite(), nullptr);
+        const auto* toggle = w.button("Show Satellite Map");
+        ASSERT_NE(toggle, nullptr);
+        EXPECT_TRUE(w.click("Show Satellite Map"));
+        w.settle();
+        EXPECT_FALSE(editor.read(w.app).satellite_visible()) << "a disabled toggle does nothing";
+        ASSERT_TRUE(w.click("Cancel"));
+        w.settle();
+    }
+    // Switched off by the user, there is no toggle at all.
+    w.app.set_global(
+        GlobalMapsConfig::from_cli("https://maps-proxy.kelvanor.invalid", 16, 180, 20, true));
+    EXPECT_FALSE(satellite_imagery_not_set_up(w.app));
+}
+
+TEST(MapsProxyAddress, OnlyAnAddressThatCanAnswerIsUsed) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", false},
+        {"https://maps-proxy.kelvanor.invalid", false},
+        {"https://maps-proxy.kelvanor.INVALID./", false},
+        {"https://user@tiles.invalid:8443/v1", false},
+        {"https://invalid", false},
+        {"http://127.0.0.1:8080", true},
+        {"https://maps.example.com/base", true},
+        {"https://invalid.example.com", true},
+        {"http://[::1]:9000", true},
+    };
+    for (const auto& [url, usable] : cases)
+        EXPECT_EQ(maps_proxy_usable(url), usable) << url;
 }
 
 }  // namespace

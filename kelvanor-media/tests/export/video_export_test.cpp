@@ -1,5 +1,6 @@
 #include "kelvanor-media/video_export.hpp"
 
+#include <cstdlib>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -153,6 +154,58 @@ TEST_F(VideoExport, FailuresGiveTheirMessagesAndNoFile) {
         EXPECT_EQ(recorder.events.back(), VideoExportEvent(ExportFailed{message}));
         EXPECT_EQ(names_in(folder_.path()), (std::vector<std::string>{"outing.mp4"}));
     }
+}
+
+// An export that fails where a file already lies keeps that file as it was: the new video is
+// written under another name and only takes the place of the old one once it is whole.
+TEST_F(VideoExport, AFailedExportKeepsTheFileItWouldHaveReplaced) {
+    const auto output = folder_.path() / "lap.mp4";
+    std::ofstream(output) << "an earlier export";
+    Recorder recorder;
+    EXPECT_FALSE(run_video_export(tools_, {{{folder_.path() / "missing.mp4", 1.0, 2.0}}}, output,
+                                  "mp4", recorder.callback(), never));
+    ASSERT_TRUE(std::holds_alternative<ExportFailed>(recorder.events.back()));
+    EXPECT_EQ(names_in(folder_.path()), (std::vector<std::string>{"lap.mp4", "outing.mp4"}));
+    std::ifstream kept(output);
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "an earlier export");
+}
+
+// The parts are staged in a folder made for this export, closed to other users, and gone after;
+// a folder of the same kind that is already there (whoever made it) is left alone.
+TEST_F(VideoExport, PartsAreStagedInAFreshPrivateFolder) {
+    TempFolder temporary;
+    const auto placed = temporary.path() / "telemetry_export_placed";
+    std::filesystem::create_directory(placed);
+    std::filesystem::permissions(placed, std::filesystem::perms::all);
+    const char* saved = std::getenv("TMPDIR");
+    const std::string previous = saved ? saved : "";
+    ::setenv("TMPDIR", temporary.path().c_str(), 1);
+    std::vector<std::pair<std::string, std::filesystem::perms>> staged;
+    Recorder recorder;
+    const auto watch = [&](const VideoExportEvent& event) {
+        recorder.events.push_back(event);
+        for (const auto& entry : std::filesystem::directory_iterator(temporary.path()))
+            if (entry.path() != placed)
+                staged.emplace_back(entry.path().filename().string(),
+                                    entry.symlink_status().permissions());
+    };
+    const bool exported = run_video_export(tools_, {{{source_, 1.0, 2.0}, {source_, 4.0, 5.0}}},
+                                           folder_.path() / "lap.mp4", "mp4", watch, never);
+    if (saved)
+        ::setenv("TMPDIR", previous.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    ASSERT_TRUE(exported);
+    ASSERT_FALSE(staged.empty());
+    for (const auto& [name, permissions] : staged) {
+        EXPECT_TRUE(name.starts_with("telemetry_export_")) << name;
+        EXPECT_EQ(permissions & std::filesystem::perms::all, std::filesystem::perms::owner_all)
+            << name;
+    }
+    EXPECT_EQ(names_in(temporary.path()), (std::vector<std::string>{"telemetry_export_placed"}));
+    EXPECT_TRUE(std::filesystem::is_empty(placed));
 }
 
 TEST(VideoExportCommands, QuotesInPartPathsAreEscapedForTheConcatList) {

@@ -31,8 +31,9 @@ inline constexpr std::chrono::milliseconds device_progress_interval{100};
 
 struct DeviceHttpTimeouts {
     std::chrono::milliseconds connect{10'000};
-    // Without a byte for this long, the answer is given up (whole seconds).
-    std::chrono::seconds read{60};
+    // The longest wait for the next read of the answer (its head, then each piece of the body),
+    // measured from the read before; looked at about once a second.
+    std::chrono::milliseconds read{60'000};
 };
 
 // The length a device announces in its decoded-length header: visible ASCII (or tabs) reading

@@ -67,7 +67,8 @@ struct MathChannelRegistryEntity {
     std::shared_ptr<LibraryWatcher> watcher{};
 };
 
-// "<documents>/Kelvanor/math-channels", else "<local data>/Kelvanor/math-channels".
+// "<documents>/Kelvanor/math-channels", else "<local data>/Kelvanor/math-channels", else (no home
+// folder at all) a new private folder in the temporary folder, for this run.
 std::filesystem::path default_math_channel_root();
 
 // Creates the registry from the persistent storage's launch value, creates the folder in the

@@ -10,6 +10,7 @@
 #include "ui-framework/entity.hpp"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace kelvanor::desk {
@@ -20,9 +21,11 @@ using application::LiveDevice;
 inline constexpr const char* cloud_panel_title = "Orsolt Cloud";
 
 // The live link's entry point, installed by the live view as an app global: the browser's "Add"
-// on a live device calls it with the device and the team in view. Without it the button is off.
+// on a live device calls it with the device and the team in view, and shows a refusal it answers
+// above the device list. Without it the button is off.
 struct LiveAttachHook {
-    std::function<void(const LiveDevice& device, const std::string& team_id, kui::App& app)>
+    std::function<std::optional<std::string>(const LiveDevice& device, const std::string& team_id,
+                                             kui::App& app)>
         begin_live_attach;
 };
 

@@ -16,4 +16,7 @@ std::optional<int> long_axis_angle(std::span<const telemetry::LocalPoint> points
 // Degrees brought into (-180, 180] after rounding to a whole degree; not finite: 0.
 double whole_rotation(double degrees);
 
+// The rotation slider's place for a rotation: whole degrees in 0..359; not finite: 0.
+float rotation_slider_value(double degrees);
+
 }  // namespace kelvanor::desk

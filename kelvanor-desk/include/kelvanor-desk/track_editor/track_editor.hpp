@@ -26,6 +26,7 @@
 #include "kelvanor-desk/track_editor/sector_position_inputs.hpp"
 #include "kelvanor-desk/track_editor/track_save.hpp"
 #include "kelvanor-desk/widgets/track_map_viewport.hpp"
+#include "orsolt-ui/slider/slider_state.hpp"
 #include "telemetry-lib/track/track.hpp"
 
 namespace kelvanor::desk {
@@ -150,6 +151,12 @@ class TrackEditor {
     // The rotation slider's value or the "Auto" button's long axis: degrees in (-180, 180].
     void set_rotation(double degrees);
     void auto_rotate();
+    // The slider (0..360, whole degrees) that turns the map; its moves become the rotation.
+    const std::optional<kui::Entity<orsolt::ui::SliderState>>& rotation_slider() const {
+        return rotation_slider_;
+    }
+    // Puts the slider where the rotation is, after a change that did not come from it.
+    void sync_rotation_slider(kui::App& app) const;
 
     // The save snapshot and whether the editor still shows what it holds.
     TrackSaveSnapshot snapshot(const kui::App& app) const;
@@ -206,6 +213,8 @@ class TrackEditor {
     std::vector<telemetry::Sector> opened_sectors_;
     std::vector<EditorSectorEntry> sectors_;
     double rotation_degrees_ = 0.0;
+    std::optional<kui::Entity<orsolt::ui::SliderState>> rotation_slider_;
+    kui::Subscription rotation_changes_;
     std::vector<telemetry::PreservedSection> extra_sections_;
     std::vector<TrackCuePoint> markers_;
     std::vector<PedalState> pedal_states_;

@@ -35,8 +35,12 @@ struct OpenedVideo {
 
 inline constexpr const char* video_player_log_target = "kelvanor_desk::video_panel::video_player";
 
-// Opens the clip's file, measures its pictures and starts its worker and timeline threads; the
-// timeline answers into `replies`. Cancelling ends the open and every thread it started.
+// What a clip whose file is not there says: the file's name and the folder it was looked for in.
+std::string missing_video_text(const std::filesystem::path& path);
+
+// Opens the clip's file (a file that is not there gives `missing_video_text`), measures its
+// pictures and starts its worker and timeline threads; the timeline answers into `replies`.
+// Cancelling ends the open and every thread it started.
 std::expected<OpenedVideo, std::string> open_video_handle(const std::string& path_text,
                                                           const std::filesystem::path& path,
                                                           TimelineReplies::Sender replies,

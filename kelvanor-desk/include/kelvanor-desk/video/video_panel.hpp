@@ -128,6 +128,8 @@ class VideoPanel {
     std::uint64_t anchor_key_ = 1;
     // The sound of the first clip, heard while playing at a volume above 0.
     std::optional<media::AudioPlayer> audio_;
+    // The audio output could not be had: the panel plays its videos silently from then on.
+    bool audio_unavailable_ = false;
     std::shared_ptr<std::atomic<bool>> audible_ = std::make_shared<std::atomic<bool>>(false);
     std::optional<std::string> audio_path_;
     float audio_speed_ = 1.0F;
