@@ -1,5 +1,6 @@
 #include "math_channels.hpp"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <variant>
@@ -31,34 +32,6 @@ std::string trimmed(const std::string& text) {
         return {};
     }
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-struct LibraryMathScript {
-    std::string path;
-    std::string name;
-    const Json* entry = nullptr;
-};
-
-// Math scripts of a published listing, in listing order; none when unpublished.
-std::optional<std::vector<LibraryMathScript>> library_math_scripts(const Json& scripts_area) {
-    if (!scripts_area.is_array()) {
-        return std::nullopt;
-    }
-    std::vector<LibraryMathScript> scripts;
-    for (const Json& entry : scripts_area) {
-        if (!entry.is_object() || entry.value("kind", Json()) != "math" ||
-            (entry.contains("error") && !entry["error"].is_null()) ||
-            !entry.value("path", Json()).is_string()) {
-            continue;
-        }
-        const Json meta = entry.value("meta", Json());
-        if (!meta.is_object() || !meta.value("name", Json()).is_string()) {
-            continue;
-        }
-        scripts.push_back(
-            {entry["path"].get<std::string>(), meta["name"].get<std::string>(), &entry});
-    }
-    return scripts;
 }
 
 std::set<std::string> recorded_math_names(const CatalogSnapshot& snapshot) {
@@ -105,35 +78,141 @@ std::set<std::string> selected_math_names(const Json& query) {
     return names;
 }
 
-Json math_channel_catalog_entry(const LibraryMathScript& script,
+std::string with_path(const LibraryMathScript& script) {
+    return script.name + " (" + script.path + ")";
+}
+
+// The script name, or "{name} ({path})" where another library script shares that name.
+std::string math_channel_display_name(const std::vector<LibraryMathScript>& library,
+                                      const LibraryMathScript& script) {
+    const auto sharing = std::count_if(library.begin(), library.end(), [&](const auto& other) {
+        return other.name == script.name;
+    });
+    return sharing > 1 ? with_path(script) : script.name;
+}
+
+Json math_channel_catalog_entry(const std::vector<LibraryMathScript>& library,
+                                const LibraryMathScript& script,
                                 const std::set<std::string>& recorded) {
     const Json& meta = (*script.entry)["meta"];
+    const std::string display = math_channel_display_name(library, script);
     Json entry = Json::object();
-    entry["name"] = script.name;
+    entry["name"] = Json{{"system", "math"}, {"name", display}};
+    entry["kind"] = "math";
     entry["path"] = script.path;
+    entry["script_name"] = script.name;
     entry["revision"] = script.entry->value("revision", Json());
     entry["description"] = meta.value("description", Json());
-    entry["unit"] = meta.value("unit", Json());
-    entry["inputs"] = meta.value("inputs", Json::array());
-    entry["computed_on_demand"] = true;
-    entry["conflicts_with_recorded"] = recorded.contains(script.name);
+    entry["canonical_unit"] = meta.value("canonical_unit", Json());
+    entry["declared_unit"] = meta.value("unit", Json());
+    entry["inputs"] = meta.value("inputs", Json());
+    entry["requires"] = script.entry->value("requires", Json());
+    entry["value"] = "computed_on_demand";
+    entry["evaluation"] = "replayed_from_outing_start_with_declared_defaults";
+    entry["sample_coverage"] = "not_evaluated";
+    entry["status"] = recorded.contains(display) ? "conflicts_with_recorded_channel" : "available";
     return entry;
 }
 
-// Where a selected name's values come from.
-struct ReadAsRecorded {};
-struct FromDefinition {
-    std::size_t index;
-};
-struct FromLibrary {
-    std::string path;
-};
-using MathOrigin = std::variant<ReadAsRecorded, FromDefinition, FromLibrary>;
+// A math channel never stands in for recorded data of the same name.
+ApplicationError shadowing(const std::string& name, bool by_library) {
+    return invalid("This outing records a channel {\"system\":\"math\",\"name\":\"" + name +
+                   "\"}, and " + (by_library ? "the script library" : "this request") +
+                   " defines a math channel of that name. A math channel never replaces recorded "
+                   "data: give the math channel another name with a request `math` definition" +
+                   (by_library ? ", or rename the library script" : "") + ".");
+}
 
-ApplicationError shadowing(const std::string& name) {
-    return invalid(
-        "Math channel '" + name +
-        "' has the name of a recorded math channel of this outing. Choose another name.");
+ApplicationError ambiguous(const std::string& name,
+                           const std::vector<const LibraryMathScript*>& matches) {
+    std::string paths;
+    Json candidates = Json::array();
+    for (const auto* match : matches) {
+        paths += (paths.empty() ? "" : ", ") + match->path;
+        candidates.push_back(match->path);
+    }
+    const std::string& first = matches.front()->path;
+    ApplicationError error = invalid("Math channel '" + name + "' is ambiguous: " + paths +
+                                     " share that name. Select one by library path, e.g. "
+                                     "{\"system\":\"math\",\"name\":\"" +
+                                     first + "\"}, or as '" + name + " (" + first + ")'.");
+    error.details["candidates"] = std::move(candidates);
+    return error;
+}
+
+ApplicationError not_in_library(const std::string& name,
+                                const std::vector<LibraryMathScript>& library) {
+    Json available = Json::array();
+    std::string listed;
+    for (const auto& script : library) {
+        if (available.size() == available_names_listed) {
+            listed += ", …";
+            break;
+        }
+        const std::string display = math_channel_display_name(library, script);
+        listed += (listed.empty() ? "" : ", ") + display;
+        available.push_back(display);
+    }
+    const std::string offered =
+        library.empty() ? "The library has no valid math scripts." : "Available: " + listed + ".";
+    ApplicationError error = ApplicationError::make(
+        ErrorCode::not_found, "No math channel '" + name + "' in the script library. " + offered +
+                                  " Name a library math script by its name or path, or define it "
+                                  "with the request's `math` array.");
+    error.details["available"] = std::move(available);
+    return error;
+}
+
+// The library script a selected name names: by path, then by script name (several are
+// ambiguous), then as "{name} ({path})"; none when nothing matches.
+std::expected<const LibraryMathScript*, ApplicationError> library_match(
+    const std::vector<LibraryMathScript>& library, const std::string& name) {
+    for (const auto& script : library) {
+        if (script.path == name) {
+            return &script;
+        }
+    }
+    std::vector<const LibraryMathScript*> named;
+    for (const auto& script : library) {
+        if (script.name == name) {
+            named.push_back(&script);
+        }
+    }
+    if (named.size() > 1) {
+        return std::unexpected(ambiguous(name, named));
+    }
+    if (named.size() == 1) {
+        return named.front();
+    }
+    for (const auto& script : library) {
+        if (with_path(script) == name) {
+            return &script;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::vector<LibraryMathScript>> library_math_scripts(const Json& scripts_area) {
+    if (!scripts_area.is_array()) {
+        return std::nullopt;
+    }
+    std::vector<LibraryMathScript> scripts;
+    for (const Json& entry : scripts_area) {
+        if (!entry.is_object() || entry.value("kind", Json()) != "math" ||
+            (entry.contains("error") && !entry["error"].is_null()) ||
+            !entry.value("path", Json()).is_string()) {
+            continue;
+        }
+        const Json meta = entry.value("meta", Json());
+        if (!meta.is_object() || !meta.value("name", Json()).is_string()) {
+            continue;
+        }
+        scripts.push_back(
+            {entry["path"].get<std::string>(), meta["name"].get<std::string>(), &entry});
+    }
+    return scripts;
 }
 
 std::expected<MathOrigin, ApplicationError> resolve_selected_math_channel(
@@ -142,7 +221,7 @@ std::expected<MathOrigin, ApplicationError> resolve_selected_math_channel(
     for (std::size_t i = 0; i < definitions.size(); ++i) {
         if (definitions[i]["name"] == name) {
             if (recorded.contains(name)) {
-                return std::unexpected(shadowing(name));
+                return std::unexpected(shadowing(name, false));
             }
             return FromDefinition{i};
         }
@@ -153,50 +232,23 @@ std::expected<MathOrigin, ApplicationError> resolve_selected_math_channel(
         }
         return std::unexpected(ApplicationError::make(ErrorCode::unavailable, library_unpublished));
     }
-    std::vector<const LibraryMathScript*> matches;
-    for (const auto& script : *library) {
-        if (script.path == name) {
-            matches = {&script};
-            break;
-        }
-        if (script.name == name || script.name + " (" + script.path + ")" == name) {
-            matches.push_back(&script);
-        }
-    }
-    if (matches.size() > 1) {
-        ApplicationError error =
-            invalid("Math channel '" + name +
-                    "' matches several library scripts. Select it as 'Name (path)'.");
-        Json candidates = Json::array();
-        for (const auto* match : matches) {
-            candidates.push_back(match->name + " (" + match->path + ")");
-        }
-        error.details["candidates"] = std::move(candidates);
-        return std::unexpected(std::move(error));
-    }
-    if (matches.size() == 1) {
-        if (recorded.contains(name)) {
-            return std::unexpected(shadowing(name));
-        }
-        return FromLibrary{matches.front()->path};
+    auto match = library_match(*library, name);
+    if (!match) {
+        return std::unexpected(std::move(match.error()));
     }
     if (recorded.contains(name)) {
-        return ReadAsRecorded{};
-    }
-    Json available = Json::array();
-    std::string listed;
-    for (const auto& script : *library) {
-        if (available.size() == available_names_listed) {
-            break;
+        if (*match == nullptr) {
+            return ReadAsRecorded{};
         }
-        available.push_back(script.name);
-        listed += (listed.empty() ? "" : ", ") + script.name;
+        return std::unexpected(shadowing(name, true));
     }
-    ApplicationError error = ApplicationError::make(
-        ErrorCode::not_found, "Unknown math channel '" + name + "'. Available: " + listed + ".");
-    error.details["available"] = std::move(available);
-    return std::unexpected(std::move(error));
+    if (*match != nullptr) {
+        return FromLibrary{(*match)->path};
+    }
+    return std::unexpected(not_in_library(name, *library));
 }
+
+namespace {
 
 bool computable_over(const CatalogSnapshot& snapshot) {
     if (snapshot.recording) {
@@ -239,12 +291,13 @@ using OutingMap = std::map<Uuid, std::map<std::string, MathOrigin>>;
 
 Json math_catalog_entries(const Json& scripts_area, const std::set<std::string>& recorded) {
     Json list = Json::array();
-    for (const auto& script :
-         library_math_scripts(scripts_area).value_or(std::vector<LibraryMathScript>{})) {
+    const auto library =
+        library_math_scripts(scripts_area).value_or(std::vector<LibraryMathScript>{});
+    for (const auto& script : library) {
         if (list.size() == inspect_math_list_limit) {
             break;
         }
-        list.push_back(math_channel_catalog_entry(script, recorded));
+        list.push_back(math_channel_catalog_entry(library, script, recorded));
     }
     return list;
 }

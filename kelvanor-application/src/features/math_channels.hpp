@@ -5,8 +5,10 @@
 // the queries of its outing as a ready-to-run channel request (name, path,
 // source, modules, overrides) that the worker computes.
 
+#include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "telemetry_job.hpp"
@@ -17,6 +19,35 @@ inline constexpr std::size_t math_definition_limit = 8;
 inline constexpr std::size_t math_channels_per_outing = 8;
 inline constexpr std::size_t math_source_limit = 131'072;
 inline constexpr std::size_t inspect_math_list_limit = 256;
+
+// A loadable math script of the published script library.
+struct LibraryMathScript {
+    std::string path;
+    std::string name;             // the `name` of its metadata
+    const Json* entry = nullptr;  // the whole published element
+};
+
+// The math scripts of a published library listing, in listing order (kind "math", no load
+// error, a path and a name); none while the listing is not published.
+std::optional<std::vector<LibraryMathScript>> library_math_scripts(const Json& scripts_area);
+
+// Where a selected math name's values come from.
+struct ReadAsRecorded {};
+struct FromDefinition {
+    std::size_t index;  // in the request's `math` array
+};
+struct FromLibrary {
+    std::string path;
+};
+using MathOrigin = std::variant<ReadAsRecorded, FromDefinition, FromLibrary>;
+
+// A selected name resolved against the request's definitions, then the library (by path,
+// script name, or "{name} ({path})"), then the outing's recorded math channels. Refused: a
+// name both recorded and defined, several scripts of one name, a name nothing holds, and any
+// unrecorded name while the library is not published.
+std::expected<MathOrigin, ApplicationError> resolve_selected_math_channel(
+    const Json& definitions, const std::optional<std::vector<LibraryMathScript>>& library,
+    const std::set<std::string>& recorded, const std::string& name);
 
 // One query being built and the snapshot of its outing.
 struct MathQuery {

@@ -195,6 +195,12 @@ TEST(RecordRulesTest, NumbersAreWrittenInTheirShortestForm) {
     EXPECT_EQ(telemetry::json::write_json(write_value<kinds::I64>(-3)), "-3");
 }
 
+TEST(RecordRulesTest, AWrongKindForABooleanNamesTheValueAndTheBoolean) {
+    const auto read = read_value<kinds::Bool>(Json("yes"));
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), "invalid type: string \"yes\", expected a boolean");
+}
+
 TEST(RecordRulesTest, InternallyTaggedEnumReadsByTagFromObjectsAndArrays) {
     using K = TaggedEnum<Action>;
     const std::vector<MessageCase> cases = {

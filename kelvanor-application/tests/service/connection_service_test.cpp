@@ -174,7 +174,8 @@ TEST(ConnectionServiceTest, RawClientsUnderLoadAreEachAnsweredOnce) {
                     telemetry::little_endian::u32_bytes(static_cast<std::uint32_t>(body.size()));
                 auto fd = platform::connect_local_socket(service.endpoint, 2s);
                 if (!fd) {
-                    if (lost++ == 0) ADD_FAILURE() << "connect: " << fd.error().error.message;
+                    if (lost++ == 0)
+                        ADD_FAILURE() << "connect: " << fd.error().error.message;
                     continue;
                 }
                 (void)::write(*fd, header.data(), header.size());
@@ -182,7 +183,8 @@ TEST(ConnectionServiceTest, RawClientsUnderLoadAreEachAnsweredOnce) {
                 const std::string reply = testing::read_until_closed(*fd);
                 ::close(*fd);
                 if (reply.size() < 4 || reply.find("\"Ok\"") == std::string::npos) {
-                    if (lost++ == 0) ADD_FAILURE() << "call " << i << ": " << reply.size();
+                    if (lost++ == 0)
+                        ADD_FAILURE() << "call " << i << ": " << reply.size();
                 }
             }
         });

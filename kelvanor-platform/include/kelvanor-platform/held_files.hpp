@@ -80,7 +80,8 @@ std::expected<void, OsError> write_new_file_durably(const std::filesystem::path&
 void flush_directory(const std::filesystem::path& path);
 std::expected<void, OsError> hard_link(const std::filesystem::path& from,
                                        const std::filesystem::path& to);
-// Renames or deletes `path` when it still names the held file.
+// Renames or deletes `path` when it still names the held file. A rename never replaces a
+// file at the target (EEXIST), and an empty target is refused.
 std::expected<void, OsError> rename_held(const FileHandle& file, const std::filesystem::path& from,
                                          const std::filesystem::path& to);
 std::expected<void, OsError> delete_held(const FileHandle& file, const std::filesystem::path& path);

@@ -1,6 +1,7 @@
 #include "kelvanor-platform/held_files.hpp"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -213,11 +214,22 @@ std::expected<void, OsError> hard_link(const std::filesystem::path& from,
 
 std::expected<void, OsError> rename_held(const FileHandle& file, const std::filesystem::path& from,
                                          const std::filesystem::path& to) {
+    if (to.empty()) {
+        return std::unexpected(os_error_text("cannot make an empty path absolute"));
+    }
     if (auto same = check_same_file(file, from); !same) {
         return same;
     }
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        return std::unexpected(last_os_error());
+    // Never over an existing file: a file that appeared at the target meanwhile is someone's
+    // and stays as it is.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL) {
+            return std::unexpected(last_os_error());
+        }
+        // A file system without the flag: a link refuses an existing target just the same.
+        if (::link(from.c_str(), to.c_str()) != 0 || ::unlink(from.c_str()) != 0) {
+            return std::unexpected(last_os_error());
+        }
     }
     flush_directory(from.parent_path());
     flush_directory(to.parent_path());

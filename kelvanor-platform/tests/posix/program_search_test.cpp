@@ -56,8 +56,8 @@ TEST(ProgramSearchTest, EmptyAndRelativePathEntriesNeverNameTheCurrentFolder) {
         const char* search;
         bool found;
     };
-    const Case cases[] = {{"", false}, {":", false}, {".", false}, {"bin", false},
-                          {"./bin:", false}, {"::bin", false}};
+    const Case cases[] = {{"", false},    {":", false},      {".", false},
+                          {"bin", false}, {"./bin:", false}, {"::bin", false}};
     for (const Case& c : cases) {
         ::setenv("PATH", c.search, 1);
         EXPECT_EQ(find_program_on_search_path("tool").has_value(), c.found) << c.search;

@@ -48,12 +48,14 @@ const RecordSpec<AxisReferenceLine>& AxisReferenceLine::spec() {
         {field<&AxisReferenceLine::value, kinds::F64>(
              "value", {.description = "the value at which the dashed line is drawn"}),
          field<&AxisReferenceLine::unit, kinds::Optional<kinds::Text>>(
-             "unit", {.description = "the display name of the unit of `value`, as "
+             "unit", {.defaulted = true,
+                      .description = "the display name of the unit of `value`, as "
                                      "`plot_channels.units` lists unit names"}),
          field<&AxisReferenceLine::label, kinds::Text>(
              "label", {.defaulted = true, .description = "text drawn at the line"}),
          field<&AxisReferenceLine::color_index, kinds::Optional<kinds::Usize>>(
-             "color_index", {.description = "one of the nine lap colours (0 to 8); null draws "
+             "color_index", {.defaulted = true,
+                             .description = "one of the nine lap colours (0 to 8); null draws "
                                             "the line grey"})});
     return spec;
 }
@@ -75,8 +77,8 @@ const RecordSpec<AxisSettings>& AxisSettings::spec() {
          field<&AxisSettings::max_auto, kinds::Bool>("max_auto"),
          field<&AxisSettings::axis_values, kinds::Bool>(
              "axis_values", {.defaulted = true, .description = axis_values_text}),
-         field<&AxisSettings::step, kinds::Optional<kinds::F64>>("step",
-                                                                 {.description = step_text}),
+         field<&AxisSettings::step, kinds::Optional<kinds::F64>>(
+             "step", {.defaulted = true, .description = step_text}),
          field<&AxisSettings::reference_lines, ReferenceLines>(
              "reference_lines", {.defaulted = true, .description = reference_lines_text})});
     return spec;

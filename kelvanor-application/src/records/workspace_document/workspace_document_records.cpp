@@ -146,7 +146,7 @@ const RecordSpec<RegularLap>& RegularLap::spec() {
          .identity = "kelvanor_application::workspace::LapKey::regular",
          .unknown_keys = UnknownKeys::skip,
          .variant_of = "LapKey"},
-        {field<&RegularLap::index, kinds::U64>(
+        {field<&RegularLap::index, kinds::Usize>(
              "index", {.description = "the lap's position among its outing's laps, from 0"}),
          field<&RegularLap::start_file_index, kinds::F64>(
              "start_file_index", {.description = "where the lap starts in the outing's file"})});
@@ -167,8 +167,9 @@ const RecordSpec<LapRef>& LapRef::spec() {
         {.name = "LapRef",
          .identity = "kelvanor_application::workspace::LapRef",
          .unknown_keys = UnknownKeys::skip},
-        {field<&LapRef::outing, kinds::Optional<kinds::U64>>(
-             "outing", {.omit = Omit::when_none,
+        {field<&LapRef::outing, kinds::Optional<kinds::Usize>>(
+             "outing", {.defaulted = true,
+                        .omit = Omit::when_none,
                         .description = "the lap's outing; none: the optimal lap across all "
                                        "outings"}),
          field<&LapRef::lap, ExternalEnum<WrappedExternal<LapKey>>>("lap")});
@@ -187,7 +188,7 @@ struct SelectedLapOwn {
             {.name = "WorkspaceSelectedLap",
              .identity = "kelvanor_application::workspace::WorkspaceSelectedLap",
              .unknown_keys = UnknownKeys::skip},
-            {field<&SelectedLapOwn::color_index, kinds::U64>("color_index"),
+            {field<&SelectedLapOwn::color_index, kinds::Usize>("color_index"),
              field<&SelectedLapOwn::time_offset, kinds::F64>(
                  "time_offset", {.defaulted = true, .description = "seconds"}),
              field<&SelectedLapOwn::distance_offset, kinds::F64>(
@@ -206,11 +207,10 @@ ReadResult SelectedLapKind::read(const Json& value, Value& out, const ReadContex
     if (auto read = read_declared(FieldSource{value}, SelectedLapOwn::spec(), own, {}); !read) {
         return read;
     }
-    // The reference's keys were held back with every other key, so they are
-    // read from buffered content.
-    const ReadContext buffered{.buffered = true};
+    // The reference's keys were set aside with every other key, but they are
+    // read as the reference lap's are: `{"optimal": {}}` is no unit variant.
     LapRef lap;
-    if (auto read = read_declared(FieldSource{value}, LapRef::spec(), lap, buffered); !read) {
+    if (auto read = read_declared(FieldSource{value}, LapRef::spec(), lap, {}); !read) {
         return read;
     }
     out = {std::move(lap), own.color_index, own.time_offset, own.distance_offset};

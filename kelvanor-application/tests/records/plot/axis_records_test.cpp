@@ -27,9 +27,12 @@ const std::vector<RecordCase>& axis_settings_cases() {
         reads(
             R"(["A",1,"ShowZeroline",false,0,true,1,true,false,null])",
             R"({"name":"A","color_index":1,"show_grid":"ShowZeroline","logarithmic":false,"min":0.0,"min_auto":true,"max":1.0,"max_auto":true,"axis_values":false,"step":null,"reference_lines":[]})"),
-        // An optional step needs its element; only the defaulted lines may be left off.
-        fails(R"(["A",1,"ShowZeroline",false,0,true,1,true])",
-              "invalid length 9, expected struct AxisSettings with 11 elements"),
+        // The three trailing members have defaults: eight elements read with them.
+        reads(
+            R"(["A",1,"ShowZeroline",false,0,true,1,true])",
+            R"({"name":"A","color_index":1,"show_grid":"ShowZeroline","logarithmic":false,"min":0.0,"min_auto":true,"max":1.0,"max_auto":true,"axis_values":false,"step":null,"reference_lines":[]})"),
+        fails(R"(["A",1,"ShowZeroline",false,0,true,1])",
+              "invalid length 7, expected struct AxisSettings with 11 elements"),
         fails(R"(["A",1])", "invalid length 2, expected struct AxisSettings with 11 elements"),
         fails(
             R"({"name":"A","color_index":1,"color":3,"logarithmic":false,"min":0,"min_auto":true,"max":1,"max_auto":true})",
@@ -112,8 +115,12 @@ const std::vector<RecordCase>& reference_line_cases() {
               positional_form),
         fails(R"({"value":100,"label":null})", "invalid type: null, expected a string"),
         fails(R"({"label":"x"})", "missing field `value`"),
-        fails("[100]", "invalid length 1, expected struct AxisReferenceLine with 4 elements"),
-        fails("[100,null]", "invalid length 3, expected struct AxisReferenceLine with 4 elements"),
+        // Only the value is required; the unit, label and colour have their defaults.
+        reads("[100]", R"({"value":100.0,"unit":null,"label":"","color_index":null})",
+              positional_form),
+        reads("[100,null]", R"({"value":100.0,"unit":null,"label":"","color_index":null})",
+              positional_form),
+        fails("[]", "invalid length 0, expected struct AxisReferenceLine with 4 elements"),
         fails(R"({"value":1,"color_index":-1})", "invalid value: integer `-1`, expected usize"),
     };
     return cases;

@@ -247,7 +247,10 @@ TEST(ScriptChoiceRecords, AListOfDetectorsIsRefusedWholeAtItsFirstBadRecord) {
     using Detectors = kinds::List<Record<SavedDetector>>;
     for (const auto& [second, message] :
          {std::pair{missing, std::string("missing field `enabled`")},
-          std::pair{bad_id, std::string("UUID parsing failed")}}) {
+          std::pair{
+              bad_id,
+              std::string(
+                  "invalid value: string \"not-a-uuid\", expected a formatted UUID string")}}) {
         const Json list = Json::array({good, second, good});
         for (const bool from_text : {false, true}) {
             const auto read = from_text ? read_text_value<Detectors>(written_text(list))

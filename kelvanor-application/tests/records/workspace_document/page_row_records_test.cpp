@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kelvanor-application/records/script_settings/script_choice_records.hpp"
 #include "kelvanor-application/records/workspace_document/page_row_records.hpp"
 #include "records/record_table.hpp"
 
@@ -118,6 +119,35 @@ TEST(PageRowRecords, PageEventsTakeOneFilterAsAListOfOne) {
 TEST(PageRowRecords, SchemasAgreeWithTheReaders) {
     expect_schema_verdicts({probe<AdjacentEnum<PersistedTelemetryRow>>(row_cases()),
                             probe<AdjacentEnum<PersistedTelemetryWidget>>(widget_cases())});
+}
+
+// A saved widget, row or detector whose id is text but no UUID names what the id must be.
+template <typename Declared>
+std::string id_refusal(const std::string& id) {
+    auto read = read_value<Record<Declared>>(Json{{"id", id}});
+    return read ? std::string("(read)") : read.error();
+}
+
+TEST(PageRowRecords, AnIdThatIsNoUuidIsRefusedAsNotAFormattedUuidString) {
+    const std::string expected =
+        "invalid value: string \"ab-cd\", expected a formatted UUID string";
+    const std::string refusals[] = {
+        id_refusal<PersistedTelemetryWidgetRow>("ab-cd"),
+        id_refusal<PersistedTelemetryPlot>("ab-cd"),
+        id_refusal<PersistedTableWidget>("ab-cd"),
+        id_refusal<PersistedStintWidget>("ab-cd"),
+        id_refusal<PersistedEventsWidget>("ab-cd"),
+        id_refusal<PersistedValueWidget>("ab-cd"),
+        id_refusal<PersistedHistogramWidget>("ab-cd"),
+        id_refusal<PersistedTrackMapWidget>("ab-cd"),
+        id_refusal<script_settings::SavedDetector>("ab-cd"),
+    };
+    for (const std::string& refusal : refusals) {
+        EXPECT_EQ(refusal, expected);
+    }
+    auto number = read_value<Record<PersistedTableWidget>>(Json{{"id", 5}});
+    ASSERT_FALSE(number);
+    EXPECT_EQ(number.error(), "invalid type: integer `5`, expected a formatted UUID string");
 }
 
 }  // namespace
