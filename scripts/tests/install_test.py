@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The installation as a user gets it: `cmake --install` into a scratch prefix, with the user's
 home and XDG folders in scratch too, read back with the desktop's own tools (desktop-file-utils,
-xdg-utils); the installed program started from the prefix with a recording; and
+xdg-utils); the installed program started from the prefix with a recording, which it reads; and
 `scripts/install --uninstall` leaving every folder as it was."""
 
+import json
 import os
 import shutil
 import signal
@@ -74,21 +75,21 @@ class Installation(unittest.TestCase):
         self.assertTrue((self.scratch / "data/icons/hicolor/scalable/apps/kelvanor.svg").is_file())
 
     def check_program_opens(self, recording):
-        """Starts the installed program with a recording and finds the recording among the
-        outings of the workspace it keeps; a quit, as a signal asks for it, stores the
-        workspace too."""
+        """Starts the installed program with a recording and waits until it has read it: the
+        program then remembers the recording's folder as the one to open laps from."""
         desk = subprocess.Popen([str(self.prefix / "bin/kelvanor_desk"), str(recording)],
                                 env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         try:
-            self.wait_for(lambda: "Launch request with 1 file(s)" in self.logs(), desk, 90)
-            self.wait_for(lambda: self.workspace_names(recording.name), desk, 30)
-            desk.send_signal(signal.SIGTERM)
+            self.wait_for(lambda: self.lap_folder() == str(recording.parent), desk, 90)
+            desk.send_signal(signal.SIGTERM)  # the program's quit, which keeps what it holds
             self.assertEqual(desk.wait(timeout=30), 0, desk.stderr.read().decode())
         finally:
             if desk.poll() is None:
                 desk.kill()
                 desk.wait()
-        self.assertTrue(self.workspace_names(recording.name), self.logs())
+            desk.stderr.close()
+        self.assertEqual(self.lap_folder(), str(recording.parent), self.logs())
+        self.assertIn("Launch request with 1 file(s)", self.logs())
 
     @staticmethod
     def wait_for(condition, program, seconds):
@@ -97,10 +98,13 @@ class Installation(unittest.TestCase):
         while time.monotonic() < deadline and program.poll() is None and not condition():
             time.sleep(0.25)
 
-    def workspace_names(self, name):
-        return any(name in p.read_text(errors="replace")
-                   for p in (self.scratch / "data/Kelvanor").rglob("*")
-                   if p.is_file() and "workspaces" in p.parts)
+    def lap_folder(self):
+        for remembered in (self.scratch / "data/Kelvanor").rglob("last_used_folders.json"):
+            try:
+                return json.loads(remembered.read_text()).get("Lap")
+            except ValueError:
+                return None  # being written
+        return None
 
     def logs(self):
         return "".join(p.read_text(errors="replace")
@@ -111,7 +115,7 @@ class Installation(unittest.TestCase):
         self.run_tool("cmake", "--install", str(BUILD), "--prefix", str(self.prefix))
         self.check_registration()
 
-        recording = self.scratch / "documents" / RECORDING.name
+        recording = self.scratch / "documents/recordings" / RECORDING.name
         recording.parent.mkdir(parents=True, exist_ok=True)
         shutil.copy(RECORDING, recording)
         self.check_program_opens(recording)
