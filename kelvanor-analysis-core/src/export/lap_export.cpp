@@ -244,10 +244,16 @@ Json optimal_export_metadata(Json result, std::string_view format, std::string_v
             described[key] = value;
         }
     }
+    // The descriptors are built member by member, so a column's values are
+    // never copied.
     Json columns = Json::array();
     for (const Json& column : member(samples, "columns")) {
-        Json descriptor = column;
-        descriptor.erase("values");
+        Json descriptor = Json::object();
+        for (const auto& [key, value] : column.items()) {
+            if (key != "values") {
+                descriptor[key] = value;
+            }
+        }
         columns.push_back(std::move(descriptor));
     }
     described["columns"] = std::move(columns);
