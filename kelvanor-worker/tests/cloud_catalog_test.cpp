@@ -292,8 +292,8 @@ TEST(CloudCatalog, TheShippedWorkerCallsOnlyTheThreeKnownOrigins) {
     for (const char* variable : {"KELVANOR_CLOUD_LOOPBACK_ORIGIN", "KELVANOR_TEST_CLOUD_ORIGIN"}) {
         ::unsetenv(variable);
     }
-    const Json reply =
-        worker.request("cloud_catalog", cloud_request(cloud.origin(), {{"operation", "organizations"}}));
+    const Json reply = worker.request(
+        "cloud_catalog", cloud_request(cloud.origin(), {{"operation", "organizations"}}));
     EXPECT_EQ(reply["error"]["code"], "invalid_arguments") << reply.dump();
     EXPECT_EQ(reply["error"]["message"], "Unknown Orsolt Cloud environment.");
     EXPECT_TRUE(cloud.requests().empty());

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "device_standin.hpp"
+#include "devices/configuration_messages.hpp"
 #include "kelvanor-worker/devices/device_catalog.hpp"
 #include "telemetry-lib/util/sha256.hpp"
-#include "devices/configuration_messages.hpp"
 #include "worker_process.hpp"
 
 namespace kelvanor::worker::devices {
@@ -149,11 +149,7 @@ TEST(DeviceCatalog, TheSearchLowerCasesBothSidesInFull) {
                                .dump();
     DeviceStandIn device(content);
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-        {"iz", {"b"}},
-        {"IZ", {"b"}},
-        {"i\u0307z", {"a"}},
-        {"\u0130Z", {"a"}},
-        {"\u03c3", {"b"}},
+        {"iz", {"b"}}, {"IZ", {"b"}}, {"i\u0307z", {"a"}}, {"\u0130Z", {"a"}}, {"\u03c3", {"b"}},
     };
     for (const auto& [search, ids] : cases) {
         const auto reply = handle_device_request(list_request(device, {{"search", search}}));

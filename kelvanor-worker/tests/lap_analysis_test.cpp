@@ -365,7 +365,7 @@ TEST(LapAnalysis, OptimalLapAcrossOutingsTakesEachSectorFromTheFastestOfAll) {
         "Select 1–32 distinct laps in total from 1–4 distinct outings, with one snapshot per "
         "outing.";
     const std::vector<std::pair<Json, std::string>> refusals = {
-        {inspect, "Lap calculations require prepared source boundaries."},
+        {inspect, "Optimal sources require prepared boundaries."},
         {same_source, selection},
         {repeated, selection},
         {export_only, "Optimal exports require a sample selection."},

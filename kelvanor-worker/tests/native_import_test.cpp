@@ -390,6 +390,10 @@ TEST(NativeImport, RequestsThatCannotBePreparedAreRefusedAndLeaveFilesAlone) {
         four_existing["existing"].push_back(
             {{"boundary", Json::object()}, {"laps", Json::array()}});
     }
+    Json unprepared_existing = prepare(folder.path / "u.knimport", track);
+    unprepared_existing["existing"] = Json::array(
+        {{{"boundary", {{"query", "__prepare_laps"}, {"source", import_id().to_string()}}},
+          {"laps", Json::array()}}});
     struct Case {
         Json arguments;
         std::string code;
@@ -401,6 +405,8 @@ TEST(NativeImport, RequestsThatCannotBePreparedAreRefusedAndLeaveFilesAlone) {
         {Json::array(), "invalid_arguments", "Import arguments must be an object."},
         {four_existing, "invalid_arguments",
          "Import preparation supports three existing sources and 128 existing laps."},
+        {unprepared_existing, "invalid_arguments",
+         "Import sources require exact prepared boundaries."},
         {stale, "conflict",
          "The file changed since its previous inspection. Inspect the first page again."},
         {stale_with_unreadable_track, "invalid_arguments", "missing field `finish_point`"},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,8 +119,11 @@ TEST(RequestLoop, TheBackgroundSwitchNeedsNoPrivilegeAndLowersTheProcess) {
     const pid_t child = ::fork();
     if (child == 0) {
         const bool entered = set_analysis_resource_priority().has_value();
-        const bool lowered =
-            ::getpriority(PRIO_PROCESS, 0) >= 10 && ::sched_getscheduler(0) == SCHED_BATCH;
+        // The lowest best-effort disk I/O level: class 2 in the top bits, level 7.
+        const long io_priority = ::syscall(SYS_ioprio_get, 1, 0);
+        const bool lowered = ::getpriority(PRIO_PROCESS, 0) >= 10 &&
+                             ::sched_getscheduler(0) == SCHED_BATCH &&
+                             io_priority == ((2 << 13) | 7);
         ::_exit(entered && lowered ? 0 : 1);
     }
     int status = 0;

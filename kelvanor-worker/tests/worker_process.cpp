@@ -60,8 +60,7 @@ WorkerProcess::WorkerProcess(std::vector<std::string> arguments, bool capture_st
     platform::ContainmentOptions containment;
     containment.contain = platform::containment_enabled_by_default();
     containment.capture_standard_error = capture_standard_error;
-    auto child =
-        platform::spawn_contained_process(program, arguments, containment);
+    auto child = platform::spawn_contained_process(program, arguments, containment);
     if (!child) {
         ADD_FAILURE() << "the worker did not start: " << child.error().message;
         return;

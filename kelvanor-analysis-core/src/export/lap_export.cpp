@@ -199,6 +199,18 @@ std::expected<void, std::string> write_optimal_csv(ContentSink& sink, const Json
     return {};
 }
 
+// A column without its values, built member by member so that the values
+// are never copied.
+Json column_descriptor(const Json& column) {
+    Json descriptor = Json::object();
+    for (const auto& [key, value] : column.items()) {
+        if (key != "values") {
+            descriptor[key] = value;
+        }
+    }
+    return descriptor;
+}
+
 Json lap_entry(const Json& lap) {
     Json entry = Json::object();
     for (const char* key :
@@ -208,9 +220,7 @@ Json lap_entry(const Json& lap) {
     }
     Json columns = Json::array();
     for (const Json& column : member(lap, "columns")) {
-        Json descriptor = column;
-        descriptor.erase("values");
-        columns.push_back(std::move(descriptor));
+        columns.push_back(column_descriptor(column));
     }
     entry["columns"] = std::move(columns);
     return entry;
@@ -246,9 +256,7 @@ Json optimal_export_metadata(Json result, std::string_view format, std::string_v
     }
     Json columns = Json::array();
     for (const Json& column : member(samples, "columns")) {
-        Json descriptor = column;
-        descriptor.erase("values");
-        columns.push_back(std::move(descriptor));
+        columns.push_back(column_descriptor(column));
     }
     described["columns"] = std::move(columns);
     samples = std::move(described);

@@ -150,6 +150,11 @@ bool required_input_unavailable(const Json& bindings) {
 }
 
 std::expected<ReplayOutcome, ts::ScriptError> replay_isolated_script(const IsolatedReplay& replay) {
+    if (clock_now() >= replay.deadline) {
+        ts::ScriptError passed = ts::ScriptError::time_limit();
+        passed.limit = "preview execution";
+        return std::unexpected(std::move(passed));
+    }
     ts::OutingRunRequest request =
         ts::OutingRunRequest::of_channel(replay.script, replay.session_key);
     request.store_events_in_outing = false;

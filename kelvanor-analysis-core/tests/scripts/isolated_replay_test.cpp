@@ -50,20 +50,21 @@ AnalysisLimits with_output_bytes(std::uint64_t output_bytes) {
     return limits;
 }
 
-std::expected<ReplayOutcome, ts::ScriptError> replay(const char* source,
-                                                     const AnalysisLimits& limits) {
+std::expected<ReplayOutcome, ts::ScriptError> replay(
+    const char* source, const AnalysisLimits& limits,
+    telemetry::ExecutionInstant deadline = telemetry::ExecutionInstant::clock::now() +
+                                           std::chrono::seconds(10)) {
     const telemetry::TelemetryFile file =
         telemetry::testing::build(telemetry::testing::samples_with({0, 1, 2, 3}));
     const ts::FileOutingView outing(file);
     const ts::ScriptedMathChannel script = channel_of(source);
-    return replay_isolated_script(IsolatedReplay{
-        .script = script,
-        .session_key = "replay",
-        .outing = outing,
-        .confirmed = 4,
-        .laps = {},
-        .limits = limits,
-        .deadline = telemetry::ExecutionInstant::clock::now() + std::chrono::seconds(10)});
+    return replay_isolated_script(IsolatedReplay{.script = script,
+                                                 .session_key = "replay",
+                                                 .outing = outing,
+                                                 .confirmed = 4,
+                                                 .laps = {},
+                                                 .limits = limits,
+                                                 .deadline = deadline});
 }
 
 TEST(IsolatedReplay, TheOutputIsHeldWithinItsStorageAllowance) {
@@ -125,6 +126,15 @@ TEST(IsolatedReplay, TheInputsAreHeldWithinTheRunBudget) {
             EXPECT_TRUE(outcome->complete) << c.name;
         }
     }
+}
+
+// A deadline already passed when the replay would start runs nothing.
+TEST(IsolatedReplay, APassedDeadlineIsThePreviewExecutionLimit) {
+    const auto outcome =
+        replay(counting, AnalysisLimits{},
+               telemetry::ExecutionInstant::clock::now() - std::chrono::milliseconds(1));
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().fmt(), "script exceeded the preview execution limit");
 }
 
 }  // namespace

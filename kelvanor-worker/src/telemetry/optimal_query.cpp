@@ -97,7 +97,7 @@ std::expected<PreparedOuting, ApplicationError> prepared_outing(OptimalSelection
         .context = std::move(selection.context), .source = {}, .snapshot = {}, .laps = {}};
     const Json& context = outing.context;
     if (!context.is_object() || context.value("query", Json()) != "prepare") {
-        return std::unexpected(invalid("Lap calculations require prepared source boundaries."));
+        return std::unexpected(invalid("Optimal sources require prepared boundaries."));
     }
     auto source = read_uuid(context.value("source", Json()));
     if (!source) {

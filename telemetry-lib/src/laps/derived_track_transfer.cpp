@@ -340,7 +340,12 @@ std::expected<DerivedFrameResult, std::string> DerivedTrackReceiver::take_frame(
 
 std::optional<std::string> DerivedTrackWriter::write(std::span<const std::uint8_t> bytes) {
     if (written_ + bytes.size() > kDerivedArchiveLimit) {
+        // The refused piece still counts, so every later write fails the same way.
+        written_ = kDerivedArchiveLimit + 1;
         return "Derived track archive exceeds 64 MiB.";
+    }
+    if (deadline_ && execution_clock_tick(std::chrono::steady_clock::now()) >= *deadline_) {
+        return timeout_text_;
     }
     out_.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
@@ -379,6 +384,11 @@ std::expected<std::unique_ptr<DerivedTrackWriter>, std::string> DerivedTrackWrit
         }
     }
     return writer;
+}
+
+void DerivedTrackWriter::set_deadline(ExecutionInstant deadline, std::string timeout_text) {
+    deadline_ = deadline;
+    timeout_text_ = std::move(timeout_text);
 }
 
 std::optional<std::string> DerivedTrackWriter::write_frame(DerivedFrameKind kind,

@@ -167,6 +167,35 @@ TEST(DerivedTrackTransfer, WriterKeepsTheFrameOrder) {
     EXPECT_EQ((*writer)->finish({0, 0}).error(), "Incomplete derived track archive.");
 }
 
+// The first write that would pass 64 MiB fails, and every later one fails the same way, however
+// small: the archive is never continued past a refused piece.
+TEST(DerivedTrackTransfer, AWriteOverTheLimitFailsAndSoDoesEveryLaterOne) {
+    const Preparation p;
+    auto writer = DerivedTrackWriter::create(p.path, p.inputs, p.track);
+    ASSERT_TRUE(writer);
+    const std::vector<std::uint8_t> full(65'536, 7);
+    std::optional<std::string> failure;
+    for (int frames = 0; !failure && frames < 2'000; ++frames) {
+        failure = (*writer)->write_frame(DerivedFrameKind::LapChunk, full);
+    }
+    ASSERT_EQ(failure, "Derived track archive exceeds 64 MiB.");
+    EXPECT_EQ((*writer)->write_frame(DerivedFrameKind::LapChunk, std::vector<std::uint8_t>{1}),
+              "Derived track archive exceeds 64 MiB.");
+}
+
+// Once its deadline has passed, each write is refused with the caller's text.
+TEST(DerivedTrackTransfer, AWriteAfterTheDeadlineIsRefusedWithTheCallersText) {
+    const Preparation p;
+    auto writer = DerivedTrackWriter::create(p.path, p.inputs, p.track);
+    ASSERT_TRUE(writer);
+    const std::vector<std::uint8_t> payload{1};
+    EXPECT_FALSE((*writer)->write_frame(DerivedFrameKind::LapChunk, payload));
+    (*writer)->set_deadline(std::chrono::steady_clock::now() - std::chrono::seconds(1),
+                            "Track transfer exceeded its execution slice.");
+    EXPECT_EQ((*writer)->write_frame(DerivedFrameKind::OptimalChunk, payload),
+              "Track transfer exceeded its execution slice.");
+}
+
 // An archive of the magic, a stated header length and the header bytes, with a receipt that
 // covers exactly those bytes, so that the refusal comes from the header and not the receipt.
 DerivedTrackReceipt write_crafted_header(const std::string& path, std::uint32_t stated_length,

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "telemetry-lib/execution_clock.hpp"
 #include "telemetry-lib/laps/native_lap_transfer.hpp"
 #include "telemetry-lib/laps/optimal_transfer.hpp"
 #include "telemetry-lib/track/track_preparation_inputs.hpp"
@@ -108,6 +109,11 @@ class DerivedTrackWriter {
         const std::string& path, const std::vector<DerivedTrackInput>& sources,
         const TrackHandle& track);
 
+    // From now on every write at or after `deadline` on the calling thread's
+    // execution clock is refused with `timeout_text`, and nothing of it is
+    // written.
+    void set_deadline(ExecutionInstant deadline, std::string timeout_text);
+
     std::optional<std::string> write_frame(DerivedFrameKind kind,
                                            std::span<const std::uint8_t> payload);
     std::expected<DerivedTrackReceipt, std::string> finish(
@@ -123,6 +129,8 @@ class DerivedTrackWriter {
     std::size_t source_count_ = 0;
     std::size_t source_index_ = 0;
     int last_kind_ = 0;
+    std::optional<ExecutionInstant> deadline_;
+    std::string timeout_text_;
 };
 
 }  // namespace kelvanor::telemetry
