@@ -705,8 +705,7 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
             p.pointer_pressed(e.position.x, e.position.y, c);
         });
     });
-    // Every move in the window, so a drag across the video that leaves it is still followed.
-    area.on_window_mouse_move([weak](const kui::MouseMoveEvent& e, kui::Window&, kui::App& a) {
+    area.on_mouse_move([weak](const kui::MouseMoveEvent& e, kui::Window&, kui::App& a) {
         (void)a.update(weak, [&](VideoPanel& p, kui::Context<VideoPanel>& c) {
             if (e.left_window())
                 p.pointer_left(c);

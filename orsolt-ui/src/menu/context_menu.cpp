@@ -1,6 +1,8 @@
 #include "orsolt-ui/menu/context_menu.hpp"
 #include "orsolt-ui/menu/element_id_text.hpp"
 
+#include "ui-framework/div.hpp"
+#include "ui-framework/into_element.hpp"
 #include "ui-framework/overlay.hpp"
 #include "ui-framework/window.hpp"
 
@@ -31,6 +33,22 @@ void open_menu_at(const std::shared_ptr<OpenMenu>& open, kui::Point at, kui::Win
             o->navigation.reset();
         }
     });
+}
+
+// The menu keeps this far from the window's edges, in rems (8 px at the 14 px root size).
+constexpr float window_margin_rems = 8.f / 14;
+
+// A layer over the whole window under the menu: the wheel turned anywhere while the menu is
+// open scrolls nothing beneath it.
+kui::AnyElement wheel_shield(kui::Window& window) {
+    const kui::Size view = window.viewport_size();
+    auto shield = kui::div();
+    shield.w(kui::px(view.width))
+        .h(kui::px(view.height))
+        .on_scroll_wheel(
+            [](const kui::ScrollWheelEvent&, kui::Window& w, kui::App&) { w.stop_propagation(); });
+    return kui::into_any(
+        kui::deferred(kui::anchored().position({0, 0}).child(std::move(shield))).priority(1));
 }
 
 }  // namespace
@@ -97,10 +115,10 @@ kui::Div ContextMenu::render(kui::Window& window, kui::App& app) && {
     auto open = window.element_state<OpenAt>(id_, [] { return OpenAt{}; }).open;
     auto wrapper = kui::div();
     wrapper.id(id_).refine_style(style_);
+    // The press still reaches the other listeners of the frame.
     wrapper.on_mouse_down(kui::MouseButton::right,
                           [open](const kui::MouseDownEvent& e, kui::Window& w, kui::App&) {
                               open_menu_at(open, e.position, w);
-                              w.stop_propagation();
                           });
     wrapper.child(std::move(element_));
     if (!open->at || !open->navigation || !builder_)
@@ -108,9 +126,13 @@ kui::Div ContextMenu::render(kui::Window& window, kui::App& app) && {
     std::shared_ptr<PopupMenuNavigation> nav = open->navigation;
     auto surface =
         closing_menu_surface((*builder_)(PopupMenu(id_.hash()), window, app), nav, window, app);
-    if (surface)
-        wrapper.child(kui::deferred(kui::anchored().position(*open->at).child(std::move(*surface)))
+    if (surface) {
+        wrapper.child(wheel_shield(window));
+        const kui::Pixels margin = window.rem_size() * window_margin_rems;
+        wrapper.child(kui::deferred(kui::anchored().position(*open->at).margin(margin).child(
+                                        std::move(*surface)))
                           .priority(1));
+    }
     return wrapper;
 }
 

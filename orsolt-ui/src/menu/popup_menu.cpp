@@ -11,6 +11,7 @@
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace orsolt::ui {
@@ -313,13 +314,15 @@ kui::Div PopupMenu::render_level(kui::Window& window, kui::App& app,
     auto surface = floating_surface(kui::div(), app);
     // Presses on the menu are the menu's: nothing drawn beneath it sees them.
     surface.block_mouse();
-    // A menu taller than the window scrolls within it.
+    // A menu taller than the window scrolls within it, clear of the margin that menus keep
+    // from the window's edges (8 px at the 14 px root size).
+    const kui::Pixels edge_margin = window.rem_size() * (8.f / 14);
     surface.id(kui::ElementId("popup-menu", menu_id_))
         .flex()
         .flex_col()
         .py(kui::rems(4.f / 14))
         .min_w(kui::rems(160.f / 14))
-        .max_h(kui::px(window.viewport_size().height))
+        .max_h(kui::px(std::max(0.f, window.viewport_size().height - 2 * edge_margin)))
         .overflow_y_scroll();
     const bool icon_column = has_icons(items_);
     for (std::size_t i = 0; i < items_.size(); ++i) {

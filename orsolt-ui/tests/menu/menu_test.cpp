@@ -291,6 +291,70 @@ TEST(ContextMenu, ARightClickOpensTheMenuAndAnEntryRunsAndClosesIt) {
     EXPECT_FALSE(same_rgb(f.pixel(150, 24), design::design_color("app"))) << "menu closed";
 }
 
+// A context menu over a target that counts its own right presses and the wheel turned over it.
+struct MenuOverAWheelTarget : MenuWindow {
+    int right_presses = 0;
+    int wheel_turns = 0;
+    void open_target(kui::Size size) {
+        open(
+            [this, size](kui::Window&, kui::App&) {
+                auto target = kui::div();
+                target.id("target")
+                    .w(kui::px(size.width))
+                    .h(kui::px(size.height))
+                    .on_scroll_wheel([this](const kui::ScrollWheelEvent&, kui::Window&, kui::App&) {
+                        ++wheel_turns;
+                    });
+                auto menu = context_menu(kui::into_any(std::move(target)),
+                                         [](PopupMenu m, kui::Window&, kui::App&) {
+                                             return std::move(m)
+                                                 .item("Show lap times", false, false)
+                                                 .item("Hide", false, false);
+                                         });
+                // The view around the menu's element hears the right press too.
+                return kui::into_any(
+                    kui::div()
+                        .size_full()
+                        .child(std::move(menu))
+                        .on_mouse_down(kui::MouseButton::right,
+                                       [this](const kui::MouseDownEvent&, kui::Window&, kui::App&) {
+                                           ++right_presses;
+                                       }));
+            },
+            size);
+    }
+    void right_press(kui::Point at) {
+        (void)app.update_window(handle, [&](kui::Window& win, kui::App&) {
+            win.dispatch_mouse_down({kui::MouseButton::right, at, {}, 1});
+        });
+        t.draw(handle);
+        t.draw(handle);
+    }
+    std::vector<kui::Bounds> entries() {
+        std::vector<kui::Bounds> found;
+        for (const auto& node : window().access_nodes())
+            if (node.info.role == kui::AccessRole::menu_item)
+                found.push_back(node.bounds);
+        return found;
+    }
+};
+
+TEST(ContextMenu, TheMenuKeepsItsMarginFromTheWindowsEdgesAndTheWheelFromWhatLiesBeneath) {
+    MenuOverAWheelTarget w;
+    w.open_target({400, 300});
+    w.right_press({398, 298});
+    EXPECT_EQ(w.right_presses, 1) << "the press that opens the menu reaches the view around it";
+    const std::vector<kui::Bounds> drawn = w.entries();
+    ASSERT_EQ(drawn.size(), 2U);
+    const float margin = 8.F;  // at the 14 px root size
+    for (const kui::Bounds& b : drawn) {
+        EXPECT_LE(b.right(), 400 - margin + 0.5F);
+        EXPECT_LE(b.bottom(), 300 - margin + 0.5F);
+    }
+    w.window().dispatch_scroll_wheel({{20, 20}, kui::ScrollDelta::lines({0, 1}), {}});
+    EXPECT_EQ(w.wheel_turns, 0) << "the wheel stops at the menu's layer";
+}
+
 // A context menu opened over a row of buttons: its rows lie over the buttons below the target.
 struct MenuOverButtons : MenuWindow {
     int button_clicks = 0;
