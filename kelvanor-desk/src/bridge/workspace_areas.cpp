@@ -160,6 +160,19 @@ std::uint64_t workspace_revision_now(const kui::App& app) {
     return current_workspace(app)["revision"].get<std::uint64_t>();
 }
 
+std::expected<std::string, application::ApplicationError> script_delete_confirmation_now(
+    const kui::App& app, const std::string& script_path, const std::string& file_revision) {
+    const auto* published = app.try_global<WorkspacePublication>();
+    if (published == nullptr || !published->script_usages) {
+        application::ScriptUsageCell unused;
+        unused.publish(std::make_shared<const application::ScriptUsageIndex>());
+        return application::script_delete_confirmation_text(0, unused, script_path,
+                                                            file_revision);
+    }
+    return application::script_delete_confirmation_text(
+        workspace_revision_now(app), *published->script_usages, script_path, file_revision);
+}
+
 Json workspace_document_now(const kui::App& app) {
     return app.has_global<WorkspacePublication>() ? current_workspace(app) : Json();
 }

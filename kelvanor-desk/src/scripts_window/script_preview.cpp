@@ -467,6 +467,18 @@ void ScriptPreview::choose_outing(const application::Uuid& id, kui::Context<Scri
     cx.notify();
 }
 
+void ScriptPreview::choose_reference_outing(std::optional<application::Uuid> id,
+                                            kui::Context<ScriptPreview>& cx) {
+    if (reference_outing == id)
+        return;
+    clear_run(cx);
+    reference_outing = id;
+    reference_lap.reset();
+    reference_lap_label.clear();
+    load_lap_catalog(true, 0, cx);
+    cx.notify();
+}
+
 namespace {
 
 const Json* member_of(const Json& value, std::string_view key) {

@@ -104,6 +104,13 @@ struct LibraryWindow {
                 return true;
         return false;
     }
+    bool shown_containing(std::string_view wanted) {
+        draw();
+        for (const kui::TextPrimitive* text : window().scene().all<kui::TextPrimitive>())
+            if (text->line.text().find(wanted) != std::string::npos)
+                return true;
+        return false;
+    }
     void click_at(kui::Point at) {
         test_app.simulate_mouse_down(handle, at);
         test_app.simulate_mouse_up(handle, at);
@@ -309,13 +316,17 @@ TEST(ScriptLibraryWindow, DeleteAsksFirstAndRemovesTheFile) {
     LibraryWindow w;
     ASSERT_TRUE(w.click("Script actions"));
     ASSERT_TRUE(w.click_text("Delete\u2026"));
-    ASSERT_TRUE(w.shown("Delete script?"));
+    ASSERT_TRUE(w.run_until([&] { return w.shown("Delete script?"); }));
     const std::string first = w.listed().front();
+    // The detail is what the script's usages in the open workspace are.
+    EXPECT_TRUE(w.shown_containing("No usages in the open workspace."));
+    EXPECT_TRUE(w.shown_containing("Delete " + first + "?"));
     ASSERT_TRUE(w.click_text("Cancel"));
     EXPECT_TRUE(fs::exists(w.library / first));
 
     ASSERT_TRUE(w.click("Script actions"));
     ASSERT_TRUE(w.click_text("Delete\u2026"));
+    ASSERT_TRUE(w.run_until([&] { return w.shown("Delete script?"); }));
     ASSERT_TRUE(w.click_text("Delete"));
     EXPECT_TRUE(w.noted("Deleted " + first));
     EXPECT_FALSE(fs::exists(w.library / first));
