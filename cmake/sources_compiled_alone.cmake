@@ -169,6 +169,7 @@ set(KELVANOR_SOURCES_COMPILED_ALONE
   kelvanor-desk/src/files_panel/files_panel_link.cpp
   kelvanor-desk/src/files_panel/files_panel_view.cpp
   kelvanor-desk/src/files_panel/files_toolbar.cpp
+  kelvanor-desk/src/files_panel/load_file_operation.cpp
   kelvanor-desk/src/files_panel/optimal_lap_refresh.cpp
   kelvanor-desk/src/files_panel/outing_row.cpp
   kelvanor-desk/src/files_panel/panel_controls.cpp

@@ -47,9 +47,10 @@ const application::RecordSpec<WorkspaceDocumentRecord>& WorkspaceDocumentRecord:
         {field<&D::format, kinds::Text>("format", {.description = "always kelvanor_workspace"}),
          field<&D::version, kinds::U32>("version", {.description = "the document's version"}),
          field<&D::name, kinds::Text>("name", {.description = "the workspace's name"}),
-         field<&D::layout, CheckedLayout>("layout", {.defaulted = true,
-                                                     .omit = Omit::when_default,
-                                                     .description = "the pages and the active page"}),
+         field<&D::layout, CheckedLayout>("layout",
+                                          {.defaulted = true,
+                                           .omit = Omit::when_default,
+                                           .description = "the pages and the active page"}),
          field<&D::settings, Record<WorkspaceSettings>>("settings", {.defaulted = true}),
          field<&D::x_axis, application::UnitEnum<XAxis>>("x_axis", {.defaulted = true}),
          field<&D::track, kinds::Optional<Record<doc::WorkspaceTrack>>>(

@@ -30,7 +30,8 @@ const application::RecordSpec<WorkspaceSettings>& WorkspaceSettings::spec() {
         {field<&S::unit_set, application::UnitEnum<UnitSet>>("unit_set", defaulted),
          field<&S::satellite_view, Record<SatelliteViewSettings>>("satellite_view", defaulted),
          field<&S::script_settings, application::records::units::ScriptSettings>(
-             "script_settings", {.defaulted = true, .description = "the named numbers scripts read"}),
+             "script_settings",
+             {.defaulted = true, .description = "the named numbers scripts read"}),
          field<&S::script_argument_units, Record<ArgumentUnits>>("script_argument_units",
                                                                  defaulted),
          field<&S::lap_details, Record<SavedLapDetailsPreferences>>("lap_details", defaulted)});

@@ -201,8 +201,8 @@ TEST(WorkspaceDocumentRecord, IsWrittenInDeclaredOrderWithoutAnEmptyTrackOrOutin
     for (const auto& [key, value] : written.items())
         keys.push_back(key);
     // Without pages of its own the document leaves `layout` out: it reads as the built-in one.
-    EXPECT_EQ(keys,
-              (std::vector<std::string>{"format", "version", "name", "settings", "x_axis", "laps"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"format", "version", "name", "settings", "x_axis",
+                                              "laps"}));
     EXPECT_EQ(written["x_axis"], "track_distance");
     EXPECT_EQ(written["laps"], Json::object());
     // Byte for byte: written, read and written again.

@@ -496,10 +496,9 @@ TEST(WorkspaceStore, AStoredWorkspaceKeepsItsScriptSettingsAcrossARestart) {
     fs::create_directories(persistence);
     const std::string settings =
         R"({"brake":{"value":0.5,"unit":"bar"},"limit":{"value":3,"unit":null}})";
-    put_stored_workspace(persistence,
-                         R"({"format":"kelvanor_workspace","version":1,"name":"Laps",)"
-                         R"("settings":{"script_settings":)" +
-                             settings + "}}");
+    put_stored_workspace(persistence, R"({"format":"kelvanor_workspace","version":1,"name":"Laps",)"
+                                      R"("settings":{"script_settings":)" +
+                                          settings + "}}");
     {
         StateRun run(persistence);
         const auto values = *script_settings_snapshot(run.app);

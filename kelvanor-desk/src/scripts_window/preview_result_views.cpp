@@ -117,7 +117,6 @@ kui::AnyElement events_list(const PreviewResult& result) {
     return kui::into_any(std::move(list));
 }
 
-
 }  // namespace
 
 AggregationRowContext aggregation_row_context(const PreviewResult& result) {
@@ -138,8 +137,8 @@ AggregationRowContext aggregation_row_context(const PreviewResult& result) {
 }
 
 BarExtent aggregation_bar_extent(double value, const AggregationRowContext& context) {
-    const auto position = static_cast<float>(
-        std::clamp((value - context.value_min) / context.value_span, 0.0, 1.0));
+    const auto position =
+        static_cast<float>(std::clamp((value - context.value_min) / context.value_span, 0.0, 1.0));
     return {.left = std::min(position, context.zero_fraction),
             .width = std::abs(position - context.zero_fraction)};
 }
@@ -175,10 +174,10 @@ kui::AnyElement render_aggregation_data_row(const PreviewLapRow& row,
     const kui::Hsla value_color = row.failed  ? design::design_color("danger")
                                   : row.value ? design::design_color("foreground")
                                               : context.muted_color;
-    auto value = line(row.value && !context.unit.empty()
-                          ? fmt::format("{} {}", row.value_text, context.unit)
-                          : row.value_text,
-                      design::TypeRole::Number, value_color);
+    auto value =
+        line(row.value && !context.unit.empty() ? fmt::format("{} {}", row.value_text, context.unit)
+                                                : row.value_text,
+             design::TypeRole::Number, value_color);
     value.w(kui::rems(lap_value_px / px_per_rem)).flex_shrink_0();
     entry.child(std::move(label))
         .child(std::move(time))

@@ -3,13 +3,13 @@
 #include <fmt/format.h>
 
 #include "kelvanor-application/scripts/library_paths.hpp"
-#include "kelvanor-desk/bridge/workspace_areas.hpp"
-#include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk-model/math_channels/library_edits.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
-#include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk/bridge/workspace_areas.hpp"
+#include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/root/error_notification.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "ui-framework/task.hpp"
 
@@ -63,8 +63,8 @@ void delete_confirmed(std::string path, std::string base_text, kui::WindowHandle
 void ask_to_delete(std::string path, std::string base, std::string detail, kui::Window& window,
                    kui::App& app) {
     open_form_dialog(
-        [path = std::move(path), base = std::move(base), detail = std::move(detail)](
-            kui::Window&, kui::App&) {
+        [path = std::move(path), base = std::move(base), detail = std::move(detail)](kui::Window&,
+                                                                                     kui::App&) {
             DialogForm form;
             form.title = delete_script_title;
             form.description = detail;

@@ -259,8 +259,8 @@ kui::AnyElement pane_header(const kui::Entity<ScriptPreview>& entity,
         auto time = kui::div();
         design::apply_type_spec(std::move(time), design::TypeRole::Number);
         time.text_color(design::design_color("muted"))
-            .child(kui::text(
-                kui::SharedString(fmt::format("{} ms", preview.result->execution_ms))));
+            .child(
+                kui::text(kui::SharedString(fmt::format("{} ms", preview.result->execution_ms))));
         header.child(std::move(time));
     }
     header.child(close_button(entity.downgrade()));
@@ -599,22 +599,19 @@ kui::AnyElement result_area(const ScriptPreview& preview, bool aggregation, kui:
     if (preview.result)
         area.child(render_preview_result(preview.result));
     else if (preview.message.empty())
-        area.child(line(aggregation
-                            ? "Run the script to aggregate each lap of the selected outing."
-                            : "Run the script to replay it on the selected outing.",
+        area.child(line(aggregation ? "Run the script to aggregate each lap of the selected outing."
+                                    : "Run the script to replay it on the selected outing.",
                         "support"));
     return kui::into_any(std::move(area));
 }
 
-kui::AnyElement data_section(const kui::Entity<ScriptPreview>& entity,
-                             const ScriptPreview& preview, bool aggregation, kui::Window& window,
-                             kui::App& app) {
+kui::AnyElement data_section(const kui::Entity<ScriptPreview>& entity, const ScriptPreview& preview,
+                             bool aggregation, kui::Window& window, kui::App& app) {
     auto section = preview_section("Data");
     section.child(field_row("Outing", outing_button(entity, preview, window, app)));
     if (aggregation) {
         section.child(field_row(
-            "Channel",
-            kui::into_any(channel_select(entity.downgrade(), preview, window, app))));
+            "Channel", kui::into_any(channel_select(entity.downgrade(), preview, window, app))));
         if (!preview.channel_message.empty())
             section.child(line(preview.channel_message, "support"));
     } else {

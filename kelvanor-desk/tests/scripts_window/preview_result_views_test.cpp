@@ -41,8 +41,8 @@ TEST(PreviewResultViews, TheBarsRangeHoldsZeroAndSkipsLapsWithoutAValue) {
 }
 
 TEST(PreviewResultViews, ABarGrowsFromTheBaseTowardsTheValueWithinTheTrack) {
-    const AggregationRowContext context{.value_min = -1.0, .value_span = 4.0,
-                                        .zero_fraction = 0.25F};
+    const AggregationRowContext context{
+        .value_min = -1.0, .value_span = 4.0, .zero_fraction = 0.25F};
     const struct {
         double value;
         float left, width;

@@ -26,14 +26,9 @@ TEST(ScriptLibraryWrites, ACreatedScriptIsNamedAsTheLibraryNamesIt) {
         const char* name;
         const char* created;
     } cases[] = {
-        {"Speed", "Speed.luau"},
-        {"Speed.LUA", "Speed.LUA"},
-        {"brake.lua", "brake.lua"},
-        {"", "math-channel.luau"},
-        {"", "math-channel-2.luau"},
-        {"a.b", "a.b.luau"},
-        {"a.b", "a.b-2.luau"},
-        {"speed/kmh", "speed/kmh.luau"},
+        {"Speed", "Speed.luau"},   {"Speed.LUA", "Speed.LUA"},      {"brake.lua", "brake.lua"},
+        {"", "math-channel.luau"}, {"", "math-channel-2.luau"},     {"a.b", "a.b.luau"},
+        {"a.b", "a.b-2.luau"},     {"speed/kmh", "speed/kmh.luau"},
     };
     for (const auto& c : cases) {
         const auto created = create_library_script_text(library, c.name, "return {}\n");

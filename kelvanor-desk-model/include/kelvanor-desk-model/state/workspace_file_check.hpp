@@ -1,7 +1,8 @@
 #pragma once
 // The top level of a workspace document, checked before anything in it is read or applied: its
-// format and its version; then the document as a whole. A document written by a newer program is refused as a whole
-// (it may hold what this one cannot keep), so that nothing of it is applied or written over.
+// format and its version; then the document as a whole. A document written by a newer program is
+// refused as a whole (it may hold what this one cannot keep), so that nothing of it is applied or
+// written over.
 
 #include <cstdint>
 #include <expected>

@@ -17,8 +17,8 @@
 
 #include "kelvanor-application/application_error.hpp"
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
-#include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk-model/traces/channel_trace.hpp"
+#include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/window.hpp"
 
